@@ -1,0 +1,134 @@
+#pragma once
+
+// A uniform grid over the horizontal plane listing which collider boxes touch each cell, so that ray,
+// floor and body queries over large arenas visit only the boxes near them.
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+namespace world {
+
+struct ColliderBox;
+
+// Visited marks of one query: a 4096-bit set on the stack, a heap set above that many boxes.
+class BoxMarks {
+ public:
+  explicit BoxMarks(std::size_t box_count);
+  // Marks box i; false when it was already marked.
+  bool mark(std::uint32_t i) {
+    std::uint64_t& word = words_[i >> 6];
+    const std::uint64_t bit = std::uint64_t{1} << (i & 63);
+    if (word & bit) return false;
+    word |= bit;
+    return true;
+  }
+
+ private:
+  std::array<std::uint64_t, 64> local_{};
+  std::vector<std::uint64_t> heap_;
+  std::uint64_t* words_;
+};
+
+struct BoxGrid {
+  bool has_watched = false;
+  std::uint32_t watched = 0;  // first pass-through box
+  std::vector<std::uint32_t> cell_starts;
+  std::vector<std::uint32_t> items;
+  std::vector<std::uint32_t> pass_boxes;
+  std::uint64_t fingerprint = 0;
+  std::uint32_t box_count = 0;
+  std::uint32_t nx = 1, nz = 1;
+  float min_x = 0.0f, max_x = 0.0f;
+  float min_y = 0.0f, max_y = 0.0f;
+  float min_z = 0.0f, max_z = 0.0f;
+  float cell = 2.0f;
+  float inv_cell = 0.5f;
+
+  std::span<const std::uint32_t> cell_items(std::uint32_t c) const {
+    return {items.data() + cell_starts[c], items.data() + cell_starts[c + 1]};
+  }
+  std::span<const std::uint32_t> cell_boxes(float x, float z) const;
+
+  // The box part of ray_cast (stop_at_first false) and of ray_blocked (stop_at_first true).
+  std::optional<float> march_ray(std::span<const ColliderBox> boxes, glm::vec3 origin, glm::vec3 direction,
+                                 float max_distance, bool include_pass_through, bool stop_at_first) const;
+
+  // The cell index range covering x0..x1 by z0..z1; none when the rectangle misses the grid.
+  struct CellRange {
+    std::uint32_t ix0, ix1, iz0, iz1;
+  };
+  std::optional<CellRange> region_cells(float x0, float z0, float x1, float z1) const;
+
+  // Calls visit(index) for each box of the cells covering the rectangle, once each, ascending.
+  template <class Visit>
+  void for_each_region_box(std::size_t box_total, float x0, float z0, float x1, float z1, Visit&& visit) const;
+};
+
+BoxGrid build_box_grid(std::span<const ColliderBox> boxes);
+std::uint64_t box_list_fingerprint(std::span<const ColliderBox> boxes, bool has_watched, std::uint32_t watched);
+
+// Gathers the region's candidates when more than four cells are involved (sorted, unique).
+void gather_region_boxes(const BoxGrid& grid, std::size_t box_total, const BoxGrid::CellRange& range,
+                         std::vector<std::uint32_t>& out);
+
+template <class Visit>
+void BoxGrid::for_each_region_box(std::size_t box_total, float x0, float z0, float x1, float z1,
+                                  Visit&& visit) const {
+  const std::optional<CellRange> range = region_cells(x0, z0, x1, z1);
+  if (!range) return;
+  const std::uint32_t cells = (range->ix1 - range->ix0 + 1) * (range->iz1 - range->iz0 + 1);
+  if (cells == 1) {
+    for (std::uint32_t i : cell_items(range->iz0 * nx + range->ix0)) visit(i);
+    return;
+  }
+  if (cells <= 4) {
+    // Merge up to four sorted lists without duplicates.
+    std::array<std::span<const std::uint32_t>, 4> lists{};
+    std::size_t count = 0;
+    for (std::uint32_t iz = range->iz0; iz <= range->iz1; ++iz) {
+      for (std::uint32_t ix = range->ix0; ix <= range->ix1; ++ix) lists[count++] = cell_items(iz * nx + ix);
+    }
+    std::array<std::size_t, 4> at{};
+    for (;;) {
+      std::uint32_t next = UINT32_MAX;
+      for (std::size_t k = 0; k < count; ++k) {
+        if (at[k] < lists[k].size()) next = std::min(next, lists[k][at[k]]);
+      }
+      if (next == UINT32_MAX) return;
+      for (std::size_t k = 0; k < count; ++k) {
+        if (at[k] < lists[k].size() && lists[k][at[k]] == next) ++at[k];
+      }
+      visit(next);
+    }
+  }
+  if (box_total <= 4096) {
+    std::array<std::uint64_t, 64> seen{};
+    for (std::uint32_t iz = range->iz0; iz <= range->iz1; ++iz) {
+      for (std::uint32_t ix = range->ix0; ix <= range->ix1; ++ix) {
+        for (std::uint32_t i : cell_items(iz * nx + ix)) seen[i >> 6] |= std::uint64_t{1} << (i & 63);
+      }
+    }
+    for (std::uint32_t w = 0; w < seen.size(); ++w) {
+      std::uint64_t bits = seen[w];
+      while (bits != 0) {
+        const int b = std::countr_zero(bits);
+        bits &= bits - 1;
+        visit(w * 64 + static_cast<std::uint32_t>(b));
+      }
+    }
+    return;
+  }
+  std::vector<std::uint32_t> gathered;
+  gather_region_boxes(*this, box_total, *range, gathered);
+  for (std::uint32_t i : gathered) visit(i);
+}
+
+}  // namespace world

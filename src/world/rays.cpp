@@ -1,0 +1,380 @@
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <glm/geometric.hpp>
+
+#include "world/arena.h"
+#include "world/convert.h"
+
+namespace world {
+
+namespace {
+
+constexpr float INF = std::numeric_limits<float>::infinity();
+constexpr float PARALLEL = 1e-7f;
+constexpr float DOWNWARD = -0.00001f;
+
+float axis(glm::vec3 v, int a) { return v[a]; }
+
+// Shortens [start, end] to the slab lo..hi of one axis; false when the ray misses it.
+bool clip_slab(float o, float d, float lo, float hi, float& start, float& end) {
+  if (std::fabs(d) < PARALLEL) return lo <= o && o <= hi;
+  const float t1 = (lo - o) / d;
+  const float t2 = (hi - o) / d;
+  start = std::fmax(start, std::fmin(t1, t2));
+  end = std::fmin(end, std::fmax(t1, t2));
+  return !(start > end);
+}
+
+// Entry distance of a ray into a sphere, when it is ahead.
+std::optional<float> sphere_entry(glm::vec3 origin, glm::vec3 direction, glm::vec3 centre, float r) {
+  const glm::vec3 oc = origin - centre;
+  const float b = glm::dot(direction, oc);
+  const float k = glm::dot(oc, oc) - r * r;
+  const float disc = b * b - k;
+  if (!(disc >= 0.0f)) return std::nullopt;
+  const float t = -b - std::sqrt(disc);
+  if (!(t >= 0.0f)) return std::nullopt;
+  return t;
+}
+
+// Entry distance into an infinite cylinder along axis a through (cu, cv) on the other two axes, accepted
+// only where the point lies within lo..hi along a.
+std::optional<float> edge_entry(glm::vec3 origin, glm::vec3 direction, int a, float cu, float cv, float r,
+                                float lo, float hi) {
+  const int u = (a + 1) % 3;
+  const int v = (a + 2) % 3;
+  const float du = axis(direction, u), dv = axis(direction, v);
+  const float q = du * du + dv * dv;
+  if (q < 1e-12f) return std::nullopt;
+  const float ou = axis(origin, u) - cu, ov = axis(origin, v) - cv;
+  const float b = du * ou + dv * ov;
+  const float k = ou * ou + ov * ov - r * r;
+  const float disc = b * b - k * q;
+  if (!(disc >= 0.0f)) return std::nullopt;
+  const float t = (-b - std::sqrt(disc)) / q;
+  if (!(t >= 0.0f)) return std::nullopt;
+  const float along = axis(origin, a) + axis(direction, a) * t;
+  if (!(lo <= along && along <= hi)) return std::nullopt;
+  return t;
+}
+
+}  // namespace
+
+float Ramp::top(float x) const { return y0 + (y1 - y0) * (x - x0) / std::fmax(x1 - x0, 0.0001f); }
+
+std::optional<BoxSpan> ray_box_span(glm::vec3 origin, glm::vec3 direction, const ColliderBox& box) {
+  float tmin = 0.0f;
+  float tmax = INF;
+  for (int a = 0; a < 3; ++a) {
+    if (!clip_slab(origin[a], direction[a], box.min[a], box.max[a], tmin, tmax)) return std::nullopt;
+  }
+  if (!(tmax >= 0.0f)) return std::nullopt;
+  return BoxSpan{tmin, tmax};
+}
+
+std::optional<float> ray_box_exit(glm::vec3 origin, glm::vec3 direction, const ColliderBox& box) {
+  const std::optional<BoxSpan> span = ray_box_span(origin, direction, box);
+  if (!span) return std::nullopt;
+  return span->exit;
+}
+
+// The edge radius of a box: thin boxes stay sharp, everything else is rounded by at most 0.2.
+static float edge_radius(const ColliderBox& box) {
+  const glm::vec3 h = (box.max - box.min) / 2.0f;
+  const float m = std::fmin(std::fmin(h.x, h.y), h.z);
+  return m > 0.02f ? std::fmin(0.49f * m, 0.2f) : 0.0f;
+}
+
+std::optional<float> ray_rounded_box(glm::vec3 origin, glm::vec3 direction, const ColliderBox& box) {
+  const std::optional<BoxSpan> span = ray_box_span(origin, direction, box);
+  if (!span || span->entry < 0.0f) return std::nullopt;
+  const float r = edge_radius(box);
+  if (r == 0.0f) return span->entry;
+
+  const glm::vec3 p = origin + direction * span->entry;
+  const float fx = std::fmin(p.x - box.min.x, box.max.x - p.x);
+  const float fy = std::fmin(p.y - box.min.y, box.max.y - p.y);
+  const float fz = std::fmin(p.z - box.min.z, box.max.z - p.z);
+  const int face = (fy >= fx && fz >= fx) ? 0 : (fz >= fy ? 1 : 2);
+  bool flat = true;
+  for (int a = 0; a < 3; ++a) {
+    if (a == face) continue;
+    if (!(box.min[a] + r <= p[a] && p[a] <= box.max[a] - r)) flat = false;
+  }
+  if (flat) return span->entry;
+
+  // Edge or corner zone: the inner box, its eight corner spheres and its twelve edge cylinders.
+  const ColliderBox inner{box.min + r, box.max - r, false};
+  std::optional<float> best;
+  const auto take = [&best](std::optional<float> t) {
+    if (t && (!best || *t < *best)) best = t;
+  };
+  if (const std::optional<BoxSpan> s = ray_box_span(origin, direction, inner)) take(s->entry);
+  for (int c = 0; c < 8; ++c) {
+    const glm::vec3 corner((c & 1) ? inner.max.x : inner.min.x, (c & 2) ? inner.max.y : inner.min.y,
+                           (c & 4) ? inner.max.z : inner.min.z);
+    take(sphere_entry(origin, direction, corner, r));
+  }
+  for (int a = 0; a < 3; ++a) {
+    const int u = (a + 1) % 3;
+    const int v = (a + 2) % 3;
+    for (int e = 0; e < 4; ++e) {
+      const float cu = (e & 1) ? inner.max[u] : inner.min[u];
+      const float cv = (e & 2) ? inner.max[v] : inner.min[v];
+      take(edge_entry(origin, direction, a, cu, cv, r, inner.min[a], inner.max[a]));
+    }
+  }
+  return best;
+}
+
+bool ray_rounded_box_within(const ColliderBox& box, glm::vec3 origin, glm::vec3 direction, float max_distance) {
+  const std::optional<float> t = ray_rounded_box(origin, direction, box);
+  return t && *t < max_distance;
+}
+
+std::optional<float> ray_ramp(glm::vec3 origin, glm::vec3 direction, const Ramp& ramp, float limit) {
+  float start = 0.0f;
+  float end = limit;
+  // Inside each half-space when n . p <= k.
+  const auto clip = [&](glm::vec3 n, float k) {
+    const float den = glm::dot(n, direction);
+    const float num = k - glm::dot(n, origin);
+    if (std::fabs(den) < PARALLEL) return num >= 0.0f;
+    if (den > 0.0f) {
+      end = std::fmin(end, num / den);
+    } else {
+      start = std::fmax(start, num / den);
+    }
+    return !(start > end);
+  };
+  const float slope = (ramp.y1 - ramp.y0) / (ramp.x1 - ramp.x0);
+  const float surface = ramp.y0 - slope * ramp.x0;  // top(x) = surface + slope * x
+  if (!clip({-1.0f, 0.0f, 0.0f}, -ramp.x0)) return std::nullopt;
+  if (!clip({1.0f, 0.0f, 0.0f}, ramp.x1)) return std::nullopt;
+  if (!clip({0.0f, 0.0f, -1.0f}, -ramp.z0)) return std::nullopt;
+  if (!clip({0.0f, 0.0f, 1.0f}, ramp.z1)) return std::nullopt;
+  if (!clip({0.0f, -1.0f, 0.0f}, 0.0f)) return std::nullopt;
+  if (!clip({-slope, 1.0f, 0.0f}, surface)) return std::nullopt;
+  if (ramp.kind == RAMP_DECK && !clip({slope, -1.0f, 0.0f}, ramp.thickness - surface)) return std::nullopt;
+  if (end >= 0.0f && start <= limit) return start;
+  return std::nullopt;
+}
+
+HeightField HeightField::borrow(const std::vector<float>& heights, std::uint32_t n, float origin, float cell) {
+  return HeightField{std::shared_ptr<const std::vector<float>>(std::shared_ptr<void>(), &heights), n, origin, cell};
+}
+
+float HeightField::height_at(float x, float z) const {
+  const float last = static_cast<float>(n - 1);
+  const auto grid_coord = [&](float w) {
+    const float u = (w - origin) / cell;
+    if (std::isnan(u)) return 0.0f;
+    return std::clamp(u, 0.0f, last);
+  };
+  const float u = grid_coord(x);
+  const float v = grid_coord(z);
+  const std::uint32_t i = std::min(saturating_u32(std::floor(u)), n - 2);
+  const std::uint32_t j = std::min(saturating_u32(std::floor(v)), n - 2);
+  const float fu = u - static_cast<float>(i);
+  const float fv = v - static_cast<float>(j);
+  const float h00 = sample(i, j), h10 = sample(i + 1, j), h01 = sample(i, j + 1), h11 = sample(i + 1, j + 1);
+  if (fu + fv <= 1.0f) return h00 + fu * (h10 - h00) + fv * (h01 - h00);
+  return h11 + (1.0f - fu) * (h01 - h11) + (1.0f - fv) * (h10 - h11);
+}
+
+namespace {
+
+// Distance along the ray to the plane of a triangle, accepted within the cell's stretch and inside the
+// triangle (with the grid's tolerances); `upper` picks the triangle on the far side of the diagonal.
+std::optional<float> cell_triangle(glm::vec3 o, glm::vec3 d, glm::vec3 a, glm::vec3 b, glm::vec3 c, bool upper,
+                                   float cell_start, float cell_end, float max_distance, float x0, float z0,
+                                   float cell) {
+  const glm::vec3 normal = glm::cross(b - a, c - a);
+  const float den = glm::dot(normal, d);
+  if (std::fabs(den) < 1e-8f) return std::nullopt;
+  const float t = glm::dot(normal, a - o) / den;
+  if (!(t >= cell_start - 0.0001f && t <= cell_end + 0.0001f && t < max_distance)) return std::nullopt;
+  const float u = (o.x + d.x * t - x0) / cell;
+  const float v = (o.z + d.z * t - z0) / cell;
+  if (!(u >= -0.0001f && u <= 1.0001f && v >= -0.0001f && v <= 1.0001f)) return std::nullopt;
+  if (upper ? !(u + v >= 0.9999f) : !(u + v <= 1.0001f)) return std::nullopt;
+  return std::fmax(t, 0.0f);
+}
+
+}  // namespace
+
+std::optional<float> HeightField::ray_hit(glm::vec3 o, glm::vec3 d, float max_distance) const {
+  const float lo = origin;
+  const float hi = origin + static_cast<float>(n - 1) * cell;
+  float start = 0.0f;
+  float end = max_distance;
+  if (!clip_slab(o.x, d.x, lo, hi, start, end)) return std::nullopt;
+  if (!clip_slab(o.z, d.z, lo, hi, start, end)) return std::nullopt;
+  if (start > end || end < 0.0f) return std::nullopt;
+
+  const glm::vec3 s = o + d * start;
+  if (height_at(s.x, s.z) - 0.001f > s.y) return start;
+
+  const std::int32_t last_cell = static_cast<std::int32_t>(n) - 2;
+  std::int32_t i = std::clamp(saturating_i32(std::floor((s.x - origin) / cell)), 0, last_cell);
+  std::int32_t j = std::clamp(saturating_i32(std::floor((s.z - origin) / cell)), 0, last_cell);
+  const std::int32_t step_i = d.x > 0.0f ? 1 : -1;
+  const std::int32_t step_j = d.z > 0.0f ? 1 : -1;
+  const auto first_boundary = [&](std::int32_t index, float od, float dd) {
+    if (std::fabs(dd) < PARALLEL) return INF;
+    const float b = (static_cast<float>(index + (dd > 0.0f ? 1 : 0)) * cell + origin - od) / dd;
+    return std::fmax(b, start);
+  };
+  float next_x = first_boundary(i, o.x, d.x);
+  float next_z = first_boundary(j, o.z, d.z);
+  const float delta_x = std::fabs(d.x) < PARALLEL ? INF : cell / std::fabs(d.x);
+  const float delta_z = std::fabs(d.z) < PARALLEL ? INF : cell / std::fabs(d.z);
+
+  float cell_start = start;
+  const std::uint32_t max_cells = 2 * n + 4;
+  for (std::uint32_t visited = 0; visited < max_cells && i >= 0 && i <= last_cell && j >= 0 && j <= last_cell;
+       ++visited) {
+    const float cell_end = std::fmin(end, std::fmin(next_x, next_z));
+    const float x0 = origin + static_cast<float>(i) * cell;
+    const float z0 = origin + static_cast<float>(j) * cell;
+    const auto ui = static_cast<std::uint32_t>(i), uj = static_cast<std::uint32_t>(j);
+    const glm::vec3 p00(x0, sample(ui, uj), z0);
+    const glm::vec3 p10(x0 + cell, sample(ui + 1, uj), z0);
+    const glm::vec3 p01(x0, sample(ui, uj + 1), z0 + cell);
+    const glm::vec3 p11(x0 + cell, sample(ui + 1, uj + 1), z0 + cell);
+    const std::optional<float> ta =
+        cell_triangle(o, d, p00, p10, p01, false, cell_start, cell_end, max_distance, x0, z0, cell);
+    const std::optional<float> tb =
+        cell_triangle(o, d, p10, p11, p01, true, cell_start, cell_end, max_distance, x0, z0, cell);
+    if (ta || tb) {
+      if (ta && tb) return std::fmin(*ta, *tb);
+      return ta ? ta : tb;
+    }
+    if (cell_end >= end) return std::nullopt;
+    const bool step_x = next_x <= cell_end;
+    const bool step_z = next_z <= cell_end;
+    if (step_x) {
+      i += step_i;
+      next_x += delta_x;
+    }
+    if (step_z) {
+      j += step_j;
+      next_z += delta_z;
+    }
+    cell_start = cell_end;
+  }
+  return std::nullopt;
+}
+
+float Arena::terrain_height(float x, float z) const { return terrain ? terrain->height_at(x, z) : 0.0f; }
+
+bool Arena::in_hole(glm::vec3 point) const {
+  for (const HoleRect& h : holes) {
+    if (h.min_x <= point.x && point.x <= h.max_x && h.min_z <= point.z && point.z <= h.max_z) return true;
+  }
+  return false;
+}
+
+std::optional<float> Arena::ray_cast(glm::vec3 origin, glm::vec3 direction, float max_distance,
+                                     bool include_pass_through) const {
+  float best = max_distance;
+  bool hit = false;
+  if (const BoxGrid* grid = valid_box_grid()) {
+    if (const std::optional<float> t =
+            grid->march_ray(boxes, origin, direction, best, include_pass_through, false)) {
+      best = *t;
+      hit = true;
+    }
+  } else {
+    for (const ColliderBox& box : boxes) {
+      if (box.pass_through && !include_pass_through) continue;
+      const std::optional<float> t = ray_rounded_box(origin, direction, box);
+      if (t && *t >= 0.0f && *t < best) {
+        best = *t;
+        hit = true;
+      }
+    }
+  }
+  for (const Ramp& ramp : ramps) {
+    if (const std::optional<float> t = ray_ramp(origin, direction, ramp, best)) {
+      best = *t;
+      hit = true;
+    }
+  }
+  if (terrain) {
+    if (const std::optional<float> t = terrain->ray_hit(origin, direction, best)) return t;
+  } else if (direction.y < DOWNWARD) {
+    const float t = -origin.y / direction.y;
+    if (t >= 0.0f && t < best) {
+      best = t;
+      hit = true;
+    }
+  }
+  if (hit) return best;
+  return std::nullopt;
+}
+
+bool Arena::ray_blocked(glm::vec3 origin, glm::vec3 direction, float max_distance) const {
+  if (const BoxGrid* grid = valid_box_grid()) {
+    if (grid->march_ray(boxes, origin, direction, max_distance, true, true)) return true;
+  } else {
+    for (const ColliderBox& box : boxes) {
+      const std::optional<float> t = ray_rounded_box(origin, direction, box);
+      if (t && *t >= 0.0f && *t < max_distance) return true;
+    }
+  }
+  for (const Ramp& ramp : ramps) {
+    if (ray_ramp(origin, direction, ramp, max_distance)) return true;
+  }
+  if (terrain) {
+    const std::optional<float> t = terrain->ray_hit(origin, direction, max_distance);
+    return t && *t < max_distance;
+  }
+  if (direction.y < DOWNWARD) {
+    const float t = -origin.y / direction.y;
+    return t >= 0.0f && t < max_distance;
+  }
+  return false;
+}
+
+ShotTrace Arena::trace_shot(glm::vec3 origin, glm::vec3 direction, float max_distance) const {
+  ShotTrace trace;
+  const std::optional<float> solid = ray_cast(origin, direction, max_distance, false);
+  trace.hit = solid.has_value();
+  float stop = solid ? *solid : max_distance;
+
+  // Crossings of thin cover, in ascending box order, then stably by entry.
+  struct Crossing {
+    float entry, exit;
+  };
+  std::vector<Crossing> crossings;
+  const auto cross = [&](const ColliderBox& box) {
+    if (!box.pass_through) return;
+    const std::optional<float> entry = ray_rounded_box(origin, direction, box);
+    const std::optional<float> exit = ray_box_exit(origin, direction, box);
+    if (entry && exit && *entry < stop) crossings.push_back({*entry, std::fmax(*exit, *entry)});
+  };
+  if (const BoxGrid* grid = valid_box_grid()) {
+    for (std::uint32_t i : grid->pass_boxes) cross(boxes[i]);
+  } else {
+    for (const ColliderBox& box : boxes) cross(box);
+  }
+  std::stable_sort(crossings.begin(), crossings.end(), [](const Crossing& a, const Crossing& b) {
+    return std::strong_order(a.entry, b.entry) < 0;
+  });
+  for (std::size_t k = 0; k < crossings.size() && k < 3; ++k) {
+    if (!(crossings[k].entry < stop)) break;
+    if (k == 2) {
+      stop = crossings[k].entry;
+      trace.hit = true;
+      break;
+    }
+    trace.spans.push_back({crossings[k].entry, std::fmin(crossings[k].exit, stop)});
+  }
+  trace.distance = stop;
+  return trace;
+}
+
+}  // namespace world
