@@ -1,11 +1,34 @@
 #pragma once
 
+#include <filesystem>
+#include <optional>
 #include <string>
-#include <vector>
+
+#include "hunt_shots/options.h"
+#include "main/args.h"
+#include "main/options.h"
+#include "servers/server_list.h"
 
 namespace launch {
 
-// Runs the process's role for the given argument list (program name first); returns the exit status.
-int run_main(const std::vector<std::string>& args);
+// Everything the client start-up is handed by the launch: the shared options, the server list and
+// the facts of the client path.
+struct ClientStart {
+  Args args;
+  SharedOptions options;
+  servers::ServerList server_list;
+  std::optional<std::string> check_folder;
+  std::optional<std::string> menu_check_folder;
+  std::optional<std::string> survival_check_folder;
+  std::optional<WindowPosition> window_position;
+  std::optional<hunt_shots::ShotOptions> shots;
+  bool hunt_stills = false;
+  std::optional<std::filesystem::path> preferences_path;  // none: the run keeps no preferences file
+  bool window_cloak = false;  // hide the window behind the splash cover: plain play runs only
+};
+
+// Reads the command line once and hands the process to the first role whose option is present, the
+// game client when none is; returns the exit status.
+int run_main(const Args& args);
 
 }  // namespace launch

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace posix {
 
 // The variable's value when it is set and is valid UTF-8 (it may be empty); none otherwise.
 std::optional<std::string> env_var(const char* name);
@@ -15,4 +15,4 @@ std::optional<std::filesystem::path> executable_path();
 
 bool is_valid_utf8(std::string_view text);
 
-}  // namespace platform
+}  // namespace posix

@@ -1,9 +1,9 @@
-#include "platform/env.h"
+#include "posix/env.h"
 
 #include <cstdlib>
 #include <system_error>
 
-namespace platform {
+namespace posix {
 
 std::optional<std::string> env_var(const char* name) {
   const char* value = std::getenv(name);
@@ -50,4 +50,4 @@ bool is_valid_utf8(std::string_view text) {
   return true;
 }
 
-}  // namespace platform
+}  // namespace posix
