@@ -1,0 +1,50 @@
+#include "preferences/unlocks.h"
+
+#include "actors/outfit.h"
+#include "cargo/drone_skin.h"
+#include "decals/catalogue.h"
+#include "text/fold.h"
+
+namespace preferences {
+
+const std::array<PricedItem, RIFLE_COUNT> RIFLES = {{
+    {"lunar-50", 300},
+    {"heirloom", 200},
+    {"shadow-50", 0},
+    {"polymer-x", 0},
+    {"wraith-50", 250},
+    {"jungle-k", 120},
+    {"arctic-50", 150},
+    {"showroom-black", 180},
+    {"showroom-blue", 220},
+    {"showroom-winter", 220},
+    {"showroom-olive", 180},
+    {"showroom-gilt", 350},
+    {"showroom-ember", 220},
+}};
+
+const std::array<std::uint16_t, 8> OUTFIT_PRICES = {0, 90, 150, 120, 100, 130, 160, 140};
+const std::array<std::uint16_t, 4> DRONE_SKIN_PRICES = {0, 90, 120, 150};
+
+std::optional<RifleId> rifle_from_id(std::string_view text) {
+  for (std::size_t i = 0; i < RIFLE_COUNT; ++i) {
+    if (RIFLES[i].name == text) return static_cast<RifleId>(i);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::uint16_t> unlock_entry(std::string_view list_key, std::string_view name) {
+  if (list_key == UNLOCK_KEYS[static_cast<std::size_t>(UnlockList::Rifles)]) {
+    if (const auto rifle = rifle_from_id(text::trim_space(name))) return RIFLES[static_cast<std::size_t>(*rifle)].price;
+  } else if (list_key == UNLOCK_KEYS[static_cast<std::size_t>(UnlockList::DroneSkins)]) {
+    const std::uint8_t skin = cargo::parse_drone_skin(name);
+    if (skin != cargo::NO_DRONE_SKIN) return DRONE_SKIN_PRICES[skin];
+  } else if (list_key == UNLOCK_KEYS[static_cast<std::size_t>(UnlockList::Outfits)]) {
+    if (const auto outfit = actors::outfit::parse_outfit(name)) return OUTFIT_PRICES[static_cast<std::size_t>(*outfit)];
+  } else if (list_key == UNLOCK_KEYS[static_cast<std::size_t>(UnlockList::Decals)]) {
+    if (decals::find_decal(name)) return DECAL_UNLOCK_VALUE;
+  }
+  return std::nullopt;
+}
+
+}  // namespace preferences
