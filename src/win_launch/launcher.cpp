@@ -80,8 +80,7 @@ void open_log_file(bool out_usable, bool err_usable) {
     if (high < 0) return;
     fd = high;
   }
-  std::fflush(stdout);
-  std::fflush(stderr);
+  // Nothing has been written yet, so the streams can change place and buffering here.
   if (!out_usable) {
     ::dup2(fd, STDOUT_FILENO);
     // A log file is read after a failure: flush each line, as a terminal would.
