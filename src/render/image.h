@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <glm/vec2.hpp>
+
+namespace render {
+
+enum class TextureFormat : std::uint8_t {
+  Rgba8Srgb,    // colour textures
+  Rgba8Unorm,   // data: normal maps, roughness and metallic, masks
+  R8Unorm,      // single-channel masks and greyscale atlases
+  Rg8Unorm,
+  Rgba16Float,  // HDR data, two bytes per channel (half floats)
+  Rgba32Float,
+  Rgb9e5,       // shared-exponent HDR, four bytes a texel
+};
+
+enum class ImageDimension : std::uint8_t { D2, D2Array, Cube };
+enum class AddressMode : std::uint8_t { ClampToEdge, Repeat, MirrorRepeat };
+enum class Filter : std::uint8_t { Nearest, Linear };
+
+struct Sampler {
+  AddressMode address_u = AddressMode::Repeat;
+  AddressMode address_v = AddressMode::Repeat;
+  AddressMode address_w = AddressMode::Repeat;
+  Filter mag = Filter::Linear;
+  Filter min = Filter::Linear;
+  Filter mip = Filter::Linear;
+  float anisotropy = 1.0f;
+};
+
+// Pixel data of one image: for each layer (cube faces +X -X +Y -Y +Z -Z), each mip level from the
+// largest, rows from the top. With one mip level and `generate_mips` the renderer builds the chain.
+struct Image {
+  glm::uvec2 size{1, 1};
+  std::uint32_t layers = 1;
+  std::uint32_t mip_levels = 1;
+  ImageDimension dimension = ImageDimension::D2;
+  TextureFormat format = TextureFormat::Rgba8Srgb;
+  Sampler sampler;
+  bool generate_mips = true;
+  std::vector<std::uint8_t> data;
+};
+
+std::uint32_t bytes_per_texel(TextureFormat format);
+
+// Bytes that an image of this shape must hold.
+std::size_t expected_bytes(const Image& image);
+
+// A 1 x 1 image of one colour (sRGB-encoded bytes for the Srgb format).
+Image solid_image(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a,
+                  TextureFormat format = TextureFormat::Rgba8Srgb);
+
+}  // namespace render

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+namespace render {
+
+enum class Topology : std::uint8_t { Triangles, Lines, Points };
+
+// Vertex attributes as separate lists; every present list has one entry per position. Normals and
+// the first texture coordinates are expected on lit meshes; the second texture coordinates carry
+// baked lightmaps, joints and weights skin the mesh.
+struct Mesh {
+  Topology topology = Topology::Triangles;
+  std::vector<glm::vec3> positions;
+  std::vector<glm::vec3> normals;
+  std::vector<glm::vec2> uv0;
+  std::vector<glm::vec2> uv1;
+  std::vector<glm::vec4> tangents;  // xyz tangent, w handedness of the bitangent
+  std::vector<glm::vec4> colors;    // linear vertex colours, multiplied into the base colour
+  std::vector<glm::u16vec4> joints;
+  std::vector<glm::vec4> weights;
+  std::vector<std::uint32_t> indices;  // empty: the vertices in order
+};
+
+struct Aabb {
+  glm::vec3 min{0.0f};
+  glm::vec3 max{0.0f};
+};
+
+Aabb mesh_bounds(const Mesh& mesh);
+
+// Per-vertex tangents from the texture coordinates (accumulated per triangle, then orthogonalised),
+// for meshes that use a normal map and bring no tangents of their own.
+void generate_tangents(Mesh& mesh);
+
+// The primitive shapes, centred on the origin, with normals and texture coordinates.
+Mesh cuboid(glm::vec3 size);
+inline Mesh cube(float size) { return cuboid(glm::vec3(size)); }
+// A square in the XZ plane facing +Y, split into (subdivisions + 1)^2 cells.
+Mesh plane(glm::vec2 size, std::uint32_t subdivisions = 0);
+Mesh uv_sphere(float radius, std::uint32_t sectors = 32, std::uint32_t stacks = 18);
+// Along Y: a cylinder of `half_length` above and below the centre, capped by hemispheres.
+Mesh capsule(float radius, float half_length, std::uint32_t longitudes = 32, std::uint32_t latitudes = 16);
+// Along Y, closed at both ends.
+Mesh cylinder(float radius, float height, std::uint32_t resolution = 32, std::uint32_t segments = 1);
+
+}  // namespace render

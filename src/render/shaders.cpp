@@ -1,0 +1,530 @@
+#include "render/shaders.h"
+
+namespace render::shaders {
+namespace {
+
+constexpr std::string_view kVersion = "#version 450 core\n";
+
+constexpr std::string_view kViewBlock = R"(
+layout(std140, binding = 0) uniform View {
+  mat4 view_proj;
+  mat4 view_matrix;
+  mat4 inverse_view;
+  mat4 projection;
+  mat4 inverse_projection;
+  vec4 camera_position;   // w: exposure
+  vec4 viewport;          // x, y, width, height in pixels
+  vec4 fog_color;
+  vec4 fog_light_color;   // rgb scaled by its alpha; a: on when > 0
+  vec4 fog_params;        // x: falloff (-1 none), y, z: falloff values, w: light exponent
+  vec4 fog_extinction;
+  vec4 fog_inscattering;
+  vec4 globals;           // x: time, y: environment intensity (0: none), z: specular mip count
+} view;
+)";
+
+constexpr std::string_view kLightsBlock = R"(
+struct DirectionalLight {
+  vec4 color;               // rgb: colour x illuminance
+  vec4 direction_to_light;  // xyz
+  vec4 shadow;              // x: depth bias, y: normal bias, z: cascades, w: first layer (-1: none)
+  vec4 cascade_far;
+  vec4 texel_size;
+  mat4 cascade_matrix[4];
+};
+struct PointLight {
+  vec4 position_radius;
+  vec4 color_inverse_range_squared;  // rgb: colour x intensity / 4 pi
+};
+layout(std140, binding = 1) uniform Lights {
+  vec4 ambient;   // rgb: colour x brightness
+  ivec4 counts;   // x: directional, y: point
+  DirectionalLight directional[4];
+  PointLight points[128];
+} lights;
+)";
+
+constexpr std::string_view kMaterialBlock = R"(
+layout(std140, binding = 2) uniform Material {
+  vec4 base_color;
+  vec4 emissive;
+  vec4 params;   // perceptual roughness, metallic, reflectance, alpha cutoff
+  uvec4 flags;   // x: textures present, y: alpha mode, z: switches
+  vec4 uv_row0;
+  vec4 uv_row1;
+} material;
+const uint TEX_BASE = 1u, TEX_EMISSIVE = 2u, TEX_METALLIC_ROUGHNESS = 4u, TEX_NORMAL = 8u, TEX_OCCLUSION = 16u;
+const uint ALPHA_OPAQUE = 0u, ALPHA_MASK = 1u, ALPHA_BLEND = 2u, ALPHA_PREMULTIPLIED = 3u, ALPHA_ADD = 4u,
+           ALPHA_MULTIPLY = 5u;
+const uint FLAG_UNLIT = 1u, FLAG_DOUBLE_SIDED = 2u, FLAG_FOG = 4u, FLAG_FLIP_NORMAL_Y = 8u;
+layout(binding = 0) uniform sampler2D base_color_texture;
+layout(binding = 1) uniform sampler2D emissive_texture;
+layout(binding = 2) uniform sampler2D metallic_roughness_texture;
+layout(binding = 3) uniform sampler2D normal_map_texture;
+layout(binding = 4) uniform sampler2D occlusion_texture;
+vec2 material_uv(vec2 uv) {
+  return vec2(dot(material.uv_row0.xyz, vec3(uv, 1.0)), dot(material.uv_row1.xyz, vec3(uv, 1.0)));
+}
+)";
+
+constexpr std::string_view kDrawUniforms = R"(
+layout(location = 0) uniform mat4 u_model;
+layout(location = 1) uniform mat4 u_normal_matrix;
+layout(location = 2) uniform vec4 u_lightmap_rect;
+layout(location = 3) uniform vec4 u_draw;  // x: lightmap exposure (0: none), y: receives shadows
+layout(location = 4) uniform uint u_joint_offset;
+)";
+
+constexpr std::string_view kVaryings = R"(
+  vec3 world_position;
+  vec3 world_normal;
+  vec4 world_tangent;
+  vec2 uv0;
+  vec2 uv1;
+  vec4 color;
+)";
+
+constexpr std::string_view kVertexMain = R"(
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec2 a_uv0;
+layout(location = 3) in vec2 a_uv1;
+layout(location = 4) in vec4 a_tangent;
+layout(location = 5) in vec4 a_color;
+layout(location = 6) in uvec4 a_joints;
+layout(location = 7) in vec4 a_weights;
+#ifdef SKINNED
+layout(std430, binding = 4) readonly buffer Joints { mat4 joints[]; };
+#endif
+void main() {
+  mat4 model = u_model;
+  mat3 normal_matrix = mat3(u_normal_matrix);
+#ifdef SKINNED
+  model = a_weights.x * joints[u_joint_offset + a_joints.x] + a_weights.y * joints[u_joint_offset + a_joints.y] +
+          a_weights.z * joints[u_joint_offset + a_joints.z] + a_weights.w * joints[u_joint_offset + a_joints.w];
+  normal_matrix = transpose(inverse(mat3(model)));
+#endif
+  vec4 world = model * vec4(a_position, 1.0);
+  v.world_position = world.xyz;
+  v.world_normal = normal_matrix * a_normal;
+  v.world_tangent = vec4(mat3(model) * a_tangent.xyz, a_tangent.w);
+  v.uv0 = a_uv0;
+  v.uv1 = u_lightmap_rect.xy + a_uv1 * (u_lightmap_rect.zw - u_lightmap_rect.xy);
+  v.color = a_color;
+  gl_Position = view.view_proj * world;
+}
+)";
+
+constexpr std::string_view kPbrInput = R"(
+struct PbrInput {
+  vec4 base_color;
+  vec3 emissive;
+  float emissive_exposure;   // 1: emissive is scaled by the exposure like light, 0: taken as is
+  float perceptual_roughness;
+  float metallic;
+  float reflectance;
+  float occlusion;
+  vec3 N;                    // shading normal (normal map applied)
+  vec3 geometric_normal;
+  vec3 V;                    // towards the eye
+  vec3 world_position;
+  vec2 uv;                   // material texture coordinates (UV transform applied)
+  vec2 uv1;
+  bool unlit;
+  bool fog;
+  bool front_facing;
+};
+)";
+
+constexpr std::string_view kExtensionTextures = R"(
+layout(binding = 9) uniform sampler2D ext_texture0;
+layout(binding = 10) uniform sampler2D ext_texture1;
+layout(binding = 11) uniform sampler2D ext_texture2;
+layout(binding = 12) uniform sampler2D ext_texture3;
+)";
+
+constexpr std::string_view kNoExtension = R"(
+void extend_material(inout PbrInput pbr) {}
+vec4 extend_output(PbrInput pbr, vec4 lit) { return lit; }
+)";
+
+// Lighting after the Filament model: GGX distribution, height-correlated Smith visibility, Schlick
+// Fresnel and Burley diffuse; ambient light through the analytic split-sum approximation.
+constexpr std::string_view kLighting = R"(
+layout(binding = 5) uniform sampler2DArrayShadow shadow_maps;
+layout(binding = 6) uniform sampler2D lightmap_texture;
+layout(binding = 7) uniform samplerCube environment_diffuse;
+layout(binding = 8) uniform samplerCube environment_specular;
+const float PI = 3.141592653589793;
+
+float D_GGX(float roughness, float NoH) {
+  float oneMinusNoHSquared = 1.0 - NoH * NoH;
+  float a = NoH * roughness;
+  float k = roughness / (oneMinusNoHSquared + a * a);
+  return k * k * (1.0 / PI);
+}
+float V_SmithGGXCorrelated(float roughness, float NoV, float NoL) {
+  float a2 = roughness * roughness;
+  float lambdaV = NoL * sqrt((NoV - a2 * NoV) * NoV + a2);
+  float lambdaL = NoV * sqrt((NoL - a2 * NoL) * NoL + a2);
+  return 0.5 / (lambdaV + lambdaL);
+}
+vec3 F_Schlick3(vec3 f0, float f90, float VoH) { return f0 + (f90 - f0) * pow(1.0 - VoH, 5.0); }
+float F_Schlick(float f0, float f90, float VoH) { return f0 + (f90 - f0) * pow(1.0 - VoH, 5.0); }
+float Fd_Burley(float roughness, float NoV, float NoL, float LoH) {
+  float f90 = 0.5 + 2.0 * roughness * LoH * LoH;
+  return F_Schlick(1.0, f90, NoL) * F_Schlick(1.0, f90, NoV) * (1.0 / PI);
+}
+vec2 F_AB(float perceptual_roughness, float NoV) {
+  const vec4 c0 = vec4(-1.0, -0.0275, -0.572, 0.022);
+  const vec4 c1 = vec4(1.0, 0.0425, 1.04, -0.04);
+  vec4 r = perceptual_roughness * c0 + c1;
+  float a004 = min(r.x * r.x, exp2(-9.28 * NoV)) * r.x + r.y;
+  return vec2(-1.04, 1.04) * a004 + r.zw;
+}
+vec3 EnvBRDFApprox(vec3 f0, vec2 f_ab) { return f0 * f_ab.x + f_ab.y; }
+
+struct Surface {
+  vec3 diffuse_color;
+  vec3 f0;
+  float f90;
+  float roughness;
+  float NoV;
+};
+
+vec3 light_contribution(Surface s, vec3 N, vec3 V, vec3 L, vec3 light_color) {
+  vec3 H = normalize(L + V);
+  float NoL = clamp(dot(N, L), 0.0, 1.0);
+  float NoH = clamp(dot(N, H), 0.0, 1.0);
+  float LoH = clamp(dot(L, H), 0.0, 1.0);
+  vec3 specular = D_GGX(s.roughness, NoH) * V_SmithGGXCorrelated(s.roughness, s.NoV, NoL) *
+                  F_Schlick3(s.f0, s.f90, LoH);
+  vec3 diffuse = s.diffuse_color * Fd_Burley(s.roughness, s.NoV, NoL, LoH);
+  return (diffuse + specular) * light_color * NoL;
+}
+
+float distance_attenuation(float distance_squared, float inverse_range_squared) {
+  float factor = distance_squared * inverse_range_squared;
+  float smooth_factor = clamp(1.0 - factor * factor, 0.0, 1.0);
+  return smooth_factor * smooth_factor / max(distance_squared, 0.0001);
+}
+
+float directional_shadow(int index, vec3 world_position, vec3 N) {
+  DirectionalLight light = lights.directional[index];
+  if (light.shadow.w < 0.0) return 1.0;
+  float depth = -(view.view_matrix * vec4(world_position, 1.0)).z;
+  int cascades = int(light.shadow.z);
+  int cascade = cascades;
+  for (int i = 0; i < cascades; ++i) {
+    if (depth < light.cascade_far[i]) { cascade = i; break; }
+  }
+  if (cascade >= cascades) return 1.0;
+  vec3 offset = light.direction_to_light.xyz * light.shadow.x + N * light.shadow.y * light.texel_size[cascade];
+  vec4 clip = light.cascade_matrix[cascade] * vec4(world_position + offset, 1.0);
+  vec3 ndc = clip.xyz / clip.w;
+  vec2 uv = ndc.xy * 0.5 + 0.5;
+  if (any(lessThan(uv, vec2(0.0))) || any(greaterThan(uv, vec2(1.0))) || ndc.z > 1.0) return 1.0;
+  float layer = light.shadow.w + float(cascade);
+  float sum = 0.0;
+  for (int y = -1; y <= 1; ++y) {
+    for (int x = -1; x <= 1; ++x) {
+      sum += texture(shadow_maps, vec4(uv + vec2(x, y) * 1.25 / vec2(textureSize(shadow_maps, 0).xy), layer, ndc.z));
+    }
+  }
+  return sum / 9.0;
+}
+
+vec4 apply_lighting(PbrInput pbr, float lightmap_exposure, bool receives_shadows) {
+  float perceptual_roughness = clamp(pbr.perceptual_roughness, 0.089, 1.0);
+  Surface s;
+  s.roughness = perceptual_roughness * perceptual_roughness;
+  s.NoV = max(dot(pbr.N, pbr.V), 0.0001);
+  s.diffuse_color = pbr.base_color.rgb * (1.0 - pbr.metallic);
+  s.f0 = 0.16 * pbr.reflectance * pbr.reflectance * (1.0 - pbr.metallic) + pbr.base_color.rgb * pbr.metallic;
+  s.f90 = clamp(dot(s.f0, vec3(50.0 * 0.33)), 0.0, 1.0);
+
+  vec3 direct = vec3(0.0);
+  for (int i = 0; i < lights.counts.x; ++i) {
+    float shadow = receives_shadows ? directional_shadow(i, pbr.world_position, pbr.geometric_normal) : 1.0;
+    direct += light_contribution(s, pbr.N, pbr.V, lights.directional[i].direction_to_light.xyz,
+                                 lights.directional[i].color.rgb) * shadow;
+  }
+  for (int i = 0; i < lights.counts.y; ++i) {
+    vec3 to_light = lights.points[i].position_radius.xyz - pbr.world_position;
+    float d2 = dot(to_light, to_light);
+    float attenuation = distance_attenuation(d2, lights.points[i].color_inverse_range_squared.w);
+    if (attenuation <= 0.0) continue;
+    direct += light_contribution(s, pbr.N, pbr.V, to_light * inversesqrt(max(d2, 1e-8)),
+                                 lights.points[i].color_inverse_range_squared.rgb) * attenuation;
+  }
+
+  vec3 diffuse_ambient = EnvBRDFApprox(s.diffuse_color, F_AB(1.0, s.NoV));
+  vec3 specular_ambient = EnvBRDFApprox(s.f0, F_AB(perceptual_roughness, s.NoV));
+  vec3 indirect = (diffuse_ambient + specular_ambient) * lights.ambient.rgb * pbr.occlusion;
+  if (lightmap_exposure > 0.0) {
+    indirect += texture(lightmap_texture, pbr.uv1).rgb * lightmap_exposure * s.diffuse_color;
+  }
+  if (view.globals.y > 0.0) {
+    vec3 R = reflect(-pbr.V, pbr.N);
+    vec3 irradiance = texture(environment_diffuse, pbr.N).rgb;
+    vec3 radiance = textureLod(environment_specular, R, perceptual_roughness * max(view.globals.z - 1.0, 0.0)).rgb;
+    indirect += (diffuse_ambient * irradiance + specular_ambient * radiance) * view.globals.y * pbr.occlusion;
+  }
+  float exposure = view.camera_position.w;
+  vec3 emissive = pbr.emissive * mix(1.0, exposure, pbr.emissive_exposure);
+  return vec4((direct + indirect) * exposure + emissive, pbr.base_color.a);
+}
+
+vec4 apply_fog(vec4 color, vec3 world_position) {
+  int falloff = int(view.fog_params.x);
+  if (falloff < 0) return color;
+  vec3 to_fragment = world_position - view.camera_position.xyz;
+  float distance = length(to_fragment);
+  vec3 fog_color = view.fog_color.rgb;
+  if (view.fog_light_color.a > 0.0) {
+    vec3 dir = to_fragment / max(distance, 1e-6);
+    vec3 scattering = vec3(0.0);
+    for (int i = 0; i < lights.counts.x; ++i) {
+      scattering += pow(max(dot(dir, lights.directional[i].direction_to_light.xyz), 0.0), view.fog_params.w) *
+                    lights.directional[i].color.rgb * view.camera_position.w;
+    }
+    fog_color += scattering * view.fog_light_color.rgb;
+  }
+  if (falloff == 3) {
+    vec3 extinction = exp(-distance * view.fog_extinction.rgb);
+    vec3 inscattering = exp(-distance * view.fog_inscattering.rgb);
+    return vec4(color.rgb * extinction + fog_color * (1.0 - inscattering) * view.fog_color.a, color.a);
+  }
+  float intensity;
+  if (falloff == 0) {
+    intensity = 1.0 - clamp((view.fog_params.z - distance) / (view.fog_params.z - view.fog_params.y), 0.0, 1.0);
+  } else if (falloff == 1) {
+    intensity = 1.0 - 1.0 / exp(distance * view.fog_params.y);
+  } else {
+    float d = distance * view.fog_params.y;
+    intensity = 1.0 - 1.0 / exp(d * d);
+  }
+  return vec4(mix(color.rgb, fog_color, intensity * view.fog_color.a), color.a);
+}
+)";
+
+constexpr std::string_view kFragmentMain = R"(
+layout(location = 0) out vec4 out_color;
+
+// Tangent frame from screen-space derivatives, for meshes without tangents.
+mat3 derivative_frame(vec3 N, vec3 p, vec2 uv) {
+  vec3 dp1 = dFdx(p), dp2 = dFdy(p);
+  vec2 duv1 = dFdx(uv), duv2 = dFdy(uv);
+  vec3 dp2perp = cross(dp2, N), dp1perp = cross(N, dp1);
+  vec3 T = dp2perp * duv1.x + dp1perp * duv2.x;
+  vec3 B = dp2perp * duv1.y + dp1perp * duv2.y;
+  float invmax = inversesqrt(max(dot(T, T), dot(B, B)));
+  return mat3(T * invmax, B * invmax, N);
+}
+
+PbrInput standard_input() {
+  PbrInput pbr;
+  uint textures = material.flags.x;
+  uint switches = material.flags.z;
+  pbr.uv = material_uv(v.uv0);
+  pbr.uv1 = v.uv1;
+  pbr.front_facing = gl_FrontFacing;
+  pbr.base_color = material.base_color * v.color;
+  if ((textures & TEX_BASE) != 0u) pbr.base_color *= texture(base_color_texture, pbr.uv);
+  pbr.emissive = material.emissive.rgb;
+  pbr.emissive_exposure = material.emissive.a;
+  if ((textures & TEX_EMISSIVE) != 0u) pbr.emissive *= texture(emissive_texture, pbr.uv).rgb;
+  pbr.perceptual_roughness = material.params.x;
+  pbr.metallic = material.params.y;
+  pbr.reflectance = material.params.z;
+  if ((textures & TEX_METALLIC_ROUGHNESS) != 0u) {
+    vec4 mr = texture(metallic_roughness_texture, pbr.uv);
+    pbr.perceptual_roughness *= mr.g;
+    pbr.metallic *= mr.b;
+  }
+  pbr.occlusion = (textures & TEX_OCCLUSION) != 0u ? texture(occlusion_texture, pbr.uv).r : 1.0;
+  pbr.world_position = v.world_position;
+  pbr.V = normalize(view.camera_position.xyz - v.world_position);
+  if (view.projection[3][3] == 1.0) pbr.V = normalize(view.inverse_view[2].xyz);  // orthographic
+  vec3 N = normalize(v.world_normal);
+  if ((switches & FLAG_DOUBLE_SIDED) != 0u && !gl_FrontFacing) N = -N;
+  pbr.geometric_normal = N;
+  if ((textures & TEX_NORMAL) != 0u) {
+    vec3 Nt = texture(normal_map_texture, pbr.uv).rgb * 2.0 - 1.0;
+    if ((switches & FLAG_FLIP_NORMAL_Y) != 0u) Nt.y = -Nt.y;
+    mat3 tbn;
+    if (dot(v.world_tangent.xyz, v.world_tangent.xyz) > 1e-12) {
+      vec3 T = normalize(v.world_tangent.xyz - N * dot(N, v.world_tangent.xyz));
+      vec3 B = cross(N, T) * v.world_tangent.w;
+      if ((switches & FLAG_DOUBLE_SIDED) != 0u && !gl_FrontFacing) { T = -T; B = -B; }
+      tbn = mat3(T, B, N);
+    } else {
+      tbn = derivative_frame(N, v.world_position, v.uv0);
+    }
+    N = normalize(tbn * Nt);
+  }
+  pbr.N = N;
+  pbr.unlit = (switches & FLAG_UNLIT) != 0u;
+  pbr.fog = (switches & FLAG_FOG) != 0u;
+  return pbr;
+}
+
+void main() {
+  PbrInput pbr = standard_input();
+  extend_material(pbr);
+  uint alpha_mode = material.flags.y;
+  if (alpha_mode == ALPHA_MASK) {
+    if (pbr.base_color.a < material.params.w) discard;
+    pbr.base_color.a = 1.0;
+  } else if (alpha_mode == ALPHA_OPAQUE) {
+    pbr.base_color.a = 1.0;
+  }
+  vec4 lit = pbr.unlit ? vec4(pbr.base_color.rgb, pbr.base_color.a) : apply_lighting(pbr, u_draw.x, u_draw.y > 0.5);
+  if (pbr.fog) lit = apply_fog(lit, pbr.world_position);
+  lit = extend_output(pbr, lit);
+  if (alpha_mode == ALPHA_BLEND || alpha_mode == ALPHA_MULTIPLY) {
+    lit.rgb *= lit.a;
+  } else if (alpha_mode == ALPHA_ADD) {
+    lit = vec4(lit.rgb * lit.a, 0.0);
+  }
+  out_color = lit;
+}
+)";
+
+constexpr std::string_view kShadowMain = R"(
+void main() {
+  if (material.flags.y == ALPHA_MASK) {
+    float alpha = material.base_color.a * v.color.a;
+    if ((material.flags.x & TEX_BASE) != 0u) alpha *= texture(base_color_texture, material_uv(v.uv0)).a;
+    if (alpha < material.params.w) discard;
+  }
+}
+)";
+
+constexpr std::string_view kFullscreenVertex = R"(
+out vec2 uv;
+void main() {
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+  uv = p;
+  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+constexpr std::string_view kTonemap = R"(
+in vec2 uv;
+layout(location = 0) out vec4 out_color;
+layout(binding = 0) uniform sampler2D source;
+layout(location = 0) uniform int u_operator;
+
+float luminance(vec3 c) { return dot(c, vec3(0.2126, 0.7152, 0.0722)); }
+
+vec3 aces_fitted(vec3 color) {
+  const mat3 input_matrix = mat3(0.59719, 0.07600, 0.02840, 0.35458, 0.90834, 0.13383, 0.04823, 0.01566, 0.83777);
+  const mat3 output_matrix = mat3(1.60475, -0.10208, -0.00327, -0.53108, 1.10813, -0.07276, -0.07367, -0.00605, 1.07602);
+  vec3 v = input_matrix * color;
+  vec3 a = v * (v + 0.0245786) - 0.000090537;
+  vec3 b = v * (0.983729 * v + 0.4329510) + 0.238081;
+  return clamp(output_matrix * (a / b), 0.0, 1.0);
+}
+
+vec3 agx(vec3 color) {
+  const mat3 inset = mat3(0.842479062253094, 0.0423282422610123, 0.0423756549057051, 0.0784335999999992,
+                          0.878468636469772, 0.0784336, 0.0792237451477643, 0.0791661274605434, 0.879142973793104);
+  const mat3 outset = mat3(1.19687900512017, -0.0528968517574562, -0.0529716355144438, -0.0980208811401368,
+                           1.15190312990417, -0.0980434501171241, -0.0990297440797205, -0.0989611768448433,
+                           1.15107367264116);
+  const float min_ev = -12.47393, max_ev = 4.026069;
+  vec3 x = clamp(log2(max(inset * color, vec3(1e-10))), min_ev, max_ev);
+  x = (x - min_ev) / (max_ev - min_ev);
+  vec3 x2 = x * x, x4 = x2 * x2;
+  x = 15.5 * x4 * x2 - 40.14 * x4 * x + 31.96 * x4 - 6.868 * x2 * x + 0.4298 * x2 + 0.1191 * x - 0.00232;
+  return pow(clamp(outset * x, 0.0, 1.0), vec3(2.2));
+}
+
+void main() {
+  vec4 hdr = texture(source, uv);
+  vec3 c = max(hdr.rgb, vec3(0.0));
+  if (u_operator == 1) {
+    c = c / (1.0 + c);
+  } else if (u_operator == 2) {
+    float l = luminance(c);
+    c = l > 0.0 ? c * (1.0 / (1.0 + l)) : c;
+  } else if (u_operator == 3) {
+    c = aces_fitted(c);
+  } else if (u_operator == 4) {
+    c = agx(c);
+  }
+  out_color = vec4(clamp(c, 0.0, 1.0), 1.0);
+}
+)";
+
+constexpr std::string_view kPassHeader = R"(
+in vec2 uv;
+layout(location = 0) out vec4 out_color;
+layout(binding = 0) uniform sampler2D source;
+)";
+
+constexpr std::string_view kSpriteVertex = R"(
+layout(location = 0) in vec2 a_position;
+layout(location = 1) in vec2 a_uv;
+layout(location = 2) in vec4 a_color;
+layout(location = 3) in vec4 a_clip;
+layout(location = 0) uniform vec2 u_target_size;
+out vec2 uv;
+out vec4 color;
+flat out vec4 clip;
+void main() {
+  uv = a_uv;
+  color = a_color;
+  clip = a_clip;
+  vec2 ndc = a_position / u_target_size * 2.0 - 1.0;
+  gl_Position = vec4(ndc.x, -ndc.y, 0.0, 1.0);
+}
+)";
+
+constexpr std::string_view kSpriteFragment = R"(
+in vec2 uv;
+in vec4 color;
+flat in vec4 clip;
+layout(location = 0) out vec4 out_color;
+layout(binding = 0) uniform sampler2D sprite_texture;
+layout(location = 0) uniform vec2 u_target_size;
+void main() {
+  vec2 p = vec2(gl_FragCoord.x, u_target_size.y - gl_FragCoord.y);
+  if (clip.z >= 0.0 && (p.x < clip.x || p.y < clip.y || p.x > clip.x + clip.z || p.y > clip.y + clip.w)) discard;
+  out_color = texture(sprite_texture, uv) * color;
+}
+)";
+
+std::string join(std::initializer_list<std::string_view> parts) {
+  std::string out;
+  for (std::string_view p : parts) out += p;
+  return out;
+}
+
+}  // namespace
+
+std::string pbr_vertex(bool skinned) {
+  return join({kVersion, skinned ? "#define SKINNED\n" : "", kViewBlock, kDrawUniforms, "out VsOut {", kVaryings,
+               "} v;\n", kVertexMain});
+}
+
+std::string pbr_fragment(std::string_view extension) {
+  return join({kVersion, kViewBlock, kLightsBlock, kMaterialBlock, kDrawUniforms, "in VsOut {", kVaryings, "} v;\n",
+               kPbrInput, kExtensionTextures, "#line 1 1\n", extension.empty() ? kNoExtension : extension,
+               "\n#line 1 2\n", kLighting, kFragmentMain});
+}
+
+std::string shadow_fragment() {
+  return join({kVersion, kViewBlock, kMaterialBlock, "in VsOut {", kVaryings, "} v;\n", kShadowMain});
+}
+
+std::string fullscreen_vertex() { return join({kVersion, kFullscreenVertex}); }
+std::string tonemap_fragment() { return join({kVersion, kTonemap}); }
+std::string fullscreen_pass_fragment(std::string_view body) {
+  return join({kVersion, kViewBlock, kPassHeader, "#line 1 1\n", body});
+}
+std::string sprite_vertex() { return join({kVersion, kSpriteVertex}); }
+std::string sprite_fragment() { return join({kVersion, kSpriteFragment}); }
+
+}  // namespace render::shaders
