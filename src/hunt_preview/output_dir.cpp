@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
-#include <stdexcept>
+
+#include "fatal/fatal.h"
 
 namespace hunt_preview {
 
@@ -37,7 +38,7 @@ DirRequest output_dir_in(const std::vector<std::string>& args) {
 
 std::optional<std::filesystem::path> output_dir() {
   const DirRequest request = output_dir_in(process_arguments());
-  if (std::holds_alternative<MissingDir>(request)) throw std::runtime_error(MISSING_DIR_MESSAGE);
+  if (std::holds_alternative<MissingDir>(request)) fatal::end(MISSING_DIR_MESSAGE);
   if (const auto* dir = std::get_if<std::filesystem::path>(&request)) return *dir;
   return std::nullopt;
 }

@@ -83,6 +83,19 @@ int write_all(int fd, const std::string& bytes) {
   return 0;
 }
 
+// The JSON reader's description of a syntax error without the text it last read: that text may be
+// part of the player's secret, and the message goes to the log.
+std::string syntax_message(const json::exception& e) {
+  std::string_view text = e.what();
+  if (const std::size_t tag_end = text.find("] "); text.starts_with("[json.exception.") && tag_end != std::string_view::npos) {
+    text.remove_prefix(tag_end + 2);
+  }
+  if (const std::size_t last_read = text.find("; last read"); last_read != std::string_view::npos) {
+    text = text.substr(0, last_read);
+  }
+  return std::string(text);
+}
+
 // Moves an unreadable preferences file aside before a save would replace it. None when there was
 // nothing to keep or the file now sits under its ".unreadable" name.
 std::optional<IoError> keep_unreadable(const std::filesystem::path& path) {
@@ -130,7 +143,7 @@ ReadResult read_object(const std::filesystem::path& path) {
   try {
     value = json::parse(bytes);
   } catch (const json::exception& e) {
-    return IoError{std::make_error_code(std::errc::invalid_argument), e.what()};
+    return IoError{std::make_error_code(std::errc::invalid_argument), syntax_message(e)};
   }
   if (!value.is_object()) return fixed_error(std::errc::invalid_argument, NOT_AN_OBJECT);
   return value;
@@ -146,7 +159,7 @@ PreferenceStore load(const std::optional<std::filesystem::path>& path) {
   ReadResult main_file = read_object(*path);
   if (auto* error = std::get_if<IoError>(&main_file)) {
     say("Could not load " + path->string() + ": " + error->text + "; using defaults");
-    store.unreadable_kept = true;
+    store.move_aside_before_save = true;
   } else if (auto* object = std::get_if<json>(&main_file)) {
     document = std::move(*object);
   }
@@ -186,9 +199,9 @@ std::optional<IoError> save(PreferenceStore& store, StoredSettings settings) {
   }
 
   const json document = to_document(settings, store.extra_unlocks);
-  if (store.unreadable_kept) {
+  if (store.move_aside_before_save) {
     if (auto error = keep_unreadable(*store.path)) return error;
-    store.unreadable_kept = false;
+    store.move_aside_before_save = false;
   }
   if (auto error = write_atomically(*store.path, document)) return error;
 

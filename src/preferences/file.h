@@ -24,9 +24,9 @@ struct PreferenceStore {
   ExtraUnlocks extra_unlocks;  // unlock names this build does not know, written back by every save
   std::optional<std::filesystem::path> path;  // none: nothing is read or written this run
   std::optional<std::string> unlocks_written;  // the companion as last read or written (compact JSON)
-  // The preferences file existed but could not be read. It holds the player's credits, unlocks and
-  // recovery code, so the first save moves it aside instead of replacing it.
-  bool unreadable_kept = false;
+  // The preferences file existed but could not be read. It may still hold the player's credits,
+  // unlocks and recovery code, so the first save moves it aside instead of replacing it.
+  bool move_aside_before_save = false;
 };
 
 // Where an unreadable preferences file is kept: beside it, under its name plus ".unreadable".

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <stdexcept>
 
 #include <openssl/rand.h>
 
+#include "fatal/fatal.h"
 #include "sound/music.h"
 #include "text/fold.h"
 
@@ -40,7 +40,7 @@ bool valid_player_secret(std::string_view secret) {
 std::string new_player_secret() {
   std::array<unsigned char, SECRET_BYTES> bytes{};
   if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
-    throw std::runtime_error("the secure random source failed");
+    fatal::end("The secure random source failed");
   }
   static constexpr std::string_view HEX = "0123456789abcdef";
   std::string secret;

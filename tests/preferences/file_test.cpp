@@ -85,7 +85,7 @@ TEST_F(PreferencesFile, UnreadableFilesGiveOneLineAndDefaults) {
     EXPECT_EQ(lines(said), 1u) << said;
     EXPECT_TRUE(said.starts_with("[Vantor preferences] Could not load " + path_.string() + ": ")) << said;
     EXPECT_TRUE(said.ends_with(c.error_text)) << said;
-    EXPECT_TRUE(store.unreadable_kept);
+    EXPECT_TRUE(store.move_aside_before_save);
   }
 }
 
@@ -95,7 +95,7 @@ TEST_F(PreferencesFile, TheCompanionBringsUnlocksBackWhenThePreferencesAreMissin
   const PreferenceStore store = load_quietly(said);
   EXPECT_EQ(said, "");
   EXPECT_TRUE(store.settings.unlocked_rifles & bit_of(RifleId::Lunar50));
-  EXPECT_FALSE(store.unreadable_kept);
+  EXPECT_FALSE(store.move_aside_before_save);
 }
 
 TEST_F(PreferencesFile, MergedListsKeepEachNameOnceAndCarryUnknownNames) {
@@ -214,7 +214,7 @@ TEST_F(PreferencesFile, AnUnreadableFileThatCannotBeMovedAsideIsNotSavedOver) {
   EXPECT_TRUE(error);
   EXPECT_TRUE(said.starts_with("[Vantor preferences] Could not move the unreadable " + path_.string() + " aside: ")) << said;
   EXPECT_EQ(read(path_), "not json");
-  EXPECT_TRUE(store.unreadable_kept);
+  EXPECT_TRUE(store.move_aside_before_save);
 }
 
 TEST_F(PreferencesFile, AnUnreadableCompanionIsIgnoredAndRewritten) {
@@ -239,4 +239,13 @@ TEST_F(PreferencesFile, AFailedCompanionWriteIsReportedButTheSaveSucceeds) {
   EXPECT_TRUE(said.starts_with("[Vantor preferences] Could not save " + companion_.string() + ": ")) << said;
   EXPECT_EQ(store.settings.unlocked_drone_skins, bought.unlocked_drone_skins);
   EXPECT_EQ(read_json(path_).at("unlocked_drone_skins"), json({"razor", "saber"}));
+}
+
+TEST_F(PreferencesFile, SyntaxErrorsNameThePlaceButNotTheText) {
+  write(path_, "{\n  \"player_secret\": \"5f3a9c0e7d1b");
+  std::string said;
+  const PreferenceStore store = load_quietly(said);
+  EXPECT_NE(said.find("line 2"), std::string::npos) << said;
+  EXPECT_EQ(said.find("5f3a9c0e7d1b"), std::string::npos) << said;
+  EXPECT_EQ(said.find("json.exception"), std::string::npos) << said;
 }
