@@ -173,6 +173,25 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> parse_window_size(std::st
   return std::pair{*width, *height};
 }
 
+LaunchFacts launch_facts(const launch::ClientStart& start, std::optional<std::string> hunt_connect,
+                         std::optional<std::filesystem::path> hunt_preview_dir) {
+  const auto folder = [](const std::optional<std::string>& text) -> std::optional<std::filesystem::path> {
+    if (!text) return std::nullopt;
+    return std::filesystem::path(*text);
+  };
+  LaunchFacts facts;
+  facts.shared = start.options;
+  facts.check_dir = folder(start.check_folder);
+  facts.menu_check_dir = folder(start.menu_check_folder);
+  facts.survival_check_dir = folder(start.survival_check_folder);
+  facts.window_position = start.window_position;
+  facts.hunt_connect = std::move(hunt_connect);
+  facts.hunt_preview_dir = std::move(hunt_preview_dir);
+  facts.hunt_view = start.hunt_stills;
+  facts.hunt_shots = start.shots.has_value();
+  return facts;
+}
+
 StoredSettings repair_player_secret(preferences::PreferenceStore& store) {
   StoredSettings working = store.settings.clone();
   if (!preferences::valid_player_secret(working.player_secret)) {

@@ -9,6 +9,7 @@
 
 #include "decals/catalogue.h"
 #include "main/args.h"
+#include "main/launch.h"
 #include "main/options.h"
 #include "preferences/file.h"
 #include "preferences/stored.h"
@@ -58,6 +59,11 @@ struct LaunchFacts {
   bool hunt_view = false;                                  // hunt stills options given
   bool hunt_shots = false;                                 // a hunt shots plan is present
 };
+
+// The launch facts of a client start, with the two the launch does not carry: the "--hunt-connect"
+// address and the hunt preview folder (hunt_preview::output_dir).
+LaunchFacts launch_facts(const launch::ClientStart& start, std::optional<std::string> hunt_connect,
+                         std::optional<std::filesystem::path> hunt_preview_dir);
 
 // The values the audio engine starts with. Start-up hands them to the audio engine's start
 // (`sound::Sound::start` and its shared values); until that engine exists nothing consumes them.

@@ -262,3 +262,17 @@ TEST(PlayerSecretRepair, ValidSecretsAreKeptAndOthersReplacedAndSavedOnce) {
   }
   std::filesystem::remove_all(dir);
 }
+
+TEST(RunSettings, LaunchFactsComeFromTheClientStart) {
+  launch::ClientStart start;
+  start.args = args_of({"--survival-check", "surv"});
+  start.options.map = MapId::Gallery;
+  start.survival_check_folder = "surv";
+  start.hunt_stills = false;
+  const LaunchFacts facts = launch_facts(start, std::string("h:1"), std::nullopt);
+  EXPECT_EQ(facts.survival_check_dir, std::optional<std::filesystem::path>("surv"));
+  EXPECT_EQ(facts.hunt_connect, std::optional<std::string>("h:1"));
+  const Settings s = run(start.args, {}, facts).settings;
+  EXPECT_EQ(s.map, MapId::LanternWilds);  // the online hunt wins over survival
+  EXPECT_FALSE(s.survival);
+}
