@@ -1,0 +1,289 @@
+#include "visibility/visibility.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace visibility {
+
+namespace {
+
+using simulation::Fighter;
+
+constexpr float VELOCITY_LOOKAHEAD = 0.12f;
+constexpr float HEAD_STANDING = 1.66f;
+constexpr float HEAD_CROUCHED = 1.12f;
+constexpr float LOW_POINT = 0.5f;
+constexpr std::array<float, 6> PROBE_DISTANCES{0.6f, 0.85f, 1.1f, 1.35f, 1.6f, 1.85f};
+constexpr float BODY_HALF_WIDTH = 0.38f;
+constexpr float BODY_BOTTOM = 0.02f;
+constexpr float BODY_TOP_STANDING = 1.85f;
+constexpr float BODY_TOP_CROUCHED = 1.31f;
+constexpr glm::vec3 FIGHTER_GROW{0.72f, 0.5f, 0.72f};
+constexpr float POINT_HALF = 0.45f;
+constexpr glm::vec3 POINT_GROW{0.25f, 0.25f, 0.25f};
+constexpr float DECK_MARGIN = 0.05f;
+constexpr float FACE_STEP = 0.15f;
+constexpr float SAME_POINT = 0.01f;
+constexpr float TOUCHING = 1e-4f;
+
+float len(glm::vec3 v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+
+world::ColliderBox box_of(glm::vec3 min, glm::vec3 max) { return world::ColliderBox{min, max, false}; }
+
+VisibilityBody finish(const world::Arena& arena, VisibilityBody body, glm::vec3 keep_min, glm::vec3 keep_max,
+                      glm::vec3 grow) {
+  const world::ColliderBox keep = box_of(keep_min, keep_max);
+  world::ColliderBox query = box_of(keep_min - glm::vec3(grow.x, 0.0f, grow.z), keep_max + grow);
+  bool cramped = false;
+  const glm::vec3 region_min = query.min;
+  const glm::vec3 region_max = query.max;
+  arena.for_each_box_near(region_min, region_max,
+                          [&](const world::ColliderBox& box) { world::fit_clear_of_box(query, keep, cramped, box); });
+  for (const world::Ramp& ramp : arena.ramps) {
+    if (ramp.kind != world::RAMP_DECK) continue;
+    if (ramp.x1 < query.min.x || ramp.x0 > query.max.x || ramp.z1 < query.min.z || ramp.z0 > query.max.z) continue;
+    const float lo = std::max(ramp.x0, query.min.x);
+    const float hi = std::min(ramp.x1, query.max.x);
+    const float top_lo = ramp.top(lo);
+    const float top_hi = ramp.top(hi);
+    const float under_lo = std::fmax(top_lo - ramp.thickness, 0.0f);
+    const float under_hi = std::fmax(top_hi - ramp.thickness, 0.0f);
+    const float higher_top = std::fmax(top_lo, top_hi);
+    const float lower_under = std::fmin(under_lo, under_hi);
+    if (query.min.y >= higher_top || lower_under >= query.max.y) continue;
+    if (lower_under >= keep.max.y) {
+      query.max.y = std::fmax(lower_under - DECK_MARGIN, keep.max.y);
+    } else {
+      cramped = true;
+    }
+  }
+  body.box_min = query.min;
+  body.box_max = query.max;
+  body.cramped = cramped ? 1 : 0;
+  return body;
+}
+
+// One test of a pair: the local arena around it and the shared budget.
+struct Test {
+  world::Arena local;
+  std::uint64_t line_cost = 1;
+  WorkBudget budget;
+  glm::vec3 eye{0.0f};
+
+  // Spends work; false when the budget ran out (the pending sample then answers by `strict`).
+  bool charge(std::uint64_t units) {
+    if (units > budget.remaining) {
+      budget.remaining = 0;
+      return false;
+    }
+    budget.remaining -= units;
+    return true;
+  }
+
+  bool line_clear(glm::vec3 to) const {
+    const glm::vec3 d = to - eye;
+    const float l = len(d);
+    if (l < TOUCHING) return true;
+    return !local.ray_blocked(eye, d / l, l);
+  }
+
+  bool sample_seen(const VisibilityBody& body, glm::vec3 s) {
+    if (!charge(line_cost * (body.cramped ? 2 : 1))) return budget.strict == 0;
+    if (body.cramped) s = local.sweep_to(body.anchor, s);
+    return line_clear(s);
+  }
+};
+
+struct Face {
+  int axis = 0;
+  float value = 0.0f;
+  glm::vec3 min{0.0f};
+  glm::vec3 extent{0.0f};
+  int a = 1;
+  int b = 2;
+  std::uint32_t na = 1;
+  std::uint32_t nb = 1;
+  std::vector<std::int8_t> cache;  // -1 untested, 0 hidden, 1 seen
+
+  glm::vec3 point(std::uint32_t j, std::uint32_t k) const {
+    glm::vec3 p(0.0f);
+    p[axis] = value;
+    p[a] = min[a] + extent[a] * static_cast<float>(j) / static_cast<float>(na);
+    p[b] = min[b] + extent[b] * static_cast<float>(k) / static_cast<float>(nb);
+    return p;
+  }
+};
+
+std::uint32_t divisions(float extent) {
+  const float n = std::ceil(extent / FACE_STEP);
+  return n > 1.0f ? static_cast<std::uint32_t>(std::fmin(n, 100000.0f)) : 1u;
+}
+
+bool corner_seen(Test& test, Face& face, std::uint32_t j, std::uint32_t k) {
+  std::int8_t& cached = face.cache[std::size_t{j} * (face.nb + 1) + k];
+  if (cached >= 0) return cached == 1;
+  if (!test.charge(test.line_cost)) return test.budget.strict == 0;
+  cached = test.line_clear(face.point(j, k)) ? 1 : 0;
+  return cached == 1;
+}
+
+bool region_seen(Test& test, Face& face, std::uint32_t j0, std::uint32_t j1, std::uint32_t k0, std::uint32_t k1,
+                 const std::vector<std::uint32_t>& candidates) {
+  if (!test.charge(4 * candidates.size())) return test.budget.strict == 0;
+  const std::array<glm::vec3, 4> corners{face.point(j0, k0), face.point(j0, k1), face.point(j1, k0), face.point(j1, k1)};
+  std::vector<std::uint32_t> kept;
+  kept.reserve(candidates.size());
+  for (const std::uint32_t index : candidates) {
+    const world::ColliderBox& box = test.local.boxes[index];
+    int blocked = 0;
+    for (const glm::vec3& c : corners) {
+      const glm::vec3 d = c - test.eye;
+      const float l = len(d);
+      if (l >= TOUCHING && world::ray_rounded_box_within(box, test.eye, d / l, l)) ++blocked;
+    }
+    if (blocked == 4) return false;
+    if (blocked > 0) kept.push_back(index);
+  }
+  const std::uint32_t span_j = j1 - j0;
+  const std::uint32_t span_k = k1 - k0;
+  if (span_j > 1 || span_k > 1) {
+    if (span_j >= span_k) {
+      const std::uint32_t mid = j0 + span_j / 2;
+      return region_seen(test, face, j0, mid, k0, k1, kept) || region_seen(test, face, mid, j1, k0, k1, kept);
+    }
+    const std::uint32_t mid = k0 + span_k / 2;
+    return region_seen(test, face, j0, j1, k0, mid, kept) || region_seen(test, face, j0, j1, mid, k1, kept);
+  }
+  return corner_seen(test, face, j0, k0) || corner_seen(test, face, j0, k1) || corner_seen(test, face, j1, k0) ||
+         corner_seen(test, face, j1, k1);
+}
+
+bool body_seen_from(Test& test, const VisibilityBody& body, glm::vec3 eye) {
+  test.eye = eye;
+  for (const glm::vec3& p : body.points) {
+    if (test.sample_seen(body, p)) return true;
+  }
+  std::vector<std::uint32_t> all(test.local.boxes.size());
+  for (std::uint32_t i = 0; i < all.size(); ++i) all[i] = i;
+  const glm::vec3 extent = body.box_max - body.box_min;
+  for (int i = 0; i < 3; ++i) {
+    for (int side = 0; side < 2; ++side) {
+      const bool faces = side == 0 ? body.box_min[i] > eye[i] : eye[i] > body.box_max[i];
+      if (!faces) continue;
+      Face face;
+      face.axis = i;
+      face.value = side == 0 ? body.box_min[i] : body.box_max[i];
+      face.min = body.box_min;
+      face.extent = extent;
+      face.a = (i + 1) % 3;
+      face.b = (i + 2) % 3;
+      face.na = divisions(extent[face.a]);
+      face.nb = divisions(extent[face.b]);
+      if (body.cramped != 0) {
+        for (std::uint32_t j = 0; j <= face.na; ++j) {
+          for (std::uint32_t k = 0; k <= face.nb; ++k) {
+            if (test.sample_seen(body, face.point(j, k))) return true;
+          }
+        }
+      } else {
+        face.cache.assign(std::size_t{face.na + 1} * (face.nb + 1), -1);
+        if (region_seen(test, face, 0, face.na, 0, face.nb, all)) return true;
+      }
+    }
+  }
+  return false;
+}
+
+void grow_to(glm::vec3& lo, glm::vec3& hi, glm::vec3 p) {
+  lo = glm::min(lo, p);
+  hi = glm::max(hi, p);
+}
+
+world::Arena local_arena(const world::Arena& arena, glm::vec3 lo, glm::vec3 hi) {
+  world::Arena local;
+  local.hx = arena.hx;
+  local.hz = arena.hz;
+  local.terrain = arena.terrain;
+  arena.collect_boxes_overlapping(lo, hi, local.boxes);
+  if (hi.y >= 0.0f) {
+    for (const world::Ramp& r : arena.ramps) {
+      if (r.x1 < lo.x || r.x0 > hi.x || r.z1 < lo.z || r.z0 > hi.z) continue;
+      if (std::fmax(r.y0, r.y1) < lo.y) continue;
+      local.ramps.push_back(r);
+    }
+  }
+  return local;
+}
+
+}  // namespace
+
+VisibilityBody fighter_body(const world::Arena& arena, const Fighter& f, glm::vec3 offset) {
+  const glm::vec3 p = f.feet + offset;
+  const float chest = simulation::chest_height(f.crouched);
+  VisibilityBody body;
+  body.anchor = arena.sweep_to(f.feet + glm::vec3(0.0f, chest, 0.0f), p + glm::vec3(0.0f, chest, 0.0f));
+  const glm::vec3 eye = arena.sweep_to(body.anchor, p + glm::vec3(0.0f, simulation::eye_height(f.crouched), 0.0f));
+  const float head = f.crouched ? HEAD_CROUCHED : HEAD_STANDING;
+  body.points.reserve(3 + PROBE_DISTANCES.size());
+  body.points.push_back(body.anchor);
+  body.points.push_back(arena.sweep_to(body.anchor, p + glm::vec3(0.0f, head, 0.0f)));
+  body.points.push_back(arena.sweep_to(body.anchor, p + glm::vec3(0.0f, LOW_POINT, 0.0f)));
+  const float cp = std::cos(f.pitch);
+  const glm::vec3 view{-std::sin(f.yaw) * cp, std::sin(f.pitch), -std::cos(f.yaw) * cp};
+  for (const float d : PROBE_DISTANCES) body.points.push_back(arena.sweep_to(eye, eye + d * view));
+  const float top = f.crouched ? BODY_TOP_CROUCHED : BODY_TOP_STANDING;
+  const glm::vec3 keep_min{p.x - BODY_HALF_WIDTH, p.y + BODY_BOTTOM, p.z - BODY_HALF_WIDTH};
+  const glm::vec3 keep_max{p.x + BODY_HALF_WIDTH, p.y + top, p.z + BODY_HALF_WIDTH};
+  return finish(arena, std::move(body), keep_min, keep_max, FIGHTER_GROW);
+}
+
+VisibilityBody point_body(const world::Arena& arena, glm::vec3 point, glm::vec3 offset) {
+  VisibilityBody body;
+  const glm::vec3 p = arena.sweep_to(point, point + offset);
+  body.points = {p};
+  body.anchor = p;
+  return finish(arena, std::move(body), p - glm::vec3(POINT_HALF), p + glm::vec3(POINT_HALF), POINT_GROW);
+}
+
+Sighting sees_bodies(const world::Arena& arena, const Fighter& viewer, const VisibilityBody& now,
+                     const VisibilityBody& later, bool strict) {
+  const glm::vec3 e0 = simulation::eye_point(viewer);
+  std::vector<glm::vec3> candidates;
+  candidates.push_back(arena.sweep_to(e0, e0 + VELOCITY_LOOKAHEAD * viewer.velocity));
+  if (viewer.crouched) {
+    candidates.push_back(arena.sweep_to(e0, viewer.feet + glm::vec3(0.0f, simulation::EYE_HEIGHT_STANDING, 0.0f)));
+  }
+
+  glm::vec3 lo = glm::min(now.box_min, later.box_min);
+  glm::vec3 hi = glm::max(now.box_max, later.box_max);
+  for (const auto& p : now.points) grow_to(lo, hi, p);
+  for (const auto& p : later.points) grow_to(lo, hi, p);
+  grow_to(lo, hi, e0);
+  for (const auto& c : candidates) grow_to(lo, hi, c);
+
+  Test test;
+  test.local = local_arena(arena, lo, hi);
+  test.line_cost = test.local.boxes.size() + test.local.ramps.size() + 1;
+  test.budget = WorkBudget{WORK_PER_TEST, static_cast<std::uint8_t>(strict ? 1 : 0)};
+
+  if (body_seen_from(test, now, e0)) return {test.budget.remaining != 0, true};
+  const bool later_moved = len(later.anchor - now.anchor) >= SAME_POINT;
+  for (const glm::vec3& c : candidates) {
+    if (len(c - e0) >= SAME_POINT && body_seen_from(test, now, c)) return {false, true};
+    if (later_moved && body_seen_from(test, later, c)) return {false, true};
+  }
+  return {false, false};
+}
+
+Sighting sees_fighter(const world::Arena& arena, const Fighter& viewer, const Fighter& target, bool strict) {
+  const VisibilityBody now = fighter_body(arena, target, glm::vec3(0.0f));
+  const VisibilityBody later = fighter_body(arena, target, VELOCITY_LOOKAHEAD * target.velocity);
+  return sees_bodies(arena, viewer, now, later, strict);
+}
+
+Sighting sees_fighter_loose(const world::Arena& arena, const Fighter& viewer, const Fighter& target) {
+  return sees_fighter(arena, viewer, target, false);
+}
+
+}  // namespace visibility
