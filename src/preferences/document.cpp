@@ -90,9 +90,7 @@ Look read_menu_look(const json& doc) {
   if (!look) return Look::Unscoped;
   const auto chosen = static_cast<Look>(*look);
   if (chosen == Look::Dither || chosen == Look::Unscoped) return chosen;
-  const json* version = member(doc, "menu_look_v");
-  const bool current = version != nullptr && version->is_number_unsigned() && version->get<std::uint64_t>() >= MENU_LOOK_VERSION;
-  return current ? chosen : Look::Unscoped;
+  return count_at(doc, "menu_look_v") >= MENU_LOOK_VERSION ? chosen : Look::Unscoped;
 }
 
 json names_then_extra(std::vector<std::string> owned, const std::vector<std::string>& extra) {
@@ -280,7 +278,9 @@ StoredSettings read_document(const json& doc) {
   if (const auto t = text_at(doc, "player_name"); t && valid_name(*t)) s.player_name = *t;
   if (const auto t = text_at(doc, "player_secret"); t && valid_player_secret(*t)) s.player_secret = *t;
   if (const auto t = text_at(doc, "profile_name"); t && valid_name(*t)) s.profile_name = *t;
-  if (const auto n = count_at(doc, "profile_points"); n <= MAX_PROFILE_POINTS) s.profile_points = static_cast<std::uint32_t>(n);
+  if (const auto n = count_at(doc, "profile_points"); n <= MAX_PROFILE_POINTS) {
+    s.profile_points = static_cast<std::uint32_t>(n);
+  }
   if (const auto n = count_at(doc, "profile_rung"); n <= MAX_PROFILE_RUNG) s.profile_rung = static_cast<std::uint8_t>(n);
   s.reflections = exact_choice(doc, "reflections", QUALITY_NAMES, Quality::High);
   if (const auto t = text_at(doc, "rifle_model")) s.rifle_model = rifle_from_id(*t).value_or(RifleId::Shadow50);

@@ -36,7 +36,9 @@ IoError system_error(int err) {
   return IoError{code, code.message()};
 }
 
-IoError fixed_error(std::errc errc, std::string_view text) { return IoError{std::make_error_code(errc), std::string(text)}; }
+IoError fixed_error(std::errc errc, std::string_view text) {
+  return IoError{std::make_error_code(errc), std::string(text)};
+}
 
 void say(const std::string& line) { std::cerr << TAG << line << '\n' << std::flush; }
 
@@ -87,9 +89,8 @@ int write_all(int fd, const std::string& bytes) {
 // part of the player's secret, and the message goes to the log.
 std::string syntax_message(const json::exception& e) {
   std::string_view text = e.what();
-  if (const std::size_t tag_end = text.find("] "); text.starts_with("[json.exception.") && tag_end != std::string_view::npos) {
-    text.remove_prefix(tag_end + 2);
-  }
+  const std::size_t tag_end = text.find("] ");
+  if (text.starts_with("[json.exception.") && tag_end != std::string_view::npos) text.remove_prefix(tag_end + 2);
   if (const std::size_t last_read = text.find("; last read"); last_read != std::string_view::npos) {
     text = text.substr(0, last_read);
   }

@@ -9,8 +9,8 @@ using decals::DecalId;
 TEST(DecalCatalogue, IsSortedWithUniqueLowerCaseSlugs) {
   for (std::size_t i = 1; i < decals::DECAL_COUNT; ++i) EXPECT_LT(decals::DECALS[i - 1].slug, decals::DECALS[i].slug);
   for (const auto& row : decals::DECALS) {
-    EXPECT_TRUE(std::ranges::all_of(row.slug, [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'; }))
-        << row.slug;
+    const auto slug_char = [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'; };
+    EXPECT_TRUE(std::ranges::all_of(row.slug, slug_char)) << row.slug;
     EXPECT_EQ(row.colour >> 24, 0u);
   }
   EXPECT_EQ(decals::slug(0), "ace-spades");

@@ -50,37 +50,52 @@ TEST(Sanitize, EquippedItemsMustBeOwned) {
   EXPECT_EQ(sanitize(s).decal, std::optional<decals::DecalId>(3));
 }
 
-TEST(Sanitize, ValueTable) {
+TEST(Sanitize, NumberTable) {
   const struct {
     const char* what;
-    void (*set)(StoredSettings&);
-    void (*check)(const StoredSettings&);
+    float StoredSettings::*field;
+    float stored;
+    float normalised;
   } cases[] = {
-      {"decal wins", [](StoredSettings& s) { s.decal_wins = 7; }, [](const StoredSettings& s) { EXPECT_EQ(s.decal_wins, 4u); }},
-      {"credits", [](StoredSettings& s) { s.credits = 100000; }, [](const StoredSettings& s) { EXPECT_EQ(s.credits, 99999u); }},
-      {"hud 1.25", [](StoredSettings& s) { s.hud_scale = 1.25f; }, [](const StoredSettings& s) { EXPECT_EQ(s.hud_scale, 1.3f); }},
-      {"hud NaN", [](StoredSettings& s) { s.hud_scale = NaN; }, [](const StoredSettings& s) { EXPECT_EQ(s.hud_scale, 1.0f); }},
-      {"opacity", [](StoredSettings& s) { s.hud_opacity = 0.04f; }, [](const StoredSettings& s) { EXPECT_EQ(s.hud_opacity, 0.4f); }},
-      {"music 0.024", [](StoredSettings& s) { s.music_volume = 0.024f; }, [](const StoredSettings& s) { EXPECT_EQ(s.music_volume, 0.0f); }},
-      {"music 0.026", [](StoredSettings& s) { s.music_volume = 0.026f; }, [](const StoredSettings& s) { EXPECT_EQ(s.music_volume, 0.05f); }},
-      {"music 1.2", [](StoredSettings& s) { s.music_volume = 1.2f; }, [](const StoredSettings& s) { EXPECT_EQ(s.music_volume, 0.35f); }},
-      {"sensitivity", [](StoredSettings& s) { s.sensitivity = 8.5f; }, [](const StoredSettings& s) { EXPECT_EQ(s.sensitivity, 2.0f); }},
-      {"zoom", [](StoredSettings& s) { s.zoom_sensitivity_ratio = 0.05f; }, [](const StoredSettings& s) { EXPECT_EQ(s.zoom_sensitivity_ratio, 1.0f); }},
-      {"volume", [](StoredSettings& s) { s.volume = -0.5f; }, [](const StoredSettings& s) { EXPECT_EQ(s.volume, 1.0f); }},
-      {"width", [](StoredSettings& s) { s.window_width = 959.0f; }, [](const StoredSettings& s) { EXPECT_EQ(s.window_width, 1600.0f); }},
-      {"height", [](StoredSettings& s) { s.window_height = 4320.0f; }, [](const StoredSettings& s) { EXPECT_EQ(s.window_height, 4320.0f); }},
-      {"kill music", [](StoredSettings& s) { s.kill_music = "round-win-6"; }, [](const StoredSettings& s) { EXPECT_EQ(s.kill_music, "round-win-6"); }},
-      {"kill music caps", [](StoredSettings& s) { s.kill_music = "ROUND-WIN-6"; }, [](const StoredSettings& s) { EXPECT_EQ(s.kill_music, "round-win"); }},
-      {"device blank", [](StoredSettings& s) { s.output_device = "\t "; }, [](const StoredSettings& s) { EXPECT_EQ(s.output_device, std::nullopt); }},
-      {"bad name", [](StoredSettings& s) { s.player_name = "ab"; }, [](const StoredSettings& s) { EXPECT_EQ(s.player_name, ""); }},
-      {"bad secret", [](StoredSettings& s) { s.player_secret = std::string(63, 'a'); }, [](const StoredSettings& s) { EXPECT_EQ(s.player_secret, ""); }},
+      {"hud scale half", &StoredSettings::hud_scale, 1.25f, 1.3f},
+      {"hud scale NaN", &StoredSettings::hud_scale, NaN, 1.0f},
+      {"hud opacity", &StoredSettings::hud_opacity, 0.04f, 0.4f},
+      {"music low", &StoredSettings::music_volume, 0.024f, 0.0f},
+      {"music step", &StoredSettings::music_volume, 0.026f, 0.05f},
+      {"music high", &StoredSettings::music_volume, 1.2f, 0.35f},
+      {"sensitivity", &StoredSettings::sensitivity, 8.5f, 2.0f},
+      {"sensitivity edge", &StoredSettings::sensitivity, 8.0f, 8.0f},
+      {"zoom ratio", &StoredSettings::zoom_sensitivity_ratio, 0.05f, 1.0f},
+      {"volume", &StoredSettings::volume, -0.5f, 1.0f},
+      {"width", &StoredSettings::window_width, 959.0f, 1600.0f},
+      {"height edge", &StoredSettings::window_height, 4320.0f, 4320.0f},
   };
   for (const auto& c : cases) {
     StoredSettings s;
-    c.set(s);
-    SCOPED_TRACE(c.what);
-    c.check(sanitize(s));
+    s.*c.field = c.stored;
+    EXPECT_EQ(sanitize(s).*c.field, c.normalised) << c.what;
   }
+}
+
+TEST(Sanitize, CountsTextsAndNames) {
+  StoredSettings s;
+  s.decal_wins = 7;
+  s.credits = 100000;
+  s.kill_music = "round-win-6";
+  s.output_device = "\t ";
+  s.player_name = "ab";
+  s.profile_name = "Player_One-9";
+  s.player_secret = std::string(63, 'a');
+  const StoredSettings n = sanitize(s);
+  EXPECT_EQ(n.decal_wins, 4u);
+  EXPECT_EQ(n.credits, 99999u);
+  EXPECT_EQ(n.kill_music, "round-win-6");
+  EXPECT_EQ(n.output_device, std::nullopt);
+  EXPECT_EQ(n.player_name, "");
+  EXPECT_EQ(n.profile_name, "Player_One-9");
+  EXPECT_EQ(n.player_secret, "");
+  s.kill_music = "ROUND-WIN-6";
+  EXPECT_EQ(sanitize(s).kill_music, "round-win");
 }
 
 TEST(Sanitize, IsIdempotent) {
