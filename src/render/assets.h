@@ -1,11 +1,19 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <utility>
 #include <vector>
 
 namespace render {
+
+// Versions are unique across all stores, so a cache keyed by slot and version never mistakes an
+// asset of one store for an asset of another (or of an earlier store in the same slot).
+inline std::uint64_t next_asset_version() {
+  static std::atomic<std::uint64_t> counter{0};
+  return ++counter;
+}
 
 // A reference into a Store. The generation tells a handle to a removed asset from one to the asset
 // that later took its slot.
@@ -42,7 +50,7 @@ struct Store {
     }
     Slot& slot = slots[index];
     slot.value = std::move(value);
-    slot.version = ++version;
+    slot.version = version = next_asset_version();
     return {index, slot.generation};
   }
 
@@ -56,7 +64,7 @@ struct Store {
     if (handle.index >= slots.size()) return nullptr;
     Slot& slot = slots[handle.index];
     if (slot.generation != handle.generation || !slot.value) return nullptr;
-    slot.version = ++version;
+    slot.version = version = next_asset_version();
     return &*slot.value;
   }
 
@@ -65,7 +73,7 @@ struct Store {
     Slot& slot = slots[handle.index];
     slot.value.reset();
     ++slot.generation;
-    ++version;
+    version = next_asset_version();
     free.push_back(handle.index);
     return true;
   }

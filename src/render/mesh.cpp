@@ -17,13 +17,15 @@ void push_vertex(Mesh& mesh, glm::vec3 position, glm::vec3 normal, glm::vec2 uv)
 }
 
 // Joins ring r and ring r + 1 (each `count` vertices, starting at `first`), outward facing when the
-// rings run from top to bottom and around in the direction of +X towards -Z.
-void join_rings(Mesh& mesh, std::uint32_t first, std::uint32_t count, std::uint32_t rings) {
+// rings run from top to bottom and around in the direction of +X towards -Z. With `poles`, the first
+// and last rings are single points repeated, and the triangles collapsed there are left out.
+void join_rings(Mesh& mesh, std::uint32_t first, std::uint32_t count, std::uint32_t rings, bool poles) {
   for (std::uint32_t r = 0; r + 1 < rings; ++r) {
     for (std::uint32_t j = 0; j + 1 < count; ++j) {
       const std::uint32_t a = first + r * count + j;
       const std::uint32_t b = a + count;
-      mesh.indices.insert(mesh.indices.end(), {a, b, a + 1, a + 1, b, b + 1});
+      if (!poles || r != 0) mesh.indices.insert(mesh.indices.end(), {a, b, a + 1});
+      if (!poles || r + 2 != rings) mesh.indices.insert(mesh.indices.end(), {a + 1, b, b + 1});
     }
   }
 }
@@ -139,7 +141,7 @@ Mesh uv_sphere(float radius, std::uint32_t sectors, std::uint32_t stacks) {
       push_vertex(mesh, n * radius, n, {static_cast<float>(j) / sectors, static_cast<float>(i) / stacks});
     }
   }
-  join_rings(mesh, 0, sectors + 1, stacks + 1);
+  join_rings(mesh, 0, sectors + 1, stacks + 1, true);
   return mesh;
 }
 
@@ -162,7 +164,7 @@ Mesh capsule(float radius, float half_length, std::uint32_t longitudes, std::uin
                   {static_cast<float>(j) / longitudes, static_cast<float>(r) / (rings - 1)});
     }
   }
-  join_rings(mesh, 0, longitudes + 1, rings);
+  join_rings(mesh, 0, longitudes + 1, rings, true);
   return mesh;
 }
 
@@ -179,7 +181,7 @@ Mesh cylinder(float radius, float height, std::uint32_t resolution, std::uint32_
                   {static_cast<float>(j) / resolution, static_cast<float>(s) / segments});
     }
   }
-  join_rings(mesh, 0, resolution + 1, segments + 1);
+  join_rings(mesh, 0, resolution + 1, segments + 1, false);
   for (const float side : {1.0f, -1.0f}) {
     const std::uint32_t centre = vertex_count(mesh);
     const glm::vec3 n(0.0f, side, 0.0f);

@@ -6,6 +6,7 @@
 
 #include "platform/window.h"
 #include "render/renderer.h"
+#include "gl_fixture.h"
 #include "scene.h"
 
 namespace render {
@@ -13,28 +14,7 @@ namespace {
 
 constexpr glm::uvec2 kSize{320, 200};
 
-class RenderTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    platform::WindowDesc desc;
-    desc.size = kSize;
-    desc.visible = false;
-    auto opened = platform::open_window(desc);
-    ASSERT_TRUE(opened.window) << opened.error;
-    window_ = new platform::Window(std::move(*opened.window));
-    auto created = create_renderer({});
-    ASSERT_TRUE(created.renderer) << created.error;
-    renderer_ = new Renderer(std::move(*created.renderer));
-  }
-  static void TearDownTestSuite() {
-    delete renderer_;
-    delete window_;
-  }
-  static platform::Window* window_;
-  static Renderer* renderer_;
-};
-platform::Window* RenderTest::window_ = nullptr;
-Renderer* RenderTest::renderer_ = nullptr;
+using RenderTest = test::GlTest;
 
 std::filesystem::path source_dir() {
   const char* dir = std::getenv("VANTOR_SOURCE_DIR");

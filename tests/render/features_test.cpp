@@ -1,0 +1,273 @@
+#include <gtest/gtest.h>
+#include <stb_image.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "gl_fixture.h"
+#include "math/transform.h"
+#include "render/renderer.h"
+#include "scene.h"
+
+namespace render {
+namespace {
+
+constexpr glm::uvec2 kSmall{64, 64};
+
+using Features = test::GlTest;
+
+glm::u8vec4 pixel(const Pixels& p, std::uint32_t x, std::uint32_t y) {
+  const std::size_t i = (static_cast<std::size_t>(y) * p.size.x + x) * 4;
+  return {p.rgba[i], p.rgba[i + 1], p.rgba[i + 2], p.rgba[i + 3]};
+}
+
+void expect_rgb(glm::u8vec4 got, glm::u8vec3 want, int tolerance = 2) {
+  EXPECT_NEAR(got.r, want.r, tolerance) << "red";
+  EXPECT_NEAR(got.g, want.g, tolerance) << "green";
+  EXPECT_NEAR(got.b, want.b, tolerance) << "blue";
+}
+
+// An orthographic camera at the origin looking down -Z at a 2 x 2 window of the world.
+Camera flat_camera() {
+  Camera camera;
+  camera.projection = Orthographic{0.0f, 100.0f, 2.0f};
+  camera.tonemapping = Tonemapping::None;
+  return camera;
+}
+
+// A big unlit block filling the flat camera's view, `distance` in front of it.
+DrawItem wall(test::Stores& stores, Color color, float distance, RenderLayers layers = kDefaultLayers) {
+  StandardMaterial material;
+  material.base_color = color;
+  material.unlit = true;
+  DrawItem item;
+  item.mesh = stores.meshes.add(cuboid({10.0f, 10.0f, 0.1f}));
+  item.material = stores.materials.add(material);
+  item.world = math::to_matrix({{0.0f, 0.0f, -distance}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
+  item.layers = layers;
+  return item;
+}
+
+TEST_F(Features, CamerasDrawByOrderLayerAndViewport) {
+  test::Stores stores;
+  Frame frame;
+  frame.clear_color = linear(0.0f, 0.0f, 1.0f);
+  frame.items.push_back(wall(stores, linear(1.0f, 0.0f, 0.0f), 5.0f, 1));
+  frame.items.push_back(wall(stores, linear(0.0f, 1.0f, 0.0f), 5.0f, 2));
+  Camera overlay = flat_camera();
+  overlay.order = 1;
+  overlay.layers = 2;
+  overlay.clear = ClearMode::None;
+  overlay.viewport = Viewport{{32, 0}, {32, 32}};  // top right quarter
+  Camera empty = flat_camera();
+  empty.order = 2;
+  empty.layers = 4;  // nothing on it
+  empty.clear = ClearMode::Custom;
+  empty.clear_color = linear(1.0f, 1.0f, 1.0f);
+  empty.viewport = Viewport{{0, 48}, {16, 16}};  // bottom left corner
+  frame.cameras = {overlay, flat_camera(), empty};  // listed out of order on purpose
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  const Pixels p = read_pixels(*renderer_);
+  expect_rgb(pixel(p, 10, 10), {255, 0, 0});
+  expect_rgb(pixel(p, 50, 10), {0, 255, 0});
+  expect_rgb(pixel(p, 50, 40), {255, 0, 0});
+  expect_rgb(pixel(p, 4, 60), {255, 255, 255});
+
+  frame.cameras.clear();  // without cameras the picture is the clear colour
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  expect_rgb(pixel(read_pixels(*renderer_), 32, 32), {0, 0, 255});
+}
+
+TEST_F(Features, AssetsOfDifferentStoresNeverShareGpuCopies) {
+  for (const Color color : {linear(1.0f, 0.0f, 0.0f), linear(0.0f, 1.0f, 0.0f)}) {
+    test::Stores stores;  // each store hands out slot 0 again
+    Frame frame;
+    frame.items.push_back(wall(stores, color, 5.0f));
+    frame.cameras.push_back(flat_camera());
+    render_frame(*renderer_, stores.refs(), frame, kSmall);
+    const glm::u8vec4 got = pixel(read_pixels(*renderer_), 32, 32);
+    expect_rgb(got, {static_cast<std::uint8_t>(color.r * 255), static_cast<std::uint8_t>(color.g * 255), 0});
+  }
+}
+
+TEST_F(Features, SpritesStackBlendAndClip) {
+  test::Stores stores;
+  Frame frame;
+  frame.clear_color = linear(1.0f, 1.0f, 1.0f);
+  Sprite front;
+  front.position = {0.0f, 0.0f};
+  front.size = {32.0f, 32.0f};
+  front.color = linear(1.0f, 0.0f, 0.0f);
+  front.z = 5;
+  Sprite back = front;
+  back.size = {64.0f, 32.0f};
+  back.color = linear(0.0f, 1.0f, 0.0f);
+  back.z = 1;
+  Sprite veil;
+  veil.position = {0.0f, 40.0f};
+  veil.size = {64.0f, 24.0f};
+  veil.color = linear(0.0f, 0.0f, 0.0f, 0.5f);
+  veil.clip = glm::vec4(0.0f, 0.0f, 32.0f, 64.0f);
+  Sprite textured;
+  textured.position = {40.0f, 40.0f};
+  textured.size = {8.0f, 8.0f};
+  textured.image = stores.images.add(solid_image(255, 0, 255, 255));
+  frame.sprites = {front, back, veil, textured};
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  const Pixels p = read_pixels(*renderer_);
+  expect_rgb(pixel(p, 16, 16), {255, 0, 0});  // higher z in front although listed first
+  expect_rgb(pixel(p, 48, 16), {0, 255, 0});
+  // Half-covering black over white blends in linear light: 0.5 linear is 188 in sRGB.
+  expect_rgb(pixel(p, 16, 50), {188, 188, 188}, 3);
+  expect_rgb(pixel(p, 60, 60), {255, 255, 255});  // clipped away
+  expect_rgb(pixel(p, 44, 44), {255, 0, 255});
+}
+
+TEST_F(Features, ExtensionsAndFullscreenPasses) {
+  const ExtensionId tint = register_material_extension(*renderer_, {"tint", R"(
+layout(std140, binding = 3) uniform Extension { vec4 tint; };
+void extend_material(inout PbrInput pbr) { pbr.base_color = tint; }
+vec4 extend_output(PbrInput pbr, vec4 lit) { return lit; }
+)"});
+  const ExtensionId scale = register_fullscreen_pass(*renderer_, {"scale", R"(
+layout(std140, binding = 3) uniform Pass { vec4 scale; };
+void main() { out_color = texture(source, uv) * scale; }
+)", PassStage::Hdr});
+  const ExtensionId invert = register_fullscreen_pass(*renderer_, {"invert", R"(
+void main() { out_color = vec4(1.0 - texture(source, uv).rgb, 1.0); }
+)", PassStage::Ldr});
+
+  test::Stores stores;
+  Frame frame;
+  DrawItem item = wall(stores, linear(1.0f, 0.0f, 0.0f), 5.0f);
+  ExtensionData data;
+  data.id = tint;
+  const float blue[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+  data.uniforms.resize(sizeof(blue));
+  std::memcpy(data.uniforms.data(), blue, sizeof(blue));
+  stores.materials.edit(item.material)->extension = data;
+  frame.items.push_back(item);
+  frame.cameras.push_back(flat_camera());
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  ASSERT_TRUE(shader_errors(*renderer_).empty()) << shader_errors(*renderer_).front();
+  expect_rgb(pixel(read_pixels(*renderer_), 32, 32), {0, 0, 255});
+
+  PassRun halve{scale, {}};
+  const float half[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+  halve.uniforms.resize(sizeof(half));
+  std::memcpy(halve.uniforms.data(), half, sizeof(half));
+  // The LDR pass is listed first but runs after tonemapping, so after the HDR pass.
+  frame.passes = {PassRun{invert, {}}, halve};
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  ASSERT_TRUE(shader_errors(*renderer_).empty()) << shader_errors(*renderer_).front();
+  expect_rgb(pixel(read_pixels(*renderer_), 32, 32), {255, 255, 188}, 3);
+}
+
+TEST_F(Features, FogCoversDistantSurfaces) {
+  test::Stores stores;
+  Frame frame;
+  frame.items.push_back(wall(stores, linear(1.0f, 0.0f, 0.0f), 50.0f));
+  Camera camera = flat_camera();
+  DistanceFog fog;
+  fog.color = linear(0.0f, 1.0f, 0.0f);
+  fog.falloff = FogFalloff::Linear;
+  fog.start = 0.0f;
+  fog.end = 10.0f;
+  camera.fog = fog;
+  frame.cameras.push_back(camera);
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  expect_rgb(pixel(read_pixels(*renderer_), 32, 32), {0, 255, 0});
+  frame.cameras[0].fog->end = 1000.0f;
+  frame.cameras[0].fog->start = 100.0f;
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  expect_rgb(pixel(read_pixels(*renderer_), 32, 32), {255, 0, 0});
+}
+
+TEST_F(Features, SkinnedMeshFollowsItsJoints) {
+  test::Stores stores;
+  Frame frame;
+  frame.clear_color = linear(0.0f, 0.0f, 0.0f);
+  DrawItem item = wall(stores, linear(1.0f, 1.0f, 0.0f), 5.0f);
+  Mesh* mesh = stores.meshes.edit(item.mesh);
+  mesh->joints.assign(mesh->positions.size(), glm::u16vec4(1, 0, 0, 0));
+  mesh->weights.assign(mesh->positions.size(), glm::vec4(1.0f, 0.0f, 0.0f, 0.0f));
+  item.world = math::to_matrix({{0.0f, 0.0f, 50.0f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});  // behind: unused
+  // Joint 1 moves the block 5 units to the right, so it covers only the right half of the view.
+  frame.joints = {glm::mat4(1.0f), math::to_matrix({{5.0f, 0.0f, -5.0f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)})};
+  item.skin = Skin{0, 2};
+  frame.items.push_back(item);
+  frame.cameras.push_back(flat_camera());
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  ASSERT_TRUE(shader_errors(*renderer_).empty()) << shader_errors(*renderer_).front();
+  const Pixels p = read_pixels(*renderer_);
+  expect_rgb(pixel(p, 8, 32), {0, 0, 0});      // the block's left edge is at x = 0 in the world
+  expect_rgb(pixel(p, 56, 32), {255, 255, 0});
+}
+
+TEST_F(Features, ProgramBudgetDefersDrawsAndCountsWaitingPrograms) {
+  auto created = create_renderer({.program_budget = 1});
+  ASSERT_TRUE(created.renderer) << created.error;
+  Renderer& renderer = *created.renderer;
+  test::Stores stores;
+  Frame frame;
+  frame.clear_color = linear(0.0f, 0.0f, 0.0f);
+  frame.items.push_back(wall(stores, linear(1.0f, 1.0f, 1.0f), 5.0f));
+  frame.cameras.push_back(flat_camera());
+  EXPECT_EQ(waiting_programs(renderer), 0u);
+  render_frame(renderer, stores.refs(), frame, kSmall);
+  EXPECT_EQ(waiting_programs(renderer), 1u);
+  expect_rgb(pixel(read_pixels(renderer), 32, 32), {0, 0, 0});  // not drawn while its program waits
+  render_frame(renderer, stores.refs(), frame, kSmall);
+  EXPECT_EQ(waiting_programs(renderer), 0u);
+  expect_rgb(pixel(read_pixels(renderer), 32, 32), {255, 255, 255});
+}
+
+TEST_F(Features, ScreenshotsArriveAfterTheFrame) {
+  test::Stores stores;
+  Frame frame = test::lit_scene(stores, kSmall);
+  const auto dir = std::filesystem::temp_directory_path() / ("vantor_shots_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  request_screenshot(*renderer_, dir / "one.png");
+  request_screenshot(*renderer_, dir / "missing" / "two.png");
+  EXPECT_TRUE(take_screenshot_results(*renderer_).empty());
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  const auto results = take_screenshot_results(*renderer_);
+  ASSERT_EQ(results.size(), 2u);
+  EXPECT_TRUE(results[0].ok) << results[0].error;
+  EXPECT_FALSE(results[1].ok);
+  EXPECT_FALSE(results[1].error.empty());
+  int w = 0, h = 0, n = 0;
+  unsigned char* data = stbi_load((dir / "one.png").c_str(), &w, &h, &n, 4);
+  ASSERT_NE(data, nullptr);
+  const Pixels now = read_pixels(*renderer_);
+  EXPECT_EQ(glm::uvec2(w, h), kSmall);
+  EXPECT_EQ(std::memcmp(data, now.rgba.data(), now.rgba.size()), 0);
+  stbi_image_free(data);
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(Features, BrokenAssetsDrawNothingInsteadOfFailing) {
+  test::Stores stores;
+  Frame frame;
+  frame.clear_color = linear(0.0f, 0.0f, 0.0f);
+  DrawItem item = wall(stores, linear(1.0f, 1.0f, 1.0f), 5.0f);
+  Mesh* mesh = stores.meshes.edit(item.mesh);
+  mesh->indices.push_back(100000);  // points past the vertices
+  mesh->indices.push_back(0);
+  mesh->indices.push_back(1);
+  Image bad;
+  bad.size = {4, 4};
+  bad.data.resize(5);  // far too few bytes
+  StandardMaterial* material = stores.materials.edit(item.material);
+  material->base_color_texture = stores.images.add(bad);
+  frame.items.push_back(item);
+  DrawItem dead = item;
+  dead.mesh = Handle<Mesh>{77, 1};
+  frame.items.push_back(dead);
+  frame.cameras.push_back(flat_camera());
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  expect_rgb(pixel(read_pixels(*renderer_), 32, 32), {0, 0, 0});
+}
+
+}  // namespace
+}  // namespace render
