@@ -1,0 +1,49 @@
+#pragma once
+
+// The embedded assets: each one contiguous read-only run that lives as long as the process. The runs
+// are placed by src/assets/CMakeLists.txt, in vantor_assets or (the big scene blobs) vantor_assets_scene.
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace assets {
+
+using Bytes = std::span<const std::uint8_t>;
+
+inline std::string_view text(Bytes bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+#define VANTOR_EMBEDDED(name)                                               \
+  extern "C" const std::uint8_t vantor_embedded_##name[];                   \
+  extern "C" const std::uint8_t vantor_embedded_##name##_end[];             \
+  inline Bytes name() { return {vantor_embedded_##name, vantor_embedded_##name##_end}; }
+
+// vantor_assets: authored documents.
+VANTOR_EMBEDDED(surfaces_json)    // "assets/maps/surfaces/surfaces.json"
+VANTOR_EMBEDDED(hero_look)        // the look document, "hero.js"
+VANTOR_EMBEDDED(forest_sky_json)  // forest "sky.json"
+VANTOR_EMBEDDED(night_sky_json)   // night "sky.json"
+VANTOR_EMBEDDED(strider_json)     // "strider.json"
+VANTOR_EMBEDDED(matriarch_json)   // "matriarch.json"
+VANTOR_EMBEDDED(pose_table_json)  // the authored rig document
+VANTOR_EMBEDDED(projectors_json)  // the decal projector document
+// vantor_assets: generated data.
+VANTOR_EMBEDDED(strider_motion)       // "strider.motion.bin"
+VANTOR_EMBEDDED(matriarch_motion)     // "matriarch.motion.bin"
+VANTOR_EMBEDDED(decal_map_chest)      // "map-chest.png"
+VANTOR_EMBEDDED(decal_map_back)       // "map-back.png"
+VANTOR_EMBEDDED(forest_manifest)      // Zstandard frame of the forest manifest JSON
+VANTOR_EMBEDDED(forest_heights)       // 401 x 401 little-endian 32-bit floats
+VANTOR_EMBEDDED(forest_diffuse_cube)  // raw 6 x 32 x 32 RGBA cube
+// vantor_assets_scene: the big scene blobs.
+VANTOR_EMBEDDED(forest_geometry)       // Zstandard frame of the forest vertex and index runs
+VANTOR_EMBEDDED(forest_albedo)         // 2048 x 2048 RGB PNG of the forest terrain
+VANTOR_EMBEDDED(forest_sky_cube)       // Zstandard frame: 6 x 1536 x 1536 RGBA, one level
+VANTOR_EMBEDDED(forest_specular_cube)  // Zstandard frame: 6 faces of 512 down to 1, RGBA, ten levels
+VANTOR_EMBEDDED(night_sky_cube)        // Zstandard frame: the night city's specular cube, same shape
+
+#undef VANTOR_EMBEDDED
+
+}  // namespace assets

@@ -1,0 +1,42 @@
+#include "maps/forest_manifest.h"
+
+#include <cstring>
+
+#include "assets/embedded.h"
+#include "authored/once.h"
+#include "fatal/fatal.h"
+#include "zstd_blob/inflate.h"
+
+namespace maps::forest {
+namespace {
+
+Manifest build_manifest() {
+  const std::vector<std::uint8_t> text = zstd_blob::inflate(assets::forest_manifest());
+  auto parsed = read_manifest({reinterpret_cast<const char*>(text.data()), text.size()});
+  if (!parsed) fatal::end("embedded forest manifest", parsed.error.text());
+  return std::move(*parsed.value);
+}
+
+std::vector<float> build_heights() {
+  const assets::Bytes run = assets::forest_heights();
+  std::vector<float> out(run.size() / 4);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const std::uint32_t bits = std::uint32_t{run[4 * i]} | std::uint32_t{run[4 * i + 1]} << 8 |
+                               std::uint32_t{run[4 * i + 2]} << 16 | std::uint32_t{run[4 * i + 3]} << 24;
+    std::memcpy(&out[i], &bits, 4);
+  }
+  return out;
+}
+
+authored::Lazy<std::vector<float>> HEIGHTS(build_heights);
+authored::Lazy<Manifest> MANIFEST(build_manifest);
+
+}  // namespace
+
+authored::Parsed<Manifest> read_manifest(std::string_view text) { return authored::read<Manifest>(text); }
+
+const Manifest& manifest() { return MANIFEST.get(); }
+
+const std::vector<float>& heights() { return HEIGHTS.get(); }
+
+}  // namespace maps::forest

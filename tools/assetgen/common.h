@@ -1,0 +1,62 @@
+#pragma once
+
+// Shared pieces of the asset generator: files, compression, pictures, seeded randomness and noise.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace assetgen {
+
+using Bytes = std::vector<std::uint8_t>;
+
+void write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+void write_text(const std::filesystem::path& path, std::string_view text);
+std::string read_text(const std::filesystem::path& path);
+
+// One Zstandard frame with its content size and a checksum; `window_log` 0 keeps the level's window.
+Bytes zstd_frame(std::span<const std::uint8_t> bytes, int window_log = 0);
+
+// PNG files: 8-bit RGB, and 16-bit RGBA (samples in native order, written big-endian).
+Bytes png_rgb8(int width, int height, std::span<const std::uint8_t> rgb);
+Bytes png_rgba16(int width, int height, std::span<const std::uint16_t> rgba);
+
+// Appends little-endian values.
+void put_u16(Bytes& out, std::uint16_t value);
+void put_i16(Bytes& out, std::int16_t value);
+void put_u32(Bytes& out, std::uint32_t value);
+void put_f32(Bytes& out, float value);
+
+// A small deterministic generator (splitmix64): the same seed gives the same assets everywhere.
+struct Random {
+  std::uint64_t state;
+  explicit Random(std::uint64_t seed) : state(seed) {}
+  std::uint64_t next() {
+    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  double unit() { return static_cast<double>(next() >> 11) * (1.0 / 9007199254740992.0); }  // [0, 1)
+  double range(double lo, double hi) { return lo + (hi - lo) * unit(); }
+  int below(int n) { return static_cast<int>(next() % static_cast<std::uint64_t>(n)); }
+};
+
+// Smooth value noise in [-1, 1] and its fractal sum, seeded.
+double value_noise(double x, double y, std::uint32_t seed);
+double fbm(double x, double y, int octaves, std::uint32_t seed);
+
+// Linear to 8-bit sRGB.
+std::uint8_t srgb_byte(double linear);
+
+inline double smoothstep(double a, double b, double x) {
+  const double t = std::clamp((x - a) / (b - a), 0.0, 1.0);
+  return t * t * (3.0 - 2.0 * t);
+}
+
+}  // namespace assetgen

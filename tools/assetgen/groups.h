@@ -1,0 +1,16 @@
+#pragma once
+
+#include <filesystem>
+
+namespace assetgen {
+
+// The forest: manifest, geometry, height grid and terrain albedo, all from one seeded scene.
+void make_forest(const std::filesystem::path& out);
+// The baked cube maps of the forest and the night city, shaped by their sky descriptions.
+void make_skies(const std::filesystem::path& out, const std::filesystem::path& docs);
+// The creatures' motion tables, shaped by their contracts.
+void make_creatures(const std::filesystem::path& out, const std::filesystem::path& docs);
+// The decal projector document and its two projection maps.
+void make_decals(const std::filesystem::path& out);
+
+}  // namespace assetgen

@@ -1,0 +1,35 @@
+// assetgen GROUP OUT_DIR ASSETS_DIR: writes the generated assets of one group into OUT_DIR.
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <string_view>
+
+#include "groups.h"
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: assetgen forest|sky|creatures|decals OUT_DIR ASSETS_DIR\n");
+    return 2;
+  }
+  const std::string_view group = argv[1];
+  const std::filesystem::path out = argv[2], docs = argv[3];
+  try {
+    std::filesystem::create_directories(out);
+    if (group == "forest") {
+      assetgen::make_forest(out);
+    } else if (group == "sky") {
+      assetgen::make_skies(out, docs);
+    } else if (group == "creatures") {
+      assetgen::make_creatures(out, docs);
+    } else if (group == "decals") {
+      assetgen::make_decals(out);
+    } else {
+      std::fprintf(stderr, "assetgen: unknown group %s\n", argv[1]);
+      return 2;
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "assetgen %s: %s\n", argv[1], e.what());
+    return 1;
+  }
+  return 0;
+}
