@@ -27,10 +27,41 @@ namespace {
 
 enum class ProgramKind : std::uint8_t { Forward, Shadow, Pass };
 
+// Features a program is compiled with, one bit each, in the order of kFeatureNames.
+enum Feature : std::uint32_t {
+  kSkinned = 1u << 0,
+  kBaseTexture = 1u << 1,
+  kEmissiveTexture = 1u << 2,
+  kMetallicRoughnessTexture = 1u << 3,
+  kNormalMap = 1u << 4,
+  kMeshTangents = 1u << 5,
+  kOcclusionTexture = 1u << 6,
+  kAlphaMask = 1u << 7,
+  kUnlit = 1u << 8,
+  kDoubleSided = 1u << 9,
+  kFog = 1u << 10,
+  kShadows = 1u << 11,
+  kLightmap = 1u << 12,
+  kEnvironment = 1u << 13,
+  kPointLights = 1u << 14,
+};
+constexpr std::array<const char*, 15> kFeatureNames = {
+    "SKINNED", "BASE_TEXTURE", "EMISSIVE_TEXTURE", "METALLIC_ROUGHNESS_TEXTURE", "NORMAL_MAP", "MESH_TANGENTS",
+    "OCCLUSION_TEXTURE", "ALPHA_MASK", "UNLIT", "DOUBLE_SIDED", "FOG", "SHADOWS", "LIGHTMAP", "ENVIRONMENT",
+    "POINT_LIGHTS"};
+
+std::string feature_defines(std::uint32_t features) {
+  std::string out;
+  for (std::size_t i = 0; i < kFeatureNames.size(); ++i) {
+    if (features & (1u << i)) out += std::string("#define ") + kFeatureNames[i] + "\n";
+  }
+  return out;
+}
+
 struct ProgramKey {
   ProgramKind kind = ProgramKind::Forward;
   std::uint32_t extension = 0;  // material extension or full-screen pass id
-  bool skinned = false;
+  std::uint32_t features = 0;
   auto operator<=>(const ProgramKey&) const = default;
 };
 
@@ -47,6 +78,7 @@ struct GpuMesh {
   GLsizei count = 0;
   bool indexed = false;
   bool skinned = false;
+  bool tangents = false;
   GLenum mode = GL_TRIANGLES;
   glm::vec3 centre{0.0f};
   float radius = 0.0f;
@@ -210,13 +242,14 @@ void build_program(RendererState& s, const ProgramKey& key) {
   Program& program = s.programs[key];
   program.queued = false;
   const ExtensionEntry* ext = extension_entry(s, key.extension);
+  const std::string defines = feature_defines(key.features);
   switch (key.kind) {
     case ProgramKind::Forward:
-      program.id = link_program(shaders::pbr_vertex(key.skinned), shaders::pbr_fragment(ext ? ext->fragment : ""),
+      program.id = link_program(shaders::pbr_vertex(defines), shaders::pbr_fragment(defines, ext ? ext->fragment : ""),
                                 ext ? "material " + ext->name : "standard material", s.errors);
       break;
     case ProgramKind::Shadow:
-      program.id = link_program(shaders::pbr_vertex(key.skinned), shaders::shadow_fragment(), "shadow", s.errors);
+      program.id = link_program(shaders::pbr_vertex(defines), shaders::shadow_fragment(defines), "shadow", s.errors);
       break;
     case ProgramKind::Pass:
       if (ext) {
@@ -422,6 +455,7 @@ const GpuMesh* mesh_for(RendererState& s, const Store<Mesh>& store, Handle<Mesh>
   attribute(gpu.vao, gpu.vbo, 6, joints, 4, GL_UNSIGNED_SHORT, offset, true);
   attribute(gpu.vao, gpu.vbo, 7, weights, 4, GL_FLOAT, offset);
   gpu.skinned = !joints.empty() && !weights.empty();
+  gpu.tangents = !tangents.empty();
 
   if (!mesh->indices.empty()) {
     // Indices past the vertices would read foreign memory on some drivers: such a mesh draws nothing.
@@ -863,8 +897,11 @@ void render_shadows(RendererState& s, const Frame& frame, const ViewSetup& v, co
       GLuint bound = 0;
       for (const Prepared& p : casters) {
         if (!sphere_visible(planes, p.sphere.centre, p.sphere.radius)) continue;
-        const bool skinned = skin_usable(*p.item, *p.mesh, frame);
-        const GLuint program = program_for(s, {ProgramKind::Shadow, 0, skinned});
+        std::uint32_t features = skin_usable(*p.item, *p.mesh, frame) ? kSkinned : 0u;
+        if (p.material->alpha_mode == AlphaMode::Mask) {
+          features |= kAlphaMask | (p.material->base_color_texture ? kBaseTexture : 0u);
+        }
+        const GLuint program = program_for(s, {ProgramKind::Shadow, 0, features});
         if (!program) continue;
         if (program != bound) glUseProgram(bound = program);
         glBindBufferBase(GL_UNIFORM_BUFFER, gl::kBindMaterial, p.gpu_material->block);
@@ -877,14 +914,44 @@ void render_shadows(RendererState& s, const Frame& frame, const ViewSetup& v, co
   }
 }
 
+// What the camera and the frame add to every forward program of the camera's pass.
+struct PassFeatures {
+  bool fog = false;
+  bool shadows = false;
+  bool environment = false;
+  bool point_lights = false;
+};
+
+std::uint32_t forward_features(const Prepared& p, const Frame& frame, const PassFeatures& pass, bool lightmapped) {
+  const StandardMaterial& m = *p.material;
+  std::uint32_t f = 0;
+  f |= skin_usable(*p.item, *p.mesh, frame) ? kSkinned : 0u;
+  f |= m.base_color_texture ? kBaseTexture : 0u;
+  f |= m.emissive_texture ? kEmissiveTexture : 0u;
+  f |= m.metallic_roughness_texture ? kMetallicRoughnessTexture : 0u;
+  f |= m.normal_map_texture ? kNormalMap : 0u;
+  f |= m.normal_map_texture && p.mesh->tangents ? kMeshTangents : 0u;
+  f |= m.occlusion_texture ? kOcclusionTexture : 0u;
+  f |= m.alpha_mode == AlphaMode::Mask ? kAlphaMask : 0u;
+  f |= m.double_sided ? kDoubleSided : 0u;
+  f |= pass.fog && m.fog_enabled ? kFog : 0u;
+  if (m.unlit) return f | kUnlit;
+  f |= pass.shadows && p.item->receives_shadows ? kShadows : 0u;
+  f |= lightmapped ? kLightmap : 0u;
+  f |= pass.environment ? kEnvironment : 0u;
+  f |= pass.point_lights ? kPointLights : 0u;
+  return f;
+}
+
 void draw_items(RendererState& s, const AssetRefs& assets, const Frame& frame, const std::vector<Prepared>& list,
-                bool blended) {
+                bool blended, const PassFeatures& pass) {
   GLuint bound = 0;
   for (const Prepared& p : list) {
     const StandardMaterial& m = *p.material;
     const std::uint32_t ext = m.extension ? m.extension->id.value : 0;
-    const bool skinned = skin_usable(*p.item, *p.mesh, frame);
-    const GLuint program = program_for(s, {ProgramKind::Forward, extension_entry(s, ext) ? ext : 0, skinned});
+    const GLuint lightmap = p.item->lightmap ? texture_for(s, assets.images, p.item->lightmap->image) : 0u;
+    const std::uint32_t features = forward_features(p, frame, pass, lightmap != 0);
+    const GLuint program = program_for(s, {ProgramKind::Forward, extension_entry(s, ext) ? ext : 0, features});
     if (!program) continue;
     if (program != bound) glUseProgram(bound = program);
     bind_material(s, assets, p);
@@ -898,12 +965,9 @@ void draw_items(RendererState& s, const AssetRefs& assets, const Frame& frame, c
       glDisable(GL_POLYGON_OFFSET_FILL);
     }
     float lightmap_exposure = 0.0f;
-    if (p.item->lightmap) {
-      const GLuint lightmap = texture_for(s, assets.images, p.item->lightmap->image);
-      if (lightmap) {
-        glBindTextureUnit(gl::kUnitLightmap, lightmap);
-        lightmap_exposure = std::max(p.item->lightmap->exposure, 1e-6f);
-      }
+    if (lightmap) {
+      glBindTextureUnit(gl::kUnitLightmap, lightmap);
+      lightmap_exposure = p.item->lightmap->exposure;
     }
     set_draw_uniforms(*p.item, lightmap_exposure);
     issue(*p.mesh);
@@ -1002,8 +1066,14 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
   std::stable_sort(blended.begin(), blended.end(), [&](const Prepared& a, const Prepared& b) {
     return glm::length(a.sphere.centre - eye) > glm::length(b.sphere.centre - eye);
   });
-  draw_items(s, assets, frame, opaque, false);
-  draw_items(s, assets, frame, blended, true);
+  PassFeatures pass;
+  pass.fog = camera.fog.has_value();
+  pass.environment = env_intensity > 0.0f;
+  pass.point_lights = !frame.point_lights.empty();
+  pass.shadows = std::any_of(lights.directional, lights.directional + lights.counts.x,
+                             [](const gl::DirectionalLightBlock& d) { return d.shadow.w >= 0.0f; });
+  draw_items(s, assets, frame, opaque, false, pass);
+  draw_items(s, assets, frame, blended, true, pass);
   glDisable(GL_BLEND);
 }
 

@@ -54,8 +54,8 @@ layout(std140, binding = 2) uniform Material {
   vec4 uv_row1;
 } material;
 const uint TEX_BASE = 1u, TEX_EMISSIVE = 2u, TEX_METALLIC_ROUGHNESS = 4u, TEX_NORMAL = 8u, TEX_OCCLUSION = 16u;
-const uint ALPHA_OPAQUE = 0u, ALPHA_MASK = 1u, ALPHA_BLEND = 2u, ALPHA_PREMULTIPLIED = 3u, ALPHA_ADD = 4u,
-           ALPHA_MULTIPLY = 5u;
+const uint MODE_OPAQUE = 0u, MODE_MASK = 1u, MODE_BLEND = 2u, MODE_PREMULTIPLIED = 3u, MODE_ADD = 4u,
+           MODE_MULTIPLY = 5u;
 const uint FLAG_UNLIT = 1u, FLAG_DOUBLE_SIDED = 2u, FLAG_FOG = 4u, FLAG_FLIP_NORMAL_Y = 8u;
 layout(binding = 0) uniform sampler2D base_color_texture;
 layout(binding = 1) uniform sampler2D emissive_texture;
@@ -210,31 +210,34 @@ float distance_attenuation(float distance_squared, float inverse_range_squared) 
 }
 
 float directional_shadow(int index, vec3 world_position, vec3 N) {
-  DirectionalLight light = lights.directional[index];
-  if (light.shadow.w < 0.0) return 1.0;
+  // Members are read one by one: copying the whole light record costs llvmpipe dearly.
+  vec4 shadow = lights.directional[index].shadow;
+  if (shadow.w < 0.0) return 1.0;
   float depth = -(view.view_matrix * vec4(world_position, 1.0)).z;
-  int cascades = int(light.shadow.z);
+  vec4 far_bounds = lights.directional[index].cascade_far;
+  int cascades = int(shadow.z);
   int cascade = cascades;
-  for (int i = 0; i < cascades; ++i) {
-    if (depth < light.cascade_far[i]) { cascade = i; break; }
+  for (int i = cascades - 1; i >= 0; --i) {
+    if (depth < far_bounds[i]) cascade = i;
   }
   if (cascade >= cascades) return 1.0;
-  vec3 offset = light.direction_to_light.xyz * light.shadow.x + N * light.shadow.y * light.texel_size[cascade];
-  vec4 clip = light.cascade_matrix[cascade] * vec4(world_position + offset, 1.0);
+  vec3 offset = lights.directional[index].direction_to_light.xyz * shadow.x +
+                N * shadow.y * lights.directional[index].texel_size[cascade];
+  vec4 clip = lights.directional[index].cascade_matrix[cascade] * vec4(world_position + offset, 1.0);
   vec3 ndc = clip.xyz / clip.w;
   vec2 uv = ndc.xy * 0.5 + 0.5;
   if (any(lessThan(uv, vec2(0.0))) || any(greaterThan(uv, vec2(1.0))) || ndc.z > 1.0) return 1.0;
-  float layer = light.shadow.w + float(cascade);
-  float sum = 0.0;
-  for (int y = -1; y <= 1; ++y) {
-    for (int x = -1; x <= 1; ++x) {
-      sum += texture(shadow_maps, vec4(uv + vec2(x, y) * 1.25 / vec2(textureSize(shadow_maps, 0).xy), layer, ndc.z));
-    }
-  }
-  return sum / 9.0;
+  float layer = shadow.w + float(cascade);
+  // Four bilinear comparisons a texel apart: a 3 x 3 texel footprint with soft weights.
+  vec2 texel = 1.0 / vec2(textureSize(shadow_maps, 0).xy);
+  float sum = texture(shadow_maps, vec4(uv + vec2(-0.5, -0.5) * texel, layer, ndc.z)) +
+              texture(shadow_maps, vec4(uv + vec2(0.5, -0.5) * texel, layer, ndc.z)) +
+              texture(shadow_maps, vec4(uv + vec2(-0.5, 0.5) * texel, layer, ndc.z)) +
+              texture(shadow_maps, vec4(uv + vec2(0.5, 0.5) * texel, layer, ndc.z));
+  return sum * 0.25;
 }
 
-vec4 apply_lighting(PbrInput pbr, float lightmap_exposure, bool receives_shadows) {
+vec4 apply_lighting(PbrInput pbr, float lightmap_exposure) {
   float perceptual_roughness = clamp(pbr.perceptual_roughness, 0.089, 1.0);
   Surface s;
   s.roughness = perceptual_roughness * perceptual_roughness;
@@ -245,10 +248,15 @@ vec4 apply_lighting(PbrInput pbr, float lightmap_exposure, bool receives_shadows
 
   vec3 direct = vec3(0.0);
   for (int i = 0; i < lights.counts.x; ++i) {
-    float shadow = receives_shadows ? directional_shadow(i, pbr.world_position, pbr.geometric_normal) : 1.0;
+#ifdef SHADOWS
+    float shadow = directional_shadow(i, pbr.world_position, pbr.geometric_normal);
+#else
+    float shadow = 1.0;
+#endif
     direct += light_contribution(s, pbr.N, pbr.V, lights.directional[i].direction_to_light.xyz,
                                  lights.directional[i].color.rgb) * shadow;
   }
+#ifdef POINT_LIGHTS
   for (int i = 0; i < lights.counts.y; ++i) {
     vec3 to_light = lights.points[i].position_radius.xyz - pbr.world_position;
     float d2 = dot(to_light, to_light);
@@ -257,19 +265,22 @@ vec4 apply_lighting(PbrInput pbr, float lightmap_exposure, bool receives_shadows
     direct += light_contribution(s, pbr.N, pbr.V, to_light * inversesqrt(max(d2, 1e-8)),
                                  lights.points[i].color_inverse_range_squared.rgb) * attenuation;
   }
+#endif
 
   vec3 diffuse_ambient = EnvBRDFApprox(s.diffuse_color, F_AB(1.0, s.NoV));
   vec3 specular_ambient = EnvBRDFApprox(s.f0, F_AB(perceptual_roughness, s.NoV));
   vec3 indirect = (diffuse_ambient + specular_ambient) * lights.ambient.rgb * pbr.occlusion;
-  if (lightmap_exposure > 0.0) {
-    indirect += texture(lightmap_texture, pbr.uv1).rgb * lightmap_exposure * s.diffuse_color;
-  }
-  if (view.globals.y > 0.0) {
+#ifdef LIGHTMAP
+  indirect += texture(lightmap_texture, pbr.uv1).rgb * lightmap_exposure * s.diffuse_color;
+#endif
+#ifdef ENVIRONMENT
+  {
     vec3 R = reflect(-pbr.V, pbr.N);
     vec3 irradiance = texture(environment_diffuse, pbr.N).rgb;
     vec3 radiance = textureLod(environment_specular, R, perceptual_roughness * max(view.globals.z - 1.0, 0.0)).rgb;
     indirect += (diffuse_ambient * irradiance + specular_ambient * radiance) * view.globals.y * pbr.occlusion;
   }
+#endif
   float exposure = view.camera_position.w;
   vec3 emissive = pbr.emissive * mix(1.0, exposure, pbr.emissive_exposure);
   return vec4((direct + indirect) * exposure + emissive, pbr.base_color.a);
@@ -330,42 +341,61 @@ PbrInput standard_input() {
   pbr.uv1 = v.uv1;
   pbr.front_facing = gl_FrontFacing;
   pbr.base_color = material.base_color * v.color;
-  if ((textures & TEX_BASE) != 0u) pbr.base_color *= texture(base_color_texture, pbr.uv);
+#ifdef BASE_TEXTURE
+  pbr.base_color *= texture(base_color_texture, pbr.uv);
+#endif
   pbr.emissive = material.emissive.rgb;
   pbr.emissive_exposure = material.emissive.a;
-  if ((textures & TEX_EMISSIVE) != 0u) pbr.emissive *= texture(emissive_texture, pbr.uv).rgb;
+#ifdef EMISSIVE_TEXTURE
+  pbr.emissive *= texture(emissive_texture, pbr.uv).rgb;
+#endif
   pbr.perceptual_roughness = material.params.x;
   pbr.metallic = material.params.y;
   pbr.reflectance = material.params.z;
-  if ((textures & TEX_METALLIC_ROUGHNESS) != 0u) {
-    vec4 mr = texture(metallic_roughness_texture, pbr.uv);
-    pbr.perceptual_roughness *= mr.g;
-    pbr.metallic *= mr.b;
-  }
-  pbr.occlusion = (textures & TEX_OCCLUSION) != 0u ? texture(occlusion_texture, pbr.uv).r : 1.0;
+#ifdef METALLIC_ROUGHNESS_TEXTURE
+  vec4 mr = texture(metallic_roughness_texture, pbr.uv);
+  pbr.perceptual_roughness *= mr.g;
+  pbr.metallic *= mr.b;
+#endif
+#ifdef OCCLUSION_TEXTURE
+  pbr.occlusion = texture(occlusion_texture, pbr.uv).r;
+#else
+  pbr.occlusion = 1.0;
+#endif
   pbr.world_position = v.world_position;
   pbr.V = normalize(view.camera_position.xyz - v.world_position);
   if (view.projection[3][3] == 1.0) pbr.V = normalize(view.inverse_view[2].xyz);  // orthographic
   vec3 N = normalize(v.world_normal);
-  if ((switches & FLAG_DOUBLE_SIDED) != 0u && !gl_FrontFacing) N = -N;
+#ifdef DOUBLE_SIDED
+  if (!gl_FrontFacing) N = -N;
+#endif
   pbr.geometric_normal = N;
-  if ((textures & TEX_NORMAL) != 0u) {
-    vec3 Nt = texture(normal_map_texture, pbr.uv).rgb * 2.0 - 1.0;
-    if ((switches & FLAG_FLIP_NORMAL_Y) != 0u) Nt.y = -Nt.y;
-    mat3 tbn;
-    if (dot(v.world_tangent.xyz, v.world_tangent.xyz) > 1e-12) {
-      vec3 T = normalize(v.world_tangent.xyz - N * dot(N, v.world_tangent.xyz));
-      vec3 B = cross(N, T) * v.world_tangent.w;
-      if ((switches & FLAG_DOUBLE_SIDED) != 0u && !gl_FrontFacing) { T = -T; B = -B; }
-      tbn = mat3(T, B, N);
-    } else {
-      tbn = derivative_frame(N, v.world_position, v.uv0);
-    }
-    N = normalize(tbn * Nt);
-  }
+#ifdef NORMAL_MAP
+  vec3 Nt = texture(normal_map_texture, pbr.uv).rgb * 2.0 - 1.0;
+  if ((switches & FLAG_FLIP_NORMAL_Y) != 0u) Nt.y = -Nt.y;
+#ifdef MESH_TANGENTS
+  vec3 T = normalize(v.world_tangent.xyz - N * dot(N, v.world_tangent.xyz));
+  vec3 B = cross(N, T) * v.world_tangent.w;
+#ifdef DOUBLE_SIDED
+  if (!gl_FrontFacing) { T = -T; B = -B; }
+#endif
+  mat3 tbn = mat3(T, B, N);
+#else
+  mat3 tbn = derivative_frame(N, v.world_position, v.uv0);
+#endif
+  N = normalize(tbn * Nt);
+#endif
   pbr.N = N;
-  pbr.unlit = (switches & FLAG_UNLIT) != 0u;
-  pbr.fog = (switches & FLAG_FOG) != 0u;
+#ifdef UNLIT
+  pbr.unlit = true;
+#else
+  pbr.unlit = false;
+#endif
+#ifdef FOG
+  pbr.fog = true;
+#else
+  pbr.fog = false;
+#endif
   return pbr;
 }
 
@@ -373,18 +403,22 @@ void main() {
   PbrInput pbr = standard_input();
   extend_material(pbr);
   uint alpha_mode = material.flags.y;
-  if (alpha_mode == ALPHA_MASK) {
-    if (pbr.base_color.a < material.params.w) discard;
-    pbr.base_color.a = 1.0;
-  } else if (alpha_mode == ALPHA_OPAQUE) {
-    pbr.base_color.a = 1.0;
-  }
-  vec4 lit = pbr.unlit ? vec4(pbr.base_color.rgb, pbr.base_color.a) : apply_lighting(pbr, u_draw.x, u_draw.y > 0.5);
-  if (pbr.fog) lit = apply_fog(lit, pbr.world_position);
+#ifdef ALPHA_MASK
+  if (pbr.base_color.a < material.params.w) discard;
+#endif
+  if (alpha_mode == MODE_MASK || alpha_mode == MODE_OPAQUE) pbr.base_color.a = 1.0;
+#ifdef UNLIT
+  vec4 lit = pbr.base_color;
+#else
+  vec4 lit = apply_lighting(pbr, u_draw.x);
+#endif
+#ifdef FOG
+  lit = apply_fog(lit, pbr.world_position);
+#endif
   lit = extend_output(pbr, lit);
-  if (alpha_mode == ALPHA_BLEND || alpha_mode == ALPHA_MULTIPLY) {
+  if (alpha_mode == MODE_BLEND || alpha_mode == MODE_MULTIPLY) {
     lit.rgb *= lit.a;
-  } else if (alpha_mode == ALPHA_ADD) {
+  } else if (alpha_mode == MODE_ADD) {
     lit = vec4(lit.rgb * lit.a, 0.0);
   }
   out_color = lit;
@@ -393,11 +427,13 @@ void main() {
 
 constexpr std::string_view kShadowMain = R"(
 void main() {
-  if (material.flags.y == ALPHA_MASK) {
-    float alpha = material.base_color.a * v.color.a;
-    if ((material.flags.x & TEX_BASE) != 0u) alpha *= texture(base_color_texture, material_uv(v.uv0)).a;
-    if (alpha < material.params.w) discard;
-  }
+#ifdef ALPHA_MASK
+  float alpha = material.base_color.a * v.color.a;
+#ifdef BASE_TEXTURE
+  alpha *= texture(base_color_texture, material_uv(v.uv0)).a;
+#endif
+  if (alpha < material.params.w) discard;
+#endif
 }
 )";
 
@@ -504,19 +540,19 @@ std::string join(std::initializer_list<std::string_view> parts) {
 
 }  // namespace
 
-std::string pbr_vertex(bool skinned) {
-  return join({kVersion, skinned ? "#define SKINNED\n" : "", kViewBlock, kDrawUniforms, "out VsOut {", kVaryings,
+std::string pbr_vertex(std::string_view defines) {
+  return join({kVersion, defines, kViewBlock, kDrawUniforms, "out VsOut {", kVaryings,
                "} v;\n", kVertexMain});
 }
 
-std::string pbr_fragment(std::string_view extension) {
-  return join({kVersion, kViewBlock, kLightsBlock, kMaterialBlock, kDrawUniforms, "in VsOut {", kVaryings, "} v;\n",
+std::string pbr_fragment(std::string_view defines, std::string_view extension) {
+  return join({kVersion, defines, kViewBlock, kLightsBlock, kMaterialBlock, kDrawUniforms, "in VsOut {", kVaryings, "} v;\n",
                kPbrInput, kExtensionTextures, "#line 1 1\n", extension.empty() ? kNoExtension : extension,
                "\n#line 1 2\n", kLighting, kFragmentMain});
 }
 
-std::string shadow_fragment() {
-  return join({kVersion, kViewBlock, kMaterialBlock, "in VsOut {", kVaryings, "} v;\n", kShadowMain});
+std::string shadow_fragment(std::string_view defines) {
+  return join({kVersion, defines, kViewBlock, kMaterialBlock, "in VsOut {", kVaryings, "} v;\n", kShadowMain});
 }
 
 std::string fullscreen_vertex() { return join({kVersion, kFullscreenVertex}); }

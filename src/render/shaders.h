@@ -7,10 +7,12 @@
 // here and the std140 records in gl_blocks.h describe the same memory and change together.
 namespace render::shaders {
 
-std::string pbr_vertex(bool skinned);
+// `defines` are "#define NAME" lines of the features the program is built with (see features.h):
+// llvmpipe runs both sides of a branch, so features are chosen when compiling, not per fragment.
+std::string pbr_vertex(std::string_view defines);
 // `extension` is a material extension's fragment code; empty uses the standard surface unchanged.
-std::string pbr_fragment(std::string_view extension);
-std::string shadow_fragment();
+std::string pbr_fragment(std::string_view defines, std::string_view extension);
+std::string shadow_fragment(std::string_view defines);
 std::string fullscreen_vertex();
 std::string tonemap_fragment();
 std::string fullscreen_pass_fragment(std::string_view body);
