@@ -86,7 +86,9 @@ double terrain_height(double x, double z) {
   const double hills = 2.2 * fbm(x / 60.0, z / 60.0, 4, 7) * smoothstep(8.0, 40.0, d);
   const double bumps = 0.35 * fbm(x / 9.0, z / 9.0, 3, 11) * smoothstep(6.0, 14.0, d);
   const double bed = -0.8 * (1.0 - smoothstep(2.5, 6.5, d));
-  return rim + std::max(hills, -1.0) + bumps + bed + 0.25 * smoothstep(6.5, 12.0, d);
+  const double h = rim + std::max(hills, -1.0) + bumps + bed + 0.25 * smoothstep(6.5, 12.0, d);
+  // Only the creek lies below the water line: hollows elsewhere stay dry ground.
+  return d > 6.5 ? std::max(h, 0.05 + 0.1 * smoothstep(6.5, 12.0, d)) : h;
 }
 
 std::vector<float> height_grid() {
