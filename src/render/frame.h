@@ -67,6 +67,14 @@ struct EnvironmentMap {
   float intensity = 1.0f;
 };
 
+// Applied around tonemapping: exposure (stops) and saturation before, saturation and gamma after.
+struct ColorGrading {
+  float exposure = 0.0f;
+  float pre_saturation = 1.0f;
+  float post_saturation = 1.0f;
+  float gamma = 1.0f;
+};
+
 struct Bloom {
   float intensity = 0.15f;
   float threshold = 0.0f;
@@ -80,7 +88,9 @@ struct Camera {
   std::optional<Viewport> viewport;  // none: the whole target
   ClearMode clear = ClearMode::Default;
   Color clear_color = kBlack;  // for ClearMode::Custom
+  // The last camera (highest order) tonemaps and grades the shared picture.
   Tonemapping tonemapping = Tonemapping::AcesFitted;
+  ColorGrading grading;
   float exposure_ev100 = 9.7f;  // light values are scaled by 1 / (1.2 * 2^ev100)
   std::optional<DistanceFog> fog;
   std::optional<EnvironmentMap> environment;
@@ -98,7 +108,7 @@ struct CascadeConfig {
 
 inline constexpr std::uint32_t kMaxCascades = 4;
 inline constexpr std::size_t kMaxDirectionalLights = 4;
-inline constexpr std::size_t kMaxPointLights = 128;
+inline constexpr std::size_t kMaxPointLights = 128;  // point and spot lights together
 
 struct DirectionalLight {
   Color color = kWhite;
@@ -116,6 +126,19 @@ struct PointLight {
   float range = 20.0f;
   float radius = 0.0f;
   glm::vec3 position{0.0f};
+};
+
+// A point light whose light is limited to a cone around `direction`, fading between the inner and the
+// outer half-angle (radians).
+struct SpotLight {
+  Color color = kWhite;
+  float intensity = 1000000.0f;  // lumens
+  float range = 20.0f;
+  float radius = 0.0f;
+  glm::vec3 position{0.0f};
+  glm::vec3 direction{0.0f, 0.0f, -1.0f};
+  float inner_angle = 0.0f;
+  float outer_angle = 0.7853982f;
 };
 
 struct AmbientLight {
@@ -172,6 +195,7 @@ struct Frame {
   std::vector<Camera> cameras;
   std::vector<DirectionalLight> directional_lights;
   std::vector<PointLight> point_lights;
+  std::vector<SpotLight> spot_lights;  // after the point lights, within kMaxPointLights together
   std::vector<DrawItem> items;
   std::vector<glm::mat4> joints;
   std::vector<Sprite> sprites;

@@ -36,6 +36,8 @@ struct DirectionalLightBlock {
 struct PointLightBlock {
   glm::vec4 position_radius;
   glm::vec4 color_inverse_range_squared;
+  glm::vec4 spot_direction;  // xyz towards where the spot shines; w: 1 for a spot light
+  glm::vec4 spot_params;     // x: scale, y: offset of the cone fade
 };
 
 struct LightsBlock {
@@ -70,6 +72,7 @@ enum Unit : unsigned {
   kUnitEnvDiffuse = 7,
   kUnitEnvSpecular = 8,
   kUnitExtension0 = 9,
+  kUnitSceneDepth = 13,
 };
 
 enum Binding : unsigned { kBindView = 0, kBindLights = 1, kBindMaterial = 2, kBindExtension = 3, kBindJoints = 4 };

@@ -128,6 +128,7 @@ struct RendererState {
 
   glm::uvec2 size{0, 0};
   GLuint hdr_framebuffer = 0, hdr_colour = 0, depth = 0;
+  GLuint scene_depth = 0;  // copy of the depth after the opaque draws, for blended materials
   Target hdr_spare;
   std::array<Target, 2> ldr{};
   int ldr_current = 0;
@@ -168,9 +169,9 @@ Renderer::~Renderer() {
   const GLuint framebuffers[] = {s.hdr_framebuffer, s.hdr_spare.framebuffer, s.ldr[0].framebuffer,
                                  s.ldr[1].framebuffer, s.shadow_framebuffer};
   glDeleteFramebuffers(5, framebuffers);
-  const GLuint textures[] = {s.hdr_colour, s.depth, s.hdr_spare.colour, s.ldr[0].colour, s.ldr[1].colour,
-                             s.shadow_maps, s.white, s.flat_normal, s.black_cube};
-  glDeleteTextures(9, textures);
+  const GLuint textures[] = {s.hdr_colour, s.depth, s.scene_depth, s.hdr_spare.colour, s.ldr[0].colour,
+                             s.ldr[1].colour, s.shadow_maps, s.white, s.flat_normal, s.black_cube};
+  glDeleteTextures(10, textures);
   const GLuint buffers[] = {s.view_block, s.lights_block, s.joints_buffer, s.pass_block, s.sprite_vbo};
   glDeleteBuffers(5, buffers);
   const GLuint arrays[] = {s.empty_vao, s.sprite_vao};
@@ -569,6 +570,7 @@ void ensure_targets(RendererState& s, glm::uvec2 size) {
   glDeleteFramebuffers(1, &s.hdr_framebuffer);
   glDeleteTextures(1, &s.hdr_colour);
   glDeleteTextures(1, &s.depth);
+  glDeleteTextures(1, &s.scene_depth);
   free_target(s.hdr_spare);
   free_target(s.ldr[0]);
   free_target(s.ldr[1]);
@@ -577,6 +579,9 @@ void ensure_targets(RendererState& s, glm::uvec2 size) {
   s.depth = make_texture(GL_DEPTH_COMPONENT32F, size);
   glTextureParameteri(s.depth, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTextureParameteri(s.depth, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  s.scene_depth = make_texture(GL_DEPTH_COMPONENT32F, size);
+  glTextureParameteri(s.scene_depth, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTextureParameteri(s.scene_depth, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   glCreateFramebuffers(1, &s.hdr_framebuffer);
   glNamedFramebufferTexture(s.hdr_framebuffer, GL_COLOR_ATTACHMENT0, s.hdr_colour, 0);
   glNamedFramebufferTexture(s.hdr_framebuffer, GL_DEPTH_ATTACHMENT, s.depth, 0);
@@ -1069,10 +1074,15 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
   PassFeatures pass;
   pass.fog = camera.fog.has_value();
   pass.environment = env_intensity > 0.0f;
-  pass.point_lights = !frame.point_lights.empty();
+  pass.point_lights = !frame.point_lights.empty() || !frame.spot_lights.empty();
   pass.shadows = std::any_of(lights.directional, lights.directional + lights.counts.x,
                              [](const gl::DirectionalLightBlock& d) { return d.shadow.w >= 0.0f; });
   draw_items(s, assets, frame, opaque, false, pass);
+  if (!blended.empty()) {
+    const auto w = static_cast<GLsizei>(s.size.x), h = static_cast<GLsizei>(s.size.y);
+    glCopyImageSubData(s.depth, GL_TEXTURE_2D, 0, 0, 0, 0, s.scene_depth, GL_TEXTURE_2D, 0, 0, 0, 0, w, h, 1);
+    glBindTextureUnit(gl::kUnitSceneDepth, s.scene_depth);
+  }
   draw_items(s, assets, frame, blended, true, pass);
   glDisable(GL_BLEND);
 }
@@ -1097,7 +1107,20 @@ gl::LightsBlock lights_block(const Frame& frame) {
     const float range = std::max(l.range, 1e-4f);
     b.points[i].color_inverse_range_squared = {l.color.r * k, l.color.g * k, l.color.b * k, 1.0f / (range * range)};
   }
-  b.counts = {static_cast<int>(dirs), static_cast<int>(points), 0, 0};
+  std::size_t lamps = points;
+  for (const SpotLight& l : frame.spot_lights) {
+    if (lamps == kMaxPointLights) break;
+    const float k = l.intensity / kFourPi;
+    const float range = std::max(l.range, 1e-4f);
+    gl::PointLightBlock& block = b.points[lamps++];
+    block.position_radius = glm::vec4(l.position, l.radius);
+    block.color_inverse_range_squared = {l.color.r * k, l.color.g * k, l.color.b * k, 1.0f / (range * range)};
+    block.spot_direction = glm::vec4(glm::normalize(l.direction), 1.0f);
+    const float cos_outer = std::cos(l.outer_angle);
+    const float scale = 1.0f / std::max(std::cos(l.inner_angle) - cos_outer, 1e-4f);
+    block.spot_params = {scale, -cos_outer * scale, 0.0f, 0.0f};
+  }
+  b.counts = {static_cast<int>(dirs), static_cast<int>(lamps), 0, 0};
   return b;
 }
 
@@ -1317,6 +1340,8 @@ void render_frame(Renderer& renderer, const AssetRefs& assets, const Frame& fram
   glUseProgram(s.tonemap_program);
   const Tonemapping op = cameras.empty() ? Tonemapping::None : cameras.back()->tonemapping;
   glUniform1i(0, static_cast<GLint>(op));
+  const ColorGrading grading = cameras.empty() ? ColorGrading{} : cameras.back()->grading;
+  glUniform4f(1, grading.exposure, grading.pre_saturation, grading.post_saturation, grading.gamma);
   glBindTextureUnit(0, hdr.colour);
   fullscreen_triangle(s);
   run_passes(s, frame, PassStage::Ldr, ldr, ldr_spare);

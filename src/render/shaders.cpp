@@ -35,6 +35,8 @@ struct DirectionalLight {
 struct PointLight {
   vec4 position_radius;
   vec4 color_inverse_range_squared;  // rgb: colour x intensity / 4 pi
+  vec4 spot_direction;               // w: 1 for a spot light
+  vec4 spot_params;                  // x: scale, y: offset of the cone fade
 };
 layout(std140, binding = 1) uniform Lights {
   vec4 ambient;   // rgb: colour x brightness
@@ -141,6 +143,15 @@ layout(binding = 9) uniform sampler2D ext_texture0;
 layout(binding = 10) uniform sampler2D ext_texture1;
 layout(binding = 11) uniform sampler2D ext_texture2;
 layout(binding = 12) uniform sampler2D ext_texture3;
+// The depth of the opaque scene behind this fragment; valid for blended materials (soft edges where a
+// surface meets the scene). Reversed: 1 at the near plane, 0 infinitely far.
+layout(binding = 13) uniform sampler2D scene_depth;
+float scene_depth_raw() { return texelFetch(scene_depth, ivec2(gl_FragCoord.xy), 0).r; }
+// Distance along the view axis of a reversed depth value, in world units.
+float view_distance(float raw_depth) {
+  vec4 p = view.inverse_projection * vec4(0.0, 0.0, raw_depth, 1.0);
+  return -p.z / p.w;
+}
 )";
 
 constexpr std::string_view kNoExtension = R"(
@@ -261,8 +272,13 @@ vec4 apply_lighting(PbrInput pbr, float lightmap_exposure) {
     vec3 to_light = lights.points[i].position_radius.xyz - pbr.world_position;
     float d2 = dot(to_light, to_light);
     float attenuation = distance_attenuation(d2, lights.points[i].color_inverse_range_squared.w);
-    if (attenuation <= 0.0) continue;
-    direct += light_contribution(s, pbr.N, pbr.V, to_light * inversesqrt(max(d2, 1e-8)),
+    vec3 L = to_light * inversesqrt(max(d2, 1e-8));
+    vec4 spot = lights.points[i].spot_direction;
+    if (spot.w > 0.0) {
+      float cone = clamp(dot(-L, spot.xyz) * lights.points[i].spot_params.x + lights.points[i].spot_params.y, 0.0, 1.0);
+      attenuation *= cone * cone;
+    }
+    direct += light_contribution(s, pbr.N, pbr.V, L,
                                  lights.points[i].color_inverse_range_squared.rgb) * attenuation;
   }
 #endif
@@ -451,6 +467,7 @@ in vec2 uv;
 layout(location = 0) out vec4 out_color;
 layout(binding = 0) uniform sampler2D source;
 layout(location = 0) uniform int u_operator;
+layout(location = 1) uniform vec4 u_grading;  // exposure (stops), pre-saturation, post-saturation, gamma
 
 float luminance(vec3 c) { return dot(c, vec3(0.2126, 0.7152, 0.0722)); }
 
@@ -479,7 +496,8 @@ vec3 agx(vec3 color) {
 
 void main() {
   vec4 hdr = texture(source, uv);
-  vec3 c = max(hdr.rgb, vec3(0.0));
+  vec3 c = max(hdr.rgb, vec3(0.0)) * exp2(u_grading.x);
+  c = max(mix(vec3(luminance(c)), c, u_grading.y), vec3(0.0));
   if (u_operator == 1) {
     c = c / (1.0 + c);
   } else if (u_operator == 2) {
@@ -490,7 +508,9 @@ void main() {
   } else if (u_operator == 4) {
     c = agx(c);
   }
-  out_color = vec4(clamp(c, 0.0, 1.0), 1.0);
+  c = clamp(mix(vec3(luminance(c)), c, u_grading.z), 0.0, 1.0);
+  c = pow(c, vec3(u_grading.w));
+  out_color = vec4(c, 1.0);
 }
 )";
 

@@ -183,6 +183,71 @@ TEST_F(Features, FogCoversDistantSurfaces) {
   expect_rgb(pixel(read_pixels(*renderer_), 32, 32), {255, 0, 0});
 }
 
+TEST_F(Features, SpotLightsShineOnlyInsideTheirCone) {
+  test::Stores stores;
+  Frame frame;
+  frame.ambient.brightness = 0.0f;
+  StandardMaterial grey;
+  grey.base_color = linear(0.5f, 0.5f, 0.5f);
+  DrawItem item = wall(stores, kWhite, 5.0f);
+  item.material = stores.materials.add(grey);
+  frame.items.push_back(item);
+  SpotLight spot;
+  spot.position = {0.0f, 0.0f, -1.0f};
+  spot.direction = {0.0f, 0.0f, -1.0f};
+  spot.intensity = 4.0e6f;
+  spot.outer_angle = 0.2f;  // about 0.8 units wide on the wall 4 units away
+  frame.spot_lights.push_back(spot);
+  frame.cameras.push_back(flat_camera());
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  Pixels p = read_pixels(*renderer_);
+  EXPECT_GT(pixel(p, 32, 32).r, 40);
+  expect_rgb(pixel(p, 2, 2), {0, 0, 0});
+  frame.spot_lights[0].direction = {0.0f, 0.0f, 1.0f};  // turned away
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  expect_rgb(pixel(read_pixels(*renderer_), 32, 32), {0, 0, 0});
+}
+
+TEST_F(Features, GradingAdjustsTheTonemappedPicture) {
+  test::Stores stores;
+  Frame frame;
+  frame.items.push_back(wall(stores, linear(0.25f, 0.25f, 0.25f), 5.0f));
+  Camera camera = flat_camera();
+  camera.grading.exposure = 1.0f;  // one stop: 0.25 becomes 0.5, which is 188 in sRGB
+  frame.cameras.push_back(camera);
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  expect_rgb(pixel(read_pixels(*renderer_), 32, 32), {188, 188, 188});
+  frame.cameras[0].grading = ColorGrading{};
+  frame.cameras[0].grading.post_saturation = 0.0f;
+  frame.items = {wall(stores, linear(1.0f, 0.0f, 0.0f), 5.0f)};
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  const glm::u8vec4 grey = pixel(read_pixels(*renderer_), 32, 32);
+  EXPECT_EQ(grey.r, grey.g);
+  EXPECT_EQ(grey.g, grey.b);
+}
+
+TEST_F(Features, BlendedMaterialsSeeTheOpaqueDepth) {
+  const ExtensionId depth_probe = register_material_extension(*renderer_, {"depth probe", R"(
+void extend_material(inout PbrInput pbr) {}
+vec4 extend_output(PbrInput pbr, vec4 lit) { return vec4(vec3(view_distance(scene_depth_raw()) / 10.0), 1.0); }
+)"});
+  test::Stores stores;
+  Frame frame;
+  frame.items.push_back(wall(stores, kWhite, 5.0f));
+  DrawItem veil = wall(stores, kWhite, 2.0f);
+  StandardMaterial* m = stores.materials.edit(veil.material);
+  m->alpha_mode = AlphaMode::Premultiplied;
+  m->extension = ExtensionData{depth_probe, {}, {}};
+  frame.items.push_back(veil);
+  Camera camera = flat_camera();
+  camera.projection = Perspective{0.5f, 0.1f, 100.0f};
+  frame.cameras.push_back(camera);
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  ASSERT_TRUE(shader_errors(*renderer_).empty()) << shader_errors(*renderer_).front();
+  // The opaque wall's near face is 4.95 units away: 0.495 linear, 186 in sRGB.
+  expect_rgb(pixel(read_pixels(*renderer_), 32, 32), {186, 186, 186}, 2);
+}
+
 TEST_F(Features, SkinnedMeshFollowsItsJoints) {
   test::Stores stores;
   Frame frame;
