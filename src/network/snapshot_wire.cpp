@@ -60,7 +60,7 @@ wire::Value snapshot_payload_to_document(const SnapshotPayload& payload) {
 
 std::string write_snapshot_payload(const SnapshotPayload& payload) {
   std::string out;
-  out.reserve(1024);
+  out.reserve(2048);
   wire::write_record<wire::KeyOrder::Sorted>(out, payload);
   return out;
 }

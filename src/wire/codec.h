@@ -38,6 +38,9 @@ struct ReadContext {
   // two details: an enumeration also accepts {"word":{}}, and a surplus array element is reported as
   // "N elements in sequence" rather than "fewer elements in array".
   bool tagged = false;
+  // The input tree is the reader's own temporary (a freshly parsed datagram): a field holding any JSON
+  // value may take its subtree instead of copying it.
+  bool owns_input = false;
   std::string error;
 };
 
@@ -347,8 +350,12 @@ struct Any {
     append_document(out, v);
   }
   static Value to_value(const Value& v) { return v; }
-  static bool read(const Value& in, Value& out, ReadContext&) {
-    out = in;
+  static bool read(const Value& in, Value& out, ReadContext& ctx) {
+    if (ctx.owns_input) {
+      out = std::move(const_cast<Value&>(in));  // the tree is not const: see ReadContext::owns_input
+    } else {
+      out = in;
+    }
     out.make_document();
     return true;
   }
@@ -446,8 +453,33 @@ constexpr auto make_sorted_keys() {
 template <class R>
 inline constexpr auto SORTED_KEYS = make_sorted_keys<R>();
 
+// A key of at most 8 bytes packed into an integer, so looking a key up is a few integer compares (the
+// keys of the frequent records are one to three letters). Longer keys pack to 0, which no short key
+// packs to since every key holds at least one byte that is not NUL... except a key of NULs, which the
+// length check below rules out.
+constexpr std::uint64_t pack_key(std::string_view key) {
+  if (key.size() > 8) return 0;
+  std::uint64_t packed = 0;
+  for (const char c : key) packed = (packed << 8) | static_cast<unsigned char>(c);
+  return packed;
+}
+
+template <class R>
+inline constexpr auto PACKED_KEYS = []<std::size_t... I>(std::index_sequence<I...>) {
+  return std::array<std::pair<std::uint64_t, std::size_t>, sizeof...(I)>{
+      std::pair{pack_key(std::get<I>(Table<R>::fields).key), std::get<I>(Table<R>::fields).key.size()}...};
+}(std::make_index_sequence<FIELD_COUNT<R>>{});
+
 template <class R>
 int field_index(std::string_view key) {
+  if (key.size() <= 8) {
+    const std::uint64_t packed = pack_key(key);
+    const auto& keys = PACKED_KEYS<R>;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      if (keys[i].first == packed && keys[i].second == key.size()) return static_cast<int>(i);
+    }
+    return -1;
+  }
   const auto& keys = SORTED_KEYS<R>;
   const auto it = std::lower_bound(keys.begin(), keys.end(), key,
                                    [](const auto& entry, std::string_view k) { return entry.first < k; });
@@ -740,9 +772,10 @@ std::string write_text(const typename C::type& value, KeyOrder order = KeyOrder:
 }
 
 template <class C>
-Result<typename C::type> read_value(const Value& in, bool tagged = false) {
+Result<typename C::type> read_value(const Value& in, bool tagged = false, bool owns_input = false) {
   ReadContext ctx;
   ctx.tagged = tagged;
+  ctx.owns_input = owns_input;
   typename C::type out{};
   if (!C::read(in, out, ctx)) return Refusal{std::move(ctx.error)};
   return out;
@@ -753,7 +786,7 @@ template <class C>
 Result<typename C::type> read_text(std::string_view text) {
   Result<Value> parsed = parse_text(text);
   if (!parsed) return Refusal{parsed.error()};
-  return read_value<C>(*parsed);
+  return read_value<C>(*parsed, false, /*owns_input=*/true);
 }
 
 }  // namespace wire

@@ -1,7 +1,10 @@
-// The only translation unit that sees nlohmann's parser: its SAX interface tokenises a datagram into
-// our own tree, which keeps integers, negative integers and floats apart and every repeated key.
+// The JSON reader of the wire: a strict RFC 8259 parser written for datagram sizes. It keeps integers,
+// negative integers and floats apart, keeps every repeated key in the order met (the text path refuses
+// fields given twice), validates UTF-8, and limits nesting. A general-purpose JSON library tokenises
+// several times slower than the snapshot budget allows; the fuzz targets hold this reader to
+// nlohmann's on every input.
+#include <charconv>
 #include <cstring>
-#include <nlohmann/json.hpp>
 
 #include "wire/text.h"
 #include "wire/value.h"
@@ -11,95 +14,324 @@ namespace wire {
 namespace {
 
 // Arrays and objects may nest this deep; one more level is refused.
-constexpr std::size_t MAX_DEPTH = 127;
+constexpr int MAX_DEPTH = 127;
 
-struct TreeBuilder {
-  std::vector<Value> open;        // the arrays and objects not yet closed, innermost last
-  std::vector<std::string> keys;  // the pending key of each open object, innermost last
-  Value root;
-  bool complete = false;  // the top-level value has ended
-  bool too_deep = false;
+}  // namespace
 
-  bool put(Value v) {
-    if (open.empty()) {
-      root = std::move(v);
-      complete = true;
-      return true;
-    }
-    Value& top = open.back();
-    if (top.is_array()) {
-      top.as_array().push_back(std::move(v));
-    } else {
-      top.members().push_back(Member{std::move(keys.back()), std::move(v)});
-    }
-    return true;
+class TextParser {
+ public:
+  explicit TextParser(std::string_view text) : p_(text.data()), begin_(text.data()), end_(text.data() + text.size()) {}
+
+  Result<Value> run() {
+    Value root;
+    skip_space();
+    if (!parse_value(root, 0)) return Refusal{std::move(error_)};
+    skip_space();
+    if (p_ != end_) return Refusal{"trailing characters"};
+    return root;
   }
 
-  bool null() { return put(Value()); }
-  bool boolean(bool b) { return put(Value::boolean(b)); }
-  bool number_integer(std::int64_t i) { return put(Value::signed_integer(i)); }
-  bool number_unsigned(std::uint64_t u) { return put(Value::unsigned_integer(u)); }
-  bool number_float(double f, const std::string&) { return put(Value::number(f)); }
-  bool string(std::string& s) { return put(Value::string(std::move(s))); }
-  bool binary(nlohmann::json::binary_t&) { return false; }
+ private:
+  const char* p_;
+  const char* begin_;
+  const char* end_;
+  std::string error_;
 
-  bool open_container(Value container) {
-    if (open.size() >= MAX_DEPTH) {
-      too_deep = true;
-      return false;
-    }
-    open.push_back(std::move(container));
-    return true;
-  }
-  bool start_object(std::size_t) {
-    if (!open_container(Value::object())) return false;
-    keys.emplace_back();
-    return true;
-  }
-  bool key(std::string& k) {
-    keys.back() = std::move(k);
-    return true;
-  }
-  bool end_object() {
-    Value closed = std::move(open.back());
-    open.pop_back();
-    keys.pop_back();
-    return put(std::move(closed));
-  }
-  bool start_array(std::size_t) { return open_container(Value::array()); }
-  bool end_array() {
-    Value closed = std::move(open.back());
-    open.pop_back();
-    return put(std::move(closed));
-  }
-
-  std::size_t error_position = 0;
-  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception&) {
-    error_position = position;
+  bool fail(std::string_view what) {
+    error_ = std::string(what) + " at byte " + std::to_string(p_ - begin_);
     return false;
   }
+
+  void skip_space() {
+    while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+  }
+
+  bool literal(std::string_view word) {
+    if (static_cast<std::size_t>(end_ - p_) < word.size() || std::memcmp(p_, word.data(), word.size()) != 0) {
+      return fail("invalid literal");
+    }
+    p_ += word.size();
+    return true;
+  }
+
+  bool parse_value(Value& out, int depth) {
+    if (p_ == end_) return fail("EOF while parsing a value");
+    switch (*p_) {
+      case '{': return parse_object(out, depth + 1);
+      case '[': return parse_array(out, depth + 1);
+      case '"': return parse_string(out.data_.emplace<std::string>());
+      case 't':
+        out.data_.emplace<bool>(true);
+        return literal("true");
+      case 'f':
+        out.data_.emplace<bool>(false);
+        return literal("false");
+      case 'n':
+        out.data_.emplace<std::monostate>();
+        return literal("null");
+      default:
+        if (*p_ == '-' || (*p_ >= '0' && *p_ <= '9')) return parse_number(out);
+        return fail("expected value");
+    }
+  }
+
+  bool parse_object(Value& out, int depth) {
+    if (depth > MAX_DEPTH) {
+      error_ = "recursion limit exceeded";
+      return false;
+    }
+    ++p_;
+    Members& members = out.data_.emplace<Members>();
+    skip_space();
+    if (p_ != end_ && *p_ == '}') {
+      ++p_;
+      return true;
+    }
+    members.reserve(8);
+    while (true) {
+      skip_space();
+      if (p_ == end_ || *p_ != '"') return fail("expected object key");
+      Member& m = members.emplace_back();
+      if (!parse_string(m.key)) return false;
+      skip_space();
+      if (p_ == end_ || *p_ != ':') return fail("expected `:`");
+      ++p_;
+      skip_space();
+      if (!parse_value(m.value, depth)) return false;
+      skip_space();
+      if (p_ == end_) return fail("EOF while parsing an object");
+      if (*p_ == ',') {
+        ++p_;
+        continue;
+      }
+      if (*p_ == '}') {
+        ++p_;
+        return true;
+      }
+      return fail("expected `,` or `}`");
+    }
+  }
+
+  bool parse_array(Value& out, int depth) {
+    if (depth > MAX_DEPTH) {
+      error_ = "recursion limit exceeded";
+      return false;
+    }
+    ++p_;
+    Array& elements = out.data_.emplace<Array>();
+    skip_space();
+    if (p_ != end_ && *p_ == ']') {
+      ++p_;
+      return true;
+    }
+    elements.reserve(4);
+    while (true) {
+      skip_space();
+      if (!parse_value(elements.emplace_back(), depth)) return false;
+      skip_space();
+      if (p_ == end_) return fail("EOF while parsing a list");
+      if (*p_ == ',') {
+        ++p_;
+        continue;
+      }
+      if (*p_ == ']') {
+        ++p_;
+        return true;
+      }
+      return fail("expected `,` or `]`");
+    }
+  }
+
+  bool parse_number(Value& out) {
+    const char* start = p_;
+    if (*p_ == '-') ++p_;
+    if (p_ == end_) return fail("invalid number");
+    if (*p_ == '0') {
+      ++p_;
+    } else if (*p_ >= '1' && *p_ <= '9') {
+      while (p_ != end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+    } else {
+      return fail("invalid number");
+    }
+    bool integer = true;
+    if (p_ != end_ && *p_ == '.') {
+      integer = false;
+      ++p_;
+      if (p_ == end_ || *p_ < '0' || *p_ > '9') return fail("invalid number");
+      while (p_ != end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+    }
+    bool negative_exponent = false;
+    if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
+      integer = false;
+      ++p_;
+      if (p_ != end_ && (*p_ == '+' || *p_ == '-')) negative_exponent = *p_++ == '-';
+      if (p_ == end_ || *p_ < '0' || *p_ > '9') return fail("invalid number");
+      while (p_ != end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+    }
+    if (integer) {
+      // Integers beyond 64 bits fall through to a float, as other JSON readers do.
+      if (*start == '-') {
+        std::int64_t i = 0;
+        if (std::from_chars(start, p_, i).ec == std::errc()) {
+          if (i >= 0) {
+            out.data_.emplace<std::uint64_t>(static_cast<std::uint64_t>(i));  // "-0"
+          } else {
+            out.data_.emplace<std::int64_t>(i);
+          }
+          return true;
+        }
+      } else {
+        std::uint64_t u = 0;
+        if (std::from_chars(start, p_, u).ec == std::errc()) {
+          out.data_.emplace<std::uint64_t>(u);
+          return true;
+        }
+      }
+    }
+    double f = 0.0;
+    const auto result = std::from_chars(start, p_, f);
+    if (result.ec == std::errc::result_out_of_range) {
+      // Too small to represent reads as zero; too large has no value.
+      if (!negative_exponent) return fail("number out of range");
+      f = *start == '-' ? -0.0 : 0.0;
+    } else if (result.ec != std::errc() || result.ptr != p_) {
+      return fail("invalid number");
+    }
+    out.data_.emplace<double>(f);
+    return true;
+  }
+
+  static int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  }
+
+  bool parse_hex4(unsigned& code) {
+    if (end_ - p_ < 4) return fail("EOF while parsing a string");
+    code = 0;
+    for (int i = 0; i < 4; ++i) {
+      const int digit = hex_digit(p_[i]);
+      if (digit < 0) return fail("invalid escape");
+      code = code * 16 + static_cast<unsigned>(digit);
+    }
+    p_ += 4;
+    return true;
+  }
+
+  static void append_utf8(std::string& out, unsigned code) {
+    if (code < 0x80) {
+      out += static_cast<char>(code);
+    } else if (code < 0x800) {
+      out += static_cast<char>(0xC0 | (code >> 6));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+      out += static_cast<char>(0xE0 | (code >> 12));
+      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (code >> 18));
+      out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+  }
+
+  // Length of the valid UTF-8 sequence at p_ (whose first byte is >= 0x80), 0 when invalid.
+  std::size_t utf8_length() const {
+    const auto byte = [&](std::ptrdiff_t i) { return static_cast<unsigned char>(p_[i]); };
+    const unsigned char lead = byte(0);
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    } else {
+      return 0;
+    }
+    if (static_cast<std::size_t>(end_ - p_) < length) return 0;
+    if (byte(1) < low || byte(1) > high) return 0;
+    for (std::size_t i = 2; i < length; ++i) {
+      if (byte(static_cast<std::ptrdiff_t>(i)) < 0x80 || byte(static_cast<std::ptrdiff_t>(i)) > 0xBF) return 0;
+    }
+    return length;
+  }
+
+  bool parse_string(std::string& out) {
+    ++p_;  // the opening quotation mark
+    while (true) {
+      const char* run = p_;
+      while (p_ != end_) {
+        const auto c = static_cast<unsigned char>(*p_);
+        if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
+        ++p_;
+      }
+      out.append(run, p_);
+      if (p_ == end_) return fail("EOF while parsing a string");
+      const auto c = static_cast<unsigned char>(*p_);
+      if (c == '"') {
+        ++p_;
+        return true;
+      }
+      if (c < 0x20) return fail("control character in string");
+      if (c >= 0x80) {
+        const std::size_t length = utf8_length();
+        if (length == 0) return fail("invalid UTF-8");
+        out.append(p_, length);
+        p_ += length;
+        continue;
+      }
+      ++p_;  // the reverse solidus
+      if (p_ == end_) return fail("EOF while parsing a string");
+      switch (*p_++) {
+        case '"': out += '"'; break;
+        case '\\': out += '\\'; break;
+        case '/': out += '/'; break;
+        case 'b': out += '\b'; break;
+        case 'f': out += '\f'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        case 'u': {
+          unsigned code = 0;
+          if (!parse_hex4(code)) return false;
+          if (code >= 0xDC00 && code <= 0xDFFF) return fail("lone trailing surrogate");
+          if (code >= 0xD800 && code <= 0xDBFF) {
+            if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u') return fail("lone leading surrogate");
+            p_ += 2;
+            unsigned low = 0;
+            if (!parse_hex4(low)) return false;
+            if (low < 0xDC00 || low > 0xDFFF) return fail("invalid surrogate pair");
+            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+          }
+          append_utf8(out, code);
+          break;
+        }
+        default: --p_; return fail("invalid escape");
+      }
+    }
+  }
 };
+
+namespace {
 
 Result<Value> parse(std::string_view text) {
   if (text.size() > MAX_DATAGRAM_BYTES) {
     return Refusal{"datagram of " + std::to_string(text.size()) + " bytes is too long"};
   }
-  // nlohmann stops at a NUL byte as if the input ended there; no valid text holds one.
-  if (const void* nul = std::memchr(text.data(), 0, text.size())) {
-    return Refusal{"invalid JSON: NUL byte at byte " +
-                   std::to_string(static_cast<const char*>(nul) - text.data())};
-  }
-  TreeBuilder builder;
   try {
-    const bool ok = nlohmann::json::sax_parse(text.begin(), text.end(), &builder, nlohmann::json::input_format_t::json,
-                                              /*strict=*/true, /*ignore_comments=*/false);
-    if (ok) return std::move(builder.root);
+    return TextParser(text).run();
   } catch (const std::exception&) {
-    return Refusal{"invalid JSON"};
+    return Refusal{"out of memory"};
   }
-  if (builder.too_deep) return Refusal{"recursion limit exceeded"};
-  if (builder.complete) return Refusal{"trailing characters"};
-  return Refusal{"invalid JSON at byte " + std::to_string(builder.error_position)};
 }
 
 }  // namespace

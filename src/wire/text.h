@@ -24,9 +24,18 @@ void append_float64(std::string& out, double value);
 
 // Appends `"key":` for a key that needs no escaping (every key of the protocol).
 inline void append_key(std::string& out, std::string_view key) {
-  out += '"';
-  out += key;
-  out += "\":";
+  char piece[64];
+  if (key.size() + 3 > sizeof piece) {
+    out += '"';
+    out += key;
+    out += "\":";
+    return;
+  }
+  piece[0] = '"';
+  key.copy(piece + 1, key.size());
+  piece[key.size() + 1] = '"';
+  piece[key.size() + 2] = ':';
+  out.append(piece, key.size() + 3);
 }
 
 }  // namespace wire

@@ -78,6 +78,17 @@ namespace {
 
 bool key_less(const Member& m, std::string_view key) { return std::string_view(m.key) < key; }
 
+// Byte order of two keys, without a library call for the short keys of the protocol.
+bool bytes_less(std::string_view a, std::string_view b) {
+  const std::size_t n = a.size() < b.size() ? a.size() : b.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto x = static_cast<unsigned char>(a[i]);
+    const auto y = static_cast<unsigned char>(b[i]);
+    if (x != y) return x < y;
+  }
+  return a.size() < b.size();
+}
+
 }  // namespace
 
 const Value* Value::find(std::string_view key) const {
@@ -116,7 +127,7 @@ void Value::make_document() {
   for (Member& m : *list) m.value.make_document();
   bool sorted_unique = true;
   for (std::size_t i = 1; i < list->size() && sorted_unique; ++i) {
-    sorted_unique = (*list)[i - 1].key < (*list)[i].key;
+    sorted_unique = bytes_less((*list)[i - 1].key, (*list)[i].key);
   }
   if (sorted_unique) return;
   // Stable sort keeps repeated keys in the order met; the last of each run wins.

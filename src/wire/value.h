@@ -66,6 +66,7 @@ class Value {
   friend bool operator==(const Value& a, const Value& b);
 
  private:
+  friend class TextParser;  // builds trees in place
   std::variant<std::monostate, bool, std::uint64_t, std::int64_t, double, float, std::string, Array, Members> data_;
 };
 
