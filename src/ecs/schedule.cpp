@@ -163,3 +163,14 @@ std::vector<std::string> Schedule::order_names() {
 }
 
 }  // namespace ecs
+
+namespace ecs {
+
+std::vector<Label> Schedule::order_labels() {
+  if (dirty_) build();
+  std::vector<Label> out;
+  for (std::uint32_t i : order_) out.push_back(nodes_[i].system->label);
+  return out;
+}
+
+}  // namespace ecs

@@ -185,6 +185,8 @@ class Schedule {
   bool empty() const { return nodes_.empty(); }
   // System names in run order (builds the order when needed).
   std::vector<std::string> order_names();
+  // System labels in run order: tests compare them with Label(&some_system).
+  std::vector<Label> order_labels();
 
  private:
   struct Node {

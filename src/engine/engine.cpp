@@ -5,8 +5,6 @@
 
 namespace engine {
 
-namespace {
-
 void read_input(ecs::ResMut<PrimaryWindow> window, ecs::ResMut<Input> input, ecs::EventWriter<ecs::AppExit> exit) {
   platform::InputFrame& frame = input.bypass().frame;
   platform::poll_input(window.bypass().window, frame);
@@ -14,7 +12,7 @@ void read_input(ecs::ResMut<PrimaryWindow> window, ecs::ResMut<Input> input, ecs
   if (frame.close_requested) exit.send(ecs::AppExit::success());
 }
 
-void draw(ecs::ResMut<RenderDevice> device, ecs::ResMut<ExtractedFrame> extracted) {
+void draw_frame(ecs::ResMut<RenderDevice> device, ecs::ResMut<ExtractedFrame> extracted) {
   ExtractedFrame& x = extracted.bypass();
   if (!x.window || !x.assets) return;
   render::Renderer& renderer = device.bypass().renderer;
@@ -27,8 +25,6 @@ void draw(ecs::ResMut<RenderDevice> device, ecs::ResMut<ExtractedFrame> extracte
     for (render::ScreenshotResult& r : render::take_screenshot_results(renderer)) x.results->finished.push_back(std::move(r));
   }
 }
-
-}  // namespace
 
 glm::uvec2 window_pixels(const PrimaryWindow& window) { return platform::drawable_size(window.window); }
 
@@ -73,7 +69,7 @@ void RenderPlugin::build(ecs::App& app) {
       x.results->requested.clear();
     }
   };
-  render_app.schedule(ecs::Render).add(ecs::systems(draw).in_set(ecs::RenderSet::Render));
+  render_app.schedule(ecs::Render).add(ecs::systems(draw_frame).in_set(ecs::RenderSet::Render));
 }
 
 void RenderPlugin::finish(ecs::App& app) {

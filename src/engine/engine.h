@@ -103,6 +103,11 @@ struct ExtractedFrame {
   Screenshots* results = nullptr;
 };
 
+// Pre-update: drains the device events into Input; a close request asks the application to exit.
+void read_input(ecs::ResMut<PrimaryWindow> window, ecs::ResMut<Input> input, ecs::EventWriter<ecs::AppExit> exit);
+// Render world, render set: draws the extracted frame, presents it and collects the written stills.
+void draw_frame(ecs::ResMut<RenderDevice> device, ecs::ResMut<ExtractedFrame> extracted);
+
 // The size of the picture (the window's drawable pixels).
 glm::uvec2 window_pixels(const PrimaryWindow& window);
 

@@ -20,15 +20,13 @@ constexpr std::string_view SPECTATOR_TITLE = "Vantor Spectator";
 // Shader programs compiled per frame while the cover hides the first frames.
 constexpr std::uint32_t PROGRAMS_PER_FRAME = 2;
 
-// The part of the client's start-up scene set-up that belongs to the cover: spawn it when the run
-// shows one.
+}  // namespace
+
 void spawn_splash_cover(ecs::Commands commands, ecs::Res<Settings> settings, ecs::ResMut<engine::Assets> assets) {
   if (settings->splash) splash::load_coin_atlas(commands, assets.bypass());
 }
 
 void note_window_up(ecs::Local<std::uint32_t> frames) { win_launch::mark_window_up(*frames); }
-
-}  // namespace
 
 std::uint32_t window_pixels_from(float size) {
   if (!(size > 0.0f)) return 0;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ecs/ecs.h"
+#include "engine/engine.h"
 #include "main/client_resources.h"
 #include "platform/window.h"
 
@@ -17,6 +18,12 @@ inline constexpr std::uint32_t MIN_WINDOW_HEIGHT = 540;
 std::uint32_t window_pixels_from(float size);
 std::string window_title(const Settings& settings);
 platform::WindowDesc window_desc(const Settings& settings);
+
+// Start-up: the part of the client's scene set-up that belongs to the splash cover (spawns it when
+// the run shows one).
+void spawn_splash_cover(ecs::Commands commands, ecs::Res<Settings> settings, ecs::ResMut<engine::Assets> assets);
+// Update: tells the launcher the window is up (on the third frame).
+void note_window_up(ecs::Local<std::uint32_t> frames);
 
 // Adds the plugins and systems to an application that holds the client's resources.
 void assemble(ecs::App& app, const ClientRun& run);
