@@ -121,6 +121,9 @@ struct RendererState {
 
   GLuint tonemap_program = 0;
   GLuint sprite_program = 0;
+  GLuint bloom_program = 0;
+  std::vector<Target> bloom_chain;  // half size, quarter size, ...
+  std::vector<glm::uvec2> bloom_sizes;
 
   std::unordered_map<std::uint32_t, GpuMesh> meshes;
   std::unordered_map<std::uint32_t, GpuImage> images;
@@ -156,6 +159,11 @@ Renderer::~Renderer() {
   for (auto& [key, program] : s.programs) glDeleteProgram(program.id);
   glDeleteProgram(s.tonemap_program);
   glDeleteProgram(s.sprite_program);
+  glDeleteProgram(s.bloom_program);
+  for (Target& t : s.bloom_chain) {
+    glDeleteFramebuffers(1, &t.framebuffer);
+    glDeleteTextures(1, &t.colour);
+  }
   for (auto& [i, m] : s.meshes) {
     glDeleteVertexArrays(1, &m.vao);
     glDeleteBuffers(1, &m.vbo);
@@ -1155,6 +1163,68 @@ void run_passes(RendererState& s, const Frame& frame, PassStage stage, Target& c
   }
 }
 
+constexpr std::size_t kBloomLevels = 6;
+
+void ensure_bloom_chain(RendererState& s) {
+  if (!s.bloom_chain.empty() && s.bloom_sizes.front() == glm::max(s.size / 2u, glm::uvec2(1))) return;
+  for (Target& t : s.bloom_chain) free_target(t);
+  s.bloom_chain.clear();
+  s.bloom_sizes.clear();
+  glm::uvec2 size = s.size;
+  for (std::size_t i = 0; i < kBloomLevels && std::min(size.x, size.y) > 2; ++i) {
+    size = glm::max(size / 2u, glm::uvec2(1));
+    s.bloom_chain.push_back(make_target(GL_RGBA16F, size));
+    s.bloom_sizes.push_back(size);
+  }
+}
+
+// Spreads the light of bright areas of the HDR picture around them, keeping the total energy: the
+// result is picture x (1 - intensity) + blurred x intensity.
+void apply_bloom(RendererState& s, const Bloom& bloom, const Target& hdr) {
+  if (bloom.intensity <= 0.0f) return;
+  if (!s.bloom_program) {
+    s.bloom_program = link_program(shaders::fullscreen_vertex(), shaders::bloom_fragment(), "bloom", s.errors);
+    if (!s.bloom_program) return;
+  }
+  ensure_bloom_chain(s);
+  if (s.bloom_chain.empty()) return;
+  glUseProgram(s.bloom_program);
+  glDisable(GL_BLEND);
+  glUniform1f(2, bloom.threshold);
+  GLuint source = hdr.colour;
+  glm::uvec2 source_size = s.size;
+  for (std::size_t i = 0; i < s.bloom_chain.size(); ++i) {
+    glBindFramebuffer(GL_FRAMEBUFFER, s.bloom_chain[i].framebuffer);
+    glViewport(0, 0, static_cast<GLsizei>(s.bloom_sizes[i].x), static_cast<GLsizei>(s.bloom_sizes[i].y));
+    glUniform1i(0, i == 0 ? 0 : 1);
+    glUniform2f(1, 1.0f / static_cast<float>(source_size.x), 1.0f / static_cast<float>(source_size.y));
+    glBindTextureUnit(0, source);
+    fullscreen_triangle(s);
+    source = s.bloom_chain[i].colour;
+    source_size = s.bloom_sizes[i];
+  }
+  // Each level becomes the average of itself and the tent-filtered level below it.
+  glEnable(GL_BLEND);
+  glUniform1i(0, 2);
+  glBlendColor(0.5f, 0.5f, 0.5f, 0.5f);
+  glBlendFunc(GL_CONSTANT_ALPHA, GL_ONE_MINUS_CONSTANT_ALPHA);
+  for (std::size_t i = s.bloom_chain.size() - 1; i > 0; --i) {
+    glBindFramebuffer(GL_FRAMEBUFFER, s.bloom_chain[i - 1].framebuffer);
+    glViewport(0, 0, static_cast<GLsizei>(s.bloom_sizes[i - 1].x), static_cast<GLsizei>(s.bloom_sizes[i - 1].y));
+    glUniform2f(1, 1.0f / static_cast<float>(s.bloom_sizes[i].x), 1.0f / static_cast<float>(s.bloom_sizes[i].y));
+    glBindTextureUnit(0, s.bloom_chain[i].colour);
+    fullscreen_triangle(s);
+  }
+  const float intensity = std::min(bloom.intensity, 1.0f);
+  glBlendColor(intensity, intensity, intensity, intensity);
+  glBindFramebuffer(GL_FRAMEBUFFER, hdr.framebuffer);
+  glViewport(0, 0, static_cast<GLsizei>(s.size.x), static_cast<GLsizei>(s.size.y));
+  glUniform2f(1, 1.0f / static_cast<float>(s.bloom_sizes[0].x), 1.0f / static_cast<float>(s.bloom_sizes[0].y));
+  glBindTextureUnit(0, s.bloom_chain[0].colour);
+  fullscreen_triangle(s);
+  glDisable(GL_BLEND);
+}
+
 struct SpriteVertex {
   glm::vec2 position;
   glm::vec2 uv;
@@ -1330,6 +1400,12 @@ void render_frame(Renderer& renderer, const AssetRefs& assets, const Frame& fram
   glDisable(GL_BLEND);
   Target hdr{s.hdr_framebuffer, s.hdr_colour};
   Target spare = s.hdr_spare;
+  for (const Camera* camera : cameras) {
+    if (camera->bloom) {
+      apply_bloom(s, *camera->bloom, hdr);
+      break;  // one bloom for the shared picture: the lowest-order camera that asks for it
+    }
+  }
   run_passes(s, frame, PassStage::Hdr, hdr, spare);
 
   // Tonemap into the sRGB target; writes and blending there happen in linear light.

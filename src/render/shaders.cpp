@@ -514,6 +514,47 @@ void main() {
 }
 )";
 
+// Bloom: a chain of half-size pictures built with a 13-tap downsample filter (the first step keeps
+// only light above the threshold), then added back up with a 3 x 3 tent filter.
+constexpr std::string_view kBloom = R"(
+in vec2 uv;
+layout(location = 0) out vec4 out_color;
+layout(binding = 0) uniform sampler2D source;
+layout(location = 0) uniform int u_mode;        // 0: first downsample, 1: downsample, 2: upsample
+layout(location = 1) uniform vec2 u_texel;      // of the source
+layout(location = 2) uniform float u_threshold;
+
+vec3 fetch(vec2 offset) { return texture(source, uv + offset * u_texel).rgb; }
+
+vec3 downsample() {
+  vec3 a = fetch(vec2(-2, 2)), b = fetch(vec2(0, 2)), c = fetch(vec2(2, 2));
+  vec3 d = fetch(vec2(-2, 0)), e = fetch(vec2(0, 0)), f = fetch(vec2(2, 0));
+  vec3 g = fetch(vec2(-2, -2)), h = fetch(vec2(0, -2)), i = fetch(vec2(2, -2));
+  vec3 j = fetch(vec2(-1, 1)), k = fetch(vec2(1, 1)), l = fetch(vec2(-1, -1)), m = fetch(vec2(1, -1));
+  return e * 0.125 + (a + c + g + i) * 0.03125 + (b + d + f + h) * 0.0625 + (j + k + l + m) * 0.125;
+}
+
+vec3 upsample() {
+  return (fetch(vec2(-1, 1)) + fetch(vec2(1, 1)) + fetch(vec2(-1, -1)) + fetch(vec2(1, -1)) +
+          2.0 * (fetch(vec2(0, 1)) + fetch(vec2(-1, 0)) + fetch(vec2(1, 0)) + fetch(vec2(0, -1))) +
+          4.0 * fetch(vec2(0, 0))) / 16.0;
+}
+
+void main() {
+  vec3 c;
+  if (u_mode == 2) {
+    c = upsample();
+  } else {
+    c = downsample();
+    if (u_mode == 0 && u_threshold > 0.0) {
+      float brightness = max(c.r, max(c.g, c.b));
+      c *= max(brightness - u_threshold, 0.0) / max(brightness, 1e-5);
+    }
+  }
+  out_color = vec4(c, 1.0);
+}
+)";
+
 constexpr std::string_view kPassHeader = R"(
 in vec2 uv;
 layout(location = 0) out vec4 out_color;
@@ -580,6 +621,7 @@ std::string tonemap_fragment() { return join({kVersion, kTonemap}); }
 std::string fullscreen_pass_fragment(std::string_view body) {
   return join({kVersion, kViewBlock, kPassHeader, "#line 1 1\n", body});
 }
+std::string bloom_fragment() { return join({kVersion, kBloom}); }
 std::string sprite_vertex() { return join({kVersion, kSpriteVertex}); }
 std::string sprite_fragment() { return join({kVersion, kSpriteFragment}); }
 

@@ -16,6 +16,7 @@ std::string shadow_fragment(std::string_view defines);
 std::string fullscreen_vertex();
 std::string tonemap_fragment();
 std::string fullscreen_pass_fragment(std::string_view body);
+std::string bloom_fragment();
 std::string sprite_vertex();
 std::string sprite_fragment();
 

@@ -248,6 +248,31 @@ vec4 extend_output(PbrInput pbr, vec4 lit) { return vec4(vec3(view_distance(scen
   expect_rgb(pixel(read_pixels(*renderer_), 32, 32), {186, 186, 186}, 2);
 }
 
+TEST_F(Features, BloomSpreadsBrightLight) {
+  test::Stores stores;
+  Frame frame;
+  StandardMaterial hot;
+  hot.base_color = linear(20.0f, 20.0f, 20.0f);
+  hot.unlit = true;
+  DrawItem spark;
+  spark.mesh = stores.meshes.add(cuboid({0.25f, 0.25f, 0.1f}));
+  spark.material = stores.materials.add(hot);
+  spark.world = math::to_matrix({{0.0f, 0.0f, -5.0f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
+  frame.items.push_back(spark);
+  Camera camera = flat_camera();
+  camera.tonemapping = Tonemapping::Reinhard;
+  frame.cameras.push_back(camera);
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  expect_rgb(pixel(read_pixels(*renderer_), 32, 20), {0, 0, 0});  // 8 pixels above the spark's edge
+  frame.cameras[0].bloom = Bloom{0.3f, 0.0f};
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  ASSERT_TRUE(shader_errors(*renderer_).empty()) << shader_errors(*renderer_).front();
+  const Pixels p = read_pixels(*renderer_);
+  EXPECT_GT(pixel(p, 32, 20).r, 20);
+  EXPECT_GT(pixel(p, 32, 20).r, pixel(p, 32, 8).r);  // fading with the distance
+  EXPECT_GT(pixel(p, 32, 32).r, 200);
+}
+
 TEST_F(Features, SkinnedMeshFollowsItsJoints) {
   test::Stores stores;
   Frame frame;
