@@ -10,3 +10,4 @@
 #include "ecs/system.h"
 #include "ecs/time.h"
 #include "ecs/world.h"
+#include "ecs/tasks.h"
