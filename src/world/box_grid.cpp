@@ -6,6 +6,8 @@
 
 #include "world/arena.h"
 #include "world/convert.h"
+#include "world/fminmax.h"
+#include "world/ray_filter.h"
 
 namespace world {
 
@@ -59,12 +61,12 @@ BoxGrid build_box_grid(std::span<const ColliderBox> boxes) {
   g.max_x = g.max_y = g.max_z = -INF;
   for (std::uint32_t i = 0; i < boxes.size(); ++i) {
     const ColliderBox& b = boxes[i];
-    g.min_x = std::fmin(g.min_x, b.min.x);
-    g.min_y = std::fmin(g.min_y, b.min.y);
-    g.min_z = std::fmin(g.min_z, b.min.z);
-    g.max_x = std::fmax(g.max_x, b.max.x);
-    g.max_y = std::fmax(g.max_y, b.max.y);
-    g.max_z = std::fmax(g.max_z, b.max.z);
+    g.min_x = min_ignoring_nan(g.min_x, b.min.x);
+    g.min_y = min_ignoring_nan(g.min_y, b.min.y);
+    g.min_z = min_ignoring_nan(g.min_z, b.min.z);
+    g.max_x = max_ignoring_nan(g.max_x, b.max.x);
+    g.max_y = max_ignoring_nan(g.max_y, b.max.y);
+    g.max_z = max_ignoring_nan(g.max_z, b.max.z);
     if (b.pass_through) g.pass_boxes.push_back(i);
   }
   g.min_x -= WIDEN;
@@ -74,9 +76,9 @@ BoxGrid build_box_grid(std::span<const ColliderBox> boxes) {
 
   const float x_extent = g.max_x - g.min_x;
   const float z_extent = g.max_z - g.min_z;
-  const float extent = std::fmax(x_extent, z_extent);
+  const float extent = max_ignoring_nan(x_extent, z_extent);
   const float divisions = std::clamp(std::sqrt(static_cast<float>(boxes.size())), 8.0f, 64.0f);
-  g.cell = std::fmax(std::fmax(extent, 4.0f) / divisions, 2.0f);
+  g.cell = max_ignoring_nan(max_ignoring_nan(extent, 4.0f) / divisions, 2.0f);
   g.inv_cell = 1.0f / g.cell;
   g.nx = cell_count(x_extent, g.inv_cell);
   g.nz = cell_count(z_extent, g.inv_cell);
@@ -144,12 +146,12 @@ std::optional<float> BoxGrid::march_ray(std::span<const ColliderBox> boxes, glm:
     }
     const float t1 = (lo[a] - o) / d;
     const float t2 = (hi[a] - o) / d;
-    start = std::fmax(start, std::fmin(t1, t2));
-    end = std::fmin(end, std::fmax(t1, t2));
+    start = max_ignoring_nan(start, min_ignoring_nan(t1, t2));
+    end = min_ignoring_nan(end, max_ignoring_nan(t1, t2));
     if (start > end + 0.0001f) return std::nullopt;
   }
 
-  const float t0 = std::fmax(start - 0.0001f, 0.0f);
+  const float t0 = max_ignoring_nan(start - 0.0001f, 0.0f);
   const glm::vec3 p = origin + direction * t0;
   std::uint32_t ix = cell_index(p.x - min_x, inv_cell, nx);
   std::uint32_t iz = cell_index(p.z - min_z, inv_cell, nz);
@@ -157,8 +159,9 @@ std::optional<float> BoxGrid::march_ray(std::span<const ColliderBox> boxes, glm:
     if (std::fabs(d) < 1e-7f) return INF;
     return (static_cast<float>(index + (d > 0.0f ? 1u : 0u)) * cell + grid_min - o) / d;
   };
-  const float t_end = std::fmin(end + 0.0001f, max_distance);
+  const float t_end = min_ignoring_nan(end + 0.0001f, max_distance);
 
+  const RayFilter filter(origin, direction);
   BoxMarks visited(boxes.size());
   float best = max_distance;
   bool hit = false;
@@ -167,6 +170,7 @@ std::optional<float> BoxGrid::march_ray(std::span<const ColliderBox> boxes, glm:
       if (!visited.mark(i)) continue;
       const ColliderBox& box = boxes[i];
       if (box.pass_through && !include_pass_through) continue;
+      if (!filter.may_hit(box.min, box.max, best)) continue;
       const std::optional<float> t = ray_rounded_box(origin, direction, box);
       if (t && *t >= 0.0f && *t < best) {
         best = *t;
@@ -176,8 +180,8 @@ std::optional<float> BoxGrid::march_ray(std::span<const ColliderBox> boxes, glm:
     }
     const float next_x = boundary(ix, min_x, origin.x, direction.x);
     const float next_z = boundary(iz, min_z, origin.z, direction.z);
-    const float next = std::fmin(next_x, next_z);
-    if (next > std::fmin(best, t_end) + 0.001f) break;
+    const float next = min_ignoring_nan(next_x, next_z);
+    if (next > min_ignoring_nan(best, t_end) + 0.001f) break;
     if (next_z >= next_x) {
       if (direction.x > 0.0f) {
         if (++ix >= nx) break;

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -6,6 +7,8 @@
 
 #include "world/arena.h"
 #include "world/convert.h"
+#include "world/fminmax.h"
+#include "world/ray_filter.h"
 
 namespace world {
 
@@ -22,8 +25,8 @@ bool clip_slab(float o, float d, float lo, float hi, float& start, float& end) {
   if (std::fabs(d) < PARALLEL) return lo <= o && o <= hi;
   const float t1 = (lo - o) / d;
   const float t2 = (hi - o) / d;
-  start = std::fmax(start, std::fmin(t1, t2));
-  end = std::fmin(end, std::fmax(t1, t2));
+  start = max_ignoring_nan(start, min_ignoring_nan(t1, t2));
+  end = min_ignoring_nan(end, max_ignoring_nan(t1, t2));
   return !(start > end);
 }
 
@@ -62,7 +65,7 @@ std::optional<float> edge_entry(glm::vec3 origin, glm::vec3 direction, int a, fl
 
 }  // namespace
 
-float Ramp::top(float x) const { return y0 + (y1 - y0) * (x - x0) / std::fmax(x1 - x0, 0.0001f); }
+float Ramp::top(float x) const { return y0 + (y1 - y0) * (x - x0) / max_ignoring_nan(x1 - x0, 0.0001f); }
 
 std::optional<BoxSpan> ray_box_span(glm::vec3 origin, glm::vec3 direction, const ColliderBox& box) {
   float tmin = 0.0f;
@@ -83,8 +86,8 @@ std::optional<float> ray_box_exit(glm::vec3 origin, glm::vec3 direction, const C
 // The edge radius of a box: thin boxes stay sharp, everything else is rounded by at most 0.2.
 static float edge_radius(const ColliderBox& box) {
   const glm::vec3 h = (box.max - box.min) / 2.0f;
-  const float m = std::fmin(std::fmin(h.x, h.y), h.z);
-  return m > 0.02f ? std::fmin(0.49f * m, 0.2f) : 0.0f;
+  const float m = min_ignoring_nan(min_ignoring_nan(h.x, h.y), h.z);
+  return m > 0.02f ? min_ignoring_nan(0.49f * m, 0.2f) : 0.0f;
 }
 
 std::optional<float> ray_rounded_box(glm::vec3 origin, glm::vec3 direction, const ColliderBox& box) {
@@ -94,9 +97,9 @@ std::optional<float> ray_rounded_box(glm::vec3 origin, glm::vec3 direction, cons
   if (r == 0.0f) return span->entry;
 
   const glm::vec3 p = origin + direction * span->entry;
-  const float fx = std::fmin(p.x - box.min.x, box.max.x - p.x);
-  const float fy = std::fmin(p.y - box.min.y, box.max.y - p.y);
-  const float fz = std::fmin(p.z - box.min.z, box.max.z - p.z);
+  const float fx = min_ignoring_nan(p.x - box.min.x, box.max.x - p.x);
+  const float fy = min_ignoring_nan(p.y - box.min.y, box.max.y - p.y);
+  const float fz = min_ignoring_nan(p.z - box.min.z, box.max.z - p.z);
   const int face = (fy >= fx && fz >= fx) ? 0 : (fz >= fy ? 1 : 2);
   bool flat = true;
   for (int a = 0; a < 3; ++a) {
@@ -135,29 +138,33 @@ bool ray_rounded_box_within(const ColliderBox& box, glm::vec3 origin, glm::vec3 
 }
 
 std::optional<float> ray_ramp(glm::vec3 origin, glm::vec3 direction, const Ramp& ramp, float limit) {
+  // The ramp is the intersection of half-spaces n . p <= k; the segment [0, limit] is clipped by each.
+  // The order of the clips does not change the result, so the cheap axis planes go first.
   float start = 0.0f;
   float end = limit;
-  // Inside each half-space when n . p <= k.
-  const auto clip = [&](glm::vec3 n, float k) {
-    const float den = glm::dot(n, direction);
-    const float num = k - glm::dot(n, origin);
+  const auto clip = [&](float den, float num) {
     if (std::fabs(den) < PARALLEL) return num >= 0.0f;
     if (den > 0.0f) {
-      end = std::fmin(end, num / den);
+      end = min_ignoring_nan(end, num / den);
     } else {
-      start = std::fmax(start, num / den);
+      start = max_ignoring_nan(start, num / den);
     }
     return !(start > end);
   };
+  if (!clip(-direction.x, -ramp.x0 + origin.x)) return std::nullopt;  // x >= x0
+  if (!clip(direction.x, ramp.x1 - origin.x)) return std::nullopt;    // x <= x1
+  if (!clip(-direction.z, -ramp.z0 + origin.z)) return std::nullopt;  // z >= z0
+  if (!clip(direction.z, ramp.z1 - origin.z)) return std::nullopt;    // z <= z1
+  if (!clip(-direction.y, origin.y)) return std::nullopt;             // y >= 0
   const float slope = (ramp.y1 - ramp.y0) / (ramp.x1 - ramp.x0);
   const float surface = ramp.y0 - slope * ramp.x0;  // top(x) = surface + slope * x
-  if (!clip({-1.0f, 0.0f, 0.0f}, -ramp.x0)) return std::nullopt;
-  if (!clip({1.0f, 0.0f, 0.0f}, ramp.x1)) return std::nullopt;
-  if (!clip({0.0f, 0.0f, -1.0f}, -ramp.z0)) return std::nullopt;
-  if (!clip({0.0f, 0.0f, 1.0f}, ramp.z1)) return std::nullopt;
-  if (!clip({0.0f, -1.0f, 0.0f}, 0.0f)) return std::nullopt;
-  if (!clip({-slope, 1.0f, 0.0f}, surface)) return std::nullopt;
-  if (ramp.kind == RAMP_DECK && !clip({slope, -1.0f, 0.0f}, ramp.thickness - surface)) return std::nullopt;
+  // y <= surface + slope x
+  if (!clip(direction.y - slope * direction.x, surface - (origin.y - slope * origin.x))) return std::nullopt;
+  // a deck: y >= surface + slope x - thickness
+  if (ramp.kind == RAMP_DECK &&
+      !clip(slope * direction.x - direction.y, (ramp.thickness - surface) - (slope * origin.x - origin.y))) {
+    return std::nullopt;
+  }
   if (end >= 0.0f && start <= limit) return start;
   return std::nullopt;
 }
@@ -200,7 +207,7 @@ std::optional<float> cell_triangle(glm::vec3 o, glm::vec3 d, glm::vec3 a, glm::v
   const float v = (o.z + d.z * t - z0) / cell;
   if (!(u >= -0.0001f && u <= 1.0001f && v >= -0.0001f && v <= 1.0001f)) return std::nullopt;
   if (upper ? !(u + v >= 0.9999f) : !(u + v <= 1.0001f)) return std::nullopt;
-  return std::fmax(t, 0.0f);
+  return max_ignoring_nan(t, 0.0f);
 }
 
 }  // namespace
@@ -225,7 +232,7 @@ std::optional<float> HeightField::ray_hit(glm::vec3 o, glm::vec3 d, float max_di
   const auto first_boundary = [&](std::int32_t index, float od, float dd) {
     if (std::fabs(dd) < PARALLEL) return INF;
     const float b = (static_cast<float>(index + (dd > 0.0f ? 1 : 0)) * cell + origin - od) / dd;
-    return std::fmax(b, start);
+    return max_ignoring_nan(b, start);
   };
   float next_x = first_boundary(i, o.x, d.x);
   float next_z = first_boundary(j, o.z, d.z);
@@ -236,7 +243,7 @@ std::optional<float> HeightField::ray_hit(glm::vec3 o, glm::vec3 d, float max_di
   const std::uint32_t max_cells = 2 * n + 4;
   for (std::uint32_t visited = 0; visited < max_cells && i >= 0 && i <= last_cell && j >= 0 && j <= last_cell;
        ++visited) {
-    const float cell_end = std::fmin(end, std::fmin(next_x, next_z));
+    const float cell_end = min_ignoring_nan(end, min_ignoring_nan(next_x, next_z));
     const float x0 = origin + static_cast<float>(i) * cell;
     const float z0 = origin + static_cast<float>(j) * cell;
     const auto ui = static_cast<std::uint32_t>(i), uj = static_cast<std::uint32_t>(j);
@@ -249,7 +256,7 @@ std::optional<float> HeightField::ray_hit(glm::vec3 o, glm::vec3 d, float max_di
     const std::optional<float> tb =
         cell_triangle(o, d, p10, p11, p01, true, cell_start, cell_end, max_distance, x0, z0, cell);
     if (ta || tb) {
-      if (ta && tb) return std::fmin(*ta, *tb);
+      if (ta && tb) return min_ignoring_nan(*ta, *tb);
       return ta ? ta : tb;
     }
     if (cell_end >= end) return std::nullopt;
@@ -268,6 +275,31 @@ std::optional<float> HeightField::ray_hit(glm::vec3 o, glm::vec3 d, float max_di
   return std::nullopt;
 }
 
+namespace {
+
+// Calls visit(ramp) for each ramp, in list order, whose bounds (footprint from the ground plane to the
+// higher end) the ray may meet within the limit. The bounds are tested 64 at a time into a bit mask, so
+// the many misses cost no mispredicted branches.
+template <class Visit>
+void for_each_ramp_near(const RayFilter& filter, const std::vector<Ramp>& ramps, float limit, Visit&& visit) {
+  for (std::size_t first = 0; first < ramps.size(); first += 64) {
+    const std::size_t count = std::min<std::size_t>(64, ramps.size() - first);
+    std::uint64_t mask = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+      const Ramp& r = ramps[first + k];
+      const bool near = filter.may_hit({r.x0, 0.0f, r.z0}, {r.x1, std::max(r.y0, r.y1), r.z1}, limit);
+      mask |= std::uint64_t{near} << k;
+    }
+    while (mask != 0) {
+      const int k = std::countr_zero(mask);
+      mask &= mask - 1;
+      if (!visit(ramps[first + static_cast<std::size_t>(k)])) return;
+    }
+  }
+}
+
+}  // namespace
+
 float Arena::terrain_height(float x, float z) const { return terrain ? terrain->height_at(x, z) : 0.0f; }
 
 bool Arena::in_hole(glm::vec3 point) const {
@@ -281,6 +313,7 @@ std::optional<float> Arena::ray_cast(glm::vec3 origin, glm::vec3 direction, floa
                                      bool include_pass_through) const {
   float best = max_distance;
   bool hit = false;
+  const RayFilter filter(origin, direction);
   if (const BoxGrid* grid = valid_box_grid()) {
     if (const std::optional<float> t =
             grid->march_ray(boxes, origin, direction, best, include_pass_through, false)) {
@@ -290,6 +323,7 @@ std::optional<float> Arena::ray_cast(glm::vec3 origin, glm::vec3 direction, floa
   } else {
     for (const ColliderBox& box : boxes) {
       if (box.pass_through && !include_pass_through) continue;
+      if (!filter.may_hit(box.min, box.max, best)) continue;
       const std::optional<float> t = ray_rounded_box(origin, direction, box);
       if (t && *t >= 0.0f && *t < best) {
         best = *t;
@@ -297,12 +331,14 @@ std::optional<float> Arena::ray_cast(glm::vec3 origin, glm::vec3 direction, floa
       }
     }
   }
-  for (const Ramp& ramp : ramps) {
+  // Filtering against the best distance so far is safe: it only shrinks as ramps are taken.
+  for_each_ramp_near(filter, ramps, best, [&](const Ramp& ramp) {
     if (const std::optional<float> t = ray_ramp(origin, direction, ramp, best)) {
       best = *t;
       hit = true;
     }
-  }
+    return true;
+  });
   if (terrain) {
     if (const std::optional<float> t = terrain->ray_hit(origin, direction, best)) return t;
   } else if (direction.y < DOWNWARD) {
@@ -317,17 +353,22 @@ std::optional<float> Arena::ray_cast(glm::vec3 origin, glm::vec3 direction, floa
 }
 
 bool Arena::ray_blocked(glm::vec3 origin, glm::vec3 direction, float max_distance) const {
+  const RayFilter filter(origin, direction);
   if (const BoxGrid* grid = valid_box_grid()) {
     if (grid->march_ray(boxes, origin, direction, max_distance, true, true)) return true;
   } else {
     for (const ColliderBox& box : boxes) {
+      if (!filter.may_hit(box.min, box.max, max_distance)) continue;
       const std::optional<float> t = ray_rounded_box(origin, direction, box);
       if (t && *t >= 0.0f && *t < max_distance) return true;
     }
   }
-  for (const Ramp& ramp : ramps) {
-    if (ray_ramp(origin, direction, ramp, max_distance)) return true;
-  }
+  bool ramp_hit = false;
+  for_each_ramp_near(filter, ramps, max_distance, [&](const Ramp& ramp) {
+    ramp_hit = ray_ramp(origin, direction, ramp, max_distance).has_value();
+    return !ramp_hit;
+  });
+  if (ramp_hit) return true;
   if (terrain) {
     const std::optional<float> t = terrain->ray_hit(origin, direction, max_distance);
     return t && *t < max_distance;
@@ -350,11 +391,12 @@ ShotTrace Arena::trace_shot(glm::vec3 origin, glm::vec3 direction, float max_dis
     float entry, exit;
   };
   std::vector<Crossing> crossings;
+  const RayFilter filter(origin, direction);
   const auto cross = [&](const ColliderBox& box) {
-    if (!box.pass_through) return;
+    if (!box.pass_through || !filter.may_hit(box.min, box.max, stop)) return;
     const std::optional<float> entry = ray_rounded_box(origin, direction, box);
     const std::optional<float> exit = ray_box_exit(origin, direction, box);
-    if (entry && exit && *entry < stop) crossings.push_back({*entry, std::fmax(*exit, *entry)});
+    if (entry && exit && *entry < stop) crossings.push_back({*entry, max_ignoring_nan(*exit, *entry)});
   };
   if (const BoxGrid* grid = valid_box_grid()) {
     for (std::uint32_t i : grid->pass_boxes) cross(boxes[i]);
@@ -371,7 +413,7 @@ ShotTrace Arena::trace_shot(glm::vec3 origin, glm::vec3 direction, float max_dis
       trace.hit = true;
       break;
     }
-    trace.spans.push_back({crossings[k].entry, std::fmin(crossings[k].exit, stop)});
+    trace.spans.push_back({crossings[k].entry, min_ignoring_nan(crossings[k].exit, stop)});
   }
   trace.distance = stop;
   return trace;
