@@ -91,6 +91,7 @@ struct Camera {
   // The last camera (highest order) tonemaps and grades the shared picture.
   Tonemapping tonemapping = Tonemapping::AcesFitted;
   ColorGrading grading;
+  bool fxaa = false;  // taken from the last camera too, like the tonemapping
   float exposure_ev100 = 9.7f;  // light values are scaled by 1 / (1.2 * 2^ev100)
   std::optional<DistanceFog> fog;
   std::optional<EnvironmentMap> environment;

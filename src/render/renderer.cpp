@@ -122,6 +122,7 @@ struct RendererState {
   GLuint tonemap_program = 0;
   GLuint sprite_program = 0;
   GLuint bloom_program = 0;
+  GLuint fxaa_program = 0;
   std::vector<Target> bloom_chain;  // half size, quarter size, ...
   std::vector<glm::uvec2> bloom_sizes;
 
@@ -160,6 +161,7 @@ Renderer::~Renderer() {
   glDeleteProgram(s.tonemap_program);
   glDeleteProgram(s.sprite_program);
   glDeleteProgram(s.bloom_program);
+  glDeleteProgram(s.fxaa_program);
   for (Target& t : s.bloom_chain) {
     glDeleteFramebuffers(1, &t.framebuffer);
     glDeleteTextures(1, &t.colour);
@@ -1420,6 +1422,17 @@ void render_frame(Renderer& renderer, const AssetRefs& assets, const Frame& fram
   glUniform4f(1, grading.exposure, grading.pre_saturation, grading.post_saturation, grading.gamma);
   glBindTextureUnit(0, hdr.colour);
   fullscreen_triangle(s);
+  if (!cameras.empty() && cameras.back()->fxaa) {
+    if (!s.fxaa_program) s.fxaa_program = link_program(shaders::fullscreen_vertex(), shaders::fxaa_fragment(), "fxaa", s.errors);
+    if (s.fxaa_program) {
+      glBindFramebuffer(GL_FRAMEBUFFER, ldr_spare.framebuffer);
+      glUseProgram(s.fxaa_program);
+      glUniform2f(0, 1.0f / static_cast<float>(s.size.x), 1.0f / static_cast<float>(s.size.y));
+      glBindTextureUnit(0, ldr.colour);
+      fullscreen_triangle(s);
+      std::swap(ldr, ldr_spare);
+    }
+  }
   run_passes(s, frame, PassStage::Ldr, ldr, ldr_spare);
   glBindFramebuffer(GL_FRAMEBUFFER, ldr.framebuffer);
   glViewport(0, 0, static_cast<GLsizei>(s.size.x), static_cast<GLsizei>(s.size.y));

@@ -555,6 +555,33 @@ void main() {
 }
 )";
 
+// Fast approximate anti-aliasing on the tonemapped picture: blur along the local edge direction when
+// the result stays inside the neighbourhood's brightness range.
+constexpr std::string_view kFxaa = R"(
+in vec2 uv;
+layout(location = 0) out vec4 out_color;
+layout(binding = 0) uniform sampler2D source;
+layout(location = 0) uniform vec2 u_texel;
+float luma(vec3 c) { return dot(sqrt(c), vec3(0.299, 0.587, 0.114)); }
+vec3 at(vec2 p) { return texture(source, p).rgb; }
+void main() {
+  vec3 nw = at(uv + vec2(-1.0, -1.0) * u_texel), ne = at(uv + vec2(1.0, -1.0) * u_texel);
+  vec3 sw = at(uv + vec2(-1.0, 1.0) * u_texel), se = at(uv + vec2(1.0, 1.0) * u_texel);
+  vec3 m = at(uv);
+  float lnw = luma(nw), lne = luma(ne), lsw = luma(sw), lse = luma(se), lm = luma(m);
+  float lmin = min(lm, min(min(lnw, lne), min(lsw, lse)));
+  float lmax = max(lm, max(max(lnw, lne), max(lsw, lse)));
+  vec2 dir = vec2(-((lnw + lne) - (lsw + lse)), (lnw + lsw) - (lne + lse));
+  float reduce = max((lnw + lne + lsw + lse) * (0.25 / 8.0), 1.0 / 128.0);
+  float rcp_min = 1.0 / (min(abs(dir.x), abs(dir.y)) + reduce);
+  dir = clamp(dir * rcp_min, vec2(-8.0), vec2(8.0)) * u_texel;
+  vec3 a = 0.5 * (at(uv + dir * (1.0 / 3.0 - 0.5)) + at(uv + dir * (2.0 / 3.0 - 0.5)));
+  vec3 b = a * 0.5 + 0.25 * (at(uv - dir * 0.5) + at(uv + dir * 0.5));
+  float lb = luma(b);
+  out_color = vec4((lb < lmin || lb > lmax) ? a : b, 1.0);
+}
+)";
+
 constexpr std::string_view kPassHeader = R"(
 in vec2 uv;
 layout(location = 0) out vec4 out_color;
@@ -621,6 +648,7 @@ std::string tonemap_fragment() { return join({kVersion, kTonemap}); }
 std::string fullscreen_pass_fragment(std::string_view body) {
   return join({kVersion, kViewBlock, kPassHeader, "#line 1 1\n", body});
 }
+std::string fxaa_fragment() { return join({kVersion, kFxaa}); }
 std::string bloom_fragment() { return join({kVersion, kBloom}); }
 std::string sprite_vertex() { return join({kVersion, kSpriteVertex}); }
 std::string sprite_fragment() { return join({kVersion, kSpriteFragment}); }

@@ -17,6 +17,7 @@ std::string fullscreen_vertex();
 std::string tonemap_fragment();
 std::string fullscreen_pass_fragment(std::string_view body);
 std::string bloom_fragment();
+std::string fxaa_fragment();
 std::string sprite_vertex();
 std::string sprite_fragment();
 

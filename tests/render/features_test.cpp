@@ -273,6 +273,25 @@ TEST_F(Features, BloomSpreadsBrightLight) {
   EXPECT_GT(pixel(p, 32, 32).r, 200);
 }
 
+TEST_F(Features, FxaaSoftensStairSteppedEdges) {
+  test::Stores stores;
+  Frame frame;
+  DrawItem block = wall(stores, kWhite, 5.0f);
+  block.world = math::to_matrix({{1.0f, 0.0f, -5.0f}, glm::angleAxis(0.3f, glm::vec3(0, 0, 1)), glm::vec3(0.2f)});
+  frame.items.push_back(block);
+  frame.cameras.push_back(flat_camera());
+  const auto partial_pixels = [&] {
+    render_frame(*renderer_, stores.refs(), frame, kSmall);
+    const Pixels p = read_pixels(*renderer_);
+    int count = 0;
+    for (std::size_t i = 0; i < p.rgba.size(); i += 4) count += p.rgba[i] > 10 && p.rgba[i] < 245;
+    return count;
+  };
+  EXPECT_EQ(partial_pixels(), 0);  // without anti-aliasing an edge is all or nothing
+  frame.cameras[0].fxaa = true;
+  EXPECT_GT(partial_pixels(), 20);
+}
+
 TEST_F(Features, SkinnedMeshFollowsItsJoints) {
   test::Stores stores;
   Frame frame;
