@@ -221,6 +221,40 @@ struct Term<Or<F...>> {
   void refresh() {}
 };
 
+// What each term reads or writes, for the executor's conflict test.
+template <class T>
+struct TermAccess {
+  static void add(Access& a) { a.writes.push_back(type_index<T>()); }
+};
+template <class T>
+struct TermAccess<const T> {
+  static void add(Access& a) { a.reads.push_back(type_index<T>()); }
+};
+template <class T>
+struct TermAccess<Ref<T>> : TermAccess<const T> {};
+template <class T>
+struct TermAccess<Opt<T>> : TermAccess<T> {};
+template <>
+struct TermAccess<Entity> {
+  static void add(Access&) {}
+};
+template <class T>
+struct TermAccess<With<T>> {
+  static void add(Access&) {}
+};
+template <class T>
+struct TermAccess<Without<T>> {
+  static void add(Access&) {}
+};
+template <class T>
+struct TermAccess<Added<T>> : TermAccess<const T> {};
+template <class T>
+struct TermAccess<Changed<T>> : TermAccess<const T> {};
+template <class... F>
+struct TermAccess<Or<F...>> {
+  static void add(Access& a) { (TermAccess<F>::add(a), ...); }
+};
+
 template <class T>
 auto as_tuple(T&& item) {
   if constexpr (std::is_same_v<std::decay_t<T>, NoItem>)

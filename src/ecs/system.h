@@ -125,6 +125,7 @@ struct Param;
 template <>
 struct Param<World&> {
   static constexpr bool exclusive = true;
+  static void access(Access& a) { a.world = true; }
   struct State {};
   static State init(World&) { return {}; }
   static World& fetch(State&, SystemContext& ctx) { return *ctx.world; }
@@ -132,6 +133,7 @@ struct Param<World&> {
 template <>
 struct Param<Commands> {
   static constexpr bool exclusive = false;
+  static void access(Access&) {}
   struct State {};
   static State init(World&) { return {}; }
   static Commands fetch(State&, SystemContext& ctx) { return Commands(*ctx.world, *ctx.commands); }
@@ -139,6 +141,7 @@ struct Param<Commands> {
 template <class T>
 struct Param<Res<T>> {
   static constexpr bool exclusive = false;
+  static void access(Access& a) { a.reads.push_back(type_index<T>()); }
   struct State {};
   static State init(World&) { return {}; }
   static Res<T> fetch(State&, SystemContext& ctx) {
@@ -150,6 +153,7 @@ struct Param<Res<T>> {
 template <class T>
 struct Param<ResMut<T>> {
   static constexpr bool exclusive = false;
+  static void access(Access& a) { a.writes.push_back(type_index<T>()); }
   struct State {};
   static State init(World&) { return {}; }
   static ResMut<T> fetch(State&, SystemContext& ctx) {
@@ -161,6 +165,7 @@ struct Param<ResMut<T>> {
 template <class T>
 struct Param<OptRes<T>> {
   static constexpr bool exclusive = false;
+  static void access(Access& a) { a.reads.push_back(type_index<T>()); }
   struct State {};
   static State init(World&) { return {}; }
   static OptRes<T> fetch(State&, SystemContext& ctx) {
@@ -172,6 +177,7 @@ struct Param<OptRes<T>> {
 template <class T>
 struct Param<OptResMut<T>> {
   static constexpr bool exclusive = false;
+  static void access(Access& a) { a.writes.push_back(type_index<T>()); }
   struct State {};
   static State init(World&) { return {}; }
   static OptResMut<T> fetch(State&, SystemContext& ctx) {
@@ -183,6 +189,7 @@ struct Param<OptResMut<T>> {
 template <class T>
 struct Param<Local<T>> {
   static constexpr bool exclusive = false;
+  static void access(Access&) {}
   using State = T;
   static State init(World&) { return T{}; }
   static Local<T> fetch(State& s, SystemContext&) { return Local<T>(&s); }
@@ -190,6 +197,7 @@ struct Param<Local<T>> {
 template <class... Q>
 struct Param<Query<Q...>> {
   static constexpr bool exclusive = false;
+  static void access(Access& a) { (detail::TermAccess<Q>::add(a), ...); }
   struct State {};
   static State init(World&) { return {}; }
   static Query<Q...> fetch(State&, SystemContext& ctx) { return Query<Q...>(*ctx.world, QueryTicks{ctx.last_run, ctx.this_run}); }
@@ -197,6 +205,7 @@ struct Param<Query<Q...>> {
 template <class E>
 struct Param<EventWriter<E>> {
   static constexpr bool exclusive = false;
+  static void access(Access& a) { a.writes.push_back(type_index<Events<E>>()); }
   struct State {};
   static State init(World&) { return {}; }
   static EventWriter<E> fetch(State&, SystemContext& ctx) {
@@ -206,6 +215,7 @@ struct Param<EventWriter<E>> {
 template <class E>
 struct Param<EventReader<E>> {
   static constexpr bool exclusive = false;
+  static void access(Access& a) { a.reads.push_back(type_index<Events<E>>()); }
   using State = std::uint64_t;
   // A new reader starts at the oldest event still held, as every reader of the frame would.
   static State init(World& w) { return w.resource<Events<E>>().oldest_id(); }
@@ -216,6 +226,7 @@ struct Param<EventReader<E>> {
 template <class E>
 struct Param<Trigger<E>> {
   static constexpr bool exclusive = false;
+  static void access(Access&) {}
   struct State {};
   static State init(World&) { return {}; }
   static Trigger<E> fetch(State&, SystemContext& ctx) {
@@ -260,6 +271,7 @@ System make_system_from(F fn, std::tuple<A...>*) {
   s.name = std::string(type_name<F>());
   s.label = label_of(fn);
   s.exclusive = (ParamFor<A>::exclusive || ... || false);
+  (ParamFor<A>::access(s.access), ...);
   using States = std::tuple<typename ParamFor<A>::State...>;
   s.run = [fn = std::move(fn), states = std::shared_ptr<States>()](SystemContext& ctx) mutable -> bool {
     if (!states)

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "ecs/command_queue.h"
 #include "ecs/entity.h"
@@ -22,6 +23,15 @@ struct SystemContext {
   Entity target = Entity::null();
 };
 
+// What a system reads and writes, by type index (resources and components share the index space).
+// A parallel executor may run two systems together when neither writes what the other touches.
+struct Access {
+  std::vector<std::uint32_t> reads;
+  std::vector<std::uint32_t> writes;
+  bool world = false;  // exclusive: the whole world
+};
+bool conflicts(const Access& a, const Access& b);
+
 // A system with its parameter state erased. Run conditions are systems that return their verdict; plain
 // systems return true.
 struct System {
@@ -29,6 +39,7 @@ struct System {
   Label label;
   std::function<bool(SystemContext&)> run;
   bool exclusive = false;
+  Access access;
   Tick last_run = 0;
   CommandQueue commands;
 };

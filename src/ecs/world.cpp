@@ -158,6 +158,14 @@ void World::clamp_old_ticks() {
   }
 }
 
+bool conflicts(const Access& a, const Access& b) {
+  if (a.world || b.world) return true;
+  auto meets = [](const std::vector<std::uint32_t>& x, const std::vector<std::uint32_t>& y) {
+    return std::any_of(x.begin(), x.end(), [&](std::uint32_t t) { return std::find(y.begin(), y.end(), t) != y.end(); });
+  };
+  return meets(a.writes, b.writes) || meets(a.writes, b.reads) || meets(b.writes, a.reads);
+}
+
 bool run_system(System& system, World& world, const void* event, Entity target) {
   if (Tick(world.change_tick() - system.last_run) > max_tick_age) system.last_run = world.change_tick() - max_tick_age;
   SystemContext ctx{&world, system.last_run, world.increment_change_tick(), &system.commands, event, target};

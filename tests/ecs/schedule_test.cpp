@@ -164,3 +164,24 @@ TEST(Schedule, LocalStateIsPrivateToEachSystem) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Pos {};
+struct Vel {};
+
+TEST(Access, SystemsThatWriteWhatOthersTouchConflict) {
+  const ecs::System reader = ecs::make_system([](ecs::Query<const Pos, ecs::With<Vel>>, ecs::Res<Log>) {});
+  const ecs::System other_reader = ecs::make_system([](ecs::Query<const Pos>, ecs::OptRes<Log>) {});
+  const ecs::System writer = ecs::make_system([](ecs::Query<Pos>) {});
+  const ecs::System log_writer = ecs::make_system([](ecs::ResMut<Log>, ecs::Commands, ecs::Local<int>) {});
+  const ecs::System exclusive = ecs::make_system([](ecs::World&) {});
+  EXPECT_FALSE(ecs::conflicts(reader.access, other_reader.access));
+  EXPECT_TRUE(ecs::conflicts(reader.access, writer.access));
+  EXPECT_TRUE(ecs::conflicts(log_writer.access, other_reader.access));
+  EXPECT_FALSE(ecs::conflicts(writer.access, log_writer.access));
+  EXPECT_TRUE(ecs::conflicts(exclusive.access, other_reader.access));
+  EXPECT_TRUE(exclusive.exclusive);
+}
+
+}  // namespace
