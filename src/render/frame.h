@@ -92,6 +92,8 @@ struct Camera {
   Tonemapping tonemapping = Tonemapping::AcesFitted;
   ColorGrading grading;
   bool fxaa = false;  // taken from the last camera too, like the tonemapping
+  // Samples per pixel of the shared picture (the largest any active camera asks for).
+  std::uint32_t msaa_samples = 1;
   float exposure_ev100 = 9.7f;  // light values are scaled by 1 / (1.2 * 2^ev100)
   std::optional<DistanceFog> fog;
   std::optional<EnvironmentMap> environment;

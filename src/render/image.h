@@ -10,7 +10,8 @@ namespace render {
 enum class TextureFormat : std::uint8_t {
   Rgba8Srgb,    // colour textures
   Rgba8Unorm,   // data: normal maps, roughness and metallic, masks
-  R8Unorm,      // single-channel masks and greyscale atlases
+  R8Unorm,      // single-channel masks
+  R8Srgb,       // greyscale pictures (shown as grey, opaque)
   Rg8Unorm,
   Rgba16Float,  // HDR data, two bytes per channel (half floats)
   Rgba32Float,

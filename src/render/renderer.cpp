@@ -133,6 +133,11 @@ struct RendererState {
   glm::uvec2 size{0, 0};
   GLuint hdr_framebuffer = 0, hdr_colour = 0, depth = 0;
   GLuint scene_depth = 0;  // copy of the depth after the opaque draws, for blended materials
+  GLuint scene_depth_framebuffer = 0;
+  // Multisampled scene target, resolved into hdr_colour after the cameras; 1 sample: none.
+  std::uint32_t samples = 1;
+  GLuint ms_framebuffer = 0, ms_colour = 0, ms_depth = 0;
+  GLuint scene_framebuffer = 0;  // where the cameras draw: hdr_framebuffer or ms_framebuffer
   Target hdr_spare;
   std::array<Target, 2> ldr{};
   int ldr_current = 0;
@@ -177,8 +182,11 @@ Renderer::~Renderer() {
     glDeleteBuffers(1, &m.extension_block);
   }
   const GLuint framebuffers[] = {s.hdr_framebuffer, s.hdr_spare.framebuffer, s.ldr[0].framebuffer,
-                                 s.ldr[1].framebuffer, s.shadow_framebuffer};
-  glDeleteFramebuffers(5, framebuffers);
+                                 s.ldr[1].framebuffer, s.shadow_framebuffer, s.scene_depth_framebuffer,
+                                 s.ms_framebuffer};
+  glDeleteFramebuffers(7, framebuffers);
+  const GLuint renderbuffers[] = {s.ms_colour, s.ms_depth};
+  glDeleteRenderbuffers(2, renderbuffers);
   const GLuint textures[] = {s.hdr_colour, s.depth, s.scene_depth, s.hdr_spare.colour, s.ldr[0].colour,
                              s.ldr[1].colour, s.shadow_maps, s.white, s.flat_normal, s.black_cube};
   glDeleteTextures(10, textures);
@@ -308,6 +316,7 @@ FormatInfo format_info(TextureFormat format) {
     case TextureFormat::Rgba8Srgb: return {GL_SRGB8_ALPHA8, GL_RGBA, GL_UNSIGNED_BYTE};
     case TextureFormat::Rgba8Unorm: return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE};
     case TextureFormat::R8Unorm: return {GL_R8, GL_RED, GL_UNSIGNED_BYTE};
+    case TextureFormat::R8Srgb: return {GL_SR8_EXT, GL_RED, GL_UNSIGNED_BYTE};
     case TextureFormat::Rg8Unorm: return {GL_RG8, GL_RG, GL_UNSIGNED_BYTE};
     case TextureFormat::Rgba16Float: return {GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT};
     case TextureFormat::Rgba32Float: return {GL_RGBA32F, GL_RGBA, GL_FLOAT};
@@ -338,7 +347,23 @@ std::uint32_t full_chain(glm::uvec2 size) {
   return levels;
 }
 
+// Greyscale sRGB as four-channel sRGB, for contexts without single-channel sRGB textures.
+Image expand_grey(const Image& image) {
+  Image out = image;
+  out.format = TextureFormat::Rgba8Srgb;
+  out.data.resize(image.data.size() * 4);
+  for (std::size_t i = 0; i < image.data.size(); ++i) {
+    const std::uint8_t v = image.data[i];
+    out.data[i * 4] = out.data[i * 4 + 1] = out.data[i * 4 + 2] = v;
+    out.data[i * 4 + 3] = 255;
+  }
+  return out;
+}
+
 GLuint upload_texture(const Image& image, GLenum& target) {
+  if (image.format == TextureFormat::R8Srgb && !epoxy_has_gl_extension("GL_EXT_texture_sRGB_R8")) {
+    return upload_texture(expand_grey(image), target);
+  }
   const FormatInfo info = format_info(image.format);
   const bool cube = image.dimension == ImageDimension::Cube;
   const std::uint32_t layers = cube ? 6 : std::max(image.layers, 1u);
@@ -378,7 +403,7 @@ GLuint upload_texture(const Image& image, GLenum& target) {
   glTextureParameteri(texture, GL_TEXTURE_MAG_FILTER, sampler.mag == Filter::Linear ? GL_LINEAR : GL_NEAREST);
   glTextureParameteri(texture, GL_TEXTURE_MIN_FILTER, min_filter(sampler, levels > 1));
   if (sampler.anisotropy > 1.0f) glTextureParameterf(texture, GL_TEXTURE_MAX_ANISOTROPY, sampler.anisotropy);
-  if (image.format == TextureFormat::R8Unorm) {
+  if (image.format == TextureFormat::R8Unorm || image.format == TextureFormat::R8Srgb) {
     // Greyscale: the one channel stands for colour, and the texel is opaque.
     const GLint swizzle[] = {GL_RED, GL_RED, GL_RED, GL_ONE};
     glTextureParameteriv(texture, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
@@ -578,6 +603,12 @@ void free_target(Target& target) {
 void ensure_targets(RendererState& s, glm::uvec2 size) {
   if (s.size == size && s.hdr_framebuffer) return;
   glDeleteFramebuffers(1, &s.hdr_framebuffer);
+  glDeleteFramebuffers(1, &s.scene_depth_framebuffer);
+  glDeleteFramebuffers(1, &s.ms_framebuffer);
+  glDeleteRenderbuffers(1, &s.ms_colour);
+  glDeleteRenderbuffers(1, &s.ms_depth);
+  s.ms_framebuffer = s.ms_colour = s.ms_depth = 0;
+  s.samples = 1;
   glDeleteTextures(1, &s.hdr_colour);
   glDeleteTextures(1, &s.depth);
   glDeleteTextures(1, &s.scene_depth);
@@ -595,9 +626,38 @@ void ensure_targets(RendererState& s, glm::uvec2 size) {
   glCreateFramebuffers(1, &s.hdr_framebuffer);
   glNamedFramebufferTexture(s.hdr_framebuffer, GL_COLOR_ATTACHMENT0, s.hdr_colour, 0);
   glNamedFramebufferTexture(s.hdr_framebuffer, GL_DEPTH_ATTACHMENT, s.depth, 0);
+  glCreateFramebuffers(1, &s.scene_depth_framebuffer);
+  glNamedFramebufferTexture(s.scene_depth_framebuffer, GL_DEPTH_ATTACHMENT, s.scene_depth, 0);
   s.hdr_spare = make_target(GL_RGBA16F, size);
   s.ldr[0] = make_target(GL_SRGB8_ALPHA8, size);
   s.ldr[1] = make_target(GL_SRGB8_ALPHA8, size);
+}
+
+// Cameras draw into a multisampled target when any asks for more than one sample; the sample count
+// is rounded down to a power of two the context supports.
+void ensure_multisampling(RendererState& s, std::uint32_t wanted) {
+  GLint max_samples = 1;
+  glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
+  std::uint32_t samples = 1;
+  while (samples * 2 <= wanted && samples * 2 <= static_cast<std::uint32_t>(max_samples)) samples *= 2;
+  if (samples != s.samples) {
+    glDeleteFramebuffers(1, &s.ms_framebuffer);
+    glDeleteRenderbuffers(1, &s.ms_colour);
+    glDeleteRenderbuffers(1, &s.ms_depth);
+    s.ms_framebuffer = s.ms_colour = s.ms_depth = 0;
+    s.samples = samples;
+    if (samples > 1) {
+      const auto w = static_cast<GLsizei>(s.size.x), h = static_cast<GLsizei>(s.size.y);
+      glCreateRenderbuffers(1, &s.ms_colour);
+      glNamedRenderbufferStorageMultisample(s.ms_colour, static_cast<GLsizei>(samples), GL_RGBA16F, w, h);
+      glCreateRenderbuffers(1, &s.ms_depth);
+      glNamedRenderbufferStorageMultisample(s.ms_depth, static_cast<GLsizei>(samples), GL_DEPTH_COMPONENT32F, w, h);
+      glCreateFramebuffers(1, &s.ms_framebuffer);
+      glNamedFramebufferRenderbuffer(s.ms_framebuffer, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, s.ms_colour);
+      glNamedFramebufferRenderbuffer(s.ms_framebuffer, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, s.ms_depth);
+    }
+  }
+  s.scene_framebuffer = s.samples > 1 ? s.ms_framebuffer : s.hdr_framebuffer;
 }
 
 void ensure_shadow_maps(RendererState& s, std::uint32_t size, std::uint32_t layers) {
@@ -1051,7 +1111,7 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
   glBindTextureUnit(gl::kUnitLightmap, s.white);
 
   upload_view(s, view_block(v, camera, frame, env_intensity, env_mips));
-  glBindFramebuffer(GL_FRAMEBUFFER, s.hdr_framebuffer);
+  glBindFramebuffer(GL_FRAMEBUFFER, s.scene_framebuffer);
   glViewport(static_cast<GLint>(v.origin.x), static_cast<GLint>(v.origin.y), static_cast<GLsizei>(v.size.x),
              static_cast<GLsizei>(v.size.y));
   glEnable(GL_SCISSOR_TEST);
@@ -1090,7 +1150,8 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
   draw_items(s, assets, frame, opaque, false, pass);
   if (!blended.empty()) {
     const auto w = static_cast<GLsizei>(s.size.x), h = static_cast<GLsizei>(s.size.y);
-    glCopyImageSubData(s.depth, GL_TEXTURE_2D, 0, 0, 0, 0, s.scene_depth, GL_TEXTURE_2D, 0, 0, 0, 0, w, h, 1);
+    glBlitNamedFramebuffer(s.scene_framebuffer, s.scene_depth_framebuffer, 0, 0, w, h, 0, 0, w, h,
+                           GL_DEPTH_BUFFER_BIT, GL_NEAREST);
     glBindTextureUnit(gl::kUnitSceneDepth, s.scene_depth);
   }
   draw_items(s, assets, frame, blended, true, pass);
@@ -1387,6 +1448,10 @@ void render_frame(Renderer& renderer, const AssetRefs& assets, const Frame& fram
   }
   std::stable_sort(cameras.begin(), cameras.end(), [](const Camera* a, const Camera* b) { return a->order < b->order; });
 
+  std::uint32_t samples = 1;
+  for (const Camera* camera : cameras) samples = std::max(samples, camera->msaa_samples);
+  ensure_multisampling(s, samples);
+
   // Without any camera the picture is the clear colour.
   glBindFramebuffer(GL_FRAMEBUFFER, s.hdr_framebuffer);
   glDisable(GL_SCISSOR_TEST);
@@ -1396,6 +1461,11 @@ void render_frame(Renderer& renderer, const AssetRefs& assets, const Frame& fram
   }
   gl::LightsBlock lights = lights_block(frame);
   for (const Camera* camera : cameras) render_camera(s, assets, frame, *camera, lights);
+  if (s.scene_framebuffer != s.hdr_framebuffer) {
+    const auto w = static_cast<GLint>(s.size.x), h = static_cast<GLint>(s.size.y);
+    glBlitNamedFramebuffer(s.ms_framebuffer, s.hdr_framebuffer, 0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT,
+                           GL_NEAREST);
+  }
 
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);

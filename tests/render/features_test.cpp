@@ -112,7 +112,14 @@ TEST_F(Features, SpritesStackBlendAndClip) {
   textured.position = {40.0f, 40.0f};
   textured.size = {8.0f, 8.0f};
   textured.image = stores.images.add(solid_image(255, 0, 255, 255));
-  frame.sprites = {front, back, veil, textured};
+  Sprite grey;
+  grey.position = {56.0f, 40.0f};
+  grey.size = {8.0f, 8.0f};
+  Image grey_image;
+  grey_image.format = TextureFormat::R8Srgb;
+  grey_image.data = {128};
+  grey.image = stores.images.add(grey_image);
+  frame.sprites = {front, back, veil, textured, grey};
   render_frame(*renderer_, stores.refs(), frame, kSmall);
   const Pixels p = read_pixels(*renderer_);
   expect_rgb(pixel(p, 16, 16), {255, 0, 0});  // higher z in front although listed first
@@ -121,6 +128,53 @@ TEST_F(Features, SpritesStackBlendAndClip) {
   expect_rgb(pixel(p, 16, 50), {188, 188, 188}, 3);
   expect_rgb(pixel(p, 60, 60), {255, 255, 255});  // clipped away
   expect_rgb(pixel(p, 44, 44), {255, 0, 255});
+  expect_rgb(pixel(p, 60, 44), {128, 128, 128});  // greyscale sRGB stays as it was painted
+}
+
+// A cube image of one linear colour per face, 1 x 1 texels.
+Image solid_cube(glm::vec4 colour) {
+  Image image;
+  image.dimension = ImageDimension::Cube;
+  image.format = TextureFormat::Rgba32Float;
+  image.generate_mips = false;
+  for (int face = 0; face < 6; ++face) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&colour);
+    image.data.insert(image.data.end(), bytes, bytes + sizeof(colour));
+  }
+  return image;
+}
+
+TEST_F(Features, EnvironmentAndLightmapsLightSurfaces) {
+  test::Stores stores;
+  Frame frame;
+  frame.ambient.brightness = 0.0f;
+  StandardMaterial white;
+  white.base_color = linear(1.0f, 1.0f, 1.0f);
+  white.perceptual_roughness = 1.0f;
+  DrawItem item = wall(stores, kWhite, 5.0f);
+  item.material = stores.materials.add(white);
+  frame.items.push_back(item);
+  Camera camera = flat_camera();
+  frame.cameras.push_back(camera);
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  expect_rgb(pixel(read_pixels(*renderer_), 32, 32), {0, 0, 0});  // no light at all
+
+  const auto red = stores.images.add(solid_cube({1.0f, 0.0f, 0.0f, 1.0f}));
+  frame.cameras[0].environment = EnvironmentMap{red, red, 2000.0f};
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  ASSERT_TRUE(shader_errors(*renderer_).empty()) << shader_errors(*renderer_).front();
+  glm::u8vec4 lit = pixel(read_pixels(*renderer_), 32, 32);
+  EXPECT_GT(lit.r, 60);
+  EXPECT_EQ(lit.g, 0);
+
+  frame.cameras[0].environment.reset();
+  Image green = solid_image(0, 255, 0, 255, TextureFormat::Rgba8Unorm);
+  frame.items[0].lightmap = Lightmap{stores.images.add(green), {0.0f, 0.0f, 1.0f, 1.0f}, 2000.0f};
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  ASSERT_TRUE(shader_errors(*renderer_).empty()) << shader_errors(*renderer_).front();
+  lit = pixel(read_pixels(*renderer_), 32, 32);
+  EXPECT_GT(lit.g, 60);
+  EXPECT_EQ(lit.r, 0);
 }
 
 TEST_F(Features, ExtensionsAndFullscreenPasses) {
@@ -246,6 +300,9 @@ vec4 extend_output(PbrInput pbr, vec4 lit) { return vec4(vec3(view_distance(scen
   ASSERT_TRUE(shader_errors(*renderer_).empty()) << shader_errors(*renderer_).front();
   // The opaque wall's near face is 4.95 units away: 0.495 linear, 186 in sRGB.
   expect_rgb(pixel(read_pixels(*renderer_), 32, 32), {186, 186, 186}, 2);
+  frame.cameras[0].msaa_samples = 4;  // the depth then comes out of the multisampled target
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  expect_rgb(pixel(read_pixels(*renderer_), 32, 32), {186, 186, 186}, 2);
 }
 
 TEST_F(Features, BloomSpreadsBrightLight) {
@@ -273,7 +330,7 @@ TEST_F(Features, BloomSpreadsBrightLight) {
   EXPECT_GT(pixel(p, 32, 32).r, 200);
 }
 
-TEST_F(Features, FxaaSoftensStairSteppedEdges) {
+TEST_F(Features, AntiAliasingSoftensStairSteppedEdges) {
   test::Stores stores;
   Frame frame;
   DrawItem block = wall(stores, kWhite, 5.0f);
@@ -290,6 +347,11 @@ TEST_F(Features, FxaaSoftensStairSteppedEdges) {
   EXPECT_EQ(partial_pixels(), 0);  // without anti-aliasing an edge is all or nothing
   frame.cameras[0].fxaa = true;
   EXPECT_GT(partial_pixels(), 20);
+  frame.cameras[0].fxaa = false;
+  frame.cameras[0].msaa_samples = 4;
+  EXPECT_GT(partial_pixels(), 20);
+  frame.cameras[0].msaa_samples = 1;
+  EXPECT_EQ(partial_pixels(), 0);
 }
 
 TEST_F(Features, SkinnedMeshFollowsItsJoints) {
