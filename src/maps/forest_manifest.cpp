@@ -10,15 +10,16 @@
 namespace maps::forest {
 namespace {
 
-Manifest build_manifest() {
-  const std::vector<std::uint8_t> text = zstd_blob::inflate(assets::forest_manifest());
-  auto parsed = read_manifest({reinterpret_cast<const char*>(text.data()), text.size()});
-  if (!parsed) fatal::end("embedded forest manifest", parsed.error.text());
-  return std::move(*parsed.value);
-}
+Manifest build_manifest() { return decode_manifest(assets::forest_manifest()); }
 
-std::vector<float> build_heights() {
-  const assets::Bytes run = assets::forest_heights();
+std::vector<float> build_heights() { return decode_heights(assets::forest_heights()); }
+
+authored::Lazy<std::vector<float>> HEIGHTS(build_heights);
+authored::Lazy<Manifest> MANIFEST(build_manifest);
+
+}  // namespace
+
+std::vector<float> decode_heights(std::span<const std::uint8_t> run) {
   std::vector<float> out(run.size() / 4);
   for (std::size_t i = 0; i < out.size(); ++i) {
     const std::uint32_t bits = std::uint32_t{run[4 * i]} | std::uint32_t{run[4 * i + 1]} << 8 |
@@ -28,12 +29,16 @@ std::vector<float> build_heights() {
   return out;
 }
 
-authored::Lazy<std::vector<float>> HEIGHTS(build_heights);
-authored::Lazy<Manifest> MANIFEST(build_manifest);
-
-}  // namespace
-
 authored::Parsed<Manifest> read_manifest(std::string_view text) { return authored::read<Manifest>(text); }
+
+Manifest decode_manifest(std::span<const std::uint8_t> blob) {
+  auto parsed = [&] {
+    const std::vector<std::uint8_t> text = zstd_blob::inflate(blob);  // released once read
+    return read_manifest({reinterpret_cast<const char*>(text.data()), text.size()});
+  }();
+  if (!parsed) fatal::end("embedded forest manifest", parsed.error.text());
+  return std::move(*parsed.value);
+}
 
 const Manifest& manifest() { return MANIFEST.get(); }
 

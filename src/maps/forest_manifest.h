@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,6 +63,10 @@ struct Manifest {
 
 authored::Parsed<Manifest> read_manifest(std::string_view text);
 
+// Inflates `blob` and reads it; a text that does not read ends the program with "embedded forest
+// manifest: <description>" (and a blob that does not inflate as the blob reader says).
+Manifest decode_manifest(std::span<const std::uint8_t> blob);
+
 // The embedded manifest, inflated and read on first use; the inflated text is released after
 // reading. A manifest that does not read ends the program with "embedded forest manifest".
 const Manifest& manifest();
@@ -70,6 +75,8 @@ const Manifest& manifest();
 // (-200, -200); decoded from its embedded run on first use.
 inline constexpr std::uint32_t HEIGHT_GRID_SIDE = 401;
 const std::vector<float>& heights();
+// Consecutive little-endian 32-bit floats of `run`.
+std::vector<float> decode_heights(std::span<const std::uint8_t> run);
 
 }  // namespace maps::forest
 

@@ -9,17 +9,19 @@
 namespace maps::forest_look {
 namespace {
 
-SkyMeta build_forest_sky() {
-  auto parsed = read_sky(assets::text(assets::forest_sky_json()));
-  if (!parsed) fatal::end("embedded forest sky.json", parsed.error.text());
-  return *parsed.value;
-}
+SkyMeta build_forest_sky() { return decode_forest_sky(assets::text(assets::forest_sky_json())); }
 
 authored::Lazy<SkyMeta> FOREST_SKY(build_forest_sky);
 
 }  // namespace
 
 authored::Parsed<SkyMeta> read_sky(std::string_view text) { return authored::read<SkyMeta>(text); }
+
+SkyMeta decode_forest_sky(std::string_view text) {
+  auto parsed = read_sky(text);
+  if (!parsed) fatal::end("embedded forest sky.json", parsed.error.text());
+  return *parsed.value;
+}
 
 const SkyMeta& forest_sky() { return FOREST_SKY.get(); }
 

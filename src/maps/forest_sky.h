@@ -23,6 +23,9 @@ struct SkyMeta {
 
 authored::Parsed<SkyMeta> read_sky(std::string_view text);
 
+// The record of `text`, or the end of the program with "embedded forest sky.json: <description>".
+SkyMeta decode_forest_sky(std::string_view text);
+
 // The embedded forest description, read on first use; one that does not read ends the program with
 // "embedded forest sky.json".
 const SkyMeta& forest_sky();

@@ -12,11 +12,7 @@
 namespace maps::surfaces {
 namespace {
 
-nlohmann::json build_surface_sizes() {
-  auto parsed = authored::read_value(assets::text(assets::surfaces_json()));
-  if (!parsed) fatal::end("assets/maps/surfaces/surfaces.json must parse", parsed.error.text());
-  return std::move(*parsed.value);
-}
+nlohmann::json build_surface_sizes() { return decode_surface_sizes(assets::text(assets::surfaces_json())); }
 
 authored::Lazy<nlohmann::json> SURFACE_SIZES(build_surface_sizes);
 
@@ -30,6 +26,12 @@ float element(const nlohmann::json& pair, std::size_t index, std::string_view ke
 }
 
 }  // namespace
+
+nlohmann::json decode_surface_sizes(std::string_view text) {
+  auto parsed = authored::read_value(text);
+  if (!parsed) fatal::end("assets/maps/surfaces/surfaces.json must parse", parsed.error.text());
+  return std::move(*parsed.value);
+}
 
 const nlohmann::json& surface_sizes() { return SURFACE_SIZES.get(); }
 

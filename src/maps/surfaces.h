@@ -18,6 +18,10 @@ struct SizePair {
 // program with "assets/maps/surfaces/surfaces.json must parse".
 const nlohmann::json& surface_sizes();
 
+// `text` as a generic value, or the end of the program with
+// "assets/maps/surfaces/surfaces.json must parse: <description>".
+nlohmann::json decode_surface_sizes(std::string_view text);
+
 // The size pair of a surface key (matched whole and case-sensitively); a key the document lacks ends
 // the program with "surfaces.json has no size for <key>".
 SizePair concept_number(std::string_view key);

@@ -9,11 +9,7 @@
 namespace poses {
 namespace {
 
-Authored build_pose_table() {
-  auto parsed = read_pose_table(assets::text(assets::pose_table_json()));
-  if (!parsed) fatal::end("authored pose table", parsed.error.text());
-  return std::move(*parsed.value);
-}
+Authored build_pose_table() { return decode_pose_table(assets::text(assets::pose_table_json())); }
 
 authored::Lazy<Authored> POSE_TABLE(build_pose_table);
 
@@ -22,6 +18,12 @@ float lerp(float a, float b, float t) { return a + (b - a) * t; }
 }  // namespace
 
 authored::Parsed<Authored> read_pose_table(std::string_view text) { return authored::read<Authored>(text); }
+
+Authored decode_pose_table(std::string_view text) {
+  auto parsed = read_pose_table(text);
+  if (!parsed) fatal::end("authored pose table", parsed.error.text());
+  return std::move(*parsed.value);
+}
 
 const Authored& pose_table() { return POSE_TABLE.get(); }
 

@@ -55,6 +55,9 @@ struct Authored {
 
 authored::Parsed<Authored> read_pose_table(std::string_view text);
 
+// The record of `text`, or the end of the program with "authored pose table: <description>".
+Authored decode_pose_table(std::string_view text);
+
 // The shared record of the embedded document, read on first use; a document that does not read
 // ends the program with "authored pose table".
 const Authored& pose_table();
