@@ -1085,7 +1085,11 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
   }
 
   for (gl::DirectionalLightBlock& d : lights.directional) d.shadow.w = -1.0f;
-  render_shadows(s, frame, v, camera, casters, lights);
+  // A camera that sees no shadow receiver (an overlay of unlit quads, say) costs no shadow maps.
+  const auto receives = [](const Prepared& p) { return p.item->receives_shadows && !p.material->unlit; };
+  if (std::any_of(opaque.begin(), opaque.end(), receives) || std::any_of(blended.begin(), blended.end(), receives)) {
+    render_shadows(s, frame, v, camera, casters, lights);
+  }
   glNamedBufferSubData(s.lights_block, 0, sizeof(gl::LightsBlock), &lights);
   glBindBufferBase(GL_UNIFORM_BUFFER, gl::kBindLights, s.lights_block);
 

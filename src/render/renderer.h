@@ -14,6 +14,20 @@
 #include "render/material.h"
 #include "render/mesh.h"
 
+// How a frame is drawn (render_frame):
+//  1. Cameras in ascending order draw into one shared HDR picture (multisampled when a camera asks),
+//     each into its viewport: its shadow cascades first, then opaque and masked items grouped by
+//     program, then blended items far to near (these can read the opaque depth).
+//  2. Bloom (the lowest-order camera that has it), then the HDR full-screen passes in frame order.
+//  3. Tonemapping and grading of the last camera into an sRGB picture; FXAA when the last camera
+//     asks; the LDR full-screen passes; the screen-space quads by stacking order.
+//  4. The picture is copied to the window's back buffer and the requested screenshots are written.
+// Light units follow the physical camera model: illuminance in lux, point and spot intensity in
+// lumens, ambient brightness in nits; a camera's exposure (EV100, default 9.7) scales them into the
+// picture. Depth is reversed (1 near, 0 far) with an unbounded far plane for perspective cameras.
+// Programs are built per feature set (textures, alpha mask, shadows, fog, skinning ...) on first
+// use; with a program budget they are built a few a frame and waiting_programs counts the rest.
+// All calls need the GL context current on the calling thread, including the destructor.
 namespace render {
 
 struct RendererDesc {
