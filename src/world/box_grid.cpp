@@ -165,6 +165,8 @@ std::optional<float> BoxGrid::march_ray(std::span<const ColliderBox> boxes, glm:
   BoxMarks visited(boxes.size());
   float best = max_distance;
   bool hit = false;
+  float next_x = boundary(ix, min_x, origin.x, direction.x);
+  float next_z = boundary(iz, min_z, origin.z, direction.z);
   for (;;) {
     for (std::uint32_t i : cell_items(iz * nx + ix)) {
       if (!visited.mark(i)) continue;
@@ -178,10 +180,9 @@ std::optional<float> BoxGrid::march_ray(std::span<const ColliderBox> boxes, glm:
         if (stop_at_first) return best;
       }
     }
-    const float next_x = boundary(ix, min_x, origin.x, direction.x);
-    const float next_z = boundary(iz, min_z, origin.z, direction.z);
     const float next = min_ignoring_nan(next_x, next_z);
     if (next > min_ignoring_nan(best, t_end) + 0.001f) break;
+    // Each boundary is computed from its cell index; only the axis that steps needs a new one.
     if (next_z >= next_x) {
       if (direction.x > 0.0f) {
         if (++ix >= nx) break;
@@ -189,6 +190,7 @@ std::optional<float> BoxGrid::march_ray(std::span<const ColliderBox> boxes, glm:
         if (ix == 0) break;
         --ix;
       }
+      next_x = boundary(ix, min_x, origin.x, direction.x);
     } else {
       if (direction.z > 0.0f) {
         if (++iz >= nz) break;
@@ -196,6 +198,7 @@ std::optional<float> BoxGrid::march_ray(std::span<const ColliderBox> boxes, glm:
         if (iz == 0) break;
         --iz;
       }
+      next_z = boundary(iz, min_z, origin.z, direction.z);
     }
   }
   if (hit) return best;

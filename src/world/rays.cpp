@@ -251,13 +251,20 @@ std::optional<float> HeightField::ray_hit(glm::vec3 o, glm::vec3 d, float max_di
     const glm::vec3 p10(x0 + cell, sample(ui + 1, uj), z0);
     const glm::vec3 p01(x0, sample(ui, uj + 1), z0 + cell);
     const glm::vec3 p11(x0 + cell, sample(ui + 1, uj + 1), z0 + cell);
-    const std::optional<float> ta =
-        cell_triangle(o, d, p00, p10, p01, false, cell_start, cell_end, max_distance, x0, z0, cell);
-    const std::optional<float> tb =
-        cell_triangle(o, d, p10, p11, p01, true, cell_start, cell_end, max_distance, x0, z0, cell);
-    if (ta || tb) {
-      if (ta && tb) return min_ignoring_nan(*ta, *tb);
-      return ta ? ta : tb;
+    // A ray that stays clearly above every corner of the cell over its stretch cannot meet either
+    // triangle there (the margin covers the triangles' acceptance tolerances).
+    const float top = std::max(std::max(p00.y, p10.y), std::max(p01.y, p11.y));
+    const float bottom = std::min(std::min(p00.y, p10.y), std::min(p01.y, p11.y));
+    const float ray_low = std::min(o.y + d.y * (cell_start - 0.0001f), o.y + d.y * (cell_end + 0.0001f));
+    if (!(ray_low > top + 0.05f + (top - bottom) * 0.001f)) {
+      const std::optional<float> ta =
+          cell_triangle(o, d, p00, p10, p01, false, cell_start, cell_end, max_distance, x0, z0, cell);
+      const std::optional<float> tb =
+          cell_triangle(o, d, p10, p11, p01, true, cell_start, cell_end, max_distance, x0, z0, cell);
+      if (ta || tb) {
+        if (ta && tb) return min_ignoring_nan(*ta, *tb);
+        return ta ? ta : tb;
+      }
     }
     if (cell_end >= end) return std::nullopt;
     const bool step_x = next_x <= cell_end;

@@ -1,10 +1,10 @@
 #include "world/skyline.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <optional>
+#include <string>
 
 #include "arena/courtyard.h"
+#include "fatal/fatal.h"
 #include "maps/assembly.h"
 #include "simulation/simulation.h"
 #include "world/clearance.h"
@@ -33,11 +33,7 @@ const ClearanceGrid& clearance_for(MapId map) {
 }  // namespace
 
 bool above_clearance(const simulation::Simulation& sim, unsigned side) {
-  if (side > 1) {
-    std::fprintf(stderr, "index out of bounds: the len is 2 but the index is %u\n", side);
-    std::fflush(stderr);
-    std::abort();
-  }
+  if (side > 1) fatal::end("index out of bounds: the len is 2 but the index is " + std::to_string(side));
   const simulation::Drone& drone = sim.drones[side];
   const ClearanceGrid& grid = clearance_for(sim.map);
   if (!sim.two_v_two || !drone.active || !drone.piloted) return false;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 
 #include <glm/geometric.hpp>
 
@@ -343,6 +344,92 @@ TEST(ClearanceGrid, SkylineNeedsAPilotedDroneInTwoAgainstTwo) {
   sim.map = MapId::Courtyard;
   sim.drones[0].position = {0, 30, 0};
   EXPECT_TRUE(world::above_clearance(sim, 0));
+}
+
+}  // namespace
+}  // namespace world
+
+namespace world {
+namespace {
+
+// The terrain walk as the rule reads, testing both triangles of every cell it crosses.
+std::optional<float> reference_terrain_hit(const HeightField& hf, glm::vec3 o, glm::vec3 d, float max_distance) {
+  const float lo = hf.origin, hi = hf.origin + static_cast<float>(hf.n - 1) * hf.cell;
+  float start = 0, end = max_distance;
+  for (int a : {0, 2}) {
+    if (std::fabs(d[a]) < 1e-7f) {
+      if (!(lo <= o[a] && o[a] <= hi)) return std::nullopt;
+      continue;
+    }
+    const float t1 = (lo - o[a]) / d[a], t2 = (hi - o[a]) / d[a];
+    start = std::fmax(start, std::fmin(t1, t2));
+    end = std::fmin(end, std::fmax(t1, t2));
+    if (start > end) return std::nullopt;
+  }
+  if (start > end || end < 0) return std::nullopt;
+  const glm::vec3 s = o + d * start;
+  if (hf.height_at(s.x, s.z) - 0.001f > s.y) return start;
+  const int last = static_cast<int>(hf.n) - 2;
+  int i = std::clamp(static_cast<int>(std::floor((s.x - hf.origin) / hf.cell)), 0, last);
+  int j = std::clamp(static_cast<int>(std::floor((s.z - hf.origin) / hf.cell)), 0, last);
+  const auto boundary = [&](int index, float od, float dd) {
+    if (std::fabs(dd) < 1e-7f) return INFINITY;
+    return std::fmax((static_cast<float>(index + (dd > 0 ? 1 : 0)) * hf.cell + hf.origin - od) / dd, start);
+  };
+  float nx = boundary(i, o.x, d.x), nz = boundary(j, o.z, d.z);
+  const float dx = std::fabs(d.x) < 1e-7f ? INFINITY : hf.cell / std::fabs(d.x);
+  const float dz = std::fabs(d.z) < 1e-7f ? INFINITY : hf.cell / std::fabs(d.z);
+  float cs = start;
+  for (std::uint32_t k = 0; k < 2 * hf.n + 4 && i >= 0 && i <= last && j >= 0 && j <= last; ++k) {
+    const float ce = std::fmin(end, std::fmin(nx, nz));
+    const float x0 = hf.origin + static_cast<float>(i) * hf.cell, z0 = hf.origin + static_cast<float>(j) * hf.cell;
+    const auto ui = static_cast<std::uint32_t>(i), uj = static_cast<std::uint32_t>(j);
+    const glm::vec3 p00(x0, hf.sample(ui, uj), z0), p10(x0 + hf.cell, hf.sample(ui + 1, uj), z0);
+    const glm::vec3 p01(x0, hf.sample(ui, uj + 1), z0 + hf.cell), p11(x0 + hf.cell, hf.sample(ui + 1, uj + 1), z0 + hf.cell);
+    std::optional<float> best;
+    const auto tri = [&](glm::vec3 a, glm::vec3 b, glm::vec3 c, bool upper) {
+      const glm::vec3 n = glm::cross(b - a, c - a);
+      const float den = glm::dot(n, d);
+      if (std::fabs(den) < 1e-8f) return;
+      const float t = glm::dot(n, a - o) / den;
+      if (!(t >= cs - 0.0001f && t <= ce + 0.0001f && t < max_distance)) return;
+      const float u = (o.x + d.x * t - x0) / hf.cell, v = (o.z + d.z * t - z0) / hf.cell;
+      if (!(u >= -0.0001f && u <= 1.0001f && v >= -0.0001f && v <= 1.0001f)) return;
+      if (upper ? !(u + v >= 0.9999f) : !(u + v <= 1.0001f)) return;
+      const float taken = std::fmax(t, 0.0f);
+      if (!best || taken < *best) best = taken;
+    };
+    tri(p00, p10, p01, false);
+    tri(p10, p11, p01, true);
+    if (best) return best;
+    if (ce >= end) return std::nullopt;
+    const bool sx = nx <= ce, sz = nz <= ce;
+    if (sx) i += d.x > 0 ? 1 : -1, nx += dx;
+    if (sz) j += d.z > 0 ? 1 : -1, nz += dz;
+    cs = ce;
+  }
+  return std::nullopt;
+}
+
+TEST(HeightFieldQueries, SkippingHighCellsChangesNoAnswer) {
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> h(-2.0f, 6.0f);
+  for (int round = 0; round < 20; ++round) {
+    const std::uint32_t n = 8 + static_cast<std::uint32_t>(round) * 3;
+    std::vector<float> heights(std::size_t{n} * n);
+    for (float& v : heights) v = h(rng);
+    const HeightField hf = field(heights, n, -static_cast<float>(n) / 2, round % 2 ? 1.0f : 2.5f);
+    const float span = static_cast<float>(n) * hf.cell;
+    std::uniform_real_distribution<float> pos(-span, span), y(-3.0f, 10.0f), dir(-1.0f, 1.0f);
+    for (int i = 0; i < 2000; ++i) {
+      const glm::vec3 o(pos(rng), y(rng), pos(rng));
+      glm::vec3 d(dir(rng), dir(rng) * 0.4f, dir(rng));
+      if (i % 7 == 0) d.y = 0;
+      if (glm::length(d) < 1e-3f) continue;
+      d = glm::normalize(d);
+      ASSERT_EQ(hf.ray_hit(o, d, 3 * span), reference_terrain_hit(hf, o, d, 3 * span)) << round << " " << i;
+    }
+  }
 }
 
 }  // namespace
