@@ -128,9 +128,9 @@ void set_size_limits(Window& window, glm::uvec2 min_size, std::optional<glm::uve
   SDL_SetWindowMaximumSize(window.handle, to_int(max.x), to_int(max.y));
 }
 
-void set_cursor_grab(Window& window, CursorGrab grab) {
+bool set_cursor_grab(Window& window, CursorGrab grab) {
   SDL_SetWindowGrab(window.handle, grab == CursorGrab::None ? SDL_FALSE : SDL_TRUE);
-  SDL_SetRelativeMouseMode(grab == CursorGrab::Locked ? SDL_TRUE : SDL_FALSE);
+  return SDL_SetRelativeMouseMode(grab == CursorGrab::Locked ? SDL_TRUE : SDL_FALSE) == 0;
 }
 
 void set_cursor_visible(Window&, bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }

@@ -61,7 +61,8 @@ void set_present_mode(Window& window, PresentMode mode);
 void set_window_size(Window& window, glm::uvec2 size);
 void set_window_position(Window& window, glm::ivec2 position);
 void set_size_limits(Window& window, glm::uvec2 min_size, std::optional<glm::uvec2> max_size);
-void set_cursor_grab(Window& window, CursorGrab grab);
+// False when the window system cannot do it (the headless driver has no relative mouse mode).
+bool set_cursor_grab(Window& window, CursorGrab grab);
 void set_cursor_visible(Window& window, bool visible);
 void set_text_input(Window& window, bool on);
 void show_window(Window& window);

@@ -67,6 +67,25 @@ TEST_F(WindowTest, SizeLimitsHold) {
   set_title(*window_, "Vantor | Skarrow");
 }
 
+TEST_F(WindowTest, ModesGrabAndPosition) {
+  set_window_mode(*window_, WindowMode::BorderlessFullscreen);
+  EXPECT_TRUE(SDL_GetWindowFlags(window_->handle) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+  set_window_mode(*window_, WindowMode::Windowed);
+  EXPECT_FALSE(SDL_GetWindowFlags(window_->handle) & SDL_WINDOW_FULLSCREEN);
+  set_window_size(*window_, {1280, 720});
+
+  // Headless there is no relative mouse mode: the call says so instead of pretending.
+  EXPECT_EQ(set_cursor_grab(*window_, CursorGrab::Locked), SDL_GetRelativeMouseMode() == SDL_TRUE);
+  EXPECT_TRUE(set_cursor_grab(*window_, CursorGrab::None));
+  EXPECT_FALSE(SDL_GetWindowGrab(window_->handle));
+  EXPECT_FALSE(SDL_GetRelativeMouseMode());
+
+  set_window_position(*window_, {40, 30});
+  EXPECT_EQ(window_position(*window_), glm::ivec2(40, 30));
+  set_present_mode(*window_, PresentMode::AutoNoVsync);
+  EXPECT_EQ(SDL_GL_GetSwapInterval(), 0);
+}
+
 TEST_F(WindowTest, IconNeedsExactPixels) {
   std::vector<std::uint8_t> pixels(icon_side * icon_side * 4, 200);
   EXPECT_TRUE(set_window_icon(*window_, pixels, icon_side, icon_side));
