@@ -404,7 +404,10 @@ void build_scene(Scene& scene, const Ground& ground) {
     }
   };
   for (int i = 0; i < 649; ++i) {
-    const auto [x, z] = place(3.0, 0.0, 9.0, 4.2, trunks, -190, 190, nullptr);
+    // Groves and meadows: the ironwoods gather where the grove field is high.
+    const auto [x, z] = place(3.0, 0.0, 9.0, 4.2, trunks, -190, 190, [&](double px, double pz) {
+      return random.unit() < smoothstep(-0.3, 0.2, fbm(px / 45.0, pz / 45.0, 3, 5));
+    });
     const int v = random.below(6);
     const double s = random.range(0.85, 1.25), yaw = random.range(0, 2 * PI), y = ground.at(x, z) - 0.1;
     scene.objects.push_back({limbs[v], x, y, z, yaw, s, s, s, 240});

@@ -53,8 +53,10 @@ Vec3 radiance(const SkyLook& look, Vec3 d, double blur) {
     sky = mix(look.horizon, look.ground, smoothstep(0.0, 0.12 + blur * 0.5, -up));
   }
   const double cosine = std::max(0.0, d.x * look.sun.x + d.y * look.sun.y + d.z * look.sun.z);
+  // A bright disc, a tight aureole and a faint wide glow; blur widens the disc and dims it.
   const double power = look.glow_power / (1.0 + blur * look.glow_power * 0.2);
-  const double halo = std::pow(cosine, power) * (1.0 - 0.8 * blur) + 0.25 * std::pow(cosine, 6.0);
+  const double halo = 20.0 * std::pow(cosine, power) * (1.0 - 0.9 * blur) + 0.5 * std::pow(cosine, 48.0) +
+                      0.1 * std::pow(cosine, 4.0);
   return {sky.x + look.glow.x * halo, sky.y + look.glow.y * halo, sky.z + look.glow.z * halo};
 }
 
@@ -103,14 +105,14 @@ void make_skies(const std::filesystem::path& out, const std::filesystem::path& d
   const SkyLook day{normalise(vec(forest["toward_sun"])), horizon,
                     {mean.x * 0.55, mean.y * 0.75, mean.z * 1.25},
                     {0.06, 0.07, 0.05},
-                    {9.0, 7.5, 5.5},
+                    {1.0, 0.88, 0.68},
                     900.0,
                     0.35};
   const Vec3 night_horizon = vec(night["horizon_linear"]);
   const SkyLook dark{normalise(vec(night["toward_sun"])), {night_horizon.x * 1.6, night_horizon.y * 1.3, night_horizon.z * 1.2},
                      {0.004, 0.006, 0.018},
                      {0.01, 0.008, 0.01},
-                     {0.35, 0.38, 0.45},
+                     {0.05, 0.055, 0.07},
                      2400.0,
                      0.25};
 
