@@ -1,6 +1,7 @@
 #include "maps/assembly.h"
 
 #include "arena/courtyard.h"
+#include "maps/forest_arena.h"
 #include "maps/layout.h"
 
 namespace maps {
@@ -16,18 +17,6 @@ world::Arena build_arena(MapId map) {
   }
 }
 
-const world::Arena& forest_arena() {
-  // Until the embedded forest terrain and obstacles are decoded here, lantern_wilds is open level ground
-  // of the forest's size with its two wished start points.
-  static const world::Arena arena = [] {
-    world::Arena a;
-    a.hx = 200.0f;
-    a.hz = 200.0f;
-    a.starts = {std::vector<glm::vec3>{{-6.0f, 0.0f, 61.0f}}, std::vector<glm::vec3>{{11.0f, 0.0f, -35.0f}}};
-    a.side_spawns = {glm::vec3{-6.0f, 0.0f, 61.0f}, glm::vec3{11.0f, 0.0f, -35.0f}};
-    return a;
-  }();
-  return arena;
-}
+const world::Arena& forest_arena() { return forest::arena(); }
 
 }  // namespace maps

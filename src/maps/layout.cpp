@@ -1,10 +1,9 @@
 #include "maps/layout.h"
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <optional>
 
+#include "fatal/fatal.h"
 #include "maps/buddy.h"
 #include "maps/rows.h"
 #include "maps/spawns.h"
@@ -21,12 +20,6 @@ bool is_thin_cover(std::string_view name) {
     if (name == n) return true;
   }
   return false;
-}
-
-[[noreturn]] void internal_error(const char* text) {
-  std::fprintf(stderr, "%s\n", text);
-  std::fflush(stderr);
-  std::abort();
 }
 
 struct ShieldSpec {
@@ -187,7 +180,7 @@ glm::vec3 catalogue_aim(MapId map, glm::vec3 spawn) {
 
 Layout from_catalogue(const buddy::BuddyArena& record) {
   const std::optional<MapId> map = parse_map_slug(record.slug);
-  if (!map) internal_error("buddy slug");
+  if (!map) fatal::end("buddy slug");
   Layout layout;
   layout.map = *map;
   layout.pieces = record.pieces;
@@ -283,8 +276,8 @@ void pieces_to_colliders(std::span<const LayoutPiece> pieces, std::vector<world:
 }
 
 Layout build(MapId map) {
-  if (map == MapId::Courtyard) internal_error("original courtyard keeps its authored arena");
-  if (map == MapId::LanternWilds) internal_error("buddy arenas are built above");
+  if (map == MapId::Courtyard) fatal::end("original courtyard keeps its authored arena");
+  if (map == MapId::LanternWilds) fatal::end("buddy arenas are built above");
   if (const std::optional<buddy::BuddyArena> record = buddy::catalogue(map)) return from_catalogue(*record);
   for (const WrittenMap& w : WRITTEN_MAPS) {
     if (w.map != map) continue;
@@ -298,7 +291,7 @@ Layout build(MapId map) {
     layout.map = map;
     return layout;
   }
-  internal_error("map has no layout");
+  fatal::end("map has no layout");
 }
 
 world::Arena Layout::into_arena() const {

@@ -1,10 +1,10 @@
 #include "maps/spawns.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <optional>
+#include <string>
 #include <span>
 
+#include "fatal/fatal.h"
 #include "maps/assembly.h"
 #include "maps/buddy.h"
 #include "maps/layout.h"
@@ -79,11 +79,7 @@ std::array<glm::vec3, 2> spawn_pair(MapId map) {
 }
 
 SideSpawn side_spawn(MapId map, unsigned side) {
-  if (side > 1) {
-    std::fprintf(stderr, "index out of bounds: the len is 2 but the index is %u\n", side);
-    std::fflush(stderr);
-    std::abort();
-  }
+  if (side > 1) fatal::end("index out of bounds: the len is 2 but the index is " + std::to_string(side));
   if (map == MapId::Courtyard) {
     const float d = side == 0 ? -1.0f : 1.0f;
     return {{25.0f * d, 0.0f, 10.0f * d}, {19.0f * d, 0.0f, 10.0f * d}};

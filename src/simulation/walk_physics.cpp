@@ -60,6 +60,13 @@ struct Walker {
   float height;
   float dt;
 
+  // Boxes near the body's vertical line, in list order. The body's x and z stay fixed while these loops
+  // run, so the grid's candidates hold every box the loops could act on.
+  template <class Visit>
+  void for_each_box_near(float reach, Visit&& visit) const {
+    arena.for_each_box_near({p.x - reach, 0.0f, p.z - reach}, {p.x + reach, 0.0f, p.z + reach}, visit);
+  }
+
   void land() {
     // Sway from the landing speed, in units of 0.0254 m/s.
     const float factor = f.scope != 0 ? LANDING_SWAY_SCOPED : LANDING_SWAY;
@@ -68,14 +75,14 @@ struct Walker {
 
   // Head bump while rising: boxes, then decks, each seeing the height left by the previous one.
   void bump_head() {
-    for (const world::ColliderBox& b : arena.boxes) {
-      if (!footprint_holds(b, p.x, p.z)) continue;
+    for_each_box_near(0.0f, [&](const world::ColliderBox& b) {
+      if (!footprint_holds(b, p.x, p.z)) return;
       const float bottom = b.min.y;
       if (bottom + 0.05f >= p_old.y + height && bottom < p.y + height) {
         p.y = bottom - height;
         v.y = 0.0f;
       }
-    }
+    });
     for (const world::Ramp& r : arena.ramps) {
       const std::optional<float> u = r.deck_under_circle(p.x, p.z, BODY_RADIUS, p.y + GROUND_STEP);
       if (u && *u + 0.05f >= p_old.y + height && *u < p.y + height) {
@@ -86,9 +93,11 @@ struct Walker {
   }
 
   bool forced_crouch() const {
-    for (const world::ColliderBox& b : arena.boxes) {
-      if (footprint_holds(b, p.x, p.z) && b.min.y > p.y && b.min.y < p.y + BOX_CEILING_REACH) return true;
-    }
+    bool low_box = false;
+    for_each_box_near(0.0f, [&](const world::ColliderBox& b) {
+      if (footprint_holds(b, p.x, p.z) && b.min.y > p.y && b.min.y < p.y + BOX_CEILING_REACH) low_box = true;
+    });
+    if (low_box) return true;
     for (const world::Ramp& r : arena.ramps) {
       if (!is_deck(r)) continue;
       const std::optional<float> u =
@@ -185,18 +194,15 @@ struct Walker {
       }
       if (!cap) return;
     }
-    for (const world::ColliderBox& b : arena.boxes) {
+    for_each_box_near(BODY_RADIUS, [&](const world::ColliderBox& b) {
       const float top = b.max.y;
       const float rise = top - p.y;
-      if (rise <= ON_TOP_TOLERANCE || rise > GROUND_STEP || (cap && top > *cap)) continue;
-      if (!(horizontal_distance_to_box(b, p.x, p.z) < BODY_RADIUS)) continue;
+      if (rise <= ON_TOP_TOLERANCE || rise > GROUND_STEP || (cap && top > *cap)) return;
+      if (!(horizontal_distance_to_box(b, p.x, p.z) < BODY_RADIUS)) return;
       bool no_headroom = false;
-      for (const world::ColliderBox& o : arena.boxes) {
-        if (footprint_holds(o, p.x, p.z) && o.min.y > top + 0.01f && o.min.y < top + height) {
-          no_headroom = true;
-          break;
-        }
-      }
+      for_each_box_near(0.0f, [&](const world::ColliderBox& o) {
+        if (footprint_holds(o, p.x, p.z) && o.min.y > top + 0.01f && o.min.y < top + height) no_headroom = true;
+      });
       if (!no_headroom) {
         for (const world::Ramp& r : arena.ramps) {
           const std::optional<float> u = r.deck_under_circle(p.x, p.z, BODY_RADIUS, top + GROUND_STEP);
@@ -206,14 +212,14 @@ struct Walker {
           }
         }
       }
-      if (no_headroom) continue;
+      if (no_headroom) return;
       if (!f.grounded) {
         land();
         f.grounded = true;
       }
       p.y = top;
       v.y = 0.0f;
-    }
+    });
   }
 };
 

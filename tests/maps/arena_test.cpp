@@ -280,6 +280,23 @@ TEST(NightShuttle, CarMotionAndGridReset) {
   EXPECT_EQ(other.boxes, before.boxes);
 }
 
+TEST(MapArenas, LanternWildsCopiesTheForestArena) {
+  const Arena a = maps::build_arena(MapId::LanternWilds);
+  EXPECT_TRUE(a.terrain.has_value());
+  EXPECT_EQ(a.hx, 200.0f);
+  EXPECT_EQ(a.hz, 200.0f);
+  EXPECT_EQ(a.boxes, maps::forest_arena().boxes);
+  const auto pair = maps::spawn_pair(MapId::LanternWilds);
+  EXPECT_EQ(pair[0], a.side_spawns[0]);
+  EXPECT_EQ(pair[1], a.side_spawns[1]);
+  for (unsigned side : {0u, 1u}) {
+    const maps::SideSpawn s = maps::side_spawn(MapId::LanternWilds, side);
+    EXPECT_EQ(s.spawn, s.aim);
+    EXPECT_EQ(s.spawn, a.side_spawns[side]);
+  }
+  EXPECT_EQ(maps::map_starts(MapId::LanternWilds), a.starts);
+}
+
 TEST(MapLayouts, OnlyNamedPiecesAreThinCover) {
   const maps::layout::LayoutPiece pieces[] = {
       {"shuttle car", {0, 0, 0}, {2, 2, 2}}, {"Shuttle car", {0, 0, 0}, {2, 2, 2}},

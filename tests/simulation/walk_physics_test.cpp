@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "simulation/walk_physics.h"
 #include "world/arena.h"
 
@@ -198,6 +200,53 @@ TEST(WalkPhysics, HeadBumpsOnACeiling) {
   }
   EXPECT_LE(highest, 2.3f - 1.8f + 1e-5f);
   EXPECT_TRUE(f.grounded);
+}
+
+}  // namespace
+}  // namespace simulation
+
+namespace simulation {
+namespace {
+
+// The same walk on an arena whose grid no longer matches its boxes (so every query scans them all).
+world::Arena plain_scan_copy(const world::Arena& arena) {
+  world::Arena plain = arena;
+  plain.box_grid_slot = std::make_shared<world::BoxGridSlot>();
+  world::BoxGrid stale = world::build_box_grid(arena.boxes);
+  stale.fingerprint ^= 1;
+  std::call_once(plain.box_grid_slot->once, [&] { plain.box_grid_slot->grid = std::make_shared<world::BoxGrid>(stale); });
+  return plain;
+}
+
+TEST(WalkPhysics, GridAndPlainScanWalkAlike) {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> pos(-20, 20), size(0.2f, 3.0f), lift(0.0f, 2.5f), unit(-1, 1);
+  world::Arena arena = flat();
+  for (int i = 0; i < 300; ++i) {
+    const glm::vec3 c(pos(rng), 0, pos(rng));
+    const glm::vec3 h(size(rng) / 2, size(rng) / 4, size(rng) / 2);
+    const float bottom = i % 3 == 0 ? lift(rng) : 0.0f;
+    arena.boxes.push_back({{c.x - h.x, bottom, c.z - h.z}, {c.x + h.x, bottom + 2 * h.y, c.z + h.z}, i % 11 == 0});
+  }
+  arena.ramps.push_back({world::RAMP_WEDGE, 0, -5, 5, 10, 14, 0, 2.5f});
+  arena.ramps.push_back({world::RAMP_DECK, 0.16f, -5, 5, -14, -10, 1.9f, 1.9f});
+  const world::Arena plain = plain_scan_copy(arena);
+  ASSERT_NE(arena.valid_box_grid(), nullptr);
+  for (int walker = 0; walker < 20; ++walker) {
+    Fighter a = standing_at({pos(rng), 0, pos(rng)});
+    Fighter b = a;
+    for (int step = 0; step < 600; ++step) {
+      FighterInput in;
+      in.move_forward = unit(rng);
+      in.move_right = unit(rng);
+      in.jump = step % 97 == 0;
+      in.crouch = step % 300 > 250;
+      a.yaw = b.yaw = static_cast<float>(step) * 0.01f + static_cast<float>(walker);
+      walk_physics(a, in, arena, DT);
+      walk_physics(b, in, plain, DT);
+      ASSERT_EQ(a, b) << walker << " " << step;
+    }
+  }
 }
 
 }  // namespace

@@ -102,6 +102,6 @@ void walk_step(benchmark::State& state) {
 
 BENCHMARK(shot_trace)->ArgsProduct({{0, 1, 2}, {0, 1}})->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(ray_cast)->ArgsProduct({{0, 1, 2}, {0, 1}})->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(walk_step)->Arg(0)->Arg(1)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(walk_step)->Arg(0)->Arg(1)->Arg(2)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
