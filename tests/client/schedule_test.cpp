@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <SDL2/SDL.h>
+
 #include "engine/engine.h"
 #include "icon/icon.h"
 #include "main/client_app.h"
@@ -71,6 +73,19 @@ TEST(ClientAssembly, SchedulesHoldTheirSystemsInOrder) {
   EXPECT_EQ(capture.next, 0u);
   EXPECT_TRUE(std::filesystem::is_directory(dir / "a" / "b"));
   std::filesystem::remove_all(dir);
+}
+
+TEST(ClientAssembly, ClosingTheWindowEndsTheRunWithStatusZero) {
+  ecs::App app;
+  client::ClientRun run = small_run({"vantor"});
+  client::insert_client_resources(app, run);
+  client::assemble(app, run);
+  app.update();
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  ASSERT_EQ(SDL_PushEvent(&quit), 1);
+  EXPECT_EQ(app.run(), 0);
+  EXPECT_EQ(app.world().resource<ecs::FrameCount>().value, 2u);
 }
 
 TEST(ClientAssembly, CaptureAsTheLastArgumentIsNoCaptureRun) {
