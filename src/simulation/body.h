@@ -3,6 +3,8 @@
 // A fighter's body for everything client and server must agree on: the stance heights, the three hit
 // zones a shot can strike, capsule hit volumes, the smoke-cloud test and the fighters' sight of a point.
 
+#include <cstddef>
+#include <optional>
 #include <span>
 
 #include <glm/vec3.hpp>
@@ -62,5 +64,31 @@ bool line_through_smoke(std::span<const Mark> marks, glm::vec3 from, glm::vec3 t
 // Whether the fighter's eye sees the point (retried from the standing eye when crouched sight is blocked).
 bool fighter_sees_point(const world::Arena& arena, const Fighter& fighter, glm::vec3 point);
 bool either_sees_point(const world::Arena& arena, const Fighter& first, const Fighter* second, glm::vec3 point);
+
+namespace deathmatch {
+
+struct PlayerHit {
+  std::size_t slot = 0;
+  HitZone zone = HitZone::None;  // None when no player is struck
+  float distance = 0.0f;
+};
+
+// The nearest player a deathmatch shot strikes within `range` (and, when given, strictly before `limit`),
+// skipping the shooter, empty slots and dead players; an equal distance keeps the earlier slot. `players`
+// is the match's slot list: indexable, each slot empty or holding a player with its `fighter`.
+template <class Slots>
+PlayerHit first_player_hit(glm::vec3 origin, glm::vec3 direction, float range, std::optional<float> limit,
+                           const Slots& players, std::size_t shooter) {
+  PlayerHit best;
+  for (std::size_t slot = 0; slot < players.size(); ++slot) {
+    if (slot == shooter || !players[slot] || players[slot]->fighter.health == 0) continue;
+    const ZoneHitResult hit = ray_hit_zone(origin, direction, body_pose(players[slot]->fighter), range);
+    if (hit.zone == HitZone::None || (limit && !(*limit > hit.distance))) continue;
+    if (best.zone == HitZone::None || hit.distance < best.distance) best = {slot, hit.zone, hit.distance};
+  }
+  return best;
+}
+
+}  // namespace deathmatch
 
 }  // namespace simulation

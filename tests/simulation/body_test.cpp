@@ -106,5 +106,39 @@ TEST(Sight, CrouchedFighterRetriesFromTheStandingEye) {
   EXPECT_TRUE(fighter_sees_point(arena, f, eye_point(f)));
 }
 
+struct TestPlayer {
+  Fighter fighter;
+};
+
+TEST(DeathmatchShot, NearestLivePlayerOtherThanTheShooter) {
+  std::vector<std::optional<TestPlayer>> players(5);
+  const auto place = [&](std::size_t slot, float z, std::uint16_t health) {
+    TestPlayer p;
+    p.fighter.feet = {0, 0, z};
+    p.fighter.health = health;
+    players[slot] = p;
+  };
+  place(0, 10, 100);  // the shooter
+  place(2, -5, 0);    // dead, nearest
+  place(3, -12, 100);
+  place(4, -8, 100);
+  const glm::vec3 origin(0, 1.2f, 20), forward(0, 0, -1);
+  deathmatch::PlayerHit hit = deathmatch::first_player_hit(origin, forward, 150, std::nullopt, players, 0);
+  EXPECT_EQ(hit.slot, 4u);
+  EXPECT_EQ(hit.zone, HitZone::Body);
+  EXPECT_NEAR(hit.distance, 28.0f - 0.22f, 1e-4f);
+  // A limit at or before that distance leaves nobody struck.
+  hit = deathmatch::first_player_hit(origin, forward, 150, hit.distance, players, 0);
+  EXPECT_EQ(hit.zone, HitZone::None);
+  // Only the shooter, empty slots and the dead: nobody.
+  players[3].reset();
+  players[4]->fighter.health = 0;
+  EXPECT_EQ(deathmatch::first_player_hit(origin, forward, 150, std::nullopt, players, 0).zone, HitZone::None);
+  // An equal distance keeps the earlier slot.
+  place(3, -8, 100);
+  place(4, -8, 100);
+  EXPECT_EQ(deathmatch::first_player_hit(origin, forward, 150, std::nullopt, players, 0).slot, 3u);
+}
+
 }  // namespace
 }  // namespace simulation
