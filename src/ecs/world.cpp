@@ -43,10 +43,7 @@ void World::despawn_one(Entity e) {
     if (p && p->contains(e)) fire(p->info->on_remove_event, nullptr, e);
   if (!alive(e)) return;  // an observer despawned it already
   detach_from_parent(e);
-  if (const Children* children = get<Children>(e)) {
-    for (Entity c : children->list)
-      if (ComponentPool* pp = pool(type_index<Parent>())) pp->erase(c);
-  }
+  orphan_children(e);
   for (auto& p : pools_)
     if (p) p->erase(e);
   for (auto& o : observers_)
@@ -88,6 +85,17 @@ void World::detach_from_parent(Entity child) {
       std::erase(cp->get<Children>(row).list, child);
       cp->changed[row] = tick_;
     }
+  }
+}
+
+void World::orphan_children(Entity parent) {
+  const Children* children = get<Children>(parent);
+  if (!children) return;
+  const std::vector<Entity> list = children->list;
+  for (Entity c : list) {
+    if (!has<Parent>(c)) continue;
+    fire(type_info<Parent>().on_remove_event, nullptr, c);
+    if (ComponentPool* pp = pool(type_index<Parent>())) pp->erase(c);
   }
 }
 

@@ -71,7 +71,8 @@ class Ref {
   Tick added_ = 0, changed_ = 0, last_run_ = 0, this_run_ = 0;
 };
 
-// The hierarchy: a child names its parent; a parent lists its children in order.
+// The hierarchy: a child names its parent; a parent lists its children in order. Both are kept by
+// set_parent / remove_parent / despawn (insert a Parent to link; never write Children yourself).
 struct Parent {
   Entity entity;
   bool operator==(const Parent&) const = default;
@@ -133,6 +134,7 @@ class World {
     if (!p || !p->contains(e)) return false;
     fire(type_info<T>().on_remove_event, nullptr, e);
     if constexpr (std::is_same_v<T, Parent>) detach_from_parent(e);
+    if constexpr (std::is_same_v<T, Children>) orphan_children(e);
     p->erase(e);
     return true;
   }
@@ -277,6 +279,8 @@ class World {
   }
   [[noreturn]] static void missing_resource(std::string_view name);
   void detach_from_parent(Entity child);
+  // The children of `parent` lose their Parent and become roots.
+  void orphan_children(Entity parent);
   void despawn_one(Entity e);
 
   struct ObserverEntry {

@@ -234,3 +234,21 @@ TEST(Plugins, GroupsCanReplaceAndDisableMembers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Hierarchy, APlainDespawnLeavesTheChildrenAsRoots) {
+  ecs::World w;
+  int parent_removals = 0;
+  ecs::observe(w, [&](ecs::Trigger<ecs::OnRemove<ecs::Parent>>) { ++parent_removals; });
+  const ecs::Entity top = w.spawn();
+  const ecs::Entity mid = w.spawn(ecs::Parent{top});
+  const ecs::Entity leaf = w.spawn(ecs::Parent{mid});
+  w.despawn(mid);
+  EXPECT_FALSE(w.has<ecs::Parent>(leaf));
+  EXPECT_TRUE(w.alive(leaf));
+  EXPECT_TRUE(w.get<ecs::Children>(top)->list.empty());
+  EXPECT_EQ(parent_removals, 2);  // mid's own link and leaf's
+}
+
+}  // namespace
