@@ -185,3 +185,22 @@ TEST(Access, SystemsThatWriteWhatOthersTouchConflict) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Schedule, AnExclusiveSystemChangesTheWorldAtOnce) {
+  struct Marker {};
+  ecs::App app;
+  app.init_resource<Log>();
+  auto direct = [](ecs::World& w) {
+    w.spawn(Marker{});
+    w.resource_mut<Log>()->lines.push_back("spawned");
+  };
+  auto count = [](ecs::Query<ecs::With<Marker>> q, ecs::ResMut<Log> log) { log->lines.push_back(std::to_string(q.count())); };
+  app.add_systems(ecs::Update, ecs::systems(direct, count).chain());
+  app.update();
+  EXPECT_EQ(app.world().resource<Log>().lines, (Lines{"spawned", "1"}));
+  EXPECT_TRUE(ecs::make_system(direct).exclusive);
+}
+
+}  // namespace
