@@ -98,10 +98,10 @@ struct Number {
 
 }  // namespace
 
-// Reads a number by the JSON grammar (no plus sign, no leading zeros) from `at`.
+// Reads a number by the JSON grammar (no plus sign, no leading zeros) from `pos`.
 static Number scan_number(const Cursor& c, std::string_view text, std::size_t& pos) {
   const std::size_t start = pos;
-  Number number{NumberKind::Unsigned};
+  Number number{NumberKind::Unsigned, 0, false, {}};
   if (pos < text.size() && text[pos] == '-') {
     number.kind = NumberKind::Negative;
     ++pos;

@@ -84,7 +84,9 @@ TEST(ColourTables, DecodeAndThresholds) {
   for (int i = 0; i < 255; ++i) {
     EXPECT_GT(t.encode_thresholds[i], t.srgb_decode[i]) << i;
     EXPECT_LT(t.encode_thresholds[i], t.srgb_decode[i + 1]) << i;
-    if (i > 0) EXPECT_GT(t.encode_thresholds[i], t.encode_thresholds[i - 1]);
+    if (i > 0) {
+      EXPECT_GT(t.encode_thresholds[i], t.encode_thresholds[i - 1]);
+    }
     // The exact boundary: the float just below encodes to i.
     EXPECT_EQ(level_surfaces::srgb_encode_direct(t.encode_thresholds[i]), i + 1);
     EXPECT_EQ(level_surfaces::srgb_encode_direct(std::nextafter(t.encode_thresholds[i], 0.0f)), i);
