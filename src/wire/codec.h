@@ -453,10 +453,8 @@ constexpr auto make_sorted_keys() {
 template <class R>
 inline constexpr auto SORTED_KEYS = make_sorted_keys<R>();
 
-// A key of at most 8 bytes packed into an integer, so looking a key up is a few integer compares (the
-// keys of the frequent records are one to three letters). Longer keys pack to 0, which no short key
-// packs to since every key holds at least one byte that is not NUL... except a key of NULs, which the
-// length check below rules out.
+// A key of at most 8 bytes packed into an integer (the keys of the frequent records are one to three
+// letters); with its length beside it, equal pairs mean equal keys.
 constexpr std::uint64_t pack_key(std::string_view key) {
   if (key.size() > 8) return 0;
   std::uint64_t packed = 0;
@@ -464,20 +462,35 @@ constexpr std::uint64_t pack_key(std::string_view key) {
   return packed;
 }
 
+// (packed key, length, field position), sorted: a binary search over integers finds a short key.
 template <class R>
-inline constexpr auto PACKED_KEYS = []<std::size_t... I>(std::index_sequence<I...>) {
-  return std::array<std::pair<std::uint64_t, std::size_t>, sizeof...(I)>{
-      std::pair{pack_key(std::get<I>(Table<R>::fields).key), std::get<I>(Table<R>::fields).key.size()}...};
-}(std::make_index_sequence<FIELD_COUNT<R>>{});
+constexpr auto make_packed_keys() {
+  std::array<std::array<std::uint64_t, 3>, FIELD_COUNT<R>> keys{};
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    ((keys[I] = {pack_key(std::get<I>(Table<R>::fields).key), std::get<I>(Table<R>::fields).key.size(), I}), ...);
+  }(std::make_index_sequence<FIELD_COUNT<R>>{});
+  std::sort(keys.begin(), keys.end());
+  return keys;
+}
+template <class R>
+inline constexpr auto PACKED_KEYS = make_packed_keys<R>();
 
 template <class R>
 int field_index(std::string_view key) {
   if (key.size() <= 8) {
     const std::uint64_t packed = pack_key(key);
     const auto& keys = PACKED_KEYS<R>;
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-      if (keys[i].first == packed && keys[i].second == key.size()) return static_cast<int>(i);
+    std::size_t low = 0, high = keys.size();
+    while (low < high) {
+      const std::size_t mid = (low + high) / 2;
+      const auto& k = keys[mid];
+      if (k[0] < packed || (k[0] == packed && k[1] < key.size())) {
+        low = mid + 1;
+      } else {
+        high = mid;
+      }
     }
+    if (low < keys.size() && keys[low][0] == packed && keys[low][1] == key.size()) return static_cast<int>(keys[low][2]);
     return -1;
   }
   const auto& keys = SORTED_KEYS<R>;

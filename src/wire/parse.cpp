@@ -36,6 +36,26 @@ class TextParser {
   const char* begin_;
   const char* end_;
   std::string error_;
+  std::vector<Member>& member_stack_ = scratch_members();
+  std::vector<Value>& element_stack_ = scratch_elements();
+
+  // Each thread keeps its scratch stacks between datagrams, so they stop allocating after the first.
+  static std::vector<Member>& scratch_members() {
+    thread_local std::vector<Member> stack;
+    stack.clear();
+    return stack;
+  }
+  static std::vector<Value>& scratch_elements() {
+    thread_local std::vector<Value> stack;
+    stack.clear();
+    return stack;
+  }
+
+  // `out` is a fresh null value: a scalar needs only its kind and its bits.
+  static Value::Storage& set_scalar(Value& out, Value::Kind kind) {
+    out.kind_ = kind;
+    return out.data_;
+  }
 
   bool fail(std::string_view what) {
     error_ = std::string(what) + " at byte " + std::to_string(p_ - begin_);
@@ -59,15 +79,14 @@ class TextParser {
     switch (*p_) {
       case '{': return parse_object(out, depth + 1);
       case '[': return parse_array(out, depth + 1);
-      case '"': return parse_string(out.data_.emplace<std::string>());
+      case '"': return parse_string(out.become_string());
       case 't':
-        out.data_.emplace<bool>(true);
+        set_scalar(out, Value::Kind::Bool).b = true;
         return literal("true");
       case 'f':
-        out.data_.emplace<bool>(false);
+        set_scalar(out, Value::Kind::Bool).b = false;
         return literal("false");
       case 'n':
-        out.data_.emplace<std::monostate>();
         return literal("null");
       default:
         if (*p_ == '-' || (*p_ >= '0' && *p_ <= '9')) return parse_number(out);
@@ -81,23 +100,26 @@ class TextParser {
       return false;
     }
     ++p_;
-    Members& members = out.data_.emplace<Members>();
+    Members& members = out.become_object();
     skip_space();
     if (p_ != end_ && *p_ == '}') {
       ++p_;
+      out.document_ = true;
       return true;
     }
-    members.reserve(8);
+    // Members gather on the parser's stack, so each object gets one allocation of its exact size.
+    const std::size_t base = member_stack_.size();
     while (true) {
       skip_space();
       if (p_ == end_ || *p_ != '"') return fail("expected object key");
-      Member& m = members.emplace_back();
+      Member m;
       if (!parse_string(m.key)) return false;
       skip_space();
       if (p_ == end_ || *p_ != ':') return fail("expected `:`");
       ++p_;
       skip_space();
       if (!parse_value(m.value, depth)) return false;
+      member_stack_.push_back(std::move(m));
       skip_space();
       if (p_ == end_) return fail("EOF while parsing an object");
       if (*p_ == ',') {
@@ -106,6 +128,15 @@ class TextParser {
       }
       if (*p_ == '}') {
         ++p_;
+        members.reserve(member_stack_.size() - base);
+        bool document = true;
+        for (std::size_t i = base; i < member_stack_.size(); ++i) {
+          Member& m = member_stack_[i];
+          document = document && m.value.in_document_form() && (i == base || members.back().key < m.key);
+          members.push_back(std::move(m));
+        }
+        out.document_ = document;
+        member_stack_.resize(base);
         return true;
       }
       return fail("expected `,` or `}`");
@@ -118,16 +149,19 @@ class TextParser {
       return false;
     }
     ++p_;
-    Array& elements = out.data_.emplace<Array>();
+    Array& elements = out.become_array();
     skip_space();
     if (p_ != end_ && *p_ == ']') {
       ++p_;
+      out.document_ = true;
       return true;
     }
-    elements.reserve(4);
+    const std::size_t base = element_stack_.size();
     while (true) {
       skip_space();
-      if (!parse_value(elements.emplace_back(), depth)) return false;
+      Value element;
+      if (!parse_value(element, depth)) return false;
+      element_stack_.push_back(std::move(element));
       skip_space();
       if (p_ == end_) return fail("EOF while parsing a list");
       if (*p_ == ',') {
@@ -136,6 +170,14 @@ class TextParser {
       }
       if (*p_ == ']') {
         ++p_;
+        elements.reserve(element_stack_.size() - base);
+        bool document = true;
+        for (std::size_t i = base; i < element_stack_.size(); ++i) {
+          document = document && element_stack_[i].in_document_form();
+          elements.push_back(std::move(element_stack_[i]));
+        }
+        out.document_ = document;
+        element_stack_.resize(base);
         return true;
       }
       return fail("expected `,` or `]`");
@@ -144,15 +186,20 @@ class TextParser {
 
   bool parse_number(Value& out) {
     const char* start = p_;
-    if (*p_ == '-') ++p_;
+    const bool negative = *p_ == '-';
+    if (negative) ++p_;
     if (p_ == end_) return fail("invalid number");
+    // The integer part is accumulated while it is scanned: up to 19 digits cannot overflow.
+    std::uint64_t magnitude = 0;
+    const char* digits = p_;
     if (*p_ == '0') {
       ++p_;
     } else if (*p_ >= '1' && *p_ <= '9') {
-      while (p_ != end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+      while (p_ != end_ && *p_ >= '0' && *p_ <= '9') magnitude = magnitude * 10 + static_cast<unsigned>(*p_++ - '0');
     } else {
       return fail("invalid number");
     }
+    const bool short_integer = p_ - digits <= 19;
     bool integer = true;
     if (p_ != end_ && *p_ == '.') {
       integer = false;
@@ -168,22 +215,36 @@ class TextParser {
       if (p_ == end_ || *p_ < '0' || *p_ > '9') return fail("invalid number");
       while (p_ != end_ && *p_ >= '0' && *p_ <= '9') ++p_;
     }
+    if (integer && short_integer) {
+      if (!negative) {
+        set_scalar(out, Value::Kind::Unsigned).u = magnitude;
+        return true;
+      }
+      if (magnitude == 0) {
+        set_scalar(out, Value::Kind::Unsigned).u = 0;  // "-0"
+        return true;
+      }
+      if (magnitude <= std::uint64_t{1} << 63) {
+        set_scalar(out, Value::Kind::Signed).i = static_cast<std::int64_t>(0 - magnitude);
+        return true;
+      }
+    }
     if (integer) {
       // Integers beyond 64 bits fall through to a float, as other JSON readers do.
-      if (*start == '-') {
+      if (negative) {
         std::int64_t i = 0;
         if (std::from_chars(start, p_, i).ec == std::errc()) {
           if (i >= 0) {
-            out.data_.emplace<std::uint64_t>(static_cast<std::uint64_t>(i));  // "-0"
+            set_scalar(out, Value::Kind::Unsigned).u = static_cast<std::uint64_t>(i);  // "-0"
           } else {
-            out.data_.emplace<std::int64_t>(i);
+            set_scalar(out, Value::Kind::Signed).i = i;
           }
           return true;
         }
       } else {
         std::uint64_t u = 0;
         if (std::from_chars(start, p_, u).ec == std::errc()) {
-          out.data_.emplace<std::uint64_t>(u);
+          set_scalar(out, Value::Kind::Unsigned).u = u;
           return true;
         }
       }
@@ -197,7 +258,7 @@ class TextParser {
     } else if (result.ec != std::errc() || result.ptr != p_) {
       return fail("invalid number");
     }
-    out.data_.emplace<double>(f);
+    set_scalar(out, Value::Kind::Float).f = f;
     return true;
   }
 
@@ -274,7 +335,7 @@ class TextParser {
         if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
         ++p_;
       }
-      out.append(run, p_);
+      out.append(run, static_cast<std::size_t>(p_ - run));
       if (p_ == end_) return fail("EOF while parsing a string");
       const auto c = static_cast<unsigned char>(*p_);
       if (c == '"') {

@@ -7,15 +7,68 @@
 
 namespace wire {
 
+void Value::destroy_heap() noexcept {
+  switch (kind_) {
+    case Kind::String: data_.s.~basic_string(); break;
+    case Kind::Array: data_.a.~vector(); break;
+    case Kind::Object: data_.o.~vector(); break;
+    default: break;
+  }
+}
+
+void Value::copy_from(const Value& other) {
+  switch (other.kind_) {
+    case Kind::String: new (&data_.s) std::string(other.data_.s); break;
+    case Kind::Array: new (&data_.a) Array(other.data_.a); break;
+    case Kind::Object: new (&data_.o) Members(other.data_.o); break;
+    default: data_.u = other.data_.u; break;
+  }
+  kind_ = other.kind_;
+  single_ = other.single_;
+  document_ = other.document_;
+}
+
+void Value::move_heap(Value&& other) noexcept {
+  switch (other.kind_) {
+    case Kind::String: new (&data_.s) std::string(std::move(other.data_.s)); break;
+    case Kind::Array: new (&data_.a) Array(std::move(other.data_.a)); break;
+    case Kind::Object: new (&data_.o) Members(std::move(other.data_.o)); break;
+    default: break;
+  }
+}
+
+std::string& Value::become_string() {
+  destroy();
+  new (&data_.s) std::string();
+  kind_ = Kind::String;
+  return data_.s;
+}
+
+Array& Value::become_array() {
+  destroy();
+  new (&data_.a) Array();
+  kind_ = Kind::Array;
+  return data_.a;
+}
+
+Members& Value::become_object() {
+  destroy();
+  new (&data_.o) Members();
+  kind_ = Kind::Object;
+  return data_.o;
+}
+
 Value Value::boolean(bool b) {
   Value v;
-  v.data_ = b;
+  v.kind_ = Kind::Bool;
+  v.data_.b = b;
   return v;
 }
 
 Value Value::unsigned_integer(std::uint64_t u) {
   Value v;
-  v.data_ = u;
+  v.kind_ = Kind::Unsigned;
+  v.data_.u = u;
   return v;
 }
 
@@ -24,52 +77,49 @@ Value Value::signed_integer(std::int64_t i) {
   // equal to its own text read back.
   if (i >= 0) return unsigned_integer(static_cast<std::uint64_t>(i));
   Value v;
-  v.data_ = i;
+  v.kind_ = Kind::Signed;
+  v.data_.i = i;
   return v;
 }
 
 Value Value::number(double f) {
   Value v;
-  if (std::isfinite(f)) v.data_ = f;
+  if (std::isfinite(f)) {
+    v.kind_ = Kind::Float;
+    v.data_.f = f;
+  }
   return v;
 }
 
 Value Value::number32(float f) {
-  Value v;
-  if (std::isfinite(f)) v.data_ = f;
+  Value v = number(f);
+  v.single_ = v.kind_ == Kind::Float;
   return v;
 }
 
 Value Value::string(std::string s) {
   Value v;
-  v.data_ = std::move(s);
+  v.become_string() = std::move(s);
   return v;
 }
 
 Value Value::array(Array elements) {
   Value v;
-  v.data_ = std::move(elements);
+  v.become_array() = std::move(elements);
   return v;
 }
 
 Value Value::object() {
   Value v;
-  v.data_ = Members{};
+  v.become_object();
   return v;
 }
 
-Value::Kind Value::kind() const {
-  static constexpr Kind KINDS[] = {Kind::Null,  Kind::Bool,   Kind::Unsigned, Kind::Signed, Kind::Float,
-                                   Kind::Float, Kind::String, Kind::Array,    Kind::Object};
-  return KINDS[data_.index()];
-}
-
 double Value::as_double() const {
-  switch (data_.index()) {
-    case 2: return static_cast<double>(std::get<std::uint64_t>(data_));
-    case 3: return static_cast<double>(std::get<std::int64_t>(data_));
-    case 4: return std::get<double>(data_);
-    case 5: return std::get<float>(data_);
+  switch (kind_) {
+    case Kind::Unsigned: return static_cast<double>(data_.u);
+    case Kind::Signed: return static_cast<double>(data_.i);
+    case Kind::Float: return data_.f;
     default: return 0.0;
   }
 }
@@ -92,15 +142,15 @@ bool bytes_less(std::string_view a, std::string_view b) {
 }  // namespace
 
 const Value* Value::find(std::string_view key) const {
-  const Members* members = std::get_if<Members>(&data_);
-  if (members == nullptr) return nullptr;
+  if (kind_ != Kind::Object) return nullptr;
+  const Members* members = &data_.o;
   const auto it = std::lower_bound(members->begin(), members->end(), key, key_less);
   if (it == members->end() || it->key != key) return nullptr;
   return &it->value;
 }
 
 void Value::set(std::string key, Value value) {
-  Members& list = members();
+  Members& list = members();  // clears the document mark: `value` may hold any tree
   const auto it = std::lower_bound(list.begin(), list.end(), std::string_view(key), key_less);
   if (it != list.end() && it->key == key) {
     it->value = std::move(value);
@@ -118,12 +168,15 @@ bool Value::erase(std::string_view key) {
 }
 
 void Value::make_document() {
-  if (Array* elements = std::get_if<Array>(&data_)) {
-    for (Value& element : *elements) element.make_document();
+  if (document_) return;
+  if (kind_ == Kind::Array) {
+    for (Value& element : data_.a) element.make_document();
+    document_ = true;
     return;
   }
-  Members* list = std::get_if<Members>(&data_);
-  if (list == nullptr) return;
+  if (kind_ != Kind::Object) return;
+  document_ = true;
+  Members* list = &data_.o;
   for (Member& m : *list) m.value.make_document();
   bool sorted_unique = true;
   for (std::size_t i = 1; i < list->size() && sorted_unique; ++i) {
@@ -145,8 +198,18 @@ void Value::make_document() {
 }
 
 bool operator==(const Value& a, const Value& b) {
-  if (a.kind() == Value::Kind::Float && b.kind() == Value::Kind::Float) return a.as_double() == b.as_double();
-  return a.data_ == b.data_;
+  if (a.kind_ != b.kind_) return false;
+  switch (a.kind_) {
+    case Value::Kind::Null: return true;
+    case Value::Kind::Bool: return a.data_.b == b.data_.b;
+    case Value::Kind::Unsigned: return a.data_.u == b.data_.u;
+    case Value::Kind::Signed: return a.data_.i == b.data_.i;
+    case Value::Kind::Float: return a.data_.f == b.data_.f;
+    case Value::Kind::String: return a.data_.s == b.data_.s;
+    case Value::Kind::Array: return a.data_.a == b.data_.a;
+    case Value::Kind::Object: return a.data_.o == b.data_.o;
+  }
+  return false;
 }
 
 void append_document(std::string& out, const Value& value) {

@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "wire/result.h"
@@ -25,7 +24,27 @@ class Value {
  public:
   enum class Kind : std::uint8_t { Null, Bool, Unsigned, Signed, Float, String, Array, Object };
 
-  Value() = default;  // null
+  Value() noexcept {}  // null
+  Value(const Value& other) { copy_from(other); }
+  Value(Value&& other) noexcept { move_from(std::move(other)); }
+  Value& operator=(const Value& other) {
+    if (this != &other) {
+      destroy();
+      copy_from(other);
+    }
+    return *this;
+  }
+  Value& operator=(Value&& other) noexcept {
+    if (this != &other) {
+      destroy();
+      move_from(std::move(other));
+    }
+    return *this;
+  }
+  ~Value() {
+    if (kind_ >= Kind::String) destroy_heap();
+  }
+
   static Value boolean(bool b);
   static Value unsigned_integer(std::uint64_t u);
   static Value signed_integer(std::int64_t i);  // written and read back as an unsigned integer when >= 0
@@ -35,24 +54,30 @@ class Value {
   static Value array(Array elements = {});
   static Value object();
 
-  Kind kind() const;
-  bool is_null() const { return data_.index() == 0; }
-  bool is_object() const { return std::holds_alternative<Members>(data_); }
-  bool is_array() const { return std::holds_alternative<Array>(data_); }
-  bool is_string() const { return std::holds_alternative<std::string>(data_); }
+  Kind kind() const { return kind_; }
+  bool is_null() const { return kind_ == Kind::Null; }
+  bool is_object() const { return kind_ == Kind::Object; }
+  bool is_array() const { return kind_ == Kind::Array; }
+  bool is_string() const { return kind_ == Kind::String; }
 
   // Accessors; each requires the matching kind.
-  bool as_bool() const { return std::get<bool>(data_); }
-  std::uint64_t as_unsigned() const { return std::get<std::uint64_t>(data_); }
-  std::int64_t as_signed() const { return std::get<std::int64_t>(data_); }
+  bool as_bool() const { return data_.b; }
+  std::uint64_t as_unsigned() const { return data_.u; }
+  std::int64_t as_signed() const { return data_.i; }
   double as_double() const;  // any number
-  bool is_float32() const { return std::holds_alternative<float>(data_); }
-  float as_float32() const { return std::get<float>(data_); }
-  const std::string& as_string() const { return std::get<std::string>(data_); }
-  const Array& as_array() const { return std::get<Array>(data_); }
-  Array& as_array() { return std::get<Array>(data_); }
-  const Members& members() const { return std::get<Members>(data_); }
-  Members& members() { return std::get<Members>(data_); }
+  bool is_float32() const { return kind_ == Kind::Float && single_; }
+  float as_float32() const { return static_cast<float>(data_.f); }
+  const std::string& as_string() const { return data_.s; }
+  const Array& as_array() const { return data_.a; }
+  Array& as_array() {
+    document_ = false;
+    return data_.a;
+  }
+  const Members& members() const { return data_.o; }
+  Members& members() {
+    document_ = false;
+    return data_.o;
+  }
 
   // Object access by key (objects of a document tree). `set` replaces the value of a present key.
   const Value* find(std::string_view key) const;
@@ -62,12 +87,58 @@ class Value {
   // Puts every object of this tree in document form: members sorted by key bytes, the last of
   // repeated keys kept. Cheap when the objects already are.
   void make_document();
+  // Scalars always are; arrays and objects once marked.
+  bool in_document_form() const { return kind_ < Kind::Array || document_; }
 
   friend bool operator==(const Value& a, const Value& b);
 
  private:
   friend class TextParser;  // builds trees in place
-  std::variant<std::monostate, bool, std::uint64_t, std::int64_t, double, float, std::string, Array, Members> data_;
+
+  // A hand-made tagged union: moving and destroying trees is the reader's main cost, and a switch on
+  // the kind is cheaper than std::variant's visitation tables.
+  union Storage {
+    bool b;
+    std::uint64_t u;
+    std::int64_t i;
+    double f;  // a 32-bit float is held widened, with `single_` set
+    std::string s;
+    Array a;
+    Members o;
+    Storage() : u(0) {}
+    ~Storage() {}
+  };
+
+  Kind kind_ = Kind::Null;
+  bool single_ = false;
+  // This array or object is known to be in document form, its subtree included: set by the parser and
+  // by make_document, cleared by any access that could change it, so make_document skips it cheaply.
+  bool document_ = false;
+  Storage data_;
+
+  // Scalars stay inline; only texts, arrays and objects take the out-of-line paths.
+  void destroy() noexcept {
+    if (kind_ >= Kind::String) destroy_heap();
+    kind_ = Kind::Null;
+    single_ = false;
+    document_ = false;
+  }
+  void move_from(Value&& other) noexcept {
+    if (other.kind_ >= Kind::String) {
+      move_heap(std::move(other));
+    } else {
+      data_.u = other.data_.u;
+    }
+    kind_ = other.kind_;
+    single_ = other.single_;
+    document_ = other.document_;
+  }
+  void destroy_heap() noexcept;
+  void move_heap(Value&& other) noexcept;
+  void copy_from(const Value& other);
+  std::string& become_string();
+  Array& become_array();
+  Members& become_object();
 };
 
 struct Member {

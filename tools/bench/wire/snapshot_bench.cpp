@@ -43,7 +43,7 @@ network::FighterWire busy_fighter(float x) {
   return f;
 }
 
-// Both fighters with every field set, two knives in flight and two stuck, drones in play.
+// A duel: both fighters with every field set, two knives in flight and two stuck; duels fly no drones.
 network::SnapshotPayload duel_payload() {
   network::SnapshotPayload payload;
   payload.ack = {123456, 123450};
@@ -60,6 +60,16 @@ network::SnapshotPayload duel_payload() {
     sim.knives.push_back({static_cast<std::uint64_t>(i), 40, {3.25f, 1.5f, -7.125f}, {20.5f, -1.25f, 3.0f}, 0.333f});
     sim.knife_marks.push_back({static_cast<std::uint64_t>(i), 30, {-1.0f, 0.25f, 17.5f}, {0.5774f, -0.5774f, 0.5774f}});
   }
+  return payload;
+}
+
+// Two against two: the duel's state with both drones in play and a mark.
+network::SnapshotPayload two_vs_two_payload() {
+  network::SnapshotPayload payload = duel_payload();
+  payload.ack = {123456, 123450, 123440, 123430};
+  payload.players = 4;
+  network::SimWire& sim = payload.sim;
+  sim.two_vs_two = true;
   for (auto& drone : sim.drones) {
     drone = network::DroneWire{};
     drone.active = true;
@@ -151,6 +161,21 @@ void BM_DuelSnapshotWriteAndRead(benchmark::State& state) {
   }
 }
 
+void BM_TwoVsTwoSnapshotWriteAndRead(benchmark::State& state) {
+  const network::SnapshotPayload payload = two_vs_two_payload();
+  const std::string token(32, 'a');
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    const std::string text = network::write_snapshot_message(token, 177777, network::write_snapshot_payload(payload));
+    bytes = text.size();
+    auto message = network::read_wire_message(text);
+    auto read = network::read_snapshot_payload(std::get<network::Snapshot>(*message).snapshot);
+    if (!read) state.SkipWithError("unreadable");
+    benchmark::DoNotOptimize(read);
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+
 void BM_Deathmatch32SnapshotWriteAndRead(benchmark::State& state) {
   const network_deathmatch::RoomState room = deathmatch_state();
   const std::string token(32, 'a');
@@ -172,6 +197,7 @@ BENCHMARK(BM_DuelSnapshotRead);
 BENCHMARK(BM_DuelSnapshotParseOnly);
 BENCHMARK(BM_DuelSimWireFromTree);
 BENCHMARK(BM_DuelSnapshotWriteAndRead);
+BENCHMARK(BM_TwoVsTwoSnapshotWriteAndRead);
 BENCHMARK(BM_Deathmatch32SnapshotWriteAndRead);
 
 }  // namespace
