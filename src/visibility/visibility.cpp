@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
+#include <optional>
 
 namespace visibility {
 
@@ -30,6 +32,71 @@ constexpr float TOUCHING = 1e-4f;
 float len(glm::vec3 v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
 world::ColliderBox box_of(glm::vec3 min, glm::vec3 max) { return world::ColliderBox{min, max, false}; }
+
+// Whether a box can touch anything inside the bounds (touching counts). A line between two points lies
+// inside their bounds, so a box outside them cannot block it: checking this first skips the exact test.
+bool box_touches(const world::ColliderBox& b, glm::vec3 lo, glm::vec3 hi) {
+  return !(b.max.x < lo.x || b.min.x > hi.x || b.max.y < lo.y || b.min.y > hi.y || b.max.z < lo.z || b.min.z > hi.z);
+}
+
+// Entry of a ray into a plain box within [0, limit), or none: the slab test of the arena's rays.
+std::optional<float> slab_entry(glm::vec3 lo, glm::vec3 hi, glm::vec3 o, glm::vec3 d) {
+  float start = 0.0f;
+  float end = std::numeric_limits<float>::infinity();
+  for (int a = 0; a < 3; ++a) {
+    if (std::fabs(d[a]) < 1e-7f) {
+      if (!(lo[a] <= o[a] && o[a] <= hi[a])) return std::nullopt;
+      continue;
+    }
+    float t1 = (lo[a] - o[a]) / d[a];
+    float t2 = (hi[a] - o[a]) / d[a];
+    if (t1 > t2) std::swap(t1, t2);
+    if (t1 > start) start = t1;
+    if (t2 < end) end = t2;
+    if (start > end) return std::nullopt;
+  }
+  if (!(end >= 0.0f)) return std::nullopt;
+  return start;
+}
+
+// Whether the rounded box is struck before `limit`. The rounded box lies between the plain box and the
+// plain box shrunk by its edge radius, so those two settle most rays without the edge and corner tests.
+bool rounded_box_before(const world::ColliderBox& b, glm::vec3 o, glm::vec3 d, float limit) {
+  const auto outer = slab_entry(b.min, b.max, o, d);
+  if (!outer || !(*outer < limit)) return false;
+  const glm::vec3 h = (b.max - b.min) * 0.5f;
+  const float m = std::fmin(std::fmin(h.x, h.y), h.z);
+  const float r = m > 0.02f ? std::fmin(0.49f * m, 0.2f) : 0.0f;
+  if (r == 0.0f) return true;
+  if (const auto inner = slab_entry(b.min + r, b.max - r, o, d); inner && *inner < limit) return true;
+  return world::ray_rounded_box_within(b, o, d, limit);
+}
+
+// The arena's blocked-line rule over the local arena: boxes (thin cover too), ramps, then the terrain or
+// the ground plane. Boxes away from the line are skipped before the exact test.
+bool line_blocked_past_boxes(const world::Arena& local, glm::vec3 from, glm::vec3 dir, float max_distance) {
+  for (const world::Ramp& r : local.ramps) {
+    if (world::ray_ramp(from, dir, r, max_distance)) return true;
+  }
+  if (local.terrain) {
+    const auto t = local.terrain->ray_hit(from, dir, max_distance);
+    return t && *t < max_distance;
+  }
+  if (dir.y < -0.00001f) {
+    const float t = -from.y / dir.y;
+    return t >= 0.0f && t < max_distance;
+  }
+  return false;
+}
+
+bool line_blocked(const world::Arena& local, glm::vec3 from, glm::vec3 dir, float max_distance, glm::vec3 to) {
+  const glm::vec3 lo = glm::min(from, to);
+  const glm::vec3 hi = glm::max(from, to);
+  for (const world::ColliderBox& b : local.boxes) {
+    if (box_touches(b, lo, hi) && rounded_box_before(b, from, dir, max_distance)) return true;
+  }
+  return line_blocked_past_boxes(local, from, dir, max_distance);
+}
 
 VisibilityBody finish(const world::Arena& arena, VisibilityBody body, glm::vec3 keep_min, glm::vec3 keep_max,
                       glm::vec3 grow) {
@@ -85,7 +152,7 @@ struct Test {
     const glm::vec3 d = to - eye;
     const float l = len(d);
     if (l < TOUCHING) return true;
-    return !local.ray_blocked(eye, d / l, l);
+    return !line_blocked(local, eye, d / l, l, to);
   }
 
   bool sample_seen(const VisibilityBody& body, glm::vec3 s) {
@@ -105,6 +172,10 @@ struct Face {
   std::uint32_t na = 1;
   std::uint32_t nb = 1;
   std::vector<std::int8_t> cache;  // -1 untested, 0 hidden, 1 seen
+  // Whether the line from the eye to a vertex meets a box: regions share their corners, so each line and
+  // box is tested once per face (-1 untested, 0 clear, 1 blocked).
+  std::vector<std::int8_t> line_meets_box;
+  std::size_t box_count = 0;
 
   glm::vec3 point(std::uint32_t j, std::uint32_t k) const {
     glm::vec3 p(0.0f);
@@ -124,23 +195,59 @@ bool corner_seen(Test& test, Face& face, std::uint32_t j, std::uint32_t k) {
   std::int8_t& cached = face.cache[std::size_t{j} * (face.nb + 1) + k];
   if (cached >= 0) return cached == 1;
   if (!test.charge(test.line_cost)) return test.budget.strict == 0;
-  cached = test.line_clear(face.point(j, k)) ? 1 : 0;
+  const glm::vec3 p = face.point(j, k);
+  const glm::vec3 d = p - test.eye;
+  const float l = len(d);
+  if (l < TOUCHING) {
+    cached = 1;
+    return true;
+  }
+  const glm::vec3 dir = d / l;
+  const glm::vec3 lo = glm::min(test.eye, p);
+  const glm::vec3 hi = glm::max(test.eye, p);
+  const std::size_t vertex = std::size_t{j} * (face.nb + 1) + k;
+  bool blocked = false;
+  for (std::size_t i = 0; i < face.box_count && !blocked; ++i) {
+    std::int8_t& known = face.line_meets_box[vertex * face.box_count + i];
+    if (known < 0) {
+      const world::ColliderBox& box = test.local.boxes[i];
+      known = box_touches(box, lo, hi) && rounded_box_before(box, test.eye, dir, l) ? 1 : 0;
+    }
+    blocked = known == 1;
+  }
+  if (!blocked) blocked = line_blocked_past_boxes(test.local, test.eye, dir, l);
+  cached = blocked ? 0 : 1;
   return cached == 1;
 }
 
 bool region_seen(Test& test, Face& face, std::uint32_t j0, std::uint32_t j1, std::uint32_t k0, std::uint32_t k1,
                  const std::vector<std::uint32_t>& candidates) {
   if (!test.charge(4 * candidates.size())) return test.budget.strict == 0;
-  const std::array<glm::vec3, 4> corners{face.point(j0, k0), face.point(j0, k1), face.point(j1, k0), face.point(j1, k1)};
+  const std::array<std::pair<std::uint32_t, std::uint32_t>, 4> vertices{
+      std::pair{j0, k0}, std::pair{j0, k1}, std::pair{j1, k0}, std::pair{j1, k1}};
+  std::array<glm::vec3, 4> corners;
+  for (std::size_t c = 0; c < 4; ++c) corners[c] = face.point(vertices[c].first, vertices[c].second);
+  glm::vec3 lo = test.eye;
+  glm::vec3 hi = test.eye;
+  for (const glm::vec3& c : corners) {
+    lo = glm::min(lo, c);
+    hi = glm::max(hi, c);
+  }
   std::vector<std::uint32_t> kept;
   kept.reserve(candidates.size());
   for (const std::uint32_t index : candidates) {
     const world::ColliderBox& box = test.local.boxes[index];
+    if (!box_touches(box, lo, hi)) continue;  // blocks none of the four lines
     int blocked = 0;
-    for (const glm::vec3& c : corners) {
-      const glm::vec3 d = c - test.eye;
-      const float l = len(d);
-      if (l >= TOUCHING && world::ray_rounded_box_within(box, test.eye, d / l, l)) ++blocked;
+    for (std::size_t c = 0; c < 4; ++c) {
+      const std::size_t vertex = std::size_t{vertices[c].first} * (face.nb + 1) + vertices[c].second;
+      std::int8_t& known = face.line_meets_box[vertex * face.box_count + index];
+      if (known < 0) {
+        const glm::vec3 d = corners[c] - test.eye;
+        const float l = len(d);
+        known = l >= TOUCHING && rounded_box_before(box, test.eye, d / l, l) ? 1 : 0;
+      }
+      blocked += known;
     }
     if (blocked == 4) return false;
     if (blocked > 0) kept.push_back(index);
@@ -188,6 +295,8 @@ bool body_seen_from(Test& test, const VisibilityBody& body, glm::vec3 eye) {
         }
       } else {
         face.cache.assign(std::size_t{face.na + 1} * (face.nb + 1), -1);
+        face.box_count = test.local.boxes.size();
+        face.line_meets_box.assign(face.cache.size() * face.box_count, -1);
         if (region_seen(test, face, 0, face.na, 0, face.nb, all)) return true;
       }
     }
