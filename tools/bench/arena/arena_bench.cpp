@@ -3,6 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <random>
 #include <vector>
 
@@ -68,6 +70,23 @@ void shot_trace(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
 
+// The median time of one shot trace over the sample rays (each timed alone, clock overhead included).
+void shot_trace_median(benchmark::State& state) {
+  const world::Arena arena = arena_for(static_cast<int>(state.range(0)));
+  const std::vector<Ray> rays = sample_rays(arena);
+  std::vector<double> nanoseconds(rays.size());
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < rays.size(); ++i) {
+      const auto start = std::chrono::steady_clock::now();
+      benchmark::DoNotOptimize(arena.trace_shot(rays[i].origin, rays[i].direction, 250.0f));
+      nanoseconds[i] = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    }
+  }
+  std::nth_element(nanoseconds.begin(), nanoseconds.begin() + nanoseconds.size() / 2, nanoseconds.end());
+  state.counters["median_ns"] = nanoseconds[nanoseconds.size() / 2];
+  state.SetLabel(ARENA_NAMES[state.range(0)]);
+}
+
 void ray_cast(benchmark::State& state) {
   const world::Arena grid = arena_for(static_cast<int>(state.range(0)));
   const world::Arena arena = state.range(1) ? grid : plain_scan(grid);
@@ -101,6 +120,7 @@ void walk_step(benchmark::State& state) {
 }
 
 BENCHMARK(shot_trace)->ArgsProduct({{0, 1, 2}, {0, 1}})->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(shot_trace_median)->Arg(0)->Arg(1)->Arg(2);
 BENCHMARK(ray_cast)->ArgsProduct({{0, 1, 2}, {0, 1}})->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(walk_step)->Arg(0)->Arg(1)->Arg(2)->Repetitions(5)->ReportAggregatesOnly(true);
 
