@@ -117,6 +117,7 @@ struct DirectionalLight {
   Color color = kWhite;
   float illuminance = 10000.0f;  // lux
   glm::vec3 direction{0.0f, -1.0f, 0.0f};  // the way the light travels
+  RenderLayers layers = kDefaultLayers;  // lights only the cameras that share a layer with it
   bool shadows = false;
   float shadow_depth_bias = 0.02f;
   float shadow_normal_bias = 1.8f;
@@ -129,6 +130,7 @@ struct PointLight {
   float range = 20.0f;
   float radius = 0.0f;
   glm::vec3 position{0.0f};
+  RenderLayers layers = kDefaultLayers;
 };
 
 // A point light whose light is limited to a cone around `direction`, fading between the inner and the
@@ -142,6 +144,7 @@ struct SpotLight {
   glm::vec3 direction{0.0f, 0.0f, -1.0f};
   float inner_angle = 0.0f;
   float outer_angle = 0.7853982f;
+  RenderLayers layers = kDefaultLayers;
 };
 
 struct AmbientLight {

@@ -904,11 +904,12 @@ void upload_view(RendererState& s, const gl::ViewBlock& block) {
 
 // Renders the shadow cascades of every shadowed light for one camera and fills their blocks.
 void render_shadows(RendererState& s, const Frame& frame, const ViewSetup& v, const Camera& camera,
-                    const std::vector<Prepared>& casters, gl::LightsBlock& lights) {
+                    const std::vector<Prepared>& casters, const std::vector<const DirectionalLight*>& suns,
+                    gl::LightsBlock& lights) {
   std::uint32_t layers = 0;
-  const std::size_t count = std::min(frame.directional_lights.size(), kMaxDirectionalLights);
+  const std::size_t count = suns.size();
   for (std::size_t i = 0; i < count; ++i) {
-    const DirectionalLight& light = frame.directional_lights[i];
+    const DirectionalLight& light = *suns[i];
     if (light.shadows) layers += std::clamp(light.cascades.count, 1u, kMaxCascades);
   }
   if (layers == 0) return;
@@ -925,7 +926,7 @@ void render_shadows(RendererState& s, const Frame& frame, const ViewSetup& v, co
 
   std::uint32_t layer = 0;
   for (std::size_t i = 0; i < count; ++i) {
-    const DirectionalLight& light = frame.directional_lights[i];
+    const DirectionalLight& light = *suns[i];
     gl::DirectionalLightBlock& block = lights.directional[i];
     if (!light.shadows) continue;
     const std::uint32_t cascades = std::clamp(light.cascades.count, 1u, kMaxCascades);
@@ -1051,8 +1052,11 @@ void draw_items(RendererState& s, const AssetRefs& assets, const Frame& frame, c
   glDepthMask(GL_TRUE);
 }
 
-void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame, const Camera& camera,
-                   gl::LightsBlock& lights) {
+gl::LightsBlock lights_block(const Frame& frame, const std::vector<const DirectionalLight*>& suns,
+                             RenderLayers layers);
+std::vector<const DirectionalLight*> suns_for(const Frame& frame, RenderLayers layers);
+
+void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame, const Camera& camera) {
   const ViewSetup v = view_setup(camera, s.size);
   if (v.size.x == 0 || v.size.y == 0) return;
   const Planes planes = frustum_planes(v.cull_projection * v.view);
@@ -1084,11 +1088,12 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
     glBindBufferBase(GL_SHADER_STORAGE_BUFFER, gl::kBindJoints, s.joints_buffer);
   }
 
-  for (gl::DirectionalLightBlock& d : lights.directional) d.shadow.w = -1.0f;
+  const std::vector<const DirectionalLight*> suns = suns_for(frame, camera.layers);
+  gl::LightsBlock lights = lights_block(frame, suns, camera.layers);
   // A camera that sees no shadow receiver (an overlay of unlit quads, say) costs no shadow maps.
   const auto receives = [](const Prepared& p) { return p.item->receives_shadows && !p.material->unlit; };
   if (std::any_of(opaque.begin(), opaque.end(), receives) || std::any_of(blended.begin(), blended.end(), receives)) {
-    render_shadows(s, frame, v, camera, casters, lights);
+    render_shadows(s, frame, v, camera, casters, suns, lights);
   }
   glNamedBufferSubData(s.lights_block, 0, sizeof(gl::LightsBlock), &lights);
   glBindBufferBase(GL_UNIFORM_BUFFER, gl::kBindLights, s.lights_block);
@@ -1148,7 +1153,7 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
   PassFeatures pass;
   pass.fog = camera.fog.has_value();
   pass.environment = env_intensity > 0.0f;
-  pass.point_lights = !frame.point_lights.empty() || !frame.spot_lights.empty();
+  pass.point_lights = lights.counts.y > 0;
   pass.shadows = std::any_of(lights.directional, lights.directional + lights.counts.x,
                              [](const gl::DirectionalLightBlock& d) { return d.shadow.w >= 0.0f; });
   draw_items(s, assets, frame, opaque, false, pass);
@@ -1162,29 +1167,41 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
   glDisable(GL_BLEND);
 }
 
-gl::LightsBlock lights_block(const Frame& frame) {
+// The directional lights that reach a camera: those sharing a render layer with it.
+std::vector<const DirectionalLight*> suns_for(const Frame& frame, RenderLayers layers) {
+  std::vector<const DirectionalLight*> suns;
+  for (const DirectionalLight& l : frame.directional_lights) {
+    if ((l.layers & layers) != 0 && suns.size() < kMaxDirectionalLights) suns.push_back(&l);
+  }
+  return suns;
+}
+
+gl::LightsBlock lights_block(const Frame& frame, const std::vector<const DirectionalLight*>& suns,
+                             RenderLayers layers) {
   gl::LightsBlock b{};
   const Color& a = frame.ambient.color;
   b.ambient = {a.r * frame.ambient.brightness, a.g * frame.ambient.brightness, a.b * frame.ambient.brightness, 1.0f};
-  const std::size_t dirs = std::min(frame.directional_lights.size(), kMaxDirectionalLights);
+  const std::size_t dirs = suns.size();
   for (std::size_t i = 0; i < dirs; ++i) {
-    const DirectionalLight& l = frame.directional_lights[i];
+    const DirectionalLight& l = *suns[i];
     b.directional[i].color = {l.color.r * l.illuminance, l.color.g * l.illuminance, l.color.b * l.illuminance, 1.0f};
     b.directional[i].direction_to_light = glm::vec4(-glm::normalize(l.direction), 0.0f);
     b.directional[i].shadow = {0.0f, 0.0f, 0.0f, -1.0f};
   }
-  const std::size_t points = std::min(frame.point_lights.size(), kMaxPointLights);
   constexpr float kFourPi = 4.0f * 3.14159265358979f;
-  for (std::size_t i = 0; i < points; ++i) {
-    const PointLight& l = frame.point_lights[i];
+  std::size_t lamps = 0;
+  for (const PointLight& l : frame.point_lights) {
+    if (lamps == kMaxPointLights) break;
+    if ((l.layers & layers) == 0) continue;
     const float k = l.intensity / kFourPi;
-    b.points[i].position_radius = glm::vec4(l.position, l.radius);
+    gl::PointLightBlock& block = b.points[lamps++];
+    block.position_radius = glm::vec4(l.position, l.radius);
     const float range = std::max(l.range, 1e-4f);
-    b.points[i].color_inverse_range_squared = {l.color.r * k, l.color.g * k, l.color.b * k, 1.0f / (range * range)};
+    block.color_inverse_range_squared = {l.color.r * k, l.color.g * k, l.color.b * k, 1.0f / (range * range)};
   }
-  std::size_t lamps = points;
   for (const SpotLight& l : frame.spot_lights) {
     if (lamps == kMaxPointLights) break;
+    if ((l.layers & layers) == 0) continue;
     const float k = l.intensity / kFourPi;
     const float range = std::max(l.range, 1e-4f);
     gl::PointLightBlock& block = b.points[lamps++];
@@ -1463,8 +1480,7 @@ void render_frame(Renderer& renderer, const AssetRefs& assets, const Frame& fram
     glClearColor(frame.clear_color.r, frame.clear_color.g, frame.clear_color.b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
   }
-  gl::LightsBlock lights = lights_block(frame);
-  for (const Camera* camera : cameras) render_camera(s, assets, frame, *camera, lights);
+  for (const Camera* camera : cameras) render_camera(s, assets, frame, *camera);
   if (s.scene_framebuffer != s.hdr_framebuffer) {
     const auto w = static_cast<GLint>(s.size.x), h = static_cast<GLint>(s.size.y);
     glBlitNamedFramebuffer(s.ms_framebuffer, s.hdr_framebuffer, 0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT,

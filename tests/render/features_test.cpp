@@ -305,6 +305,39 @@ vec4 extend_output(PbrInput pbr, vec4 lit) { return vec4(vec3(view_distance(scen
   expect_rgb(pixel(read_pixels(*renderer_), 32, 32), {186, 186, 186}, 2);
 }
 
+TEST_F(Features, LightsReachOnlyCamerasOnTheirLayers) {
+  test::Stores stores;
+  Frame frame;
+  frame.ambient.brightness = 0.0f;
+  StandardMaterial grey;
+  grey.base_color = linear(0.5f, 0.5f, 0.5f);
+  DrawItem item = wall(stores, kWhite, 5.0f, 1 | 2);
+  item.material = stores.materials.add(grey);
+  frame.items.push_back(item);
+  DirectionalLight sun;
+  sun.direction = {0.0f, 0.0f, -1.0f};
+  sun.layers = 1;
+  frame.directional_lights.push_back(sun);
+  PointLight lamp;
+  lamp.position = {0.0f, 0.0f, -2.0f};
+  lamp.layers = 2;
+  lamp.intensity = 2000.0f;  // weak: only its own camera sees any of it
+  frame.point_lights.push_back(lamp);
+  Camera left = flat_camera();
+  left.layers = 1;
+  left.viewport = Viewport{{0, 0}, {32, 64}};
+  Camera right = flat_camera();
+  right.layers = 2;
+  right.order = 1;
+  right.viewport = Viewport{{32, 0}, {32, 64}};
+  frame.cameras = {left, right};
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  const Pixels p = read_pixels(*renderer_);
+  EXPECT_GT(pixel(p, 16, 32).r, 100);  // the sun
+  EXPECT_LT(pixel(p, 48, 32).r, 60);   // only the weak lamp
+  EXPECT_GT(pixel(p, 48, 32).r, 0);
+}
+
 TEST_F(Features, BloomSpreadsBrightLight) {
   test::Stores stores;
   Frame frame;
