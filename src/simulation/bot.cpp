@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "maps/spawns.h"
 #include "simulation/checked.h"
 #include "simulation/geometry.h"
+#include "simulation/helpers.h"
 #include "simulation/step_support.h"
 #include "world/arena.h"
 
@@ -22,12 +22,6 @@ constexpr float TOO_CLOSE = 9.0f;
 constexpr float GOAL_REACHED = 0.6f;
 constexpr float STILL_FOR_SCOPE = 0.2f;
 
-// Lane points of the courtyard: the anchor (x, z) and the peek point, north and south.
-constexpr glm::vec3 COURTYARD_ANCHOR_NORTH{23.6f, 0.0f, 9.8f};
-constexpr glm::vec3 COURTYARD_PEEK_NORTH{18.5f, 0.0f, 11.2f};
-constexpr glm::vec3 COURTYARD_ANCHOR_SOUTH{24.6f, 0.0f, -9.0f};
-constexpr glm::vec3 COURTYARD_PEEK_SOUTH{18.5f, 0.0f, -11.2f};
-
 constexpr std::uint64_t LCG_A = 1664525;
 constexpr std::uint64_t LCG_C = 1013904223;
 
@@ -36,21 +30,13 @@ struct Lane {
   glm::vec3 peek;
 };
 
+// The bot's anchor and peek point: a map's side spawn and aim point, or on the courtyard the lane on the
+// bot's end, on the opponent's half, flipped after every strafe.
 Lane lane_of(const Simulation& sim, std::size_t b, const Fighter& opponent, const BotAimState& state,
              const world::Arena& arena) {
-  const std::size_t base_side = sim.sides_swapped ? b ^ 1u : b;
-  const glm::vec3 base = arena.side_spawns[base_side];
-  if (sim.map == MapId::Courtyard) {
-    const float s = base.x >= 0.0f ? 1.0f : -1.0f;
-    const bool south = (opponent.feet.z < 0.0f) != state.strafe_left;
-    const glm::vec3 mirror{s, 1.0f, 1.0f};
-    return south ? Lane{COURTYARD_ANCHOR_SOUTH * mirror, COURTYARD_PEEK_SOUTH * mirror}
-                 : Lane{COURTYARD_ANCHOR_NORTH * mirror, COURTYARD_PEEK_NORTH * mirror};
-  }
-  const glm::vec3 other_base = arena.side_spawns[base_side ^ 1u];
-  const std::uint8_t k = base.z > other_base.z ? 1 : base.z < other_base.z ? 0 : (sim.sides_swapped ? 0 : 1);
-  const auto spawn = maps::side_spawn(sim.map, k);
-  return {glm::vec3(spawn.spawn.x, 0.0f, spawn.spawn.z), spawn.aim};
+  const SpawnChoice choice = fallback_spawn(sim.map, arena.side_spawns, opponent.feet, static_cast<std::uint8_t>(b),
+                                            sim.sides_swapped ? 1 : 0, state.strafe_left ? 1 : 0);
+  return {glm::vec3(choice.spawn.x, 0.0f, choice.spawn.z), choice.aim};
 }
 
 std::uint64_t saturating_u64(float value) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "maps/spawns.h"
 #include "simulation/checked.h"
 
 namespace simulation {
@@ -13,6 +14,33 @@ void index_out_of_bounds(std::size_t index, std::size_t length) {
   std::fprintf(stderr, "index out of bounds: the len is %zu but the index is %zu\n", length, index);
   std::fflush(stderr);
   std::abort();
+}
+
+namespace {
+bool rifle_ready(const Fighter& f, std::uint8_t trigger) {
+  return trigger == 1 && f.health != 0 && !f.knife_out && !(f.swap_timer > 0.0f) && !(f.bolt_timer > 0.0f) &&
+         !(f.reload_timer > 0.0f);
+}
+}  // namespace
+
+bool dry_fire(const Fighter& f, std::uint8_t trigger) { return rifle_ready(f, trigger) && f.magazine == 0 && f.reserve == 0; }
+
+bool can_fire(const Fighter& f, std::uint8_t trigger) { return rifle_ready(f, trigger) && f.magazine != 0; }
+
+SpawnChoice fallback_spawn(MapId map, const std::array<glm::vec3, 2>& base_points, glm::vec3 q, std::uint8_t selector_a,
+                           std::uint8_t selector_b, std::uint8_t flag) {
+  const std::size_t s = (selector_a ^ selector_b) & 1u;
+  const glm::vec3 base = base_points[s];
+  if (map != MapId::Courtyard) {
+    const glm::vec3 other = base_points[s ^ 1u];
+    const unsigned side = base.z > other.z ? 1u : base.z < other.z ? 0u : static_cast<unsigned>(s);
+    const auto chosen = maps::side_spawn(map, side);
+    return {chosen.spawn, chosen.aim};
+  }
+  const bool south = (q.z < 0.0f) != (flag != 0);
+  const float sign = base.x >= 0.0f ? 1.0f : -1.0f;
+  return south ? SpawnChoice{glm::vec3(24.6f * sign, 0.0f, -9.0f), glm::vec3(18.5f * sign, 0.0f, -11.2f)}
+               : SpawnChoice{glm::vec3(23.6f * sign, 0.0f, 9.8f), glm::vec3(18.5f * sign, 0.0f, 11.2f)};
 }
 
 float stagger_for_rifle_hits(std::uint8_t rifle_hits) { return rifle_hits >= 2 ? 1.0f : 0.5f; }

@@ -8,7 +8,27 @@
 #include <utility>
 #include <vector>
 
+#include <glm/vec3.hpp>
+
+#include "maps/catalogue.h"
+#include "simulation/simulation.h"
+
 namespace simulation {
+
+// The condition of the `DryFire` event: the trigger on an empty rifle with no reserve.
+bool dry_fire(const Fighter& fighter, std::uint8_t trigger);
+// The trigger would fire a round now.
+bool can_fire(const Fighter& fighter, std::uint8_t trigger);
+
+struct SpawnChoice {
+  glm::vec3 spawn{0.0f};
+  glm::vec3 aim{0.0f};
+  bool operator==(const SpawnChoice&) const = default;
+};
+// A side's spawn and aim point when a bot has nothing better: by the base points on most maps, by the
+// lanes of the courtyard.
+SpawnChoice fallback_spawn(MapId map, const std::array<glm::vec3, 2>& base_points, glm::vec3 q, std::uint8_t selector_a,
+                           std::uint8_t selector_b, std::uint8_t flag);
 
 // Seconds a drone stays shaken after a rifle hit, by the rifle hits it had taken before.
 float stagger_for_rifle_hits(std::uint8_t rifle_hits);

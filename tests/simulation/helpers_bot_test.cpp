@@ -31,6 +31,32 @@ TEST(Helpers, SmallRules) {
   EXPECT_NEAR(scope_field_of_view(0), 2.0f * std::atan(0.75f), 1e-6f);
 }
 
+TEST(Helpers, TriggerConditionsAndCourtyardFallbackLanes) {
+  Fighter f;
+  EXPECT_TRUE(can_fire(f, 1));
+  EXPECT_FALSE(can_fire(f, 0));
+  f.magazine = 0;
+  EXPECT_FALSE(can_fire(f, 1));
+  EXPECT_FALSE(dry_fire(f, 1)) << "a reserve remains";
+  f.reserve = 0;
+  EXPECT_TRUE(dry_fire(f, 1));
+  f.bolt_timer = 0.1f;
+  EXPECT_FALSE(dry_fire(f, 1));
+
+  const std::array<glm::vec3, 2> bases{glm::vec3(-30.0f, 0.0f, 0.0f), glm::vec3(30.0f, 0.0f, 0.0f)};
+  struct Case {
+    std::uint8_t a, b, flag;
+    float q_z;
+    SpawnChoice expected;
+  };
+  for (const Case c : {Case{1, 0, 0, 5.0f, {glm::vec3(23.6f, 0, 9.8f), glm::vec3(18.5f, 0, 11.2f)}},
+                       Case{1, 0, 0, -5.0f, {glm::vec3(24.6f, 0, -9.0f), glm::vec3(18.5f, 0, -11.2f)}},
+                       Case{1, 1, 0, -5.0f, {glm::vec3(-24.6f, 0, -9.0f), glm::vec3(-18.5f, 0, -11.2f)}},
+                       Case{0, 0, 1, -5.0f, {glm::vec3(-23.6f, 0, 9.8f), glm::vec3(-18.5f, 0, 11.2f)}}}) {
+    EXPECT_EQ(fallback_spawn(MapId::Courtyard, bases, glm::vec3(0.0f, 0.0f, c.q_z), c.a, c.b, c.flag), c.expected);
+  }
+}
+
 TEST(PilotChecks, EmpReachAndConeAreInclusive) {
   world::Arena arena = open_arena();
   Simulation sim = active_duel(arena, true);
