@@ -115,3 +115,51 @@ void BM_LitSceneWithShadows(benchmark::State& state) {
 BENCHMARK(BM_LitSceneWithShadows)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 }  // namespace
+
+namespace {
+
+// Draw-call cost: many small items of a few materials, no shadows, small picture.
+void BM_ManySmallItems(benchmark::State& state) {
+  const glm::uvec2 size{640, 360};
+  platform::WindowDesc desc;
+  desc.size = size;
+  desc.visible = false;
+  desc.present = platform::PresentMode::AutoNoVsync;
+  auto opened = platform::open_window(desc);
+  auto created = render::create_renderer({});
+  if (!opened.window || !created.renderer) {
+    state.SkipWithError("no renderer");
+    return;
+  }
+  Scene scene;
+  const auto box = scene.meshes.add(render::cube(0.1f));
+  std::vector<render::Handle<render::StandardMaterial>> materials;
+  for (int i = 0; i < 4; ++i) {
+    render::StandardMaterial m;
+    m.base_color = render::srgb(0.2f * i, 0.5f, 0.7f);
+    materials.push_back(scene.materials.add(m));
+  }
+  const int count = static_cast<int>(state.range(0));
+  for (int i = 0; i < count; ++i) {
+    render::DrawItem item;
+    item.mesh = box;
+    item.material = materials[static_cast<std::size_t>(i % 4)];
+    item.world = math::to_matrix({{(i % 100) * 0.2f - 10.0f, (i / 100 % 100) * 0.2f - 10.0f, -15.0f - (i / 10000)},
+                                  glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
+    scene.frame.items.push_back(item);
+  }
+  scene.frame.directional_lights.push_back({});
+  render::Camera camera;
+  scene.frame.cameras.push_back(camera);
+  const render::AssetRefs refs{scene.meshes, scene.images, scene.materials};
+  render::render_frame(*created.renderer, refs, scene.frame, size);
+  glFinish();
+  for (auto _ : state) {
+    render::render_frame(*created.renderer, refs, scene.frame, size);
+    glFinish();
+  }
+  state.counters["draws"] = count;
+}
+BENCHMARK(BM_ManySmallItems)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
