@@ -365,7 +365,6 @@ class Query {
     for (std::size_t start = 0; start < driver->size(); start += block) {
       const std::size_t end = std::min(driver->size(), start + block);
       std::apply([](auto&... term) { (term.refresh(), ...); }, terms);
-      // A visitor that changed a pool's rows (it should queue commands instead) ends the fast path.
       bool aligned = driver->version == driver_version;
       for (std::size_t k = 0; k < other_count && aligned; ++k)
         aligned = others[k]->version == versions[k] && (*blocks[k])[start / block];
@@ -373,7 +372,16 @@ class Query {
         const Entity e = driver->dense[i];
         const auto row = static_cast<std::uint32_t>(i);
         const bool ok = aligned ? at(terms, e, row) : matches(terms, e, row);
-        if (ok && !visit(e)) return;
+        if (!ok) continue;
+        if (!visit(e)) return;
+        // A visitor that changed the pools' rows (it should queue commands instead) may have moved their
+        // storage: re-read it and look every row up from here on.
+        bool moved = driver->version != driver_version;
+        for (std::size_t k = 0; k < other_count; ++k) moved = moved || others[k]->version != versions[k];
+        if (moved) {
+          std::apply([](auto&... term) { (term.refresh(), ...); }, terms);
+          aligned = false;
+        }
       }
     }
   }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <new>
 #include <string_view>
 #include <utility>
@@ -97,7 +98,7 @@ struct ComponentPool {
     std::uint64_t other_version = UINT64_MAX;
     std::vector<bool> blocks;
   };
-  std::vector<Alignment> alignments;
+  std::deque<Alignment> alignments;  // a deque: walks hold references while nested queries add pairs
   const std::vector<bool>& aligned_blocks(const ComponentPool& other);
 
   std::size_t size() const { return dense.size(); }

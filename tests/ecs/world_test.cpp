@@ -87,3 +87,28 @@ TEST(World, QueryFiltersSelectByPresence) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(World, AVisitorThatAddsComponentsDirectlyStillSeesValidValues) {
+  // Exclusive code may change storage inside a walk; the walk must not read moved memory.
+  ecs::World w;
+  for (int i = 0; i < 600; ++i) w.spawn(Pos{float(i)}, Vel{1});
+  float sum = 0;
+  int visits = 0;
+  w.query<ecs::Entity, const Pos, const Vel>().each([&](ecs::Entity e, const Pos& p, const Vel& v) {
+    sum += p.x * v.x;
+    ++visits;
+    if (visits % 50 == 0) {
+      w.spawn(Pos{0}, Vel{0});  // grows both pools (they may move)
+      w.insert(e, Tag{});
+      // A nested query over another pair of pools while the outer walk holds its own.
+      using Tagged = ecs::Query<const Pos, ecs::With<Tag>>;
+      EXPECT_GE(Tagged(w, {}).count(), 1u);
+    }
+  });
+  EXPECT_GE(visits, 600);
+  EXPECT_GE(sum, 599.0f * 600.0f / 2.0f);
+}
+
+}  // namespace
