@@ -1,7 +1,14 @@
 #include "main/roles.h"
 
+#include <chrono>
 #include <cstdio>
 #include <string_view>
+#include <variant>
+
+#include "dedicated_server/launch.h"
+#include "dedicated_server/room_loop.h"
+#include "main/args.h"
+#include "network/status_query.h"
 
 namespace launch {
 
@@ -19,13 +26,34 @@ int run_matchmaker(const std::string&, const queue::Key&) { return not_available
 
 int run_lobby(const std::string&, bool) { return not_available("The lobby service"); }
 
-int run_dedicated_server(const std::string&, std::optional<MapId>) {
-  return not_available("The dedicated server");
+int run_dedicated_server(const std::string& value, std::optional<MapId> map) {
+  auto plan = dedicated_server::plan_server(value, map, dedicated_server::process_arguments());
+  if (const auto* refusal = std::get_if<std::string>(&plan)) exit_with_string(*refusal);
+  const auto& settled = std::get<dedicated_server::ServerPlan>(plan);
+  if (settled.mode == dedicated_server::RoomMode::Deathmatch) return not_available("The deathmatch room");
+  if (settled.mode == dedicated_server::RoomMode::Hunt) return not_available("The hunt room");
+  if (settled.mode == dedicated_server::RoomMode::TwoVsTwo) return not_available("The two-against-two room");
+  if (settled.map_warning) std::fprintf(stderr, "%s\n", settled.map_warning->c_str());
+  return dedicated_server::run_dedicated_server(settled);
 }
 
 int run_human_drone_server(const std::string&, MapId) { return not_available("The two-against-two room"); }
 
-int run_status_query(const std::string&) { return not_available("The status query"); }
+int run_status_query(const std::string& address) {
+  constexpr std::chrono::seconds STATUS_DEADLINE{2};
+  const auto reply = network::probe_room(address, STATUS_DEADLINE);
+  if (!network::ok(reply)) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: %s\n", address.c_str(), std::get<network::NetError>(reply).message().c_str());
+    return ROLE_FAILED_EXIT_STATUS;
+  }
+  const network::StatusReply& status = std::get<network::StatusReply>(reply);
+  std::string line = address + ": " + std::to_string(status.players) + "/" + std::to_string(status.capacity) + " players";
+  if (status.pilot_cap != 0) line += ", pilots " + std::to_string(status.pilots) + "/" + std::to_string(status.pilot_cap);
+  line += ", map " + std::string(maps::variant_name(status.map)) + ", protocol " + std::to_string(status.protocol);
+  std::printf("%s\n", line.c_str());
+  return 0;
+}
 
 int run_client(ClientStart start) {
   if (start.hunt_stills) return not_available("The hunt stills run (--hunt-view)");

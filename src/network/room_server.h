@@ -15,6 +15,7 @@
 #include "network/channel.h"
 #include "network/cookies.h"
 #include "network/messages.h"
+#include "network/snapshot_wire.h"
 #include "network/transport.h"
 #include "queue/key.h"
 #include "queue/pass.h"
@@ -308,9 +309,6 @@ std::vector<SeatEvent> pump_server(RoomServer& room);
 const RoomPeer* find_peer(const std::vector<RoomPeer>& peers, const Address& address);
 
 // Snapshots.
-struct SeatWires {
-  std::array<std::optional<SimWire>, 2> wires;
-};
 wire::Value snapshot_payload(const SimWire& wire, std::array<std::uint64_t, 2> ack, std::uint64_t players);
 void set_ai_flag(wire::Value& payload, std::uint8_t value);
 std::optional<std::string> snapshot_message(std::string_view token, std::uint64_t tick, std::string_view payload);
