@@ -116,6 +116,10 @@ struct Walker {
     bool touched = false;
     for (std::size_t k = 0; k < arena.ramps.size(); ++k) {
       const world::Ramp& r = arena.ramps[k];
+      // The push point lies on the footprint: a body a radius or more away from it is never pushed.
+      const float fx = p.x - std::fmin(std::fmax(p.x, r.x0), r.x1);
+      const float fz = p.z - std::fmin(std::fmax(p.z, r.z0), r.z1);
+      if (!(fx * fx + fz * fz < BODY_RADIUS * BODY_RADIUS)) continue;
       const std::optional<std::pair<float, float>> band = r.blocking_band(feet_y, height);
       if (!band) continue;
       const float cx = std::fmin(std::fmax(p.x, band->first), band->second);

@@ -109,7 +109,7 @@ struct Arena {
   float hx = 0.0f;                               // playable square: -hx..hx by -hz..hz
   float hz = 0.0f;
   std::optional<HeightField> terrain;
-  mutable std::shared_ptr<BoxGridSlot> box_grid_slot = std::make_shared<BoxGridSlot>();
+  std::shared_ptr<BoxGridSlot> box_grid_slot = std::make_shared<BoxGridSlot>();
 
   // Ray queries.
   std::optional<float> ray_cast(glm::vec3 origin, glm::vec3 direction, float max_distance,
