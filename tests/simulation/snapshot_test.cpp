@@ -3,6 +3,7 @@
 #include "maps/assembly.h"
 #include "network/snapshot_wire.h"
 #include "sim_fixture.h"
+#include "simulation/drones.h"
 #include "simulation/snapshot.h"
 #include "wire/value.h"
 
@@ -148,6 +149,57 @@ TEST(Snapshot, AHiddenOpponentStaysFrozenWhereItWasLastShown) {
   sim.tick = 1;
   out = to_wire(memory, sim, 500, {0, 0});
   EXPECT_FALSE(out.views[0].fighters[1].hidden);
+}
+
+// Fighter 1 hides behind a wall from fighter 0, after one view that showed it.
+struct HiddenOpponent {
+  world::Arena arena = open_arena();
+  Simulation sim;
+  SnapshotMemory memory;
+
+  HiddenOpponent() {
+    sim = Simulation::create(arena, false, MapId::Switchyard);
+    sim.phase = MatchPhase::Active;
+    memory.reset();
+    memory.map = MapId::Switchyard;
+    memory.arena = arena;
+    memory.clearance = world::build_clearance_grid(arena);
+    to_wire(memory, sim, 100, {0, 0});
+    // A wall across the middle with a window at x 8..10 over its whole height.
+    memory.arena->boxes.push_back(box({-30.0f, 0.0f, -1.0f}, {8.0f, 8.0f, 1.0f}));
+    memory.arena->boxes.push_back(box({10.0f, 0.0f, -1.0f}, {30.0f, 8.0f, 1.0f}));
+    sim.tick += 1;
+  }
+};
+
+TEST(Snapshot, AHiddenShotsTracerStartsWhereItComesIntoView) {
+  HiddenOpponent h;
+  Fighter& shooter = h.sim.fighters[1];
+  // A shot from behind the wall through the window, ending in the open near fighter 0.
+  shooter.last_shot_from = glm::vec3(0.0f, 1.6f, -15.0f);
+  shooter.last_shot_to = glm::vec3(18.0f, 1.6f, 15.0f);
+  const auto out = to_wire(h.memory, h.sim, 200, {0, 0});
+  const auto& entry = out.views[0].fighters[1];
+  ASSERT_TRUE(entry.hidden);
+  EXPECT_FLOAT_EQ(entry.shot_to[2], 15.0f);
+  // The line crosses the wall's back face (z = -1) at x = 8.4, inside the window; the tracer starts
+  // between that point and the end, not at the hidden muzzle.
+  EXPECT_GT(entry.shot_from[2], -2.0f);
+  EXPECT_LT(entry.shot_from[2], 15.0f);
+  EXPECT_GT(entry.shot_from[0], 7.0f);
+}
+
+TEST(Snapshot, OwnScoutDroneIsShownAtItsSlotWhileTheOpponentIsHidden) {
+  HiddenOpponent h;
+  Drone& own = h.sim.drones[0];
+  own.order = DroneOrder::Scout;
+  own.position = h.sim.fighters[0].feet + glm::vec3(0.0f, 3.2f, -10.0f);
+  const auto out = to_wire(h.memory, h.sim, 200, {0, 0});
+  ASSERT_TRUE(out.views[0].fighters[1].hidden);
+  const glm::vec3 slot = formation_slot(h.sim.fighters[0], 0);
+  EXPECT_NEAR(out.views[0].drones[0].position[0], slot.x, 0.001f);
+  EXPECT_NEAR(out.views[0].drones[0].position[2], slot.z, 0.001f);
+  EXPECT_NEAR(out.complete.drones[0].position[2], own.position.z, 0.001f);
 }
 
 TEST(Snapshot, TheCaseAtRestSendsNoCargoAndReturnsThere) {
