@@ -131,6 +131,12 @@ TEST(MapLayouts, RimRampsWithLipAndMirror) {
   EXPECT_FLOAT_EQ(slab.y1, 3.8f);
 }
 
+TEST(MapLayouts, CourtyardAndForestHaveNoLayout) {
+  EXPECT_EXIT(maps::layout::build(MapId::Courtyard), testing::ExitedWithCode(101),
+              "original courtyard keeps its authored arena");
+  EXPECT_EXIT(maps::layout::build(MapId::LanternWilds), testing::ExitedWithCode(101), "buddy arenas are built above");
+}
+
 TEST(MapLayouts, CatalogueRecords) {
   for (MapId map : maps::ALL_MAPS) {
     const auto id = static_cast<int>(map);
