@@ -22,7 +22,7 @@ bool is_thin_cover(std::string_view name) {
   return false;
 }
 
-struct ShieldSpec {
+struct SpawnShields {
   glm::vec3 centre;
   float width;
   float wing;
@@ -32,7 +32,7 @@ struct WrittenMap {
   MapId map;
   glm::vec2 half_extents;
   float wall_height;
-  std::optional<ShieldSpec> shields;
+  std::optional<SpawnShields> shields;
   std::span<const PieceRow> pieces;
   std::span<const RampRow> ramps;
   std::array<glm::vec3, 8> spawns;  // first starts, fixed pair, side 0 spawn/aim, side 1 spawn/aim
@@ -140,12 +140,12 @@ constexpr PieceRow VALLEY_PIECES[] = {
 };
 
 const WrittenMap WRITTEN_MAPS[] = {
-    {MapId::Switchyard, {32, 52}, 3.2f, ShieldSpec{{-6, 2, -40}, 9, 8}, SWITCHYARD_PIECES, SWITCHYARD_RAMPS,
+    {MapId::Switchyard, {32, 52}, 3.2f, SpawnShields{{-6, 2, -40}, 9, 8}, SWITCHYARD_PIECES, SWITCHYARD_RAMPS,
      {{{-6, 0, -46}, {6, 0, 46}, {0, 0, -34}, {0, 0, 34}, {-6, 0, -46}, {2, 0, -46}, {6, 0, 46}, {-2, 0, 46}}}},
-    {MapId::SunkenObservatory, {44, 52}, 3.2f, ShieldSpec{{-8, 2.2f, -39}, 12, 10}, SUNKEN_OBSERVATORY_PIECES,
+    {MapId::SunkenObservatory, {44, 52}, 3.2f, SpawnShields{{-8, 2.2f, -39}, 12, 10}, SUNKEN_OBSERVATORY_PIECES,
      SUNKEN_OBSERVATORY_RAMPS,
      {{{-8, 0, -46}, {8, 0, 46}, {0, 0, -34}, {0, 0, 34}, {-8, 0, -46}, {2, 0, -46}, {8, 0, 46}, {-2, 0, 46}}}},
-    {MapId::Breakwater, {34, 60}, 1.6f, ShieldSpec{{-8, 2.2f, -47}, 12, 10}, BREAKWATER_PIECES, BREAKWATER_RAMPS,
+    {MapId::Breakwater, {34, 60}, 1.6f, SpawnShields{{-8, 2.2f, -47}, 12, 10}, BREAKWATER_PIECES, BREAKWATER_RAMPS,
      {{{-8, 0, -54}, {8, 0, 54}, {0, 0, -42}, {0, 0, 42}, {-8, 0, -54}, {2, 0, -54}, {8, 0, 54}, {-2, 0, 54}}}},
     {MapId::GrandCourtyard, {56, 42}, 5.6f, std::nullopt, GRAND_COURTYARD_PIECES, GRAND_COURTYARD_RAMPS,
      {{{-6.5f, 0, -31}, {6.5f, 0, 31}, {0, 0, -24}, {0, 0, 24}, {-6.5f, 0, -31}, {2, 0, -31}, {6.5f, 0, 31},
