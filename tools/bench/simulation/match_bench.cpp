@@ -35,8 +35,9 @@ FighterInput side0_input(const Simulation& sim) {
   return in;
 }
 
-// The time of each tick is kept too: the median and the 90th percentile show what a typical tick costs
-// (the mean also carries the rare sight tests that spend their whole work budget).
+// The time of each tick is kept too: the median and the 90th percentile of all ticks and the median of
+// the ticks that send snapshots show what a typical tick costs; the mean also carries the rare sight
+// tests that spend their whole work budget.
 void room_tick(benchmark::State& state, bool two_v_two) {
   using Clock = std::chrono::steady_clock;
   const world::Arena arena = maps::build_arena(MapId::Courtyard);
@@ -45,7 +46,9 @@ void room_tick(benchmark::State& state, bool two_v_two) {
   memory.reset();
   std::uint64_t room_tick = 0;
   std::vector<double> ticks;
+  std::vector<double> snapshot_ticks;
   ticks.reserve(1 << 20);
+  snapshot_ticks.reserve(1 << 20);
   for (auto _ : state) {
     if (sim.phase == MatchPhase::MatchOver) {
       state.PauseTiming();
@@ -63,12 +66,16 @@ void room_tick(benchmark::State& state, bool two_v_two) {
       auto views = to_wire(memory, sim, room_tick, {0, 0});
       benchmark::DoNotOptimize(views);
     }
-    ticks.push_back(std::chrono::duration<double, std::micro>(Clock::now() - started).count());
+    const double took = std::chrono::duration<double, std::micro>(Clock::now() - started).count();
+    ticks.push_back(took);
+    if (room_tick % SNAPSHOT_EVERY == 0) snapshot_ticks.push_back(took);
   }
-  if (ticks.empty()) return;
+  if (snapshot_ticks.empty()) return;
   std::sort(ticks.begin(), ticks.end());
+  std::sort(snapshot_ticks.begin(), snapshot_ticks.end());
   state.counters["median_us"] = ticks[ticks.size() / 2];
   state.counters["p90_us"] = ticks[ticks.size() * 9 / 10];
+  state.counters["snapshot_median_us"] = snapshot_ticks[snapshot_ticks.size() / 2];
 }
 
 void BM_DuelTick(benchmark::State& state) { room_tick(state, false); }
