@@ -80,6 +80,14 @@ std::vector<float> decode_heights(std::span<const std::uint8_t> run);
 
 }  // namespace maps::forest
 
+namespace maps {
+
+// The names the map catalogue knows these by: the shared height grid and the obstacle records.
+inline const std::vector<float>& forest_heights() { return forest::heights(); }
+inline const std::vector<forest::ForestObstacle>& forest_obstacles() { return forest::manifest().obstacles; }
+
+}  // namespace maps
+
 template <>
 struct authored::Record<maps::forest::MaterialRecord> {
   using R = maps::forest::MaterialRecord;

@@ -22,6 +22,8 @@ const nlohmann::json& surface_sizes();
 // "assets/maps/surfaces/surfaces.json must parse: <description>".
 nlohmann::json decode_surface_sizes(std::string_view text);
 
+inline const nlohmann::json& surface_document() { return surface_sizes(); }
+
 // The size pair of a surface key (matched whole and case-sensitively); a key the document lacks ends
 // the program with "surfaces.json has no size for <key>".
 SizePair concept_number(std::string_view key);
