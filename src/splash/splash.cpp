@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "render/color.h"
+
 namespace splash {
 
 namespace {
@@ -46,7 +48,9 @@ void draw_coin(std::uint8_t* cell, std::uint32_t stride, std::uint32_t side, flo
       else if (r > 0.76f) shade = 0.45f;          // the groove inside it
       else if (std::abs(dy) < 0.5f && std::abs(std::abs(dx) - 0.5f * (0.5f - dy)) < 0.09f) shade = 0.95f;  // a V
       if (std::abs(turn) < 0.08f) shade = 0.7f;   // edge-on: only the milled side shows
-      cell[y * stride + x] = static_cast<std::uint8_t>(std::lround(255.0f * std::clamp(shade * edge, 0.0f, 1.0f)));
+      // The shades are display (sRGB) values; the single-channel texture holds linear light.
+      const float linear = render::srgb_to_linear(std::clamp(shade, 0.0f, 1.0f)) * edge;
+      cell[y * stride + x] = static_cast<std::uint8_t>(std::lround(255.0f * linear));
     }
   }
 }
