@@ -42,7 +42,6 @@ constexpr float MOVE_PILOT_MARGIN = 0.45f;
 constexpr float DRONE_CEILING = 7.5f;
 
 // The payload route.
-constexpr std::array<glm::vec3, 2> DELIVERY_POINTS{glm::vec3(10.0f, 0.2f, -19.4f), glm::vec3(-10.0f, 0.2f, 19.4f)};
 constexpr float CARRY_LIFT = 1.2f;
 constexpr float BACK_LINE = 19.85f;
 constexpr float BACK_EXIT_Z = 28.2f;

@@ -17,6 +17,9 @@ inline constexpr std::uint8_t DAMAGE_BY_PILOT_ROCKET = 1;
 inline constexpr std::uint8_t DAMAGE_BY_RIFLE = 2;
 inline constexpr std::uint8_t DAMAGE_BY_KNIFE = 3;
 
+// Where each side delivers the payload case.
+inline constexpr std::array<glm::vec3, 2> DELIVERY_POINTS{glm::vec3(10.0f, 0.2f, -19.4f), glm::vec3(-10.0f, 0.2f, 19.4f)};
+
 // The table of a drone: the duel table without two-against-two, else by its `piloted` flag.
 const DroneTuning& tuning_of(const Simulation& sim, std::size_t side);
 

@@ -10,7 +10,6 @@ namespace simulation {
 
 namespace {
 
-constexpr std::array<glm::vec3, 2> DELIVERY_POINTS{glm::vec3(10.0f, 0.2f, -19.4f), glm::vec3(-10.0f, 0.2f, 19.4f)};
 constexpr float REACH = 2.5f;
 constexpr float PICKUP_SECONDS = 1.0f;
 constexpr float RETURN_AFTER = 5.0f;

@@ -168,7 +168,6 @@ void SnapshotMemory::reset() {
 
 namespace {
 
-constexpr float LOOKAHEAD = 0.12f;
 constexpr float HEARING_RANGE = 14.0f;
 constexpr float AUDIBLE_SCOPED = 1.9304f;
 constexpr float AUDIBLE_KNIFE = 4.05384f;
@@ -348,7 +347,7 @@ network::SimWire view_for(SnapshotMemory& memory, const Simulation& sim, const n
   bool fighter_shown = paused || opponent.health == 0;
   if (!fighter_shown) {
     const auto now = visibility::fighter_body(arena, opponent, glm::vec3(0.0f));
-    const auto later = visibility::fighter_body(arena, opponent, LOOKAHEAD * opponent.velocity);
+    const auto later = visibility::fighter_body(arena, opponent, visibility::VELOCITY_LOOKAHEAD * opponent.velocity);
     const auto sight = eyes.see(arena, now, later);
     if (sight.certain) {
       mem.seen = true;
@@ -370,7 +369,7 @@ network::SimWire view_for(SnapshotMemory& memory, const Simulation& sim, const n
     drone_shown = paused || resting || exposed;
     if (!drone_shown && enemy_drone.active) {
       const auto now = visibility::point_body(arena, enemy_drone.position, glm::vec3(0.0f));
-      const auto later = visibility::point_body(arena, enemy_drone.position, LOOKAHEAD * enemy_drone.velocity);
+      const auto later = visibility::point_body(arena, enemy_drone.position, visibility::VELOCITY_LOOKAHEAD * enemy_drone.velocity);
       const auto sight = eyes.see(arena, now, later);
       if (sight.certain) {
         mem.drone_seen = true;

@@ -48,15 +48,6 @@ const world::Arena& arena_for_tick(const world::Arena& shared, const Simulation&
   return *moved;
 }
 
-void toggle_knife(Fighter& f, std::uint8_t index, std::vector<SimEvent>& events) {
-  f.swap_timer = f.knife_out ? 0.55f : 0.25f;
-  f.knife_out = !f.knife_out;
-  f.scope = 0;
-  f.scope_after_bolt = 0;
-  f.reload_timer = 0.0f;
-  events.emplace_back(event::WeaponSwapped{index});
-}
-
 void warmup_step(Simulation& sim, const std::array<const FighterInput*, 2>& inputs, float dt) {
   sim.timer -= dt;
   for (std::size_t i = 0; i < 2; ++i) {

@@ -22,7 +22,9 @@ constexpr float STRIDE_STANDING = 1.65f;
 constexpr std::uint64_t GOLDEN = 0x9e3779b97f4a7c15ULL;
 constexpr std::uint64_t SHOT_STEP = 0xd1b54a32d192ed03ULL;
 
-void swap_weapon(Fighter& f, std::uint8_t index, std::vector<SimEvent>& events) {
+}  // namespace
+
+void toggle_knife(Fighter& f, std::uint8_t index, std::vector<SimEvent>& events) {
   f.swap_timer = f.knife_out ? KNIFE_HOLSTER_SECONDS : KNIFE_DRAW_SECONDS;
   f.knife_out = !f.knife_out;
   f.scope = 0;
@@ -30,8 +32,6 @@ void swap_weapon(Fighter& f, std::uint8_t index, std::vector<SimEvent>& events) 
   f.reload_timer = 0.0f;
   events.emplace_back(event::WeaponSwapped{index});
 }
-
-}  // namespace
 
 glm::vec3 view_forward(const Fighter& fighter) { return forward_of(fighter.yaw, fighter.pitch); }
 
@@ -50,7 +50,7 @@ void tick_weapon(Fighter& f, std::uint8_t index, const FighterInput& input, cons
   f.swap_timer = decay(f.swap_timer, dt);
   f.throw_cooldown = decay(f.throw_cooldown, dt);
 
-  if (input.swap == 1) swap_weapon(f, index, events);
+  if (input.swap == 1) toggle_knife(f, index, events);
 
   const float old_bolt = f.bolt_timer;
   f.bolt_timer = decay(old_bolt, dt);

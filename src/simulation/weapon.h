@@ -31,6 +31,9 @@ struct ShotRay {
   glm::vec3 direction{0.0f};
 };
 
+// Draws the knife or puts it away: the swap timer runs, the scope drops and a reload is abandoned.
+void toggle_knife(Fighter& fighter, std::uint8_t index, std::vector<SimEvent>& events);
+
 // The unit view direction of the fighter's yaw and pitch.
 glm::vec3 view_forward(const Fighter& fighter);
 

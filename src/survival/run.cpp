@@ -60,13 +60,6 @@ float spawn_interval(const Run& run) {
   return std::fmax(SLOWEST - RAMP_DROP * r * r * (3.0f - 2.0f * r) - PER_KILL * kills, FASTEST);
 }
 
-bool inside_grown_box(const world::Arena& arena, glm::vec3 p) {
-  return std::ranges::any_of(arena.boxes, [&](const world::ColliderBox& b) {
-    return p.x >= b.min.x - RING_BOX_MARGIN && p.x <= b.max.x + RING_BOX_MARGIN && p.y >= b.min.y - RING_BOX_MARGIN &&
-           p.y <= b.max.y + RING_BOX_MARGIN && p.z >= b.min.z - RING_BOX_MARGIN && p.z <= b.max.z + RING_BOX_MARGIN;
-  });
-}
-
 std::optional<glm::vec3> ring_point(const world::Arena& arena, glm::vec3 player, std::uint32_t n) {
   constexpr float TAU = 6.2831855f;
   for (int i = 0; i < RING_POINTS; ++i) {
@@ -76,7 +69,7 @@ std::optional<glm::vec3> ring_point(const world::Arena& arena, glm::vec3 player,
     const float z = player.z + std::sin(angle) * radius;
     if (std::fabs(x) > arena.hx - RING_EDGE || std::fabs(z) > arena.hz - RING_EDGE) continue;
     const glm::vec3 p{x, arena.terrain_height(x, z) + RING_HEIGHT, z};
-    if (!inside_grown_box(arena, p)) return p;
+    if (!warmup::near_any_box(arena, p, RING_BOX_MARGIN)) return p;
   }
   return std::nullopt;
 }

@@ -12,7 +12,6 @@ namespace {
 
 using simulation::Fighter;
 
-constexpr float VELOCITY_LOOKAHEAD = 0.12f;
 constexpr float HEAD_STANDING = 1.66f;
 constexpr float HEAD_CROUCHED = 1.12f;
 constexpr float LOW_POINT = 0.5f;

@@ -28,6 +28,8 @@ struct WorkBudget {
 };
 
 inline constexpr std::uint64_t WORK_PER_TEST = 40000;
+// A moving target is also tested where its velocity takes it in this many seconds.
+inline constexpr float VELOCITY_LOOKAHEAD = 0.12f;
 
 struct Sighting {
   bool certain = false;

@@ -32,13 +32,6 @@ constexpr float ROUND_CLOCK = 90.0f;
 
 float len(glm::vec3 v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
-bool near_any_box(const world::Arena& arena, glm::vec3 p) {
-  return std::ranges::any_of(arena.boxes, [&](const world::ColliderBox& b) {
-    return p.x >= b.min.x - BOX_CLEARANCE && p.x <= b.max.x + BOX_CLEARANCE && p.y >= b.min.y - BOX_CLEARANCE &&
-           p.y <= b.max.y + BOX_CLEARANCE && p.z >= b.min.z - BOX_CLEARANCE && p.z <= b.max.z + BOX_CLEARANCE;
-  });
-}
-
 std::uint64_t draw(std::uint64_t n, std::uint64_t k) {
   return std::rotl(n * 0x5851F42D4C957F2DULL + k * 0x14057B7EF767814FULL, 29) % 10000;
 }
@@ -48,6 +41,13 @@ float unit_draw(std::uint64_t n, std::uint64_t k) { return static_cast<float>(dr
 glm::vec3 aim_point(const Fighter& f) { return f.feet + glm::vec3(0.0f, simulation::chest_height(f.crouched), 0.0f); }
 
 }  // namespace
+
+bool near_any_box(const world::Arena& arena, glm::vec3 p, float margin) {
+  return std::ranges::any_of(arena.boxes, [&](const world::ColliderBox& b) {
+    return p.x >= b.min.x - margin && p.x <= b.max.x + margin && p.y >= b.min.y - margin && p.y <= b.max.y + margin &&
+           p.z >= b.min.z - margin && p.z <= b.max.z + margin;
+  });
+}
 
 glm::vec3 hover_over(const world::Arena& arena, glm::vec3 point, float lowest) {
   constexpr float FLOOR_STEP = 0.6f;
@@ -197,7 +197,7 @@ void next_wave(Range& range, const world::Arena& arena) {
   std::vector<glm::vec3> points;
   for (const glm::vec3& p : placements) {
     const glm::vec3 hover = hover_over(arena, p, LOWEST_HOVER);
-    if (!near_any_box(arena, hover)) points.push_back(hover);
+    if (!near_any_box(arena, hover, BOX_CLEARANCE)) points.push_back(hover);
   }
   if (points.empty()) points.push_back(spawn + glm::vec3(0.0f, FALLBACK_RISE, 0.0f));
 

@@ -74,6 +74,8 @@ void fly_and_fire(Drone& drone, const SwarmTuning& tuning, float clock, std::uin
                   simulation::Simulation& sim, const world::Arena& arena, float dt, std::vector<Event>& events);
 // The hover height over a point: a base 0.5 above the floor, then up to the ceiling less 1 within limits.
 glm::vec3 hover_over(const world::Arena& arena, glm::vec3 point, float lowest);
+// Whether a point lies within `margin` of any collider box of the arena.
+bool near_any_box(const world::Arena& arena, glm::vec3 point, float margin);
 // Parks the rival out of play: a fresh fighter at (0, 400, 0).
 void park_rival(simulation::Simulation& sim);
 // Tests fighter 0's shots of this step against live drones; shortens a hitting shot to the drone.
