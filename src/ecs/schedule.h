@@ -38,6 +38,11 @@ struct SystemConfigs {
   std::vector<Label> after_labels, before_labels, sets;
   std::vector<Condition> conditions;
 
+  // A readable name for a single system (diagnostics such as ordering cycles).
+  SystemConfigs named(std::string name) && {
+    if (system) system->name = std::move(name);
+    return std::move(*this);
+  }
   // Members run strictly in the listed order, each seeing the commands of the one before.
   SystemConfigs chain() && {
     chained = true;

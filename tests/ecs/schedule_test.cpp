@@ -146,11 +146,11 @@ TEST(ScheduleDeath, AnOrderingCycleEndsTheProgram) {
       {
         ecs::App app;
         app.init_resource<Log>();
-        app.add_systems(ecs::Update, ecs::systems(a).after(b));
-        app.add_systems(ecs::Update, ecs::systems(b).after(a));
+        app.add_systems(ecs::Update, ecs::systems(a).after(b).named("a"));
+        app.add_systems(ecs::Update, ecs::systems(b).after(a).named("b"));
         app.update();
       },
-      testing::ExitedWithCode(101), "ordering cycle");
+      testing::ExitedWithCode(101), "ordering cycle in schedule Update among a b");
 }
 
 TEST(Schedule, LocalStateIsPrivateToEachSystem) {
