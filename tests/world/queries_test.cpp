@@ -434,3 +434,58 @@ TEST(HeightFieldQueries, SkippingHighCellsChangesNoAnswer) {
 
 }  // namespace
 }  // namespace world
+
+namespace world {
+namespace {
+
+// The ray cast as the rule reads: every box, then every ramp, then the ground plane, no shortcuts.
+std::optional<float> reference_ray_cast(const Arena& a, glm::vec3 o, glm::vec3 d, float max_distance) {
+  float best = max_distance;
+  bool hit = false;
+  for (const ColliderBox& b : a.boxes) {
+    const std::optional<float> t = ray_rounded_box(o, d, b);
+    if (t && *t >= 0 && *t < best) best = *t, hit = true;
+  }
+  for (const Ramp& r : a.ramps) {
+    if (const std::optional<float> t = ray_ramp(o, d, r, best)) best = *t, hit = true;
+  }
+  if (d.y < -0.00001f) {
+    const float t = -o.y / d.y;
+    if (t >= 0 && t < best) best = t, hit = true;
+  }
+  if (hit) return best;
+  return std::nullopt;
+}
+
+TEST(RayQueries, BoundsShortcutsChangeNoAnswer) {
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<float> pos(-30, 30), len(0.5f, 12), high(0, 5), unit(-1, 1);
+  for (int round = 0; round < 30; ++round) {
+    Arena a = open_arena();
+    for (int i = 0; i < 40; ++i) {
+      const float x0 = pos(rng), z0 = pos(rng);
+      const bool deck = i % 3 == 0;
+      a.ramps.push_back({deck ? RAMP_DECK : RAMP_WEDGE, deck ? 0.16f : 0.0f, x0, x0 + len(rng), z0, z0 + len(rng),
+                         high(rng), i % 4 == 0 ? 0.0f : high(rng)});
+    }
+    for (int i = 0; i < 30; ++i) {
+      const glm::vec3 c(pos(rng), high(rng), pos(rng));
+      const glm::vec3 h(len(rng) / 4, len(rng) / 8, len(rng) / 4);
+      a.boxes.push_back({c - h, c + h, i % 5 == 0});
+    }
+    for (int i = 0; i < 3000; ++i) {
+      const glm::vec3 o(pos(rng), high(rng) + 0.2f, pos(rng));
+      glm::vec3 d(unit(rng), unit(rng) * 0.5f, unit(rng));
+      if (i % 9 == 0) d.y = 0;
+      if (i % 13 == 0) d.x = 0;
+      if (glm::length(d) < 1e-3f) continue;
+      d = glm::normalize(d);
+      ASSERT_EQ(a.ray_cast(o, d, 80, true), reference_ray_cast(a, o, d, 80)) << round << " " << i;
+      const std::optional<float> ref = reference_ray_cast(a, o, d, 80);
+      ASSERT_EQ(a.ray_blocked(o, d, 80), ref.has_value() && *ref < 80) << round << " " << i;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace world
