@@ -53,6 +53,15 @@ TEST(Quantize, RoundsHalvesAwayFromZeroAndSaturates) {
   EXPECT_TRUE(back.netted);
 }
 
+TEST(Quantize, SaturatedAndNonNumberFieldsOnTheWireText) {
+  network::SimWire w;
+  Fighter f;
+  f.feet = glm::vec3(2147483.7f, std::nanf(""), -3000000.0f);
+  w.fighters[0] = quantize_fighter(f);
+  const std::string text = network::write_sim_wire(w);
+  EXPECT_NE(text.find("[2147483647,0,-2147483648]"), std::string::npos) << text;
+}
+
 TEST(Quantize, RocketsFromTheWireAreReadAsFreshPilotRockets) {
   network::RocketWire r;
   r.side = 1;
