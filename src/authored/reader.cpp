@@ -1,6 +1,7 @@
 #include "authored/reader.h"
 
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 
@@ -138,10 +139,41 @@ static Number scan_number(const Cursor& c, std::string_view text, std::size_t& p
   return number;
 }
 
+// The decimal exponent of a number's first significant digit (0 for "5", 2 for "120", -2 for "0.01");
+// a number without one (zero) gives the lowest exponent.
+static long long leading_exponent(std::string_view text) {
+  const std::size_t start = text.front() == '-' ? 1 : 0;
+  const std::size_t mark = text.find_first_of("eE");
+  const std::string_view digits = text.substr(start, mark == std::string_view::npos ? std::string_view::npos : mark - start);
+  const std::size_t point = digits.find('.');
+  const std::string_view whole = digits.substr(0, point);
+  const std::string_view fraction = point == std::string_view::npos ? std::string_view{} : digits.substr(point + 1);
+  long long exponent = 0;
+  if (const std::size_t first = whole.find_first_not_of('0'); first != std::string_view::npos) {
+    exponent = static_cast<long long>(whole.size() - first) - 1;
+  } else if (const std::size_t first_fraction = fraction.find_first_not_of('0'); first_fraction != std::string_view::npos) {
+    exponent = -static_cast<long long>(first_fraction) - 1;
+  } else {
+    return LLONG_MIN / 2;
+  }
+  if (mark != std::string_view::npos) {
+    const char* from = text.data() + mark + 1;
+    if (*from == '+') ++from;
+    long long written = 0;
+    if (std::from_chars(from, text.data() + text.size(), written).ec != std::errc()) written = *from == '-' ? LLONG_MIN / 4 : LLONG_MAX / 4;
+    exponent += written;
+  }
+  return exponent;
+}
+
 static double number_value(const Cursor& c, const Number& number, std::size_t at) {
   double value = 0.0;
   const auto result = std::from_chars(number.text.data(), number.text.data() + number.text.size(), value);
-  if (result.ec == std::errc::result_out_of_range && std::abs(value) > 1.0) c.fail_at("number out of range", at);
+  if (result.ec == std::errc::result_out_of_range) {
+    // Too small reads as zero; too large is refused.
+    if (leading_exponent(number.text) > 0) c.fail_at("number out of range", at);
+    return number.text.front() == '-' ? -0.0 : 0.0;
+  }
   return value;
 }
 
