@@ -514,12 +514,18 @@ Simulation from_wire(network::SimWire&& w) {
   Simulation sim;
   sim.fighters = {fighter_from_wire(w.fighters[0]), fighter_from_wire(w.fighters[1])};
   sim.drones = {drone_from_wire(w.drones[0]), drone_from_wire(w.drones[1])};
-  for (const auto& k : w.knives) sim.knives.push_back(Knife{k.side, k.serial, vec(k.position), vec(k.velocity), k.flight});
+  // A side other than 0 or 1 would break the step's invariants on the client: such entries are dropped.
+  for (const auto& k : w.knives) {
+    if (k.side <= 1) sim.knives.push_back(Knife{k.side, k.serial, vec(k.position), vec(k.velocity), k.flight});
+  }
   for (const auto& m : w.knife_marks) {
     sim.knife_marks.push_back(KnifeMark{m.side, m.serial, vec(m.position), vec(m.direction)});
   }
   for (const auto& b : w.blasts) sim.blasts.push_back(Blast{b.side, b.serial, vec(b.point)});
-  if (w.two_vs_two) sim.rockets = rockets_from_wire(std::move(w.rockets));
+  if (w.two_vs_two) {
+    sim.rockets = rockets_from_wire(std::move(w.rockets));
+    std::erase_if(sim.rockets, [](const Rocket& r) { return r.owner > 1; });
+  }
 
   sim.fixed_spawns = w.fixed_spawns;
   sim.map = w.map;

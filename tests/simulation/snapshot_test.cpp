@@ -211,6 +211,24 @@ TEST(Snapshot, OwnScoutDroneIsShownAtItsSlotWhileTheOpponentIsHidden) {
   EXPECT_NEAR(out.complete.drones[0].position[2], own.position.z, 0.001f);
 }
 
+TEST(Snapshot, KnivesAndRocketsOfNoSideAreDroppedSoTheClientStepSurvives) {
+  network::SimWire w;
+  w.two_vs_two = true;
+  w.phase = wire::Phase::Active;
+  w.clock = 60.0f;
+  w.fighters[0].health = w.fighters[1].health = 100;
+  w.knives.push_back(network::KnifeWire{7, 1, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, 0.1f});
+  w.rockets.push_back(network::RocketWire{9, 1, {0.0f, 2.0f, 0.0f}, {0.0f, 0.0f, 20.0f}});
+  w.rockets.push_back(network::RocketWire{1, 2, {0.0f, 2.0f, 0.0f}, {0.0f, 0.0f, 20.0f}});
+  Simulation sim = from_wire(std::move(w));
+  EXPECT_TRUE(sim.knives.empty());
+  ASSERT_EQ(sim.rockets.size(), 1u);
+  const world::Arena arena = open_arena();
+  FighterInput in0 = hold_still(sim.fighters[0]);
+  FighterInput in1 = hold_still(sim.fighters[1]);
+  sim.step(arena, in0, in1, false, DT);
+}
+
 TEST(Snapshot, TheCaseAtRestSendsNoCargoAndReturnsThere) {
   const world::Arena arena = open_arena();
   Simulation sim = Simulation::create(arena, false, MapId::Valley);
