@@ -15,6 +15,8 @@
 #include <cstring>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "posix/env.h"
 
 namespace registry {
@@ -151,6 +153,36 @@ bool set_timeouts(int fd, std::chrono::milliseconds timeout, std::string& error)
 }
 
 bool valid_utf8(std::string_view text) { return posix::is_valid_utf8(text); }
+
+wire::Value to_value(const nlohmann::json& json) {
+  switch (json.type()) {
+    case nlohmann::json::value_t::boolean: return wire::Value::boolean(json.get<bool>());
+    case nlohmann::json::value_t::number_unsigned: return wire::Value::unsigned_integer(json.get<std::uint64_t>());
+    case nlohmann::json::value_t::number_integer: return wire::Value::signed_integer(json.get<std::int64_t>());
+    case nlohmann::json::value_t::number_float: return wire::Value::number(json.get<double>());
+    case nlohmann::json::value_t::string: return wire::Value::string(json.get<std::string>());
+    case nlohmann::json::value_t::array: {
+      wire::Array elements;
+      for (const auto& element : json) elements.push_back(to_value(element));
+      return wire::Value::array(std::move(elements));
+    }
+    case nlohmann::json::value_t::object: {
+      wire::Value object = wire::Value::object();
+      for (const auto& [key, value] : json.items()) object.set(key, to_value(value));
+      return object;
+    }
+    default: return {};
+  }
+}
+
+// Replies may be larger than a datagram, so they are read with the general JSON reader. The reader
+// stops at a NUL byte, which would let trailing bytes pass: such a body is refused first.
+std::optional<wire::Value> parse_reply(std::string_view body) {
+  if (body.find('\0') != std::string_view::npos) return std::nullopt;
+  nlohmann::json json = nlohmann::json::parse(body, nullptr, false);
+  if (json.is_discarded()) return std::nullopt;
+  return to_value(json);
+}
 
 }  // namespace
 
@@ -321,7 +353,7 @@ Outcome<Reply> post(const Registry& registry, std::string_view path, const wire:
   auto& [status, bytes] = std::get<0>(response);
   Reply reply{status, {}};
   if (!bytes.empty()) {
-    auto parsed = wire::parse_document(bytes);
+    auto parsed = parse_reply(bytes);
     if (!parsed) return std::string("bad json");
     reply.body = std::move(*parsed);
   }

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+// A registry stand-in on loopback: takes one connection per scripted answer, keeps the raw request
+// bytes, and answers with the scripted bytes (or stays silent for `silence`).
+struct FakeRegistry {
+  struct Answer {
+    std::string bytes;
+    std::chrono::milliseconds silence{0};
+  };
+
+  int listener = -1;
+  std::uint16_t port = 0;
+  std::vector<std::string> requests;
+  std::thread worker;
+
+  explicit FakeRegistry(std::vector<Answer> answers) {
+    listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(listener, 4);
+    socklen_t length = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    port = ntohs(address.sin_port);
+    worker = std::thread([this, answers = std::move(answers)] {
+      for (const Answer& answer : answers) {
+        const int fd = ::accept(listener, nullptr, nullptr);
+        if (fd < 0) return;
+        requests.push_back(read_request(fd));
+        if (answer.silence.count() > 0) std::this_thread::sleep_for(answer.silence);
+        ::send(fd, answer.bytes.data(), answer.bytes.size(), MSG_NOSIGNAL);
+        ::close(fd);
+      }
+    });
+  }
+  ~FakeRegistry() {
+    ::shutdown(listener, SHUT_RDWR);
+    worker.join();
+    ::close(listener);
+  }
+
+  static std::string read_request(int fd) {
+    std::string data;
+    char chunk[4096];
+    for (;;) {
+      const auto end = data.find("\r\n\r\n");
+      if (end != std::string::npos) {
+        const auto at = data.find("Content-Length: ");
+        const std::size_t length = at == std::string::npos ? 0 : std::stoul(data.substr(at + 16));
+        if (data.size() >= end + 4 + length) return data;
+      }
+      const ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
+      if (got <= 0) return data;
+      data.append(chunk, static_cast<std::size_t>(got));
+    }
+  }
+
+  static std::string reply(int status, const std::string& body) {
+    return "HTTP/1.1 " + std::to_string(status) + " X\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\nConnection: close\r\n\r\n" + body;
+  }
+};
