@@ -17,8 +17,9 @@ std::string describe_float(double f) {
   return text;
 }
 
-std::string describe_string(const std::string& s) {
-  std::string text = "string \"";
+// A received text as refusals show it: escaped, so a refusal stays one line.
+std::string escaped(std::string_view s) {
+  std::string text;
   for (const char c : s) {
     switch (c) {
       case '"': text += "\\\""; break;
@@ -38,8 +39,10 @@ std::string describe_string(const std::string& s) {
         }
     }
   }
-  return text + '"';
+  return text;
 }
+
+std::string describe_string(const std::string& s) { return "string \"" + escaped(s) + "\""; }
 
 }  // namespace
 
@@ -93,7 +96,7 @@ bool unknown_variant(ReadContext& ctx, std::string_view received, std::span<cons
       expected += "`" + std::string(words[i]) + "`";
     }
   }
-  return refuse(ctx, "unknown variant `" + std::string(received) + "`, expected " + expected);
+  return refuse(ctx, "unknown variant `" + escaped(received) + "`, expected " + expected);
 }
 
 bool too_many_elements(ReadContext& ctx, std::size_t total, std::size_t expected) {

@@ -96,6 +96,19 @@ void append_signed(std::string& out, std::int64_t value) {
   out.append(buffer, result.ptr);
 }
 
+namespace {
+
+// A whole number keeps a decimal point, so the text reads back as a float and not as an integer.
+void append_float_text(std::string& out, const char* begin, const char* end) {
+  out.append(begin, end);
+  for (const char* c = begin; c != end; ++c) {
+    if (*c == '.' || *c == 'e') return;
+  }
+  out += ".0";
+}
+
+}  // namespace
+
 void append_float32(std::string& out, float value) {
   if (!std::isfinite(value)) {
     out += "null";
@@ -103,7 +116,7 @@ void append_float32(std::string& out, float value) {
   }
   char buffer[32];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  out.append(buffer, result.ptr);
+  append_float_text(out, buffer, result.ptr);
 }
 
 void append_float64(std::string& out, double value) {
@@ -113,7 +126,7 @@ void append_float64(std::string& out, double value) {
   }
   char buffer[40];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  out.append(buffer, result.ptr);
+  append_float_text(out, buffer, result.ptr);
 }
 
 }  // namespace wire

@@ -93,13 +93,13 @@ TEST(InputPacket, WrittenInTableOrderWithEchoLeftOutAtZero) {
   packet.movement = {0.1f, -1.0f};
   packet.look = {3.1415927f, 0.0f};
   EXPECT_EQ(write_wire_message(Input{"t", packet}),
-            R"({"kind":"Input","token":"t","packet":{"seq":1,"movement":[0.1,-1],"look":[3.1415927,0],"buttons":0,)"
+            R"({"kind":"Input","token":"t","packet":{"seq":1,"movement":[0.1,-1.0],"look":[3.1415927,0.0],"buttons":0,)"
             R"("fire":0,"zoom":0,"reload":0,"jump":0,"swap":0,"view_tick":0,"stance":"objective"}})");
   packet.echo = 9;
   EXPECT_TRUE(write_wire_message(Input{"t", packet}).ends_with(R"("stance":"objective","echo":9}})"));
   packet.look[0] = std::nanf("");
   const std::string text = write_wire_message(Input{"t", packet});
-  EXPECT_NE(text.find(R"("look":[null,0])"), std::string::npos);
+  EXPECT_NE(text.find(R"("look":[null,0.0])"), std::string::npos);
   EXPECT_FALSE(read_wire_message(text));
 }
 

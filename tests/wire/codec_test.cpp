@@ -148,7 +148,15 @@ TEST(Codec, FloatsAreShortestAtTheirWidthAndNonFiniteIsNull) {
   wire::append_float32(out, -std::numeric_limits<float>::infinity());
   out += ',';
   wire::append_float64(out, 0.1);
-  EXPECT_EQ(out, "0.1,null,null,0.1");
+  out += ',';
+  wire::append_float32(out, -3.0f);
+  out += ',';
+  wire::append_float64(out, 1e21);
+  EXPECT_EQ(out, "0.1,null,null,0.1,-3.0,1e+21");
+  // A whole float keeps its decimal point, so a tree's text reads back with the same kinds.
+  const Value floats = tree("[1e5,-0.0,2.5e-8]");
+  EXPECT_EQ(wire::write_document(floats), "[1e+05,-0.0,2.5e-08]");
+  EXPECT_EQ(tree(wire::write_document(floats)), floats);
   Pair p;
   p.e = std::numeric_limits<float>::infinity();
   const std::string text = wire::write_text<wire::Record<Pair>>(p);
@@ -173,6 +181,12 @@ TEST(Codec, FixedPointRoundsHalvesAwaySaturatesAndZeroesNaN) {
   EXPECT_EQ(wire::to_fixed<std::uint32_t>(1e12f, 1000), 4294967295u);
   EXPECT_EQ(wire::to_fixed<std::int32_t>(std::numeric_limits<float>::infinity(), 1000), 2147483647);
   EXPECT_FLOAT_EQ(wire::from_fixed(12346, 1000), 12.346f);
+}
+
+TEST(Codec, RefusalsStayOnOneLine) {
+  auto read = wire::read_value<wire::Enum<wire::SeatAction>>(tree(R"("a\nb")"));
+  EXPECT_EQ(read.error(), "unknown variant `a\\nb`, expected `k` or `l`");
+  EXPECT_EQ(refusal_of_pair(R"({"a":"x\ny","e":1})"), "invalid type: string \"x\\ny\", expected u16");
 }
 
 TEST(Codec, StringsEscapeControlsAndRepairBrokenUtf8) {
