@@ -24,4 +24,5 @@ assetgen_group(sky OUTPUTS forest_sky_cube.zst forest_specular_cube.zst night_sk
                INPUTS ${CMAKE_SOURCE_DIR}/assets/maps/forest/sky.json ${CMAKE_SOURCE_DIR}/assets/midnight/sky.json)
 assetgen_group(creatures OUTPUTS strider.motion.bin matriarch.motion.bin
                INPUTS ${CMAKE_SOURCE_DIR}/assets/creatures/strider.json ${CMAKE_SOURCE_DIR}/assets/creatures/matriarch.json)
+assetgen_group(rig OUTPUTS rig.json)
 assetgen_group(decals OUTPUTS projectors.json map-chest.png map-back.png)

@@ -10,6 +10,8 @@ void make_forest(const std::filesystem::path& out);
 void make_skies(const std::filesystem::path& out, const std::filesystem::path& docs);
 // The creatures' motion tables, shaped by their contracts.
 void make_creatures(const std::filesystem::path& out, const std::filesystem::path& docs);
+// The authored rig document, its free gait rows fitted to the authored ones.
+void make_rig(const std::filesystem::path& out);
 // The decal projector document and its two projection maps.
 void make_decals(const std::filesystem::path& out);
 
