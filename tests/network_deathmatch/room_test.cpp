@@ -148,7 +148,10 @@ TEST(RoomState, RecordsLeaveOutTheirDefaults) {
   EXPECT_EQ(short_seat.error(), "invalid length 3, expected struct SeatWire with 5 elements");
 
   EXPECT_EQ(wire::write_text<wire::Record<FragWire>>(FragWire{10, 1, 2}), R"({"t":10,"k":1,"v":2})");
-  BoardRow row{1, 2, 3};
+  BoardRow row;
+  row.seat = 1;
+  row.frags = 2;
+  row.deaths = 3;
   EXPECT_EQ(wire::write_text<wire::Record<BoardRow>>(row, wire::KeyOrder::Sorted), R"({"d":3,"f":2,"lt":0,"s":1})");
   auto no_lt = wire::read_value<wire::Record<BoardRow>>(tree(R"({"s":1,"f":2,"d":3})"));
   ASSERT_TRUE(no_lt);
@@ -279,7 +282,7 @@ RoomState full_deathmatch_state() {
     s.fighter = busy_fighter(seat);
     s.killer = static_cast<std::uint8_t>(31 - seat);
     state.dm.seats.push_back(s);
-    state.dm.board->push_back(BoardRow{s.seat, 19, 999, 123456789, 9999, 999, 99, 19, "PLAYER_NAME_16CH"});
+    state.dm.board->push_back(BoardRow{s.seat, 19, 999, 123456789, 9999, 999, 99, 19, std::string(16, 'W')});
   }
   for (int i = 0; i < 12; ++i) state.dm.feed.push_back(FragWire{123456000u + i, 31, 30, true, true});
   for (int i = 0; i < 8; ++i) {
@@ -297,6 +300,7 @@ TEST(RoomState, AFull32SeatDeathmatchSnapshotFitsOneDatagram) {
   const RoomState state = full_deathmatch_state();
   const std::string datagram = snapshot_datagram(state);
   EXPECT_LT(datagram.size(), wire::MAX_DATAGRAM_BYTES * 9 / 10) << datagram.size();
+  RecordProperty("bytes", static_cast<int>(datagram.size()));
   auto message = read_dm_message(datagram);
   ASSERT_TRUE(message) << message.error();
   auto back = read_room_state(std::get<Snapshot>(*message).snapshot);
@@ -329,6 +333,7 @@ TEST(RoomState, AFullHuntSnapshotFitsOneDatagram) {
   }
   const std::string datagram = snapshot_datagram(state);
   EXPECT_LT(datagram.size(), wire::MAX_DATAGRAM_BYTES * 9 / 10) << datagram.size();
+  RecordProperty("bytes", static_cast<int>(datagram.size()));
   auto message = read_dm_message(datagram);
   ASSERT_TRUE(message) << message.error();
   auto back = read_room_state(std::get<Snapshot>(*message).snapshot);
