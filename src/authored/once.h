@@ -11,7 +11,8 @@ namespace authored {
 // A value built on first use and then kept, read-only, until the process ends. The state word is
 // the only synchronisation: completion is published with release order, so a reader that sees
 // Complete sees the whole value; threads that arrive while the builder runs sleep on the word.
-// Constant-initialised, so a static of this type has no start-up order of its own.
+// Constant-initialised (declare statics `constinit`), so a static of this type has no start-up order
+// of its own: a first use during another file's start-up still finds it not started.
 template <class T>
 class Lazy {
  public:
@@ -60,7 +61,7 @@ class Lazy {
 
   Builder builder_;
   std::atomic<std::uint32_t> state_{NOT_STARTED};
-  alignas(T) unsigned char storage_[sizeof(T)];
+  alignas(T) unsigned char storage_[sizeof(T)]{};
 };
 
 }  // namespace authored

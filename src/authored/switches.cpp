@@ -32,7 +32,7 @@ std::vector<std::string> process_arguments() {
 namespace {
 
 bool build_show_stats() { return has_show_stats(authored::process_arguments()); }
-authored::Lazy<bool> SHOW_STATS(build_show_stats);
+constinit authored::Lazy<bool> SHOW_STATS(build_show_stats);
 
 }  // namespace
 
@@ -46,7 +46,7 @@ namespace hunt_pad_look {
 namespace {
 
 std::optional<float> build_progress() { return parse_pad_look_progress(authored::process_arguments()); }
-authored::Lazy<std::optional<float>> PAD_LOOK_PROGRESS(build_progress);
+constinit authored::Lazy<std::optional<float>> PAD_LOOK_PROGRESS(build_progress);
 
 }  // namespace
 
@@ -70,7 +70,7 @@ namespace map_check {
 namespace {
 
 std::uint32_t build_frames() { return parse_frames(std::getenv("MAP_CHECK_FRAMES")); }
-authored::Lazy<std::uint32_t> FRAMES(build_frames);
+constinit authored::Lazy<std::uint32_t> FRAMES(build_frames);
 
 }  // namespace
 

@@ -39,7 +39,7 @@ std::optional<DecalMaps> build_embedded() {
   return build_decal_maps(assets::text(assets::projectors_json()), maps);
 }
 
-authored::Lazy<std::optional<DecalMaps>> PROJECTORS(build_embedded);
+constinit authored::Lazy<std::optional<DecalMaps>> PROJECTORS(build_embedded);
 
 }  // namespace
 

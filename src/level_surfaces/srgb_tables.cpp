@@ -37,7 +37,7 @@ SrgbTables build_tables() {
   return t;
 }
 
-authored::Lazy<SrgbTables> SRGB_TABLES(build_tables);
+constinit authored::Lazy<SrgbTables> SRGB_TABLES(build_tables);
 
 }  // namespace
 

@@ -57,7 +57,7 @@ AlbedoMasks build_masks(const forest_albedo::Picture& picture) {
 
 namespace {
 AlbedoMasks build() { return build_masks(forest_albedo::decode_albedo()); }
-authored::Lazy<AlbedoMasks> ALBEDO_MASKS(build);
+constinit authored::Lazy<AlbedoMasks> ALBEDO_MASKS(build);
 }  // namespace
 
 const AlbedoMasks& albedo_masks() { return ALBEDO_MASKS.get(); }
@@ -98,7 +98,7 @@ DenGround build() {
   for (const glm::vec3& site : forest_den_sites(MapId::LanternWilds)) ground.windows.push_back(den_window(picture, site.x, site.z));
   return ground;
 }
-authored::Lazy<DenGround> DEN_GROUND(build);
+constinit authored::Lazy<DenGround> DEN_GROUND(build);
 }  // namespace
 
 const DenGround& den_ground() { return DEN_GROUND.get(); }

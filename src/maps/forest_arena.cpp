@@ -14,7 +14,7 @@ constexpr std::array<float, 2> SPAWN_B = {11, -35};
 constexpr std::array<std::array<float, 2>, 6> MORE_STARTS = {{{-30, 35}, {25, 25}, {45, -20}, {-40, -35}, {80, -80}, {-90, 90}}};
 constexpr float HALF_EXTENT = 200.0f;
 
-authored::Lazy<world::Arena> FOREST_ARENA(build_forest_arena);
+constinit authored::Lazy<world::Arena> FOREST_ARENA(build_forest_arena);
 
 }  // namespace
 

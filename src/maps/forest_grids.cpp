@@ -54,7 +54,7 @@ IndexGrid obstacle_grid(const forest::Manifest& manifest, float margin) {
 namespace maps::forest_ground {
 namespace {
 forest_grid::PointGrid build() { return forest_grid::canopy_grid(forest::manifest()); }
-authored::Lazy<forest_grid::PointGrid> CANOPY_CELLS(build);
+constinit authored::Lazy<forest_grid::PointGrid> CANOPY_CELLS(build);
 }  // namespace
 const forest_grid::PointGrid& canopy_cells() { return CANOPY_CELLS.get(); }
 }  // namespace maps::forest_ground
@@ -62,7 +62,7 @@ const forest_grid::PointGrid& canopy_cells() { return CANOPY_CELLS.get(); }
 namespace sound::forest_floor {
 namespace {
 maps::forest_grid::IndexGrid build() { return maps::forest_grid::obstacle_grid(maps::forest::manifest(), maps::forest_grid::FINE_MARGIN); }
-authored::Lazy<maps::forest_grid::IndexGrid> OBSTACLE_CELLS(build);
+constinit authored::Lazy<maps::forest_grid::IndexGrid> OBSTACLE_CELLS(build);
 }  // namespace
 const maps::forest_grid::IndexGrid& obstacle_cells() { return OBSTACLE_CELLS.get(); }
 }  // namespace sound::forest_floor
@@ -70,7 +70,7 @@ const maps::forest_grid::IndexGrid& obstacle_cells() { return OBSTACLE_CELLS.get
 namespace maps::forest_life {
 namespace {
 forest_grid::IndexGrid build() { return forest_grid::obstacle_grid(forest::manifest(), forest_grid::COARSE_MARGIN); }
-authored::Lazy<forest_grid::IndexGrid> OBSTACLE_CELLS(build);
+constinit authored::Lazy<forest_grid::IndexGrid> OBSTACLE_CELLS(build);
 }  // namespace
 const forest_grid::IndexGrid& obstacle_cells() { return OBSTACLE_CELLS.get(); }
 }  // namespace maps::forest_life

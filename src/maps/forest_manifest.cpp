@@ -14,8 +14,8 @@ Manifest build_manifest() { return decode_manifest(assets::forest_manifest()); }
 
 std::vector<float> build_heights() { return decode_heights(assets::forest_heights()); }
 
-authored::Lazy<std::vector<float>> HEIGHTS(build_heights);
-authored::Lazy<Manifest> MANIFEST(build_manifest);
+constinit authored::Lazy<std::vector<float>> HEIGHTS(build_heights);
+constinit authored::Lazy<Manifest> MANIFEST(build_manifest);
 
 }  // namespace
 

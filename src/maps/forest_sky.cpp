@@ -11,7 +11,7 @@ namespace {
 
 SkyMeta build_forest_sky() { return decode_forest_sky(assets::text(assets::forest_sky_json())); }
 
-authored::Lazy<SkyMeta> FOREST_SKY(build_forest_sky);
+constinit authored::Lazy<SkyMeta> FOREST_SKY(build_forest_sky);
 
 }  // namespace
 

@@ -14,7 +14,7 @@ namespace {
 
 nlohmann::json build_surface_sizes() { return decode_surface_sizes(assets::text(assets::surfaces_json())); }
 
-authored::Lazy<nlohmann::json> SURFACE_SIZES(build_surface_sizes);
+constinit authored::Lazy<nlohmann::json> SURFACE_SIZES(build_surface_sizes);
 
 float element(const nlohmann::json& pair, std::size_t index, std::string_view key) {
   if (index >= pair.size() || !pair[index].is_number()) {

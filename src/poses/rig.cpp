@@ -11,7 +11,7 @@ namespace {
 
 Authored build_pose_table() { return decode_pose_table(assets::text(assets::pose_table_json())); }
 
-authored::Lazy<Authored> POSE_TABLE(build_pose_table);
+constinit authored::Lazy<Authored> POSE_TABLE(build_pose_table);
 
 float lerp(float a, float b, float t) { return a + (b - a) * t; }
 

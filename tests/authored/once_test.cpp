@@ -17,7 +17,7 @@ std::vector<int> slow_build() {
   return {1, 2, 3};
 }
 
-authored::Lazy<std::vector<int>> SLOW(slow_build);
+constinit authored::Lazy<std::vector<int>> SLOW(slow_build);
 
 TEST(LazyStatics, ConcurrentFirstUseBuildsOnce) {
   constexpr int threads = 12;
@@ -44,7 +44,7 @@ int fails_first() {
   if (++failing_attempts == 1) throw 7;
   return 42;
 }
-authored::Lazy<int> FLAKY(fails_first);
+constinit authored::Lazy<int> FLAKY(fails_first);
 
 TEST(LazyStatics, ABuilderThatThrowsLeavesItNotStarted) {
   EXPECT_THROW(FLAKY.get(), int);
