@@ -147,6 +147,47 @@ TEST(DroneDamage, TwoVTwoDroneReturnsAfterEightSecondsWithProtectionButADuelDron
   }
 }
 
+TEST(HumanPilot, SpotNeedsASurfaceWithinSixtyAndRocketsFlyAlongTheView) {
+  DroneField f(true);
+  f.arena.boxes.push_back(box({-20.0f, 0.0f, -50.0f}, {20.0f, 10.0f, -49.0f}));
+  Drone& d = f.sim.drones[0];
+  d.piloted = true;
+  d.position = glm::vec3(0.0f, 3.0f, 10.0f);
+  PilotCommand look_at_nothing;
+  look_at_nothing.yaw = 3.14159265f;  // toward +z: open sky for 30 m, then the arena's edge has no wall
+  look_at_nothing.pressed = true;
+  look_at_nothing.spot = 1;
+  f.sim.pilot_commands[0] = look_at_nothing;
+  f.step();
+  EXPECT_EQ(f.sim.spot_marks[0].active, 0u);
+  EXPECT_EQ(f.sim.spot_cooldown[0], 0.0f);
+
+  PilotCommand look_at_wall = look_at_nothing;
+  look_at_wall.yaw = 0.0f;  // toward the wall 59 m away
+  look_at_wall.weapon = 0;
+  f.sim.pilot_commands[0] = look_at_wall;
+  f.step();
+  EXPECT_EQ(f.sim.spot_marks[0].active, 1u);
+  EXPECT_NEAR(f.sim.spot_marks[0].point.z, -49.0f, 0.01f);
+  EXPECT_EQ(f.sim.spot_serials[0], 1);
+  EXPECT_EQ(count_events<event::Spotted>(f.sim), 1);
+  ASSERT_EQ(f.sim.rockets.size(), 1u);
+  EXPECT_EQ(f.sim.rockets[0].from_pilot, 1);
+  EXPECT_NEAR(f.sim.rockets[0].velocity.z, -30.0f, 0.01f);
+  EXPECT_EQ(d.cooldowns[2], 10.0f);
+}
+
+TEST(HumanPilot, AnEnforcedLandingRemovesTheDroneForFourSeconds) {
+  DroneField f(true);
+  f.sim.landing[1] = 0.5f;
+  f.run(0.52f);
+  EXPECT_FALSE(f.sim.drones[1].active);
+  EXPECT_EQ(count_events<event::DroneDown>(f.sim), 0);
+  EXPECT_NEAR(f.sim.drone_respawn[1], 4.0f, 0.05f);
+  f.run(4.1f);
+  EXPECT_TRUE(f.sim.drones[1].active);
+}
+
 TEST(DroneActions, CooldownMustBeExactlyZero) {
   DroneField f;
   Drone& d = f.sim.drones[0];
