@@ -569,6 +569,10 @@ void receive_datagrams(Call& call) {
     auto document = wire::parse_document(text);
     if (!document) continue;
     const bool spectator = spectator_flag(*document);
+    // A null key still marks a spectator's first Hello; the message reader takes it as no key.
+    if (const wire::Value* key = spectator ? document->find("spectator_key") : nullptr; key != nullptr && key->is_null()) {
+      document->erase("spectator_key");
+    }
     auto message = read_wire_message(*document);
     if (!message) continue;
     dispatch(call, *message, got->from, got->length, spectator);
