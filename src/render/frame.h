@@ -185,6 +185,9 @@ struct Sprite {
   Color color = kWhite;  // linear tint, multiplied with the image
   std::int32_t z = 0;
   std::optional<glm::vec4> clip;  // x, y, width, height in pixels
+  float corner_radius = 0.0f;     // pixels
+  float border_width = 0.0f;      // pixels, inside the quad's edge
+  Color border_color = kTransparent;
 };
 
 // One run of a registered full-screen shader, with the bytes of its uniform block.

@@ -18,6 +18,7 @@ FormatInfo format_info(TextureFormat format) {
     case TextureFormat::Rgba8Unorm: return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE};
     case TextureFormat::R8Unorm: return {GL_R8, GL_RED, GL_UNSIGNED_BYTE};
     case TextureFormat::R8Srgb: return {GL_SR8_EXT, GL_RED, GL_UNSIGNED_BYTE};
+    case TextureFormat::Alpha8: return {GL_R8, GL_RED, GL_UNSIGNED_BYTE};
     case TextureFormat::Rg8Unorm: return {GL_RG8, GL_RG, GL_UNSIGNED_BYTE};
     case TextureFormat::Rgba16Float: return {GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT};
     case TextureFormat::Rgba32Float: return {GL_RGBA32F, GL_RGBA, GL_FLOAT};
@@ -98,6 +99,10 @@ GLuint upload_texture(const Image& image, GLenum& target) {
   glTextureParameteri(texture, GL_TEXTURE_MAG_FILTER, sampler.mag == Filter::Linear ? GL_LINEAR : GL_NEAREST);
   glTextureParameteri(texture, GL_TEXTURE_MIN_FILTER, min_filter(sampler, levels > 1));
   if (sampler.anisotropy > 1.0f) glTextureParameterf(texture, GL_TEXTURE_MAX_ANISOTROPY, sampler.anisotropy);
+  if (image.format == TextureFormat::Alpha8) {
+    const GLint swizzle[] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+    glTextureParameteriv(texture, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+  }
   if (image.format == TextureFormat::R8Unorm || image.format == TextureFormat::R8Srgb) {
     // Greyscale: the one channel stands for colour, and the texel is opaque.
     const GLint swizzle[] = {GL_RED, GL_RED, GL_RED, GL_ONE};
@@ -152,22 +157,24 @@ std::uint32_t full_chain(glm::uvec2 size) {
   return levels;
 }
 
-// The GL texture of an image, uploaded when new or changed; 0 when the handle is dead or the
-// pixel data does not fit the image's shape.
-GLuint texture_for(RendererState& s, const Store<Image>& store, Handle<Image> handle) {
+// The GL texture of an image, uploaded when new or changed; 0 when the handle is dead, the pixel
+// data does not fit the image's shape (reported once per version) or the texture is not of the
+// kind the caller samples (`target`).
+GLuint texture_for(RendererState& s, const Store<Image>& store, Handle<Image> handle, GLenum target) {
   const Image* image = store.get(handle);
   if (!image) return 0;
   GpuImage& gpu = s.images[handle.index];
   const std::uint64_t version = store.version_of(handle);
-  if (gpu.texture && gpu.generation == handle.generation && gpu.version == version) return gpu.texture;
-  glDeleteTextures(1, &gpu.texture);
-  gpu = GpuImage{handle.generation, version, 0, GL_TEXTURE_2D};
-  if (image->size.x == 0 || image->size.y == 0 || image->data.size() != expected_bytes(*image)) {
-    s.errors.push_back("image data does not match its size");
-    return 0;
+  if (gpu.generation != handle.generation || gpu.version != version) {
+    glDeleteTextures(1, &gpu.texture);
+    gpu = GpuImage{handle.generation, version, 0, GL_TEXTURE_2D};
+    if (image->size.x == 0 || image->size.y == 0 || image->data.size() != expected_bytes(*image)) {
+      s.errors.push_back("image data does not match its size");
+    } else {
+      gpu.texture = upload_texture(*image, gpu.target);
+    }
   }
-  gpu.texture = upload_texture(*image, gpu.target);
-  return gpu.texture;
+  return gpu.target == target ? gpu.texture : 0;
 }
 
 const GpuMesh* mesh_for(RendererState& s, const Store<Mesh>& store, Handle<Mesh> handle) {

@@ -166,7 +166,7 @@ void compile_queued(RendererState& s);
 
 // Assets on the GPU (gl_assets.cpp)
 std::uint32_t full_chain(glm::uvec2 size);
-GLuint texture_for(RendererState& s, const Store<Image>& store, Handle<Image> handle);
+GLuint texture_for(RendererState& s, const Store<Image>& store, Handle<Image> handle, GLenum target = GL_TEXTURE_2D);
 const GpuMesh* mesh_for(RendererState& s, const Store<Mesh>& store, Handle<Mesh> handle);
 const GpuMaterial* material_for(RendererState& s, const Store<StandardMaterial>& store,
                                 Handle<StandardMaterial> handle);

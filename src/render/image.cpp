@@ -12,7 +12,8 @@ std::uint32_t bytes_per_texel(TextureFormat format) {
     case TextureFormat::Rgba8Unorm:
     case TextureFormat::Rgb9e5: return 4;
     case TextureFormat::R8Unorm:
-    case TextureFormat::R8Srgb: return 1;
+    case TextureFormat::R8Srgb:
+    case TextureFormat::Alpha8: return 1;
     case TextureFormat::Rg8Unorm: return 2;
     case TextureFormat::Rgba16Float: return 8;
     case TextureFormat::Rgba32Float: return 16;

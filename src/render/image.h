@@ -12,6 +12,7 @@ enum class TextureFormat : std::uint8_t {
   Rgba8Unorm,   // data: normal maps, roughness and metallic, masks
   R8Unorm,      // single-channel masks
   R8Srgb,       // greyscale pictures (shown as grey, opaque)
+  Alpha8,       // coverage masks such as glyphs (shown as white with this alpha)
   Rg8Unorm,
   Rgba16Float,  // HDR data, two bytes per channel (half floats)
   Rgba32Float,

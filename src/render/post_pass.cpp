@@ -31,6 +31,9 @@ struct SpriteVertex {
   glm::vec2 uv;
   glm::vec4 color;
   glm::vec4 clip;
+  glm::vec4 local;  // position from the quad's centre, half size
+  glm::vec4 border_color;
+  glm::vec2 shape;  // corner radius, border width
 };
 
 }  // namespace
@@ -112,10 +115,12 @@ void apply_bloom(RendererState& s, const Bloom& bloom, const Target& hdr) {
 
 void create_sprite_layer(RendererState& s) {
   glCreateVertexArrays(1, &s.sprite_vao);
-  const GLuint offsets[] = {offsetof(SpriteVertex, position), offsetof(SpriteVertex, uv), offsetof(SpriteVertex, color),
-                            offsetof(SpriteVertex, clip)};
-  const GLint sizes[] = {2, 2, 4, 4};
-  for (GLuint i = 0; i < 4; ++i) {
+  const GLuint offsets[] = {offsetof(SpriteVertex, position), offsetof(SpriteVertex, uv),
+                            offsetof(SpriteVertex, color),    offsetof(SpriteVertex, clip),
+                            offsetof(SpriteVertex, local),    offsetof(SpriteVertex, border_color),
+                            offsetof(SpriteVertex, shape)};
+  const GLint sizes[] = {2, 2, 4, 4, 4, 4, 2};
+  for (GLuint i = 0; i < 7; ++i) {
     glEnableVertexArrayAttrib(s.sprite_vao, i);
     glVertexArrayAttribFormat(s.sprite_vao, i, sizes[i], GL_FLOAT, GL_FALSE, offsets[i]);
     glVertexArrayAttribBinding(s.sprite_vao, i, 0);
@@ -142,8 +147,14 @@ void draw_sprites(RendererState& s, const AssetRefs& assets, const Frame& frame)
     const glm::vec4 c = sp.color.vec();
     const glm::vec2 p0 = sp.position, p1 = sp.position + sp.size;
     const glm::vec2 t0(sp.uv_rect.x, sp.uv_rect.y), t1(sp.uv_rect.z, sp.uv_rect.w);
-    const SpriteVertex a{p0, t0, c, clip}, b{{p1.x, p0.y}, {t1.x, t0.y}, c, clip}, d{p1, t1, c, clip},
-        e{{p0.x, p1.y}, {t0.x, t1.y}, c, clip};
+    const glm::vec2 half = sp.size * 0.5f;
+    const glm::vec4 border = sp.border_color.vec();
+    const glm::vec2 shape(sp.corner_radius, sp.border_width);
+    const auto corner = [&](glm::vec2 p, glm::vec2 t, glm::vec2 from_centre) {
+      return SpriteVertex{p, t, c, clip, glm::vec4(from_centre, half), border, shape};
+    };
+    const SpriteVertex a = corner(p0, t0, -half), b = corner({p1.x, p0.y}, {t1.x, t0.y}, {half.x, -half.y}),
+                       d = corner(p1, t1, half), e = corner({p0.x, p1.y}, {t0.x, t1.y}, {-half.x, half.y});
     vertices.insert(vertices.end(), {a, e, d, a, d, b});
     if (runs.empty() || runs.back().first != texture) runs.emplace_back(texture, 0);
     runs.back().second += 6;

@@ -246,6 +246,6 @@ bool write_png(const std::filesystem::path& path, const Pixels& pixels, std::str
   return true;
 }
 
-std::vector<std::string> shader_errors(const Renderer& renderer) { return renderer.state->errors; }
+std::vector<std::string> renderer_errors(const Renderer& renderer) { return renderer.state->errors; }
 
 }  // namespace render

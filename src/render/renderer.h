@@ -115,7 +115,7 @@ Pixels read_pixels(const Renderer& renderer);
 // Writes RGBA rows (top first) as a PNG; false with the reason on failure.
 bool write_png(const std::filesystem::path& path, const Pixels& pixels, std::string& error);
 
-// Shader compile and link failures so far (the log of each), for diagnostics and tests.
-std::vector<std::string> shader_errors(const Renderer& renderer);
+// Failures so far, for diagnostics and tests: shader compile and link logs, refused images.
+std::vector<std::string> renderer_errors(const Renderer& renderer);
 
 }  // namespace render

@@ -477,8 +477,8 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
 
   float env_intensity = 0.0f, env_mips = 0.0f;
   if (camera.environment) {
-    const GLuint diffuse = texture_for(s, assets.images, camera.environment->diffuse);
-    const GLuint specular = texture_for(s, assets.images, camera.environment->specular);
+    const GLuint diffuse = texture_for(s, assets.images, camera.environment->diffuse, GL_TEXTURE_CUBE_MAP);
+    const GLuint specular = texture_for(s, assets.images, camera.environment->specular, GL_TEXTURE_CUBE_MAP);
     const Image* spec_image = assets.images.get(camera.environment->specular);
     if (diffuse && specular && spec_image && spec_image->dimension == ImageDimension::Cube) {
       glBindTextureUnit(gl::kUnitEnvDiffuse, diffuse);

@@ -593,30 +593,63 @@ layout(location = 0) in vec2 a_position;
 layout(location = 1) in vec2 a_uv;
 layout(location = 2) in vec4 a_color;
 layout(location = 3) in vec4 a_clip;
+layout(location = 4) in vec4 a_local;         // xy: position in the quad from its centre, zw: half size
+layout(location = 5) in vec4 a_border_color;
+layout(location = 6) in vec2 a_shape;         // x: corner radius, y: border width
 layout(location = 0) uniform vec2 u_target_size;
 out vec2 uv;
 out vec4 color;
+out vec2 local;
 flat out vec4 clip;
+flat out vec2 half_size;
+flat out vec4 border_color;
+flat out vec2 shape;
 void main() {
   uv = a_uv;
   color = a_color;
   clip = a_clip;
+  local = a_local.xy;
+  half_size = a_local.zw;
+  border_color = a_border_color;
+  shape = a_shape;
   vec2 ndc = a_position / u_target_size * 2.0 - 1.0;
   gl_Position = vec4(ndc.x, -ndc.y, 0.0, 1.0);
 }
 )";
 
+// Quads may round their corners and draw a border inside their edge; both are cut with a signed
+// distance to the rounded box, antialiased over one pixel.
 constexpr std::string_view kSpriteFragment = R"(
 in vec2 uv;
 in vec4 color;
+in vec2 local;
 flat in vec4 clip;
+flat in vec2 half_size;
+flat in vec4 border_color;
+flat in vec2 shape;
 layout(location = 0) out vec4 out_color;
 layout(binding = 0) uniform sampler2D sprite_texture;
 layout(location = 0) uniform vec2 u_target_size;
+float rounded_box(vec2 p, vec2 half_extent, float radius) {
+  vec2 q = abs(p) - half_extent + radius;
+  return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - radius;
+}
 void main() {
   vec2 p = vec2(gl_FragCoord.x, u_target_size.y - gl_FragCoord.y);
   if (clip.z >= 0.0 && (p.x < clip.x || p.y < clip.y || p.x > clip.x + clip.z || p.y > clip.y + clip.w)) discard;
-  out_color = texture(sprite_texture, uv) * color;
+  vec4 fill = texture(sprite_texture, uv) * color;
+  if (shape.x <= 0.0 && shape.y <= 0.0) {
+    out_color = fill;
+    return;
+  }
+  float radius = min(shape.x, min(half_size.x, half_size.y));
+  float outer = rounded_box(local, half_size, radius);
+  float coverage = clamp(0.5 - outer, 0.0, 1.0);
+  if (shape.y > 0.0) {
+    float inner = rounded_box(local, half_size - shape.y, max(radius - shape.y, 0.0));
+    fill = mix(fill, border_color, clamp(0.5 + inner, 0.0, 1.0));
+  }
+  out_color = vec4(fill.rgb, fill.a * coverage);
 }
 )";
 

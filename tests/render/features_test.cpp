@@ -131,6 +131,38 @@ TEST_F(Features, SpritesStackBlendAndClip) {
   expect_rgb(pixel(p, 60, 44), {128, 128, 128});  // greyscale sRGB stays as it was painted
 }
 
+TEST_F(Features, SpritesRoundCornersDrawBordersAndMaskGlyphs) {
+  test::Stores stores;
+  Frame frame;
+  frame.clear_color = linear(0.0f, 0.0f, 1.0f);
+  Sprite panel;
+  panel.position = {0.0f, 0.0f};
+  panel.size = {32.0f, 32.0f};
+  panel.color = linear(1.0f, 0.0f, 0.0f);
+  panel.corner_radius = 12.0f;
+  panel.border_width = 4.0f;
+  panel.border_color = linear(0.0f, 1.0f, 0.0f);
+  Sprite glyph;
+  glyph.position = {40.0f, 40.0f};
+  glyph.size = {16.0f, 16.0f};
+  Image mask;
+  mask.format = TextureFormat::Alpha8;
+  mask.size = {2, 1};
+  mask.data = {255, 0};
+  mask.sampler.mag = Filter::Nearest;
+  mask.generate_mips = false;
+  glyph.image = stores.images.add(mask);
+  glyph.color = linear(1.0f, 1.0f, 0.0f);
+  frame.sprites = {panel, glyph};
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  const Pixels p = read_pixels(*renderer_);
+  expect_rgb(pixel(p, 16, 16), {255, 0, 0});  // fill
+  expect_rgb(pixel(p, 1, 16), {0, 255, 0});   // border along the straight edge
+  expect_rgb(pixel(p, 0, 0), {0, 0, 255});    // cut-away corner
+  expect_rgb(pixel(p, 44, 48), {255, 255, 0});  // covered half of the mask, tinted
+  expect_rgb(pixel(p, 52, 48), {0, 0, 255});    // uncovered half
+}
+
 // A cube image of one linear colour per face, 1 x 1 texels.
 Image solid_cube(glm::vec4 colour) {
   Image image;
@@ -162,7 +194,7 @@ TEST_F(Features, EnvironmentAndLightmapsLightSurfaces) {
   const auto red = stores.images.add(solid_cube({1.0f, 0.0f, 0.0f, 1.0f}));
   frame.cameras[0].environment = EnvironmentMap{red, red, 2000.0f};
   render_frame(*renderer_, stores.refs(), frame, kSmall);
-  ASSERT_TRUE(shader_errors(*renderer_).empty()) << shader_errors(*renderer_).front();
+  ASSERT_TRUE(new_errors().empty()) << new_errors().front();
   glm::u8vec4 lit = pixel(read_pixels(*renderer_), 32, 32);
   EXPECT_GT(lit.r, 60);
   EXPECT_EQ(lit.g, 0);
@@ -171,7 +203,7 @@ TEST_F(Features, EnvironmentAndLightmapsLightSurfaces) {
   Image green = solid_image(0, 255, 0, 255, TextureFormat::Rgba8Unorm);
   frame.items[0].lightmap = Lightmap{stores.images.add(green), {0.0f, 0.0f, 1.0f, 1.0f}, 2000.0f};
   render_frame(*renderer_, stores.refs(), frame, kSmall);
-  ASSERT_TRUE(shader_errors(*renderer_).empty()) << shader_errors(*renderer_).front();
+  ASSERT_TRUE(new_errors().empty()) << new_errors().front();
   lit = pixel(read_pixels(*renderer_), 32, 32);
   EXPECT_GT(lit.g, 60);
   EXPECT_EQ(lit.r, 0);
@@ -203,7 +235,7 @@ void main() { out_color = vec4(1.0 - texture(source, uv).rgb, 1.0); }
   frame.items.push_back(item);
   frame.cameras.push_back(flat_camera());
   render_frame(*renderer_, stores.refs(), frame, kSmall);
-  ASSERT_TRUE(shader_errors(*renderer_).empty()) << shader_errors(*renderer_).front();
+  ASSERT_TRUE(new_errors().empty()) << new_errors().front();
   expect_rgb(pixel(read_pixels(*renderer_), 32, 32), {0, 0, 255});
 
   PassRun halve{scale, {}};
@@ -213,7 +245,7 @@ void main() { out_color = vec4(1.0 - texture(source, uv).rgb, 1.0); }
   // The LDR pass is listed first but runs after tonemapping, so after the HDR pass.
   frame.passes = {PassRun{invert, {}}, halve};
   render_frame(*renderer_, stores.refs(), frame, kSmall);
-  ASSERT_TRUE(shader_errors(*renderer_).empty()) << shader_errors(*renderer_).front();
+  ASSERT_TRUE(new_errors().empty()) << new_errors().front();
   expect_rgb(pixel(read_pixels(*renderer_), 32, 32), {255, 255, 188}, 3);
 }
 
@@ -297,7 +329,7 @@ vec4 extend_output(PbrInput pbr, vec4 lit) { return vec4(vec3(view_distance(scen
   camera.projection = Perspective{0.5f, 0.1f, 100.0f};
   frame.cameras.push_back(camera);
   render_frame(*renderer_, stores.refs(), frame, kSmall);
-  ASSERT_TRUE(shader_errors(*renderer_).empty()) << shader_errors(*renderer_).front();
+  ASSERT_TRUE(new_errors().empty()) << new_errors().front();
   // The opaque wall's near face is 4.95 units away: 0.495 linear, 186 in sRGB.
   expect_rgb(pixel(read_pixels(*renderer_), 32, 32), {186, 186, 186}, 2);
   frame.cameras[0].msaa_samples = 4;  // the depth then comes out of the multisampled target
@@ -356,7 +388,7 @@ TEST_F(Features, BloomSpreadsBrightLight) {
   expect_rgb(pixel(read_pixels(*renderer_), 32, 20), {0, 0, 0});  // 8 pixels above the spark's edge
   frame.cameras[0].bloom = Bloom{0.3f, 0.0f};
   render_frame(*renderer_, stores.refs(), frame, kSmall);
-  ASSERT_TRUE(shader_errors(*renderer_).empty()) << shader_errors(*renderer_).front();
+  ASSERT_TRUE(new_errors().empty()) << new_errors().front();
   const Pixels p = read_pixels(*renderer_);
   EXPECT_GT(pixel(p, 32, 20).r, 20);
   EXPECT_GT(pixel(p, 32, 20).r, pixel(p, 32, 8).r);  // fading with the distance
@@ -402,7 +434,7 @@ TEST_F(Features, SkinnedMeshFollowsItsJoints) {
   frame.items.push_back(item);
   frame.cameras.push_back(flat_camera());
   render_frame(*renderer_, stores.refs(), frame, kSmall);
-  ASSERT_TRUE(shader_errors(*renderer_).empty()) << shader_errors(*renderer_).front();
+  ASSERT_TRUE(new_errors().empty()) << new_errors().front();
   const Pixels p = read_pixels(*renderer_);
   expect_rgb(pixel(p, 8, 32), {0, 0, 0});      // the block's left edge is at x = 0 in the world
   expect_rgb(pixel(p, 56, 32), {255, 255, 0});
@@ -471,6 +503,24 @@ TEST_F(Features, BrokenAssetsDrawNothingInsteadOfFailing) {
   frame.cameras.push_back(flat_camera());
   render_frame(*renderer_, stores.refs(), frame, kSmall);
   expect_rgb(pixel(read_pixels(*renderer_), 32, 32), {0, 0, 0});
+
+  // A sound mesh with the unusable image: drawn without the texture, the image reported once.
+  frame.items.resize(1);
+  frame.items[0].mesh = stores.meshes.add(cuboid({10.0f, 10.0f, 0.1f}));
+  stores.materials.edit(frame.items[0].material)->unlit = true;
+  const std::size_t errors_before = renderer_errors(*renderer_).size();
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  expect_rgb(pixel(read_pixels(*renderer_), 32, 32), {255, 255, 255});
+  EXPECT_EQ(renderer_errors(*renderer_).size(), errors_before + 1);
+
+  // A cube image where a flat texture belongs is left out rather than bound to the wrong sampler.
+  Image cube_image;
+  cube_image.dimension = ImageDimension::Cube;
+  cube_image.data.assign(6 * 4, 0);
+  stores.materials.edit(frame.items[0].material)->base_color_texture = stores.images.add(cube_image);
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  expect_rgb(pixel(read_pixels(*renderer_), 32, 32), {255, 255, 255});
 }
 
 }  // namespace

@@ -3,6 +3,10 @@
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "platform/window.h"
 #include "render/renderer.h"
 
@@ -24,8 +28,17 @@ class GlTest : public ::testing::Test {
     ASSERT_TRUE(created.renderer) << created.error;
     renderer_ = new Renderer(std::move(*created.renderer));
   }
+  void SetUp() override { errors_at_start_ = renderer_errors(*renderer_).size(); }
   // Whatever a test drew, the renderer must not have left a GL error behind.
   void TearDown() override { EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)); }
+
+  // The renderer's failures since this test began (the suite shares one renderer).
+  std::vector<std::string> new_errors() const {
+    const std::vector<std::string> all = renderer_errors(*renderer_);
+    return {all.begin() + static_cast<std::ptrdiff_t>(std::min(errors_at_start_, all.size())), all.end()};
+  }
+
+  std::size_t errors_at_start_ = 0;
 
   static inline platform::Window* window_ = nullptr;
   static inline Renderer* renderer_ = nullptr;

@@ -36,7 +36,7 @@ TEST_F(RenderTest, LitSceneMatchesReference) {
   test::Stores stores;
   const Frame frame = test::lit_scene(stores, kSize);
   render_frame(*renderer_, stores.refs(), frame, kSize);
-  ASSERT_TRUE(shader_errors(*renderer_).empty()) << shader_errors(*renderer_).front();
+  ASSERT_TRUE(new_errors().empty()) << new_errors().front();
   const Pixels picture = read_pixels(*renderer_);
   ASSERT_EQ(picture.size, kSize);
 
