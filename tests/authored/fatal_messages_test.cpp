@@ -11,6 +11,7 @@
 
 #include "maps/forest_manifest.h"
 #include "maps/forest_sky.h"
+#include "maps/sky.h"
 #include "maps/surfaces.h"
 #include "poses/rig.h"
 
@@ -34,6 +35,13 @@ TEST(BrokenDocumentDeathTest, MessagesNameTheDocumentAndTheFault) {
               "^embedded forest manifest: invalid value: integer `-1`, expected u32");
   EXPECT_EXIT(maps::forest::decode_manifest(std::vector<std::uint8_t>{'{', '}', ' ', ' '}), ::testing::ExitedWithCode(101),
               "^valid embedded zstd stream: ");
+  const std::string night = R"({"sky_size": 0, "specular_size": 512, "specular_mips": 10, "diffuse_size": )";
+  EXPECT_EXIT(maps::sky::night_sizes(night + "32.5}"), ::testing::ExitedWithCode(101), "^night sky.json size\n");
+  EXPECT_EXIT(maps::sky::night_sizes(night + "-32}"), ::testing::ExitedWithCode(101), "^night sky.json size\n");
+  EXPECT_EXIT(maps::sky::night_sizes(R"({"specular_size": 512, "specular_mips": 10})"), ::testing::ExitedWithCode(101),
+              "^night sky.json size\n");
+  EXPECT_EXIT(maps::sky::night_sizes(night + "32"), ::testing::ExitedWithCode(101),
+              "^embedded night sky.json: EOF while parsing an object");
   EXPECT_EXIT(maps::surfaces::decode_surface_sizes(R"({"a": [1, 2]} x)"), ::testing::ExitedWithCode(101),
               "^assets/maps/surfaces/surfaces.json must parse: trailing characters");
 }
@@ -44,6 +52,13 @@ TEST(BrokenDocument, WellFormedFixturesDecode) {
       R"("grass_points":0,"source_tree_count":0,"source_nest_count":0,"note":"skipped"})"));
   EXPECT_EQ(manifest.version, 3u);
   EXPECT_EQ(manifest.obstacles.at(0).kind, "rock");
+  const auto night = maps::sky::night_sizes();
+  EXPECT_EQ(night.specular_size, 512u);
+  EXPECT_EQ(night.specular_mips, 10u);
+  EXPECT_EQ(night.diffuse_size, 32u);
+  // Its sky size, of any value or none, changes nothing.
+  EXPECT_EQ(maps::sky::night_sizes(R"({"specular_size": 512, "specular_mips": 10, "diffuse_size": 32, "sky_size": 1.5})")
+                .diffuse_size, 32u);
 }
 
 }  // namespace
