@@ -84,5 +84,20 @@ TEST(WholeMatch, TwoAgainstTwoWithScriptedDronesPlaysToTheEnd) {
   EXPECT_GT(drone_actions, 0);
 }
 
+TEST(WholeMatch, PayloadDronesHaulTheCaseToThreeDeliveries) {
+  const world::Arena arena = maps::build_arena(MapId::Valley);
+  Simulation sim = Simulation::create(arena, false, MapId::Valley);
+  ASSERT_TRUE(sim.payload);
+  int steps = 0;
+  for (; steps < MATCH_STEP_LIMIT && sim.phase != MatchPhase::MatchOver; ++steps) {
+    FighterInput in0 = hold_still(sim.fighters[0]);
+    FighterInput in1 = hold_still(sim.fighters[1]);
+    for (std::size_t s = 0; s < 2; ++s) sim.drone_orders[s] = drone_decision(sim, arena, s);
+    sim.step(arena, in0, in1, false, DT);
+  }
+  EXPECT_EQ(sim.phase, MatchPhase::MatchOver);
+  EXPECT_TRUE(sim.scores[0] >= 3 || sim.scores[1] >= 3);
+}
+
 }  // namespace
 }  // namespace simulation
