@@ -134,9 +134,9 @@ TEST(SkyDescription, ForestSizesAndRefusals) {
             "invalid type: floating point `10.0`, expected u32");
   EXPECT_EQ(maps::forest_look::read_sky(edited(text, "\"specular_mips\": 10", "\"specular_mips\": -1")).error.description,
             "invalid value: integer `-1`, expected u32");
-  EXPECT_EQ(maps::forest_look::read_sky(edited(text, "-0.3677337185406003, ", "")).error.description,
+  EXPECT_EQ(maps::forest_look::read_sky(edited(text, "-0.3677337185406003,\\s*", "")).error.description,
             "invalid length 2, expected an array of length 3");
-  EXPECT_EQ(maps::forest_look::read_sky(edited(text, "\\[-0.3677337185406003", "[1, -0.3677337185406003")).error.description,
+  EXPECT_EQ(maps::forest_look::read_sky(edited(text, "\\[\\s*-0.3677337185406003", "[1, -0.3677337185406003")).error.description,
             "trailing characters");
   // The night description has the same form.
   EXPECT_TRUE(maps::forest_look::read_sky(embedded(assets::night_sky_json())));
