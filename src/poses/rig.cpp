@@ -28,6 +28,7 @@ Authored decode_pose_table(std::string_view text) {
 const Authored& pose_table() { return POSE_TABLE.get(); }
 
 GaitKey sample_gait(const std::vector<GaitKey>& table, float phase) {
+  if (table.empty()) return {};
   float wrapped = phase - std::trunc(phase);
   if (wrapped < 0.0f) wrapped += 1.0f;
   const auto n = static_cast<float>(table.size());

@@ -63,7 +63,7 @@ Authored decode_pose_table(std::string_view text);
 const Authored& pose_table();
 
 // The gait table sampled at `phase` cycles: wrapped into [0, 1), blended linearly between the two
-// neighbouring rows (the row after the last is row 0). The table must not be empty.
+// neighbouring rows (the row after the last is row 0). An empty table gives the rest pose (all 0).
 GaitKey sample_gait(const std::vector<GaitKey>& table, float phase);
 
 }  // namespace poses
