@@ -75,6 +75,12 @@ struct ColorGrading {
   float gamma = 1.0f;
 };
 
+// A cube picture shown wherever the camera sees no surface; brightness in nits like the lights.
+struct Skybox {
+  Handle<Image> image;
+  float brightness = 1000.0f;
+};
+
 struct Bloom {
   float intensity = 0.15f;
   float threshold = 0.0f;
@@ -97,6 +103,7 @@ struct Camera {
   float exposure_ev100 = 9.7f;  // light values are scaled by 1 / (1.2 * 2^ev100)
   std::optional<DistanceFog> fog;
   std::optional<EnvironmentMap> environment;
+  std::optional<Skybox> skybox;
   std::optional<Bloom> bloom;
   bool active = true;
 };

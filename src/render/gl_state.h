@@ -120,6 +120,7 @@ struct RendererState {
   GLuint sprite_program = 0;
   GLuint bloom_program = 0;
   GLuint fxaa_program = 0;
+  GLuint skybox_program = 0;
   std::vector<Target> bloom_chain;  // half size, quarter size, ...
   std::vector<glm::uvec2> bloom_sizes;
 

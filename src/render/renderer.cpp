@@ -25,6 +25,7 @@ Renderer::~Renderer() {
   glDeleteProgram(s.sprite_program);
   glDeleteProgram(s.bloom_program);
   glDeleteProgram(s.fxaa_program);
+  glDeleteProgram(s.skybox_program);
   for (Target& t : s.bloom_chain) {
     glDeleteFramebuffers(1, &t.framebuffer);
     glDeleteTextures(1, &t.colour);

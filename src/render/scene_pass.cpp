@@ -9,6 +9,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "render/gl_blocks.h"
+#include "render/shaders.h"
 
 namespace render::gl {
 
@@ -431,6 +432,26 @@ gl::LightsBlock lights_block(const Frame& frame, const std::vector<const Directi
   return b;
 }
 
+void draw_skybox(RendererState& s, const AssetRefs& assets, const Skybox& sky) {
+  const GLuint cube = texture_for(s, assets.images, sky.image, GL_TEXTURE_CUBE_MAP);
+  if (!cube) return;
+  if (!s.skybox_program) {
+    s.skybox_program = link_program(shaders::skybox_vertex(), shaders::skybox_fragment(), "skybox", s.errors);
+    if (!s.skybox_program) return;
+  }
+  glUseProgram(s.skybox_program);
+  glUniform1f(0, sky.brightness);
+  glBindTextureUnit(0, cube);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  glDepthMask(GL_FALSE);
+  glDepthFunc(GL_GEQUAL);  // only where the depth is still the cleared 0 (nothing drawn)
+  glBindVertexArray(s.empty_vao);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glDepthFunc(GL_GREATER);
+  glDepthMask(GL_TRUE);
+}
+
 }  // namespace
 
 void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame, const Camera& camera) {
@@ -534,6 +555,7 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
   pass.shadows = std::any_of(lights.directional, lights.directional + lights.counts.x,
                              [](const gl::DirectionalLightBlock& d) { return d.shadow.w >= 0.0f; });
   draw_items(s, assets, frame, opaque, false, pass);
+  if (camera.skybox) draw_skybox(s, assets, *camera.skybox);
   if (!blended.empty()) {
     const auto w = static_cast<GLsizei>(s.size.x), h = static_cast<GLsizei>(s.size.y);
     glBlitNamedFramebuffer(s.scene_framebuffer, s.scene_depth_framebuffer, 0, 0, w, h, 0, 0, w, h,

@@ -582,6 +582,27 @@ void main() {
 }
 )";
 
+// The sky box: drawn at the far plane, so depth testing leaves it only where nothing was drawn.
+constexpr std::string_view kSkyboxVertex = R"(
+out vec3 direction;
+void main() {
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+  vec4 far_point = view.inverse_view * (view.inverse_projection * vec4(p, 1.0, 1.0));
+  direction = far_point.xyz / far_point.w - view.camera_position.xyz;
+  gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+constexpr std::string_view kSkyboxFragment = R"(
+in vec3 direction;
+layout(location = 0) out vec4 out_color;
+layout(binding = 0) uniform samplerCube sky;
+layout(location = 0) uniform float u_brightness;
+void main() {
+  out_color = vec4(texture(sky, normalize(direction)).rgb * u_brightness * view.camera_position.w, 1.0);
+}
+)";
+
 constexpr std::string_view kPassHeader = R"(
 in vec2 uv;
 layout(location = 0) out vec4 out_color;
@@ -681,6 +702,8 @@ std::string tonemap_fragment() { return join({kVersion, kTonemap}); }
 std::string fullscreen_pass_fragment(std::string_view body) {
   return join({kVersion, kViewBlock, kPassHeader, "#line 1 1\n", body});
 }
+std::string skybox_vertex() { return join({kVersion, kViewBlock, kSkyboxVertex}); }
+std::string skybox_fragment() { return join({kVersion, kViewBlock, kSkyboxFragment}); }
 std::string fxaa_fragment() { return join({kVersion, kFxaa}); }
 std::string bloom_fragment() { return join({kVersion, kBloom}); }
 std::string sprite_vertex() { return join({kVersion, kSpriteVertex}); }

@@ -18,6 +18,8 @@ std::string tonemap_fragment();
 std::string fullscreen_pass_fragment(std::string_view body);
 std::string bloom_fragment();
 std::string fxaa_fragment();
+std::string skybox_vertex();
+std::string skybox_fragment();
 std::string sprite_vertex();
 std::string sprite_fragment();
 

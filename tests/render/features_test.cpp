@@ -176,6 +176,36 @@ Image solid_cube(glm::vec4 colour) {
   return image;
 }
 
+TEST_F(Features, SkyboxFillsWhereNothingIsDrawn) {
+  test::Stores stores;
+  Image sky;
+  sky.dimension = ImageDimension::Cube;
+  sky.format = TextureFormat::Rgba8Unorm;
+  sky.generate_mips = false;
+  sky.sampler.mag = sky.sampler.min = Filter::Nearest;  // one texel a face: no blending across edges
+  // Faces +X -X +Y -Y +Z -Z.
+  const std::uint8_t faces[6][4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255},
+                                    {255, 255, 0, 255}, {0, 255, 255, 255}, {255, 0, 255, 255}};
+  for (const auto& face : faces) sky.data.insert(sky.data.end(), face, face + 4);
+  Frame frame;
+  frame.items.push_back(wall(stores, linear(1.0f, 1.0f, 1.0f), 5.0f));
+  frame.items[0].world = math::to_matrix({{-5.5f, 0.0f, -5.0f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
+  Camera camera;
+  camera.projection = Perspective{1.0f, 0.1f, 100.0f};
+  camera.tonemapping = Tonemapping::None;
+  camera.exposure_ev100 = 0.0f;  // exposure 1 / 1.2
+  camera.skybox = Skybox{stores.images.add(sky), 1.2f};
+  frame.cameras.push_back(camera);
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+  Pixels p = read_pixels(*renderer_);
+  expect_rgb(pixel(p, 48, 32), {255, 0, 255});  // looking down -Z
+  expect_rgb(pixel(p, 8, 32), {255, 255, 255});  // the wall covers the left half
+  frame.cameras[0].world = math::to_matrix(math::looking_at({0, 0, 0}, {1, 0, 0}));
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  expect_rgb(pixel(read_pixels(*renderer_), 32, 32), {255, 0, 0});
+}
+
 TEST_F(Features, EnvironmentAndLightmapsLightSurfaces) {
   test::Stores stores;
   Frame frame;
