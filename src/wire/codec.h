@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -453,44 +455,63 @@ constexpr auto make_sorted_keys() {
 template <class R>
 inline constexpr auto SORTED_KEYS = make_sorted_keys<R>();
 
-// A key of at most 8 bytes packed into an integer (the keys of the frequent records are one to three
-// letters); with its length beside it, equal pairs mean equal keys.
+// A key of at most 8 bytes packed left-aligned into an integer (the keys of the frequent records are
+// one to three letters): integer order is then the keys' byte order, and with the length beside it
+// equal pairs mean equal keys.
 constexpr std::uint64_t pack_key(std::string_view key) {
   if (key.size() > 8) return 0;
+  if (std::is_constant_evaluated()) {
+    std::uint64_t packed = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+      packed = (packed << 8) | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
+    }
+    return packed;
+  }
+  unsigned char bytes[8] = {};
+  std::memcpy(bytes, key.data(), key.size());
   std::uint64_t packed = 0;
-  for (const char c : key) packed = (packed << 8) | static_cast<unsigned char>(c);
+  std::memcpy(&packed, bytes, 8);
+  if constexpr (std::endian::native == std::endian::little) packed = __builtin_bswap64(packed);
   return packed;
 }
 
-// (packed key, length, field position), sorted: a binary search over integers finds a short key.
+struct PackedKey {
+  std::uint64_t packed;
+  std::size_t length;
+  std::size_t field;
+  constexpr bool before(std::uint64_t p, std::size_t n) const { return packed < p || (packed == p && length < n); }
+  constexpr bool matches(std::uint64_t p, std::size_t n) const { return packed == p && length == n; }
+};
+
 template <class R>
 constexpr auto make_packed_keys() {
-  std::array<std::array<std::uint64_t, 3>, FIELD_COUNT<R>> keys{};
+  std::array<PackedKey, FIELD_COUNT<R>> keys{};
   [&]<std::size_t... I>(std::index_sequence<I...>) {
     ((keys[I] = {pack_key(std::get<I>(Table<R>::fields).key), std::get<I>(Table<R>::fields).key.size(), I}), ...);
   }(std::make_index_sequence<FIELD_COUNT<R>>{});
-  std::sort(keys.begin(), keys.end());
+  std::sort(keys.begin(), keys.end(), [](const PackedKey& a, const PackedKey& b) { return a.before(b.packed, b.length); });
   return keys;
 }
 template <class R>
 inline constexpr auto PACKED_KEYS = make_packed_keys<R>();
 
+// The field position of a key, or -1.
 template <class R>
 int field_index(std::string_view key) {
   if (key.size() <= 8) {
     const std::uint64_t packed = pack_key(key);
     const auto& keys = PACKED_KEYS<R>;
-    std::size_t low = 0, high = keys.size();
+    std::size_t low = 0;
+    std::size_t high = keys.size();
     while (low < high) {
       const std::size_t mid = (low + high) / 2;
-      const auto& k = keys[mid];
-      if (k[0] < packed || (k[0] == packed && k[1] < key.size())) {
+      if (keys[mid].before(packed, key.size())) {
         low = mid + 1;
       } else {
         high = mid;
       }
     }
-    if (low < keys.size() && keys[low][0] == packed && keys[low][1] == key.size()) return static_cast<int>(keys[low][2]);
+    if (low < keys.size() && keys[low].matches(packed, key.size())) return static_cast<int>(keys[low].field);
     return -1;
   }
   const auto& keys = SORTED_KEYS<R>;
@@ -572,9 +593,8 @@ struct TagEntry {
 };
 
 inline void write_tag(std::string& out, const TagEntry& tag, bool& first) {
-  if (!first) out += ',';
+  append_key(out, tag.key, !first);
   first = false;
-  append_key(out, tag.key);
   out += '"';
   out += tag.word;
   out += '"';
@@ -590,9 +610,12 @@ void write_field(std::string& out, const R& record, bool& first, const TagEntry*
   }
   const auto& value = record.*(F::member);
   if (field.emit == Emit::UnlessDefault && F::codec::same(value, record_defaults<R>().*(F::member))) return;
-  if (!first) out += ',';
+  if constexpr (Table<R>::shape != Shape::TupleStruct) {
+    append_key(out, field.key, !first);
+  } else if (!first) {
+    out += ',';
+  }
   first = false;
-  if constexpr (Table<R>::shape != Shape::TupleStruct) append_key(out, field.key);
   F::codec::template write<O>(out, value);
 }
 

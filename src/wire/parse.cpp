@@ -94,6 +94,21 @@ class TextParser {
     }
   }
 
+  // Parses the value of stack[slot] (through `part`). A scalar goes straight into the slot; an array or
+  // object is built aside, since building it pushes onto the same stack and may move the slot.
+  template <class Entry, class Part>
+  bool parse_element(std::vector<Entry>& stack, std::size_t slot, Part part, int depth) {
+    if (p_ != end_ && (*p_ == '{' || *p_ == '[')) {
+      Value nested;
+      if (!parse_value(nested, depth)) return false;
+      part_of(stack[slot], part) = std::move(nested);
+      return true;
+    }
+    return parse_value(part_of(stack[slot], part), depth);
+  }
+  static Value& part_of(Member& m, Value Member::*part) { return m.*part; }
+  static Value& part_of(Value& v, int) { return v; }
+
   bool parse_object(Value& out, int depth) {
     if (depth > MAX_DEPTH) {
       error_ = "recursion limit exceeded";
@@ -112,14 +127,13 @@ class TextParser {
     while (true) {
       skip_space();
       if (p_ == end_ || *p_ != '"') return fail("expected object key");
-      Member m;
-      if (!parse_string(m.key)) return false;
+      const std::size_t slot = member_stack_.size();
+      if (!parse_string(member_stack_.emplace_back().key)) return false;
       skip_space();
       if (p_ == end_ || *p_ != ':') return fail("expected `:`");
       ++p_;
       skip_space();
-      if (!parse_value(m.value, depth)) return false;
-      member_stack_.push_back(std::move(m));
+      if (!parse_element(member_stack_, slot, &Member::value, depth)) return false;
       skip_space();
       if (p_ == end_) return fail("EOF while parsing an object");
       if (*p_ == ',') {
@@ -159,9 +173,9 @@ class TextParser {
     const std::size_t base = element_stack_.size();
     while (true) {
       skip_space();
-      Value element;
-      if (!parse_value(element, depth)) return false;
-      element_stack_.push_back(std::move(element));
+      const std::size_t slot = element_stack_.size();
+      element_stack_.emplace_back();
+      if (!parse_element(element_stack_, slot, 0, depth)) return false;
       skip_space();
       if (p_ == end_) return fail("EOF while parsing a list");
       if (*p_ == ',') {

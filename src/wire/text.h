@@ -22,20 +22,25 @@ void append_signed(std::string& out, std::int64_t value);
 void append_float32(std::string& out, float value);
 void append_float64(std::string& out, double value);
 
-// Appends `"key":` for a key that needs no escaping (every key of the protocol).
-inline void append_key(std::string& out, std::string_view key) {
+// Appends `"key":` (after a comma when `comma`) for a key that needs no escaping: every key of the
+// protocol. One append, as the writers call this for every field.
+inline void append_key(std::string& out, std::string_view key, bool comma = false) {
   char piece[64];
-  if (key.size() + 3 > sizeof piece) {
+  if (key.size() + 4 > sizeof piece) {
+    if (comma) out += ',';
     out += '"';
     out += key;
     out += "\":";
     return;
   }
-  piece[0] = '"';
-  key.copy(piece + 1, key.size());
-  piece[key.size() + 1] = '"';
-  piece[key.size() + 2] = ':';
-  out.append(piece, key.size() + 3);
+  std::size_t n = 0;
+  if (comma) piece[n++] = ',';
+  piece[n++] = '"';
+  key.copy(piece + n, key.size());
+  n += key.size();
+  piece[n++] = '"';
+  piece[n++] = ':';
+  out.append(piece, n);
 }
 
 }  // namespace wire
