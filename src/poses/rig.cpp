@@ -29,7 +29,7 @@ const Authored& pose_table() { return POSE_TABLE.get(); }
 
 GaitKey sample_gait(const std::vector<GaitKey>& table, float phase) {
   if (table.empty()) return {};
-  float wrapped = phase - std::trunc(phase);
+  float wrapped = std::isfinite(phase) ? phase - std::trunc(phase) : 0.0f;  // no phase: the first row
   if (wrapped < 0.0f) wrapped += 1.0f;
   const auto n = static_cast<float>(table.size());
   const float c = n * wrapped;

@@ -72,6 +72,7 @@ TEST(RigDocument, GaitSampling) {
   EXPECT_NEAR(poses::sample_gait(table, 1.25f).sway, 4.0f, 1e-5f);
   EXPECT_NEAR(poses::sample_gait(table, -0.75f).sway, 4.0f, 1e-5f);
   EXPECT_EQ(poses::sample_gait({}, 0.3f).heave, 0.0f);
+  EXPECT_EQ(poses::sample_gait(table, std::nanf("")).sway, 0.0f);
   std::vector<poses::GaitKey> three(3);
   three[1].elbow = 3.0f;
   EXPECT_NEAR(poses::sample_gait(three, 0.5f).elbow, 1.5f, 1e-5f);
