@@ -159,7 +159,7 @@ void extend_material(inout PbrInput pbr) {}
 vec4 extend_output(PbrInput pbr, vec4 lit) { return lit; }
 )";
 
-// Lighting after the Filament model: GGX distribution, height-correlated Smith visibility, Schlick
+// Physically based lighting: GGX distribution, height-correlated Smith visibility, Schlick
 // Fresnel and Burley diffuse; ambient light through the analytic split-sum approximation.
 constexpr std::string_view kLighting = R"(
 layout(binding = 5) uniform sampler2DArrayShadow shadow_maps;
