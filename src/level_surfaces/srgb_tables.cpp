@@ -8,7 +8,7 @@
 namespace level_surfaces {
 namespace {
 
-float clamp01(float x) { return x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x); }
+float clamp01(float x) { return !(x > 0.0f) ? 0.0f : (x > 1.0f ? 1.0f : x); }  // not-a-number gives 0
 
 // The smallest float in [0, 1) whose code is above `code`, by bisection over the bit patterns.
 float threshold(int code) {

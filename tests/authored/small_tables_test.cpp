@@ -96,6 +96,8 @@ TEST(ColourTables, DecodeAndThresholds) {
   EXPECT_EQ(level_surfaces::srgb_encode(t, 1.0f), 255);
   EXPECT_EQ(level_surfaces::srgb_encode(t, -3.0f), 0);
   EXPECT_EQ(level_surfaces::srgb_encode(t, 7.0f), 255);
+  EXPECT_EQ(level_surfaces::srgb_encode(t, std::nanf("")), 0);
+  EXPECT_EQ(level_surfaces::srgb_encode_direct(std::nanf("")), 0);
   for (float x = 0.0f; x <= 1.0f; x += 0.000731f) {
     EXPECT_EQ(level_surfaces::srgb_encode(t, x), level_surfaces::srgb_encode_direct(x)) << x;
   }
