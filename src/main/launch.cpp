@@ -51,17 +51,17 @@ void create_folder(const std::optional<std::string>& folder, std::string_view fa
   if (error) fatal::end(std::string(failure) + ": " + error.message());
 }
 
-int run_server_role(const std::string& value, const SharedOptions& options) {
+int run_server_role(const Roles& roles, const std::string& value, const SharedOptions& options) {
   const std::uint16_t port = server_port(value);
   if (!is_fixed_ladder_port(port) && options.seat_floor) {
     ladder::FLOOR_OVERRIDE = ladder::FloorOverride{options.seat_floor->pyramid, options.seat_floor->floor};
   }
-  if (options.human_drone) return run_human_drone_server(value, options.map.value_or(MapId::Courtyard));
-  return run_dedicated_server(value, options.map);
+  if (options.human_drone) return roles.human_drone_server(value, options.map.value_or(MapId::Courtyard));
+  return roles.dedicated_server(value, options.map);
 }
 
 // The client path: check folders, window position, the shots plan and the preferences location.
-int run_client_path(const Args& args, SharedOptions options, servers::ServerList server_list) {
+int run_client_path(const Roles& roles, const Args& args, SharedOptions options, servers::ServerList server_list) {
   if (const std::optional<std::string> message = check_map_check(args)) exit_with_string(*message);
   ClientStart start;
   start.check_folder = check_chain_folder(args);
@@ -90,12 +90,19 @@ int run_client_path(const Args& args, SharedOptions options, servers::ServerList
   start.args = args;
   start.options = std::move(options);
   start.server_list = std::move(server_list);
-  return run_client(std::move(start));
+  return roles.client(std::move(start));
 }
 
 }  // namespace
 
-int run_main(const Args& args) {
+Roles built_roles() {
+  return Roles{&run_matchmaker,         &run_lobby,         &run_dedicated_server,
+               &run_human_drone_server, &run_status_query,  &run_client};
+}
+
+int run_main(const Args& args) { return run_main(args, built_roles()); }
+
+int run_main(const Args& args, const Roles& roles) {
   if (has_arg(args, VERSION_OPTION)) {
     std::cout << version::PRODUCT << ' ' << version::VERSION << '\n';
     return 0;
@@ -110,18 +117,18 @@ int run_main(const Args& args) {
   SharedOptions options = value_or_exit(read_shared_options(args, posix::env_var(SPECTATOR_KEY_VAR)));
 
   if (const std::optional<std::string> address = arg_value(args, MATCHMAKER)) {
-    return run_matchmaker(*address, matchmaker_queue_key());
+    return roles.matchmaker(*address, matchmaker_queue_key());
   }
   if (const std::optional<std::string> address = arg_value(args, LOBBY)) {
-    return run_lobby(*address, has_arg(args, LOBBY_DEV_ROOMS));
+    return roles.lobby(*address, has_arg(args, LOBBY_DEV_ROOMS));
   }
   if (has_arg(args, MATCHMAKER_VERSION)) {
     std::cout << version::MATCHMAKER_PROTOCOL_PREFIX << version::MATCHMAKER_PROTOCOL << '\n';
     return 0;
   }
-  if (const std::optional<std::string> value = arg_value(args, SERVER)) return run_server_role(*value, options);
-  if (const std::optional<std::string> address = arg_value(args, STATUS)) return run_status_query(*address);
-  return run_client_path(args, std::move(options), std::move(server_list));
+  if (const std::optional<std::string> value = arg_value(args, SERVER)) return run_server_role(roles, *value, options);
+  if (const std::optional<std::string> address = arg_value(args, STATUS)) return roles.status_query(*address);
+  return run_client_path(roles, args, std::move(options), std::move(server_list));
 }
 
 }  // namespace launch

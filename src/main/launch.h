@@ -7,6 +7,8 @@
 #include "hunt_shots/options.h"
 #include "main/args.h"
 #include "main/options.h"
+#include "maps/catalogue.h"
+#include "queue/key.h"
 #include "servers/server_list.h"
 
 namespace launch {
@@ -27,8 +29,22 @@ struct ClientStart {
   bool window_cloak = false;  // hide the window behind the splash cover: plain play runs only
 };
 
+// The roles the launch hands the process to; each returns the exit status.
+struct Roles {
+  int (*matchmaker)(const std::string& address, const queue::Key& key);
+  int (*lobby)(const std::string& address, bool dev_rooms);
+  int (*dedicated_server)(const std::string& value, std::optional<MapId> map);
+  int (*human_drone_server)(const std::string& value, MapId map);
+  int (*status_query)(const std::string& address);
+  int (*client)(ClientStart start);
+};
+
+// The roles of this build (main/roles.h).
+Roles built_roles();
+
 // Reads the command line once and hands the process to the first role whose option is present, the
 // game client when none is; returns the exit status.
+int run_main(const Args& args, const Roles& roles);
 int run_main(const Args& args);
 
 }  // namespace launch

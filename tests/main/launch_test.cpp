@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr const char* CLIENT_MISSING = "The game client is not available in this build.\n";
-constexpr const char* SERVER_MISSING = "The dedicated server is not available in this build.\n";
 constexpr const char* MAP_MESSAGE = "--map requires a known arena slug, such as courtyard or night-shuttle.\n";
 constexpr const char* SPECTATE_MESSAGE = "--spectate requires <host:port|auto>.\n";
 constexpr const char* HUNT_MESSAGE =
@@ -27,7 +25,8 @@ struct Case {
   std::string err;
 };
 
-// Runs each case with a console (both streams piped) and checks both streams and the exit status.
+// Runs each case with a console (both streams piped) and checks both streams and the exit status. The
+// cases end before any role starts; which role runs is checked in-process (dispatch_test.cpp).
 void expect_cases(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
     std::string line;
@@ -48,9 +47,7 @@ TEST(Launch, OneShotQueriesWinOverEverythingElse) {
       {{"--server", "9000", "--map", "moon", "--version"}, 0, "Vantor 0.7.12\n", ""},
       {{"--spectate", "auto:", "--protocol"}, 0, "7\n", ""},
       {{"--matchmaker-version"}, 0, "q1\n", ""},
-      // Options are whole arguments: no equals form, no abbreviation.
-      {{"--version=1"}, 1, "", CLIENT_MISSING},
-      {{"--VERSION"}, 1, "", CLIENT_MISSING},
+      {{"--matchmaker-version", "--map", "moon"}, 2, "", MAP_MESSAGE},
   });
 }
 
@@ -58,19 +55,16 @@ TEST(Launch, SharedOptionMessages) {
   expect_cases({
       {{"--map", "moon"}, 2, "", MAP_MESSAGE},
       {{"--map"}, 2, "", MAP_MESSAGE},
-      {{"--map", "NIGHT-SHUTTLE"}, 1, "", CLIENT_MISSING},
+      {{"--map", "--server", "9000"}, 2, "", MAP_MESSAGE},
       {{"--spectate", "auto:"}, 2, "", "--spectate auto: is not a pyramid.\n"},
       {{"--spectate", "auto:Duel"}, 2, "", "--spectate auto:Duel is not a pyramid.\n"},
       {{"--spectate", "autopilot"}, 2, "", SPECTATE_MESSAGE},
       {{"--spectate", "   "}, 2, "", SPECTATE_MESSAGE},
       {{"--spectate", "--connect"}, 2, "", SPECTATE_MESSAGE},
       {{"--spectate"}, 2, "", SPECTATE_MESSAGE},
-      {{"--spectate", "-"}, 1, "", CLIENT_MISSING},
       {{"--seat", "A-SNIPER"}, 2, "", SEAT_MESSAGE},
       {{"--seat", "duel:6"}, 2, "", SEAT_MESSAGE},
-      {{"--seat", "duel:3"}, 1, "", CLIENT_MISSING},
-      {{"--seat", "b-drone"}, 1, "", CLIENT_MISSING},
-      {{"--seat"}, 1, "", CLIENT_MISSING},
+      {{"--seat", "--server", "9000"}, 2, "", SEAT_MESSAGE},
   });
 }
 
@@ -79,12 +73,12 @@ TEST(Launch, HuntRules) {
       {{"--map", "lantern_wilds", "--connect", "host:1"}, 2, "", HUNT_MESSAGE},
       {{"--hunt", "--spectate", "auto"}, 2, "", HUNT_MESSAGE},
       {{"--hunt", "--server", "9000", "--mode", "hunt"}, 2, "", HUNT_MESSAGE},
+      {{"--hunt", "--server", "9000"}, 2, "", HUNT_MESSAGE},
+      {{"--map", "lantern_wilds", "--deathmatch-connect", "h:1"}, 2, "", HUNT_MESSAGE},
       {{"--server", "9000", "--mode", "hunt", "--map", "lantern_wilds", "--connect", "h:1"}, 2, "", HUNT_MESSAGE},
-      {{"--server", "9000", "--mode", "hunt", "--map", "lantern_wilds"}, 1, "", SERVER_MISSING},
-      {{"--server", "9000", "--mode", "hunt", "--hunt-stage"}, 1, "", SERVER_MISSING},
       {{"--server", "9000", "--mode", "hunt", "--hunt-stage", "--connect", "h:1"}, 2, "", HUNT_STAGE_MESSAGE},
+      {{"--server", "9000", "--hunt-stage"}, 2, "", HUNT_STAGE_MESSAGE},
       {{"--hunt-stage"}, 2, "", HUNT_STAGE_MESSAGE},
-      {{"--hunt"}, 1, "", CLIENT_MISSING},
       // The hunt rules come before any role.
       {{"--matchmaker", "0.0.0.0:7700", "--hunt-stage"}, 2, "", HUNT_STAGE_MESSAGE},
   });
@@ -92,32 +86,19 @@ TEST(Launch, HuntRules) {
 
 TEST(Launch, FirstOccurrenceAndCheckOrder) {
   expect_cases({
-      {{"--map", "courtyard", "--map", "moon"}, 1, "", CLIENT_MISSING},
       {{"--map", "moon", "--map", "courtyard"}, 2, "", MAP_MESSAGE},
-      // Spectate is read before the map, the map before the seat.
+      // Spectate is read before the map, the map before the hunt rules, those before the seat.
       {{"--seat", "x", "--map", "moon", "--spectate", "autox"}, 2, "", SPECTATE_MESSAGE},
       {{"--seat", "x", "--map", "moon"}, 2, "", MAP_MESSAGE},
-      // Client-path options are not read when a role runs.
-      {{"--server", "9000", "--window-position", "bad", "--map-check"}, 1, "", SERVER_MISSING},
-      {{"--status", "127.0.0.1:7777", "--preferences-file"}, 1, "", "The status query is not available in this build.\n"},
+      {{"--seat", "x", "--hunt-stage"}, 2, "", HUNT_STAGE_MESSAGE},
+      // On the client path: map check, then the folders, then the window position, shots, preferences.
+      {{"--window-position", "bad", "--map-check"}, 2, "", "--map-check requires an output directory.\n"},
+      {{"--preferences-file", "--window-position", "bad"}, 2, "", WINDOW_POSITION_MESSAGE},
+      {{"--preferences-file", "--shots"}, 2, "", "--shots requires an output directory.\n"},
   });
 }
 
-TEST(Launch, RoleOrder) {
-  expect_cases({
-      {{"--lobby", "7700", "--matchmaker", "0.0.0.0:7701"}, 1, "", "The matchmaker is not available in this build.\n"},
-      {{"--server", "9000", "--lobby", "7700"}, 1, "", "The lobby service is not available in this build.\n"},
-      {{"--server", "9000", "--matchmaker-version"}, 0, "q1\n", ""},
-      {{"--status", "h:1", "--server", "9000"}, 1, "", SERVER_MISSING},
-      {{"--server", "9000", "--human-drone"}, 1, "", "The two-against-two room is not available in this build.\n"},
-      // A role option with no value after it counts as absent.
-      {{"--matchmaker"}, 1, "", CLIENT_MISSING},
-      {{"--status", "--server"}, 1, "", "The status query is not available in this build.\n"},
-      {{"--lobby", "--server"}, 1, "", "The lobby service is not available in this build.\n"},
-  });
-}
-
-TEST(Launch, ClientPathOptions) {
+TEST(Launch, ClientPathMessages) {
   expect_cases({
       {{"--map-check", "--smoke-test", "checks"}, 2, "", "--map-check requires an output directory.\n"},
       {{"--map-check"}, 2, "", "--map-check requires an output directory.\n"},
@@ -126,34 +107,13 @@ TEST(Launch, ClientPathOptions) {
       {{"--window-position", "16385x0"}, 2, "", WINDOW_POSITION_MESSAGE},
       {{"--window-position", "10"}, 2, "", WINDOW_POSITION_MESSAGE},
       {{"--window-position", "--10x5"}, 2, "", WINDOW_POSITION_MESSAGE},
-      {{"--window-position", "16384x-16384"}, 1, "", CLIENT_MISSING},
-      {{"--window-position", "-200,100"}, 1, "", CLIENT_MISSING},
+      {{"--window-position"}, 2, "", WINDOW_POSITION_MESSAGE},
       {{"--shots-delay", "3"}, 2, "", "--shots-every, --shots-count and --shots-delay need --shots <directory>.\n"},
       {{"--shots", "--shots-count", "3"}, 2, "", "--shots requires an output directory.\n"},
+      {{"--shots", "s", "--shots-count", "0"}, 2, "", "--shots-count requires a number, from 1 to 200.\n"},
       {{"--preferences-file"}, 2, "", "--preferences-file requires a file path.\n"},
       {{"--preferences-file", "--x"}, 2, "", "--preferences-file requires a file path.\n"},
-      {{"--hunt-view", "stills"}, 1, "", "The hunt stills run (--hunt-view) is not available in this build.\n"},
   });
-}
-
-TEST(Launch, ClientPathCreatesCheckFolders) {
-  const std::filesystem::path root = child::fresh_folder("checks");
-  child::Setup setup;
-  setup.cwd = root;
-  // "--smoke-skins" ignores a broken "--preferences-file": that run keeps no preferences at all.
-  const child::Result result = child::run_vantor(
-      {"--smoke-skins", "skins/a", "--menu-check", "menu", "--survival-check", "survive", "--preferences-file"}, setup);
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, CLIENT_MISSING);
-  EXPECT_TRUE(std::filesystem::is_directory(root / "skins/a"));
-  EXPECT_TRUE(std::filesystem::is_directory(root / "menu"));
-  EXPECT_TRUE(std::filesystem::is_directory(root / "survive"));
-
-  // The chain takes the first option present with a following argument, whatever it holds.
-  const child::Result chain = child::run_vantor({"--smoke-test", "--benchmark", "--anim-check"}, setup);
-  EXPECT_EQ(chain.status, 1);
-  EXPECT_TRUE(std::filesystem::is_directory(root / "--benchmark"));
-  std::filesystem::remove_all(root);
 }
 
 TEST(Launch, UncreatableCheckFolderIsFatal) {
@@ -167,6 +127,10 @@ TEST(Launch, UncreatableCheckFolderIsFatal) {
   const child::Result menu = child::run_vantor({"--menu-check", "/proc/no-such/folder"});
   EXPECT_EQ(menu.status, 101);
   EXPECT_NE(menu.err.find("Cannot create menu-check output directory: "), std::string::npos) << menu.err;
+
+  const child::Result survival = child::run_vantor({"--survival-check", "/proc/no-such/folder"});
+  EXPECT_EQ(survival.status, 101);
+  EXPECT_NE(survival.err.find("Cannot create survival-check output directory: "), std::string::npos) << survival.err;
 }
 
 TEST(Launch, SpectatorKeyIsNeverEchoed) {
@@ -174,11 +138,12 @@ TEST(Launch, SpectatorKeyIsNeverEchoed) {
   child::Setup setup;
   setup.env = {{"VANTOR_SPECTATOR_KEY", key}};
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {"--spectator-key", key, "--spectate", "auto"},
-           {"--spectate", "auto", "--map", "moon"},
-           {"--spectator-key", key, "--server", "9000"},
+           {"--spectator-key", key, "--spectate", "auto", "--map", "moon"},
+           {"--spectate", "auto", "--seat", "nobody"},
+           {"--spectator-key", key, "--window-position", "bad"},
        }) {
     const child::Result result = child::run_vantor(args, setup);
+    EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.out.find(key), std::string::npos);
     EXPECT_EQ(result.err.find(key), std::string::npos);
   }

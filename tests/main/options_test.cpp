@@ -6,7 +6,6 @@
 
 #include "ladder/ladder.h"
 #include "main/args.h"
-#include "main/launch.h"
 #include "main/options.h"
 
 namespace {
@@ -85,19 +84,6 @@ TEST(ServerValue, PortAfterTheLastColon) {
   EXPECT_TRUE(launch::is_fixed_ladder_port(7837));
   EXPECT_FALSE(launch::is_fixed_ladder_port(7838));
   EXPECT_FALSE(launch::is_fixed_ladder_port(7776));
-}
-
-TEST(ServerValue, FloorOverrideOnlyOutsideTheLadderPorts) {
-  // The server role is not in this build; it still sets the override before handing over.
-  ladder::FLOOR_OVERRIDE.reset();
-  EXPECT_EQ(launch::run_main({"vantor", "--server", "7790", "--seat", "2v2:3"}), 1);
-  EXPECT_FALSE(ladder::FLOOR_OVERRIDE.has_value());
-  EXPECT_EQ(launch::run_main({"vantor", "--server", "0.0.0.0:9000", "--seat", "2v2:3"}), 1);
-  ASSERT_TRUE(ladder::FLOOR_OVERRIDE.has_value());
-  EXPECT_EQ(ladder::room_of_port(9000), (LadderSlot{2, 3, 1}));
-  ladder::FLOOR_OVERRIDE.reset();
-  EXPECT_EQ(launch::run_main({"vantor", "--server", "host", "--seat", "a-sniper"}), 1);
-  EXPECT_FALSE(ladder::FLOOR_OVERRIDE.has_value());
 }
 
 TEST(WindowPosition, Values) {

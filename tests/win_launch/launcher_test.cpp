@@ -108,8 +108,9 @@ TEST(LogFile, RotatesThePreviousRun) {
   EXPECT_EQ(read_file(folder / "vantor-game.previous.log"), "7\n");
 
   // "--server" has a log of its own; the client's logs stay as they were.
-  EXPECT_EQ(child::run_vantor({"--server", "9000"}, setup).status, 1);
-  EXPECT_EQ(read_file(folder / "vantor-game-server.log"), "The dedicated server is not available in this build.\n");
+  EXPECT_EQ(child::run_vantor({"--server", "9000", "--map", "moon"}, setup).status, 2);
+  EXPECT_EQ(read_file(folder / "vantor-game-server.log"),
+            "--map requires a known arena slug, such as courtyard or night-shuttle.\n");
   EXPECT_EQ(read_file(folder / "vantor-game.log"), "q1\n");
   fs::remove_all(config);
 }
