@@ -490,7 +490,7 @@ TEST_F(Features, ProgramBudgetDefersDrawsAndCountsWaitingPrograms) {
 
 TEST_F(Features, ScreenshotsArriveAfterTheFrame) {
   test::Stores stores;
-  Frame frame = test::lit_scene(stores, kSmall);
+  Frame frame = test::lit_scene(stores);
   const auto dir = std::filesystem::temp_directory_path() / ("vantor_shots_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   request_screenshot(*renderer_, dir / "one.png");

@@ -34,7 +34,7 @@ Pixels load_png(const std::filesystem::path& path) {
 
 TEST_F(RenderTest, LitSceneMatchesReference) {
   test::Stores stores;
-  const Frame frame = test::lit_scene(stores, kSize);
+  const Frame frame = test::lit_scene(stores);
   render_frame(*renderer_, stores.refs(), frame, kSize);
   ASSERT_TRUE(new_errors().empty()) << new_errors().front();
   const Pixels picture = read_pixels(*renderer_);

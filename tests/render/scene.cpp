@@ -22,7 +22,7 @@ Image checker(std::uint32_t size, std::uint32_t cells, glm::u8vec4 a, glm::u8vec
   return image;
 }
 
-Frame lit_scene(Stores& stores, glm::uvec2 size) {
+Frame lit_scene(Stores& stores) {
   Frame frame;
   frame.clear_color = srgb(0.48f, 0.67f, 0.78f);
   frame.ambient = {srgb(0.79f, 0.86f, 1.0f), 260.0f};
@@ -106,7 +106,6 @@ Frame lit_scene(Stores& stores, glm::uvec2 size) {
   mark.z = 2;
   frame.sprites.push_back(mark);  // listed first, drawn on top by its stacking order
   frame.sprites.push_back(badge);
-  (void)size;
   return frame;
 }
 

@@ -21,6 +21,6 @@ Image checker(std::uint32_t size, std::uint32_t cells, glm::u8vec4 a, glm::u8vec
 
 // The small lit scene of the reference picture: ground, the five primitive shapes in several
 // materials, a shadowing sun, a point light, ambient light, and a screen-space quad on top.
-Frame lit_scene(Stores& stores, glm::uvec2 size);
+Frame lit_scene(Stores& stores);
 
 }  // namespace render::test
