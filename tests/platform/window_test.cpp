@@ -162,6 +162,49 @@ TEST_F(WindowTest, FocusLossReleasesHeldInput) {
   EXPECT_FALSE(input.focused);
 }
 
+// A virtual controller stands in for a real pad: connection, buttons, sticks and removal all travel
+// through the same device events.
+TEST_F(WindowTest, GamepadsConnectPressMoveAndLeave) {
+  // The hidden test window never has focus, and pads speak only to a focused window by default.
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  SDL_VirtualJoystickDesc desc{};
+  desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+  desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+  desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+  desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+  desc.button_mask = (1u << SDL_CONTROLLER_BUTTON_MAX) - 1;
+  desc.axis_mask = (1u << SDL_CONTROLLER_AXIS_MAX) - 1;
+  desc.name = "Test Pad";
+  const int device = SDL_JoystickAttachVirtualEx(&desc);
+  ASSERT_GE(device, 0) << SDL_GetError();
+  InputFrame input;
+  poll_input(*window_, input);
+  ASSERT_EQ(input.gamepads.size(), 1u);
+  EXPECT_EQ(input.gamepads[0].name, "Test Pad");
+
+  SDL_Joystick* joystick = SDL_JoystickFromInstanceID(input.gamepads[0].id);
+  ASSERT_NE(joystick, nullptr);
+  SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_A, SDL_PRESSED);
+  SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_LEFTX, 32767);
+  SDL_JoystickUpdate();
+  poll_input(*window_, input);
+  ASSERT_EQ(input.gamepads.size(), 1u);
+  const GamepadState& pad = input.gamepads[0];
+  EXPECT_TRUE(pad.pressed.test(static_cast<std::size_t>(GamepadButton::South)));
+  EXPECT_TRUE(pad.just_pressed.test(static_cast<std::size_t>(GamepadButton::South)));
+  EXPECT_FLOAT_EQ(pad.axes[static_cast<std::size_t>(GamepadAxis::LeftX)], 1.0f);
+
+  SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_A, SDL_RELEASED);
+  SDL_JoystickUpdate();
+  poll_input(*window_, input);
+  EXPECT_TRUE(input.gamepads[0].just_released.test(static_cast<std::size_t>(GamepadButton::South)));
+
+  ASSERT_EQ(SDL_JoystickDetachVirtual(device), 0);
+  poll_input(*window_, input);
+  EXPECT_TRUE(input.gamepads.empty());
+  EXPECT_TRUE(window_->gamepads.empty());
+}
+
 TEST_F(WindowTest, GamepadMappingsAreAcceptedWithoutDevices) {
   const auto added = add_gamepad_mappings(
       "0300000012340000abcd000001000000,Test Pad,a:b0,b:b1,x:b2,y:b3,back:b6,start:b7,"
