@@ -10,7 +10,7 @@ namespace {
 
 constexpr std::array<float, 2> SPAWN_A = {-6, 61};
 constexpr std::array<float, 2> SPAWN_B = {11, -35};
-// Further starts of side 0, after its spawn point.
+// Further starts of side 1, after its spawn point (side 0 starts at its spawn point only).
 constexpr std::array<std::array<float, 2>, 6> MORE_STARTS = {{{-30, 35}, {25, 25}, {45, -20}, {-40, -35}, {80, -80}, {-90, 90}}};
 constexpr float HALF_EXTENT = 200.0f;
 
@@ -24,8 +24,8 @@ world::Arena build_forest_arena() {
   world::Arena arena;
   const glm::vec3 a = clear(SPAWN_A), b = clear(SPAWN_B);
   arena.starts[0].push_back(a);
-  for (const auto& wish : MORE_STARTS) arena.starts[0].push_back(clear(wish));
   arena.starts[1].push_back(b);
+  for (const auto& wish : MORE_STARTS) arena.starts[1].push_back(clear(wish));
   arena.side_spawns = {a, b};
   arena.hx = HALF_EXTENT;
   arena.hz = HALF_EXTENT;

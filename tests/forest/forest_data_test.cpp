@@ -257,8 +257,8 @@ TEST(ForestArena, BuiltOnceWithItsContent) {
   EXPECT_TRUE(arena.holes.empty());
   EXPECT_EQ(arena.hx, 200.0f);
   EXPECT_EQ(arena.hz, 200.0f);
-  ASSERT_EQ(arena.starts[0].size(), 7u);
-  ASSERT_EQ(arena.starts[1].size(), 1u);
+  ASSERT_EQ(arena.starts[0].size(), 1u);
+  ASSERT_EQ(arena.starts[1].size(), 7u);
   EXPECT_EQ(arena.starts[0][0], arena.side_spawns[0]);
   EXPECT_EQ(arena.starts[1][0], arena.side_spawns[1]);
   EXPECT_NEAR(arena.side_spawns[0].x, -6.0f, 9.0f);

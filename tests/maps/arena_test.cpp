@@ -301,6 +301,11 @@ TEST(MapArenas, LanternWildsCopiesTheForestArena) {
     EXPECT_EQ(s.spawn, a.side_spawns[side]);
   }
   EXPECT_EQ(maps::map_starts(MapId::LanternWilds), a.starts);
+  // Side A starts at its spawn point only; side B has its spawn point first, then six more.
+  ASSERT_EQ(a.starts[0].size(), 1u);
+  ASSERT_EQ(a.starts[1].size(), 7u);
+  EXPECT_EQ(a.starts[0][0], a.side_spawns[0]);
+  EXPECT_EQ(a.starts[1][0], a.side_spawns[1]);
 }
 
 TEST(MapLayouts, OnlyNamedPiecesAreThinCover) {
