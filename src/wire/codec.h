@@ -8,9 +8,8 @@
 // Defaults are the record's own default member values.
 
 #include <algorithm>
+#include <charconv>
 #include <array>
-#include <bit>
-#include <cstring>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -110,9 +109,15 @@ bool read_integer(const Value& in, T& out, ReadContext& ctx) {
   }
 }
 
+// The longest text a formatted scalar takes ("-9223372036854775808", "false").
+inline constexpr std::size_t SCALAR_TEXT = 24;
+
 template <class T>
 struct Integer {
   using type = T;
+  // Formats into a buffer of at least SCALAR_TEXT bytes and returns the end: the writers gather a
+  // field's key and number, or a point's three numbers, into one append.
+  static char* format(char* p, T v) { return std::to_chars(p, p + SCALAR_TEXT, v).ptr; }
   template <KeyOrder>
   static void write(std::string& out, T v) {
     if constexpr (std::is_signed_v<T>) {
@@ -159,6 +164,10 @@ struct Float32 {
 
 struct Bool {
   using type = bool;
+  static char* format(char* p, bool v) {
+    const std::string_view text = v ? "true" : "false";
+    return std::copy(text.begin(), text.end(), p);
+  }
   template <KeyOrder>
   static void write(std::string& out, bool v) {
     out += v ? "true" : "false";
@@ -232,6 +241,7 @@ struct Fixed {
     return true;
   }
   static bool same(float a, float b) { return encode(a) == encode(b); }
+  static char* format(char* p, float v) { return Integer<Int>::format(p, encode(v)); }
 };
 
 template <std::size_t N>
@@ -245,12 +255,28 @@ struct FixedArray {
   using type = std::array<typename C::type, N>;
   template <KeyOrder O>
   static void write(std::string& out, const type& v) {
-    out += '[';
-    for (std::size_t i = 0; i < N; ++i) {
-      if (i != 0) out += ',';
-      C::template write<O>(out, v[i]);
+    if constexpr (requires(char* p, typename C::type e) { C::format(p, e); }) {
+      char text[N * (SCALAR_TEXT + 1) + 2];
+      out.append(text, format(text, v));
+    } else {
+      out += '[';
+      for (std::size_t i = 0; i < N; ++i) {
+        if (i != 0) out += ',';
+        C::template write<O>(out, v[i]);
+      }
+      out += ']';
     }
-    out += ']';
+  }
+  static char* format(char* p, const type& v)
+    requires requires(char* q, typename C::type e) { C::format(q, e); }
+  {
+    *p++ = '[';
+    for (std::size_t i = 0; i < N; ++i) {
+      if (i != 0) *p++ = ',';
+      p = C::format(p, v[i]);
+    }
+    *p++ = ']';
+    return p;
   }
   static Value to_value(const type& v) {
     Array elements;
@@ -459,20 +485,10 @@ inline constexpr auto SORTED_KEYS = make_sorted_keys<R>();
 // one to three letters): integer order is then the keys' byte order, and with the length beside it
 // equal pairs mean equal keys.
 constexpr std::uint64_t pack_key(std::string_view key) {
-  if (key.size() > 8) return 0;
-  if (std::is_constant_evaluated()) {
-    std::uint64_t packed = 0;
-    for (std::size_t i = 0; i < 8; ++i) {
-      packed = (packed << 8) | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
-    }
-    return packed;
-  }
-  unsigned char bytes[8] = {};
-  std::memcpy(bytes, key.data(), key.size());
+  if (key.empty() || key.size() > 8) return 0;
   std::uint64_t packed = 0;
-  std::memcpy(&packed, bytes, 8);
-  if constexpr (std::endian::native == std::endian::little) packed = __builtin_bswap64(packed);
-  return packed;
+  for (const char ch : key) packed = (packed << 8) | static_cast<unsigned char>(ch);
+  return packed << (8 * (8 - key.size()));
 }
 
 struct PackedKey {
@@ -610,7 +626,24 @@ void write_field(std::string& out, const R& record, bool& first, const TagEntry*
   }
   const auto& value = record.*(F::member);
   if (field.emit == Emit::UnlessDefault && F::codec::same(value, record_defaults<R>().*(F::member))) return;
-  if constexpr (Table<R>::shape != Shape::TupleStruct) {
+  constexpr bool keyed = Table<R>::shape != Shape::TupleStruct;
+  if constexpr (requires(char* p) { F::codec::format(p, value); }) {
+    // A short key and a formatted scalar or point go out in one append.
+    char text[64 + 4 * (SCALAR_TEXT + 1) + 2];
+    char* p = text;
+    if (!first) *p++ = ',';
+    if constexpr (keyed) {
+      static_assert(field.key.size() <= 60);
+      *p++ = '"';
+      p = std::copy(field.key.begin(), field.key.end(), p);
+      *p++ = '"';
+      *p++ = ':';
+    }
+    first = false;
+    out.append(text, F::codec::format(p, value));
+    return;
+  }
+  if constexpr (keyed) {
     append_key(out, field.key, !first);
   } else if (!first) {
     out += ',';
