@@ -1,0 +1,95 @@
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+// The built `vantor` run as a child with its standard output and error captured.
+struct VantorProcess {
+  pid_t pid = -1;
+  int out = -1;
+  int err = -1;
+  std::string out_text;
+  std::string err_text;
+
+  explicit VantorProcess(const std::vector<std::string>& arguments) {
+    const char* exe = std::getenv("VANTOR_EXE");
+    std::vector<std::string> all{exe != nullptr ? exe : "vantor"};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int out_pipe[2];
+    int err_pipe[2];
+    ::pipe2(out_pipe, O_CLOEXEC);
+    ::pipe2(err_pipe, O_CLOEXEC);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out_pipe[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err_pipe[1], STDERR_FILENO);
+    posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out_pipe[1]);
+    ::close(err_pipe[1]);
+    out = out_pipe[0];
+    err = err_pipe[0];
+  }
+  ~VantorProcess() {
+    if (pid > 0) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+    ::close(out);
+    ::close(err);
+  }
+
+  // Reads what is available on both streams for up to `wait`.
+  void pump_output(std::chrono::milliseconds wait) {
+    pollfd fds[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
+    if (::poll(fds, 2, static_cast<int>(wait.count())) <= 0) return;
+    char buffer[4096];
+    if (fds[0].revents & POLLIN) {
+      const ssize_t n = ::read(out, buffer, sizeof buffer);
+      if (n > 0) out_text.append(buffer, static_cast<std::size_t>(n));
+    }
+    if (fds[1].revents & POLLIN) {
+      const ssize_t n = ::read(err, buffer, sizeof buffer);
+      if (n > 0) err_text.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+
+  bool wait_for_output(const std::string& text, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (out_text.find(text) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      pump_output(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
+
+  // Waits for the exit and returns its status (-1 when it did not end in time).
+  int wait_exit(std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      int status = 0;
+      const pid_t done = ::waitpid(pid, &status, WNOHANG);
+      if (done == pid) {
+        pid = -1;
+        for (int i = 0; i < 5; ++i) pump_output(std::chrono::milliseconds(5));
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      if (std::chrono::steady_clock::now() > end) return -1;
+      pump_output(std::chrono::milliseconds(10));
+    }
+  }
+};
