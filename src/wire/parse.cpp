@@ -398,8 +398,8 @@ class TextParser {
 
 namespace {
 
-Result<Value> parse(std::string_view text) {
-  if (text.size() > MAX_DATAGRAM_BYTES) {
+Result<Value> parse(std::string_view text, std::size_t max_bytes) {
+  if (text.size() > max_bytes) {
     return Refusal{"datagram of " + std::to_string(text.size()) + " bytes is too long"};
   }
   try {
@@ -411,10 +411,10 @@ Result<Value> parse(std::string_view text) {
 
 }  // namespace
 
-Result<Value> parse_text(std::string_view text) { return parse(text); }
+Result<Value> parse_text(std::string_view text, std::size_t max_bytes) { return parse(text, max_bytes); }
 
-Result<Value> parse_document(std::string_view text) {
-  Result<Value> parsed = parse(text);
+Result<Value> parse_document(std::string_view text, std::size_t max_bytes) {
+  Result<Value> parsed = parse(text, max_bytes);
   if (parsed) parsed->make_document();
   return parsed;
 }

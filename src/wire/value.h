@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "wire/result.h"
+#include "wire/text.h"
 
 namespace wire {
 
@@ -152,10 +153,12 @@ std::string write_document(const Value& value);
 void append_document(std::string& out, const Value& value);
 
 // Reads one datagram into a document tree (the tree path): a repeated key keeps its last value.
-Result<Value> parse_document(std::string_view text);
+// Texts longer than `max_bytes` are refused; documents that are not datagrams (files, HTTP bodies)
+// pass their own limit.
+Result<Value> parse_document(std::string_view text, std::size_t max_bytes = MAX_DATAGRAM_BYTES);
 
 // Reads one datagram for the text path: objects keep every member in the order met, repeated keys
 // included, so the record readers can refuse a field given twice.
-Result<Value> parse_text(std::string_view text);
+Result<Value> parse_text(std::string_view text, std::size_t max_bytes = MAX_DATAGRAM_BYTES);
 
 }  // namespace wire

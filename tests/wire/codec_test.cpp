@@ -137,6 +137,7 @@ TEST(Codec, TextLimits) {
   EXPECT_TRUE(wire::parse_text(std::string(127, '[') + std::string(127, ']')));
   EXPECT_EQ(wire::parse_text(std::string(128, '[') + std::string(128, ']')).error(), "recursion limit exceeded");
   EXPECT_FALSE(wire::parse_text("\"" + std::string(wire::MAX_DATAGRAM_BYTES, 'a') + "\""));
+  EXPECT_TRUE(wire::parse_document("\"" + std::string(wire::MAX_DATAGRAM_BYTES, 'a') + "\"", 1 << 20));
 }
 
 TEST(Codec, FloatsAreShortestAtTheirWidthAndNonFiniteIsNull) {
