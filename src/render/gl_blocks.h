@@ -75,6 +75,19 @@ enum Unit : unsigned {
   kUnitSceneDepth = 13,
 };
 
-enum Binding : unsigned { kBindView = 0, kBindLights = 1, kBindMaterial = 2, kBindExtension = 3, kBindJoints = 4 };
+// One drawn copy of a mesh: its placement and the matrix for its normals.
+struct InstanceData {
+  glm::mat4 model;
+  glm::mat4 normal_matrix;
+};
+
+enum Binding : unsigned {
+  kBindView = 0,
+  kBindLights = 1,
+  kBindMaterial = 2,
+  kBindExtension = 3,
+  kBindJoints = 4,
+  kBindInstances = 5,
+};
 
 }  // namespace render::gl

@@ -145,6 +145,11 @@ struct RendererState {
 
   GLuint view_block = 0, lights_block = 0, joints_buffer = 0, pass_block = 0;
   GLsizeiptr joints_capacity = 0;
+  // The frame's instance list: every draw of the frame appends its placements and reads them from
+  // its own range, so no draw waits for another's data to be replaced.
+  GLuint instances = 0;
+  std::size_t instances_capacity = 0;  // entries
+  std::size_t instances_used = 0;
   GLuint empty_vao = 0, sprite_vao = 0, sprite_vbo = 0;
   GLsizeiptr sprite_capacity = 0;
   GLuint white = 0, flat_normal = 0, black_cube = 0;

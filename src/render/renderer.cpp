@@ -49,8 +49,8 @@ Renderer::~Renderer() {
   const GLuint textures[] = {s.hdr_colour, s.depth, s.scene_depth, s.hdr_spare.colour, s.ldr[0].colour,
                              s.ldr[1].colour, s.shadow_maps, s.white, s.flat_normal, s.black_cube};
   glDeleteTextures(10, textures);
-  const GLuint buffers[] = {s.view_block, s.lights_block, s.joints_buffer, s.pass_block, s.sprite_vbo};
-  glDeleteBuffers(5, buffers);
+  const GLuint buffers[] = {s.view_block, s.lights_block, s.joints_buffer, s.pass_block, s.sprite_vbo, s.instances};
+  glDeleteBuffers(6, buffers);
   const GLuint arrays[] = {s.empty_vao, s.sprite_vao};
   glDeleteVertexArrays(2, arrays);
 }
@@ -119,6 +119,7 @@ void render_frame(Renderer& renderer, const AssetRefs& assets, const Frame& fram
   compile_queued(s);
   ensure_targets(s, target_size);
   drop_dead_assets(s, assets);
+  s.instances_used = 0;
 
   std::vector<const Camera*> cameras;
   for (const Camera& camera : frame.cameras) {

@@ -176,22 +176,46 @@ void set_blend(AlphaMode mode) {
 
 bool transparent(AlphaMode mode) { return mode != AlphaMode::Opaque && mode != AlphaMode::Mask; }
 
-void set_draw_uniforms(const DrawItem& item, float lightmap_exposure) {
-  glUniformMatrix4fv(0, 1, GL_FALSE, glm::value_ptr(item.world));
-  const glm::mat4 normal_matrix = glm::mat4(glm::transpose(glm::inverse(glm::mat3(item.world))));
-  glUniformMatrix4fv(1, 1, GL_FALSE, glm::value_ptr(normal_matrix));
-  const glm::vec4 rect = item.lightmap ? item.lightmap->uv_rect : glm::vec4(0, 0, 1, 1);
-  glUniform4fv(2, 1, glm::value_ptr(rect));
-  glUniform4f(3, lightmap_exposure, item.receives_shadows ? 1.0f : 0.0f, 0.0f, 0.0f);
-  glUniform1ui(4, item.skin ? item.skin->first : 0u);
+// Appends the placements of `list` to the frame's instance list; returns the first entry's index.
+std::uint32_t append_instances(RendererState& s, const std::vector<const Prepared*>& list) {
+  std::vector<gl::InstanceData> data(list.size());
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const glm::mat4& world = list[i]->item->world;
+    data[i] = {world, glm::mat4(glm::transpose(glm::inverse(glm::mat3(world))))};
+  }
+  if (s.instances_used + data.size() > s.instances_capacity) {
+    // A new, larger buffer: draws already issued keep reading the old one.
+    glDeleteBuffers(1, &s.instances);
+    s.instances_capacity = std::max<std::size_t>({1024, (s.instances_used + data.size()) * 2, s.instances_capacity});
+    glCreateBuffers(1, &s.instances);
+    glNamedBufferStorage(s.instances, static_cast<GLsizeiptr>(s.instances_capacity * sizeof(gl::InstanceData)),
+                         nullptr, GL_DYNAMIC_STORAGE_BIT);
+    s.instances_used = 0;
+  }
+  const std::size_t first = s.instances_used;
+  if (!data.empty()) {
+    glNamedBufferSubData(s.instances, static_cast<GLintptr>(first * sizeof(gl::InstanceData)),
+                         static_cast<GLsizeiptr>(data.size() * sizeof(gl::InstanceData)), data.data());
+  }
+  s.instances_used += data.size();
+  glBindBufferBase(GL_SHADER_STORAGE_BUFFER, gl::kBindInstances, s.instances);
+  return static_cast<std::uint32_t>(first);
 }
 
-void issue(const GpuMesh& mesh) {
+void set_draw_uniforms(const DrawItem& item, float lightmap_exposure, std::uint32_t instance) {
+  const glm::vec4 rect = item.lightmap ? item.lightmap->uv_rect : glm::vec4(0, 0, 1, 1);
+  glUniform4fv(2, 1, glm::value_ptr(rect));
+  glUniform4f(3, lightmap_exposure, 0.0f, 0.0f, 0.0f);
+  glUniform1ui(4, item.skin ? item.skin->first : 0u);
+  glUniform1ui(5, instance);
+}
+
+void issue(const GpuMesh& mesh, GLsizei copies) {
   glBindVertexArray(mesh.vao);
   if (mesh.indexed) {
-    glDrawElements(mesh.mode, mesh.count, GL_UNSIGNED_INT, nullptr);
+    glDrawElementsInstanced(mesh.mode, mesh.count, GL_UNSIGNED_INT, nullptr, copies);
   } else {
-    glDrawArrays(mesh.mode, 0, mesh.count);
+    glDrawArraysInstanced(mesh.mode, 0, mesh.count, copies);
   }
 }
 
@@ -301,20 +325,34 @@ void render_shadows(RendererState& s, const Frame& frame, const ViewSetup& v, co
       vb.projection = projection;
       upload_view(s, vb);
       const Planes planes = frustum_planes(view_proj);
-      GLuint bound = 0;
+      std::vector<const Prepared*> visible;
       for (const Prepared& p : casters) {
-        if (!sphere_visible(planes, p.sphere.centre, p.sphere.radius)) continue;
-        std::uint32_t features = skin_usable(*p.item, *p.mesh, frame) ? kSkinned : 0u;
+        if (sphere_visible(planes, p.sphere.centre, p.sphere.radius)) visible.push_back(&p);
+      }
+      const std::uint32_t first = append_instances(s, visible);
+      GLuint bound = 0;
+      for (std::size_t i = 0; i < visible.size();) {
+        const Prepared& p = *visible[i];
+        const bool skinned = skin_usable(*p.item, *p.mesh, frame);
+        std::uint32_t features = skinned ? kSkinned : 0u;
         if (p.material->alpha_mode == AlphaMode::Mask) {
           features |= kAlphaMask | (p.material->base_color_texture ? kBaseTexture : 0u);
         }
+        // Copies of one mesh in one material go out as one instanced draw.
+        std::size_t end = i + 1;
+        while (!skinned && end < visible.size() && visible[end]->mesh == p.mesh &&
+               visible[end]->item->material == p.item->material && !skin_usable(*visible[end]->item, *p.mesh, frame)) {
+          ++end;
+        }
         const GLuint program = program_for(s, {ProgramKind::Shadow, 0, features});
-        if (!program) continue;
-        if (program != bound) glUseProgram(bound = program);
-        glBindBufferBase(GL_UNIFORM_BUFFER, gl::kBindMaterial, p.gpu_material->block);
-        set_cull(*p.material);
-        set_draw_uniforms(*p.item, 0.0f);
-        issue(*p.mesh);
+        if (program) {
+          if (program != bound) glUseProgram(bound = program);
+          glBindBufferBase(GL_UNIFORM_BUFFER, gl::kBindMaterial, p.gpu_material->block);
+          set_cull(*p.material);
+          set_draw_uniforms(*p.item, 0.0f, first + static_cast<std::uint32_t>(i));
+          issue(*p.mesh, static_cast<GLsizei>(end - i));
+        }
+        i = end;
       }
     }
     layer += cascades;
@@ -350,10 +388,25 @@ std::uint32_t forward_features(const Prepared& p, const Frame& frame, const Pass
   return f;
 }
 
+// Whether `b` can be drawn as another copy in the same instanced draw as `a`.
+bool same_draw(const Prepared& a, const Prepared& b, const Frame& frame) {
+  return a.mesh == b.mesh && a.item->material == b.item->material && !a.item->lightmap && !b.item->lightmap &&
+         a.item->receives_shadows == b.item->receives_shadows && !skin_usable(*a.item, *a.mesh, frame) &&
+         !skin_usable(*b.item, *b.mesh, frame);
+}
+
 void draw_items(RendererState& s, const AssetRefs& assets, const Frame& frame, const std::vector<Prepared>& list,
                 bool blended, const PassFeatures& pass) {
+  std::vector<const Prepared*> order(list.size());
+  for (std::size_t i = 0; i < list.size(); ++i) order[i] = &list[i];
+  const std::uint32_t first = append_instances(s, order);
   GLuint bound = 0;
-  for (const Prepared& p : list) {
+  for (std::size_t i = 0; i < list.size();) {
+    const Prepared& p = list[i];
+    std::size_t end = i + 1;
+    while (end < list.size() && same_draw(p, list[end], frame)) ++end;
+    const std::size_t start = i;
+    i = end;
     const StandardMaterial& m = *p.material;
     const std::uint32_t ext = m.extension ? m.extension->id.value : 0;
     const GLuint lightmap = p.item->lightmap ? texture_for(s, assets.images, p.item->lightmap->image) : 0u;
@@ -376,8 +429,8 @@ void draw_items(RendererState& s, const AssetRefs& assets, const Frame& frame, c
       glBindTextureUnit(gl::kUnitLightmap, lightmap);
       lightmap_exposure = p.item->lightmap->exposure;
     }
-    set_draw_uniforms(*p.item, lightmap_exposure);
-    issue(*p.mesh);
+    set_draw_uniforms(*p.item, lightmap_exposure, first + static_cast<std::uint32_t>(start));
+    issue(*p.mesh, static_cast<GLsizei>(end - start));
   }
   glDisable(GL_POLYGON_OFFSET_FILL);
   glDepthMask(GL_TRUE);
@@ -542,7 +595,8 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
   std::stable_sort(opaque.begin(), opaque.end(), [](const Prepared& a, const Prepared& b) {
     const std::uint32_t ea = a.material->extension ? a.material->extension->id.value : 0;
     const std::uint32_t eb = b.material->extension ? b.material->extension->id.value : 0;
-    return std::tie(ea, a.item->material.index) < std::tie(eb, b.item->material.index);
+    return std::tie(ea, a.item->material.index, a.item->mesh.index) <
+           std::tie(eb, b.item->material.index, b.item->mesh.index);
   });
   const glm::vec3 eye(camera.world[3]);
   std::stable_sort(blended.begin(), blended.end(), [&](const Prepared& a, const Prepared& b) {

@@ -70,11 +70,10 @@ vec2 material_uv(vec2 uv) {
 )";
 
 constexpr std::string_view kDrawUniforms = R"(
-layout(location = 0) uniform mat4 u_model;
-layout(location = 1) uniform mat4 u_normal_matrix;
 layout(location = 2) uniform vec4 u_lightmap_rect;
-layout(location = 3) uniform vec4 u_draw;  // x: lightmap exposure (0: none), y: receives shadows
+layout(location = 3) uniform vec4 u_draw;  // x: lightmap exposure (0: none)
 layout(location = 4) uniform uint u_joint_offset;
+layout(location = 5) uniform uint u_instance_offset;  // the draw's first entry in the instance list
 )";
 
 constexpr std::string_view kVaryings = R"(
@@ -98,9 +97,15 @@ layout(location = 7) in vec4 a_weights;
 #ifdef SKINNED
 layout(std430, binding = 4) readonly buffer Joints { mat4 joints[]; };
 #endif
+struct Instance {
+  mat4 model;
+  mat4 normal_matrix;
+};
+layout(std430, binding = 5) readonly buffer Instances { Instance instances[]; };
 void main() {
-  mat4 model = u_model;
-  mat3 normal_matrix = mat3(u_normal_matrix);
+  uint instance = u_instance_offset + uint(gl_InstanceID);
+  mat4 model = instances[instance].model;
+  mat3 normal_matrix = mat3(instances[instance].normal_matrix);
 #ifdef SKINNED
   model = a_weights.x * joints[u_joint_offset + a_joints.x] + a_weights.y * joints[u_joint_offset + a_joints.y] +
           a_weights.z * joints[u_joint_offset + a_joints.z] + a_weights.w * joints[u_joint_offset + a_joints.w];
