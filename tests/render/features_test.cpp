@@ -90,6 +90,26 @@ TEST_F(Features, AssetsOfDifferentStoresNeverShareGpuCopies) {
   }
 }
 
+TEST_F(Features, CopiesOfOneMeshDrawEachPlacement) {
+  test::Stores stores;
+  Frame frame;
+  frame.clear_color = kBlack;
+  const DrawItem base = wall(stores, linear(1.0f, 0.0f, 0.0f), 5.0f);
+  const glm::vec2 spots[] = {{-0.5f, 0.5f}, {0.5f, 0.5f}, {-0.5f, -0.5f}, {0.5f, -0.5f}};
+  for (const glm::vec2 at : spots) {
+    DrawItem copy = base;
+    copy.world = math::to_matrix({{at.x, at.y, -5.0f}, glm::quat(1, 0, 0, 0), glm::vec3(0.04f, 0.04f, 1.0f)});
+    frame.items.push_back(copy);
+  }
+  frame.cameras.push_back(flat_camera());
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  const Pixels p = read_pixels(*renderer_);
+  for (const auto& [x, y] : {std::pair{16, 16}, {48, 16}, {16, 48}, {48, 48}}) {
+    expect_rgb(pixel(p, x, y), {255, 0, 0});
+  }
+  expect_rgb(pixel(p, 32, 32), {0, 0, 0});
+}
+
 TEST_F(Features, SpritesStackBlendAndClip) {
   test::Stores stores;
   Frame frame;
