@@ -95,7 +95,7 @@ struct Camera {
   ClearMode clear = ClearMode::Default;
   Color clear_color = kBlack;  // for ClearMode::Custom
   // The last camera (highest order) tonemaps and grades the shared picture.
-  Tonemapping tonemapping = Tonemapping::AcesFitted;
+  Tonemapping tonemapping = Tonemapping::AgX;
   ColorGrading grading;
   bool fxaa = false;  // taken from the last camera too, like the tonemapping
   // Samples per pixel of the shared picture (the largest any active camera asks for).
