@@ -173,7 +173,7 @@ TEST(WireMessage, WelcomeLeavesOutFalseHumanDroneAndAbsentStanding) {
 }
 
 TEST(WireMessage, StatusReplyAndAdvanceOrderTheirLadderKeysDifferently) {
-  StatusReply reply{42, 7, 1, 2, MapId::Breakwater, 1, "ACE", 3};
+  StatusReply reply{42, 7, 1, 2, MapId::Breakwater, 1, "ACE", 3, ""};
   EXPECT_EQ(write_wire_message(reply),
             R"({"kind":"StatusReply","nonce":42,"protocol":7,"players":1,"capacity":2,"map":"breakwater",)"
             R"("tier":1,"king":"ACE","streak":3})");
@@ -186,7 +186,7 @@ TEST(WireMessage, StatusReplyAndAdvanceOrderTheirLadderKeysDifferently) {
   Advance holds{"holds", 2, "", 3, 8};
   EXPECT_EQ(write_wire_message(holds),
             R"({"kind":"Advance","outcome":"holds","tier":2,"ticket":"","floor_full":3,"promote_at":8})");
-  Advance promoted{"promoted", 3, "tk"};
+  Advance promoted{"promoted", 3, "tk", 0, 0};
   EXPECT_EQ(write_wire_message(promoted), R"({"kind":"Advance","outcome":"promoted","tier":3,"ticket":"tk"})");
   const auto bare = read_as<StatusReply>(
       R"({"kind":"StatusReply","nonce":1,"protocol":6,"players":0,"capacity":2,"map":"courtyard"})");
