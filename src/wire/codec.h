@@ -807,11 +807,12 @@ struct Tagged {
     } else {
       return invalid_type(ctx, in, "internally tagged enum " + std::string(F::name));
     }
-    return [&]<std::size_t... I>(std::index_sequence<I...>) {
-      bool ok = false;
-      ((index == I && (ok = read_variant<I>(in, out, ctx), true)) || ...);
-      return ok;
+    // The variant's reader, picked by index from a table built at compile time.
+    using Reader = bool (*)(const Value&, type&, ReadContext&);
+    static constexpr auto READERS = []<std::size_t... I>(std::index_sequence<I...>) {
+      return std::array<Reader, COUNT>{&read_variant<I>...};
     }(std::make_index_sequence<COUNT>{});
+    return READERS[index](in, out, ctx);
   }
 
   static bool read(const Value& in, type& out, ReadContext& ctx) {
