@@ -558,6 +558,19 @@ void expire_checks(Call& call) {
   for (auto it = late.rbegin(); it != late.rend(); ++it) emit(call, check_ticket(room, *it, registry::VerifyOutcome{}));
 }
 
+void handle_datagram(Call& call, std::string_view text, const Address& from) {
+  auto document = wire::parse_document(text);
+  if (!document) return;
+  const bool spectator = spectator_flag(*document);
+  // A null key still marks a spectator's first Hello; the message reader takes it as no key.
+  if (const wire::Value* key = spectator ? document->find("spectator_key") : nullptr; key != nullptr && key->is_null()) {
+    document->erase("spectator_key");
+  }
+  auto message = read_wire_message(*document);
+  if (!message) return;
+  dispatch(call, *message, from, text.size(), spectator);
+}
+
 void receive_datagrams(Call& call) {
   static thread_local std::array<char, RECEIVE_BUFFER_BYTES> buffer;
   buffer.fill(0);
@@ -565,17 +578,7 @@ void receive_datagrams(Call& call) {
     const auto got = receive(call.room.socket, buffer);
     if (!got) return;
     if (got->length >= RECEIVE_BUFFER_BYTES) continue;
-    const std::string_view text(buffer.data(), got->length);
-    auto document = wire::parse_document(text);
-    if (!document) continue;
-    const bool spectator = spectator_flag(*document);
-    // A null key still marks a spectator's first Hello; the message reader takes it as no key.
-    if (const wire::Value* key = spectator ? document->find("spectator_key") : nullptr; key != nullptr && key->is_null()) {
-      document->erase("spectator_key");
-    }
-    auto message = read_wire_message(*document);
-    if (!message) continue;
-    dispatch(call, *message, got->from, got->length, spectator);
+    handle_datagram(call, std::string_view(buffer.data(), got->length), got->from);
   }
 }
 
@@ -610,6 +613,13 @@ const RoomPeer* find_peer(const std::vector<RoomPeer>& peers, const Address& add
     if (p.addr == address) return &p;
   }
   return nullptr;
+}
+
+std::vector<SeatEvent> pump_datagram(RoomServer& room, std::string_view datagram, const Address& from) {
+  Call call{room, monotonic_now(), {}, {}};
+  if (datagram.size() < RECEIVE_BUFFER_BYTES) handle_datagram(call, datagram, from);
+  relay_chat(call);
+  return std::move(call.events);
 }
 
 std::vector<SeatEvent> pump_server(RoomServer& room) {

@@ -306,6 +306,8 @@ std::optional<SeatEvent> remove_peer(RoomServer& room, std::size_t index, Remova
 
 // The receive side: one call per loop turn.
 std::vector<SeatEvent> pump_server(RoomServer& room);
+// One datagram handled as the pump handles it, for fuzzing and benchmarks (no verdicts, no sweep).
+std::vector<SeatEvent> pump_datagram(RoomServer& room, std::string_view datagram, const Address& from);
 const RoomPeer* find_peer(const std::vector<RoomPeer>& peers, const Address& address);
 
 // Snapshots.
