@@ -8,6 +8,8 @@
 #include "dedicated_server/launch.h"
 #include "dedicated_server/room_loop.h"
 #include "main/args.h"
+#include "main/client_app.h"
+#include "main/settings.h"
 #include "network/status_query.h"
 
 namespace launch {
@@ -57,7 +59,22 @@ int run_status_query(const std::string& address) {
 
 int run_client(ClientStart start) {
   if (start.hunt_stills) return not_available("The hunt stills run (--hunt-view)");
-  return not_available("The game client");
+  preferences::PreferenceStore store = preferences::load(start.preferences_path);
+  const StoredSettings stored = repair_player_secret(store);
+  LaunchFacts facts;
+  facts.shared = start.options;
+  if (start.check_folder) facts.check_dir = *start.check_folder;
+  if (start.menu_check_folder) facts.menu_check_dir = *start.menu_check_folder;
+  if (start.survival_check_folder) facts.survival_check_dir = *start.survival_check_folder;
+  facts.window_position = start.window_position;
+  facts.hunt_view = start.hunt_stills;
+  facts.hunt_shots = start.shots.has_value();
+  auto built = build_settings(stored, start.args, facts);
+  if (auto* error = std::get_if<RunOptionError>(&built)) exit_with_string(error->message);
+  RunStart& run = std::get<RunStart>(built);
+  for (const std::string& line : run.stdout_lines) std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+  return client::run(client::ClientRun{std::move(run.settings), std::move(store), std::move(start.server_list), start.args});
 }
 
 }  // namespace launch
