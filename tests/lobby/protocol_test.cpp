@@ -165,3 +165,27 @@ TEST(Request, EveryVariantRoundTrips) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Request, VariantsAndRecordsHaveTheirFieldCounts) {
+  const struct {
+    std::string_view tag;
+    int fields;
+  } requests[] = {{"LobbyCreate", 5}, {"LobbyJoin", 6}, {"LobbyBeat", 6}, {"LobbyMode", 4},
+                  {"LobbyGo", 4},     {"LobbyKick", 5}, {"LobbyLeave", 3}};
+  for (const auto& r : requests) {
+    auto read = read_request(pad_to_request(R"([")" + std::string(r.tag) + R"("])"));
+    EXPECT_TRUE(read.error().ends_with("expected struct variant Request::" + std::string(r.tag) + " with " +
+                                       std::to_string(r.fields) + " elements"))
+        << read.error();
+  }
+  EXPECT_TRUE(read_reply(R"(["LobbyState"])").error().ends_with("expected struct LobbyView with 8 elements"));
+  EXPECT_TRUE(read_reply(R"(["LobbyCookie"])").error().ends_with("expected struct variant Reply::LobbyCookie with 1 element"));
+  EXPECT_TRUE(read_reply(R"(["Error"])").error().ends_with("expected struct variant Reply::Error with 1 element"));
+  const std::string base = R"(["LobbyState","AB23","t",0,0,"2v2",0,)";
+  EXPECT_TRUE(read_reply(base + R"([[]]])").error().ends_with("expected struct MemberView with 3 elements"));
+  EXPECT_TRUE(read_reply(base + R"([],[]])").error().ends_with("expected struct Go with 8 elements"));
+}
+
+}  // namespace

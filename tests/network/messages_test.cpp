@@ -297,3 +297,29 @@ TEST(Chat, TextIsNormalisedToSingleSpacedWordsOf120Characters) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every variant's field count, as the array form's length refusal names it.
+TEST(WireMessage, VariantsHaveTheirFieldCounts) {
+  const struct {
+    std::string_view tag;
+    std::string_view name;
+    int fields;
+  } variants[] = {
+      {"Hello", "Hello", 27},     {"Challenge", "Challenge", 1}, {"Welcome", "Welcome", 9},
+      {"Input", "Input", 2},      {"PilotInput", "PilotInput", 2}, {"sc", "SeatControl", 2},
+      {"Snapshot", "Snapshot", 3}, {"Goodbye", "Goodbye", 1},   {"Ready", "Ready", 1},
+      {"MapPick", "MapPick", 2},  {"Error", "Error", 1},         {"Chat", "Chat", 2},
+      {"ChatLine", "ChatLine", 2}, {"Roster", "Roster", 5},      {"Status", "Status", 2},
+      {"StatusReply", "StatusReply", 13}, {"Advance", "Advance", 5}, {"Notice", "Notice", 1},
+  };
+  for (const auto& v : variants) {
+    auto read = read_wire_message(R"([")" + std::string(v.tag) + R"("])");
+    const std::string count = std::to_string(v.fields) + (v.fields == 1 ? " element" : " elements");
+    EXPECT_TRUE(read.error().ends_with("expected struct variant WireMessage::" + std::string(v.name) + " with " + count))
+        << read.error();
+  }
+}
+
+}  // namespace

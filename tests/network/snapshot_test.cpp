@@ -219,3 +219,21 @@ TEST(SnapshotPayload, KeysSortAndAcksReadLeniently) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SimWire, RecordsHaveTheirFieldCounts) {
+  EXPECT_EQ(wire::FIELD_COUNT<SimWire>, 21u);
+  EXPECT_EQ(wire::FIELD_COUNT<FighterWire>, 30u);
+  EXPECT_EQ(wire::FIELD_COUNT<DroneWire>, 16u);
+  EXPECT_EQ(wire::FIELD_COUNT<MarkWire>, 3u);
+  EXPECT_EQ(wire::FIELD_COUNT<RocketWire>, 4u);
+  EXPECT_EQ(wire::FIELD_COUNT<KnifeWire>, 5u);
+  EXPECT_EQ(wire::FIELD_COUNT<KnifeMarkWire>, 4u);
+  EXPECT_EQ(wire::FIELD_COUNT<BlastWire>, 3u);
+  EXPECT_EQ(wire::FIELD_COUNT<CargoWire>, 2u);
+  EXPECT_EQ(wire::FIELD_COUNT<InputPacket>, 12u);
+  EXPECT_EQ(wire::FIELD_COUNT<PilotPacket>, 8u);
+}
+
+}  // namespace

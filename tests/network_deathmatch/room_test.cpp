@@ -343,3 +343,34 @@ TEST(RoomState, AFullHuntSnapshotFitsOneDatagram) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RoomState, RecordsHaveTheirFieldCounts) {
+  EXPECT_EQ(wire::FIELD_COUNT<DmWire>, 10u);
+  EXPECT_EQ(wire::FIELD_COUNT<SeatWire>, 5u);
+  EXPECT_EQ(wire::FIELD_COUNT<FragWire>, 5u);
+  EXPECT_EQ(wire::FIELD_COUNT<BoardRow>, 9u);
+  EXPECT_EQ(wire::FIELD_COUNT<HuntWire>, 5u);
+  EXPECT_EQ(wire::FIELD_COUNT<HuntMe>, 4u);
+  EXPECT_EQ(wire::FIELD_COUNT<HuntBoardRow>, 4u);
+  EXPECT_EQ(wire::FIELD_COUNT<MonsterWire>, 7u);
+  EXPECT_EQ(wire::FIELD_COUNT<TrophyWire>, 3u);
+  const struct {
+    std::string_view tag;
+    std::string_view name;
+    int fields;
+  } variants[] = {
+      {"Hello", "Hello", 7}, {"Challenge", "Challenge", 1}, {"Welcome", "Welcome", 5},
+      {"Input", "Input", 2}, {"Snapshot", "Snapshot", 3},   {"Goodbye", "Goodbye", 1},
+      {"Error", "Error", 1}, {"Status", "Status", 2},       {"StatusReply", "StatusReply", 6},
+  };
+  for (const auto& v : variants) {
+    auto read = read_dm_message(R"([")" + std::string(v.tag) + R"("])");
+    const std::string count = std::to_string(v.fields) + (v.fields == 1 ? " element" : " elements");
+    EXPECT_TRUE(read.error().ends_with("expected struct variant DmMessage::" + std::string(v.name) + " with " + count))
+        << read.error();
+  }
+}
+
+}  // namespace
