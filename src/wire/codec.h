@@ -8,8 +8,8 @@
 // Defaults are the record's own default member values.
 
 #include <algorithm>
-#include <charconv>
 #include <array>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
