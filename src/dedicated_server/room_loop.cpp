@@ -358,6 +358,7 @@ void step(RoomLoop& loop) {
   for (std::size_t seat = 0; seat < 2; ++seat) {
     DuelSeat& s = loop.seats[seat];
     const TickInput in = input_buffer::next_input(s.buffer);
+    s.buffer.delay_estimate = s.link.display_delay;  // what the shot rewind reads
     s.controls = fighter_input(in);
     if (s.buffer.fresh) {
       s.last_view = s.buffer.fresh->view_tick;
