@@ -75,6 +75,16 @@ struct ColorGrading {
   float gamma = 1.0f;
 };
 
+// Screen-space ambient occlusion: darkens ambient and image-based light in creases and corners.
+// Objects are taken to be `thickness` deep behind their visible surface. Needs one sample a pixel
+// (no multisampling on the cameras).
+struct AmbientOcclusion {
+  float radius = 0.5f;  // world units around each point
+  float intensity = 1.0f;
+  float thickness = 0.25f;
+  std::uint32_t samples = 16;
+};
+
 // A cube picture shown wherever the camera sees no surface; brightness in nits like the lights.
 struct Skybox {
   Handle<Image> image;
@@ -104,6 +114,7 @@ struct Camera {
   std::optional<DistanceFog> fog;
   std::optional<EnvironmentMap> environment;
   std::optional<Skybox> skybox;
+  std::optional<AmbientOcclusion> ambient_occlusion;
   std::optional<Bloom> bloom;
   bool active = true;
 };

@@ -73,6 +73,7 @@ enum Unit : unsigned {
   kUnitEnvSpecular = 8,
   kUnitExtension0 = 9,
   kUnitSceneDepth = 13,
+  kUnitAmbientOcclusion = 14,
 };
 
 // One drawn copy of a mesh: its placement and the matrix for its normals.

@@ -20,7 +20,7 @@
 
 namespace render::gl {
 
-enum class ProgramKind : std::uint8_t { Forward, Shadow, Pass };
+enum class ProgramKind : std::uint8_t { Forward, Shadow, Prepass, Pass };
 
 // Features a program is compiled with, one bit each, in the order of kFeatureNames.
 enum Feature : std::uint32_t {
@@ -39,11 +39,12 @@ enum Feature : std::uint32_t {
   kLightmap = 1u << 12,
   kEnvironment = 1u << 13,
   kPointLights = 1u << 14,
+  kAmbientOcclusion = 1u << 15,
 };
-constexpr std::array<const char*, 15> kFeatureNames = {
+constexpr std::array<const char*, 16> kFeatureNames = {
     "SKINNED", "BASE_TEXTURE", "EMISSIVE_TEXTURE", "METALLIC_ROUGHNESS_TEXTURE", "NORMAL_MAP", "MESH_TANGENTS",
     "OCCLUSION_TEXTURE", "ALPHA_MASK", "UNLIT", "DOUBLE_SIDED", "FOG", "SHADOWS", "LIGHTMAP", "ENVIRONMENT",
-    "POINT_LIGHTS"};
+    "POINT_LIGHTS", "AMBIENT_OCCLUSION"};
 
 struct ProgramKey {
   ProgramKind kind = ProgramKind::Forward;
@@ -121,6 +122,11 @@ struct RendererState {
   GLuint bloom_program = 0;
   GLuint fxaa_program = 0;
   GLuint skybox_program = 0;
+  GLuint ambient_occlusion_program = 0, ambient_occlusion_blur_program = 0;
+  // The depth and normal prepass and the occlusion it feeds (half size, raw and blurred).
+  GLuint normals = 0, prepass_framebuffer = 0;
+  Target occlusion, occlusion_blurred;
+  glm::uvec2 occlusion_size{0, 0};
   std::vector<Target> bloom_chain;  // half size, quarter size, ...
   std::vector<glm::uvec2> bloom_sizes;
 

@@ -61,6 +61,17 @@ void ensure_targets(RendererState& s, glm::uvec2 size) {
   glNamedFramebufferTexture(s.hdr_framebuffer, GL_DEPTH_ATTACHMENT, s.depth, 0);
   glCreateFramebuffers(1, &s.scene_depth_framebuffer);
   glNamedFramebufferTexture(s.scene_depth_framebuffer, GL_DEPTH_ATTACHMENT, s.scene_depth, 0);
+  glDeleteTextures(1, &s.normals);
+  glDeleteFramebuffers(1, &s.prepass_framebuffer);
+  free_target(s.occlusion);
+  free_target(s.occlusion_blurred);
+  s.normals = make_texture(GL_RGBA16F, size);
+  glCreateFramebuffers(1, &s.prepass_framebuffer);
+  glNamedFramebufferTexture(s.prepass_framebuffer, GL_COLOR_ATTACHMENT0, s.normals, 0);
+  glNamedFramebufferTexture(s.prepass_framebuffer, GL_DEPTH_ATTACHMENT, s.depth, 0);
+  s.occlusion_size = glm::max(size / 2u, glm::uvec2(1));
+  s.occlusion = make_target(GL_R8, s.occlusion_size);
+  s.occlusion_blurred = make_target(GL_R8, s.occlusion_size);
   s.hdr_spare = make_target(GL_RGBA16F, size);
   s.ldr[0] = make_target(GL_SRGB8_ALPHA8, size);
   s.ldr[1] = make_target(GL_SRGB8_ALPHA8, size);

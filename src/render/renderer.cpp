@@ -26,6 +26,14 @@ Renderer::~Renderer() {
   glDeleteProgram(s.bloom_program);
   glDeleteProgram(s.fxaa_program);
   glDeleteProgram(s.skybox_program);
+  glDeleteProgram(s.ambient_occlusion_program);
+  glDeleteProgram(s.ambient_occlusion_blur_program);
+  glDeleteTextures(1, &s.normals);
+  glDeleteFramebuffers(1, &s.prepass_framebuffer);
+  for (Target* t : {&s.occlusion, &s.occlusion_blurred}) {
+    glDeleteFramebuffers(1, &t->framebuffer);
+    glDeleteTextures(1, &t->colour);
+  }
   for (Target& t : s.bloom_chain) {
     glDeleteFramebuffers(1, &t.framebuffer);
     glDeleteTextures(1, &t.colour);

@@ -174,6 +174,13 @@ void set_blend(AlphaMode mode) {
   }
 }
 
+// Depth-only passes (shadows, prepass) need the base colour texture of masked materials for the cut.
+void bind_mask_texture(RendererState& s, const AssetRefs& assets, const StandardMaterial& m) {
+  if (m.alpha_mode != AlphaMode::Mask || !m.base_color_texture) return;
+  const GLuint texture = texture_for(s, assets.images, *m.base_color_texture);
+  glBindTextureUnit(gl::kUnitBaseColor, texture ? texture : s.white);
+}
+
 bool transparent(AlphaMode mode) { return mode != AlphaMode::Opaque && mode != AlphaMode::Mask; }
 
 // Appends the placements of `list` to the frame's instance list; returns the first entry's index.
@@ -258,7 +265,8 @@ void upload_view(RendererState& s, const gl::ViewBlock& block) {
 }
 
 // Renders the shadow cascades of every shadowed light for one camera and fills their blocks.
-void render_shadows(RendererState& s, const Frame& frame, const ViewSetup& v, const Camera& camera,
+void render_shadows(RendererState& s, const AssetRefs& assets, const Frame& frame, const ViewSetup& v,
+                    const Camera& camera,
                     const std::vector<Prepared>& casters, const std::vector<const DirectionalLight*>& suns,
                     gl::LightsBlock& lights) {
   std::uint32_t layers = 0;
@@ -348,6 +356,7 @@ void render_shadows(RendererState& s, const Frame& frame, const ViewSetup& v, co
         if (program) {
           if (program != bound) glUseProgram(bound = program);
           glBindBufferBase(GL_UNIFORM_BUFFER, gl::kBindMaterial, p.gpu_material->block);
+          bind_mask_texture(s, assets, *p.material);
           set_cull(*p.material);
           set_draw_uniforms(*p.item, 0.0f, first + static_cast<std::uint32_t>(i));
           issue(*p.mesh, static_cast<GLsizei>(end - i));
@@ -365,6 +374,7 @@ struct PassFeatures {
   bool shadows = false;
   bool environment = false;
   bool point_lights = false;
+  bool ambient_occlusion = false;
 };
 
 std::uint32_t forward_features(const Prepared& p, const Frame& frame, const PassFeatures& pass, bool lightmapped) {
@@ -385,6 +395,7 @@ std::uint32_t forward_features(const Prepared& p, const Frame& frame, const Pass
   f |= lightmapped ? kLightmap : 0u;
   f |= pass.environment ? kEnvironment : 0u;
   f |= pass.point_lights ? kPointLights : 0u;
+  f |= pass.ambient_occlusion ? kAmbientOcclusion : 0u;
   return f;
 }
 
@@ -393,6 +404,78 @@ bool same_draw(const Prepared& a, const Prepared& b, const Frame& frame) {
   return a.mesh == b.mesh && a.item->material == b.item->material && !a.item->lightmap && !b.item->lightmap &&
          a.item->receives_shadows == b.item->receives_shadows && !skin_usable(*a.item, *a.mesh, frame) &&
          !skin_usable(*b.item, *b.mesh, frame);
+}
+
+// The depth and normal prepass of the opaque items, then the ambient occlusion computed from it.
+// The main pass afterwards draws only the surfaces the prepass left in front (depth equal).
+// Returns whether the occlusion is ready to be used.
+bool occlude(RendererState& s, const AssetRefs& assets, const Frame& frame, const ViewSetup& v,
+             const AmbientOcclusion& settings,
+             const std::vector<Prepared>& opaque) {
+  if (!s.ambient_occlusion_program) {
+    s.ambient_occlusion_program =
+        link_program(shaders::fullscreen_vertex(), shaders::ambient_occlusion_fragment(), "ambient occlusion", s.errors);
+    s.ambient_occlusion_blur_program = link_program(
+        shaders::fullscreen_vertex(), shaders::ambient_occlusion_blur_fragment(), "ambient occlusion blur", s.errors);
+  }
+  if (!s.ambient_occlusion_program || !s.ambient_occlusion_blur_program) return false;
+
+  glBindFramebuffer(GL_FRAMEBUFFER, s.prepass_framebuffer);
+  glEnable(GL_SCISSOR_TEST);
+  const float far_normal[4] = {0.0f, 0.0f, 1.0f, 0.0f};
+  glClearBufferfv(GL_COLOR, 0, far_normal);
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_BLEND);
+  std::vector<const Prepared*> order(opaque.size());
+  for (std::size_t i = 0; i < opaque.size(); ++i) order[i] = &opaque[i];
+  const std::uint32_t first = append_instances(s, order);
+  GLuint bound = 0;
+  for (std::size_t i = 0; i < opaque.size();) {
+    const Prepared& p = opaque[i];
+    std::size_t end = i + 1;
+    while (end < opaque.size() && same_draw(p, opaque[end], frame)) ++end;
+    std::uint32_t features = skin_usable(*p.item, *p.mesh, frame) ? kSkinned : 0u;
+    features |= p.material->double_sided ? kDoubleSided : 0u;
+    if (p.material->alpha_mode == AlphaMode::Mask) {
+      features |= kAlphaMask | (p.material->base_color_texture ? kBaseTexture : 0u);
+    }
+    const GLuint program = program_for(s, {ProgramKind::Prepass, 0, features});
+    if (program) {
+      if (program != bound) glUseProgram(bound = program);
+      glBindBufferBase(GL_UNIFORM_BUFFER, gl::kBindMaterial, p.gpu_material->block);
+      bind_mask_texture(s, assets, *p.material);
+      set_cull(*p.material);
+      set_draw_uniforms(*p.item, 0.0f, first + static_cast<std::uint32_t>(i));
+      issue(*p.mesh, static_cast<GLsizei>(end - i));
+    }
+    i = end;
+  }
+
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glBindVertexArray(s.empty_vao);
+  const auto half = glm::vec2(s.occlusion_size);
+  glBindFramebuffer(GL_FRAMEBUFFER, s.occlusion.framebuffer);
+  glViewport(0, 0, static_cast<GLsizei>(half.x), static_cast<GLsizei>(half.y));
+  glUseProgram(s.ambient_occlusion_program);
+  glUniform2f(0, static_cast<float>(s.size.x), static_cast<float>(s.size.y));
+  glUniform4f(1, settings.radius, settings.intensity, settings.thickness,
+              static_cast<float>(std::clamp(settings.samples, 1u, 64u)));
+  glBindTextureUnit(0, s.depth);
+  glBindTextureUnit(1, s.normals);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glBindFramebuffer(GL_FRAMEBUFFER, s.occlusion_blurred.framebuffer);
+  glUseProgram(s.ambient_occlusion_blur_program);
+  glBindTextureUnit(0, s.occlusion.colour);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+
+  glBindFramebuffer(GL_FRAMEBUFFER, s.scene_framebuffer);
+  glViewport(static_cast<GLint>(v.origin.x), static_cast<GLint>(v.origin.y), static_cast<GLsizei>(v.size.x),
+             static_cast<GLsizei>(v.size.y));
+  glBindTextureUnit(gl::kUnitAmbientOcclusion, s.occlusion_blurred.colour);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_GEQUAL);
+  return true;
 }
 
 void draw_items(RendererState& s, const AssetRefs& assets, const Frame& frame, const std::vector<Prepared>& list,
@@ -413,7 +496,12 @@ void draw_items(RendererState& s, const AssetRefs& assets, const Frame& frame, c
     const std::uint32_t features = forward_features(p, frame, pass, lightmap != 0);
     const GLuint program = program_for(s, {ProgramKind::Forward, extension_entry(s, ext) ? ext : 0, features});
     if (!program) continue;
-    if (program != bound) glUseProgram(bound = program);
+    if (program != bound) {
+      glUseProgram(bound = program);
+      if (features & kAmbientOcclusion) {
+        glUniform2f(6, static_cast<float>(s.size.x), static_cast<float>(s.size.y));
+      }
+    }
     bind_material(s, assets, p);
     set_cull(m);
     set_blend(m.alpha_mode);
@@ -544,7 +632,7 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
   // A camera that sees no shadow receiver (an overlay of unlit quads, say) costs no shadow maps.
   const auto receives = [](const Prepared& p) { return p.item->receives_shadows && !p.material->unlit; };
   if (std::any_of(opaque.begin(), opaque.end(), receives) || std::any_of(blended.begin(), blended.end(), receives)) {
-    render_shadows(s, frame, v, camera, casters, suns, lights);
+    render_shadows(s, assets, frame, v, camera, casters, suns, lights);
   }
   glNamedBufferSubData(s.lights_block, 0, sizeof(gl::LightsBlock), &lights);
   glBindBufferBase(GL_UNIFORM_BUFFER, gl::kBindLights, s.lights_block);
@@ -608,6 +696,9 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
   pass.point_lights = lights.counts.y > 0;
   pass.shadows = std::any_of(lights.directional, lights.directional + lights.counts.x,
                              [](const gl::DirectionalLightBlock& d) { return d.shadow.w >= 0.0f; });
+  if (camera.ambient_occlusion && s.samples == 1 && !opaque.empty()) {
+    pass.ambient_occlusion = occlude(s, assets, frame, v, *camera.ambient_occlusion, opaque);
+  }
   draw_items(s, assets, frame, opaque, false, pass);
   if (camera.skybox) draw_skybox(s, assets, *camera.skybox);
   if (!blended.empty()) {

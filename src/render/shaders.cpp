@@ -102,6 +102,8 @@ struct Instance {
   mat4 normal_matrix;
 };
 layout(std430, binding = 5) readonly buffer Instances { Instance instances[]; };
+// The depth prepass and the main pass must agree on every depth to the last bit.
+invariant gl_Position;
 void main() {
   uint instance = u_instance_offset + uint(gl_InstanceID);
   mat4 model = instances[instance].model;
@@ -253,7 +255,15 @@ float directional_shadow(int index, vec3 world_position, vec3 N) {
   return sum * 0.25;
 }
 
+#ifdef AMBIENT_OCCLUSION
+layout(binding = 14) uniform sampler2D ambient_occlusion;
+layout(location = 6) uniform vec2 u_target_size;
+#endif
+
 vec4 apply_lighting(PbrInput pbr, float lightmap_exposure) {
+#ifdef AMBIENT_OCCLUSION
+  pbr.occlusion *= texture(ambient_occlusion, gl_FragCoord.xy / u_target_size).r;
+#endif
   float perceptual_roughness = clamp(pbr.perceptual_roughness, 0.089, 1.0);
   Surface s;
   s.roughness = perceptual_roughness * perceptual_roughness;
@@ -455,6 +465,89 @@ void main() {
 #endif
   if (alpha < material.params.w) discard;
 #endif
+}
+)";
+
+// The depth and normal prepass: view-space normals for ambient occlusion.
+constexpr std::string_view kPrepassMain = R"(
+layout(location = 0) out vec4 out_normal;
+void main() {
+#ifdef ALPHA_MASK
+  float alpha = material.base_color.a * v.color.a;
+#ifdef BASE_TEXTURE
+  alpha *= texture(base_color_texture, material_uv(v.uv0)).a;
+#endif
+  if (alpha < material.params.w) discard;
+#endif
+  vec3 N = normalize(v.world_normal);
+#ifdef DOUBLE_SIDED
+  if (!gl_FrontFacing) N = -N;
+#endif
+  out_normal = vec4(normalize(mat3(view.view_matrix) * N), 1.0);
+}
+)";
+
+// Screen-space ambient occlusion at half size: samples in the hemisphere around each surface point,
+// each counted as occluded when the scene's depth there lies in front of it by less than the
+// assumed thickness of objects.
+constexpr std::string_view kAmbientOcclusion = R"(
+in vec2 uv;
+layout(location = 0) out vec4 out_ao;
+layout(binding = 0) uniform sampler2D scene_depth;
+layout(binding = 1) uniform sampler2D scene_normals;
+layout(location = 0) uniform vec2 u_target_size;
+layout(location = 1) uniform vec4 u_settings;  // radius, intensity, thickness, samples
+
+vec3 view_position(vec2 pixel, float depth) {
+  vec2 ndc = (pixel - view.viewport.xy) / view.viewport.zw * 2.0 - 1.0;
+  vec4 p = view.inverse_projection * vec4(ndc, depth, 1.0);
+  return p.xyz / p.w;
+}
+
+void main() {
+  // Positions are rebuilt at the centres of the depth texels they were read from.
+  vec2 pixel = floor(uv * u_target_size) + 0.5;
+  float depth = texelFetch(scene_depth, ivec2(pixel), 0).r;
+  if (depth <= 0.0) { out_ao = vec4(1.0); return; }  // the sky: nothing to occlude
+  vec3 P = view_position(pixel, depth);
+  vec3 N = normalize(texelFetch(scene_normals, ivec2(pixel), 0).xyz);
+  vec3 T = normalize(abs(N.y) < 0.99 ? cross(N, vec3(0.0, 1.0, 0.0)) : cross(N, vec3(1.0, 0.0, 0.0)));
+  vec3 B = cross(N, T);
+  float noise = fract(52.9829189 * fract(dot(pixel, vec2(0.06711056, 0.00583715))));
+  int samples = int(u_settings.w);
+  float occluded = 0.0;
+  for (int i = 0; i < samples; ++i) {
+    float t = (float(i) + 0.5) / float(samples);
+    float phi = float(i) * 2.39996323 + noise * 6.2831853;
+    float cos_theta = 1.0 - t;
+    float sin_theta = sqrt(1.0 - cos_theta * cos_theta);
+    float scale = mix(0.1, 1.0, t * t);
+    vec3 k = vec3(cos(phi) * sin_theta, sin(phi) * sin_theta, cos_theta) * scale * u_settings.x;
+    vec3 S = P + T * k.x + B * k.y + N * k.z;
+    vec4 clip = view.projection * vec4(S, 1.0);
+    vec2 sample_pixel = floor((clip.xy / clip.w * 0.5 + 0.5) * view.viewport.zw + view.viewport.xy) + 0.5;
+    if (any(lessThan(sample_pixel, vec2(0.0))) || any(greaterThanEqual(sample_pixel, u_target_size))) continue;
+    float scene = texelFetch(scene_depth, ivec2(sample_pixel), 0).r;
+    float scene_z = view_position(sample_pixel, scene).z;
+    float in_front = scene_z - S.z;  // how far the scene's surface lies in front of the sample
+    if (in_front > 0.02 * u_settings.x && in_front < u_settings.z + u_settings.x) occluded += 1.0;
+  }
+  out_ao = vec4(vec3(clamp(1.0 - u_settings.y * occluded / float(max(samples, 1)), 0.0, 1.0)), 1.0);
+}
+)";
+
+// A 4 x 4 box blur that hides the noise of the occlusion samples.
+constexpr std::string_view kAmbientOcclusionBlur = R"(
+in vec2 uv;
+layout(location = 0) out vec4 out_ao;
+layout(binding = 0) uniform sampler2D source;
+void main() {
+  vec2 texel = 1.0 / vec2(textureSize(source, 0));
+  float sum = 0.0;
+  for (int y = -2; y < 2; ++y) {
+    for (int x = -2; x < 2; ++x) sum += texture(source, uv + (vec2(x, y) + 0.5) * texel).r;
+  }
+  out_ao = vec4(vec3(sum / 16.0), 1.0);
 }
 )";
 
@@ -701,6 +794,12 @@ std::string pbr_fragment(std::string_view defines, std::string_view extension) {
 std::string shadow_fragment(std::string_view defines) {
   return join({kVersion, defines, kViewBlock, kMaterialBlock, "in VsOut {", kVaryings, "} v;\n", kShadowMain});
 }
+
+std::string prepass_fragment(std::string_view defines) {
+  return join({kVersion, defines, kViewBlock, kMaterialBlock, "in VsOut {", kVaryings, "} v;\n", kPrepassMain});
+}
+std::string ambient_occlusion_fragment() { return join({kVersion, kViewBlock, kAmbientOcclusion}); }
+std::string ambient_occlusion_blur_fragment() { return join({kVersion, kAmbientOcclusionBlur}); }
 
 std::string fullscreen_vertex() { return join({kVersion, kFullscreenVertex}); }
 std::string tonemap_fragment() { return join({kVersion, kTonemap}); }

@@ -13,6 +13,9 @@ std::string pbr_vertex(std::string_view defines);
 // `extension` is a material extension's fragment code; empty uses the standard surface unchanged.
 std::string pbr_fragment(std::string_view defines, std::string_view extension);
 std::string shadow_fragment(std::string_view defines);
+std::string prepass_fragment(std::string_view defines);
+std::string ambient_occlusion_fragment();
+std::string ambient_occlusion_blur_fragment();
 std::string fullscreen_vertex();
 std::string tonemap_fragment();
 std::string fullscreen_pass_fragment(std::string_view body);

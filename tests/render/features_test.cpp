@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -418,6 +419,91 @@ TEST_F(Features, LightsReachOnlyCamerasOnTheirLayers) {
   EXPECT_GT(pixel(p, 16, 32).r, 100);  // the sun
   EXPECT_LT(pixel(p, 48, 32).r, 60);   // only the weak lamp
   EXPECT_GT(pixel(p, 48, 32).r, 0);
+}
+
+// A camera looking straight down at a grey ground from 5 units up.
+Camera overhead() {
+  Camera camera = flat_camera();
+  camera.projection = Orthographic{0.0f, 100.0f, 4.0f};
+  camera.world = math::to_matrix(math::looking_at({0.0f, 5.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -1.0f}));
+  return camera;
+}
+
+DrawItem ground(test::Stores& stores) {
+  StandardMaterial grey;
+  grey.base_color = linear(0.5f, 0.5f, 0.5f);
+  grey.perceptual_roughness = 1.0f;
+  DrawItem item;
+  item.mesh = stores.meshes.add(plane({20.0f, 20.0f}));
+  item.material = stores.materials.add(grey);
+  return item;
+}
+
+TEST_F(Features, MaskedCutoutsCastShadowsOnlyWhereSolid) {
+  test::Stores stores;
+  Frame frame;
+  frame.items.push_back(ground(stores));
+  Image half;
+  half.size = {2, 1};
+  half.data = {255, 255, 255, 255, 255, 255, 255, 0};  // left texel solid, right texel cut away
+  half.sampler.mag = half.sampler.min = Filter::Nearest;
+  half.generate_mips = false;
+  StandardMaterial cutout;
+  cutout.base_color_texture = stores.images.add(half);
+  cutout.alpha_mode = AlphaMode::Mask;
+  cutout.unlit = true;
+  DrawItem card;
+  card.mesh = stores.meshes.add(plane({2.0f, 2.0f}));
+  card.material = stores.materials.add(cutout);
+  card.world = math::to_matrix({{0.0f, 1.0f, 0.0f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
+  card.receives_shadows = false;
+  frame.items.push_back(card);
+  DirectionalLight sun;
+  sun.direction = glm::normalize(glm::vec3(0.0f, -1.0f, -0.6f));  // the shadow falls beside the card
+  sun.shadows = true;
+  sun.cascades.maximum_distance = 20.0f;
+  frame.directional_lights.push_back(sun);
+  frame.ambient.brightness = 0.0f;
+  frame.cameras.push_back(overhead());
+  frame.shadow_map_size = 512;
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+  const Pixels p = read_pixels(*renderer_);
+  // The card spans x -1..1 and z -1..1; its shadow lands 0.6 further along -z (up in the picture).
+  // Left of centre the card is solid: shadow there; right of centre it is cut away: sunlit ground.
+  const int y = 12;  // z = -1.25: inside the shadow band, beyond the card's edge at z = -1 (row 16)
+  EXPECT_LT(pixel(p, 20, y).r, 30);
+  EXPECT_GT(pixel(p, 44, y).r, 80);
+}
+
+TEST_F(Features, AmbientOcclusionDarkensCreases) {
+  test::Stores stores;
+  Frame frame;
+  frame.items.push_back(ground(stores));
+  DrawItem block = frame.items[0];  // the same grey: only the occlusion tells the block from the ground
+  block.mesh = stores.meshes.add(cube(1.0f));
+  block.world = math::to_matrix({{0.0f, 0.5f, 0.0f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
+  frame.items.push_back(block);
+  frame.ambient.brightness = 2000.0f;
+  Camera camera;
+  camera.tonemapping = Tonemapping::None;
+  camera.world = math::to_matrix(math::looking_at({1.5f, 2.0f, 2.5f}, {0.0f, 0.3f, 0.0f}));
+  frame.cameras.push_back(camera);
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  const Pixels plain = read_pixels(*renderer_);
+  frame.cameras[0].ambient_occlusion = AmbientOcclusion{};
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+  const Pixels occluded = read_pixels(*renderer_);
+  int darker = 0, lighter = 0;
+  for (std::size_t i = 0; i < plain.rgba.size(); i += 4) {
+    darker += occluded.rgba[i] + 10 < plain.rgba[i];
+    lighter += occluded.rgba[i] > plain.rgba[i] + 1;
+  }
+  EXPECT_GT(darker, 10);  // along the block's foot
+  EXPECT_LT(darker, 64 * 64 / 4);  // and not all over the picture
+  EXPECT_EQ(lighter, 0);
+  EXPECT_NEAR(pixel(occluded, 2, 62).r, pixel(plain, 2, 62).r, 2);  // open ground far from it
 }
 
 TEST_F(Features, BloomSpreadsBrightLight) {
