@@ -16,8 +16,10 @@
 
 // How a frame is drawn (render_frame):
 //  1. Cameras in ascending order draw into one shared HDR picture (multisampled when a camera asks),
-//     each into its viewport: its shadow cascades first, then opaque and masked items grouped by
-//     program, then blended items far to near (these can read the opaque depth).
+//     each into its viewport: its shadow cascades first; with ambient occlusion a depth and normal
+//     prepass and the occlusion pass; then opaque and masked items grouped by program (copies of a
+//     mesh in one material as one instanced draw), the sky box behind them, then blended items far
+//     to near (these can read the opaque depth).
 //  2. Bloom (the lowest-order camera that has it), then the HDR full-screen passes in frame order.
 //  3. Tonemapping and grading of the last camera into an sRGB picture; FXAA when the last camera
 //     asks; the LDR full-screen passes; the screen-space quads by stacking order.
