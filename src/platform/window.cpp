@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <climits>
 #include <utility>
 
 #include <glm/common.hpp>
@@ -185,7 +186,7 @@ void swap_window(Window& window) { SDL_GL_SwapWindow(window.handle); }
 
 std::optional<int> add_gamepad_mappings(std::string_view mappings) {
   std::string error;
-  if (!start_layers(error)) return std::nullopt;
+  if (mappings.size() > static_cast<std::size_t>(INT_MAX) || !start_layers(error)) return std::nullopt;
   SDL_RWops* rw = SDL_RWFromConstMem(mappings.data(), static_cast<int>(mappings.size()));
   if (!rw) return std::nullopt;
   const int added = SDL_GameControllerAddMappingsFromRW(rw, 1);
