@@ -144,6 +144,13 @@ bool bytes_less(std::string_view a, std::string_view b) {
 const Value* Value::find(std::string_view key) const {
   if (kind_ != Kind::Object) return nullptr;
   const Members* members = &data_.o;
+  if (!document_) {
+    // Not known to be sorted (a text-path object, or one being built): the last member with the key.
+    for (auto it = members->rbegin(); it != members->rend(); ++it) {
+      if (it->key == key) return &it->value;
+    }
+    return nullptr;
+  }
   const auto it = std::lower_bound(members->begin(), members->end(), key, key_less);
   if (it == members->end() || it->key != key) return nullptr;
   return &it->value;

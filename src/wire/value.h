@@ -80,7 +80,8 @@ class Value {
     return data_.o;
   }
 
-  // Object access by key (objects of a document tree). `set` replaces the value of a present key.
+  // Object access by key. `set` keeps a document tree's members sorted and replaces the value of a
+  // present key; `find` gives the last member with the key in any object.
   const Value* find(std::string_view key) const;
   void set(std::string key, Value value);
   bool erase(std::string_view key);

@@ -122,6 +122,9 @@ TEST(Codec, DocumentParsingKeepsTheLastOfRepeatedKeysAndSortsThem) {
   auto text = wire::parse_text(R"({"b":1,"a":2,"b":3})");
   ASSERT_TRUE(text);
   EXPECT_EQ(text->members().size(), 3u);
+  EXPECT_EQ(text->find("b")->as_unsigned(), 3u);
+  EXPECT_EQ(text->find("a")->as_unsigned(), 2u);
+  EXPECT_EQ(text->find("c"), nullptr);
   EXPECT_EQ(refusal_of_pair(R"({"a":1,"e":1,"a":2})"), "read");  // the tree keeps one "a"
   auto dup = wire::read_text<wire::Record<Pair>>(R"({"a":1,"e":1,"a":2})");
   EXPECT_EQ(dup.error(), "duplicate field `a`");
