@@ -172,7 +172,9 @@ void on_pilot_left(RoomLoop& loop, std::uint64_t seat) {
 
 // Events pass a filter first: duel events only for seats 0-1, pilot events only for seats 2-3 of a
 // four-seat room, where Joined and Left of seats 2-3 are the pilots' own.
-void handle_event(RoomLoop& loop, network::SeatEvent event) {
+}  // namespace
+
+void apply_event(RoomLoop& loop, network::SeatEvent event) {
   using Kind = network::SeatEvent::Kind;
   const bool pilot_seat = event.seat == 2 || event.seat == 3;
   if (loop.four_seat_room && pilot_seat) {
@@ -196,6 +198,8 @@ void handle_event(RoomLoop& loop, network::SeatEvent event) {
   }
 }
 
+namespace {
+
 void ping_gate(RoomLoop& loop) {
   if (!loop.room.ladder || loop.room.upper_floor || loop.sim.phase == MatchPhase::MatchOver) return;
   const bool started = loop.sim.phase != MatchPhase::Warmup || loop.sim.scores[0] != 0 || loop.sim.scores[1] != 0;
@@ -203,7 +207,7 @@ void ping_gate(RoomLoop& loop) {
   for (std::size_t seat = 0; seat < 2; ++seat) {
     if (!network::seat_occupied(loop.room, seat) || !gate_closes(loop.seats[seat].link)) continue;
     std::fprintf(stderr, "%s\n", ping_gate_line(match_line(loop, seat), loop.seats[seat].link).c_str());
-    if (auto event = network::kick_seat(loop.room, seat, "high_ping")) handle_event(loop, *event);
+    if (auto event = network::kick_seat(loop.room, seat, "high_ping")) apply_event(loop, *event);
     loop.seats[seat].link = LinkStats{};
   }
 }
@@ -408,7 +412,7 @@ void step(RoomLoop& loop) {
 void turn(RoomLoop& loop, const network::Instant& now) {
   ladder_turn(loop);
   ping_gate(loop);
-  for (network::SeatEvent& event : network::pump_server(loop.room)) handle_event(loop, std::move(event));
+  for (network::SeatEvent& event : network::pump_server(loop.room)) apply_event(loop, std::move(event));
   echo_ahead_reports(loop);
   change_map(loop);
   std::uint32_t steps = 0;

@@ -81,6 +81,8 @@ void run_room_loop(RoomLoop& loop, const std::atomic<bool>& stop);
 // One turn at `now`: pump, seat events, steps; returns the instant the next step is due.
 void turn(RoomLoop& loop, const network::Instant& now);
 void step(RoomLoop& loop);
+// One seat event of the pump, after the loop's filter by seat and room.
+void apply_event(RoomLoop& loop, network::SeatEvent event);
 void new_match_id(RoomLoop& loop);
 // A fresh simulation on the loop's map with fighters placed and every per-match record cleared.
 void fresh_start(RoomLoop& loop);
