@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
@@ -846,9 +847,13 @@ Result<typename C::type> read_value(const Value& in, bool tagged = false, bool o
   ReadContext ctx;
   ctx.tagged = tagged;
   ctx.owns_input = owns_input;
-  typename C::type out{};
-  if (!C::read(in, out, ctx)) return Refusal{std::move(ctx.error)};
-  return out;
+  try {
+    typename C::type out{};
+    if (!C::read(in, out, ctx)) return Refusal{std::move(ctx.error)};
+    return out;
+  } catch (const std::bad_alloc&) {
+    return Refusal{"out of memory"};  // readers never throw past their boundary
+  }
 }
 
 // The text path: one datagram, its keys given twice refused.
