@@ -8,6 +8,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
+#include "render/camera.h"
 #include "render/gl_blocks.h"
 #include "render/shaders.h"
 
@@ -28,23 +29,16 @@ struct ViewSetup {
 
 ViewSetup view_setup(const Camera& camera, glm::uvec2 target) {
   ViewSetup v;
-  Viewport port = camera.viewport.value_or(Viewport{{0, 0}, target});
-  port.position = glm::min(port.position, target);
-  port.size = glm::min(port.size, target - port.position);
+  const Viewport port = camera_viewport(camera, target);
   v.size = port.size;
   v.origin = {port.position.x, target.y - port.position.y - port.size.y};
   v.aspect = v.size.y > 0 ? static_cast<float>(v.size.x) / static_cast<float>(v.size.y) : 1.0f;
   v.view = glm::inverse(camera.world);
+  v.projection = projection_matrix(camera.projection, v.aspect);
   if (const auto* p = std::get_if<Perspective>(&camera.projection)) {
     v.near = std::max(p->near, 1e-4f);
     v.far = std::max(p->far, v.near * 2.0f);
     v.fov_y = p->fov_y;
-    const float f = 1.0f / std::tan(p->fov_y * 0.5f);
-    v.projection = glm::mat4(0.0f);
-    v.projection[0][0] = f / v.aspect;
-    v.projection[1][1] = f;
-    v.projection[2][3] = -1.0f;
-    v.projection[3][2] = v.near;
     v.cull_projection = glm::perspectiveRH_ZO(p->fov_y, v.aspect, v.near, v.far);
   } else {
     const auto& o = std::get<Orthographic>(camera.projection);
@@ -54,9 +48,6 @@ ViewSetup view_setup(const Camera& camera, glm::uvec2 target) {
     v.height = o.height;
     const float hh = o.height * 0.5f, hw = hh * v.aspect;
     v.cull_projection = glm::orthoRH_ZO(-hw, hw, -hh, hh, v.near, v.far);
-    v.projection = v.cull_projection;
-    v.projection[2][2] = 1.0f / (v.far - v.near);
-    v.projection[3][2] = v.far / (v.far - v.near);
   }
   return v;
 }

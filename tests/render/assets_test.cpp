@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "render/assets.h"
+#include "render/camera.h"
 #include "render/color.h"
 #include "render/image.h"
 #include "render/mesh.h"
@@ -113,6 +114,32 @@ TEST(Colors, SrgbRoundTrip) {
   EXPECT_FLOAT_EQ(c.r, 1.0f);
   EXPECT_FLOAT_EQ(c.g, 0.0f);
   EXPECT_FLOAT_EQ(c.a, 0.25f);
+}
+
+}  // namespace
+}  // namespace render
+
+namespace render {
+namespace {
+
+TEST(CameraProjection, WorldPointsLandWhereTheCameraDrawsThem) {
+  Camera camera;  // at the origin, looking down -Z
+  const glm::uvec2 target{64, 32};
+  const auto centre = world_to_target(camera, target, {0.0f, 0.0f, -5.0f});
+  ASSERT_TRUE(centre);
+  EXPECT_NEAR(centre->x, 32.0f, 1e-3f);
+  EXPECT_NEAR(centre->y, 16.0f, 1e-3f);
+  EXPECT_FALSE(world_to_target(camera, target, {0.0f, 0.0f, 5.0f}));  // behind
+
+  camera.projection = Orthographic{0.0f, 100.0f, 2.0f};
+  camera.viewport = Viewport{{32, 0}, {32, 32}};
+  const auto corner = world_to_target(camera, target, {0.5f, 0.5f, -5.0f});
+  ASSERT_TRUE(corner);
+  EXPECT_NEAR(corner->x, 32.0f + 24.0f, 1e-3f);  // up and right, inside the right-hand viewport
+  EXPECT_NEAR(corner->y, 8.0f, 1e-3f);
+
+  camera.viewport = Viewport{{60, 30}, {32, 32}};  // hangs over the edge: clamped to 4 x 2
+  EXPECT_EQ(camera_viewport(camera, target).size, glm::uvec2(4, 2));
 }
 
 }  // namespace
