@@ -164,6 +164,14 @@ void render_frame(Renderer& renderer, const AssetRefs& assets, const Frame& fram
       break;  // one bloom for the shared picture: the lowest-order camera that asks for it
     }
   }
+  if (!frame.passes.empty()) {
+    // The passes read a single-sample copy of the scene depth (the scene's own may be multisampled).
+    const auto w = static_cast<GLint>(s.size.x), h = static_cast<GLint>(s.size.y);
+    glBlitNamedFramebuffer(s.scene_framebuffer, s.scene_depth_framebuffer, 0, 0, w, h, 0, 0, w, h, GL_DEPTH_BUFFER_BIT,
+                           GL_NEAREST);
+    glBindTextureUnit(kUnitSceneDepth, s.scene_depth);
+    glBindTextureUnit(kUnitShadow, s.shadow_maps);
+  }
   run_passes(s, frame, PassStage::Hdr, hdr, spare);
 
   // Tonemap into the sRGB target; writes and blending there happen in linear light.

@@ -701,10 +701,18 @@ void main() {
 }
 )";
 
+// Full-screen passes see the picture, the last camera's view and lights (with its shadow maps), and
+// the scene depth of the picture (reversed: 1 near, 0 at infinity).
 constexpr std::string_view kPassHeader = R"(
 in vec2 uv;
 layout(location = 0) out vec4 out_color;
 layout(binding = 0) uniform sampler2D source;
+layout(binding = 5) uniform sampler2DArrayShadow shadow_maps;
+layout(binding = 13) uniform sampler2D scene_depth;
+float view_distance(float raw_depth) {
+  vec4 p = view.inverse_projection * vec4(0.0, 0.0, raw_depth, 1.0);
+  return -p.z / p.w;
+}
 )";
 
 constexpr std::string_view kSpriteVertex = R"(
@@ -804,7 +812,7 @@ std::string ambient_occlusion_blur_fragment() { return join({kVersion, kAmbientO
 std::string fullscreen_vertex() { return join({kVersion, kFullscreenVertex}); }
 std::string tonemap_fragment() { return join({kVersion, kTonemap}); }
 std::string fullscreen_pass_fragment(std::string_view body) {
-  return join({kVersion, kViewBlock, kPassHeader, "#line 1 1\n", body});
+  return join({kVersion, kViewBlock, kLightsBlock, kPassHeader, "#line 1 1\n", body});
 }
 std::string skybox_vertex() { return join({kVersion, kViewBlock, kSkyboxVertex}); }
 std::string skybox_fragment() { return join({kVersion, kViewBlock, kSkyboxFragment}); }

@@ -300,6 +300,26 @@ void main() { out_color = vec4(1.0 - texture(source, uv).rgb, 1.0); }
   expect_rgb(pixel(read_pixels(*renderer_), 32, 32), {255, 255, 188}, 3);
 }
 
+TEST_F(Features, PassesReadTheSceneDepth) {
+  const ExtensionId distance = register_fullscreen_pass(*renderer_, {"distance", R"(
+void main() { out_color = vec4(vec3(view_distance(texture(scene_depth, uv).r) / 10.0), 1.0); }
+)", PassStage::Hdr});
+  test::Stores stores;
+  Frame frame;
+  frame.items.push_back(wall(stores, kWhite, 5.0f));
+  Camera camera = flat_camera();
+  camera.projection = Perspective{0.5f, 0.1f, 100.0f};
+  frame.cameras.push_back(camera);
+  frame.passes.push_back({distance, {}});
+  for (const std::uint32_t samples : {1u, 4u}) {
+    frame.cameras[0].msaa_samples = samples;
+    render_frame(*renderer_, stores.refs(), frame, kSmall);
+    ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+    // The wall's near face is 4.95 units away: 0.495 linear, 186 in sRGB.
+    expect_rgb(pixel(read_pixels(*renderer_), 32, 32), {186, 186, 186}, 2);
+  }
+}
+
 TEST_F(Features, FogCoversDistantSurfaces) {
   test::Stores stores;
   Frame frame;
