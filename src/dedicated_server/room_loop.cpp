@@ -449,7 +449,8 @@ RoomLoop open_room(const ServerPlan& plan) {
       network::kind_config(plan.placement.pyramid, plan.placement.floor, plan.placement.room);
   auto bound = network::bind_duel_room(plan.socket_address, plan.map, config);
   if (!network::ok(bound)) fatal::end("Cannot bind dedicated server UDP port", std::get<network::NetError>(bound).message());
-  RoomLoop loop{std::get<0>(std::move(bound))};
+  RoomLoop loop;
+  loop.room = std::get<0>(std::move(bound));
   const auto local = network::local_address(loop.room.socket);
   if (!network::ok(local)) fatal::end("Bound address", std::get<network::NetError>(local).message());
   std::printf("Vantor dedicated server listening on %s; waiting for two players. Ctrl+C stops it.\n",

@@ -291,6 +291,10 @@ bool send_chat(RoomClient& client, std::string_view text) {
 
 std::array<std::string, 2> roster_names(const RoomClient& client) { return client.roster_names; }
 
+RoomClient::~RoomClient() {
+  if (session && socket.valid()) send_message(socket, room, Goodbye{*session});
+}
+
 void leave(RoomClient& client) {
   if (client.session) send_message(client.socket, client.room, Goodbye{*client.session});
   client.session.reset();

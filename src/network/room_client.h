@@ -34,6 +34,12 @@ struct AdvanceNote {
 };
 
 struct RoomClient {
+  RoomClient() = default;
+  RoomClient(RoomClient&&) noexcept = default;
+  RoomClient& operator=(RoomClient&&) noexcept = default;
+  // Dropping a client that holds a session says Goodbye, so the room frees the seat at once.
+  ~RoomClient();
+
   UdpSocket socket;
   Address room;
   std::string status;

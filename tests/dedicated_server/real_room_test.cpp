@@ -119,7 +119,9 @@ TEST(RealRoom, ProtocolStatusTimeoutsAndPlay) {
   ASSERT_GE(ticks.size(), 5u);
   for (std::size_t i = 0; i < ticks.size(); ++i) {
     EXPECT_EQ(ticks[i] % 3, 0u);
-    if (i > 0) EXPECT_GT(ticks[i], ticks[i - 1]);
+    if (i > 0) {
+      EXPECT_GT(ticks[i], ticks[i - 1]);
+    }
   }
   ASSERT_TRUE(payload && payload->find("sim") != nullptr);
   // Both seats count while the unconfirmed player is still there: "players" 2 is left out, no stand-in.

@@ -43,7 +43,7 @@ TEST(QueuePass, ParserRefusals) {
   EXPECT_TRUE(queue::parse_pass(body + token));
   EXPECT_TRUE(queue::parse_pass("q1|duel|+7793|2|boot|99|net|Ace|nonce|" + token));
   EXPECT_TRUE(queue::parse_pass("q1|duel|7793|2|boot|99|net|Ace|nonce|x|7|" + token));
-  for (const std::string bad : {"q1|duel|7793|2|boot|99|net|Ace|" + token, "Q1|duel|7793|2|boot|99|net|Ace|nonce|" + token,
+  for (const std::string& bad : {"q1|duel|7793|2|boot|99|net|Ace|" + token, "Q1|duel|7793|2|boot|99|net|Ace|nonce|" + token,
                                 body + token.substr(1), body + token + "a", "q1|duel|65536|2|boot|99|net|Ace|nonce|" + token,
                                 "q1|duel|-1|2|boot|99|net|Ace|nonce|" + token, "q1|duel|7793|256|boot|99|net|Ace|nonce|" + token,
                                 "q1|duel||2|boot|99|net|Ace|nonce|" + token, "q1|duel|7793|2|boot|99|net|Ace|nonce|x|" + token}) {

@@ -31,7 +31,7 @@ TEST(RegistryNames, Hex32AndProofs) {
   EXPECT_FALSE(registry::login_proof(std::string(63, 'a'), "nonce"));
   const auto claim = registry::secret_claim(SECRET);
   ASSERT_TRUE(claim);
-  for (const std::string nonce : {std::string("n"), std::string(128, 'x')}) {
+  for (const std::string& nonce : {std::string("n"), std::string(128, 'x')}) {
     const auto proof = registry::login_proof(SECRET, nonce);
     ASSERT_TRUE(proof);
     EXPECT_TRUE(registry::check_proof(*claim, *proof, nonce));
