@@ -129,7 +129,9 @@ TEST(Cookies, WindowEdges) {
   EXPECT_FALSE(network::check_hello_cookie(key, address_of("10.0.0.1:5001"), issued, 60));
   std::string upper = issued;
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  if (upper != issued) EXPECT_FALSE(network::check_hello_cookie(key, peer, upper, 60));
+  if (upper != issued) {
+    EXPECT_FALSE(network::check_hello_cookie(key, peer, upper, 60));
+  }
   EXPECT_FALSE(network::check_hello_cookie(key, peer, issued.substr(1), 60));
   EXPECT_FALSE(network::check_hello_cookie(key, peer, issued + "0", 60));
   EXPECT_FALSE(network::check_hello_cookie(key, peer, "g" + issued.substr(1), 60));

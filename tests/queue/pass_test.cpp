@@ -60,7 +60,9 @@ TEST(QueuePass, ParserRefusals) {
   for (std::size_t i = upper.size() - 32; i < upper.size(); ++i) upper[i] = static_cast<char>(std::toupper(upper[i]));
   const auto shouting = queue::parse_pass(upper);
   ASSERT_TRUE(shouting);
-  if (upper != issued) EXPECT_NE(shouting->token, queue::pass_token(KEY, queue::pass_message(*shouting)));
+  if (upper != issued) {
+    EXPECT_NE(shouting->token, queue::pass_token(KEY, queue::pass_message(*shouting)));
+  }
 }
 
 TEST(QueuePass, PrefixesAndNames) {
