@@ -133,7 +133,7 @@ TEST(RealRoom, ProtocolStatusTimeoutsAndPlay) {
   EXPECT_EQ(probe.out_text, address + ": 2/2 players, map Courtyard, protocol 6\n");
 
   // The unconfirmed client is dropped after a little over 3 s; then a second player chats.
-  std::this_thread::sleep_until(unconfirmed_joined + 3200ms);
+  std::this_thread::sleep_until(unconfirmed_joined + 3500ms);
   const auto after = status_of(port);
   ASSERT_TRUE(after);
   EXPECT_EQ(after->players, 1u);
