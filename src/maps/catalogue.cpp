@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "text/fold.h"
+
 namespace maps {
 
 const std::array<MapInfo, MAP_COUNT> MAP_TABLE = {{
@@ -21,33 +23,6 @@ const std::array<MapInfo, MAP_COUNT> MAP_TABLE = {{
     {MapId::LanternWilds, "lantern_wilds", "VIREZUV EDERA", "LanternWilds", Geometry::Forest},
 }};
 
-namespace {
-
-// Length of the Unicode white-space character that starts `s`, 0 when it starts with none.
-std::size_t leading_space_length(std::string_view s) {
-  static constexpr std::string_view MULTI_BYTE_SPACES[] = {
-      "\xC2\x85", "\xC2\xA0", "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82", "\xE2\x80\x83",
-      "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89",
-      "\xE2\x80\x8A", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80",
-  };
-  if (s.empty()) return 0;
-  const char c = s.front();
-  if (c == ' ' || (c >= '\t' && c <= '\r')) return 1;
-  for (std::string_view space : MULTI_BYTE_SPACES) {
-    if (s.starts_with(space)) return space.size();
-  }
-  return 0;
-}
-
-std::size_t trailing_space_length(std::string_view s) {
-  for (std::size_t len = 1; len <= 3 && len <= s.size(); ++len) {
-    const std::string_view tail = s.substr(s.size() - len);
-    if (leading_space_length(tail) == len) return len;
-  }
-  return 0;
-}
-
-}  // namespace
 
 std::optional<MapId> map_from_index(unsigned index) {
   if (index >= MAP_COUNT) return std::nullopt;
@@ -55,11 +30,8 @@ std::optional<MapId> map_from_index(unsigned index) {
 }
 
 std::optional<MapId> parse_map_slug(std::string_view text) {
-  while (std::size_t n = leading_space_length(text)) text.remove_prefix(n);
-  while (std::size_t n = trailing_space_length(text)) text.remove_suffix(n);
-  std::string folded(text);
+  std::string folded = text::loose_key(text);
   for (char& c : folded) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     if (c == ' ' || c == '-') c = '_';
   }
   for (const MapInfo& map : MAP_TABLE) {
