@@ -43,7 +43,7 @@ void emit(Call& call, std::optional<SeatEvent> event) {
 // The peer matched by address and session token; none drops the message.
 std::optional<std::size_t> match_client(const RoomServer& room, const Address& from, std::string_view token) {
   for (std::size_t i = 0; i < room.peers.size(); ++i) {
-    if (room.peers[i].addr == from && room.peers[i].token == token) return i;
+    if (room.peers[i].addr == from && ct_equal(room.peers[i].token, token)) return i;
   }
   return std::nullopt;
 }
@@ -386,7 +386,7 @@ void handle_seat_control(Call& call, const SeatControl& message, const Address& 
   std::optional<std::size_t> index;
   for (std::size_t i = 0; i < room.peers.size(); ++i) {
     const RoomPeer& p = room.peers[i];
-    if (!p.spectator && p.addr == from && p.token == message.token) {
+    if (!p.spectator && p.addr == from && ct_equal(p.token, message.token)) {
       index = i;
       break;
     }
