@@ -28,7 +28,7 @@ template <>
 struct Table<lobby::LobbyCreate> {
   using R = lobby::LobbyCreate;
   static constexpr Shape shape = Shape::StructVariant;
-  static constexpr std::string_view name = "Request::LobbyCreate";
+  static constexpr std::string_view name = "LobbyCreate";
   static constexpr std::tuple fields{
       required<&R::name, Text>("name"),
       defaulted<&R::cookie, Text>("cookie"),
@@ -42,7 +42,7 @@ template <>
 struct Table<lobby::LobbyJoin> {
   using R = lobby::LobbyJoin;
   static constexpr Shape shape = Shape::StructVariant;
-  static constexpr std::string_view name = "Request::LobbyJoin";
+  static constexpr std::string_view name = "LobbyJoin";
   static constexpr std::tuple fields{
       required<&R::code, Text>("code"),
       required<&R::name, Text>("name"),
@@ -57,7 +57,7 @@ template <>
 struct Table<lobby::LobbyBeat> {
   using R = lobby::LobbyBeat;
   static constexpr Shape shape = Shape::StructVariant;
-  static constexpr std::string_view name = "Request::LobbyBeat";
+  static constexpr std::string_view name = "LobbyBeat";
   static constexpr std::tuple fields{
       required<&R::code, Text>("code"),
       required<&R::token, Text>("token"),
@@ -72,7 +72,7 @@ template <>
 struct Table<lobby::LobbyMode> {
   using R = lobby::LobbyMode;
   static constexpr Shape shape = Shape::StructVariant;
-  static constexpr std::string_view name = "Request::LobbyMode";
+  static constexpr std::string_view name = "LobbyMode";
   static constexpr std::tuple fields{
       required<&R::code, Text>("code"),
       required<&R::token, Text>("token"),
@@ -85,7 +85,7 @@ template <>
 struct Table<lobby::LobbyGo> {
   using R = lobby::LobbyGo;
   static constexpr Shape shape = Shape::StructVariant;
-  static constexpr std::string_view name = "Request::LobbyGo";
+  static constexpr std::string_view name = "LobbyGo";
   static constexpr std::tuple fields{
       required<&R::code, Text>("code"),
       required<&R::token, Text>("token"),
@@ -98,7 +98,7 @@ template <>
 struct Table<lobby::LobbyKick> {
   using R = lobby::LobbyKick;
   static constexpr Shape shape = Shape::StructVariant;
-  static constexpr std::string_view name = "Request::LobbyKick";
+  static constexpr std::string_view name = "LobbyKick";
   static constexpr std::tuple fields{
       required<&R::code, Text>("code"),
       required<&R::token, Text>("token"),
@@ -112,7 +112,7 @@ template <>
 struct Table<lobby::LobbyLeave> {
   using R = lobby::LobbyLeave;
   static constexpr Shape shape = Shape::StructVariant;
-  static constexpr std::string_view name = "Request::LobbyLeave";
+  static constexpr std::string_view name = "LobbyLeave";
   static constexpr std::tuple fields{
       required<&R::code, Text>("code"),
       required<&R::token, Text>("token"),
@@ -170,7 +170,7 @@ template <>
 struct Table<lobby::LobbyCookie> {
   using R = lobby::LobbyCookie;
   static constexpr Shape shape = Shape::StructVariant;
-  static constexpr std::string_view name = "Reply::LobbyCookie";
+  static constexpr std::string_view name = "LobbyCookie";
   static constexpr std::tuple fields{required<&R::cookie, Text>("cookie")};
 };
 
@@ -178,7 +178,7 @@ template <>
 struct Table<lobby::Error> {
   using R = lobby::Error;
   static constexpr Shape shape = Shape::StructVariant;
-  static constexpr std::string_view name = "Reply::Error";
+  static constexpr std::string_view name = "Error";
   static constexpr std::tuple fields{required<&R::code, Text>("code")};
 };
 

@@ -26,7 +26,7 @@ template <>
 struct Table<network::Hello> {
   using R = network::Hello;
   static constexpr Shape shape = Shape::StructVariant;
-  static constexpr std::string_view name = "WireMessage::Hello";
+  static constexpr std::string_view name = "Hello";
   static constexpr std::tuple fields{
       required<&R::protocol, U16>("protocol"),
       defaulted<&R::supports_human_drone, Bool>("supports_human_drone"),
@@ -59,14 +59,6 @@ struct Table<network::Hello> {
 };
 
 template <>
-struct Table<network::Challenge> {
-  using R = network::Challenge;
-  static constexpr Shape shape = Shape::StructVariant;
-  static constexpr std::string_view name = "WireMessage::Challenge";
-  static constexpr std::tuple fields{required<&R::cookie, Text>("cookie")};
-};
-
-template <>
 struct Table<network::Standing> {
   using R = network::Standing;
   static constexpr Shape shape = Shape::Struct;
@@ -81,7 +73,7 @@ template <>
 struct Table<network::Welcome> {
   using R = network::Welcome;
   static constexpr Shape shape = Shape::StructVariant;
-  static constexpr std::string_view name = "WireMessage::Welcome";
+  static constexpr std::string_view name = "Welcome";
   static constexpr std::tuple fields{
       omitted_when_default<&R::human_drone, Bool>("human_drone"),
       required<&R::id, U64>("id"),
@@ -96,21 +88,10 @@ struct Table<network::Welcome> {
 };
 
 template <>
-struct Table<network::Input> {
-  using R = network::Input;
-  static constexpr Shape shape = Shape::StructVariant;
-  static constexpr std::string_view name = "WireMessage::Input";
-  static constexpr std::tuple fields{
-      required<&R::token, Text>("token"),
-      required<&R::packet, Record<network::InputPacket>>("packet"),
-  };
-};
-
-template <>
 struct Table<network::PilotInput> {
   using R = network::PilotInput;
   static constexpr Shape shape = Shape::StructVariant;
-  static constexpr std::string_view name = "WireMessage::PilotInput";
+  static constexpr std::string_view name = "PilotInput";
   static constexpr std::tuple fields{
       required<&R::token, Text>("token"),
       required<&R::packet, Record<network::PilotPacket>>("packet"),
@@ -121,7 +102,7 @@ template <>
 struct Table<network::SeatControl> {
   using R = network::SeatControl;
   static constexpr Shape shape = Shape::StructVariant;
-  static constexpr std::string_view name = "WireMessage::SeatControl";
+  static constexpr std::string_view name = "SeatControl";
   static constexpr std::tuple fields{
       required<&R::token, Text>("token"),
       required<&R::action, Enum<SeatAction>>("action"),
@@ -129,30 +110,10 @@ struct Table<network::SeatControl> {
 };
 
 template <>
-struct Table<network::Snapshot> {
-  using R = network::Snapshot;
-  static constexpr Shape shape = Shape::StructVariant;
-  static constexpr std::string_view name = "WireMessage::Snapshot";
-  static constexpr std::tuple fields{
-      required<&R::token, Text>("token"),
-      required<&R::tick, U64>("tick"),
-      required<&R::snapshot, Any>("snapshot"),
-  };
-};
-
-template <>
-struct Table<network::Goodbye> {
-  using R = network::Goodbye;
-  static constexpr Shape shape = Shape::StructVariant;
-  static constexpr std::string_view name = "WireMessage::Goodbye";
-  static constexpr std::tuple fields{required<&R::token, Text>("token")};
-};
-
-template <>
 struct Table<network::Ready> {
   using R = network::Ready;
   static constexpr Shape shape = Shape::StructVariant;
-  static constexpr std::string_view name = "WireMessage::Ready";
+  static constexpr std::string_view name = "Ready";
   static constexpr std::tuple fields{required<&R::token, Text>("token")};
 };
 
@@ -160,7 +121,7 @@ template <>
 struct Table<network::MapPick> {
   using R = network::MapPick;
   static constexpr Shape shape = Shape::StructVariant;
-  static constexpr std::string_view name = "WireMessage::MapPick";
+  static constexpr std::string_view name = "MapPick";
   static constexpr std::tuple fields{
       required<&R::token, Text>("token"),
       required<&R::map, Text>("map"),
@@ -168,18 +129,10 @@ struct Table<network::MapPick> {
 };
 
 template <>
-struct Table<network::Error> {
-  using R = network::Error;
-  static constexpr Shape shape = Shape::StructVariant;
-  static constexpr std::string_view name = "WireMessage::Error";
-  static constexpr std::tuple fields{required<&R::code, Text>("code")};
-};
-
-template <>
 struct Table<network::Chat> {
   using R = network::Chat;
   static constexpr Shape shape = Shape::StructVariant;
-  static constexpr std::string_view name = "WireMessage::Chat";
+  static constexpr std::string_view name = "Chat";
   static constexpr std::tuple fields{
       required<&R::token, Text>("token"),
       required<&R::text, Text>("text"),
@@ -190,7 +143,7 @@ template <>
 struct Table<network::ChatLine> {
   using R = network::ChatLine;
   static constexpr Shape shape = Shape::StructVariant;
-  static constexpr std::string_view name = "WireMessage::ChatLine";
+  static constexpr std::string_view name = "ChatLine";
   static constexpr std::tuple fields{
       required<&R::from, U64>("from"),
       required<&R::text, Text>("text"),
@@ -201,7 +154,7 @@ template <>
 struct Table<network::Roster> {
   using R = network::Roster;
   static constexpr Shape shape = Shape::StructVariant;
-  static constexpr std::string_view name = "WireMessage::Roster";
+  static constexpr std::string_view name = "Roster";
   static constexpr std::tuple fields{
       required<&R::names, Pair>("names"),
       defaulted<&R::drone_skins, Pair>("drone_skins"),
@@ -212,21 +165,10 @@ struct Table<network::Roster> {
 };
 
 template <>
-struct Table<network::Status> {
-  using R = network::Status;
-  static constexpr Shape shape = Shape::StructVariant;
-  static constexpr std::string_view name = "WireMessage::Status";
-  static constexpr std::tuple fields{
-      required<&R::nonce, U64>("nonce"),
-      defaulted<&R::pad, Text>("pad"),
-  };
-};
-
-template <>
 struct Table<network::StatusReply> {
   using R = network::StatusReply;
   static constexpr Shape shape = Shape::StructVariant;
-  static constexpr std::string_view name = "WireMessage::StatusReply";
+  static constexpr std::string_view name = "StatusReply";
   static constexpr std::tuple fields{
       required<&R::nonce, U64>("nonce"),
       required<&R::protocol, U16>("protocol"),
@@ -248,7 +190,7 @@ template <>
 struct Table<network::Advance> {
   using R = network::Advance;
   static constexpr Shape shape = Shape::StructVariant;
-  static constexpr std::string_view name = "WireMessage::Advance";
+  static constexpr std::string_view name = "Advance";
   static constexpr std::tuple fields{
       required<&R::outcome, Text>("outcome"),
       required<&R::tier, U8>("tier"),
@@ -262,7 +204,7 @@ template <>
 struct Table<network::Notice> {
   using R = network::Notice;
   static constexpr Shape shape = Shape::StructVariant;
-  static constexpr std::string_view name = "WireMessage::Notice";
+  static constexpr std::string_view name = "Notice";
   static constexpr std::tuple fields{required<&R::text, Text>("text")};
 };
 

@@ -93,7 +93,8 @@ struct SeatControl {
 struct Snapshot {
   std::string token;
   std::uint64_t tick = 0;
-  wire::Value snapshot;  // any JSON value; as rooms send it, a SnapshotPayload document
+  // Any JSON value; as rooms send it, a SnapshotPayload document (a RoomState from a deathmatch or hunt room).
+  wire::Value snapshot;
 };
 
 struct Goodbye {

@@ -1,9 +1,11 @@
 #pragma once
 
 // The wire tables of the game protocol's records, shared with the room protocol, which reuses the
-// fighter, knife and input records. Included by the .cpp files that read or write these records.
+// fighter, knife and input records and six of the message variants. Included by the .cpp files that
+// read or write these records.
 
 #include "network/input_wire.h"
+#include "network/messages.h"
 #include "network/snapshot_wire.h"
 #include "wire/codec.h"
 
@@ -222,6 +224,66 @@ struct Table<network::SimWire> {
       omitted_when_default<&R::two_vs_two, Bool>("v2"),
       omitted_when_default<&R::mark, Optional<Record<network::MarkWire>>>("mr"),
       omitted_when_default<&R::rockets, List<Record<network::RocketWire>>>("rk"),
+  };
+};
+
+// The message variants the room protocol shares with the game protocol, key for key.
+
+template <>
+struct Table<network::Challenge> {
+  using R = network::Challenge;
+  static constexpr Shape shape = Shape::StructVariant;
+  static constexpr std::string_view name = "Challenge";
+  static constexpr std::tuple fields{required<&R::cookie, Text>("cookie")};
+};
+
+template <>
+struct Table<network::Input> {
+  using R = network::Input;
+  static constexpr Shape shape = Shape::StructVariant;
+  static constexpr std::string_view name = "Input";
+  static constexpr std::tuple fields{
+      required<&R::token, Text>("token"),
+      required<&R::packet, Record<network::InputPacket>>("packet"),
+  };
+};
+
+template <>
+struct Table<network::Snapshot> {
+  using R = network::Snapshot;
+  static constexpr Shape shape = Shape::StructVariant;
+  static constexpr std::string_view name = "Snapshot";
+  static constexpr std::tuple fields{
+      required<&R::token, Text>("token"),
+      required<&R::tick, U64>("tick"),
+      required<&R::snapshot, Any>("snapshot"),
+  };
+};
+
+template <>
+struct Table<network::Goodbye> {
+  using R = network::Goodbye;
+  static constexpr Shape shape = Shape::StructVariant;
+  static constexpr std::string_view name = "Goodbye";
+  static constexpr std::tuple fields{required<&R::token, Text>("token")};
+};
+
+template <>
+struct Table<network::Error> {
+  using R = network::Error;
+  static constexpr Shape shape = Shape::StructVariant;
+  static constexpr std::string_view name = "Error";
+  static constexpr std::tuple fields{required<&R::code, Text>("code")};
+};
+
+template <>
+struct Table<network::Status> {
+  using R = network::Status;
+  static constexpr Shape shape = Shape::StructVariant;
+  static constexpr std::string_view name = "Status";
+  static constexpr std::tuple fields{
+      required<&R::nonce, U64>("nonce"),
+      defaulted<&R::pad, Text>("pad"),
   };
 };
 

@@ -22,7 +22,7 @@ template <>
 struct Table<network_deathmatch::Hello> {
   using R = network_deathmatch::Hello;
   static constexpr Shape shape = Shape::StructVariant;
-  static constexpr std::string_view name = "DmMessage::Hello";
+  static constexpr std::string_view name = "Hello";
   static constexpr std::tuple fields{
       required<&R::protocol, U16>("protocol"),
       defaulted<&R::supports_deathmatch, Bool>("supports_deathmatch"),
@@ -35,18 +35,10 @@ struct Table<network_deathmatch::Hello> {
 };
 
 template <>
-struct Table<network_deathmatch::Challenge> {
-  using R = network_deathmatch::Challenge;
-  static constexpr Shape shape = Shape::StructVariant;
-  static constexpr std::string_view name = "DmMessage::Challenge";
-  static constexpr std::tuple fields{required<&R::cookie, Text>("cookie")};
-};
-
-template <>
 struct Table<network_deathmatch::Welcome> {
   using R = network_deathmatch::Welcome;
   static constexpr Shape shape = Shape::StructVariant;
-  static constexpr std::string_view name = "DmMessage::Welcome";
+  static constexpr std::string_view name = "Welcome";
   static constexpr std::tuple fields{
       defaulted<&R::deathmatch, Bool>("deathmatch"),
       omitted_when_default<&R::hunt, Bool>("hunt"),
@@ -57,60 +49,10 @@ struct Table<network_deathmatch::Welcome> {
 };
 
 template <>
-struct Table<network_deathmatch::Input> {
-  using R = network_deathmatch::Input;
-  static constexpr Shape shape = Shape::StructVariant;
-  static constexpr std::string_view name = "DmMessage::Input";
-  static constexpr std::tuple fields{
-      required<&R::token, Text>("token"),
-      required<&R::packet, Record<network::InputPacket>>("packet"),
-  };
-};
-
-template <>
-struct Table<network_deathmatch::Snapshot> {
-  using R = network_deathmatch::Snapshot;
-  static constexpr Shape shape = Shape::StructVariant;
-  static constexpr std::string_view name = "DmMessage::Snapshot";
-  static constexpr std::tuple fields{
-      required<&R::token, Text>("token"),
-      required<&R::tick, U64>("tick"),
-      required<&R::snapshot, Any>("snapshot"),
-  };
-};
-
-template <>
-struct Table<network_deathmatch::Goodbye> {
-  using R = network_deathmatch::Goodbye;
-  static constexpr Shape shape = Shape::StructVariant;
-  static constexpr std::string_view name = "DmMessage::Goodbye";
-  static constexpr std::tuple fields{required<&R::token, Text>("token")};
-};
-
-template <>
-struct Table<network_deathmatch::Error> {
-  using R = network_deathmatch::Error;
-  static constexpr Shape shape = Shape::StructVariant;
-  static constexpr std::string_view name = "DmMessage::Error";
-  static constexpr std::tuple fields{required<&R::code, Text>("code")};
-};
-
-template <>
-struct Table<network_deathmatch::Status> {
-  using R = network_deathmatch::Status;
-  static constexpr Shape shape = Shape::StructVariant;
-  static constexpr std::string_view name = "DmMessage::Status";
-  static constexpr std::tuple fields{
-      required<&R::nonce, U64>("nonce"),
-      defaulted<&R::pad, Text>("pad"),
-  };
-};
-
-template <>
 struct Table<network_deathmatch::StatusReply> {
   using R = network_deathmatch::StatusReply;
   static constexpr Shape shape = Shape::StructVariant;
-  static constexpr std::string_view name = "DmMessage::StatusReply";
+  static constexpr std::string_view name = "StatusReply";
   static constexpr std::tuple fields{
       required<&R::nonce, U64>("nonce"),
       required<&R::protocol, U16>("protocol"),

@@ -6,7 +6,7 @@
 #include <variant>
 
 #include "maps/catalogue.h"
-#include "network/input_wire.h"
+#include "network/messages.h"
 #include "wire/result.h"
 #include "wire/value.h"
 
@@ -19,6 +19,15 @@ namespace network_deathmatch {
 inline constexpr std::uint16_t DEATHMATCH_STATUS_PROTOCOL = 8;
 inline constexpr std::uint16_t HUNT_STATUS_PROTOCOL = 9;
 
+// The variants whose keys are the game protocol's: Input carries the same packet, Snapshot the room's
+// RoomState document in place of the match snapshot.
+using network::Challenge;
+using network::Error;
+using network::Goodbye;
+using network::Input;
+using network::Snapshot;
+using network::Status;
+
 struct Hello {
   std::uint16_t protocol = 0;       // required
   bool supports_deathmatch = false;
@@ -29,40 +38,12 @@ struct Hello {
   std::string client;
 };
 
-struct Challenge {
-  std::string cookie;
-};
-
 struct Welcome {
   bool deathmatch = false;
   bool hunt = false;                // left out when false
   std::uint64_t id = 0;             // required: the seat number
   std::string token;                // required
   MapId map = MapId::Courtyard;
-};
-
-struct Input {
-  std::string token;
-  network::InputPacket packet;
-};
-
-struct Snapshot {
-  std::string token;
-  std::uint64_t tick = 0;
-  wire::Value snapshot;  // any JSON value; as rooms send it, a RoomState document
-};
-
-struct Goodbye {
-  std::string token;
-};
-
-struct Error {
-  std::string code;
-};
-
-struct Status {
-  std::uint64_t nonce = 0;
-  std::string pad;
 };
 
 struct StatusReply {

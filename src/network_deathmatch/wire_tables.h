@@ -148,7 +148,7 @@ template <>
 struct Table<network_deathmatch::MonsterKilledHunter> {
   using R = network_deathmatch::MonsterKilledHunter;
   static constexpr Shape shape = Shape::StructVariant;
-  static constexpr std::string_view name = "HuntLine::MonsterKilledHunter";
+  static constexpr std::string_view name = "MonsterKilledHunter";
   static constexpr std::tuple fields{
       required<&R::monster, Enum<MonsterKind>>("m"),
       required<&R::victim, U64>("v"),
@@ -159,7 +159,7 @@ template <>
 struct Table<network_deathmatch::HunterKilledMonster> {
   using R = network_deathmatch::HunterKilledMonster;
   static constexpr Shape shape = Shape::StructVariant;
-  static constexpr std::string_view name = "HuntLine::HunterKilledMonster";
+  static constexpr std::string_view name = "HunterKilledMonster";
   static constexpr std::tuple fields{
       required<&R::monster, Enum<MonsterKind>>("m"),
       required<&R::hunter, U64>("h"),
@@ -170,7 +170,7 @@ template <>
 struct Table<network_deathmatch::Banked> {
   using R = network_deathmatch::Banked;
   static constexpr Shape shape = Shape::StructVariant;
-  static constexpr std::string_view name = "HuntLine::Banked";
+  static constexpr std::string_view name = "Banked";
   static constexpr std::tuple fields{
       required<&R::seat, U64>("s"),
       required<&R::amount, U16>("a"),

@@ -396,7 +396,7 @@ struct Any {
 
 enum class Shape : std::uint8_t {
   Struct,         // an object, or an array by position: "struct Name"
-  StructVariant,  // the fields of a tagged message's variant: "struct variant Family::Name"
+  StructVariant,  // the fields of a tagged message's variant: "struct variant Family::Name" (named bare)
   TupleStruct,    // always an array of exactly its length: "tuple struct Name"
 };
 
@@ -453,20 +453,22 @@ const R& record_defaults() {
   return defaults;
 }
 
+// A variant record is named after the family that reads it (`family`), so one record may serve in
+// several families and each refusal still names the family of the message.
 template <class R>
-std::string record_description() {
+std::string record_description(std::string_view family = {}) {
   switch (Table<R>::shape) {
     case Shape::Struct: return "struct " + std::string(Table<R>::name);
-    case Shape::StructVariant: return "struct variant " + std::string(Table<R>::name);
+    case Shape::StructVariant: return "struct variant " + std::string(family) + "::" + std::string(Table<R>::name);
     case Shape::TupleStruct: return "tuple struct " + std::string(Table<R>::name);
   }
   return {};
 }
 
 template <class R>
-std::string record_length_description() {
+std::string record_length_description(std::string_view family = {}) {
   const std::size_t n = FIELD_COUNT<R>;
-  return record_description<R>() + " with " + std::to_string(n) + (n == 1 ? " element" : " elements");
+  return record_description<R>(family) + " with " + std::to_string(n) + (n == 1 ? " element" : " elements");
 }
 
 // The record's keys with their field positions, sorted by key bytes: the tree's member order.
@@ -580,12 +582,14 @@ bool read_record_members(const Members& members, R& out, ReadContext& ctx) {
 }
 
 // Reads a record from the elements of an array from `offset` on, by position in declaration order.
+// `family` names the family of a variant record.
 template <class R>
-bool read_record_elements(const Array& elements, std::size_t offset, R& out, ReadContext& ctx) {
+bool read_record_elements(const Array& elements, std::size_t offset, R& out, ReadContext& ctx,
+                          std::string_view family = {}) {
   const std::size_t count = elements.size() - offset;
   for (std::size_t i = 0; i < FIELD_COUNT<R>; ++i) {
     if (i >= count) {
-      if (FIELD_REQUIRED<R>[i]) return invalid_length(ctx, i, record_length_description<R>());
+      if (FIELD_REQUIRED<R>[i]) return invalid_length(ctx, i, record_length_description<R>(family));
       continue;
     }
     if (!FIELD_READERS<R>[i](elements[offset + i], out, ctx)) return false;
@@ -786,7 +790,7 @@ struct Tagged {
   static bool read_variant(const Value& in, type& out, ReadContext& ctx) {
     std::variant_alternative_t<I, type> variant{};
     const bool ok = in.is_object() ? read_record_members(in.members(), variant, ctx)
-                                   : read_record_elements(in.as_array(), 1, variant, ctx);
+                                   : read_record_elements(in.as_array(), 1, variant, ctx, F::name);
     if (ok) out.template emplace<I>(std::move(variant));
     return ok;
   }
