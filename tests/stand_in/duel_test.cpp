@@ -74,3 +74,92 @@ TEST(StandInDuel, BrainsPlayAWholeMatchWithTheFakeService) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StandInSeats, ConfigurationLines) {
+  struct Case {
+    std::optional<std::string> url;
+    std::optional<std::string> secret;
+    bool configured;
+  };
+  const Case cases[] = {
+      {"http://127.0.0.1:9000/d", "k", true},
+      {"  http://localhost:9000  ", " ", true},
+      {"http://10.1.2.3:9000/d", "k", false},
+      {"http://127.0.0.1:9000/d", "a\tb", false},
+      {"http://127.0.0.1:9000/d", std::nullopt, false},
+      {std::nullopt, "k", false},
+  };
+  for (const Case& c : cases) {
+    testing::internal::CaptureStdout();
+    const StandIn s = StandIn::from_config(c.url, c.secret);
+    const std::string line = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(s.configured, c.configured) << c.url.value_or("-");
+    EXPECT_EQ(s.nav.background, c.configured);
+    EXPECT_EQ(line, c.configured ? "Stand-in sniper: Dask via the loopback broker, scripted policy as fallback\n"
+                                 : "Stand-in sniper: the old script (DASK_BROKER_URL / DASK_BROKER_SECRET not set or "
+                                   "not loopback)\n");
+    if (c.configured) EXPECT_EQ(s.endpoint->url.front(), 'h');
+  }
+}
+
+TEST(StandInSeats, RestartsAndSeeds) {
+  const world::Arena arena = maps::build_arena(MapId::TheLock);
+  Simulation sim = Simulation::create(arena, false, MapId::TheLock);
+  sim.phase = MatchPhase::Active;
+  sim.timer = 80.0f;
+  testing::internal::CaptureStdout();
+  StandIn s = StandIn::from_config("http://127.0.0.1:" + std::to_string(fake::closed_port()) + "/", "k");
+  testing::internal::GetCapturedStdout();
+  s.seed_override = 100;
+  FighterInput c;
+  auto step_to = [&](std::uint64_t tick, std::size_t seat) {
+    sim.tick = tick;
+    sim.elapsed = static_cast<float>(tick) / 144.0f;
+    StandIn::drive(c, s, seat, sim, arena);
+  };
+  step_to(1000, 0);
+  EXPECT_EQ(s.seats[0].state, stand_in::SeatState::Active);
+  EXPECT_EQ(s.seats[1].state, stand_in::SeatState::NeverStarted);
+  EXPECT_EQ(s.seats[0].brain->seed, 101u);
+  step_to(1001, 0);
+  EXPECT_EQ(s.seats[0].brain->seed, 101u);  // consecutive ticks keep the brain
+  step_to(1003, 0);
+  EXPECT_EQ(s.seats[0].brain->seed, 102u);  // a missed tick restarts it
+  step_to(1003, 1);
+  EXPECT_EQ(s.seats[1].driver.seed, 103u);
+  const std::uint64_t generation = s.seats[0].generation->load();
+  StandIn::stop(s);
+  EXPECT_EQ(s.seats[0].state, stand_in::SeatState::Parked);
+  EXPECT_GT(s.seats[0].generation->load(), generation);
+  EXPECT_TRUE(std::holds_alternative<bot_nav::NavSlot::Empty>(s.nav.state));
+  step_to(1004, 0);
+  EXPECT_EQ(s.seats[0].brain->seed, 104u);
+
+  StandIn fresh = StandIn::from_config(std::nullopt, std::nullopt);
+  StandIn::stop(fresh);
+  EXPECT_EQ(fresh.seats[0].state, stand_in::SeatState::NeverStarted);
+}
+
+TEST(StandInSeats, OldScriptOnSingleLifeMatchesAndWithoutAService) {
+  const world::Arena arena = maps::build_arena(MapId::TheLock);
+  Simulation sim = Simulation::create(arena, false, MapId::TheLock);
+  sim.phase = MatchPhase::Active;
+  sim.timer = 80.0f;
+  testing::internal::CaptureStdout();
+  StandIn unconfigured = StandIn::from_config(std::nullopt, std::nullopt);
+  testing::internal::GetCapturedStdout();
+  FighterInput mine;
+  Simulation copy = sim;
+  StandIn::drive(mine, unconfigured, 1, sim, arena);
+  FighterInput script = copy.bot_aim(arena, simulation::STEP_SECONDS);
+  EXPECT_EQ(mine, script);
+  EXPECT_EQ(unconfigured.seats[1].state, stand_in::SeatState::NeverStarted);
+  sim.fighters[0].netted = true;
+  StandIn::drive(mine, unconfigured, 0, sim, arena);
+  EXPECT_EQ(mine.move_forward, 0.0f);
+  EXPECT_EQ(mine.swap, 1);
+}
+
+}  // namespace
