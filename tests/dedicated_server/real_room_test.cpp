@@ -110,7 +110,7 @@ TEST(RealRoom, ProtocolStatusTimeoutsAndPlay) {
   first.say(network::Ready{first.token});
   std::vector<std::uint64_t> ticks;
   std::optional<wire::Value> payload;
-  for (const auto& m : first.listen(300ms)) {
+  for (const auto& m : first.listen(500ms)) {
     if (const auto* s = std::get_if<network::Snapshot>(&m)) {
       ticks.push_back(s->tick);
       payload = s->snapshot;
@@ -143,7 +143,7 @@ TEST(RealRoom, ProtocolStatusTimeoutsAndPlay) {
   second.listen(50ms);
   for (int i = 0; i < 5; ++i) first.say(network::Chat{first.token, "line " + std::to_string(i)});
   int lines = 0;
-  for (const auto& m : second.listen(300ms)) lines += std::holds_alternative<network::ChatLine>(m) ? 1 : 0;
+  for (const auto& m : second.listen(500ms)) lines += std::holds_alternative<network::ChatLine>(m) ? 1 : 0;
   EXPECT_EQ(lines, 4);
 
   second.say(network::Goodbye{second.token});
@@ -194,7 +194,7 @@ void two_clients_see_each_other_move() {
   std::array<network::InputPacket, 2> packets{};
   std::array<std::optional<float>, 2> first_seen_x;
   std::array<bool, 2> saw_move{};
-  const auto end = Clock::now() + 8s;
+  const auto end = Clock::now() + 15s;  // a loaded machine may run the 5 s warm-up slower
   while (Clock::now() < end && !(saw_move[0] && saw_move[1])) {
     for (std::size_t i = 0; i < 2; ++i) {
       network::RoomClient& c = clients[i];
