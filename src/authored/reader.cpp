@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "text/utf8.h"
+
 namespace authored {
 
 std::string ReadError::text() const {
@@ -26,31 +28,6 @@ std::string show_double(double value) {
   std::string text(buffer, result.ptr);
   if (text.find_first_of(".eEn") == std::string::npos) text += ".0";
   return text;
-}
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-void append_utf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 }  // namespace
@@ -213,7 +190,7 @@ static std::string scan_string(const Cursor& c, std::string_view text, std::size
           std::uint32_t value = 0;
           for (int i = 0; i < 4; ++i) {
             if (pos >= text.size()) c.fail_at("EOF while parsing a string", pos);
-            const int h = hex_value(text[pos]);
+            const int h = text::hex_digit(text[pos]);
             if (h < 0) c.fail_at("invalid escape", pos);
             value = value * 16 + static_cast<std::uint32_t>(h);
             ++pos;
@@ -231,7 +208,7 @@ static std::string scan_string(const Cursor& c, std::string_view text, std::size
           if (low < 0xDC00 || low > 0xDFFF) c.fail_at("lone leading surrogate in hex escape", pos);
           cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
         }
-        append_utf8(out, cp);
+        text::append_utf8(out, cp);
         break;
       }
       default:

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "text/utf8.h"
 #include "wire/text.h"
 #include "wire/value.h"
 
@@ -276,68 +277,16 @@ class TextParser {
     return true;
   }
 
-  static int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  }
-
   bool parse_hex4(unsigned& code) {
     if (end_ - p_ < 4) return fail("EOF while parsing a string");
     code = 0;
     for (int i = 0; i < 4; ++i) {
-      const int digit = hex_digit(p_[i]);
+      const int digit = text::hex_digit(p_[i]);
       if (digit < 0) return fail("invalid escape");
       code = code * 16 + static_cast<unsigned>(digit);
     }
     p_ += 4;
     return true;
-  }
-
-  static void append_utf8(std::string& out, unsigned code) {
-    if (code < 0x80) {
-      out += static_cast<char>(code);
-    } else if (code < 0x800) {
-      out += static_cast<char>(0xC0 | (code >> 6));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-      out += static_cast<char>(0xE0 | (code >> 12));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (code >> 18));
-      out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-  }
-
-  // Length of the valid UTF-8 sequence at p_ (whose first byte is >= 0x80), 0 when invalid.
-  std::size_t utf8_length() const {
-    const auto byte = [&](std::ptrdiff_t i) { return static_cast<unsigned char>(p_[i]); };
-    const unsigned char lead = byte(0);
-    std::size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    } else {
-      return 0;
-    }
-    if (static_cast<std::size_t>(end_ - p_) < length) return 0;
-    if (byte(1) < low || byte(1) > high) return 0;
-    for (std::size_t i = 2; i < length; ++i) {
-      if (byte(static_cast<std::ptrdiff_t>(i)) < 0x80 || byte(static_cast<std::ptrdiff_t>(i)) > 0xBF) return 0;
-    }
-    return length;
   }
 
   bool parse_string(std::string& out) {
@@ -358,7 +307,7 @@ class TextParser {
       }
       if (c < 0x20) return fail("control character in string");
       if (c >= 0x80) {
-        const std::size_t length = utf8_length();
+        const std::size_t length = text::utf8_sequence_length({p_, static_cast<std::size_t>(end_ - p_)});
         if (length == 0) return fail("invalid UTF-8");
         out.append(p_, length);
         p_ += length;
@@ -387,7 +336,7 @@ class TextParser {
             if (low < 0xDC00 || low > 0xDFFF) return fail("invalid surrogate pair");
             code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
           }
-          append_utf8(out, code);
+          text::append_utf8(out, code);
           break;
         }
         default: --p_; return fail("invalid escape");
