@@ -461,6 +461,8 @@ RoomLoop open_room(const ServerPlan& plan) {
   loop.room_name = std::to_string(std::get<0>(local).port());
   loop.arena = maps::build_arena(plan.map);
   loop.sim = Simulation::create(loop.arena, false, plan.map, plan.four_seat_room);
+  loop.stand_in = stand_in::StandIn::from_env();
+  loop.drones = drone_ai::DroneCommander::from_env();
   simulation::respawn_duelists(loop.sim, loop.arena, loop.rng);
   print_arena(plan.map);
   network::set_king(loop.room, "", 0);

@@ -8,10 +8,12 @@
 #include <string>
 
 #include "dedicated_server/launch.h"
+#include "drone_ai/commander.h"
 #include "network/room_server.h"
 #include "simulation/input_buffer.h"
 #include "simulation/simulation.h"
 #include "simulation/snapshot.h"
+#include "stand_in/stand_in.h"
 #include "world/arena.h"
 
 // The dedicated room's loop: one turn drives the room server's pump, applies the seat events, runs the
@@ -72,6 +74,8 @@ struct RoomLoop {
   RewindHistory history;
   simulation::SnapshotMemory memory;
   std::mt19937_64 rng{std::random_device{}()};
+  stand_in::StandIn stand_in;        // plays the sniper seats no human holds
+  drone_ai::DroneCommander drones;  // flies the drones no human pilots
 };
 
 // Builds the room on the plan's bound socket (fatal on bind failure) and prints the start banners.

@@ -6,19 +6,17 @@
 
 namespace dedicated_server {
 
-FighterInput stand_in_drive(const RoomLoop& loop, std::size_t seat) {
-  FighterInput idle;
-  idle.yaw = loop.sim.fighters[seat].yaw;
-  idle.pitch = loop.sim.fighters[seat].pitch;
-  idle.drone_mode = 1;
-  return idle;
+FighterInput stand_in_drive(RoomLoop& loop, std::size_t seat) {
+  FighterInput controls;
+  stand_in::StandIn::drive(controls, loop.stand_in, seat, loop.sim, loop.arena);
+  return controls;
 }
 
-void stand_in_stop(RoomLoop&) {}
+void stand_in_stop(RoomLoop& loop) { stand_in::StandIn::stop(loop.stand_in); }
 
-void drone_commander_think(RoomLoop&) {}
+void drone_commander_think(RoomLoop& loop) { loop.drones.think(loop.sim, loop.arena); }
 
-void drone_commander_reset(RoomLoop&) {}
+void drone_commander_reset(RoomLoop& loop) { loop.drones.reset(); }
 
 void ladder_turn(RoomLoop&) {}
 

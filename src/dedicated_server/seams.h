@@ -19,11 +19,11 @@ using simulation::Simulation;
 
 struct RoomLoop;
 
-// The stand-in's controls for an empty sniper seat: for now it stands still and keeps its view.
-FighterInput stand_in_drive(const RoomLoop& loop, std::size_t seat);
-// Parks the stand-in's seat brains when no player sits; nothing to park yet.
+// The stand-in's controls for an empty sniper seat.
+FighterInput stand_in_drive(RoomLoop& loop, std::size_t seat);
+// Parks the stand-in's seat brains when no player sits.
 void stand_in_stop(RoomLoop& loop);
-// Drone orders for the drones no human flies; for now the simulation's own drone rules act alone.
+// Drone orders for the drones no human flies.
 void drone_commander_think(RoomLoop& loop);
 void drone_commander_reset(RoomLoop& loop);
 // Entry saturation, king and parking rules of the ladder, run once a turn; none yet.
