@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Fuzzes the duel room's datagram handling: builds tools/fuzz_room with clang (address and undefined
+# behaviour sanitizers) in <build>/fuzz_room and runs it for VANTOR_FUZZ_SECONDS (30) seconds on seeds of
+# real messages. Any crash, sanitizer report or broken room invariant fails.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=${1:-build-test}
+[[ "$build" == /* ]] || build="$root/$build"
+out="$build/fuzz_room"
+seconds=${VANTOR_FUZZ_SECONDS:-30}
+
+cmake -S "$root/tools/fuzz_room" -B "$out" -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+cmake --build "$out" -j 8 > "$out/build.log" 2>&1 || { tail -40 "$out/build.log"; exit 1; }
+
+seeds="$out/seeds"
+rm -rf "$seeds"
+mkdir -p "$seeds" "$out/corpus"
+token0=00000000000000000000000000000000
+token1=11111111111111111111111111111111
+i=0
+for message in \
+  '{"kind":"Hello","protocol":7,"supports_maps":true,"supports_human_drone":true,"name":"Ace","qv":1,"client":"0.7.12","cookie":"0123456789abcdef0123456789abcdef","seat":4,"party":"ABCD"}' \
+  '{"kind":"Hello","protocol":7,"spectator_key":null,"cookie":""}' \
+  "{\"kind\":\"Input\",\"token\":\"$token0\",\"packet\":{\"seq\":1,\"movement\":[0.5,1],\"look\":[7,0.2],\"buttons\":3,\"fire\":1,\"zoom\":0,\"reload\":0,\"jump\":0,\"swap\":0,\"view_tick\":0,\"stance\":\"objective\",\"echo\":0}}" \
+  "{\"kind\":\"PilotInput\",\"token\":\"$token1\",\"packet\":{\"seq\":2,\"mv\":[3,4,1],\"look\":[0,1.5],\"rk\":1,\"nt\":1,\"em\":0,\"mk\":1,\"view_tick\":0}}" \
+  "{\"kind\":\"sc\",\"token\":\"$token0\",\"action\":\"k\"}" \
+  "{\"kind\":\"Chat\",\"token\":\"$token0\",\"text\":\"  hi   there \"}" \
+  "{\"kind\":\"MapPick\",\"token\":\"$token0\",\"map\":\"valley\"}" \
+  "{\"kind\":\"Ready\",\"token\":\"$token1\"}" \
+  "{\"kind\":\"Goodbye\",\"token\":\"$token1\"}"; do
+  printf '\x00%s' "$message" > "$seeds/seed$i"
+  i=$((i + 1))
+done
+printf '\x02{"kind":"Status","nonce":7,"pad":"%0230d"}' 0 | tr 0 ' ' > "$seeds/status"
+
+if "$out/fuzz_room_datagram" -max_total_time="$seconds" -max_len=16385 -timeout=10 -rss_limit_mb=2048 \
+    -artifact_prefix="$out/crash-" "$out/corpus" "$seeds" > "$out/room.log" 2>&1; then
+  echo "fuzz room_datagram: $(grep -E '^#[0-9]+.*DONE' "$out/room.log" | tail -1)"
+else
+  echo "fuzz room_datagram FAILED:"
+  tail -40 "$out/room.log"
+  exit 1
+fi

@@ -1,0 +1,68 @@
+// The duel room's handling of one datagram, from any of three senders. Two of them are seated clients
+// with known session tokens, so in-session messages reach their handlers; the room must survive every
+// input and keep its own invariants.
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "network/room_server.h"
+
+namespace {
+
+constexpr std::size_t SENDERS = 3;
+
+[[noreturn]] void broken(const char* what) {
+  std::fprintf(stderr, "room invariant broken: %s\n", what);
+  std::abort();
+}
+
+network::RoomServer make_room() {
+  auto socket = network::open_udp("127.0.0.1:0");
+  if (!network::ok(socket)) broken("no loopback socket");
+  network::set_non_blocking(std::get<0>(socket));
+  network::RoomEnvironment environment;
+  environment.spectator_secret = "watch";
+  environment.queue_secret = std::string(64, 'a');
+  auto room = network::new_room_with(std::get<0>(std::move(socket)), MapId::Courtyard,
+                                     network::kind_config(network::KIND_2V2, 2, 1), environment);
+  if (!network::ok(room)) broken("room not built");
+  return std::get<0>(std::move(room));
+}
+
+network::Address sender(std::size_t i) {
+  return std::get<0>(network::resolve("127.0.0.1:" + std::to_string(45000 + i))).front();
+}
+
+// Two seated players whose tokens are "0…0" and "1…1" (32 digits), so fuzz inputs can name them.
+void seat_known_clients(network::RoomServer& room) {
+  room.peers.clear();
+  for (std::size_t i = 0; i < 2; ++i) {
+    network::RoomPeer peer;
+    peer.addr = sender(i);
+    peer.token = std::string(32, static_cast<char>('0' + i));
+    peer.seat = i * 2;
+    peer.joined_at = peer.heard_at = network::monotonic_now();
+    peer.messages = {144.0f, peer.joined_at};
+    peer.chat = {4.0f, peer.joined_at};
+    room.peers.push_back(peer);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static network::RoomServer room = make_room();
+  static std::uint64_t runs = 0;
+  if (runs++ % 64 == 0) seat_known_clients(room);
+  if (size == 0) return 0;
+  const network::Address from = sender(data[0] % SENDERS);
+  const std::string_view datagram(reinterpret_cast<const char*>(data) + 1, size - 1);
+  for (const network::SeatEvent& event : network::pump_datagram(room, datagram, from)) {
+    if (event.seat > 3) broken("event names a seat above 3");
+  }
+  if (room.peers.size() > 8) broken("more clients than seats and spectator places");
+  for (const network::RoomPeer& peer : room.peers) {
+    if (peer.token.size() != 32) broken("a client without a session token");
+  }
+  return 0;
+}
