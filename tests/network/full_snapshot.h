@@ -1,7 +1,7 @@
 #pragma once
 
 // A two-against-two snapshot with every field away from its default and every list busy: the largest
-// match snapshot a room sends.
+// match snapshot a room sends. Shared by the tests and the wire benchmark.
 #include "network/snapshot_wire.h"
 
 namespace network::samples {
@@ -89,6 +89,16 @@ inline SimWire full_sim() {
   sim.two_vs_two = true;
   sim.mark = MarkWire{{10.5f, 0.0f, -20.25f}, 2.75f, 65535};
   return sim;
+}
+
+// The full simulation with four acknowledged seats and a dozen drones of the room's own.
+inline SnapshotPayload full_payload() {
+  SnapshotPayload payload;
+  payload.ack = {1u << 30, 1u << 30, 1u << 30, 1u << 30};
+  payload.players = 4;
+  payload.ai = 12;
+  payload.sim = full_sim();
+  return payload;
 }
 
 }  // namespace network::samples

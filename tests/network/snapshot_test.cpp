@@ -182,11 +182,7 @@ TEST(SimWire, AFullSnapshotRoundTripsAndTheSortedWriterMatchesTheTree) {
 }
 
 TEST(SimWire, AFullFourSeatSnapshotFitsOneDatagram) {
-  SnapshotPayload payload;
-  payload.ack = {1u << 30, 1u << 30, 1u << 30, 1u << 30};
-  payload.players = 4;
-  payload.ai = 12;
-  payload.sim = samples::full_sim();
+  const SnapshotPayload payload = samples::full_payload();
   const std::string text = write_snapshot_message(std::string(32, 'f'), 1ull << 40, write_snapshot_payload(payload));
   EXPECT_LT(text.size(), wire::MAX_DATAGRAM_BYTES / 2) << text.size();
   auto message = read_wire_message(text);

@@ -1,4 +1,5 @@
-// Writing and reading the snapshots a room sends most: a duel's and a full deathmatch room's.
+// Writing and reading the snapshots a room sends most: a duel's, and the largest two-against-two and
+// deathmatch ones.
 #include <benchmark/benchmark.h>
 
 #include "network/messages.h"
@@ -6,49 +7,18 @@
 #include "network_deathmatch/messages.h"
 #include "network_deathmatch/room_wire.h"
 
-namespace {
+// The tests' fixtures of the largest snapshots (tests/ is on this benchmark's include path).
+#include "network/full_snapshot.h"
+#include "network_deathmatch/full_room_state.h"
 
-network::FighterWire busy_fighter(float x) {
-  network::FighterWire f;
-  f.feet = {x + 12.3456f, 1.25f, -40.0625f};
-  f.velocity = {3.5f, -9.81f, 0.75f};
-  f.yaw = -3.14159f;
-  f.pitch = 1.2345f;
-  f.crouched = true;
-  f.grounded = false;
-  f.health = 65;
-  f.ammo = 3;
-  f.reserve = 25;
-  f.scope = 2;
-  f.restore_scope = 1;
-  f.cycle = 1.455f;
-  f.reload = 3.7f;
-  f.settle = 0.18f;
-  f.shots = 123456;
-  f.hits = 7;
-  f.recoil = 0.8765f;
-  f.stride = 0.654f;
-  f.head_hit = true;
-  f.shot_from = {x + 1.5f, 1.6256f, -30.25f};
-  f.shot_to = {x - 80.125f, 0.75f, 60.5f};
-  f.spread = 0.173f;
-  f.knife_out = true;
-  f.swap = 0.55f;
-  f.throw_cooldown = 0.55f;
-  f.knives = 42;
-  f.knife_hits = 3;
-  f.rocket_hits = 2;
-  f.netted = true;
-  f.hidden = true;
-  return f;
-}
+namespace {
 
 // A duel: both fighters with every field set, two knives in flight and two stuck; duels fly no drones.
 network::SnapshotPayload duel_payload() {
   network::SnapshotPayload payload;
   payload.ack = {123456, 123450};
   network::SimWire& sim = payload.sim;
-  sim.fighters = {busy_fighter(-50.0f), busy_fighter(50.0f)};
+  sim.fighters = {network::samples::busy_fighter(-50.0f), network::samples::busy_fighter(50.0f)};
   sim.score = {4, 3};
   sim.phase = wire::Phase::Active;
   sim.clock = 88.123f;
@@ -61,51 +31,6 @@ network::SnapshotPayload duel_payload() {
     sim.knife_marks.push_back({static_cast<std::uint64_t>(i), 30, {-1.0f, 0.25f, 17.5f}, {0.5774f, -0.5774f, 0.5774f}});
   }
   return payload;
-}
-
-// Two against two: the duel's state with both drones in play and a mark.
-network::SnapshotPayload two_vs_two_payload() {
-  network::SnapshotPayload payload = duel_payload();
-  payload.ack = {123456, 123450, 123440, 123430};
-  payload.players = 4;
-  network::SimWire& sim = payload.sim;
-  sim.two_vs_two = true;
-  for (auto& drone : sim.drones) {
-    drone = network::DroneWire{};
-    drone.active = true;
-    drone.position = {4.25f, 6.5f, -12.125f};
-    drone.velocity = {-2.5f, 0.5f, 7.75f};
-    drone.yaw = 2.2f;
-    drone.order = wire::DroneOrder::Scout;
-    drone.cooldowns = {11.5f, 20.25f, 14.0f, 30.0f};
-    drone.abilities_used = 17;
-    drone.last_ability = wire::DroneAbility::SmokeOwner;
-  }
-  sim.mark = network::MarkWire{{10.5f, 0.0f, -20.25f}, 2.75f, 12};
-  return payload;
-}
-
-network_deathmatch::RoomState deathmatch_state() {
-  network_deathmatch::RoomState state;
-  state.ack = 99999;
-  state.dm.map = MapId::GrandCourtyard;
-  state.dm.phase = wire::Phase::Active;
-  state.dm.tick = 123456789;
-  state.dm.clock = 543.21f;
-  state.dm.elapsed = 1234.567f;
-  state.dm.board.emplace();
-  for (int seat = 0; seat < 32; ++seat) {
-    network_deathmatch::SeatWire s;
-    s.seat = static_cast<std::uint8_t>(seat);
-    s.fighter = busy_fighter(static_cast<float>(seat));
-    s.fighter.knife_out = s.fighter.netted = s.fighter.hidden = false;
-    s.fighter.rocket_hits = 0;
-    s.fighter.reload = s.fighter.swap = s.fighter.throw_cooldown = 0.0f;
-    state.dm.seats.push_back(s);
-    state.dm.board->push_back({s.seat, 12, 9, 123450000, 400, 120, 30, 5, "PLAYER_NAME"});
-  }
-  for (int i = 0; i < 6; ++i) state.dm.feed.push_back({123456000u + i, 3, 4, true, false});
-  return state;
 }
 
 void BM_DuelSnapshotWrite(benchmark::State& state) {
@@ -162,7 +87,7 @@ void BM_DuelSnapshotWriteAndRead(benchmark::State& state) {
 }
 
 void BM_TwoVsTwoSnapshotWriteAndRead(benchmark::State& state) {
-  const network::SnapshotPayload payload = two_vs_two_payload();
+  const network::SnapshotPayload payload = network::samples::full_payload();
   const std::string token(32, 'a');
   std::size_t bytes = 0;
   for (auto _ : state) {
@@ -177,7 +102,7 @@ void BM_TwoVsTwoSnapshotWriteAndRead(benchmark::State& state) {
 }
 
 void BM_Deathmatch32SnapshotWriteAndRead(benchmark::State& state) {
-  const network_deathmatch::RoomState room = deathmatch_state();
+  const network_deathmatch::RoomState room = network_deathmatch::samples::full_deathmatch_state();
   const std::string token(32, 'a');
   std::size_t bytes = 0;
   for (auto _ : state) {
