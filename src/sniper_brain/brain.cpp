@@ -51,7 +51,6 @@ constexpr float STILL_SPEED = 0.8636f;
 constexpr float MOVING_SPREAD = 0.176f;
 constexpr float MOVING_FULL = 1.5494f;
 constexpr float MIN_SPREAD = 0.000001f;
-constexpr float ANSWER_USABLE = 2.0f;
 constexpr float ANSWER_HOLDS = 4.0f;
 constexpr float PICK_HOLDS = 3.0f;
 constexpr float YES_NO_FRESH = 2.0f;

@@ -104,7 +104,6 @@ void StandIn::drive(simulation::FighterInput& controls, StandIn& self, std::size
     SeatBrain::reset(seat);
     seat.brain->seed = seed;
     seat.driver.seed = seed;
-    seat.round_seen = 0;
   }
   seat.state = SeatState::Active;
   seat.last_tick = tick;

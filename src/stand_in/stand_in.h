@@ -26,7 +26,6 @@ struct SeatBrain {
   std::optional<sniper_brain::SniperBrain> brain;
   bot_driver::DriverMemory driver;
   std::shared_ptr<std::atomic<std::uint64_t>> generation;
-  std::uint16_t round_seen = 0;
 
   // Drops the answers to questions asked before, clears the brain and puts the driver back.
   static void reset(SeatBrain& seat);

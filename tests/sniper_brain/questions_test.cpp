@@ -128,7 +128,9 @@ TEST(Answers, CheckedAgainstTheOptionsOffered) {
   for (const Case& c : cases) {
     const auto read = sniper_brain::read_answers(p, Json::parse(c.answers), 5.0f);
     EXPECT_EQ(read.decision.pick, c.pick) << c.answers;
-    if (c.pick == Pick::TacticWithTarget || c.pick == Pick::TacticWithoutTarget) EXPECT_EQ(read.decision.kind, c.kind) << c.answers;
+    if (c.pick == Pick::TacticWithTarget || c.pick == Pick::TacticWithoutTarget) {
+      EXPECT_EQ(read.decision.kind, c.kind) << c.answers;
+    }
     EXPECT_EQ(read.decision.scope, c.scope) << c.answers;
     EXPECT_EQ(read.decision.knife, c.knife) << c.answers;
     EXPECT_EQ(read.decision.engage, c.engage) << c.answers;

@@ -100,7 +100,9 @@ TEST(StandInSeats, ConfigurationLines) {
     EXPECT_EQ(line, c.configured ? "Stand-in sniper: Dask via the loopback broker, scripted policy as fallback\n"
                                  : "Stand-in sniper: the old script (DASK_BROKER_URL / DASK_BROKER_SECRET not set or "
                                    "not loopback)\n");
-    if (c.configured) EXPECT_EQ(s.endpoint->url.front(), 'h');
+    if (c.configured) {
+      EXPECT_EQ(s.endpoint->url.front(), 'h');
+    }
   }
 }
 
