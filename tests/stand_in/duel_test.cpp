@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 
 #include "dask/fake_service.h"
 #include "maps/assembly.h"
@@ -21,6 +23,7 @@ struct MatchRun {
   std::array<std::uint8_t, 2> scores{};
   bool over = false;
   std::array<std::uint32_t, 2> shots{};
+  std::chrono::nanoseconds slowest_seat{0};  // wall time of the slowest single seat step
 };
 
 // Two stand-in seats play a whole match on the map, stepping the simulation directly at 144 Hz in simulated time.
@@ -34,7 +37,10 @@ MatchRun play_match(StandIn& stand_in, MapId map) {
       controls[seat].yaw = sim.fighters[seat].yaw;
       controls[seat].pitch = sim.fighters[seat].pitch;
       controls[seat].drone_mode = 1;
-      if (sim.phase != MatchPhase::Warmup) StandIn::drive(controls[seat], stand_in, seat, sim, arena);
+      if (sim.phase == MatchPhase::Warmup) continue;
+      const auto start = std::chrono::steady_clock::now();
+      StandIn::drive(controls[seat], stand_in, seat, sim, arena);
+      run.slowest_seat = std::max(run.slowest_seat, std::chrono::steady_clock::now() - start);
     }
     sim.step(arena, controls[0], controls[1], false, simulation::STEP_SECONDS);
     ++run.steps;
@@ -71,6 +77,33 @@ TEST(StandInDuel, BrainsPlayAWholeMatchWithTheFakeService) {
   std::uint64_t answered = 0;
   for (const auto& seat : s.seats) answered += seat.brain ? seat.brain->counters.answered : 0;
   EXPECT_GT(answered, 0u);
+}
+
+TEST(StandInDuel, SteppingGoesOnWhileTheServiceMisbehaves) {
+  // Each request meets the next behaviour in turn: a good answer, a late one, garbage, an early close, an
+  // error status, and a reply that trickles in.
+  fake::Service service;
+  auto turn = std::make_shared<std::atomic<int>>(0);
+  const std::string good = fake::reply_200(R"({"answers":{"tactic":{"choice":"hold","confidence":0.9}}})");
+  const std::vector<fake::Behaviour> behaviours = {
+      fake::raw(good),
+      fake::late(std::chrono::milliseconds(1700), fake::raw(good)),
+      fake::raw("HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\n{garbage}"),
+      fake::close_early(),
+      fake::raw("HTTP/1.1 500 Oops\r\nContent-Length: 0\r\n\r\n"),
+      fake::trickle(good, std::chrono::milliseconds(100)),
+  };
+  service.set([turn, behaviours](int fd, const std::string& body) {
+    behaviours[static_cast<std::size_t>(turn->fetch_add(1)) % behaviours.size()](fd, body);
+  });
+  StandIn s = StandIn::from_config(service.url(), "secret");
+  s.seed_override = 3000;
+  const MatchRun run = play_match(s, MapId::TheLock);
+  EXPECT_TRUE(run.over) << run.steps;
+  EXPECT_EQ(std::max(run.scores[0], run.scores[1]), 5);
+  // The seats never wait on the service: a step costs far less than one network time-out.
+  EXPECT_LT(run.slowest_seat, std::chrono::milliseconds(250));
+  EXPECT_GT(service.connections(), 0);
 }
 
 }  // namespace
