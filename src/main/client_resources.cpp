@@ -26,6 +26,7 @@ void insert_client_resources(ecs::App& app, const ClientRun& run) {
   app.init_resource<Smoke>();
   app.init_resource<FrameStats>();
   app.insert_resource(run.server_list);
+  app.insert_resource(run.room_watch);
 }
 
 }  // namespace client

@@ -5,6 +5,7 @@
 #include "ecs/ecs.h"
 #include "main/settings.h"
 #include "preferences/file.h"
+#include "servers/room_watch.h"
 #include "servers/server_list.h"
 
 namespace client {
@@ -26,6 +27,7 @@ struct ClientRun {
   Settings settings;
   preferences::PreferenceStore store;
   servers::ServerList server_list;
+  servers::RoomWatch room_watch;
   Args args;
 };
 

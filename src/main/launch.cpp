@@ -61,7 +61,8 @@ int run_server_role(const Roles& roles, const std::string& value, const SharedOp
 }
 
 // The client path: check folders, window position, the shots plan and the preferences location.
-int run_client_path(const Roles& roles, const Args& args, SharedOptions options, servers::ServerList server_list) {
+int run_client_path(const Roles& roles, const Args& args, SharedOptions options, servers::ServerList server_list,
+                    servers::RoomWatch room_watch) {
   if (const std::optional<std::string> message = check_map_check(args)) exit_with_string(*message);
   ClientStart start;
   start.check_folder = check_chain_folder(args);
@@ -90,6 +91,7 @@ int run_client_path(const Roles& roles, const Args& args, SharedOptions options,
   start.args = args;
   start.options = std::move(options);
   start.server_list = std::move(server_list);
+  start.room_watch = std::move(room_watch);
   return roles.client(std::move(start));
 }
 
@@ -111,9 +113,10 @@ int run_main(const Args& args, const Roles& roles) {
     std::cout << version::PROTOCOL << '\n';
     return 0;
   }
-  // Every role after the one-shot queries has the server list; its status watch joins it with the
-  // status query.
+  // Every role after the one-shot queries has the server list and its status watch (idle until the
+  // menus switch it on).
   servers::ServerList server_list = servers::load_server_list();
+  servers::RoomWatch room_watch = servers::start_room_watch(server_list.entries);
   SharedOptions options = value_or_exit(read_shared_options(args, posix::env_var(SPECTATOR_KEY_VAR)));
 
   if (const std::optional<std::string> address = arg_value(args, MATCHMAKER)) {
@@ -128,7 +131,7 @@ int run_main(const Args& args, const Roles& roles) {
   }
   if (const std::optional<std::string> value = arg_value(args, SERVER)) return run_server_role(roles, *value, options);
   if (const std::optional<std::string> address = arg_value(args, STATUS)) return roles.status_query(*address);
-  return run_client_path(roles, args, std::move(options), std::move(server_list));
+  return run_client_path(roles, args, std::move(options), std::move(server_list), std::move(room_watch));
 }
 
 }  // namespace launch

@@ -9,6 +9,7 @@
 #include "main/options.h"
 #include "maps/catalogue.h"
 #include "queue/key.h"
+#include "servers/room_watch.h"
 #include "servers/server_list.h"
 
 namespace launch {
@@ -19,6 +20,7 @@ struct ClientStart {
   Args args;
   SharedOptions options;
   servers::ServerList server_list;
+  servers::RoomWatch room_watch;
   std::optional<std::string> check_folder;
   std::optional<std::string> menu_check_folder;
   std::optional<std::string> survival_check_folder;
