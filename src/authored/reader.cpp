@@ -176,44 +176,34 @@ static std::string scan_string(const Cursor& c, std::string_view text, std::size
     ++pos;
     if (pos >= text.size()) c.fail_at("EOF while parsing a string", pos);
     const char esc = text[pos++];
-    switch (esc) {
-      case '"': out += '"'; break;
-      case '\\': out += '\\'; break;
-      case '/': out += '/'; break;
-      case 'b': out += '\b'; break;
-      case 'f': out += '\f'; break;
-      case 'n': out += '\n'; break;
-      case 'r': out += '\r'; break;
-      case 't': out += '\t'; break;
-      case 'u': {
-        auto hex4 = [&]() {
-          std::uint32_t value = 0;
-          for (int i = 0; i < 4; ++i) {
-            if (pos >= text.size()) c.fail_at("EOF while parsing a string", pos);
-            const int h = text::hex_digit(text[pos]);
-            if (h < 0) c.fail_at("invalid escape", pos);
-            value = value * 16 + static_cast<std::uint32_t>(h);
-            ++pos;
-          }
-          return value;
-        };
-        std::uint32_t cp = hex4();
-        if (cp >= 0xDC00 && cp <= 0xDFFF) c.fail_at("lone leading surrogate in hex escape", pos);
-        if (cp >= 0xD800 && cp <= 0xDBFF) {
-          if (pos + 1 >= text.size() || text[pos] != '\\' || text[pos + 1] != 'u') {
-            c.fail_at("unexpected end of hex escape", pos);
-          }
-          pos += 2;
-          const std::uint32_t low = hex4();
-          if (low < 0xDC00 || low > 0xDFFF) c.fail_at("lone leading surrogate in hex escape", pos);
-          cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-        }
-        text::append_utf8(out, cp);
-        break;
-      }
-      default:
-        c.fail_at("invalid escape", pos - 1);
+    if (const int plain = text::unescape_letter(esc); plain >= 0) {
+      out += static_cast<char>(plain);
+      continue;
     }
+    if (esc != 'u') c.fail_at("invalid escape", pos - 1);
+    auto hex4 = [&]() {
+      std::uint32_t value = 0;
+      for (int i = 0; i < 4; ++i) {
+        if (pos >= text.size()) c.fail_at("EOF while parsing a string", pos);
+        const int h = text::hex_digit(text[pos]);
+        if (h < 0) c.fail_at("invalid escape", pos);
+        value = value * 16 + static_cast<std::uint32_t>(h);
+        ++pos;
+      }
+      return value;
+    };
+    std::uint32_t cp = hex4();
+    if (text::is_low_surrogate(cp)) c.fail_at("lone leading surrogate in hex escape", pos);
+    if (text::is_high_surrogate(cp)) {
+      if (pos + 1 >= text.size() || text[pos] != '\\' || text[pos + 1] != 'u') {
+        c.fail_at("unexpected end of hex escape", pos);
+      }
+      pos += 2;
+      const std::uint32_t low = hex4();
+      if (!text::is_low_surrogate(low)) c.fail_at("lone leading surrogate in hex escape", pos);
+      cp = text::join_surrogates(cp, low);
+    }
+    text::append_utf8(out, cp);
   }
 }
 

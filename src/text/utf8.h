@@ -44,6 +44,30 @@ inline std::size_t utf8_sequence_length(std::string_view s) {
   return length;
 }
 
+// The character a one-letter JSON escape stands for (`n`: a line feed), or -1 for any other letter
+// (`u` included: its four hex digits are the reader's to decode).
+inline int unescape_letter(char letter) {
+  switch (letter) {
+    case '"': return '"';
+    case '\\': return '\\';
+    case '/': return '/';
+    case 'b': return '\b';
+    case 'f': return '\f';
+    case 'n': return '\n';
+    case 'r': return '\r';
+    case 't': return '\t';
+    default: return -1;
+  }
+}
+
+inline bool is_high_surrogate(char32_t code) { return code >= 0xD800 && code <= 0xDBFF; }
+inline bool is_low_surrogate(char32_t code) { return code >= 0xDC00 && code <= 0xDFFF; }
+
+// The code point a UTF-16 surrogate pair stands for.
+inline char32_t join_surrogates(char32_t high, char32_t low) {
+  return 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00);
+}
+
 // Appends the UTF-8 encoding of a code point (at most U+10FFFF; the caller has joined surrogate pairs).
 void append_utf8(std::string& out, char32_t code);
 

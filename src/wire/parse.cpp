@@ -315,32 +315,27 @@ class TextParser {
       }
       ++p_;  // the reverse solidus
       if (p_ == end_) return fail("EOF while parsing a string");
-      switch (*p_++) {
-        case '"': out += '"'; break;
-        case '\\': out += '\\'; break;
-        case '/': out += '/'; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
-        case 'u': {
-          unsigned code = 0;
-          if (!parse_hex4(code)) return false;
-          if (code >= 0xDC00 && code <= 0xDFFF) return fail("lone trailing surrogate");
-          if (code >= 0xD800 && code <= 0xDBFF) {
-            if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u') return fail("lone leading surrogate");
-            p_ += 2;
-            unsigned low = 0;
-            if (!parse_hex4(low)) return false;
-            if (low < 0xDC00 || low > 0xDFFF) return fail("invalid surrogate pair");
-            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-          }
-          text::append_utf8(out, code);
-          break;
-        }
-        default: --p_; return fail("invalid escape");
+      const char letter = *p_++;
+      if (const int plain = text::unescape_letter(letter); plain >= 0) {
+        out += static_cast<char>(plain);
+        continue;
       }
+      if (letter != 'u') {
+        --p_;
+        return fail("invalid escape");
+      }
+      unsigned code = 0;
+      if (!parse_hex4(code)) return false;
+      if (text::is_low_surrogate(code)) return fail("lone trailing surrogate");
+      if (text::is_high_surrogate(code)) {
+        if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u') return fail("lone leading surrogate");
+        p_ += 2;
+        unsigned low = 0;
+        if (!parse_hex4(low)) return false;
+        if (!text::is_low_surrogate(low)) return fail("invalid surrogate pair");
+        code = text::join_surrogates(code, low);
+      }
+      text::append_utf8(out, code);
     }
   }
 };
