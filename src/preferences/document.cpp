@@ -112,7 +112,7 @@ std::vector<std::string> owned_names(std::uint32_t mask, const std::array<std::s
 std::vector<std::string> owned_rifles(std::uint32_t mask) {
   std::vector<std::string> out;
   for (std::size_t i = 0; i < RIFLE_COUNT; ++i) {
-    if (mask & (std::uint32_t{1} << i)) out.emplace_back(RIFLES[i].name);
+    if (mask & (std::uint32_t{1} << i)) out.emplace_back(rifle_models::RIFLE_IDS[i]);
   }
   return out;
 }

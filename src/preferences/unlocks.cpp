@@ -7,35 +7,14 @@
 
 namespace preferences {
 
-const std::array<PricedItem, RIFLE_COUNT> RIFLES = {{
-    {"lunar-50", 300},
-    {"heirloom", 200},
-    {"shadow-50", 0},
-    {"polymer-x", 0},
-    {"wraith-50", 250},
-    {"jungle-k", 120},
-    {"arctic-50", 150},
-    {"showroom-black", 180},
-    {"showroom-blue", 220},
-    {"showroom-winter", 220},
-    {"showroom-olive", 180},
-    {"showroom-gilt", 350},
-    {"showroom-ember", 220},
-}};
+const std::array<std::uint16_t, RIFLE_COUNT> RIFLE_PRICES = {300, 200, 0, 0, 250, 120, 150, 180, 220, 220, 180, 350, 220};
 
 const std::array<std::uint16_t, 8> OUTFIT_PRICES = {0, 90, 150, 120, 100, 130, 160, 140};
 const std::array<std::uint16_t, 4> DRONE_SKIN_PRICES = {0, 90, 120, 150};
 
-std::optional<RifleId> rifle_from_id(std::string_view text) {
-  for (std::size_t i = 0; i < RIFLE_COUNT; ++i) {
-    if (RIFLES[i].name == text) return static_cast<RifleId>(i);
-  }
-  return std::nullopt;
-}
-
 std::optional<std::uint16_t> unlock_entry(std::string_view list_key, std::string_view name) {
   if (list_key == UNLOCK_KEYS[static_cast<std::size_t>(UnlockList::Rifles)]) {
-    if (const auto rifle = rifle_from_id(text::trim_space(name))) return RIFLES[static_cast<std::size_t>(*rifle)].price;
+    if (const auto rifle = rifle_from_id(text::trim_space(name))) return RIFLE_PRICES[static_cast<std::size_t>(*rifle)];
   } else if (list_key == UNLOCK_KEYS[static_cast<std::size_t>(UnlockList::DroneSkins)]) {
     const std::uint8_t skin = cargo::parse_drone_skin(name);
     if (skin != cargo::NO_DRONE_SKIN) return DRONE_SKIN_PRICES[skin];

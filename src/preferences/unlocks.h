@@ -5,34 +5,14 @@
 #include <optional>
 #include <string_view>
 
-// The thirteen rifles, in their fixed order; the order is the bit order of unlocked-rifle sets.
-enum class RifleId : std::uint8_t {
-  Lunar50 = 0,
-  Heirloom,
-  Shadow50,
-  PolymerX,
-  Wraith50,
-  JungleK,
-  Arctic50,
-  ShowroomBlack,
-  ShowroomBlue,
-  ShowroomWinter,
-  ShowroomOlive,
-  ShowroomGilt,
-  ShowroomEmber,
-};
+#include "rifle_models/catalogue.h"
 
 namespace preferences {
 
-struct PricedItem {
-  std::string_view name;
-  std::uint16_t price;  // credits; 0 = every player owns it from the start
-};
+inline constexpr std::size_t RIFLE_COUNT = rifle_models::RIFLE_COUNT;
 
-inline constexpr std::size_t RIFLE_COUNT = 13;
-
-// Rifle ids (matched exactly) with their prices, in RifleId order.
-extern const std::array<PricedItem, RIFLE_COUNT> RIFLES;
+// Rifle prices in RifleId order.
+extern const std::array<std::uint16_t, RIFLE_COUNT> RIFLE_PRICES;
 // Prices in OutfitId order and in drone skin order.
 extern const std::array<std::uint16_t, 8> OUTFIT_PRICES;
 extern const std::array<std::uint16_t, 4> DRONE_SKIN_PRICES;
@@ -46,10 +26,10 @@ inline constexpr std::array<std::string_view, UNLOCK_LIST_COUNT> UNLOCK_KEYS = {
 // A decal costs nothing to name but is never free: every owned decal goes into the companion.
 inline constexpr std::uint16_t DECAL_UNLOCK_VALUE = 1;
 
-inline std::string_view rifle_name(RifleId id) { return RIFLES[static_cast<std::size_t>(id)].name; }
+inline std::string_view rifle_name(RifleId id) { return rifle_models::text_id(id); }
 
 // The rifle whose id equals `text` byte for byte.
-std::optional<RifleId> rifle_from_id(std::string_view text);
+inline std::optional<RifleId> rifle_from_id(std::string_view text) { return rifle_models::parse_rifle(text); }
 
 // Whether `name` is a known item of the list under `list_key`, and its price; none for unknown names and keys.
 std::optional<std::uint16_t> unlock_entry(std::string_view list_key, std::string_view name);
