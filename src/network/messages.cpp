@@ -1,6 +1,7 @@
 #include "network/messages.h"
 
 #include "network/wire_tables.h"
+#include "text/utf8.h"
 
 namespace network {
 
@@ -249,28 +250,16 @@ std::string write_status_query(std::uint64_t nonce) {
 
 namespace {
 
-// Decodes the UTF-8 character at `i` of valid text; `length` receives its byte count.
-char32_t decode_utf8(std::string_view text, std::size_t i, std::size_t& length) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char lead = byte(i);
-  if (lead < 0x80) {
-    length = 1;
-    return lead;
-  }
-  const std::size_t count = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-  if (count == 1 || i + count > text.size()) {
+// The character at `i` of text the reader has let through; `length` receives its byte count. A byte
+// that cannot start a character, or a character cut short by the end, reads as one byte of U+FFFD.
+char32_t decode_at(std::string_view text, std::size_t i, std::size_t& length) {
+  const auto lead = static_cast<unsigned char>(text[i]);
+  length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+  if (length == 0 || i + length > text.size()) {
     length = 1;
     return 0xFFFD;
   }
-  char32_t c = lead & (0x7F >> count);
-  for (std::size_t k = 1; k < count; ++k) c = (c << 6) | (byte(i + k) & 0x3F);
-  length = count;
-  return c;
-}
-
-bool is_unicode_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+  return text::decode_utf8(text.substr(i, length));
 }
 
 }  // namespace
@@ -281,8 +270,8 @@ std::string normalize_chat(std::string_view text) {
   bool pending_space = false;
   for (std::size_t i = 0; i < text.size() && characters < CHAT_CHARACTERS;) {
     std::size_t length = 1;
-    const char32_t c = decode_utf8(text, i, length);
-    if (is_unicode_space(c)) {
+    const char32_t c = decode_at(text, i, length);
+    if (text::is_unicode_space(c)) {
       pending_space = !out.empty();
     } else {
       if (pending_space) {

@@ -1,22 +1,13 @@
 #include "text/fold.h"
 
-#include <array>
+#include "text/utf8.h"
 
 namespace text {
 
 std::size_t leading_space_length(std::string_view s) {
-  static constexpr std::array<std::string_view, 19> MULTI_BYTE_SPACES = {
-      "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82", "\xE2\x80\x83",
-      "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A",
-      "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80",
-  };
   if (s.empty()) return 0;
-  const char c = s.front();
-  if (c == ' ' || (c >= '\t' && c <= '\r')) return 1;
-  for (const std::string_view space : MULTI_BYTE_SPACES) {
-    if (s.starts_with(space)) return space.size();
-  }
-  return 0;
+  const std::size_t length = static_cast<unsigned char>(s.front()) < 0x80 ? 1 : utf8_sequence_length(s);
+  return length != 0 && is_unicode_space(decode_utf8(s.substr(0, length))) ? length : 0;
 }
 
 namespace {

@@ -68,6 +68,24 @@ inline char32_t join_surrogates(char32_t high, char32_t low) {
   return 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00);
 }
 
+// The code point of a UTF-8 sequence of 1 to 4 bytes, its length taken as given: the bytes are not
+// checked (utf8_sequence_length does that).
+inline char32_t decode_utf8(std::string_view sequence) {
+  const auto lead = static_cast<unsigned char>(sequence[0]);
+  if (lead < 0x80) return lead;
+  char32_t code = lead & (0x7F >> sequence.size());
+  for (std::size_t i = 1; i < sequence.size(); ++i) {
+    code = (code << 6) | (static_cast<unsigned char>(sequence[i]) & 0x3F);
+  }
+  return code;
+}
+
+// True for the characters of Unicode's White_Space property.
+inline bool is_unicode_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
 // Appends the UTF-8 encoding of a code point (at most U+10FFFF; the caller has joined surrogate pairs).
 void append_utf8(std::string& out, char32_t code);
 
