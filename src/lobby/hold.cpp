@@ -8,6 +8,7 @@
 
 #include "posix/env.h"
 #include "text/fold.h"
+#include "text/utf8.h"
 
 namespace lobby {
 
@@ -17,13 +18,6 @@ namespace {
 constexpr std::string_view HOLD_LABEL = "vantor-lobby-hold";
 static_assert(HOLD_LABEL.size() == 17);
 constexpr std::string_view BAD_SECRET_LINE = "LOBBY_SECRET is not 64 hex digits (openssl rand -hex 32): ignored";
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 void append_le(std::string& out, std::uint64_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
@@ -44,8 +38,8 @@ bool same_text(std::string_view a, std::string_view b) {
 }  // namespace
 
 std::optional<std::uint8_t> hex_byte(char high, char low) {
-  const int h = hex_value(high);
-  const int l = hex_value(low);
+  const int h = text::hex_digit(high);
+  const int l = text::hex_digit(low);
   if (h < 0 || l < 0) return std::nullopt;
   return static_cast<std::uint8_t>(h << 4 | l);
 }
@@ -53,7 +47,7 @@ std::optional<std::uint8_t> hex_byte(char high, char low) {
 bool is_hex64(std::string_view text) {
   if (text.size() != 64) return false;
   for (const char c : text) {
-    if (hex_value(c) < 0) return false;
+    if (text::hex_digit(c) < 0) return false;
   }
   return true;
 }

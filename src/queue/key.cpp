@@ -1,6 +1,7 @@
 #include "queue/key.h"
 
 #include "text/fold.h"
+#include "text/utf8.h"
 
 #ifndef VANTOR_DEV_QUEUE_KEY
 #error "the build sets VANTOR_DEV_QUEUE_KEY"
@@ -11,13 +12,6 @@ namespace queue {
 namespace {
 
 constexpr std::size_t HEX_KEY_DIGITS = 64;
-
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 Key bytes_of(std::string_view text) { return Key(text.begin(), text.end()); }
 
@@ -30,8 +24,8 @@ std::optional<Key> key_from_hex(const std::optional<std::string>& text) {
   if (trimmed.size() != HEX_KEY_DIGITS) return bytes_of(trimmed);
   Key key;
   for (std::size_t i = 0; i < trimmed.size(); i += 2) {
-    const int high = hex_digit(trimmed[i]);
-    const int low = hex_digit(trimmed[i + 1]);
+    const int high = text::hex_digit(trimmed[i]);
+    const int low = text::hex_digit(trimmed[i + 1]);
     if (high < 0 || low < 0) return bytes_of(trimmed);
     key.push_back(static_cast<std::uint8_t>(high * 16 + low));
   }

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "text/utf8.h"
+
 namespace registry {
 
 namespace {
@@ -18,13 +20,6 @@ constexpr std::size_t MAX_NONCE = 128;
 constexpr std::string_view LOGIN_LABEL = "vantor-login|";
 constexpr std::string_view HOUSE_LABEL = "vantor-house-name|";
 static_assert(LOGIN_LABEL.size() == 13 && HOUSE_LABEL.size() == 18);
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 Bytes32 hmac(const void* key, std::size_t key_length, std::string_view label, std::string_view text) {
   std::string message(label);
@@ -55,8 +50,8 @@ std::optional<Bytes32> hex32(std::string_view text) {
   if (text.size() != 64) return std::nullopt;
   Bytes32 out{};
   for (std::size_t i = 0; i < 32; ++i) {
-    const int high = hex_value(text[2 * i]);
-    const int low = hex_value(text[2 * i + 1]);
+    const int high = text::hex_digit(text[2 * i]);
+    const int low = text::hex_digit(text[2 * i + 1]);
     if (high < 0 || low < 0) return std::nullopt;
     out[i] = static_cast<std::uint8_t>(high << 4 | low);
   }
