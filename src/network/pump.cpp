@@ -2,10 +2,9 @@
 
 #include <array>
 
-#include "actors/outfit.h"
-#include "cargo/drone_skin.h"
 #include "decals/catalogue.h"
 #include "lobby/codes.h"
+#include "network/cosmetics.h"
 #include "network/rifles.h"
 #include "registry/names.h"
 #include "text/fold.h"
@@ -24,7 +23,6 @@ constexpr float STATUS_BURST = 40.0f;
 constexpr double REGISTRY_TIMEOUT_SECONDS = 1.5;
 constexpr double SILENCE_SECONDS = 10.0;
 constexpr double ADMISSION_SECONDS = 3.0;
-constexpr std::size_t COSMETIC_TEXT_LIMIT = 32;
 constexpr std::uint8_t FIGHTER_BUTTONS_LIMIT = 7;
 constexpr std::uint8_t DUEL_BUTTON_BITS = 3;
 constexpr std::uint8_t PILOT_CAPACITY = 2;
@@ -77,13 +75,8 @@ struct Cosmetics {
 
 Cosmetics read_cosmetics(const Hello& hello) {
   Cosmetics out;
-  if (hello.drone_skin.size() <= COSMETIC_TEXT_LIMIT) {
-    const std::uint8_t skin = cargo::parse_drone_skin(hello.drone_skin);
-    if (skin != cargo::NO_DRONE_SKIN) out.drone_skin = skin;
-  }
-  if (hello.outfit.size() <= COSMETIC_TEXT_LIMIT) {
-    if (const auto outfit = actors::outfit::parse_outfit(hello.outfit)) out.outfit = static_cast<std::uint8_t>(*outfit);
-  }
+  out.drone_skin = drone_skin_from_text(hello.drone_skin);
+  out.outfit = outfit_from_text(hello.outfit);
   if (hello.decal.size() <= COSMETIC_TEXT_LIMIT) out.decal = decals::find_decal(hello.decal);
   if (hello.rifle.size() <= COSMETIC_TEXT_LIMIT) out.rifle = parse_rifle(hello.rifle).value_or(DEFAULT_RIFLE);
   return out;
