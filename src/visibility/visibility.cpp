@@ -5,6 +5,9 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <utility>
+
+#include "world/ray_filter.h"
 
 namespace visibility {
 
@@ -58,18 +61,52 @@ std::optional<float> slab_entry(glm::vec3 lo, glm::vec3 hi, glm::vec3 o, glm::ve
   return start;
 }
 
-// Whether the rounded box is struck before `limit`. The rounded box lies between the plain box and the
-// plain box shrunk by its edge radius, so those two settle most rays without the edge and corner tests.
-bool rounded_box_before(const world::ColliderBox& b, glm::vec3 o, glm::vec3 d, float limit) {
-  const auto outer = slab_entry(b.min, b.max, o, d);
-  if (!outer || !(*outer < limit)) return false;
+// What the rounded-edge test of one local box needs besides the box, worked out once per test.
+struct EdgeZone {
+  float radius = 0.0f;
+  glm::vec3 inner_min{0.0f};
+  glm::vec3 inner_max{0.0f};
+};
+
+EdgeZone edge_zone(const world::ColliderBox& b) {
   const glm::vec3 h = (b.max - b.min) * 0.5f;
   const float m = std::fmin(std::fmin(h.x, h.y), h.z);
   const float r = m > 0.02f ? std::fmin(0.49f * m, 0.2f) : 0.0f;
-  if (r == 0.0f) return true;
-  if (const auto inner = slab_entry(b.min + r, b.max - r, o, d); inner && *inner < limit) return true;
-  return world::ray_rounded_box_within(b, o, d, limit);
+  return {r, b.min + r, b.max - r};
 }
+
+// Whether the rounded box is struck before `limit`. The rounded box lies between the plain box and the
+// plain box shrunk by its edge radius, so those two settle most rays without the edge and corner tests.
+bool rounded_box_before(const world::ColliderBox& b, const EdgeZone& zone, glm::vec3 o, glm::vec3 d, float limit) {
+  const auto outer = slab_entry(b.min, b.max, o, d);
+  if (!outer || !(*outer < limit)) return false;
+  if (zone.radius == 0.0f) return true;
+  if (const auto inner = slab_entry(zone.inner_min, zone.inner_max, o, d); inner && *inner < limit) return true;
+  return world::rounded_box_within_past_inner(b, zone.radius, o, d, *outer, limit);
+}
+
+// The line from the eye to one point. The filter is a cheap conservative reject in front of the exact
+// box test: whatever it turns away the exact test would not hit before the point either.
+struct SightLine {
+  glm::vec3 dir{0.0f};
+  float length = 0.0f;
+  glm::vec3 lo{0.0f};  // bounds of the eye and the point
+  glm::vec3 hi{0.0f};
+  world::RayFilter filter;
+
+  SightLine() = default;
+  SightLine(glm::vec3 eye, glm::vec3 point)
+      : length(len(point - eye)), lo(glm::min(eye, point)), hi(glm::max(eye, point)) {
+    if (length >= TOUCHING) {
+      dir = (point - eye) / length;
+      filter = world::RayFilter(eye, dir);
+    }
+  }
+
+  bool meets(const world::ColliderBox& b, const EdgeZone& zone, glm::vec3 eye) const {
+    return filter.may_hit(b.min, b.max, length) && rounded_box_before(b, zone, eye, dir, length);
+  }
+};
 
 // The arena's blocked-line rule over the local arena: boxes (thin cover too), ramps, then the terrain or
 // the ground plane. Boxes away from the line are skipped before the exact test.
@@ -86,15 +123,6 @@ bool line_blocked_past_boxes(const world::Arena& local, glm::vec3 from, glm::vec
     return t >= 0.0f && t < max_distance;
   }
   return false;
-}
-
-bool line_blocked(const world::Arena& local, glm::vec3 from, glm::vec3 dir, float max_distance, glm::vec3 to) {
-  const glm::vec3 lo = glm::min(from, to);
-  const glm::vec3 hi = glm::max(from, to);
-  for (const world::ColliderBox& b : local.boxes) {
-    if (box_touches(b, lo, hi) && rounded_box_before(b, from, dir, max_distance)) return true;
-  }
-  return line_blocked_past_boxes(local, from, dir, max_distance);
 }
 
 VisibilityBody finish(const world::Arena& arena, VisibilityBody body, glm::vec3 keep_min, glm::vec3 keep_max,
@@ -130,12 +158,37 @@ VisibilityBody finish(const world::Arena& arena, VisibilityBody body, glm::vec3 
   return body;
 }
 
-// One test of a pair: the local arena around it and the shared budget.
+// One test of a pair: the local arena around it, the shared budget, and working buffers reused from face
+// to face so that the inner loops allocate nothing.
 struct Test {
   world::Arena local;
+  std::vector<EdgeZone> zones;  // one per local box
   std::uint64_t line_cost = 1;
   WorkBudget budget;
   glm::vec3 eye{0.0f};
+
+  // Candidate box lists of the face regions: all boxes first, then one kept list per open region, each
+  // dropped when its region returns.
+  std::vector<std::uint32_t> candidates;
+  // The face being sampled: its grid coordinates, answers per vertex (-1 untested, 0 hidden, 1 seen) and,
+  // since regions share their corners, whether the line to a vertex meets a box (-1 untested, 0 clear,
+  // 1 blocked), so that each line and box is tested once per face.
+  std::vector<float> coord_a;
+  std::vector<float> coord_b;
+  std::vector<std::int8_t> vertex_seen;
+  std::vector<std::int8_t> line_meets_box;
+  std::vector<SightLine> lines;
+  std::vector<std::uint8_t> line_ready;
+
+  void set_local(world::Arena arena) {
+    local = std::move(arena);
+    zones.clear();
+    zones.reserve(local.boxes.size());
+    for (const world::ColliderBox& b : local.boxes) zones.push_back(edge_zone(b));
+    line_cost = local.boxes.size() + local.ramps.size() + 1;
+    candidates.resize(local.boxes.size());
+    for (std::uint32_t i = 0; i < candidates.size(); ++i) candidates[i] = i;
+  }
 
   // Spends work; false when the budget ran out (the pending sample then answers by `strict`).
   bool charge(std::uint64_t units) {
@@ -148,10 +201,13 @@ struct Test {
   }
 
   bool line_clear(glm::vec3 to) const {
-    const glm::vec3 d = to - eye;
-    const float l = len(d);
-    if (l < TOUCHING) return true;
-    return !line_blocked(local, eye, d / l, l, to);
+    const SightLine line(eye, to);
+    if (line.length < TOUCHING) return true;
+    for (std::size_t i = 0; i < local.boxes.size(); ++i) {
+      const world::ColliderBox& b = local.boxes[i];
+      if (box_touches(b, line.lo, line.hi) && line.meets(b, zones[i], eye)) return false;
+    }
+    return !line_blocked_past_boxes(local, eye, line.dir, line.length);
   }
 
   bool sample_seen(const VisibilityBody& body, glm::vec3 s) {
@@ -164,25 +220,12 @@ struct Test {
 struct Face {
   int axis = 0;
   float value = 0.0f;
-  glm::vec3 min{0.0f};
-  glm::vec3 extent{0.0f};
   int a = 1;
   int b = 2;
   std::uint32_t na = 1;
   std::uint32_t nb = 1;
-  std::vector<std::int8_t> cache;  // -1 untested, 0 hidden, 1 seen
-  // Whether the line from the eye to a vertex meets a box: regions share their corners, so each line and
-  // box is tested once per face (-1 untested, 0 clear, 1 blocked).
-  std::vector<std::int8_t> line_meets_box;
-  std::size_t box_count = 0;
 
-  glm::vec3 point(std::uint32_t j, std::uint32_t k) const {
-    glm::vec3 p(0.0f);
-    p[axis] = value;
-    p[a] = min[a] + extent[a] * static_cast<float>(j) / static_cast<float>(na);
-    p[b] = min[b] + extent[b] * static_cast<float>(k) / static_cast<float>(nb);
-    return p;
-  }
+  std::uint32_t vertex(std::uint32_t j, std::uint32_t k) const { return j * (nb + 1) + k; }
 };
 
 std::uint32_t divisions(float extent) {
@@ -190,79 +233,102 @@ std::uint32_t divisions(float extent) {
   return n > 1.0f ? static_cast<std::uint32_t>(std::fmin(n, 100000.0f)) : 1u;
 }
 
-bool corner_seen(Test& test, Face& face, std::uint32_t j, std::uint32_t k) {
-  std::int8_t& cached = face.cache[std::size_t{j} * (face.nb + 1) + k];
+glm::vec3 face_point(const Test& test, const Face& face, std::uint32_t j, std::uint32_t k) {
+  float p[3];
+  p[face.axis] = face.value;
+  p[face.a] = test.coord_a[j];
+  p[face.b] = test.coord_b[k];
+  return {p[0], p[1], p[2]};
+}
+
+const SightLine& line_to(Test& test, const Face& face, std::uint32_t j, std::uint32_t k) {
+  const std::uint32_t v = face.vertex(j, k);
+  if (test.line_ready[v] == 0) {
+    test.lines[v] = SightLine(test.eye, face_point(test, face, j, k));
+    test.line_ready[v] = 1;
+  }
+  return test.lines[v];
+}
+
+bool corner_seen(Test& test, const Face& face, std::uint32_t j, std::uint32_t k) {
+  const std::uint32_t vertex = face.vertex(j, k);
+  std::int8_t& cached = test.vertex_seen[vertex];
   if (cached >= 0) return cached == 1;
   if (!test.charge(test.line_cost)) return test.budget.strict == 0;
-  const glm::vec3 p = face.point(j, k);
-  const glm::vec3 d = p - test.eye;
-  const float l = len(d);
-  if (l < TOUCHING) {
+  const SightLine& line = line_to(test, face, j, k);
+  if (line.length < TOUCHING) {
     cached = 1;
     return true;
   }
-  const glm::vec3 dir = d / l;
-  const glm::vec3 lo = glm::min(test.eye, p);
-  const glm::vec3 hi = glm::max(test.eye, p);
-  const std::size_t vertex = std::size_t{j} * (face.nb + 1) + k;
+  const std::size_t box_count = test.local.boxes.size();
+  std::int8_t* const known = &test.line_meets_box[std::size_t{vertex} * box_count];
   bool blocked = false;
-  for (std::size_t i = 0; i < face.box_count && !blocked; ++i) {
-    std::int8_t& known = face.line_meets_box[vertex * face.box_count + i];
-    if (known < 0) {
+  for (std::size_t i = 0; i < box_count && !blocked; ++i) {
+    if (known[i] < 0) {
       const world::ColliderBox& box = test.local.boxes[i];
-      known = box_touches(box, lo, hi) && rounded_box_before(box, test.eye, dir, l) ? 1 : 0;
+      known[i] = box_touches(box, line.lo, line.hi) && line.meets(box, test.zones[i], test.eye) ? 1 : 0;
     }
-    blocked = known == 1;
+    blocked = known[i] == 1;
   }
-  if (!blocked) blocked = line_blocked_past_boxes(test.local, test.eye, dir, l);
+  if (!blocked) blocked = line_blocked_past_boxes(test.local, test.eye, line.dir, line.length);
   cached = blocked ? 0 : 1;
   return cached == 1;
 }
 
-bool region_seen(Test& test, Face& face, std::uint32_t j0, std::uint32_t j1, std::uint32_t k0, std::uint32_t k1,
-                 const std::vector<std::uint32_t>& candidates) {
-  if (!test.charge(4 * candidates.size())) return test.budget.strict == 0;
+// The region's candidate boxes are test.candidates[first, last).
+bool region_seen(Test& test, const Face& face, std::uint32_t j0, std::uint32_t j1, std::uint32_t k0,
+                 std::uint32_t k1, std::size_t first, std::size_t last) {
+  if (!test.charge(4 * (last - first))) return test.budget.strict == 0;
   const std::array<std::pair<std::uint32_t, std::uint32_t>, 4> vertices{
       std::pair{j0, k0}, std::pair{j0, k1}, std::pair{j1, k0}, std::pair{j1, k1}};
-  std::array<glm::vec3, 4> corners;
-  for (std::size_t c = 0; c < 4; ++c) corners[c] = face.point(vertices[c].first, vertices[c].second);
   glm::vec3 lo = test.eye;
   glm::vec3 hi = test.eye;
-  for (const glm::vec3& c : corners) {
+  for (const auto& [j, k] : vertices) {
+    const glm::vec3 c = face_point(test, face, j, k);
     lo = glm::min(lo, c);
     hi = glm::max(hi, c);
   }
-  std::vector<std::uint32_t> kept;
-  kept.reserve(candidates.size());
-  for (const std::uint32_t index : candidates) {
+  const std::size_t box_count = test.local.boxes.size();
+  const std::size_t kept_first = test.candidates.size();
+  for (std::size_t i = first; i < last; ++i) {
+    const std::uint32_t index = test.candidates[i];
     const world::ColliderBox& box = test.local.boxes[index];
     if (!box_touches(box, lo, hi)) continue;  // blocks none of the four lines
     int blocked = 0;
-    for (std::size_t c = 0; c < 4; ++c) {
-      const std::size_t vertex = std::size_t{vertices[c].first} * (face.nb + 1) + vertices[c].second;
-      std::int8_t& known = face.line_meets_box[vertex * face.box_count + index];
+    for (const auto& [j, k] : vertices) {
+      std::int8_t& known = test.line_meets_box[std::size_t{face.vertex(j, k)} * box_count + index];
       if (known < 0) {
-        const glm::vec3 d = corners[c] - test.eye;
-        const float l = len(d);
-        known = l >= TOUCHING && rounded_box_before(box, test.eye, d / l, l) ? 1 : 0;
+        const SightLine& line = line_to(test, face, j, k);
+        known = line.length >= TOUCHING && line.meets(box, test.zones[index], test.eye) ? 1 : 0;
       }
       blocked += known;
     }
-    if (blocked == 4) return false;
-    if (blocked > 0) kept.push_back(index);
+    if (blocked == 4) {
+      test.candidates.resize(kept_first);
+      return false;
+    }
+    if (blocked > 0) test.candidates.push_back(index);
   }
+  const std::size_t kept_last = test.candidates.size();
   const std::uint32_t span_j = j1 - j0;
   const std::uint32_t span_k = k1 - k0;
+  bool seen = false;
   if (span_j > 1 || span_k > 1) {
     if (span_j >= span_k) {
       const std::uint32_t mid = j0 + span_j / 2;
-      return region_seen(test, face, j0, mid, k0, k1, kept) || region_seen(test, face, mid, j1, k0, k1, kept);
+      seen = region_seen(test, face, j0, mid, k0, k1, kept_first, kept_last) ||
+             region_seen(test, face, mid, j1, k0, k1, kept_first, kept_last);
+    } else {
+      const std::uint32_t mid = k0 + span_k / 2;
+      seen = region_seen(test, face, j0, j1, k0, mid, kept_first, kept_last) ||
+             region_seen(test, face, j0, j1, mid, k1, kept_first, kept_last);
     }
-    const std::uint32_t mid = k0 + span_k / 2;
-    return region_seen(test, face, j0, j1, k0, mid, kept) || region_seen(test, face, j0, j1, mid, k1, kept);
+  } else {
+    seen = corner_seen(test, face, j0, k0) || corner_seen(test, face, j0, k1) || corner_seen(test, face, j1, k0) ||
+           corner_seen(test, face, j1, k1);
   }
-  return corner_seen(test, face, j0, k0) || corner_seen(test, face, j0, k1) || corner_seen(test, face, j1, k0) ||
-         corner_seen(test, face, j1, k1);
+  test.candidates.resize(kept_first);
+  return seen;
 }
 
 bool body_seen_from(Test& test, const VisibilityBody& body, glm::vec3 eye) {
@@ -270,8 +336,6 @@ bool body_seen_from(Test& test, const VisibilityBody& body, glm::vec3 eye) {
   for (const glm::vec3& p : body.points) {
     if (test.sample_seen(body, p)) return true;
   }
-  std::vector<std::uint32_t> all(test.local.boxes.size());
-  for (std::uint32_t i = 0; i < all.size(); ++i) all[i] = i;
   const glm::vec3 extent = body.box_max - body.box_min;
   for (int i = 0; i < 3; ++i) {
     for (int side = 0; side < 2; ++side) {
@@ -280,23 +344,31 @@ bool body_seen_from(Test& test, const VisibilityBody& body, glm::vec3 eye) {
       Face face;
       face.axis = i;
       face.value = side == 0 ? body.box_min[i] : body.box_max[i];
-      face.min = body.box_min;
-      face.extent = extent;
       face.a = (i + 1) % 3;
       face.b = (i + 2) % 3;
       face.na = divisions(extent[face.a]);
       face.nb = divisions(extent[face.b]);
+      test.coord_a.resize(face.na + 1);
+      for (std::uint32_t j = 0; j <= face.na; ++j) {
+        test.coord_a[j] = body.box_min[face.a] + extent[face.a] * static_cast<float>(j) / static_cast<float>(face.na);
+      }
+      test.coord_b.resize(face.nb + 1);
+      for (std::uint32_t k = 0; k <= face.nb; ++k) {
+        test.coord_b[k] = body.box_min[face.b] + extent[face.b] * static_cast<float>(k) / static_cast<float>(face.nb);
+      }
       if (body.cramped != 0) {
         for (std::uint32_t j = 0; j <= face.na; ++j) {
           for (std::uint32_t k = 0; k <= face.nb; ++k) {
-            if (test.sample_seen(body, face.point(j, k))) return true;
+            if (test.sample_seen(body, face_point(test, face, j, k))) return true;
           }
         }
       } else {
-        face.cache.assign(std::size_t{face.na + 1} * (face.nb + 1), -1);
-        face.box_count = test.local.boxes.size();
-        face.line_meets_box.assign(face.cache.size() * face.box_count, -1);
-        if (region_seen(test, face, 0, face.na, 0, face.nb, all)) return true;
+        const std::size_t vertices = std::size_t{face.na + 1} * (face.nb + 1);
+        test.vertex_seen.assign(vertices, -1);
+        test.line_meets_box.assign(vertices * test.local.boxes.size(), -1);
+        test.lines.resize(vertices);
+        test.line_ready.assign(vertices, 0);
+        if (region_seen(test, face, 0, face.na, 0, face.nb, 0, test.local.boxes.size())) return true;
       }
     }
   }
@@ -354,8 +426,8 @@ VisibilityBody point_body(const world::Arena& arena, glm::vec3 point, glm::vec3 
   return finish(arena, std::move(body), p - glm::vec3(POINT_HALF), p + glm::vec3(POINT_HALF), POINT_GROW);
 }
 
-Sighting sees_bodies(const world::Arena& arena, const Fighter& viewer, const VisibilityBody& now,
-                     const VisibilityBody& later, bool strict) {
+Sighting sees_bodies_spending(const world::Arena& arena, const Fighter& viewer, const VisibilityBody& now,
+                              const VisibilityBody& later, WorkBudget& budget) {
   const glm::vec3 e0 = simulation::eye_point(viewer);
   std::vector<glm::vec3> candidates;
   candidates.push_back(arena.sweep_to(e0, e0 + VELOCITY_LOOKAHEAD * viewer.velocity));
@@ -371,17 +443,25 @@ Sighting sees_bodies(const world::Arena& arena, const Fighter& viewer, const Vis
   for (const auto& c : candidates) grow_to(lo, hi, c);
 
   Test test;
-  test.local = local_arena(arena, lo, hi);
-  test.line_cost = test.local.boxes.size() + test.local.ramps.size() + 1;
-  test.budget = WorkBudget{WORK_PER_TEST, static_cast<std::uint8_t>(strict ? 1 : 0)};
+  test.set_local(local_arena(arena, lo, hi));
+  test.budget = budget;
+  const Sighting out = [&]() -> Sighting {
+    if (body_seen_from(test, now, e0)) return {test.budget.remaining != 0, true};
+    const bool later_moved = len(later.anchor - now.anchor) >= SAME_POINT;
+    for (const glm::vec3& c : candidates) {
+      if (len(c - e0) >= SAME_POINT && body_seen_from(test, now, c)) return {false, true};
+      if (later_moved && body_seen_from(test, later, c)) return {false, true};
+    }
+    return {false, false};
+  }();
+  budget = test.budget;
+  return out;
+}
 
-  if (body_seen_from(test, now, e0)) return {test.budget.remaining != 0, true};
-  const bool later_moved = len(later.anchor - now.anchor) >= SAME_POINT;
-  for (const glm::vec3& c : candidates) {
-    if (len(c - e0) >= SAME_POINT && body_seen_from(test, now, c)) return {false, true};
-    if (later_moved && body_seen_from(test, later, c)) return {false, true};
-  }
-  return {false, false};
+Sighting sees_bodies(const world::Arena& arena, const Fighter& viewer, const VisibilityBody& now,
+                     const VisibilityBody& later, bool strict) {
+  WorkBudget budget{WORK_PER_TEST, static_cast<std::uint8_t>(strict ? 1 : 0)};
+  return sees_bodies_spending(arena, viewer, now, later, budget);
 }
 
 Sighting sees_fighter(const world::Arena& arena, const Fighter& viewer, const Fighter& target, bool strict) {

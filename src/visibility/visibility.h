@@ -40,6 +40,9 @@ VisibilityBody fighter_body(const world::Arena& arena, const simulation::Fighter
 VisibilityBody point_body(const world::Arena& arena, glm::vec3 point, glm::vec3 offset);
 Sighting sees_bodies(const world::Arena& arena, const simulation::Fighter& viewer, const VisibilityBody& now,
                      const VisibilityBody& later, bool strict);
+// The same test over the caller's budget, which it leaves as the test left it.
+Sighting sees_bodies_spending(const world::Arena& arena, const simulation::Fighter& viewer,
+                              const VisibilityBody& now, const VisibilityBody& later, WorkBudget& budget);
 Sighting sees_fighter(const world::Arena& arena, const simulation::Fighter& viewer, const simulation::Fighter& target,
                       bool strict);
 Sighting sees_fighter_loose(const world::Arena& arena, const simulation::Fighter& viewer,

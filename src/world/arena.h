@@ -154,6 +154,11 @@ std::optional<BoxSpan> ray_box_span(glm::vec3 origin, glm::vec3 direction, const
 std::optional<float> ray_box_exit(glm::vec3 origin, glm::vec3 direction, const ColliderBox& box);
 std::optional<float> ray_rounded_box(glm::vec3 origin, glm::vec3 direction, const ColliderBox& box);
 bool ray_rounded_box_within(const ColliderBox& box, glm::vec3 origin, glm::vec3 direction, float max_distance);
+// The rest of ray_rounded_box_within for a ray known to enter the plain box at `entry` (as ray_box_span
+// finds it) and to miss the box shrunk by the edge radius (nonzero, as the rounded test finds it) within
+// the limit: callers that have those two answers already skip working them out again.
+bool rounded_box_within_past_inner(const ColliderBox& box, float radius, glm::vec3 origin, glm::vec3 direction,
+                                   float entry, float max_distance);
 std::optional<float> ray_ramp(glm::vec3 origin, glm::vec3 direction, const Ramp& ramp, float limit);
 
 // Body helpers.

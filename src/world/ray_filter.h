@@ -13,6 +13,7 @@ namespace world {
 
 class RayFilter {
  public:
+  RayFilter() = default;
   RayFilter(glm::vec3 origin, glm::vec3 direction) : origin_(origin) {
     for (int a = 0; a < 3; ++a) {
       // A near-parallel axis gets a huge inverse: inside its slab it sets no bound, outside it rejects.
@@ -32,7 +33,7 @@ class RayFilter {
 
  private:
   static constexpr float MARGIN = 0.01f;
-  glm::vec3 origin_;
+  glm::vec3 origin_{0.0f};
   glm::vec3 inverse_{0.0f};
 };
 

@@ -90,6 +90,25 @@ static float edge_radius(const ColliderBox& box) {
   return m > 0.02f ? min_ignoring_nan(0.49f * m, 0.2f) : 0.0f;
 }
 
+// Whether the entry point p into the plain box lies on the flat part of its face, away from the rounded
+// edges: the face is the one p is nearest to.
+static bool flat_entry(const ColliderBox& box, glm::vec3 p, float r) {
+  const float fx = min_ignoring_nan(p.x - box.min.x, box.max.x - p.x);
+  const float fy = min_ignoring_nan(p.y - box.min.y, box.max.y - p.y);
+  const float fz = min_ignoring_nan(p.z - box.min.z, box.max.z - p.z);
+  const int face = (fy >= fx && fz >= fx) ? 0 : (fz >= fy ? 1 : 2);
+  for (int a = 0; a < 3; ++a) {
+    if (a == face) continue;
+    if (!(box.min[a] + r <= p[a] && p[a] <= box.max[a] - r)) return false;
+  }
+  return true;
+}
+
+static glm::vec3 inner_corner(const ColliderBox& inner, int c) {
+  return {(c & 1) ? inner.max.x : inner.min.x, (c & 2) ? inner.max.y : inner.min.y,
+          (c & 4) ? inner.max.z : inner.min.z};
+}
+
 std::optional<float> ray_rounded_box(glm::vec3 origin, glm::vec3 direction, const ColliderBox& box) {
   const std::optional<BoxSpan> span = ray_box_span(origin, direction, box);
   if (!span || span->entry < 0.0f) return std::nullopt;
@@ -97,16 +116,7 @@ std::optional<float> ray_rounded_box(glm::vec3 origin, glm::vec3 direction, cons
   if (r == 0.0f) return span->entry;
 
   const glm::vec3 p = origin + direction * span->entry;
-  const float fx = min_ignoring_nan(p.x - box.min.x, box.max.x - p.x);
-  const float fy = min_ignoring_nan(p.y - box.min.y, box.max.y - p.y);
-  const float fz = min_ignoring_nan(p.z - box.min.z, box.max.z - p.z);
-  const int face = (fy >= fx && fz >= fx) ? 0 : (fz >= fy ? 1 : 2);
-  bool flat = true;
-  for (int a = 0; a < 3; ++a) {
-    if (a == face) continue;
-    if (!(box.min[a] + r <= p[a] && p[a] <= box.max[a] - r)) flat = false;
-  }
-  if (flat) return span->entry;
+  if (flat_entry(box, p, r)) return span->entry;
 
   // Edge or corner zone: the inner box, its eight corner spheres and its twelve edge cylinders.
   const ColliderBox inner{box.min + r, box.max - r, false};
@@ -116,9 +126,7 @@ std::optional<float> ray_rounded_box(glm::vec3 origin, glm::vec3 direction, cons
   };
   if (const std::optional<BoxSpan> s = ray_box_span(origin, direction, inner)) take(s->entry);
   for (int c = 0; c < 8; ++c) {
-    const glm::vec3 corner((c & 1) ? inner.max.x : inner.min.x, (c & 2) ? inner.max.y : inner.min.y,
-                           (c & 4) ? inner.max.z : inner.min.z);
-    take(sphere_entry(origin, direction, corner, r));
+    take(sphere_entry(origin, direction, inner_corner(inner, c), r));
   }
   for (int a = 0; a < 3; ++a) {
     const int u = (a + 1) % 3;
@@ -132,9 +140,60 @@ std::optional<float> ray_rounded_box(glm::vec3 origin, glm::vec3 direction, cons
   return best;
 }
 
+// Past the inner box, whether a corner sphere or an edge cylinder is struck within the limit. The nearest
+// hit lies within the limit exactly when one of the candidates does, so this stops at the first one
+// within it instead of taking the minimum; the edges and the corner on the entry point's side go first,
+// as most edge-zone rays strike one of them.
+static bool edges_within(const ColliderBox& inner, float r, glm::vec3 origin, glm::vec3 direction, glm::vec3 p,
+                         float max_distance) {
+  const auto within = [max_distance](std::optional<float> t) { return t && *t < max_distance; };
+  const auto edge_struck = [&](int a, int e) {
+    const int u = (a + 1) % 3;
+    const int v = (a + 2) % 3;
+    const float cu = (e & 1) ? inner.max[u] : inner.min[u];
+    const float cv = (e & 2) ? inner.max[v] : inner.min[v];
+    return within(edge_entry(origin, direction, a, cu, cv, r, inner.min[a], inner.max[a]));
+  };
+  const auto sphere_struck = [&](int c) { return within(sphere_entry(origin, direction, inner_corner(inner, c), r)); };
+  // The corner nearest the entry point, as bits of inner_corner, and the edge along each axis through it.
+  const int near = (p.x + p.x > inner.min.x + inner.max.x ? 1 : 0) | (p.y + p.y > inner.min.y + inner.max.y ? 2 : 0) |
+                   (p.z + p.z > inner.min.z + inner.max.z ? 4 : 0);
+  const auto near_edge = [near](int a) { return ((near >> ((a + 1) % 3)) & 1) | (((near >> ((a + 2) % 3)) & 1) << 1); };
+  for (int a = 0; a < 3; ++a) {
+    if (edge_struck(a, near_edge(a))) return true;
+  }
+  if (sphere_struck(near)) return true;
+  for (int a = 0; a < 3; ++a) {
+    for (int e = 0; e < 4; ++e) {
+      if (e != near_edge(a) && edge_struck(a, e)) return true;
+    }
+  }
+  for (int c = 0; c < 8; ++c) {
+    if (c != near && sphere_struck(c)) return true;
+  }
+  return false;
+}
+
 bool ray_rounded_box_within(const ColliderBox& box, glm::vec3 origin, glm::vec3 direction, float max_distance) {
-  const std::optional<float> t = ray_rounded_box(origin, direction, box);
-  return t && *t < max_distance;
+  const std::optional<BoxSpan> span = ray_box_span(origin, direction, box);
+  if (!span || span->entry < 0.0f) return false;
+  const float r = edge_radius(box);
+  if (r == 0.0f) return span->entry < max_distance;
+  const glm::vec3 p = origin + direction * span->entry;
+  if (flat_entry(box, p, r)) return span->entry < max_distance;
+  const ColliderBox inner{box.min + r, box.max - r, false};
+  if (const std::optional<BoxSpan> s = ray_box_span(origin, direction, inner); s && s->entry < max_distance) {
+    return true;
+  }
+  return edges_within(inner, r, origin, direction, p, max_distance);
+}
+
+bool rounded_box_within_past_inner(const ColliderBox& box, float radius, glm::vec3 origin, glm::vec3 direction,
+                                   float entry, float max_distance) {
+  const glm::vec3 p = origin + direction * entry;
+  if (flat_entry(box, p, radius)) return entry < max_distance;
+  return edges_within(ColliderBox{box.min + radius, box.max - radius, false}, radius, origin, direction, p,
+                      max_distance);
 }
 
 std::optional<float> ray_ramp(glm::vec3 origin, glm::vec3 direction, const Ramp& ramp, float limit) {

@@ -489,3 +489,35 @@ TEST(RayQueries, BoundsShortcutsChangeNoAnswer) {
 
 }  // namespace
 }  // namespace world
+
+namespace world {
+namespace {
+
+// The early-stopping "struck within" test against the nearest hit of the full rounded-box test: rays
+// aimed at the edges and corners (where the rounding matters) with limits around the nearest hit.
+TEST(RayPrimitives, RoundedBoxWithinAgreesWithTheNearestHit) {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> unit(-1, 1), size(0.01f, 3.0f), near(-0.3f, 0.3f), far(2.0f, 40.0f);
+  int struck = 0;
+  for (int i = 0; i < 200000; ++i) {
+    const glm::vec3 lo(unit(rng) * 5, unit(rng) * 5, unit(rng) * 5);
+    const ColliderBox box{lo, lo + glm::vec3(size(rng), i % 7 == 0 ? 0.03f : size(rng), size(rng)), false};
+    // A target on an edge, a corner or a face, nudged by up to 30 cm.
+    glm::vec3 target;
+    for (int a = 0; a < 3; ++a) {
+      const int pick = static_cast<int>(rng() % 3);
+      target[a] = pick == 0 ? box.min[a] : pick == 1 ? box.max[a] : 0.5f * (box.min[a] + box.max[a]);
+      target[a] += near(rng);
+    }
+    const glm::vec3 origin = target + glm::normalize(glm::vec3(unit(rng), unit(rng), unit(rng))) * far(rng);
+    const glm::vec3 direction = glm::normalize(target - origin);
+    const std::optional<float> t = ray_rounded_box(origin, direction, box);
+    const float limit = t && i % 2 == 0 ? std::nextafter(*t, (i % 4 == 0) ? 0.0f : 1e9f) : far(rng);
+    ASSERT_EQ(ray_rounded_box_within(box, origin, direction, limit), t && *t < limit) << i;
+    struck += t && *t < limit ? 1 : 0;
+  }
+  EXPECT_GT(struck, 50000);
+}
+
+}  // namespace
+}  // namespace world

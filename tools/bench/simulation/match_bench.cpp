@@ -20,6 +20,8 @@ namespace {
 using namespace simulation;
 
 constexpr std::uint64_t SNAPSHOT_EVERY = 3;
+// Six minutes of play, the same ticks on every run, so that runs compare.
+constexpr std::int64_t TICKS = 144 * 360;
 
 // Side 0 keeps looking at its opponent, scopes and fires when it has a line; side 1 is the built-in bot.
 FighterInput side0_input(const Simulation& sim) {
@@ -81,7 +83,7 @@ void room_tick(benchmark::State& state, bool two_v_two) {
 void BM_DuelTick(benchmark::State& state) { room_tick(state, false); }
 void BM_TwoVTwoTick(benchmark::State& state) { room_tick(state, true); }
 
-BENCHMARK(BM_DuelTick)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
-BENCHMARK(BM_TwoVTwoTick)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_DuelTick)->Unit(benchmark::kMicrosecond)->Iterations(TICKS);
+BENCHMARK(BM_TwoVTwoTick)->Unit(benchmark::kMicrosecond)->Iterations(TICKS);
 
 }  // namespace
