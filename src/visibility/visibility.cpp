@@ -175,6 +175,7 @@ struct Test {
   // 1 blocked), so that each line and box is tested once per face.
   std::vector<float> coord_a;
   std::vector<float> coord_b;
+  std::vector<glm::vec3> points;
   std::vector<std::int8_t> vertex_seen;
   std::vector<std::int8_t> line_meets_box;
   std::vector<SightLine> lines;
@@ -234,11 +235,24 @@ std::uint32_t divisions(float extent) {
 }
 
 glm::vec3 face_point(const Test& test, const Face& face, std::uint32_t j, std::uint32_t k) {
-  float p[3];
-  p[face.axis] = face.value;
-  p[face.a] = test.coord_a[j];
-  p[face.b] = test.coord_b[k];
-  return {p[0], p[1], p[2]};
+  return test.points[face.vertex(j, k)];
+}
+
+// The face's grid vertices row by row: the face value on its axis, the j-th value of a and k-th of b.
+void grid_points(const Face& face, const std::vector<float>& along_a, const std::vector<float>& along_b,
+                 std::vector<glm::vec3>& out) {
+  out.resize(std::size_t{face.na + 1} * (face.nb + 1));
+  glm::vec3* p = out.data();
+  for (std::uint32_t j = 0; j <= face.na; ++j) {
+    for (std::uint32_t k = 0; k <= face.nb; ++k) {
+      // a = axis + 1 and b = axis + 2, both modulo 3.
+      switch (face.axis) {
+        case 0: *p++ = glm::vec3(face.value, along_a[j], along_b[k]); break;
+        case 1: *p++ = glm::vec3(along_b[k], face.value, along_a[j]); break;
+        default: *p++ = glm::vec3(along_a[j], along_b[k], face.value); break;
+      }
+    }
+  }
 }
 
 const SightLine& line_to(Test& test, const Face& face, std::uint32_t j, std::uint32_t k) {
@@ -356,6 +370,7 @@ bool body_seen_from(Test& test, const VisibilityBody& body, glm::vec3 eye) {
       for (std::uint32_t k = 0; k <= face.nb; ++k) {
         test.coord_b[k] = body.box_min[face.b] + extent[face.b] * static_cast<float>(k) / static_cast<float>(face.nb);
       }
+      grid_points(face, test.coord_a, test.coord_b, test.points);
       if (body.cramped != 0) {
         for (std::uint32_t j = 0; j <= face.na; ++j) {
           for (std::uint32_t k = 0; k <= face.nb; ++k) {
