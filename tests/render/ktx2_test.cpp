@@ -9,7 +9,7 @@
 namespace render {
 namespace {
 
-struct Ktx2Spec {
+struct Ktx2Layout {
   std::uint32_t vk_format = 43;
   std::uint32_t width = 4, height = 4;
   std::uint32_t layers = 0, faces = 1;
@@ -26,29 +26,29 @@ void put64(std::vector<std::uint8_t>& out, std::size_t at, std::uint64_t v) {
   put32(out, at + 4, v >> 32);
 }
 
-std::vector<std::uint8_t> write_ktx2(const Ktx2Spec& spec) {
-  const std::size_t levels = spec.levels.size();
+std::vector<std::uint8_t> write_ktx2(const Ktx2Layout& layout) {
+  const std::size_t levels = layout.levels.size();
   std::vector<std::uint8_t> out(80 + 24 * levels, 0);
   const std::uint8_t id[12] = {0xAB, 0x4B, 0x54, 0x58, 0x20, 0x32, 0x30, 0xBB, 0x0D, 0x0A, 0x1A, 0x0A};
   std::memcpy(out.data(), id, 12);
-  put32(out, 12, spec.vk_format);
+  put32(out, 12, layout.vk_format);
   put32(out, 16, 1);
-  put32(out, 20, spec.width);
-  put32(out, 24, spec.height);
-  put32(out, 32, spec.layers);
-  put32(out, 36, spec.faces);
+  put32(out, 20, layout.width);
+  put32(out, 24, layout.height);
+  put32(out, 32, layout.layers);
+  put32(out, 36, layout.faces);
   put32(out, 40, levels);
-  put32(out, 44, spec.zstd ? 2 : 0);
+  put32(out, 44, layout.zstd ? 2 : 0);
   for (std::size_t l = 0; l < levels; ++l) {
-    std::vector<std::uint8_t> data = spec.levels[l];
-    if (spec.zstd) {
+    std::vector<std::uint8_t> data = layout.levels[l];
+    if (layout.zstd) {
       std::vector<std::uint8_t> packed(ZSTD_compressBound(data.size()));
       packed.resize(ZSTD_compress(packed.data(), packed.size(), data.data(), data.size(), 3));
       data = packed;
     }
     put64(out, 80 + 24 * l, out.size());
     put64(out, 80 + 24 * l + 8, data.size());
-    put64(out, 80 + 24 * l + 16, spec.levels[l].size());
+    put64(out, 80 + 24 * l + 16, layout.levels[l].size());
     out.insert(out.end(), data.begin(), data.end());
   }
   return out;
@@ -63,10 +63,10 @@ std::vector<std::uint8_t> filled(std::size_t n, std::uint8_t first) {
 TEST(Ktx2, PlainAndSupercompressedMipChains) {
   for (const bool zstd : {false, true}) {
     SCOPED_TRACE(zstd ? "zstd" : "plain");
-    Ktx2Spec spec;
-    spec.zstd = zstd;
-    spec.levels = {filled(64, 0), filled(16, 100), filled(4, 200)};
-    const DecodedImage decoded = decode_ktx2(write_ktx2(spec), ImageEncoding::Srgb);
+    Ktx2Layout layout;
+    layout.zstd = zstd;
+    layout.levels = {filled(64, 0), filled(16, 100), filled(4, 200)};
+    const DecodedImage decoded = decode_ktx2(write_ktx2(layout), ImageEncoding::Srgb);
     ASSERT_TRUE(decoded.image) << decoded.error;
     const Image& image = *decoded.image;
     EXPECT_EQ(image.size, glm::uvec2(4, 4));
@@ -77,16 +77,16 @@ TEST(Ktx2, PlainAndSupercompressedMipChains) {
     EXPECT_EQ(image.data[64], 100);
     EXPECT_EQ(image.data[80], 200);
   }
-  Ktx2Spec linear;
+  Ktx2Layout linear;
   linear.levels = {filled(64, 0)};
   EXPECT_EQ(decode_ktx2(write_ktx2(linear), ImageEncoding::Linear).image->format, TextureFormat::Rgba8Unorm);
 }
 
 TEST(Ktx2, CubeFacesBecomeLayersWithTheirOwnMips) {
-  Ktx2Spec spec;
-  spec.vk_format = 123;  // shared-exponent HDR
-  spec.width = spec.height = 2;
-  spec.faces = 6;
+  Ktx2Layout layout;
+  layout.vk_format = 123;  // shared-exponent HDR
+  layout.width = layout.height = 2;
+  layout.faces = 6;
   std::vector<std::uint8_t> big, small;
   for (std::uint8_t face = 0; face < 6; ++face) {
     const auto b = std::vector<std::uint8_t>(16, face);
@@ -94,9 +94,9 @@ TEST(Ktx2, CubeFacesBecomeLayersWithTheirOwnMips) {
     big.insert(big.end(), b.begin(), b.end());
     small.insert(small.end(), s.begin(), s.end());
   }
-  spec.levels = {big, small};
-  spec.zstd = true;
-  const DecodedImage decoded = decode_ktx2(write_ktx2(spec), ImageEncoding::Linear);
+  layout.levels = {big, small};
+  layout.zstd = true;
+  const DecodedImage decoded = decode_ktx2(write_ktx2(layout), ImageEncoding::Linear);
   ASSERT_TRUE(decoded.image) << decoded.error;
   const Image& image = *decoded.image;
   EXPECT_EQ(image.dimension, ImageDimension::Cube);
@@ -108,22 +108,22 @@ TEST(Ktx2, CubeFacesBecomeLayersWithTheirOwnMips) {
 }
 
 TEST(Ktx2, BrokenFilesAreRefusedWithAReason) {
-  Ktx2Spec spec;
-  spec.levels = {filled(64, 0)};
-  const std::vector<std::uint8_t> good = write_ktx2(spec);
+  Ktx2Layout layout;
+  layout.levels = {filled(64, 0)};
+  const std::vector<std::uint8_t> good = write_ktx2(layout);
 
   std::vector<std::uint8_t> truncated(good.begin(), good.end() - 10);
   std::vector<std::uint8_t> not_ktx = good;
   not_ktx[1] = 'X';
-  Ktx2Spec odd_format = spec;
+  Ktx2Layout odd_format = layout;
   odd_format.vk_format = 131;  // a block-compressed format
-  Ktx2Spec short_level = spec;
+  Ktx2Layout short_level = layout;
   short_level.levels = {filled(60, 0)};
-  Ktx2Spec bad_zstd = spec;
+  Ktx2Layout bad_zstd = layout;
   bad_zstd.zstd = true;
   std::vector<std::uint8_t> corrupt = write_ktx2(bad_zstd);
   corrupt[80 + 24] ^= 0xff;  // the Zstandard frame's magic number
-  Ktx2Spec huge = spec;
+  Ktx2Layout huge = layout;
   huge.width = 1u << 20;
 
   for (const auto& bytes : {truncated, not_ktx, write_ktx2(odd_format), write_ktx2(short_level), corrupt,
