@@ -283,21 +283,31 @@ void handle_hello(Call& call, const Hello& hello, const Address& from, std::size
 
 // ----- in-session messages -----
 
-void handle_input(Call& call, const Input& message, const Address& from) {
+// The sniper seat a sniper's message comes from, once the shared gate lets it through: a spectator is
+// only heard, a pilot seat is heard and takes a message token; none when the message goes no further.
+RoomPeer* sniper_sender(Call& call, std::string_view token, const Address& from) {
   RoomServer& room = call.room;
-  const auto index = match_client(room, from, message.token);
-  if (!index) return;
+  const auto index = match_client(room, from, token);
+  if (!index) return nullptr;
   RoomPeer& peer = room.peers[*index];
   if (peer.spectator) {
     peer.heard_at = call.now;
-    return;
+    return nullptr;
   }
   if (pilot_seat(room, peer)) {
     peer.heard_at = call.now;
     message_bucket(call, peer);
-    return;
+    return nullptr;
   }
-  if (!message_bucket(call, peer)) return;
+  if (!message_bucket(call, peer)) return nullptr;
+  return &peer;
+}
+
+void handle_input(Call& call, const Input& message, const Address& from) {
+  RoomServer& room = call.room;
+  RoomPeer* const sender = sniper_sender(call, message.token, from);
+  if (sender == nullptr) return;
+  RoomPeer& peer = *sender;
   InputPacket packet = message.packet;
   if (room.four_seat && peer.seat >= 2 && peer.seat <= 3) {
     if (packet.buttons > FIGHTER_BUTTONS_LIMIT) return;
@@ -407,20 +417,9 @@ void handle_goodbye(Call& call, const Goodbye& message, const Address& from) {
 }
 
 void handle_ready(Call& call, const Ready& message, const Address& from) {
-  RoomServer& room = call.room;
-  const auto index = match_client(room, from, message.token);
-  if (!index) return;
-  RoomPeer& peer = room.peers[*index];
-  if (peer.spectator) {
-    peer.heard_at = call.now;
-    return;
-  }
-  if (pilot_seat(room, peer)) {
-    peer.heard_at = call.now;
-    message_bucket(call, peer);
-    return;
-  }
-  if (!message_bucket(call, peer)) return;
+  RoomPeer* const sender = sniper_sender(call, message.token, from);
+  if (sender == nullptr) return;
+  RoomPeer& peer = *sender;
   peer.heard_at = call.now;
   SeatEvent event;
   event.kind = SeatEvent::Kind::Ready;
