@@ -275,6 +275,8 @@ bool play_match_step(RoomLoop& loop) {
   std::array<FighterInput, 2> controls{loop.seats[0].controls, loop.seats[1].controls};
   for (std::size_t seat = 0; seat < 2; ++seat) {
     if (network::seat_occupied(loop.room, seat)) {
+      // The seat's bot stops thinking while a human holds it and starts afresh when it is left again.
+      stand_in::StandIn::park(loop.stand_in, seat);
       const DuelSeat& s = loop.seats[seat];
       plans[seat] = plan_rewind(s.last_view, s.last_echo, loop.tick, s.link.display_delay);
       apply_rewind(sim, loop.history, seat, plans[seat], loop.tick, loop.four_seat_room);

@@ -102,4 +102,27 @@ TEST(RoomLoop, SnapshotsOnlyForConfirmedClients) {
   EXPECT_EQ(loop.room.snapshot_tick, 9u);
 }
 
+TEST(RoomLoop, AHumanSeatParksItsStandIn) {
+  RoomLoop loop = loop_on(3, 0);
+  testing::internal::CaptureStdout();
+  loop.stand_in = stand_in::StandIn::from_config("http://127.0.0.1:9/decide", "room-test");
+  testing::internal::GetCapturedStdout();
+  seat(loop, 1);
+  loop.sim.phase = simulation::MatchPhase::Active;
+  dedicated_server::step(loop);  // the stand-in plays seat 0
+  EXPECT_EQ(loop.stand_in.seats[0].state, stand_in::SeatState::Active);
+  EXPECT_EQ(loop.stand_in.seats[1].state, stand_in::SeatState::NeverStarted);
+  const std::uint64_t starts = loop.stand_in.starts;
+
+  seat(loop, 0);
+  dedicated_server::step(loop);
+  EXPECT_EQ(loop.stand_in.seats[0].state, stand_in::SeatState::Parked);
+
+  // Left again, the seat's bot starts afresh.
+  std::erase_if(loop.room.peers, [](const network::RoomPeer& p) { return p.seat == 0; });
+  dedicated_server::step(loop);
+  EXPECT_EQ(loop.stand_in.seats[0].state, stand_in::SeatState::Active);
+  EXPECT_EQ(loop.stand_in.starts, starts + 1);
+}
+
 }  // namespace
