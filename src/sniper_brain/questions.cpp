@@ -165,12 +165,15 @@ std::vector<glm::vec3> cover_spots(const world::Arena& arena, const bot_nav::Nav
     const float ground = arena.floor_height(p, COVER_STEP);
     if (!(std::fabs(ground - feet.y) <= COVER_FLOOR_DIFFERS)) continue;
     const float probes[5][2] = {{0, 0}, {COVER_PROBE, 0}, {-COVER_PROBE, 0}, {0, COVER_PROBE}, {0, -COVER_PROBE}};
+    // Only the boxes of the grid cells at a probe can hold it.
     const bool body_blocked = std::any_of(std::begin(probes), std::end(probes), [&](const float* o) {
       const float x = p.x + o[0], z = p.z + o[1];
-      return std::any_of(arena.boxes.begin(), arena.boxes.end(), [&](const world::ColliderBox& b) {
-        return b.min.x <= x && x <= b.max.x && b.min.z <= z && z <= b.max.z && b.min.y < ground + COVER_BODY_TOP &&
-               b.max.y > ground + COVER_BODY_BOTTOM;
+      bool held = false;
+      arena.for_each_box_near(glm::vec3(x, 0.0f, z), glm::vec3(x, 0.0f, z), [&](const world::ColliderBox& b) {
+        held = held || (b.min.x <= x && x <= b.max.x && b.min.z <= z && z <= b.max.z &&
+                        b.min.y < ground + COVER_BODY_TOP && b.max.y > ground + COVER_BODY_BOTTOM);
       });
+      return held;
     });
     if (body_blocked) continue;
     if (ray_clear(arena, glm::vec3(p.x, ground + EYE, p.z), s.look_point + glm::vec3(0.0f, EYE, 0.0f))) continue;

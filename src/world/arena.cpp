@@ -19,7 +19,7 @@ const BoxGrid* Arena::valid_box_grid() const {
   ensure_box_grid();
   const BoxGrid* grid = box_grid_slot->grid.get();
   if (grid == nullptr) return nullptr;
-  if (box_list_fingerprint(boxes, grid->has_watched, grid->watched) != grid->fingerprint) return nullptr;
+  if (!fingerprint_matches(*grid, boxes)) return nullptr;
   return grid;
 }
 

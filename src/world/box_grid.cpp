@@ -40,7 +40,45 @@ BoxMarks::BoxMarks(std::size_t box_count) : words_(local_.data()) {
   if (box_count > local_.size() * 64) {
     heap_.assign((box_count + 63) / 64, 0);
     words_ = heap_.data();
+  } else {
+    std::fill_n(local_.data(), (box_count + 63) / 64, 0);
   }
+}
+
+namespace {
+
+// The boxes the fingerprint reads, in its order: first, middle, last and the watched one.
+template <class Each>
+void for_each_fingerprinted(std::span<const ColliderBox> boxes, bool has_watched, std::uint32_t watched, Each&& each) {
+  if (boxes.empty()) return;
+  each(boxes.front());
+  each(boxes[boxes.size() / 2]);
+  each(boxes.back());
+  if (has_watched && watched < boxes.size()) each(boxes[watched]);
+}
+
+std::array<std::uint32_t, 7> box_bits(const ColliderBox& b) {
+  return {std::bit_cast<std::uint32_t>(b.min.x), std::bit_cast<std::uint32_t>(b.min.y),
+          std::bit_cast<std::uint32_t>(b.min.z), std::bit_cast<std::uint32_t>(b.max.x),
+          std::bit_cast<std::uint32_t>(b.max.y), std::bit_cast<std::uint32_t>(b.max.z), b.pass_through ? 1u : 0u};
+}
+
+}  // namespace
+
+bool fingerprint_matches(const BoxGrid& grid, std::span<const ColliderBox> boxes) {
+  if (grid.fingerprint == grid.built_fingerprint && boxes.size() == grid.box_count) {
+    bool same = true;
+    std::size_t n = 0;
+    for_each_fingerprinted(boxes, grid.has_watched, grid.watched, [&](const ColliderBox& b) {
+      const std::array<std::uint32_t, 7> bits = box_bits(b);
+      const std::array<std::uint32_t, 7>& kept = grid.fingerprinted[n++];
+      std::uint32_t differ = 0;
+      for (std::size_t w = 0; w < bits.size(); ++w) differ |= bits[w] ^ kept[w];
+      same = same && differ == 0;
+    });
+    if (same) return true;
+  }
+  return box_list_fingerprint(boxes, grid.has_watched, grid.watched) == grid.fingerprint;
 }
 
 std::uint64_t box_list_fingerprint(std::span<const ColliderBox> boxes, bool has_watched, std::uint32_t watched) {
@@ -103,6 +141,9 @@ BoxGrid build_box_grid(std::span<const ColliderBox> boxes) {
   g.has_watched = !g.pass_boxes.empty();
   g.watched = g.has_watched ? g.pass_boxes.front() : 0;
   g.fingerprint = box_list_fingerprint(boxes, g.has_watched, g.watched);
+  g.built_fingerprint = g.fingerprint;
+  std::size_t n = 0;
+  for_each_fingerprinted(boxes, g.has_watched, g.watched, [&](const ColliderBox& b) { g.fingerprinted[n++] = box_bits(b); });
   return g;
 }
 
@@ -173,11 +214,15 @@ std::optional<float> BoxGrid::march_ray(std::span<const ColliderBox> boxes, glm:
       const ColliderBox& box = boxes[i];
       if (box.pass_through && !include_pass_through) continue;
       if (!filter.may_hit(box.min, box.max, best)) continue;
+      if (stop_at_first) {
+        // Any hit answers, so the nearest point of this box need not be found (hits are never negative).
+        if (ray_rounded_box_within(box, origin, direction, best)) return best;
+        continue;
+      }
       const std::optional<float> t = ray_rounded_box(origin, direction, box);
       if (t && *t >= 0.0f && *t < best) {
         best = *t;
         hit = true;
-        if (stop_at_first) return best;
       }
     }
     const float next = min_ignoring_nan(next_x, next_z);

@@ -32,7 +32,7 @@ class BoxMarks {
   }
 
  private:
-  std::array<std::uint64_t, 64> local_{};
+  std::array<std::uint64_t, 64> local_;  // only the words of box_count bits are cleared
   std::vector<std::uint64_t> heap_;
   std::uint64_t* words_;
 };
@@ -44,6 +44,10 @@ struct BoxGrid {
   std::vector<std::uint32_t> items;
   std::vector<std::uint32_t> pass_boxes;
   std::uint64_t fingerprint = 0;
+  // The boxes the fingerprint was taken from, bit for bit, as the grid was built: while they and the
+  // fingerprint are unchanged, the list still has that fingerprint without hashing it again.
+  std::uint64_t built_fingerprint = 0;
+  std::array<std::array<std::uint32_t, 7>, 4> fingerprinted{};
   std::uint32_t box_count = 0;
   std::uint32_t nx = 1, nz = 1;
   float min_x = 0.0f, max_x = 0.0f;
@@ -57,7 +61,8 @@ struct BoxGrid {
   }
   std::span<const std::uint32_t> cell_boxes(float x, float z) const;
 
-  // The box part of ray_cast (stop_at_first false) and of ray_blocked (stop_at_first true).
+  // The box part of ray_cast (stop_at_first false) and of ray_blocked (stop_at_first true: only whether
+  // a value comes back counts, not the value).
   std::optional<float> march_ray(std::span<const ColliderBox> boxes, glm::vec3 origin, glm::vec3 direction,
                                  float max_distance, bool include_pass_through, bool stop_at_first) const;
 
@@ -73,6 +78,8 @@ struct BoxGrid {
 };
 
 BoxGrid build_box_grid(std::span<const ColliderBox> boxes);
+// Whether the box list still has the grid's fingerprint.
+bool fingerprint_matches(const BoxGrid& grid, std::span<const ColliderBox> boxes);
 std::uint64_t box_list_fingerprint(std::span<const ColliderBox> boxes, bool has_watched, std::uint32_t watched);
 
 // Gathers the region's candidates when more than four cells are involved (sorted, unique).

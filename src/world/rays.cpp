@@ -425,8 +425,7 @@ bool Arena::ray_blocked(glm::vec3 origin, glm::vec3 direction, float max_distanc
   } else {
     for (const ColliderBox& box : boxes) {
       if (!filter.may_hit(box.min, box.max, max_distance)) continue;
-      const std::optional<float> t = ray_rounded_box(origin, direction, box);
-      if (t && *t >= 0.0f && *t < max_distance) return true;
+      if (ray_rounded_box_within(box, origin, direction, max_distance)) return true;
     }
   }
   bool ramp_hit = false;

@@ -521,3 +521,69 @@ TEST(RayPrimitives, RoundedBoxWithinAgreesWithTheNearestHit) {
 
 }  // namespace
 }  // namespace world
+
+namespace world {
+namespace {
+
+// The unhashed check of a grid's fingerprint answers as comparing the fingerprint does: after changes to
+// sampled and unsampled boxes, to the list's length, and to the grid's recorded fingerprint.
+TEST(BoxGridBuild, FingerprintCheckAgreesWithTheHash) {
+  std::mt19937 rng(4);
+  std::uniform_real_distribution<float> pos(-30, 30);
+  for (int round = 0; round < 200; ++round) {
+    std::vector<ColliderBox> boxes;
+    for (int i = 0; i < 80; ++i) {
+      const glm::vec3 lo(pos(rng), 0, pos(rng));
+      boxes.push_back({lo, lo + glm::vec3(1, 2, 1), i == 30});
+    }
+    BoxGrid grid = build_box_grid(boxes);
+    ASSERT_TRUE(fingerprint_matches(grid, boxes));
+    switch (round % 5) {
+      case 0: boxes[rng() % boxes.size()].max.y += 0.5f; break;
+      case 1: boxes[30].min.x = -boxes[30].min.x; break;
+      case 2: boxes.back().pass_through = !boxes.back().pass_through; break;
+      case 3: boxes.push_back(boxes.front()); break;
+      default: grid.fingerprint ^= 1; break;
+    }
+    const bool hashed = box_list_fingerprint(boxes, grid.has_watched, grid.watched) == grid.fingerprint;
+    EXPECT_EQ(fingerprint_matches(grid, boxes), hashed) << round;
+  }
+}
+
+}  // namespace
+}  // namespace world
+
+namespace world {
+namespace {
+
+// A point's footprint query through the grid finds every box whose footprint holds the point, edges
+// included, as a scan of all boxes does (the bots' cover probes rely on it).
+TEST(RegionQueries, PointQueryFindsEveryBoxHoldingThePoint) {
+  const Arena arena = maps::build_arena(MapId::Courtyard);
+  ASSERT_NE(arena.valid_box_grid(), nullptr);
+  std::mt19937 rng(8);
+  std::uniform_real_distribution<float> x(-arena.hx - 2, arena.hx + 2), z(-arena.hz - 2, arena.hz + 2);
+  for (int i = 0; i < 20000; ++i) {
+    float px = x(rng), pz = z(rng);
+    if (i % 3 == 0) {  // on a box's edge or corner
+      const ColliderBox& b = arena.boxes[rng() % arena.boxes.size()];
+      px = rng() % 2 ? b.min.x : b.max.x;
+      if (i % 2 == 0) pz = rng() % 2 ? b.min.z : b.max.z;
+    }
+    std::vector<std::uint32_t> scanned;
+    for (std::uint32_t k = 0; k < arena.boxes.size(); ++k) {
+      const ColliderBox& b = arena.boxes[k];
+      if (b.min.x <= px && px <= b.max.x && b.min.z <= pz && pz <= b.max.z) scanned.push_back(k);
+    }
+    std::vector<std::uint32_t> near;
+    arena.for_each_box_near(glm::vec3(px, 0, pz), glm::vec3(px, 0, pz), [&](const ColliderBox& b) {
+      if (b.min.x <= px && px <= b.max.x && b.min.z <= pz && pz <= b.max.z) {
+        near.push_back(static_cast<std::uint32_t>(&b - arena.boxes.data()));
+      }
+    });
+    ASSERT_EQ(near, scanned) << i;
+  }
+}
+
+}  // namespace
+}  // namespace world
