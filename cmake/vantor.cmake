@@ -32,6 +32,8 @@ function(vantor_test NAME)
   add_executable(test_${NAME} ${T_SOURCES})
   target_include_directories(test_${NAME} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(test_${NAME} PRIVATE ${T_DEPS} GTest::gtest_main GTest::gmock Threads::Threads)
+  # Tests build records with partial designated initialisers on purpose.
+  target_compile_options(test_${NAME} PRIVATE -Wno-missing-field-initializers)
   if(TARGET vantor)
     add_dependencies(test_${NAME} vantor)
   endif()

@@ -251,7 +251,7 @@ TEST(PlayerSecretRepair, ValidSecretsAreKeptAndOthersReplacedAndSavedOnce) {
   EXPECT_EQ(repair_player_secret(store).player_secret, upper);
   EXPECT_EQ(std::filesystem::last_write_time(path), before);
 
-  for (const std::string bad : {std::string(63, 'a'), std::string(63, 'a') + "g"}) {
+  for (const std::string& bad : {std::string(63, 'a'), std::string(63, 'a') + "g"}) {
     std::ofstream(path) << R"({"player_secret": ")" << bad << R"(", "credits": 40})";
     preferences::PreferenceStore damaged = preferences::load(path);
     const StoredSettings working = repair_player_secret(damaged);
