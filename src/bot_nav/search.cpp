@@ -35,6 +35,49 @@ float distance3(glm::vec3 a, glm::vec3 b) {
   return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
 }
 
+// Working arrays of one search, kept per thread so that a search neither allocates nor clears arrays
+// of the whole graph: only the entries it touched are put back (cost infinite, no previous node).
+struct SearchScratch {
+  std::vector<float> cost;
+  std::vector<std::uint32_t> previous;
+  std::vector<std::uint32_t> touched;
+  std::vector<HeapEntry> heap;
+
+  void set_cost(std::uint32_t node, float c) {
+    if (cost[node] == INF) touched.push_back(node);
+    cost[node] = c;
+  }
+};
+
+// The thread's scratch, sized for the graph and clean; put back by the returned guard.
+class ScratchLease {
+ public:
+  explicit ScratchLease(std::size_t nodes) : scratch_(thread_scratch()) {
+    if (scratch_.cost.size() < nodes) {
+      scratch_.cost.resize(nodes, INF);
+      scratch_.previous.resize(nodes, 0);
+    }
+  }
+  ~ScratchLease() {
+    for (const std::uint32_t n : scratch_.touched) {
+      scratch_.cost[n] = INF;
+      scratch_.previous[n] = 0;
+    }
+    scratch_.touched.clear();
+    scratch_.heap.clear();
+  }
+  ScratchLease(const ScratchLease&) = delete;
+  ScratchLease& operator=(const ScratchLease&) = delete;
+  SearchScratch& operator*() { return scratch_; }
+
+ private:
+  static SearchScratch& thread_scratch() {
+    thread_local SearchScratch scratch;
+    return scratch;
+  }
+  SearchScratch& scratch_;
+};
+
 }  // namespace
 
 void heap_push(std::vector<HeapEntry>& heap, HeapEntry entry) {
@@ -90,10 +133,12 @@ std::optional<std::vector<glm::vec3>> NavGraph::find_path(glm::vec3 start, glm::
   const auto g = nearest_node(goal, u);
   if (!g) return std::nullopt;
   const glm::vec3 goal_point = nodes[*g];
-  std::vector<float> cost(nodes.size(), INF);
-  std::vector<std::uint32_t> previous(nodes.size(), 0);
-  std::vector<HeapEntry> heap;
-  cost[*s] = 0.0f;
+  ScratchLease lease(nodes.size());
+  SearchScratch& scratch = *lease;
+  const std::vector<float>& cost = scratch.cost;
+  std::vector<std::uint32_t>& previous = scratch.previous;
+  std::vector<HeapEntry>& heap = scratch.heap;
+  scratch.set_cost(*s, 0.0f);
   heap_push(heap, {distance3(nodes[*s], goal_point), *s});
   std::uint32_t closest = *s;
   float closest_distance = distance3(nodes[*s], goal_point);
@@ -116,7 +161,7 @@ std::optional<std::vector<glm::vec3>> NavGraph::find_path(glm::vec3 start, glm::
       if (avoid_side_steps && is_side_step(v, l.target)) continue;
       const float c = cost[v] + l.cost;
       if (c < cost[l.target]) {
-        cost[l.target] = c;
+        scratch.set_cost(l.target, c);
         previous[l.target] = v;
         heap_push(heap, {c + distance3(nodes[l.target], goal_point), l.target});
       }
@@ -131,9 +176,11 @@ std::optional<glm::vec3> NavGraph::find_vantage(const world::Arena& arena, glm::
   const auto s = nearest_node(from, false);
   if (!s) return std::nullopt;
   const bool u = usable[*s];
-  std::vector<float> cost(nodes.size(), INF);
-  std::vector<HeapEntry> heap;
-  cost[*s] = 0.0f;
+  ScratchLease lease(nodes.size());
+  SearchScratch& scratch = *lease;
+  const std::vector<float>& cost = scratch.cost;
+  std::vector<HeapEntry>& heap = scratch.heap;
+  scratch.set_cost(*s, 0.0f);
   heap_push(heap, {0.0f, *s});
   while (const auto e = heap_pop_min(heap)) {
     const std::uint32_t v = e->node;
@@ -148,7 +195,7 @@ std::optional<glm::vec3> NavGraph::find_vantage(const world::Arena& arena, glm::
       if (u && !usable[l.target]) continue;
       const float c = cost[v] + l.cost;
       if (c <= max_cost && c < cost[l.target]) {
-        cost[l.target] = c;
+        scratch.set_cost(l.target, c);
         heap_push(heap, {c, l.target});
       }
     }

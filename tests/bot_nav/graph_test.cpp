@@ -187,3 +187,36 @@ TEST(NavHeap, TotalOrderTiesToTheSmallerNode) {
 }
 
 }  // namespace
+
+namespace {
+
+// Searches share their working arrays within a thread: a run of path and vantage searches on one thread
+// answers as each search does on a thread of its own, over two graphs of different sizes.
+TEST(NavPath, SearchesOnOneThreadAnswerAsFreshOnes) {
+  for (const MapId map : {MapId::Courtyard, MapId::TheLock}) {
+    const world::Arena arena = maps::build_arena(map);
+    const NavGraph g = NavGraph::build(arena, false);
+    std::uint64_t state = 5;
+    const auto next = [&state](float span) {
+      state = state * 6364136223846793005ull + 1442695040888963407ull;
+      return (static_cast<float>(state >> 40) / 16777216.0f * 2.0f - 1.0f) * span;
+    };
+    for (int i = 0; i < 40; ++i) {
+      const vec3 from(next(arena.hx), 0.0f, next(arena.hz));
+      const vec3 to(next(arena.hx), 0.0f, next(arena.hz));
+      const vec3 eye = to + vec3(0.0f, 1.6f, 0.0f);
+      const auto path = g.find_path(from, to, i % 2 == 0);
+      const auto vantage = g.find_vantage(arena, from, eye, 30.0f, 5.0f);
+      std::optional<std::vector<vec3>> fresh_path;
+      std::optional<vec3> fresh_vantage;
+      std::thread([&] {
+        fresh_path = g.find_path(from, to, i % 2 == 0);
+        fresh_vantage = g.find_vantage(arena, from, eye, 30.0f, 5.0f);
+      }).join();
+      ASSERT_EQ(path, fresh_path) << i;
+      ASSERT_EQ(vantage, fresh_vantage) << i;
+    }
+  }
+}
+
+}  // namespace
