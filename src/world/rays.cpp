@@ -18,8 +18,6 @@ constexpr float INF = std::numeric_limits<float>::infinity();
 constexpr float PARALLEL = 1e-7f;
 constexpr float DOWNWARD = -0.00001f;
 
-float axis(glm::vec3 v, int a) { return v[a]; }
-
 // Shortens [start, end] to the slab lo..hi of one axis; false when the ray misses it.
 bool clip_slab(float o, float d, float lo, float hi, float& start, float& end) {
   if (std::fabs(d) < PARALLEL) return lo <= o && o <= hi;
@@ -42,23 +40,32 @@ std::optional<float> sphere_entry(glm::vec3 origin, glm::vec3 direction, glm::ve
   return t;
 }
 
+// A ray's origin and direction as arrays, so that the edge tests pick axes by index cheaply.
+struct AxisRay {
+  float o[3];
+  float d[3];
+};
+
+AxisRay axis_ray(glm::vec3 origin, glm::vec3 direction) {
+  return {{origin.x, origin.y, origin.z}, {direction.x, direction.y, direction.z}};
+}
+
 // Entry distance into an infinite cylinder along axis a through (cu, cv) on the other two axes, accepted
 // only where the point lies within lo..hi along a.
-std::optional<float> edge_entry(glm::vec3 origin, glm::vec3 direction, int a, float cu, float cv, float r,
-                                float lo, float hi) {
+std::optional<float> edge_entry(const AxisRay& ray, int a, float cu, float cv, float r, float lo, float hi) {
   const int u = (a + 1) % 3;
   const int v = (a + 2) % 3;
-  const float du = axis(direction, u), dv = axis(direction, v);
+  const float du = ray.d[u], dv = ray.d[v];
   const float q = du * du + dv * dv;
   if (q < 1e-12f) return std::nullopt;
-  const float ou = axis(origin, u) - cu, ov = axis(origin, v) - cv;
+  const float ou = ray.o[u] - cu, ov = ray.o[v] - cv;
   const float b = du * ou + dv * ov;
   const float k = ou * ou + ov * ov - r * r;
   const float disc = b * b - k * q;
   if (!(disc >= 0.0f)) return std::nullopt;
   const float t = (-b - std::sqrt(disc)) / q;
   if (!(t >= 0.0f)) return std::nullopt;
-  const float along = axis(origin, a) + axis(direction, a) * t;
+  const float along = ray.o[a] + ray.d[a] * t;
   if (!(lo <= along && along <= hi)) return std::nullopt;
   return t;
 }
@@ -128,13 +135,16 @@ std::optional<float> ray_rounded_box(glm::vec3 origin, glm::vec3 direction, cons
   for (int c = 0; c < 8; ++c) {
     take(sphere_entry(origin, direction, inner_corner(inner, c), r));
   }
+  const AxisRay ray = axis_ray(origin, direction);
+  const float lo[3] = {inner.min.x, inner.min.y, inner.min.z};
+  const float hi[3] = {inner.max.x, inner.max.y, inner.max.z};
   for (int a = 0; a < 3; ++a) {
     const int u = (a + 1) % 3;
     const int v = (a + 2) % 3;
     for (int e = 0; e < 4; ++e) {
-      const float cu = (e & 1) ? inner.max[u] : inner.min[u];
-      const float cv = (e & 2) ? inner.max[v] : inner.min[v];
-      take(edge_entry(origin, direction, a, cu, cv, r, inner.min[a], inner.max[a]));
+      const float cu = (e & 1) ? hi[u] : lo[u];
+      const float cv = (e & 2) ? hi[v] : lo[v];
+      take(edge_entry(ray, a, cu, cv, r, lo[a], hi[a]));
     }
   }
   return best;
@@ -147,12 +157,15 @@ std::optional<float> ray_rounded_box(glm::vec3 origin, glm::vec3 direction, cons
 static bool edges_within(const ColliderBox& inner, float r, glm::vec3 origin, glm::vec3 direction, glm::vec3 p,
                          float max_distance) {
   const auto within = [max_distance](std::optional<float> t) { return t && *t < max_distance; };
+  const AxisRay ray = axis_ray(origin, direction);
+  const float lo[3] = {inner.min.x, inner.min.y, inner.min.z};
+  const float hi[3] = {inner.max.x, inner.max.y, inner.max.z};
   const auto edge_struck = [&](int a, int e) {
     const int u = (a + 1) % 3;
     const int v = (a + 2) % 3;
-    const float cu = (e & 1) ? inner.max[u] : inner.min[u];
-    const float cv = (e & 2) ? inner.max[v] : inner.min[v];
-    return within(edge_entry(origin, direction, a, cu, cv, r, inner.min[a], inner.max[a]));
+    const float cu = (e & 1) ? hi[u] : lo[u];
+    const float cv = (e & 2) ? hi[v] : lo[v];
+    return within(edge_entry(ray, a, cu, cv, r, lo[a], hi[a]));
   };
   const auto sphere_struck = [&](int c) { return within(sphere_entry(origin, direction, inner_corner(inner, c), r)); };
   // The corner nearest the entry point, as bits of inner_corner, and the edge along each axis through it.
