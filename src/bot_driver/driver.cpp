@@ -166,10 +166,11 @@ bool walkable_line(const world::Arena& arena, glm::vec3 from, glm::vec3 to) {
   if (!world::eye_line_clear(arena, from, to)) return false;
   const float length = horizontal(from, to);
   const int n = std::max(1, static_cast<int>(std::fmin(std::ceil(length / LINE_SAMPLE), 100000.0f)));
+  const world::FloorProbe floor_at = arena.floor_probe();
   for (int i = 1; i <= n; ++i) {
     const float f = static_cast<float>(i) / static_cast<float>(n);
     const glm::vec3 sample = from + (to - from) * f;
-    const float floor = arena.floor_height(sample + glm::vec3(0.0f, LINE_FLOOR_RAISE, 0.0f), LINE_STEP);
+    const float floor = floor_at.height(sample + glm::vec3(0.0f, LINE_FLOOR_RAISE, 0.0f), LINE_STEP);
     if (!(floor >= sample.y - LINE_DROP)) return false;
   }
   return true;

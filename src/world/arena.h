@@ -100,6 +100,17 @@ struct BoxGridSlot {
   std::shared_ptr<const BoxGrid> grid;
 };
 
+struct Arena;
+
+// Floor heights of many points of one arena that does not change meanwhile: the box grid is checked once,
+// each answer is floor_height's.
+struct FloorProbe {
+  const Arena* arena = nullptr;
+  const BoxGrid* grid = nullptr;
+
+  float height(glm::vec3 position, float step) const;
+};
+
 struct Arena {
   std::vector<ColliderBox> boxes;
   std::vector<Ramp> ramps;
@@ -127,6 +138,7 @@ struct Arena {
 
   // Floor and body queries.
   float floor_height(glm::vec3 position, float step) const;
+  FloorProbe floor_probe() const;
   float floor_height_swept(glm::vec3 from, glm::vec3 to, float step) const;
   void collide_body(glm::vec3& position, glm::vec3& velocity, float radius, float height) const;
   // Calls visit(box) for each box near the horizontal rectangle of min and max, once, ascending.

@@ -19,14 +19,14 @@ bool footprint_holds(const ColliderBox& b, float x, float z) {
 
 // The floor under (x, z): box tops up to `box_reach`, ramp tops up to the ramp's own reach, terrain below.
 template <class RampReach>
-float floor_under(const Arena& arena, float x, float z, float box_reach, RampReach&& ramp_reach) {
+float floor_under(const Arena& arena, const BoxGrid* grid, float x, float z, float box_reach, RampReach&& ramp_reach) {
   float base = arena.terrain_height(x, z);
   const auto consider_box = [&](const ColliderBox& b) {
     if (!footprint_holds(b, x, z)) return;
     const float top = b.max.y;
     if (base < top && top <= box_reach) base = top;
   };
-  if (const BoxGrid* grid = arena.valid_box_grid()) {
+  if (grid != nullptr) {
     for (std::uint32_t i : grid->cell_boxes(x, z)) consider_box(arena.boxes[i]);
   } else {
     for (const ColliderBox& b : arena.boxes) consider_box(b);
@@ -42,15 +42,20 @@ float floor_under(const Arena& arena, float x, float z, float box_reach, RampRea
 
 }  // namespace
 
-float Arena::floor_height(glm::vec3 p, float step) const {
-  return floor_under(*this, p.x, p.z, p.y + step, [&](const Ramp& r) {
+float Arena::floor_height(glm::vec3 p, float step) const { return floor_probe().height(p, step); }
+
+FloorProbe Arena::floor_probe() const { return FloorProbe{this, valid_box_grid()}; }
+
+float FloorProbe::height(glm::vec3 p, float step) const {
+  return floor_under(*arena, grid, p.x, p.z, p.y + step, [&](const Ramp& r) {
     return p.y + (r.kind != RAMP_WEDGE ? std::fmin(step, DECK_STEP_CAP) : step);
   });
 }
 
 float Arena::floor_height_swept(glm::vec3 from, glm::vec3 to, float step) const {
   const float ramp_reach = to.y + std::fmax(step, DECK_STEP_CAP);
-  return floor_under(*this, to.x, to.z, std::fmax(from.y, to.y) + step, [&](const Ramp&) { return ramp_reach; });
+  return floor_under(*this, valid_box_grid(), to.x, to.z, std::fmax(from.y, to.y) + step,
+                     [&](const Ramp&) { return ramp_reach; });
 }
 
 void push_out_of_box(glm::vec3& p, glm::vec3& v, float r, float height, const ColliderBox& box) {
