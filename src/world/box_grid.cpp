@@ -36,12 +36,13 @@ std::uint64_t fnv_box(std::uint64_t h, const ColliderBox& b) {
 
 }  // namespace
 
-BoxMarks::BoxMarks(std::size_t box_count) : words_(local_.data()) {
+BoxMarks::BoxMarks(std::size_t box_count) {
   if (box_count > local_.size() * 64) {
     heap_.assign((box_count + 63) / 64, 0);
     words_ = heap_.data();
   } else {
-    std::fill_n(local_.data(), (box_count + 63) / 64, 0);
+    std::fill_n(local_.begin(), (box_count + 63) / 64, 0);
+    words_ = local_.data();
   }
 }
 

@@ -34,7 +34,7 @@ class BoxMarks {
  private:
   std::array<std::uint64_t, 64> local_;  // only the words of box_count bits are cleared
   std::vector<std::uint64_t> heap_;
-  std::uint64_t* words_;
+  std::uint64_t* words_ = nullptr;
 };
 
 struct BoxGrid {
