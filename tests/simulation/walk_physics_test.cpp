@@ -165,7 +165,9 @@ TEST(WalkPhysics, LedgesAndSteps) {
     Fighter f = standing_at({-0.1f, 0, 0});
     walk_physics(f, FighterInput{}, a, DT);
     EXPECT_FLOAT_EQ(f.feet.y, c.expected_y) << c.top;
-    if (c.top == 0.33f) EXPECT_LE(f.feet.x, 0.2f - 0.38f + 1e-5f);  // pushed back out of the box
+    if (c.top == 0.33f) {
+      EXPECT_LE(f.feet.x, 0.2f - 0.38f + 1e-5f);  // pushed back out of the box
+    }
   }
 }
 
