@@ -83,7 +83,9 @@ TEST(NavLinks, StepTable) {
     const auto& links = g.links[*ground];
     const auto it = std::find_if(links.begin(), links.end(), [&](const bot_nav::Link& l) { return l.target == *top; });
     ASSERT_EQ(it != links.end(), c.linked) << c.top;
-    if (c.linked) EXPECT_FLOAT_EQ(it->cost, 0.5f + c.penalty) << c.top;
+    if (c.linked) {
+      EXPECT_FLOAT_EQ(it->cost, 0.5f + c.penalty) << c.top;
+    }
   }
   for (const float top : {8.0f, 8.01f}) {
     world::Arena a = square();

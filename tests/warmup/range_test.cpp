@@ -103,7 +103,9 @@ TEST(WarmupRange, DronesFireAtThePlayerAndTheRangeRestartsAfterADeath) {
     for (const auto& e : sim.events) hurt += std::holds_alternative<simulation::event::Hurt>(e) ? 1 : 0;
     EXPECT_EQ(sim.fighters[1].feet.y, 400.0f);
     EXPECT_EQ(sim.fighters[1].health, 100);
-    if (sim.phase == simulation::MatchPhase::Active) EXPECT_EQ(sim.timer, 90.0f);
+    if (sim.phase == simulation::MatchPhase::Active) {
+      EXPECT_EQ(sim.timer, 90.0f);
+    }
   }
   EXPECT_GT(fired, 0);
   EXPECT_GT(hurt, 0) << "rockets reach the player";
