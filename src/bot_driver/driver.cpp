@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "simulation/weapon.h"
+#include "simulation/simulation.h"
 
 namespace bot_driver {
 
@@ -26,8 +27,6 @@ constexpr std::uint64_t SALT_SIDESTEP = 0xE3B6D1C2890012DEULL;
 constexpr float REACTION_BASE = 0.22f;
 constexpr float REACTION_SPREAD = 0.1f;
 constexpr float FLINCH_SECONDS = 0.3f;
-constexpr float EYE_STANDING = 1.6256f;
-constexpr float EYE_CROUCHED = 1.05f;
 constexpr float BODY_STANDING = 1.25f;
 constexpr float BODY_CROUCHED = 0.8f;
 constexpr float LEAD_SECONDS = 0.08f;
@@ -234,7 +233,7 @@ void drive(FighterInput& out, DriverMemory& m, const simulation::Simulation& sim
   const bool reacted = sight.target_visible && t - m.engaged_since >= m.reaction;
 
   // 6. Aim point and tolerance.
-  const glm::vec3 eye = f.feet + glm::vec3(0.0f, f.crouched ? EYE_CROUCHED : EYE_STANDING, 0.0f);
+  const glm::vec3 eye = simulation::eye_point(f);
   glm::vec3 point;
   float tolerance = INF;
   if (reacted) {
@@ -247,7 +246,7 @@ void drive(FighterInput& out, DriverMemory& m, const simulation::Simulation& sim
       tolerance = KNIFE_TOLERANCE;
     }
   } else {
-    point = sight.look_point + glm::vec3(0.0f, EYE_STANDING, 0.0f);
+    point = sight.look_point + glm::vec3(0.0f, simulation::EYE_HEIGHT_STANDING, 0.0f);
   }
 
   // 7. Wanted angles, with noise.

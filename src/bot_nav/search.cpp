@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "bot_nav/graph.h"
+#include "simulation/simulation.h"
 
 namespace bot_nav {
 
@@ -12,7 +13,6 @@ namespace {
 constexpr std::int32_t SNAP_REACH = 8;  // cells each way: a 17 x 17 window
 constexpr float SNAP_MAX_ABOVE = 1.05f;
 constexpr float SNAP_HEIGHT_WEIGHT = 2.0f;
-constexpr float EYE = 1.6256f;
 constexpr float EYE_AT_TARGET = 0.001f;
 constexpr float INF = std::numeric_limits<float>::infinity();
 
@@ -187,7 +187,7 @@ std::optional<glm::vec3> NavGraph::find_vantage(const world::Arena& arena, glm::
     if (e->cost > cost[v]) continue;
     const glm::vec3 node = nodes[v];
     if (horizontal(node, target) >= min_range) {
-      const glm::vec3 eye = node + glm::vec3(0.0f, EYE, 0.0f);
+      const glm::vec3 eye = node + glm::vec3(0.0f, simulation::EYE_HEIGHT_STANDING, 0.0f);
       const float d = distance3(eye, target);
       if (d < EYE_AT_TARGET || !arena.ray_cast(eye, (target - eye) / d, d, true)) return node;
     }

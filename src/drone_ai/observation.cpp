@@ -7,6 +7,7 @@
 #include "drone_ai/texts.h"
 #include "simulation/body.h"
 #include "simulation/drones.h"
+#include "simulation/simulation.h"
 #include "simulation/helpers.h"
 
 namespace drone_ai {
@@ -18,8 +19,6 @@ using simulation::Simulation;
 
 namespace {
 
-constexpr float EYE_STANDING = 1.6256f;
-constexpr float EYE_CROUCHED = 1.05f;
 constexpr float BODY_STANDING = 1.25f;
 constexpr float BODY_CROUCHED = 0.8f;
 constexpr float SAME_POINT = 0.0001f;
@@ -33,7 +32,7 @@ constexpr std::array<std::string_view, 4> ORDER_DESCRIPTIONS{texts::ORDER_GUARD,
 constexpr std::array<Ability, 6> ABILITIES{Ability::Net, Ability::SmokeOwner, Ability::SmokeEnemy, Ability::Rocket,
                                            Ability::Emp, Ability::RocketDrone};
 
-glm::vec3 eye(const Fighter& f) { return f.feet + glm::vec3(0.0f, f.crouched ? EYE_CROUCHED : EYE_STANDING, 0.0f); }
+glm::vec3 eye(const Fighter& f) { return simulation::eye_point(f); }
 glm::vec3 body(const Fighter& f) { return f.feet + glm::vec3(0.0f, f.crouched ? BODY_CROUCHED : BODY_STANDING, 0.0f); }
 float hspeed(const Fighter& f) { return std::sqrt(f.velocity.x * f.velocity.x + f.velocity.z * f.velocity.z); }
 

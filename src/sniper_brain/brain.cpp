@@ -7,6 +7,7 @@
 
 #include "maps/spawns.h"
 #include "simulation/body.h"
+#include "simulation/simulation.h"
 #include "sniper_brain/questions.h"
 
 namespace sniper_brain {
@@ -37,8 +38,6 @@ constexpr float HEAR_RUN_SCOPED = 1.9304f;
 constexpr float HEAR_RANGE = 14.0f;
 constexpr float CONTACT_FRESH = 1.5f;
 constexpr float VIEW_HALF_ANGLE = 0.9272952f;
-constexpr float EYE_STANDING = 1.6256f;
-constexpr float EYE_CROUCHED = 1.05f;
 constexpr float KNIFE_RUSH_RANGE = 15.0f;
 constexpr float STAND_HIT = 0.3f;
 constexpr float FIRE_HIT = 0.5f;
@@ -233,7 +232,7 @@ glm::vec3 SniperBrain::firing_spot(const BotSight& s, const world::Arena& arena,
   const glm::vec3 target = reference + direction * range;
   glm::vec3 spot = target;
   if (graph) {
-    const glm::vec3 rival_eye = reference + glm::vec3(0.0f, EYE_STANDING, 0.0f);
+    const glm::vec3 rival_eye = reference + glm::vec3(0.0f, simulation::EYE_HEIGHT_STANDING, 0.0f);
     auto vantage = [&]() -> std::optional<glm::vec3> {
       if (auto v = graph->find_vantage(arena, s.position, rival_eye, VANTAGE_BUDGET, range)) return v;
       return graph->find_vantage(arena, s.position, rival_eye, VANTAGE_BUDGET, FIRING_TOO_CLOSE);
@@ -302,7 +301,7 @@ Thought SniperBrain::think(const Simulation& sim, const world::Arena& arena, con
   s.rival_alive = r.health != 0;
   const float yaw_to_rival = std::atan2(-(r.feet.x - f.feet.x), -(r.feet.z - f.feet.z));
   const bool in_view = s.alive && s.rival_alive && std::fabs(wrap(yaw_to_rival - f.yaw)) <= VIEW_HALF_ANGLE;
-  const glm::vec3 eye = f.feet + glm::vec3(0.0f, f.crouched ? EYE_CROUCHED : EYE_STANDING, 0.0f);
+  const glm::vec3 eye = simulation::eye_point(f);
   int visible = 0;
   std::optional<std::size_t> first_visible;
   if (in_view) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "bot_driver/driver.h"
+#include "simulation/simulation.h"
 #include "sniper_brain/texts.h"
 
 namespace sniper_brain {
@@ -46,7 +47,6 @@ constexpr float COVER_FLOOR_DIFFERS = 0.35f;
 constexpr float COVER_PROBE = 0.35f;
 constexpr float COVER_BODY_TOP = 1.7f;
 constexpr float COVER_BODY_BOTTOM = 0.35f;
-constexpr float EYE = 1.6256f;
 constexpr float REACHED_WITHIN = 1.0f;
 constexpr float LOW_RAY = 0.5f;
 constexpr float HIGH_RAY = 1.25f;
@@ -176,7 +176,8 @@ std::vector<glm::vec3> cover_spots(const world::Arena& arena, const bot_nav::Nav
       return held;
     });
     if (body_blocked) continue;
-    if (ray_clear(arena, glm::vec3(p.x, ground + EYE, p.z), s.look_point + glm::vec3(0.0f, EYE, 0.0f))) continue;
+    if (ray_clear(arena, glm::vec3(p.x, ground + simulation::EYE_HEIGHT_STANDING, p.z),
+                  s.look_point + glm::vec3(0.0f, simulation::EYE_HEIGHT_STANDING, 0.0f))) continue;
     bool reachable = false;
     if (graph) {
       const auto path = graph->find_path(feet, p, true);
