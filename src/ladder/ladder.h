@@ -43,7 +43,7 @@ extern const std::array<PyramidInfo, 3> PYRAMIDS;
 inline constexpr std::array<Pyramid, 3> ALL_PYRAMIDS = {Pyramid::Duel, Pyramid::Crossload, Pyramid::TwoVsTwo};
 
 // Set by start-up on the main thread for a server on a port outside the ladder ports that was given a
-// floor spec; read by `room_of_port` on the same thread.
+// ladder floor choice; read by `room_of_port` on the same thread.
 struct FloorOverride {
   Pyramid pyramid;
   std::uint8_t floor;

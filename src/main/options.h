@@ -10,7 +10,7 @@
 #include "ladder/ladder.h"
 #include "main/args.h"
 #include "maps/catalogue.h"
-#include "queue/floor_spec.h"
+#include "queue/floors.h"
 
 // The command line of every role, read in the order start-up reads it. Each reader gives its value or
 // the message that ends the run with status 2.
@@ -40,7 +40,7 @@ struct SharedOptions {
   bool human_drone = false;
   std::string party;
   std::optional<DroneSeat> drone_seat;
-  std::optional<queue::FloorSpec> seat_floor;  // a "--seat" floor spec, for "--server"
+  std::optional<queue::FloorChoice> seat_floor;  // a "--seat" ladder floor choice, for "--server"
 };
 
 struct WindowPosition {

@@ -58,13 +58,13 @@ TEST(SharedOptions, SpectatorKeyFallsBackToEnvironment) {
   EXPECT_EQ(shared({}, std::nullopt).spectator_key, "");
 }
 
-TEST(SharedOptions, SeatIsADroneSeatOrAFloorSpec) {
+TEST(SharedOptions, SeatIsADroneSeatOrAFloorChoice) {
   const SharedOptions drone = shared({"--seat", "a-drone"});
   EXPECT_EQ(drone.drone_seat, launch::DroneSeat::ADrone);
   EXPECT_EQ(drone.seat_floor, std::nullopt);
   const SharedOptions floor = shared({"--seat", "crossload:4"});
   EXPECT_EQ(floor.drone_seat, std::nullopt);
-  EXPECT_EQ(floor.seat_floor, (queue::FloorSpec{Pyramid::Crossload, 4}));
+  EXPECT_EQ(floor.seat_floor, (queue::FloorChoice{Pyramid::Crossload, 4}));
   const SharedOptions rest = shared({"--human-drone", "--party", "p1", "--hunt", "--creature-check", "c"});
   EXPECT_TRUE(rest.human_drone);
   EXPECT_TRUE(rest.hunt);

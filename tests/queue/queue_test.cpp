@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "queue/floor_spec.h"
+#include "queue/floors.h"
 #include "queue/key.h"
 
 namespace {
@@ -29,15 +29,15 @@ TEST(QueueKey, FromTheSecretsText) {
 
 TEST(QueueKey, DevelopmentKeyDefault) { EXPECT_EQ(queue::development_key(), bytes("abc-lake-fennels")); }
 
-TEST(FloorSpec, Parse) {
-  using queue::FloorSpec;
-  const std::vector<std::pair<std::string, std::optional<FloorSpec>>> cases = {
-      {"duel:1", FloorSpec{Pyramid::Duel, 1}},
-      {"duel:5", FloorSpec{Pyramid::Duel, 5}},
-      {"crossload:2", FloorSpec{Pyramid::Crossload, 2}},
-      {"2v2:5", FloorSpec{Pyramid::TwoVsTwo, 5}},
-      {"2v2:+3", FloorSpec{Pyramid::TwoVsTwo, 3}},
-      {"duel:003", FloorSpec{Pyramid::Duel, 3}},
+TEST(FloorChoice, Parse) {
+  using queue::FloorChoice;
+  const std::vector<std::pair<std::string, std::optional<FloorChoice>>> cases = {
+      {"duel:1", FloorChoice{Pyramid::Duel, 1}},
+      {"duel:5", FloorChoice{Pyramid::Duel, 5}},
+      {"crossload:2", FloorChoice{Pyramid::Crossload, 2}},
+      {"2v2:5", FloorChoice{Pyramid::TwoVsTwo, 5}},
+      {"2v2:+3", FloorChoice{Pyramid::TwoVsTwo, 3}},
+      {"duel:003", FloorChoice{Pyramid::Duel, 3}},
       {"crossload:1", std::nullopt},
       {"2v2:1", std::nullopt},
       {"duel:0", std::nullopt},
@@ -53,7 +53,7 @@ TEST(FloorSpec, Parse) {
       {"payload:3", std::nullopt},
       {":3", std::nullopt},
   };
-  for (const auto& [text, spec] : cases) EXPECT_EQ(queue::parse_floor_spec(text), spec) << text;
+  for (const auto& [text, choice] : cases) EXPECT_EQ(queue::parse_floor_spec(text), choice) << text;
 }
 
 }  // namespace

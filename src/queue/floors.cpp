@@ -1,10 +1,10 @@
-#include "queue/floor_spec.h"
+#include "queue/floors.h"
 
 #include <charconv>
 
 namespace queue {
 
-std::optional<FloorSpec> parse_floor_spec(std::string_view text) {
+std::optional<FloorChoice> parse_floor_spec(std::string_view text) {
   const std::size_t colon = text.find(':');
   if (colon == std::string_view::npos) return std::nullopt;
   const std::optional<Pyramid> pyramid = ladder::parse_pyramid(text.substr(0, colon));
@@ -16,7 +16,7 @@ std::optional<FloorSpec> parse_floor_spec(std::string_view text) {
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), floor);
   if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
   if (floor < ladder::first_floor(*pyramid) || floor > ladder::TOP_FLOOR) return std::nullopt;
-  return FloorSpec{*pyramid, floor};
+  return FloorChoice{*pyramid, floor};
 }
 
 }  // namespace queue

@@ -8,13 +8,13 @@
 
 namespace queue {
 
-struct FloorSpec {
+struct FloorChoice {
   Pyramid pyramid;
   std::uint8_t floor;
-  bool operator==(const FloorSpec&) const = default;
+  bool operator==(const FloorChoice&) const = default;
 };
 
 // "duel:3", "crossload:+2", "2v2:5": a pyramid slug, a colon and a floor on that pyramid; none otherwise.
-std::optional<FloorSpec> parse_floor_spec(std::string_view text);
+std::optional<FloorChoice> parse_floor_spec(std::string_view text);
 
 }  // namespace queue
