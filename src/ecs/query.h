@@ -40,12 +40,14 @@ namespace detail {
 struct NoItem {};
 
 // Each term: `required` pool (or null), `matches` for one entity (remembering its row), `fetch`.
+
+// The matching of a required component, shared by its read and write terms: the entity's row in the pool.
 template <class T>
-struct Term {  // mutable component
+struct RowTerm {
   static constexpr bool data = true;
   ComponentPool* pool;
   std::uint32_t row = 0;
-  explicit Term(World& w) : pool(w.pool(type_index<T>())) {}
+  explicit RowTerm(World& w) : pool(w.pool(type_index<T>())) {}
   ComponentPool* required() const { return pool; }
   bool needs_pool() const { return true; }
   bool matches(Entity e, std::uint32_t hint, const QueryTicks&) {
@@ -56,37 +58,29 @@ struct Term {  // mutable component
     row = r;
     return true;
   }
+};
+
+template <class T>
+struct Term : RowTerm<T> {  // mutable component
+  using RowTerm<T>::RowTerm;
   void refresh() {
-    base = pool->column.data<T>();
-    changed = pool->changed.data();
+    base = this->pool->column.template data<T>();
+    changed = this->pool->changed.data();
   }
-  Mut<T> fetch(Entity, const QueryTicks& t) { return Mut<T>(base + row, changed + row, t.this_run); }
+  Mut<T> fetch(Entity, const QueryTicks& t) { return Mut<T>(base + this->row, changed + this->row, t.this_run); }
   T* base = nullptr;
   Tick* changed = nullptr;
 };
 
 template <class T>
-struct Term<const T> {
-  static constexpr bool data = true;
-  ComponentPool* pool;
-  std::uint32_t row = 0;
-  explicit Term(World& w) : pool(w.pool(type_index<T>())) {}
-  ComponentPool* required() const { return pool; }
-  bool needs_pool() const { return true; }
-  bool matches(Entity e, std::uint32_t hint, const QueryTicks&) {
-    row = pool->row_of(e, hint);
-    return row != ComponentPool::no_row;
-  }
-  bool at(Entity, std::uint32_t r, const QueryTicks&) {
-    row = r;
-    return true;
-  }
+struct Term<const T> : RowTerm<T> {
+  using RowTerm<T>::RowTerm;
   void refresh() {
-    base = pool->column.data<T>();
-    added = pool->added.data();
-    changed = pool->changed.data();
+    base = this->pool->column.template data<T>();
+    added = this->pool->added.data();
+    changed = this->pool->changed.data();
   }
-  const T& fetch(Entity, const QueryTicks&) { return base[row]; }
+  const T& fetch(Entity, const QueryTicks&) { return base[this->row]; }
   const T* base = nullptr;
   const Tick* added = nullptr;
   const Tick* changed = nullptr;
