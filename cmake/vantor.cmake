@@ -1,6 +1,74 @@
+# Layers, bottom up. A module lives in src/<layer>/<module>/ and may link modules of its own layer and of
+# the layers listed for it; anything else is refused at configure time (see vantor_check_layers).
+set(VANTOR_LAYERS base proto game net bots server engine client app)
+set(VANTOR_LAYER_USES_base   "")
+set(VANTOR_LAYER_USES_proto  base)
+set(VANTOR_LAYER_USES_game   base proto)
+set(VANTOR_LAYER_USES_net    base proto game)
+set(VANTOR_LAYER_USES_bots   base proto game)
+set(VANTOR_LAYER_USES_server base proto game net bots)
+set(VANTOR_LAYER_USES_engine base)
+set(VANTOR_LAYER_USES_client base proto game net bots engine)
+set(VANTOR_LAYER_USES_app    base proto game net bots server engine client)
+# Window, GL and font libraries: only the engine and the layers above it may link them.
+set(VANTOR_PRESENTATION_LAYERS engine client app)
+set(VANTOR_PRESENTATION_LIBRARIES SDL2::SDL2 SDL2::SDL2main SDL2::SDL2-static PkgConfig::EPOXY
+    Freetype::Freetype harfbuzz::harfbuzz harfbuzz::harfbuzz-subset)
+
+# The layer of the folder being configured: the first folder under src/.
+function(vantor_layer_of_dir DIR OUT)
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/src ${DIR})
+  string(REGEX MATCH "^[^/]+" layer "${rel}")
+  if(NOT layer IN_LIST VANTOR_LAYERS)
+    message(FATAL_ERROR "${DIR}: a module folder sits in src/<layer>/<module>/, one of the layers ${VANTOR_LAYERS}")
+  endif()
+  set(${OUT} ${layer} PARENT_SCOPE)
+endfunction()
+
+# Marks TARGET as a module of the current folder's layer and records what it links, for the check.
+function(vantor_register_module TARGET)
+  vantor_layer_of_dir(${CMAKE_CURRENT_SOURCE_DIR} layer)
+  set_property(TARGET ${TARGET} PROPERTY VANTOR_LAYER ${layer})
+  set_property(TARGET ${TARGET} PROPERTY VANTOR_LINKS ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY VANTOR_MODULES ${TARGET})
+  # Presentation libraries are checked at once: they exist before any module is declared.
+  if(NOT layer IN_LIST VANTOR_PRESENTATION_LAYERS)
+    foreach(dep IN LISTS ARGN)
+      if(dep IN_LIST VANTOR_PRESENTATION_LIBRARIES)
+        message(FATAL_ERROR "${TARGET} (${layer}) may not link ${dep}: windows, GL and fonts belong to the "
+                            "layers ${VANTOR_PRESENTATION_LAYERS}")
+      endif()
+    endforeach()
+  endif()
+endfunction()
+
+# Run once at the end of the configure step, when every module target exists.
+function(vantor_check_layers)
+  get_property(modules GLOBAL PROPERTY VANTOR_MODULES)
+  foreach(module IN LISTS modules)
+    get_property(layer TARGET ${module} PROPERTY VANTOR_LAYER)
+    get_property(links TARGET ${module} PROPERTY VANTOR_LINKS)
+    set(allowed ${layer} ${VANTOR_LAYER_USES_${layer}})
+    foreach(dep IN LISTS links)
+      if(NOT TARGET ${dep})
+        continue()
+      endif()
+      get_property(dep_layer TARGET ${dep} PROPERTY VANTOR_LAYER)
+      if(NOT dep_layer)
+        continue()  # a third-party library
+      endif()
+      if(NOT dep_layer IN_LIST allowed)
+        message(FATAL_ERROR "${module} (${layer}) may not link ${dep} (${dep_layer}): the ${layer} layer links "
+                            "only ${allowed}")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL vantor_check_layers)
+
 # vantor_module(NAME [SOURCES f.cpp ...] [DEPS target ...] [PRIVATE_DEPS target ...])
 #   A static library `vantor_<NAME>` from the folder's .cpp files (all of them when SOURCES is not given).
-#   Headers are included from src/, as "<module>/<file>.h".
+#   Headers are included from src/ with their layer, as "<layer>/<module>/<file>.h".
 function(vantor_module NAME)
   cmake_parse_arguments(M "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   if(NOT M_SOURCES)
@@ -11,11 +79,12 @@ function(vantor_module NAME)
     add_library(vantor_${NAME} INTERFACE)
     target_include_directories(vantor_${NAME} INTERFACE ${CMAKE_SOURCE_DIR}/src)
     target_link_libraries(vantor_${NAME} INTERFACE ${M_DEPS} ${M_PRIVATE_DEPS} Threads::Threads)
-    return()
+  else()
+    add_library(vantor_${NAME} STATIC ${M_SOURCES})
+    target_include_directories(vantor_${NAME} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+    target_link_libraries(vantor_${NAME} PUBLIC ${M_DEPS} Threads::Threads PRIVATE ${M_PRIVATE_DEPS})
   endif()
-  add_library(vantor_${NAME} STATIC ${M_SOURCES})
-  target_include_directories(vantor_${NAME} PUBLIC ${CMAKE_SOURCE_DIR}/src)
-  target_link_libraries(vantor_${NAME} PUBLIC ${M_DEPS} Threads::Threads PRIVATE ${M_PRIVATE_DEPS})
+  vantor_register_module(vantor_${NAME} ${M_DEPS} ${M_PRIVATE_DEPS})
 endfunction()
 
 # vantor_test(NAME [SOURCES ...] DEPS target ... [ENV VAR=value ...] [LABELS ...])

@@ -2,8 +2,8 @@
 // payload a Snapshot carries.
 #include <string_view>
 
-#include "network/messages.h"
-#include "network/snapshot_wire.h"
+#include "proto/network/messages.h"
+#include "proto/network/snapshot_wire.h"
 #include "round_trip.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

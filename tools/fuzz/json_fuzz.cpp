@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "round_trip.h"
-#include "wire/text.h"
-#include "wire/value.h"
+#include "proto/wire/text.h"
+#include "proto/wire/value.h"
 
 namespace {
 

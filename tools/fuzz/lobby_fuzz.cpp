@@ -2,7 +2,7 @@
 // reader gets past its length check.
 #include <string>
 
-#include "lobby/protocol.h"
+#include "net/lobby/protocol.h"
 #include "round_trip.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "lobby/protocol.h"
-#include "network/messages.h"
-#include "network/snapshot_wire.h"
-#include "network_deathmatch/messages.h"
-#include "network_deathmatch/room_wire.h"
+#include "net/lobby/protocol.h"
+#include "proto/network/messages.h"
+#include "proto/network/snapshot_wire.h"
+#include "proto/network_deathmatch/messages.h"
+#include "proto/network_deathmatch/room_wire.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The room protocol's reader and the room state a Snapshot carries.
 #include <string_view>
 
-#include "network_deathmatch/messages.h"
-#include "network_deathmatch/room_wire.h"
+#include "proto/network_deathmatch/messages.h"
+#include "proto/network_deathmatch/room_wire.h"
 #include "round_trip.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "wire/result.h"
+#include "proto/wire/result.h"
 
 namespace fuzz {
 

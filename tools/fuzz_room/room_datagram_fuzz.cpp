@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "network/room_server.h"
+#include "net/network/room_server.h"
 
 namespace {
 

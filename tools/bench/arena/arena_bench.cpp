@@ -10,10 +10,10 @@
 
 #include <glm/geometric.hpp>
 
-#include "arena/courtyard.h"
-#include "maps/assembly.h"
-#include "simulation/walk_physics.h"
-#include "world/arena.h"
+#include "game/arena/courtyard.h"
+#include "game/maps/assembly.h"
+#include "game/simulation/walk_physics.h"
+#include "game/world/arena.h"
 
 namespace {
 

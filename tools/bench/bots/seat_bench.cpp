@@ -6,10 +6,10 @@
 #include <chrono>
 #include <thread>
 
-#include "drone_ai/commander.h"
-#include "maps/assembly.h"
-#include "simulation/simulation.h"
-#include "stand_in/stand_in.h"
+#include "bots/drone_ai/commander.h"
+#include "game/maps/assembly.h"
+#include "game/simulation/simulation.h"
+#include "bots/stand_in/stand_in.h"
 
 namespace {
 

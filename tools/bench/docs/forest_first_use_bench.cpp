@@ -2,11 +2,11 @@
 // process. Target: the whole forest data (manifest, height grid, grids, arena) ready within 1 s.
 #include <benchmark/benchmark.h>
 
-#include "assets/embedded.h"
-#include "maps/forest_albedo.h"
-#include "maps/forest_arena.h"
-#include "maps/forest_grids.h"
-#include "maps/forest_manifest.h"
+#include "base/assets/embedded.h"
+#include "game/maps/forest_albedo.h"
+#include "game/maps/forest_arena.h"
+#include "game/maps/forest_grids.h"
+#include "game/maps/forest_manifest.h"
 
 namespace {
 

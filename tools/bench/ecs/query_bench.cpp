@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "ecs/ecs.h"
+#include "engine/ecs/ecs.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <sys/resource.h>
 
-#include "dedicated_server/room_loop.h"
-#include "network/room_server.h"
-#include "network/transport.h"
+#include "server/dedicated_server/room_loop.h"
+#include "net/network/room_server.h"
+#include "net/network/transport.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include <cstdlib>
 
-#include "math/transform.h"
-#include "platform/window.h"
-#include "render/renderer.h"
+#include "base/math/transform.h"
+#include "engine/platform/window.h"
+#include "engine/render/renderer.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <cmath>
 #include <vector>
 
-#include "maps/assembly.h"
-#include "simulation/drones.h"
-#include "simulation/simulation.h"
-#include "simulation/snapshot.h"
-#include "world/arena.h"
+#include "game/maps/assembly.h"
+#include "game/simulation/drones.h"
+#include "game/simulation/simulation.h"
+#include "game/simulation/snapshot.h"
+#include "game/world/arena.h"
 
 namespace {
 

@@ -2,14 +2,14 @@
 // deathmatch ones.
 #include <benchmark/benchmark.h>
 
-#include "network/messages.h"
-#include "network/snapshot_wire.h"
-#include "network_deathmatch/messages.h"
-#include "network_deathmatch/room_wire.h"
+#include "proto/network/messages.h"
+#include "proto/network/snapshot_wire.h"
+#include "proto/network_deathmatch/messages.h"
+#include "proto/network_deathmatch/room_wire.h"
 
 // The tests' fixtures of the largest snapshots (tests/ is on this benchmark's include path).
-#include "network/full_snapshot.h"
-#include "network_deathmatch/full_room_state.h"
+#include "net/network/full_snapshot.h"
+#include "proto/network_deathmatch/full_room_state.h"
 
 namespace {
 

@@ -1,0 +1,83 @@
+#include "app/main/client_app.h"
+
+#include <cmath>
+#include <limits>
+
+#include "engine/engine/engine.h"
+#include "base/fatal/fatal.h"
+#include "client/icon/icon.h"
+#include "app/main/client_capture.h"
+#include "app/main/client_clocks.h"
+#include "client/splash/splash.h"
+#include "app/win_launch/launcher.h"
+
+namespace client {
+
+namespace {
+
+constexpr std::string_view TITLE = "Vantor | Skarrow";
+constexpr std::string_view SPECTATOR_TITLE = "Vantor Spectator";
+// Shader programs compiled per frame while the cover hides the first frames.
+constexpr std::uint32_t PROGRAMS_PER_FRAME = 2;
+
+}  // namespace
+
+void spawn_splash_cover(ecs::Commands commands, ecs::Res<Settings> settings, ecs::ResMut<engine::Assets> assets) {
+  if (settings->splash) splash::load_coin_atlas(commands, assets.bypass());
+}
+
+void note_window_up(ecs::Local<std::uint32_t> frames) { win_launch::mark_window_up(*frames); }
+
+std::uint32_t window_pixels_from(float size) {
+  if (!(size > 0.0f)) return 0;
+  if (size >= 4294967296.0f) return std::numeric_limits<std::uint32_t>::max();
+  return static_cast<std::uint32_t>(size);
+}
+
+std::string window_title(const Settings& settings) {
+  return std::string(settings.spectate ? SPECTATOR_TITLE : TITLE);
+}
+
+platform::WindowDesc window_desc(const Settings& s) {
+  platform::WindowDesc d;
+  d.title = window_title(s);
+  d.size = {window_pixels_from(s.window_width), window_pixels_from(s.window_height)};
+  d.min_size = {MIN_WINDOW_WIDTH, MIN_WINDOW_HEIGHT};
+  d.max_size = std::nullopt;
+  d.present = s.vsync ? platform::PresentMode::AutoVsync : platform::PresentMode::AutoNoVsync;
+  d.mode = s.fullscreen ? platform::WindowMode::BorderlessFullscreen : platform::WindowMode::Windowed;
+  if (s.window_position) d.position = glm::ivec2(s.window_position->x, s.window_position->y);
+  return d;
+}
+
+void assemble(ecs::App& app, const ClientRun& run) {
+  const Settings& s = run.settings;
+  app.add_plugins(engine::WindowPlugin(window_desc(s)), engine::RenderPlugin(render::RendererDesc{PROGRAMS_PER_FRAME}));
+  app.add_plugins(splash::SplashPlugin(s.splash));
+
+  app.add_systems(ecs::Startup, spawn_splash_cover);
+  app.add_systems(ecs::First, start_update_clock);
+  app.add_systems(ecs::Last, stop_update_clock);
+  app.add_systems(ecs::Update, icon::set_window_icon);
+  app.add_systems(ecs::Update, note_window_up);
+
+  if (std::optional<TimedCapture> capture = capture_from_args(run.args)) {
+    app.insert_resource(std::move(*capture));
+    app.add_systems(ecs::Update, timed_capture);
+  }
+  app.add_systems(ecs::Update, report_capture_failures);
+}
+
+int run(ClientRun run) {
+  ecs::set_failure_handler(static_cast<void (*)(std::string_view)>(&fatal::end));
+  int code = 0;
+  {
+    ecs::App app;
+    insert_client_resources(app, run);
+    assemble(app, run);
+    code = app.run();
+  }
+  return code;
+}
+
+}  // namespace client

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/ecs/ecs.h"
+#include "engine/engine/engine.h"
+#include "app/main/client_resources.h"
+#include "engine/platform/window.h"
+
+// The game client's application: its resources, plugins and per-frame schedule, and its main loop.
+namespace client {
+
+inline constexpr std::uint32_t MIN_WINDOW_WIDTH = 960;
+inline constexpr std::uint32_t MIN_WINDOW_HEIGHT = 540;
+
+// Window pixels from a stored size: negative or not-a-number gives 0, sizes beyond 32 bits saturate.
+std::uint32_t window_pixels_from(float size);
+std::string window_title(const Settings& settings);
+platform::WindowDesc window_desc(const Settings& settings);
+
+// Start-up: the part of the client's scene set-up that belongs to the splash cover (spawns it when
+// the run shows one).
+void spawn_splash_cover(ecs::Commands commands, ecs::Res<Settings> settings, ecs::ResMut<engine::Assets> assets);
+// Update: tells the launcher the window is up (on the third frame).
+void note_window_up(ecs::Local<std::uint32_t> frames);
+
+// Adds the plugins and systems to an application that holds the client's resources.
+void assemble(ecs::App& app, const ClientRun& run);
+
+// Creates the application, runs its main loop and returns the loop's exit code: 0 for success, the
+// code a check or capture run exited with otherwise.
+int run(ClientRun run);
+
+}  // namespace client

@@ -1,0 +1,95 @@
+#include "app/main/client_capture.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <system_error>
+
+#include "base/fatal/fatal.h"
+
+namespace client {
+
+namespace {
+
+constexpr float DEFAULT_MOMENTS[] = {8.0f, 11.0f, 14.0f, 17.0f};
+
+std::string_view trim(std::string_view s) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// A whole piece as a 32-bit decimal number (an optional leading '+' allowed).
+std::optional<float> read_float(std::string_view s) {
+  if (s.size() > 1 && s.front() == '+' && s[1] != '-' && s[1] != '+') s.remove_prefix(1);
+  float value = 0.0f;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+  if (ec != std::errc{} || end != s.data() + s.size() || s.empty()) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::vector<float> capture_moments(const std::optional<std::string>& value) {
+  std::vector<float> moments;
+  if (value) {
+    std::string_view rest = *value;
+    for (;;) {
+      const std::size_t comma = rest.find(',');
+      // A moment that is not finite would never come, and the run would never end: it is skipped.
+      if (const std::optional<float> m = read_float(trim(rest.substr(0, comma))); m && std::isfinite(*m))
+        moments.push_back(*m);
+      if (comma == std::string_view::npos) break;
+      rest.remove_prefix(comma + 1);
+    }
+  }
+  if (moments.empty()) moments.assign(std::begin(DEFAULT_MOMENTS), std::end(DEFAULT_MOMENTS));
+  return moments;
+}
+
+std::optional<TimedCapture> capture_from_args(const Args& args) {
+  const std::optional<std::string> folder = arg_value(args, CAPTURE_OPTION);
+  if (!folder) return std::nullopt;
+  std::error_code error;
+  std::filesystem::create_directories(*folder, error);
+  if (error) fatal::end("Cannot create capture directory", error.message());
+  return TimedCapture{*folder, capture_moments(arg_value(args, CAPTURE_AT_OPTION)), 0};
+}
+
+std::filesystem::path capture_file(const std::filesystem::path& folder, std::size_t number) {
+  return folder / ("capture-" + std::to_string(number) + ".png");
+}
+
+CaptureStep step_capture(TimedCapture& capture, float t) {
+  CaptureStep step;
+  if (capture.next < capture.moments.size()) {
+    if (t >= capture.moments[capture.next]) {
+      step.still = capture_file(capture.folder, capture.next + 1);
+      ++capture.next;
+    }
+  } else if (!capture.moments.empty() && t >= capture.moments.back() + CAPTURE_EXIT_DELAY) {
+    step.exit = true;
+  }
+  return step;
+}
+
+void timed_capture(ecs::ResMut<TimedCapture> capture, ecs::Res<ecs::Time> time, ecs::ResMut<engine::Screenshots> shots,
+                   ecs::EventWriter<ecs::AppExit> exit) {
+  const CaptureStep step = step_capture(capture.bypass(), time->elapsed_secs());
+  if (step.still) {
+    capture.set_changed();
+    shots->requested.push_back(*step.still);
+  }
+  if (step.exit) exit.send(ecs::AppExit::success());
+}
+
+void report_capture_failures(ecs::ResMut<engine::Screenshots> shots) {
+  if (shots.get().finished.empty()) return;
+  for (const render::ScreenshotResult& r : shots.get().finished)
+    if (!r.ok) std::fprintf(stderr, "capture: %s: %s\n", r.path.string().c_str(), r.error.c_str());
+  shots->finished.clear();
+}
+
+}  // namespace client

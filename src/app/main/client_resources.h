@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+
+#include "engine/ecs/ecs.h"
+#include "app/main/settings.h"
+#include "client/preferences/file.h"
+#include "net/servers/room_watch.h"
+#include "net/servers/server_list.h"
+
+namespace client {
+
+// The title music's two state bytes; the music systems give them their meaning.
+struct TitleMusicMachine {
+  std::uint8_t state = 0;
+  std::uint8_t step = 0;
+};
+
+// The client's fixed step: 144 a second, the servers' period.
+inline constexpr double FIXED_STEP_SECONDS = 0.006944444444444444;
+
+// Shadow map texels on a side: 2048, doubled for high shadows.
+std::uint32_t shadow_map_size(Shadows shadows);
+
+// What start-up hands the client application.
+struct ClientRun {
+  Settings settings;
+  preferences::PreferenceStore store;
+  servers::ServerList server_list;
+  servers::RoomWatch room_watch;
+  Args args;
+};
+
+// Puts the client's global resources into the new application, in their fixed order, each inserted
+// (replacing) or initialised (only when absent) as its row says.
+void insert_client_resources(ecs::App& app, const ClientRun& run);
+
+}  // namespace client

@@ -1,0 +1,81 @@
+#include "app/main/roles.h"
+
+#include <chrono>
+#include <cstdio>
+#include <string_view>
+#include <variant>
+
+#include "server/dedicated_server/launch.h"
+#include "server/dedicated_server/room_loop.h"
+#include "app/main/args.h"
+#include "app/main/client_app.h"
+#include "app/main/settings.h"
+#include "net/network/status_query.h"
+
+namespace launch {
+
+namespace {
+
+int not_available(std::string_view role) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "%.*s is not available in this build.\n", static_cast<int>(role.size()), role.data());
+  return ROLE_FAILED_EXIT_STATUS;
+}
+
+}  // namespace
+
+int run_matchmaker(const std::string&, const queue::Key&) { return not_available("The matchmaker"); }
+
+int run_lobby(const std::string&, bool) { return not_available("The lobby service"); }
+
+int run_dedicated_server(const std::string& value, std::optional<MapId> map) {
+  auto plan = dedicated_server::plan_server(value, map, dedicated_server::process_arguments());
+  if (const auto* refusal = std::get_if<std::string>(&plan)) exit_with_string(*refusal);
+  const auto& settled = std::get<dedicated_server::ServerPlan>(plan);
+  if (settled.mode == dedicated_server::RoomMode::Deathmatch) return not_available("The deathmatch room");
+  if (settled.mode == dedicated_server::RoomMode::Hunt) return not_available("The hunt room");
+  if (settled.mode == dedicated_server::RoomMode::TwoVsTwo) return not_available("The two-against-two room");
+  if (settled.map_warning) std::fprintf(stderr, "%s\n", settled.map_warning->c_str());
+  return dedicated_server::run_dedicated_server(settled);
+}
+
+int run_human_drone_server(const std::string&, MapId) { return not_available("The two-against-two room"); }
+
+int run_status_query(const std::string& address) {
+  constexpr std::chrono::seconds STATUS_DEADLINE{2};
+  const auto reply = network::probe_room(address, STATUS_DEADLINE);
+  if (!network::ok(reply)) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: %s\n", address.c_str(), std::get<network::NetError>(reply).message().c_str());
+    return ROLE_FAILED_EXIT_STATUS;
+  }
+  const network::StatusReply& status = std::get<network::StatusReply>(reply);
+  std::string line = address + ": " + std::to_string(status.players) + "/" + std::to_string(status.capacity) + " players";
+  if (status.pilot_cap != 0) line += ", pilots " + std::to_string(status.pilots) + "/" + std::to_string(status.pilot_cap);
+  line += ", map " + std::string(maps::variant_name(status.map)) + ", protocol " + std::to_string(status.protocol);
+  std::printf("%s\n", line.c_str());
+  return 0;
+}
+
+int run_client(ClientStart start) {
+  if (start.hunt_stills) return not_available("The hunt stills run (--hunt-view)");
+  preferences::PreferenceStore store = preferences::load(start.preferences_path);
+  const StoredSettings stored = repair_player_secret(store);
+  LaunchFacts facts;
+  facts.shared = start.options;
+  if (start.check_folder) facts.check_dir = *start.check_folder;
+  if (start.menu_check_folder) facts.menu_check_dir = *start.menu_check_folder;
+  if (start.survival_check_folder) facts.survival_check_dir = *start.survival_check_folder;
+  facts.window_position = start.window_position;
+  facts.hunt_view = start.hunt_stills;
+  facts.hunt_shots = start.shots.has_value();
+  auto built = build_settings(stored, start.args, facts);
+  if (auto* error = std::get_if<RunOptionError>(&built)) exit_with_string(error->message);
+  RunStart& run = std::get<RunStart>(built);
+  for (const std::string& line : run.stdout_lines) std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+  return client::run(client::ClientRun{std::move(run.settings), std::move(store), std::move(start.server_list),
+                                       std::move(start.room_watch), start.args});
+}
+
+}  // namespace launch

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <glm/glm.hpp>
+
+#include "engine/ecs/system.h"
+#include "base/math/transform.h"
+
+namespace ecs {
+
+// An entity's placement in the world: its local math::Transform composed with every ancestor's. Written
+// by transform propagation (post-update); read by rendering and anything that needs world positions.
+struct GlobalTransform {
+  glm::mat4 matrix{1.0f};
+
+  glm::vec3 translation() const { return glm::vec3(matrix[3]); }
+  glm::vec3 transform_point(glm::vec3 p) const { return glm::vec3(matrix * glm::vec4(p, 1.0f)); }
+  bool operator==(const GlobalTransform&) const = default;
+};
+
+// Walks every hierarchy from its roots: a root's global placement is its local one, a child's is its
+// parent's times its own. Entities without a local transform break the chain below them. Values are
+// written only when they differ, so Changed<GlobalTransform> means the entity really moved.
+void propagate_transforms(World& world);
+
+}  // namespace ecs

@@ -1,0 +1,208 @@
+#include "engine/ecs/world.h"
+
+#include <algorithm>
+#include <string>
+
+namespace ecs {
+
+World::World() = default;
+
+World::~World() {
+  for (ResourceSlot& slot : resources_)
+    if (slot.value) slot.destroy(slot.value);
+}
+
+void World::missing_resource(std::string_view name) { fail("ecs: missing resource " + std::string(name)); }
+
+Entity World::spawn_empty() {
+  std::uint32_t index;
+  if (!free_.empty()) {
+    index = free_.back();
+    free_.pop_back();
+  } else {
+    index = static_cast<std::uint32_t>(generations_.size());
+    generations_.push_back(0);
+    live_.push_back(false);
+  }
+  live_[index] = true;
+  ++live_count_;
+  return Entity{index, generations_[index]};
+}
+
+std::vector<Entity> World::all_entities() const {
+  std::vector<Entity> out;
+  out.reserve(live_count_);
+  for (std::uint32_t i = 0; i < generations_.size(); ++i)
+    if (live_[i]) out.push_back(Entity{i, generations_[i]});
+  return out;
+}
+
+void World::despawn_one(Entity e) {
+  // Observers may look at the components they lose, so every OnRemove runs before anything goes.
+  for (auto& p : pools_)
+    if (p && p->contains(e)) fire(p->info->on_remove_event, nullptr, e);
+  if (!alive(e)) return;  // an observer despawned it already
+  detach_from_parent(e);
+  orphan_children(e);
+  for (auto& p : pools_)
+    if (p) p->erase(e);
+  for (auto& o : observers_)
+    if (o->watch == e) {
+      o->dead = true;
+      --observer_counts_[o->event];
+    }
+  live_[e.index] = false;
+  ++generations_[e.index];
+  free_.push_back(e.index);
+  --live_count_;
+  if (firing_ == 0)
+    std::erase_if(observers_, [](const std::unique_ptr<ObserverEntry>& o) { return o->dead; });
+}
+
+void World::despawn(Entity e) {
+  if (alive(e)) despawn_one(e);
+}
+
+void World::despawn_descendants(Entity e) {
+  const Children* children = get<Children>(e);
+  if (!children) return;
+  const std::vector<Entity> list = children->list;
+  for (Entity c : list) despawn_recursive(c);
+}
+
+void World::despawn_recursive(Entity e) {
+  if (!alive(e)) return;
+  despawn_descendants(e);
+  despawn_one(e);
+}
+
+void World::detach_from_parent(Entity child) {
+  const Parent* parent = get<Parent>(child);
+  if (!parent) return;
+  if (ComponentPool* cp = pool(type_index<Children>())) {
+    const std::uint32_t row = cp->row_of(parent->entity);
+    if (row != ComponentPool::no_row) {
+      std::erase(cp->get<Children>(row).list, child);
+      cp->changed[row] = tick_;
+    }
+  }
+}
+
+void World::orphan_children(Entity parent) {
+  const Children* children = get<Children>(parent);
+  if (!children) return;
+  const std::vector<Entity> list = children->list;
+  for (Entity c : list) {
+    if (!has<Parent>(c)) continue;
+    fire(type_info<Parent>().on_remove_event, nullptr, c);
+    if (ComponentPool* pp = pool(type_index<Parent>())) pp->erase(c);
+  }
+}
+
+void World::set_parent(Entity child, Entity parent) {
+  if (!alive(child) || !alive(parent)) return;
+  for (Entity up = parent;;) {
+    if (up == child) fail("ecs: an entity cannot become its own ancestor");
+    const Parent* p = get<Parent>(up);
+    if (!p) break;
+    up = p->entity;
+  }
+  bool fresh = false;
+  if (Parent* old = get<Parent>(child)) {
+    if (old->entity == parent) return;
+    detach_from_parent(child);
+    *get_mut<Parent>(child) = Parent{parent};
+  } else {
+    ComponentPool& p = pool_of<Parent>();
+    Parent value{parent};
+    p.push(child, &value, tick_);
+    fresh = true;
+  }
+  ComponentPool& cp = pool_of<Children>();
+  std::uint32_t row = cp.row_of(parent);
+  if (row == ComponentPool::no_row) {
+    Children value{{child}};
+    cp.push(parent, &value, tick_);
+    fire(type_info<Children>().on_add_event, nullptr, parent);
+  } else {
+    cp.get<Children>(row).list.push_back(child);
+    cp.changed[row] = tick_;
+  }
+  if (fresh) fire(type_info<Parent>().on_add_event, nullptr, child);
+}
+
+void World::remove_parent(Entity child) { remove<Parent>(child); }
+
+void World::add_observer(std::uint32_t event, Entity watch, System system) {
+  observers_.push_back(std::make_unique<ObserverEntry>(ObserverEntry{event, watch, std::move(system)}));
+  if (event >= observer_counts_.size()) observer_counts_.resize(event + 1, 0);
+  ++observer_counts_[event];
+}
+
+void World::fire(std::uint32_t event, const void* payload, Entity target) {
+  if (event >= observer_counts_.size() || observer_counts_[event] == 0) return;
+  ++firing_;
+  // Observers added while firing wait for the next trigger: walk only the entries present now.
+  const std::size_t count = observers_.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    ObserverEntry& o = *observers_[i];
+    if (o.dead || o.event != event) continue;
+    if (!o.watch.is_null() && o.watch != target) continue;
+    run_system(o.system, *this, payload, target);
+  }
+  --firing_;
+}
+
+void World::clamp_old_ticks() {
+  // A full pass costs a walk over every component: do it only when ticks could be getting old.
+  if (Tick(tick_ - last_clamp_) < max_tick_age / 2) return;
+  last_clamp_ = tick_;
+  for (auto& p : pools_)
+    if (p) p->clamp_ticks(tick_);
+  for (ResourceSlot& slot : resources_) {
+    if (!slot.value) continue;
+    for (Tick* t : {&slot.added, &slot.changed})
+      if (Tick(tick_ - *t) > max_tick_age) *t = tick_ - max_tick_age;
+  }
+}
+
+bool conflicts(const Access& a, const Access& b) {
+  if (a.world || b.world) return true;
+  auto meets = [](const std::vector<std::uint32_t>& x, const std::vector<std::uint32_t>& y) {
+    return std::any_of(x.begin(), x.end(), [&](std::uint32_t t) { return std::find(y.begin(), y.end(), t) != y.end(); });
+  };
+  return meets(a.writes, b.writes) || meets(a.writes, b.reads) || meets(b.writes, a.reads);
+}
+
+bool run_system(System& system, World& world, const void* event, Entity target) {
+  if (Tick(world.change_tick() - system.last_run) > max_tick_age) system.last_run = world.change_tick() - max_tick_age;
+  SystemContext ctx{&world, system.last_run, world.increment_change_tick(), &system.commands, event, target};
+  const bool result = system.run(ctx);
+  system.last_run = ctx.this_run;
+  if (!system.commands.empty()) {
+    world.increment_change_tick();
+    CommandQueue queue = std::move(system.commands);
+    system.commands = CommandQueue{};
+    queue.apply(world);
+  }
+  // Writes made outside systems from here on must look newer than this run.
+  world.increment_change_tick();
+  return result;
+}
+
+void CommandQueue::apply(World& world) {
+  // Index loop: a command may queue further commands on this same queue (a nested command scope).
+  for (std::size_t i = 0; i < commands_.size(); ++i) {
+    Command& c = commands_[i];
+    auto fn = std::move(c.fn);
+    c.apply(fn.get(), world);
+  }
+  commands_.clear();
+}
+
+void CommandQueue::append(CommandQueue&& other) {
+  for (Command& c : other.commands_) commands_.push_back(std::move(c));
+  other.commands_.clear();
+}
+
+}  // namespace ecs

@@ -1,0 +1,82 @@
+#include "engine/engine/engine.h"
+
+#include <string>
+#include <utility>
+
+namespace engine {
+
+void read_input(ecs::ResMut<PrimaryWindow> window, ecs::ResMut<Input> input, ecs::EventWriter<ecs::AppExit> exit) {
+  platform::InputFrame& frame = input.bypass().frame;
+  platform::poll_input(window.bypass().window, frame);
+  input.set_changed();
+  if (frame.close_requested) exit.send(ecs::AppExit::success());
+}
+
+void draw_frame(ecs::ResMut<RenderDevice> device, ecs::ResMut<ExtractedFrame> extracted) {
+  ExtractedFrame& x = extracted.bypass();
+  if (!x.window || !x.assets) return;
+  render::Renderer& renderer = device.bypass().renderer;
+  for (std::filesystem::path& path : x.screenshots) render::request_screenshot(renderer, std::move(path));
+  x.screenshots.clear();
+  const render::AssetRefs refs{x.assets->meshes, x.assets->images, x.assets->materials};
+  render::render_frame(renderer, refs, x.frame, window_pixels(*x.window));
+  platform::swap_window(x.window->window);
+  if (x.results) {
+    for (render::ScreenshotResult& r : render::take_screenshot_results(renderer)) x.results->finished.push_back(std::move(r));
+  }
+}
+
+glm::uvec2 window_pixels(const PrimaryWindow& window) { return platform::drawable_size(window.window); }
+
+void WindowPlugin::build(ecs::App& app) {
+  platform::OpenedWindow opened = platform::open_window(window);
+  if (!opened.window) ecs::fail("Cannot open the game window: " + opened.error);
+  app.insert_resource(PrimaryWindow{std::move(*opened.window)});
+  app.init_resource<Input>();
+  app.add_systems(ecs::PreUpdate, ecs::systems(read_input).in_set(InputSystem::Read));
+}
+
+render::Frame extract_frame(ecs::World& main) {
+  render::Frame frame;
+  if (const ClearColor* c = main.get_resource<ClearColor>()) frame.clear_color = c->color;
+  if (const AmbientLight* a = main.get_resource<AmbientLight>()) frame.ambient = render::AmbientLight{a->color, a->brightness};
+  if (const DirectionalLightShadowMap* s = main.get_resource<DirectionalLightShadowMap>()) frame.shadow_map_size = s->size;
+  frame.time = main.resource<ecs::Time>().elapsed_secs();
+  main.query<const Camera, ecs::Opt<const ecs::GlobalTransform>>().each([&](const Camera& c, const ecs::GlobalTransform* g) {
+    render::Camera camera = c.camera;
+    if (g) camera.world = g->matrix;
+    frame.cameras.push_back(camera);
+  });
+  main.query<const ScreenSprite>().each([&](const ScreenSprite& s) {
+    if (s.visible) frame.sprites.push_back(s.sprite);
+  });
+  return frame;
+}
+
+void RenderPlugin::build(ecs::App& app) {
+  app.init_resource<Assets>();
+  app.init_resource<Screenshots>();
+  ecs::SubApp& render_app = ecs::add_render_app(app);
+  render_app.world.init_resource<ExtractedFrame>();
+  render_app.extract = [](ecs::World& main, ecs::World& sub) {
+    ExtractedFrame& x = sub.resource_mut<ExtractedFrame>().bypass();
+    x.frame = extract_frame(main);
+    x.assets = main.get_resource<Assets>();
+    x.window = main.has_resource<PrimaryWindow>() ? &main.resource_mut<PrimaryWindow>().bypass() : nullptr;
+    x.results = main.has_resource<Screenshots>() ? &main.resource_mut<Screenshots>().bypass() : nullptr;
+    if (x.results) {
+      x.screenshots = std::move(x.results->requested);
+      x.results->requested.clear();
+    }
+  };
+  render_app.schedule(ecs::Render).add(ecs::systems(draw_frame).in_set(ecs::RenderSet::Render));
+}
+
+void RenderPlugin::finish(ecs::App& app) {
+  // The window plugin made the GL context current during build; the renderer needs it.
+  render::CreatedRenderer created = render::create_renderer(renderer);
+  if (!created.renderer) ecs::fail("Cannot start the renderer: " + created.error);
+  app.sub_app(ecs::RenderApp)->world.insert_resource(RenderDevice{std::move(*created.renderer)});
+}
+
+}  // namespace engine

@@ -1,0 +1,117 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include <glm/vec2.hpp>
+
+#include "engine/ecs/ecs.h"
+#include "engine/platform/input.h"
+#include "engine/platform/window.h"
+#include "engine/render/frame.h"
+#include "engine/render/renderer.h"
+
+namespace engine {
+
+// ---- main-world resources
+
+// The primary window. Lives on the main thread (it owns the GL context the renderer draws with).
+struct PrimaryWindow {
+  platform::Window window;
+};
+
+// The devices' state for the frame, read in the pre-update input set.
+struct Input {
+  platform::InputFrame frame;
+};
+
+// The asset stores that meshes, images and materials are added to; the renderer uploads from them.
+struct Assets {
+  render::Store<render::Mesh> meshes;
+  render::Store<render::Image> images;
+  render::Store<render::StandardMaterial> materials;
+};
+
+// The colour cameras clear to, and the picture's colour where no camera draws.
+struct ClearColor {
+  render::Color color = render::kBlack;
+};
+// The light that reaches every surface.
+struct AmbientLight {
+  render::Color color = render::kWhite;
+  float brightness = 80.0f;
+};
+// Texels on a side of each directional shadow map.
+struct DirectionalLightShadowMap {
+  std::uint32_t size = 2048;
+};
+
+// Stills of the primary window asked for this frame; each is written after the frame is drawn.
+struct Screenshots {
+  std::vector<std::filesystem::path> requested;
+  std::vector<render::ScreenshotResult> finished;
+};
+
+// ---- components
+
+// A quad of the screen-space layer (target pixels from the top left, higher z in front).
+struct ScreenSprite {
+  render::Sprite sprite;
+  bool visible = true;
+};
+
+// A camera of the 3D scene, placed by the entity's GlobalTransform.
+struct Camera {
+  render::Camera camera;
+};
+
+// ---- sets and plugins
+
+// Pre-update: the devices are read into Input here; systems that read input run after it.
+enum class InputSystem { Read };
+
+// Opens the primary window (with its GL context) and reads the devices every frame. Closing the window
+// asks the application to exit with success.
+struct WindowPlugin : ecs::Plugin {
+  platform::WindowDesc window;
+  explicit WindowPlugin(platform::WindowDesc desc = {}) : window(std::move(desc)) {}
+  void build(ecs::App& app) override;
+};
+
+// The render sub-application: each frame it extracts the frame description from the main world, draws
+// it into the primary window, presents it and writes the requested stills. Needs the WindowPlugin.
+struct RenderPlugin : ecs::Plugin {
+  render::RendererDesc renderer;
+  explicit RenderPlugin(render::RendererDesc desc = {}) : renderer(desc) {}
+  void build(ecs::App& app) override;
+  void finish(ecs::App& app) override;
+};
+
+// ---- render-world resources
+
+struct RenderDevice {
+  render::Renderer renderer;
+};
+// The frame extracted from the main world, and the stores it refers to (the main world's).
+struct ExtractedFrame {
+  render::Frame frame;
+  const Assets* assets = nullptr;
+  PrimaryWindow* window = nullptr;
+  std::vector<std::filesystem::path> screenshots;
+  Screenshots* results = nullptr;
+};
+
+// Pre-update: drains the device events into Input; a close request asks the application to exit.
+void read_input(ecs::ResMut<PrimaryWindow> window, ecs::ResMut<Input> input, ecs::EventWriter<ecs::AppExit> exit);
+// Render world, render set: draws the extracted frame, presents it and collects the written stills.
+void draw_frame(ecs::ResMut<RenderDevice> device, ecs::ResMut<ExtractedFrame> extracted);
+
+// The size of the picture (the window's drawable pixels).
+glm::uvec2 window_pixels(const PrimaryWindow& window);
+
+// Builds the frame description from the main world (the render sub-application's extract step).
+render::Frame extract_frame(ecs::World& main);
+
+}  // namespace engine

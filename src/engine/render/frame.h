@@ -1,0 +1,232 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <variant>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/render/assets.h"
+#include "engine/render/color.h"
+#include "engine/render/image.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh.h"
+
+// The plain description of one frame: the caller (the scene's extraction systems) fills it every
+// frame and the renderer draws it. Nothing here refers to entities or the world.
+namespace render {
+
+// Bit i set: the item (or camera) is on layer i. Cameras draw the items that share a layer.
+using RenderLayers = std::uint32_t;
+inline constexpr RenderLayers kDefaultLayers = 1;
+
+struct Perspective {
+  float fov_y = 0.7853982f;  // radians
+  float near = 0.1f;
+  float far = 1000.0f;       // culling and shadow range; the depth range itself is unbounded
+};
+
+struct Orthographic {
+  float near = 0.0f;
+  float far = 1000.0f;
+  float height = 2.0f;  // world units shown from the bottom to the top of the viewport
+};
+
+using Projection = std::variant<Perspective, Orthographic>;
+
+// Pixels of the target, origin at the top left.
+struct Viewport {
+  glm::uvec2 position{0, 0};
+  glm::uvec2 size{0, 0};
+};
+
+enum class ClearMode : std::uint8_t { Default, Custom, None };
+
+enum class Tonemapping : std::uint8_t { None, Reinhard, ReinhardLuminance, AcesFitted, AgX };
+
+enum class FogFalloff : std::uint8_t { Linear, Exponential, ExponentialSquared, Atmospheric };
+
+struct DistanceFog {
+  Color color{1.0f, 1.0f, 1.0f, 1.0f};                   // alpha: how much the fog covers
+  Color directional_light_color{0.0f, 0.0f, 0.0f, 0.0f};  // in-scattered sun; alpha 0 turns it off
+  float directional_light_exponent = 8.0f;
+  FogFalloff falloff = FogFalloff::Linear;
+  float start = 0.0f;    // Linear
+  float end = 100.0f;    // Linear
+  float density = 0.1f;  // Exponential, ExponentialSquared
+  glm::vec3 extinction{0.0f};    // Atmospheric, per channel per metre
+  glm::vec3 inscattering{0.0f};  // Atmospheric
+};
+
+// Image-based lighting: a diffuse (irradiance) cube and a specular cube with roughness in its mips.
+struct EnvironmentMap {
+  Handle<Image> diffuse;
+  Handle<Image> specular;
+  float intensity = 1.0f;
+};
+
+// Applied around tonemapping: exposure (stops) and saturation before, saturation and gamma after.
+struct ColorGrading {
+  float exposure = 0.0f;
+  float pre_saturation = 1.0f;
+  float post_saturation = 1.0f;
+  float gamma = 1.0f;
+};
+
+// Screen-space ambient occlusion: darkens ambient and image-based light in creases and corners.
+// Objects are taken to be `thickness` deep behind their visible surface. Needs one sample a pixel
+// (no multisampling on the cameras).
+struct AmbientOcclusion {
+  float radius = 0.5f;  // world units around each point
+  float intensity = 1.0f;
+  float thickness = 0.25f;
+  std::uint32_t samples = 16;
+};
+
+// A cube picture shown wherever the camera sees no surface; brightness in nits like the lights.
+struct Skybox {
+  Handle<Image> image;
+  float brightness = 1000.0f;
+};
+
+struct Bloom {
+  float intensity = 0.15f;
+  float threshold = 0.0f;
+};
+
+struct Camera {
+  glm::mat4 world{1.0f};  // camera to world; the camera looks along its -Z axis
+  Projection projection = Perspective{};
+  std::int32_t order = 0;  // lower orders draw first into the shared target
+  RenderLayers layers = kDefaultLayers;
+  std::optional<Viewport> viewport;  // none: the whole target
+  ClearMode clear = ClearMode::Default;
+  Color clear_color = kBlack;  // for ClearMode::Custom
+  // The last camera (highest order) tonemaps and grades the shared picture.
+  Tonemapping tonemapping = Tonemapping::AgX;
+  ColorGrading grading;
+  bool fxaa = false;  // taken from the last camera too, like the tonemapping
+  // Samples per pixel of the shared picture (the largest any active camera asks for).
+  std::uint32_t msaa_samples = 1;
+  float exposure_ev100 = 9.7f;  // light values are scaled by 1 / (1.2 * 2^ev100)
+  std::optional<DistanceFog> fog;
+  std::optional<EnvironmentMap> environment;
+  std::optional<Skybox> skybox;
+  std::optional<AmbientOcclusion> ambient_occlusion;
+  std::optional<Bloom> bloom;
+  bool active = true;
+};
+
+struct CascadeConfig {
+  std::uint32_t count = 1;  // at most kMaxCascades
+  float minimum_distance = 0.1f;
+  float first_far = 5.0f;       // far bound of the first cascade when there are several
+  float maximum_distance = 100.0f;
+  float overlap = 0.2f;         // share of the previous cascade the next one also covers
+};
+
+inline constexpr std::uint32_t kMaxCascades = 4;
+inline constexpr std::size_t kMaxDirectionalLights = 4;
+inline constexpr std::size_t kMaxPointLights = 128;  // point and spot lights together
+
+struct DirectionalLight {
+  Color color = kWhite;
+  float illuminance = 10000.0f;  // lux
+  glm::vec3 direction{0.0f, -1.0f, 0.0f};  // the way the light travels
+  RenderLayers layers = kDefaultLayers;  // lights only the cameras that share a layer with it
+  bool shadows = false;
+  float shadow_depth_bias = 0.02f;
+  float shadow_normal_bias = 1.8f;
+  CascadeConfig cascades;
+};
+
+struct PointLight {
+  Color color = kWhite;
+  float intensity = 1000000.0f;  // lumens
+  float range = 20.0f;
+  float radius = 0.0f;
+  glm::vec3 position{0.0f};
+  RenderLayers layers = kDefaultLayers;
+};
+
+// A point light whose light is limited to a cone around `direction`, fading between the inner and the
+// outer half-angle (radians).
+struct SpotLight {
+  Color color = kWhite;
+  float intensity = 1000000.0f;  // lumens
+  float range = 20.0f;
+  float radius = 0.0f;
+  glm::vec3 position{0.0f};
+  glm::vec3 direction{0.0f, 0.0f, -1.0f};
+  float inner_angle = 0.0f;
+  float outer_angle = 0.7853982f;
+  RenderLayers layers = kDefaultLayers;
+};
+
+struct AmbientLight {
+  Color color = kWhite;
+  float brightness = 80.0f;
+};
+
+struct Lightmap {
+  Handle<Image> image;
+  glm::vec4 uv_rect{0.0f, 0.0f, 1.0f, 1.0f};  // min u, min v, max u, max v of the item's second UVs
+  float exposure = 1.0f;
+};
+
+// A range of Frame::joints: the skinning matrices (joint world x inverse bind) of one skinned item.
+struct Skin {
+  std::uint32_t first = 0;
+  std::uint32_t count = 0;
+};
+
+struct DrawItem {
+  Handle<Mesh> mesh;
+  Handle<StandardMaterial> material;
+  glm::mat4 world{1.0f};
+  RenderLayers layers = kDefaultLayers;
+  bool casts_shadows = true;
+  bool receives_shadows = true;
+  std::optional<Lightmap> lightmap;
+  std::optional<Skin> skin;
+};
+
+// A textured quad of the screen-space layer, in target pixels from the top left. Higher z draws in
+// front; equal z keeps the order of the list.
+struct Sprite {
+  glm::vec2 position{0.0f};
+  glm::vec2 size{0.0f};
+  std::optional<Handle<Image>> image;  // none: a plain quad of `color`
+  glm::vec4 uv_rect{0.0f, 0.0f, 1.0f, 1.0f};
+  Color color = kWhite;  // linear tint, multiplied with the image
+  std::int32_t z = 0;
+  std::optional<glm::vec4> clip;  // x, y, width, height in pixels
+  float corner_radius = 0.0f;     // pixels
+  float border_width = 0.0f;      // pixels, inside the quad's edge
+  Color border_color = kTransparent;
+};
+
+// One run of a registered full-screen shader, with the bytes of its uniform block.
+struct PassRun {
+  ExtensionId shader;
+  std::vector<std::byte> uniforms;
+};
+
+struct Frame {
+  Color clear_color = kBlack;  // ClearMode::Default cameras clear to it
+  AmbientLight ambient;
+  std::uint32_t shadow_map_size = 2048;
+  float time = 0.0f;  // seconds, passed to shaders
+  std::vector<Camera> cameras;
+  std::vector<DirectionalLight> directional_lights;
+  std::vector<PointLight> point_lights;
+  std::vector<SpotLight> spot_lights;  // after the point lights, within kMaxPointLights together
+  std::vector<DrawItem> items;
+  std::vector<glm::mat4> joints;
+  std::vector<Sprite> sprites;
+  std::vector<PassRun> passes;  // in order; each stage's runs see the previous run's output
+};
+
+}  // namespace render

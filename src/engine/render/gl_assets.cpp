@@ -1,0 +1,298 @@
+#include "engine/render/gl_state.h"
+
+#include <algorithm>
+
+#include "engine/render/gl_blocks.h"
+
+namespace render::gl {
+
+namespace {
+
+struct FormatInfo {
+  GLenum internal, format, type;
+};
+
+FormatInfo format_info(TextureFormat format) {
+  switch (format) {
+    case TextureFormat::Rgba8Srgb: return {GL_SRGB8_ALPHA8, GL_RGBA, GL_UNSIGNED_BYTE};
+    case TextureFormat::Rgba8Unorm: return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE};
+    case TextureFormat::R8Unorm: return {GL_R8, GL_RED, GL_UNSIGNED_BYTE};
+    case TextureFormat::R8Srgb: return {GL_SR8_EXT, GL_RED, GL_UNSIGNED_BYTE};
+    case TextureFormat::Alpha8: return {GL_R8, GL_RED, GL_UNSIGNED_BYTE};
+    case TextureFormat::Rg8Unorm: return {GL_RG8, GL_RG, GL_UNSIGNED_BYTE};
+    case TextureFormat::Rgba16Float: return {GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT};
+    case TextureFormat::Rgba32Float: return {GL_RGBA32F, GL_RGBA, GL_FLOAT};
+    case TextureFormat::Rgb9e5: return {GL_RGB9_E5, GL_RGB, GL_UNSIGNED_INT_5_9_9_9_REV};
+  }
+  return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE};
+}
+
+GLint address_mode(AddressMode mode) {
+  switch (mode) {
+    case AddressMode::ClampToEdge: return GL_CLAMP_TO_EDGE;
+    case AddressMode::Repeat: return GL_REPEAT;
+    case AddressMode::MirrorRepeat: return GL_MIRRORED_REPEAT;
+  }
+  return GL_REPEAT;
+}
+
+GLint min_filter(const Sampler& sampler, bool mipmapped) {
+  const bool lin = sampler.min == Filter::Linear;
+  if (!mipmapped) return lin ? GL_LINEAR : GL_NEAREST;
+  if (sampler.mip == Filter::Linear) return lin ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+  return lin ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+}
+
+// Greyscale sRGB as four-channel sRGB, for contexts without single-channel sRGB textures.
+Image expand_grey(const Image& image) {
+  Image out = image;
+  out.format = TextureFormat::Rgba8Srgb;
+  out.data.resize(image.data.size() * 4);
+  for (std::size_t i = 0; i < image.data.size(); ++i) {
+    const std::uint8_t v = image.data[i];
+    out.data[i * 4] = out.data[i * 4 + 1] = out.data[i * 4 + 2] = v;
+    out.data[i * 4 + 3] = 255;
+  }
+  return out;
+}
+
+GLuint upload_texture(const Image& image, GLenum& target) {
+  if (image.format == TextureFormat::R8Srgb && !epoxy_has_gl_extension("GL_EXT_texture_sRGB_R8")) {
+    return upload_texture(expand_grey(image), target);
+  }
+  const FormatInfo info = format_info(image.format);
+  const bool cube = image.dimension == ImageDimension::Cube;
+  const std::uint32_t layers = cube ? 6 : std::max(image.layers, 1u);
+  target = cube ? GL_TEXTURE_CUBE_MAP : image.dimension == ImageDimension::D2Array ? GL_TEXTURE_2D_ARRAY : GL_TEXTURE_2D;
+  const bool generate = image.generate_mips && image.mip_levels == 1;
+  const std::uint32_t levels = generate ? full_chain(image.size) : std::max(image.mip_levels, 1u);
+  GLuint texture = 0;
+  glCreateTextures(target, 1, &texture);
+  const auto w = static_cast<GLsizei>(image.size.x), h = static_cast<GLsizei>(image.size.y);
+  if (target == GL_TEXTURE_2D_ARRAY) {
+    glTextureStorage3D(texture, static_cast<GLsizei>(levels), info.internal, w, h, static_cast<GLsizei>(layers));
+  } else {
+    glTextureStorage2D(texture, static_cast<GLsizei>(levels), info.internal, w, h);
+  }
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  const std::uint32_t stored_levels = std::max(image.mip_levels, 1u);
+  const std::uint8_t* cursor = image.data.data();
+  for (std::uint32_t layer = 0; layer < layers; ++layer) {
+    glm::uvec2 size = image.size;
+    for (std::uint32_t level = 0; level < stored_levels; ++level) {
+      const auto lw = static_cast<GLsizei>(size.x), lh = static_cast<GLsizei>(size.y);
+      if (target == GL_TEXTURE_2D) {
+        glTextureSubImage2D(texture, static_cast<GLint>(level), 0, 0, lw, lh, info.format, info.type, cursor);
+      } else {
+        glTextureSubImage3D(texture, static_cast<GLint>(level), 0, 0, static_cast<GLint>(layer), lw, lh, 1,
+                            info.format, info.type, cursor);
+      }
+      cursor += static_cast<std::size_t>(size.x) * size.y * bytes_per_texel(image.format);
+      size = glm::max(size / 2u, glm::uvec2(1));
+    }
+  }
+  if (generate && levels > 1) glGenerateTextureMipmap(texture);
+  const Sampler& sampler = image.sampler;
+  glTextureParameteri(texture, GL_TEXTURE_WRAP_S, address_mode(sampler.address_u));
+  glTextureParameteri(texture, GL_TEXTURE_WRAP_T, address_mode(sampler.address_v));
+  glTextureParameteri(texture, GL_TEXTURE_WRAP_R, address_mode(sampler.address_w));
+  glTextureParameteri(texture, GL_TEXTURE_MAG_FILTER, sampler.mag == Filter::Linear ? GL_LINEAR : GL_NEAREST);
+  glTextureParameteri(texture, GL_TEXTURE_MIN_FILTER, min_filter(sampler, levels > 1));
+  if (sampler.anisotropy > 1.0f) glTextureParameterf(texture, GL_TEXTURE_MAX_ANISOTROPY, sampler.anisotropy);
+  if (image.format == TextureFormat::Alpha8) {
+    const GLint swizzle[] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+    glTextureParameteriv(texture, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+  }
+  if (image.format == TextureFormat::R8Unorm || image.format == TextureFormat::R8Srgb) {
+    // Greyscale: the one channel stands for colour, and the texel is opaque.
+    const GLint swizzle[] = {GL_RED, GL_RED, GL_RED, GL_ONE};
+    glTextureParameteriv(texture, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+  }
+  return texture;
+}
+
+template <typename T>
+void attribute(GLuint vao, GLuint vbo, GLuint location, const std::vector<T>& data, GLint components, GLenum type,
+               GLintptr& offset, bool integer = false) {
+  if (data.empty()) return;
+  const auto bytes = static_cast<GLsizeiptr>(data.size() * sizeof(T));
+  glNamedBufferSubData(vbo, offset, bytes, data.data());
+  glEnableVertexArrayAttrib(vao, location);
+  if (integer) {
+    glVertexArrayAttribIFormat(vao, location, components, type, 0);
+  } else {
+    glVertexArrayAttribFormat(vao, location, components, type, GL_FALSE, 0);
+  }
+  glVertexArrayAttribBinding(vao, location, location);
+  glVertexArrayVertexBuffer(vao, location, vbo, offset, sizeof(T));
+  offset += bytes;
+}
+
+template <typename T>
+GLsizeiptr bytes_if_complete(const std::vector<T>& data, std::size_t vertices) {
+  return data.size() == vertices ? static_cast<GLsizeiptr>(data.size() * sizeof(T)) : 0;
+}
+
+std::uint32_t alpha_code(AlphaMode mode) { return static_cast<std::uint32_t>(mode); }
+
+// Drops the GPU copies of assets whose handles died.
+template <typename Gpu, typename T, typename Free>
+void sweep(std::unordered_map<std::uint32_t, Gpu>& cache, const Store<T>& store, Free free) {
+  for (auto it = cache.begin(); it != cache.end();) {
+    const Handle<T> handle{it->first, it->second.generation};
+    if (store.contains(handle)) {
+      ++it;
+    } else {
+      free(it->second);
+      it = cache.erase(it);
+    }
+  }
+}
+
+}  // namespace
+
+std::uint32_t full_chain(glm::uvec2 size) {
+  std::uint32_t levels = 1;
+  for (std::uint32_t side = std::max(size.x, size.y); side > 1; side /= 2) ++levels;
+  return levels;
+}
+
+// The GL texture of an image, uploaded when new or changed; 0 when the handle is dead, the pixel
+// data does not fit the image's shape (reported once per version) or the texture is not of the
+// kind the caller samples (`target`).
+GLuint texture_for(RendererState& s, const Store<Image>& store, Handle<Image> handle, GLenum target) {
+  const Image* image = store.get(handle);
+  if (!image) return 0;
+  GpuImage& gpu = s.images[handle.index];
+  const std::uint64_t version = store.version_of(handle);
+  if (gpu.generation != handle.generation || gpu.version != version) {
+    glDeleteTextures(1, &gpu.texture);
+    gpu = GpuImage{handle.generation, version, 0, GL_TEXTURE_2D};
+    if (image->size.x == 0 || image->size.y == 0 || image->data.size() != expected_bytes(*image)) {
+      s.errors.push_back("image data does not match its size");
+    } else {
+      gpu.texture = upload_texture(*image, gpu.target);
+    }
+  }
+  return gpu.target == target ? gpu.texture : 0;
+}
+
+const GpuMesh* mesh_for(RendererState& s, const Store<Mesh>& store, Handle<Mesh> handle) {
+  const Mesh* mesh = store.get(handle);
+  if (!mesh || mesh->positions.empty()) return nullptr;
+  GpuMesh& gpu = s.meshes[handle.index];
+  const std::uint64_t version = store.version_of(handle);
+  if (gpu.vao && gpu.generation == handle.generation && gpu.version == version) return &gpu;
+  glDeleteVertexArrays(1, &gpu.vao);
+  glDeleteBuffers(1, &gpu.vbo);
+  glDeleteBuffers(1, &gpu.ibo);
+  gpu = GpuMesh{};
+  gpu.generation = handle.generation;
+  gpu.version = version;
+
+  const std::size_t n = mesh->positions.size();
+  // Attribute lists whose length differs from the positions are left out rather than read past.
+  const auto keep = [n](const auto& list) { return list.size() == n ? list : std::decay_t<decltype(list)>{}; };
+  const auto normals = keep(mesh->normals);
+  const auto uv0 = keep(mesh->uv0);
+  const auto uv1 = keep(mesh->uv1);
+  const auto tangents = keep(mesh->tangents);
+  const auto colors = keep(mesh->colors);
+  const auto joints = keep(mesh->joints);
+  const auto weights = keep(mesh->weights);
+  const GLsizeiptr total = bytes_if_complete(mesh->positions, n) + bytes_if_complete(normals, n) +
+                           bytes_if_complete(uv0, n) + bytes_if_complete(uv1, n) + bytes_if_complete(tangents, n) +
+                           bytes_if_complete(colors, n) + bytes_if_complete(joints, n) +
+                           bytes_if_complete(weights, n);
+  glCreateVertexArrays(1, &gpu.vao);
+  glCreateBuffers(1, &gpu.vbo);
+  glNamedBufferStorage(gpu.vbo, total, nullptr, GL_DYNAMIC_STORAGE_BIT);
+  GLintptr offset = 0;
+  attribute(gpu.vao, gpu.vbo, 0, mesh->positions, 3, GL_FLOAT, offset);
+  attribute(gpu.vao, gpu.vbo, 1, normals, 3, GL_FLOAT, offset);
+  attribute(gpu.vao, gpu.vbo, 2, uv0, 2, GL_FLOAT, offset);
+  attribute(gpu.vao, gpu.vbo, 3, uv1, 2, GL_FLOAT, offset);
+  attribute(gpu.vao, gpu.vbo, 4, tangents, 4, GL_FLOAT, offset);
+  attribute(gpu.vao, gpu.vbo, 5, colors, 4, GL_FLOAT, offset);
+  attribute(gpu.vao, gpu.vbo, 6, joints, 4, GL_UNSIGNED_SHORT, offset, true);
+  attribute(gpu.vao, gpu.vbo, 7, weights, 4, GL_FLOAT, offset);
+  gpu.skinned = !joints.empty() && !weights.empty();
+  gpu.tangents = !tangents.empty();
+
+  if (!mesh->indices.empty()) {
+    // Indices past the vertices would read foreign memory on some drivers: such a mesh draws nothing.
+    const bool valid = std::all_of(mesh->indices.begin(), mesh->indices.end(), [n](std::uint32_t i) { return i < n; });
+    glCreateBuffers(1, &gpu.ibo);
+    glNamedBufferStorage(gpu.ibo, static_cast<GLsizeiptr>(mesh->indices.size() * 4), mesh->indices.data(), 0);
+    glVertexArrayElementBuffer(gpu.vao, gpu.ibo);
+    gpu.indexed = true;
+    gpu.count = valid ? static_cast<GLsizei>(mesh->indices.size()) : 0;
+  } else {
+    gpu.count = static_cast<GLsizei>(n);
+  }
+  gpu.mode = mesh->topology == Topology::Lines ? GL_LINES : mesh->topology == Topology::Points ? GL_POINTS : GL_TRIANGLES;
+  const Aabb box = mesh_bounds(*mesh);
+  gpu.centre = (box.min + box.max) * 0.5f;
+  gpu.radius = glm::length(box.max - box.min) * 0.5f;
+  return &gpu;
+}
+
+const GpuMaterial* material_for(RendererState& s, const Store<StandardMaterial>& store,
+                                Handle<StandardMaterial> handle) {
+  const StandardMaterial* m = store.get(handle);
+  if (!m) return nullptr;
+  GpuMaterial& gpu = s.materials[handle.index];
+  const std::uint64_t version = store.version_of(handle);
+  if (gpu.block && gpu.generation == handle.generation && gpu.version == version) return &gpu;
+  if (!gpu.block) glCreateBuffers(1, &gpu.block), glNamedBufferStorage(gpu.block, sizeof(gl::MaterialBlock), nullptr, GL_DYNAMIC_STORAGE_BIT);
+  gpu.generation = handle.generation;
+  gpu.version = version;
+  gl::MaterialBlock block{};
+  block.base_color = m->base_color.vec();
+  block.emissive = m->emissive.vec();
+  block.params = {m->perceptual_roughness, m->metallic, m->reflectance, m->alpha_cutoff};
+  std::uint32_t textures = 0;
+  textures |= m->base_color_texture ? 1u : 0u;
+  textures |= m->emissive_texture ? 2u : 0u;
+  textures |= m->metallic_roughness_texture ? 4u : 0u;
+  textures |= m->normal_map_texture ? 8u : 0u;
+  textures |= m->occlusion_texture ? 16u : 0u;
+  std::uint32_t switches = 0;
+  switches |= m->unlit ? 1u : 0u;
+  switches |= m->double_sided ? 2u : 0u;
+  switches |= m->fog_enabled ? 4u : 0u;
+  switches |= m->flip_normal_map_y ? 8u : 0u;
+  block.flags = {textures, alpha_code(m->alpha_mode), switches, 0u};
+  const glm::mat3& uv = m->uv_transform;
+  block.uv_row0 = {uv[0][0], uv[1][0], uv[2][0], 0.0f};
+  block.uv_row1 = {uv[0][1], uv[1][1], uv[2][1], 0.0f};
+  glNamedBufferSubData(gpu.block, 0, sizeof(block), &block);
+
+  const auto ext_size = static_cast<GLsizeiptr>(m->extension ? m->extension->uniforms.size() : 0);
+  if (ext_size != gpu.extension_size) {
+    glDeleteBuffers(1, &gpu.extension_block);
+    gpu.extension_block = 0;
+    gpu.extension_size = ext_size;
+    if (ext_size > 0) {
+      glCreateBuffers(1, &gpu.extension_block);
+      glNamedBufferStorage(gpu.extension_block, ext_size, nullptr, GL_DYNAMIC_STORAGE_BIT);
+    }
+  }
+  if (ext_size > 0) glNamedBufferSubData(gpu.extension_block, 0, ext_size, m->extension->uniforms.data());
+  return &gpu;
+}
+
+void drop_dead_assets(RendererState& s, const AssetRefs& assets) {
+  sweep(s.meshes, assets.meshes, [](GpuMesh& m) {
+    glDeleteVertexArrays(1, &m.vao);
+    glDeleteBuffers(1, &m.vbo);
+    glDeleteBuffers(1, &m.ibo);
+  });
+  sweep(s.images, assets.images, [](GpuImage& t) { glDeleteTextures(1, &t.texture); });
+  sweep(s.materials, assets.materials, [](GpuMaterial& m) {
+    glDeleteBuffers(1, &m.block);
+    glDeleteBuffers(1, &m.extension_block);
+  });
+}
+
+}  // namespace render::gl

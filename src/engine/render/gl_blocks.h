@@ -1,0 +1,94 @@
+#pragma once
+
+#include <glm/glm.hpp>
+
+#include "engine/render/frame.h"
+
+// std140 images of the shaders' uniform blocks (see shaders.cpp). Only vec4 and mat4 members, so
+// the C++ layout and the std140 layout agree without padding rules.
+namespace render::gl {
+
+struct ViewBlock {
+  glm::mat4 view_proj;
+  glm::mat4 view;
+  glm::mat4 inverse_view;
+  glm::mat4 projection;
+  glm::mat4 inverse_projection;
+  glm::vec4 camera_position;  // w: exposure
+  glm::vec4 viewport;
+  glm::vec4 fog_color;
+  glm::vec4 fog_light_color;
+  glm::vec4 fog_params;
+  glm::vec4 fog_extinction;
+  glm::vec4 fog_inscattering;
+  glm::vec4 globals;
+};
+
+struct DirectionalLightBlock {
+  glm::vec4 color;
+  glm::vec4 direction_to_light;
+  glm::vec4 shadow;
+  glm::vec4 cascade_far;
+  glm::vec4 texel_size;
+  glm::mat4 cascade_matrix[kMaxCascades];
+};
+
+struct PointLightBlock {
+  glm::vec4 position_radius;
+  glm::vec4 color_inverse_range_squared;
+  glm::vec4 spot_direction;  // xyz towards where the spot shines; w: 1 for a spot light
+  glm::vec4 spot_params;     // x: scale, y: offset of the cone fade
+};
+
+struct LightsBlock {
+  glm::vec4 ambient;
+  glm::ivec4 counts;
+  DirectionalLightBlock directional[kMaxDirectionalLights];
+  PointLightBlock points[kMaxPointLights];
+};
+
+struct MaterialBlock {
+  glm::vec4 base_color;
+  glm::vec4 emissive;
+  glm::vec4 params;
+  glm::uvec4 flags;
+  glm::vec4 uv_row0;
+  glm::vec4 uv_row1;
+};
+
+static_assert(sizeof(ViewBlock) == 5 * 64 + 8 * 16);
+static_assert(sizeof(DirectionalLightBlock) == 5 * 16 + kMaxCascades * 64);
+static_assert(sizeof(MaterialBlock) == 6 * 16);
+
+// Texture units shared with the shaders.
+enum Unit : unsigned {
+  kUnitBaseColor = 0,
+  kUnitEmissive = 1,
+  kUnitMetallicRoughness = 2,
+  kUnitNormal = 3,
+  kUnitOcclusion = 4,
+  kUnitShadow = 5,
+  kUnitLightmap = 6,
+  kUnitEnvDiffuse = 7,
+  kUnitEnvSpecular = 8,
+  kUnitExtension0 = 9,
+  kUnitSceneDepth = 13,
+  kUnitAmbientOcclusion = 14,
+};
+
+// One drawn copy of a mesh: its placement and the matrix for its normals.
+struct InstanceData {
+  glm::mat4 model;
+  glm::mat4 normal_matrix;
+};
+
+enum Binding : unsigned {
+  kBindView = 0,
+  kBindLights = 1,
+  kBindMaterial = 2,
+  kBindExtension = 3,
+  kBindJoints = 4,
+  kBindInstances = 5,
+};
+
+}  // namespace render::gl

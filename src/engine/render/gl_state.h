@@ -1,0 +1,205 @@
+#pragma once
+
+// The renderer's GL side, shared by its source files: the GPU copies of assets, the programs, the
+// render targets and the steps of a frame. Not for use outside the module.
+
+#include <epoxy/gl.h>
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/render/renderer.h"
+
+namespace render::gl {
+
+enum class ProgramKind : std::uint8_t { Forward, Shadow, Prepass, Pass };
+
+// Features a program is compiled with, one bit each, in the order of kFeatureNames.
+enum Feature : std::uint32_t {
+  kSkinned = 1u << 0,
+  kBaseTexture = 1u << 1,
+  kEmissiveTexture = 1u << 2,
+  kMetallicRoughnessTexture = 1u << 3,
+  kNormalMap = 1u << 4,
+  kMeshTangents = 1u << 5,
+  kOcclusionTexture = 1u << 6,
+  kAlphaMask = 1u << 7,
+  kUnlit = 1u << 8,
+  kDoubleSided = 1u << 9,
+  kFog = 1u << 10,
+  kShadows = 1u << 11,
+  kLightmap = 1u << 12,
+  kEnvironment = 1u << 13,
+  kPointLights = 1u << 14,
+  kAmbientOcclusion = 1u << 15,
+};
+constexpr std::array<const char*, 16> kFeatureNames = {
+    "SKINNED", "BASE_TEXTURE", "EMISSIVE_TEXTURE", "METALLIC_ROUGHNESS_TEXTURE", "NORMAL_MAP", "MESH_TANGENTS",
+    "OCCLUSION_TEXTURE", "ALPHA_MASK", "UNLIT", "DOUBLE_SIDED", "FOG", "SHADOWS", "LIGHTMAP", "ENVIRONMENT",
+    "POINT_LIGHTS", "AMBIENT_OCCLUSION"};
+
+struct ProgramKey {
+  ProgramKind kind = ProgramKind::Forward;
+  std::uint32_t extension = 0;  // material extension or full-screen pass id
+  std::uint32_t features = 0;
+  auto operator<=>(const ProgramKey&) const = default;
+};
+
+struct Program {
+  GLuint id = 0;
+  bool failed = false;
+  bool queued = false;
+};
+
+struct GpuMesh {
+  std::uint32_t generation = 0;
+  std::uint64_t version = 0;
+  GLuint vao = 0, vbo = 0, ibo = 0;
+  GLsizei count = 0;
+  bool indexed = false;
+  bool skinned = false;
+  bool tangents = false;
+  GLenum mode = GL_TRIANGLES;
+  glm::vec3 centre{0.0f};
+  float radius = 0.0f;
+};
+
+struct GpuImage {
+  std::uint32_t generation = 0;
+  std::uint64_t version = 0;
+  GLuint texture = 0;
+  GLenum target = GL_TEXTURE_2D;
+};
+
+struct GpuMaterial {
+  std::uint32_t generation = 0;
+  std::uint64_t version = 0;
+  GLuint block = 0;
+  GLuint extension_block = 0;
+  GLsizeiptr extension_size = 0;
+};
+
+struct Target {
+  GLuint framebuffer = 0;
+  GLuint colour = 0;
+};
+
+struct ExtensionEntry {
+  std::string name;
+  std::string fragment;
+  PassStage stage = PassStage::Ldr;
+};
+
+}  // namespace render::gl
+
+namespace render {
+
+using gl::ExtensionEntry;
+using gl::GpuImage;
+using gl::GpuMaterial;
+using gl::GpuMesh;
+using gl::Program;
+using gl::ProgramKey;
+using gl::Target;
+
+struct RendererState {
+  RendererDesc desc;
+  std::map<ProgramKey, Program> programs;
+  std::deque<ProgramKey> queue;
+  std::vector<std::string> errors;
+  std::vector<ExtensionEntry> extensions;  // index + 1 = id; material extensions and passes
+
+  GLuint tonemap_program = 0;
+  GLuint sprite_program = 0;
+  GLuint bloom_program = 0;
+  GLuint fxaa_program = 0;
+  GLuint skybox_program = 0;
+  GLuint ambient_occlusion_program = 0, ambient_occlusion_blur_program = 0;
+  // The depth and normal prepass and the occlusion it feeds (half size, raw and blurred).
+  GLuint normals = 0, prepass_framebuffer = 0;
+  Target occlusion, occlusion_blurred;
+  glm::uvec2 occlusion_size{0, 0};
+  std::vector<Target> bloom_chain;  // half size, quarter size, ...
+  std::vector<glm::uvec2> bloom_sizes;
+
+  std::unordered_map<std::uint32_t, GpuMesh> meshes;
+  std::unordered_map<std::uint32_t, GpuImage> images;
+  std::unordered_map<std::uint32_t, GpuMaterial> materials;
+
+  glm::uvec2 size{0, 0};
+  GLuint hdr_framebuffer = 0, hdr_colour = 0, depth = 0;
+  GLuint scene_depth = 0;  // copy of the depth after the opaque draws, for blended materials
+  GLuint scene_depth_framebuffer = 0;
+  // Multisampled scene target, resolved into hdr_colour after the cameras; 1 sample: none.
+  std::uint32_t samples = 1;
+  GLuint ms_framebuffer = 0, ms_colour = 0, ms_depth = 0;
+  GLuint scene_framebuffer = 0;  // where the cameras draw: hdr_framebuffer or ms_framebuffer
+  Target hdr_spare;
+  std::array<Target, 2> ldr{};
+  int ldr_current = 0;
+
+  std::uint32_t shadow_size = 0, shadow_layers = 0;
+  GLuint shadow_maps = 0, shadow_framebuffer = 0;
+
+  GLuint view_block = 0, lights_block = 0, joints_buffer = 0, pass_block = 0;
+  GLsizeiptr joints_capacity = 0;
+  // The frame's instance list: every draw of the frame appends its placements and reads them from
+  // its own range, so no draw waits for another's data to be replaced.
+  GLuint instances = 0;
+  std::size_t instances_capacity = 0;  // entries
+  std::size_t instances_used = 0;
+  GLuint empty_vao = 0, sprite_vao = 0, sprite_vbo = 0;
+  GLsizeiptr sprite_capacity = 0;
+  GLuint white = 0, flat_normal = 0, black_cube = 0;
+
+  std::vector<std::filesystem::path> screenshot_requests;
+  std::vector<ScreenshotResult> screenshot_results;
+};
+
+}  // namespace render
+
+namespace render::gl {
+
+// Programs (gl_programs.cpp)
+GLuint link_program(const std::string& vertex, const std::string& fragment, const std::string& name,
+                    std::vector<std::string>& errors);
+const ExtensionEntry* extension_entry(const RendererState& s, std::uint32_t id);
+// The program for `key`, or 0 while it waits in the queue (or failed to build).
+GLuint program_for(RendererState& s, const ProgramKey& key);
+void compile_queued(RendererState& s);
+
+// Assets on the GPU (gl_assets.cpp)
+std::uint32_t full_chain(glm::uvec2 size);
+GLuint texture_for(RendererState& s, const Store<Image>& store, Handle<Image> handle, GLenum target = GL_TEXTURE_2D);
+const GpuMesh* mesh_for(RendererState& s, const Store<Mesh>& store, Handle<Mesh> handle);
+const GpuMaterial* material_for(RendererState& s, const Store<StandardMaterial>& store,
+                                Handle<StandardMaterial> handle);
+void drop_dead_assets(RendererState& s, const AssetRefs& assets);
+
+// Targets (gl_targets.cpp)
+Target make_target(GLenum internal, glm::uvec2 size);
+void free_target(Target& target);
+void ensure_targets(RendererState& s, glm::uvec2 size);
+void ensure_multisampling(RendererState& s, std::uint32_t wanted);
+void ensure_shadow_maps(RendererState& s, std::uint32_t size, std::uint32_t layers);
+GLuint solid_texture(GLenum internal, const std::uint8_t (&rgba)[4]);
+
+// The 3D scene of one camera (scene_pass.cpp)
+void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame, const Camera& camera);
+
+// Full-screen work and the screen-space layer (post_pass.cpp)
+void fullscreen_triangle(RendererState& s);
+void run_passes(RendererState& s, const Frame& frame, PassStage stage, Target& current, Target& spare);
+void apply_bloom(RendererState& s, const Bloom& bloom, const Target& hdr);
+void create_sprite_layer(RendererState& s);
+void draw_sprites(RendererState& s, const AssetRefs& assets, const Frame& frame);
+
+}  // namespace render::gl

@@ -1,0 +1,133 @@
+#include "engine/render/gl_state.h"
+
+#include <algorithm>
+
+namespace render::gl {
+
+namespace {
+
+GLuint make_texture(GLenum internal, glm::uvec2 size) {
+  GLuint texture = 0;
+  glCreateTextures(GL_TEXTURE_2D, 1, &texture);
+  glTextureStorage2D(texture, 1, internal, static_cast<GLsizei>(size.x), static_cast<GLsizei>(size.y));
+  glTextureParameteri(texture, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTextureParameteri(texture, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTextureParameteri(texture, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTextureParameteri(texture, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  return texture;
+}
+
+}  // namespace
+
+Target make_target(GLenum internal, glm::uvec2 size) {
+  Target target;
+  target.colour = make_texture(internal, size);
+  glCreateFramebuffers(1, &target.framebuffer);
+  glNamedFramebufferTexture(target.framebuffer, GL_COLOR_ATTACHMENT0, target.colour, 0);
+  return target;
+}
+
+void free_target(Target& target) {
+  glDeleteFramebuffers(1, &target.framebuffer);
+  glDeleteTextures(1, &target.colour);
+  target = {};
+}
+
+void ensure_targets(RendererState& s, glm::uvec2 size) {
+  if (s.size == size && s.hdr_framebuffer) return;
+  glDeleteFramebuffers(1, &s.hdr_framebuffer);
+  glDeleteFramebuffers(1, &s.scene_depth_framebuffer);
+  glDeleteFramebuffers(1, &s.ms_framebuffer);
+  glDeleteRenderbuffers(1, &s.ms_colour);
+  glDeleteRenderbuffers(1, &s.ms_depth);
+  s.ms_framebuffer = s.ms_colour = s.ms_depth = 0;
+  s.samples = 1;
+  glDeleteTextures(1, &s.hdr_colour);
+  glDeleteTextures(1, &s.depth);
+  glDeleteTextures(1, &s.scene_depth);
+  free_target(s.hdr_spare);
+  free_target(s.ldr[0]);
+  free_target(s.ldr[1]);
+  s.size = size;
+  s.hdr_colour = make_texture(GL_RGBA16F, size);
+  s.depth = make_texture(GL_DEPTH_COMPONENT32F, size);
+  glTextureParameteri(s.depth, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTextureParameteri(s.depth, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  s.scene_depth = make_texture(GL_DEPTH_COMPONENT32F, size);
+  glTextureParameteri(s.scene_depth, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTextureParameteri(s.scene_depth, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glCreateFramebuffers(1, &s.hdr_framebuffer);
+  glNamedFramebufferTexture(s.hdr_framebuffer, GL_COLOR_ATTACHMENT0, s.hdr_colour, 0);
+  glNamedFramebufferTexture(s.hdr_framebuffer, GL_DEPTH_ATTACHMENT, s.depth, 0);
+  glCreateFramebuffers(1, &s.scene_depth_framebuffer);
+  glNamedFramebufferTexture(s.scene_depth_framebuffer, GL_DEPTH_ATTACHMENT, s.scene_depth, 0);
+  glDeleteTextures(1, &s.normals);
+  glDeleteFramebuffers(1, &s.prepass_framebuffer);
+  free_target(s.occlusion);
+  free_target(s.occlusion_blurred);
+  s.normals = make_texture(GL_RGBA16F, size);
+  glCreateFramebuffers(1, &s.prepass_framebuffer);
+  glNamedFramebufferTexture(s.prepass_framebuffer, GL_COLOR_ATTACHMENT0, s.normals, 0);
+  glNamedFramebufferTexture(s.prepass_framebuffer, GL_DEPTH_ATTACHMENT, s.depth, 0);
+  s.occlusion_size = glm::max(size / 2u, glm::uvec2(1));
+  s.occlusion = make_target(GL_R8, s.occlusion_size);
+  s.occlusion_blurred = make_target(GL_R8, s.occlusion_size);
+  s.hdr_spare = make_target(GL_RGBA16F, size);
+  s.ldr[0] = make_target(GL_SRGB8_ALPHA8, size);
+  s.ldr[1] = make_target(GL_SRGB8_ALPHA8, size);
+}
+
+// Cameras draw into a multisampled target when any asks for more than one sample; the sample count
+// is rounded down to a power of two the context supports.
+void ensure_multisampling(RendererState& s, std::uint32_t wanted) {
+  GLint max_samples = 1;
+  glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
+  std::uint32_t samples = 1;
+  while (samples * 2 <= wanted && samples * 2 <= static_cast<std::uint32_t>(max_samples)) samples *= 2;
+  if (samples != s.samples) {
+    glDeleteFramebuffers(1, &s.ms_framebuffer);
+    glDeleteRenderbuffers(1, &s.ms_colour);
+    glDeleteRenderbuffers(1, &s.ms_depth);
+    s.ms_framebuffer = s.ms_colour = s.ms_depth = 0;
+    s.samples = samples;
+    if (samples > 1) {
+      const auto w = static_cast<GLsizei>(s.size.x), h = static_cast<GLsizei>(s.size.y);
+      glCreateRenderbuffers(1, &s.ms_colour);
+      glNamedRenderbufferStorageMultisample(s.ms_colour, static_cast<GLsizei>(samples), GL_RGBA16F, w, h);
+      glCreateRenderbuffers(1, &s.ms_depth);
+      glNamedRenderbufferStorageMultisample(s.ms_depth, static_cast<GLsizei>(samples), GL_DEPTH_COMPONENT32F, w, h);
+      glCreateFramebuffers(1, &s.ms_framebuffer);
+      glNamedFramebufferRenderbuffer(s.ms_framebuffer, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, s.ms_colour);
+      glNamedFramebufferRenderbuffer(s.ms_framebuffer, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, s.ms_depth);
+    }
+  }
+  s.scene_framebuffer = s.samples > 1 ? s.ms_framebuffer : s.hdr_framebuffer;
+}
+
+void ensure_shadow_maps(RendererState& s, std::uint32_t size, std::uint32_t layers) {
+  size = std::clamp(size, 16u, 8192u);
+  if (s.shadow_maps && s.shadow_size == size && s.shadow_layers >= layers) return;
+  glDeleteTextures(1, &s.shadow_maps);
+  if (!s.shadow_framebuffer) glCreateFramebuffers(1, &s.shadow_framebuffer);
+  s.shadow_size = size;
+  s.shadow_layers = std::max(layers, 1u);
+  glCreateTextures(GL_TEXTURE_2D_ARRAY, 1, &s.shadow_maps);
+  glTextureStorage3D(s.shadow_maps, 1, GL_DEPTH_COMPONENT32F, static_cast<GLsizei>(size), static_cast<GLsizei>(size),
+                     static_cast<GLsizei>(s.shadow_layers));
+  glTextureParameteri(s.shadow_maps, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTextureParameteri(s.shadow_maps, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTextureParameteri(s.shadow_maps, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTextureParameteri(s.shadow_maps, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTextureParameteri(s.shadow_maps, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+  glTextureParameteri(s.shadow_maps, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+}
+
+GLuint solid_texture(GLenum internal, const std::uint8_t (&rgba)[4]) {
+  GLuint texture = 0;
+  glCreateTextures(GL_TEXTURE_2D, 1, &texture);
+  glTextureStorage2D(texture, 1, internal, 1, 1);
+  glTextureSubImage2D(texture, 0, 0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  return texture;
+}
+
+}  // namespace render::gl

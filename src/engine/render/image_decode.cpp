@@ -1,0 +1,49 @@
+#include "engine/render/image_decode.h"
+
+#include <stb_image.h>
+
+#include <climits>
+#include <memory>
+
+namespace render {
+namespace {
+
+constexpr int kMaxSide = 16384;
+
+}  // namespace
+
+DecodedImage decode_image(std::span<const std::uint8_t> bytes, ImageEncoding encoding) {
+  DecodedImage result;
+  if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT_MAX)) {
+    result.error = "no image data";
+    return result;
+  }
+  const int length = static_cast<int>(bytes.size());
+  int w = 0, h = 0, channels = 0;
+  if (!stbi_info_from_memory(bytes.data(), length, &w, &h, &channels)) {
+    result.error = std::string("not a picture: ") + stbi_failure_reason();
+    return result;
+  }
+  if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) {
+    result.error = "picture too large: " + std::to_string(w) + " x " + std::to_string(h);
+    return result;
+  }
+  const bool grey = channels == 1;
+  const int wanted = grey ? 1 : 4;
+  std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
+      stbi_load_from_memory(bytes.data(), length, &w, &h, &channels, wanted), stbi_image_free);
+  if (!pixels) {
+    result.error = std::string("cannot decode picture: ") + stbi_failure_reason();
+    return result;
+  }
+  Image image;
+  image.size = {static_cast<unsigned>(w), static_cast<unsigned>(h)};
+  const bool srgb = encoding == ImageEncoding::Srgb;
+  image.format = grey ? (srgb ? TextureFormat::R8Srgb : TextureFormat::R8Unorm)
+                      : (srgb ? TextureFormat::Rgba8Srgb : TextureFormat::Rgba8Unorm);
+  image.data.assign(pixels.get(), pixels.get() + static_cast<std::size_t>(w) * h * wanted);
+  result.image = std::move(image);
+  return result;
+}
+
+}  // namespace render

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include <glm/mat3x3.hpp>
+
+#include "engine/render/assets.h"
+#include "engine/render/color.h"
+#include "engine/render/image.h"
+
+namespace render {
+
+// Opaque and Mask write depth and draw first; the others draw afterwards, far to near, without
+// writing depth. Mask keeps fragments whose alpha is at least `alpha_cutoff`.
+enum class AlphaMode : std::uint8_t { Opaque, Mask, Blend, Premultiplied, Add, Multiply };
+enum class Cull : std::uint8_t { None, Front, Back };
+
+// Identifies shader code registered with the renderer (material extensions, full-screen passes).
+struct ExtensionId {
+  std::uint32_t value = 0;
+  bool operator==(const ExtensionId&) const = default;
+};
+
+inline constexpr std::size_t extension_texture_slots = 4;
+
+// The per-material data of a material extension: the bytes of its uniform block (std140 layout,
+// as its GLSL declares it) and up to four textures of its own.
+struct ExtensionData {
+  ExtensionId id;
+  std::vector<std::byte> uniforms;
+  std::array<std::optional<Handle<Image>>, extension_texture_slots> textures;
+};
+
+// The physically based surface every lit mesh uses. Colours are linear; roughness is perceptual
+// (squared in the lighting); reflectance 0.5 is a 4 % reflection at normal incidence.
+struct StandardMaterial {
+  Color base_color = kWhite;
+  std::optional<Handle<Image>> base_color_texture;
+  Color emissive = kBlack;  // linear HDR; alpha 1 scales it with the camera exposure like light
+  std::optional<Handle<Image>> emissive_texture;
+  float perceptual_roughness = 0.5f;
+  float metallic = 0.0f;
+  float reflectance = 0.5f;
+  std::optional<Handle<Image>> metallic_roughness_texture;  // green roughness, blue metallic
+  std::optional<Handle<Image>> normal_map_texture;
+  bool flip_normal_map_y = false;
+  std::optional<Handle<Image>> occlusion_texture;  // red channel
+  AlphaMode alpha_mode = AlphaMode::Opaque;
+  float alpha_cutoff = 0.5f;
+  bool unlit = false;
+  bool double_sided = false;  // lights back faces with the flipped normal
+  Cull cull = Cull::Back;
+  bool fog_enabled = true;
+  float depth_bias = 0.0f;
+  glm::mat3 uv_transform{1.0f};  // applied to the first texture coordinates
+  std::optional<ExtensionData> extension;
+};
+
+}  // namespace render

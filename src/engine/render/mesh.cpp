@@ -1,0 +1,206 @@
+#include "engine/render/mesh.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace render {
+namespace {
+
+constexpr float kPi = std::numbers::pi_v<float>;
+
+std::uint32_t vertex_count(const Mesh& mesh) { return static_cast<std::uint32_t>(mesh.positions.size()); }
+
+void push_vertex(Mesh& mesh, glm::vec3 position, glm::vec3 normal, glm::vec2 uv) {
+  mesh.positions.push_back(position);
+  mesh.normals.push_back(normal);
+  mesh.uv0.push_back(uv);
+}
+
+// Joins ring r and ring r + 1 (each `count` vertices, starting at `first`), outward facing when the
+// rings run from top to bottom and around in the direction of +X towards -Z. With `poles`, the first
+// and last rings are single points repeated, and the triangles collapsed there are left out.
+void join_rings(Mesh& mesh, std::uint32_t first, std::uint32_t count, std::uint32_t rings, bool poles) {
+  for (std::uint32_t r = 0; r + 1 < rings; ++r) {
+    for (std::uint32_t j = 0; j + 1 < count; ++j) {
+      const std::uint32_t a = first + r * count + j;
+      const std::uint32_t b = a + count;
+      if (!poles || r != 0) mesh.indices.insert(mesh.indices.end(), {a, b, a + 1});
+      if (!poles || r + 2 != rings) mesh.indices.insert(mesh.indices.end(), {a + 1, b, b + 1});
+    }
+  }
+}
+
+}  // namespace
+
+Aabb mesh_bounds(const Mesh& mesh) {
+  if (mesh.positions.empty()) return {};
+  Aabb box{mesh.positions.front(), mesh.positions.front()};
+  for (const glm::vec3& p : mesh.positions) {
+    box.min = glm::min(box.min, p);
+    box.max = glm::max(box.max, p);
+  }
+  return box;
+}
+
+void generate_tangents(Mesh& mesh) {
+  const std::size_t n = mesh.positions.size();
+  if (mesh.normals.size() != n || mesh.uv0.size() != n || mesh.topology != Topology::Triangles) return;
+  std::vector<glm::vec3> tan(n, glm::vec3(0.0f));
+  std::vector<glm::vec3> bit(n, glm::vec3(0.0f));
+  const std::size_t corners = mesh.indices.empty() ? n : mesh.indices.size();
+  auto index = [&](std::size_t i) { return mesh.indices.empty() ? static_cast<std::uint32_t>(i) : mesh.indices[i]; };
+  for (std::size_t t = 0; t + 2 < corners; t += 3) {
+    const std::uint32_t i0 = index(t), i1 = index(t + 1), i2 = index(t + 2);
+    if (i0 >= n || i1 >= n || i2 >= n) continue;
+    const glm::vec3 e1 = mesh.positions[i1] - mesh.positions[i0];
+    const glm::vec3 e2 = mesh.positions[i2] - mesh.positions[i0];
+    const glm::vec2 d1 = mesh.uv0[i1] - mesh.uv0[i0];
+    const glm::vec2 d2 = mesh.uv0[i2] - mesh.uv0[i0];
+    const float det = d1.x * d2.y - d2.x * d1.y;
+    if (std::abs(det) < 1e-12f) continue;
+    const float r = 1.0f / det;
+    const glm::vec3 sdir = (e1 * d2.y - e2 * d1.y) * r;
+    const glm::vec3 tdir = (e2 * d1.x - e1 * d2.x) * r;
+    for (const std::uint32_t i : {i0, i1, i2}) {
+      tan[i] += sdir;
+      bit[i] += tdir;
+    }
+  }
+  mesh.tangents.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const glm::vec3 nrm = mesh.normals[i];
+    glm::vec3 t = tan[i] - nrm * glm::dot(nrm, tan[i]);
+    const float len = glm::length(t);
+    if (len < 1e-12f) {
+      // No usable texture direction: any vector across the normal keeps the frame valid.
+      t = std::abs(nrm.x) < 0.9f ? glm::cross(nrm, glm::vec3(1, 0, 0)) : glm::cross(nrm, glm::vec3(0, 1, 0));
+      t = glm::normalize(t);
+    } else {
+      t /= len;
+    }
+    const float w = glm::dot(glm::cross(nrm, t), bit[i]) < 0.0f ? -1.0f : 1.0f;
+    mesh.tangents[i] = glm::vec4(t, w);
+  }
+}
+
+Mesh cuboid(glm::vec3 size) {
+  struct Face {
+    glm::vec3 normal, u, v;
+  };
+  // u x v = normal, so the corners below run counter-clockwise seen from outside.
+  constexpr Face kFaces[] = {
+      {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}}, {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
+      {{0, 1, 0}, {1, 0, 0}, {0, 0, -1}}, {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
+      {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},  {{0, 0, -1}, {-1, 0, 0}, {0, 1, 0}},
+  };
+  const glm::vec3 half = size * 0.5f;
+  Mesh mesh;
+  for (const Face& f : kFaces) {
+    const std::uint32_t base = vertex_count(mesh);
+    const glm::vec3 centre = f.normal * half;
+    const glm::vec3 u = f.u * half;
+    const glm::vec3 v = f.v * half;
+    push_vertex(mesh, centre - u - v, f.normal, {0, 1});
+    push_vertex(mesh, centre + u - v, f.normal, {1, 1});
+    push_vertex(mesh, centre + u + v, f.normal, {1, 0});
+    push_vertex(mesh, centre - u + v, f.normal, {0, 0});
+    mesh.indices.insert(mesh.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+  }
+  return mesh;
+}
+
+Mesh plane(glm::vec2 size, std::uint32_t subdivisions) {
+  Mesh mesh;
+  const std::uint32_t cells = subdivisions + 1;
+  for (std::uint32_t j = 0; j <= cells; ++j) {
+    for (std::uint32_t i = 0; i <= cells; ++i) {
+      const glm::vec2 t(static_cast<float>(i) / cells, static_cast<float>(j) / cells);
+      push_vertex(mesh, {(t.x - 0.5f) * size.x, 0.0f, (t.y - 0.5f) * size.y}, {0, 1, 0}, t);
+    }
+  }
+  const std::uint32_t row = cells + 1;
+  for (std::uint32_t j = 0; j < cells; ++j) {
+    for (std::uint32_t i = 0; i < cells; ++i) {
+      const std::uint32_t a = j * row + i;
+      const std::uint32_t b = a + row;
+      mesh.indices.insert(mesh.indices.end(), {a, b, b + 1, a, b + 1, a + 1});
+    }
+  }
+  return mesh;
+}
+
+Mesh uv_sphere(float radius, std::uint32_t sectors, std::uint32_t stacks) {
+  sectors = std::max(sectors, 3u);
+  stacks = std::max(stacks, 2u);
+  Mesh mesh;
+  for (std::uint32_t i = 0; i <= stacks; ++i) {
+    const float phi = kPi * 0.5f - kPi * static_cast<float>(i) / stacks;
+    for (std::uint32_t j = 0; j <= sectors; ++j) {
+      const float theta = 2.0f * kPi * static_cast<float>(j) / sectors;
+      const glm::vec3 n(std::cos(phi) * std::cos(theta), std::sin(phi), -std::cos(phi) * std::sin(theta));
+      push_vertex(mesh, n * radius, n, {static_cast<float>(j) / sectors, static_cast<float>(i) / stacks});
+    }
+  }
+  join_rings(mesh, 0, sectors + 1, stacks + 1, true);
+  return mesh;
+}
+
+Mesh capsule(float radius, float half_length, std::uint32_t longitudes, std::uint32_t latitudes) {
+  longitudes = std::max(longitudes, 3u);
+  const std::uint32_t half = std::max(latitudes / 2, 1u);
+  Mesh mesh;
+  // Rings from the top pole to the bottom pole; the equator ring appears twice, once per hemisphere,
+  // and the band between the two copies is the cylinder.
+  const std::uint32_t rings = 2 * (half + 1);
+  for (std::uint32_t r = 0; r < rings; ++r) {
+    const bool top = r <= half;
+    const std::uint32_t k = top ? r : r - 1;  // latitude step, 0 .. 2 * half
+    const float phi = kPi * 0.5f - kPi * static_cast<float>(k) / (2 * half);
+    const float offset = top ? half_length : -half_length;
+    for (std::uint32_t j = 0; j <= longitudes; ++j) {
+      const float theta = 2.0f * kPi * static_cast<float>(j) / longitudes;
+      const glm::vec3 n(std::cos(phi) * std::cos(theta), std::sin(phi), -std::cos(phi) * std::sin(theta));
+      push_vertex(mesh, n * radius + glm::vec3(0, offset, 0), n,
+                  {static_cast<float>(j) / longitudes, static_cast<float>(r) / (rings - 1)});
+    }
+  }
+  join_rings(mesh, 0, longitudes + 1, rings, true);
+  return mesh;
+}
+
+Mesh cylinder(float radius, float height, std::uint32_t resolution, std::uint32_t segments) {
+  resolution = std::max(resolution, 3u);
+  segments = std::max(segments, 1u);
+  Mesh mesh;
+  for (std::uint32_t s = 0; s <= segments; ++s) {
+    const float y = height * 0.5f - height * static_cast<float>(s) / segments;
+    for (std::uint32_t j = 0; j <= resolution; ++j) {
+      const float theta = 2.0f * kPi * static_cast<float>(j) / resolution;
+      const glm::vec3 n(std::cos(theta), 0.0f, -std::sin(theta));
+      push_vertex(mesh, glm::vec3(n.x * radius, y, n.z * radius), n,
+                  {static_cast<float>(j) / resolution, static_cast<float>(s) / segments});
+    }
+  }
+  join_rings(mesh, 0, resolution + 1, segments + 1, false);
+  for (const float side : {1.0f, -1.0f}) {
+    const std::uint32_t centre = vertex_count(mesh);
+    const glm::vec3 n(0.0f, side, 0.0f);
+    push_vertex(mesh, n * (height * 0.5f), n, {0.5f, 0.5f});
+    for (std::uint32_t j = 0; j <= resolution; ++j) {
+      const float theta = 2.0f * kPi * static_cast<float>(j) / resolution;
+      const float c = std::cos(theta), s = std::sin(theta);
+      push_vertex(mesh, {c * radius, side * height * 0.5f, -s * radius}, n, {0.5f + 0.5f * c, 0.5f + 0.5f * s});
+    }
+    for (std::uint32_t j = 0; j < resolution; ++j) {
+      const std::uint32_t a = centre + 1 + j;
+      if (side > 0.0f) {
+        mesh.indices.insert(mesh.indices.end(), {centre, a, a + 1});
+      } else {
+        mesh.indices.insert(mesh.indices.end(), {centre, a + 1, a});
+      }
+    }
+  }
+  return mesh;
+}
+
+}  // namespace render

@@ -1,0 +1,188 @@
+#include "engine/render/gl_state.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <numeric>
+
+#include "engine/render/gl_blocks.h"
+#include "engine/render/shaders.h"
+
+namespace render::gl {
+
+namespace {
+
+constexpr std::size_t kBloomLevels = 6;
+
+void ensure_bloom_chain(RendererState& s) {
+  if (!s.bloom_chain.empty() && s.bloom_sizes.front() == glm::max(s.size / 2u, glm::uvec2(1))) return;
+  for (Target& t : s.bloom_chain) free_target(t);
+  s.bloom_chain.clear();
+  s.bloom_sizes.clear();
+  glm::uvec2 size = s.size;
+  for (std::size_t i = 0; i < kBloomLevels && std::min(size.x, size.y) > 2; ++i) {
+    size = glm::max(size / 2u, glm::uvec2(1));
+    s.bloom_chain.push_back(make_target(GL_RGBA16F, size));
+    s.bloom_sizes.push_back(size);
+  }
+}
+
+struct SpriteVertex {
+  glm::vec2 position;
+  glm::vec2 uv;
+  glm::vec4 color;
+  glm::vec4 clip;
+  glm::vec4 local;  // position from the quad's centre, half size
+  glm::vec4 border_color;
+  glm::vec2 shape;  // corner radius, border width
+};
+
+}  // namespace
+
+void fullscreen_triangle(RendererState& s) {
+  glBindVertexArray(s.empty_vao);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+}
+
+// Runs the passes of one stage, each reading the previous picture; returns the texture holding
+// the result and leaves `current`/`spare` swapped as needed.
+void run_passes(RendererState& s, const Frame& frame, PassStage stage, Target& current, Target& spare) {
+  for (const PassRun& run : frame.passes) {
+    const ExtensionEntry* entry = extension_entry(s, run.shader.value);
+    if (!entry || entry->stage != stage) continue;
+    const GLuint program = program_for(s, {ProgramKind::Pass, run.shader.value, false});
+    if (!program) continue;
+    glBindFramebuffer(GL_FRAMEBUFFER, spare.framebuffer);
+    glViewport(0, 0, static_cast<GLsizei>(s.size.x), static_cast<GLsizei>(s.size.y));
+    glUseProgram(program);
+    glBindTextureUnit(0, current.colour);
+    if (!run.uniforms.empty()) {
+      glDeleteBuffers(1, &s.pass_block);
+      glCreateBuffers(1, &s.pass_block);
+      glNamedBufferStorage(s.pass_block, static_cast<GLsizeiptr>(run.uniforms.size()), run.uniforms.data(), 0);
+      glBindBufferBase(GL_UNIFORM_BUFFER, gl::kBindExtension, s.pass_block);
+    }
+    fullscreen_triangle(s);
+    std::swap(current, spare);
+  }
+}
+
+// Spreads the light of bright areas of the HDR picture around them, keeping the total energy: the
+// result is picture x (1 - intensity) + blurred x intensity.
+void apply_bloom(RendererState& s, const Bloom& bloom, const Target& hdr) {
+  if (bloom.intensity <= 0.0f) return;
+  if (!s.bloom_program) {
+    s.bloom_program = link_program(shaders::fullscreen_vertex(), shaders::bloom_fragment(), "bloom", s.errors);
+    if (!s.bloom_program) return;
+  }
+  ensure_bloom_chain(s);
+  if (s.bloom_chain.empty()) return;
+  glUseProgram(s.bloom_program);
+  glDisable(GL_BLEND);
+  glUniform1f(2, bloom.threshold);
+  GLuint source = hdr.colour;
+  glm::uvec2 source_size = s.size;
+  for (std::size_t i = 0; i < s.bloom_chain.size(); ++i) {
+    glBindFramebuffer(GL_FRAMEBUFFER, s.bloom_chain[i].framebuffer);
+    glViewport(0, 0, static_cast<GLsizei>(s.bloom_sizes[i].x), static_cast<GLsizei>(s.bloom_sizes[i].y));
+    glUniform1i(0, i == 0 ? 0 : 1);
+    glUniform2f(1, 1.0f / static_cast<float>(source_size.x), 1.0f / static_cast<float>(source_size.y));
+    glBindTextureUnit(0, source);
+    fullscreen_triangle(s);
+    source = s.bloom_chain[i].colour;
+    source_size = s.bloom_sizes[i];
+  }
+  // Each level becomes the average of itself and the tent-filtered level below it.
+  glEnable(GL_BLEND);
+  glUniform1i(0, 2);
+  glBlendColor(0.5f, 0.5f, 0.5f, 0.5f);
+  glBlendFunc(GL_CONSTANT_ALPHA, GL_ONE_MINUS_CONSTANT_ALPHA);
+  for (std::size_t i = s.bloom_chain.size() - 1; i > 0; --i) {
+    glBindFramebuffer(GL_FRAMEBUFFER, s.bloom_chain[i - 1].framebuffer);
+    glViewport(0, 0, static_cast<GLsizei>(s.bloom_sizes[i - 1].x), static_cast<GLsizei>(s.bloom_sizes[i - 1].y));
+    glUniform2f(1, 1.0f / static_cast<float>(s.bloom_sizes[i].x), 1.0f / static_cast<float>(s.bloom_sizes[i].y));
+    glBindTextureUnit(0, s.bloom_chain[i].colour);
+    fullscreen_triangle(s);
+  }
+  const float intensity = std::min(bloom.intensity, 1.0f);
+  glBlendColor(intensity, intensity, intensity, intensity);
+  glBindFramebuffer(GL_FRAMEBUFFER, hdr.framebuffer);
+  glViewport(0, 0, static_cast<GLsizei>(s.size.x), static_cast<GLsizei>(s.size.y));
+  glUniform2f(1, 1.0f / static_cast<float>(s.bloom_sizes[0].x), 1.0f / static_cast<float>(s.bloom_sizes[0].y));
+  glBindTextureUnit(0, s.bloom_chain[0].colour);
+  fullscreen_triangle(s);
+  glDisable(GL_BLEND);
+}
+
+void create_sprite_layer(RendererState& s) {
+  glCreateVertexArrays(1, &s.sprite_vao);
+  const GLuint offsets[] = {offsetof(SpriteVertex, position), offsetof(SpriteVertex, uv),
+                            offsetof(SpriteVertex, color),    offsetof(SpriteVertex, clip),
+                            offsetof(SpriteVertex, local),    offsetof(SpriteVertex, border_color),
+                            offsetof(SpriteVertex, shape)};
+  const GLint sizes[] = {2, 2, 4, 4, 4, 4, 2};
+  for (GLuint i = 0; i < 7; ++i) {
+    glEnableVertexArrayAttrib(s.sprite_vao, i);
+    glVertexArrayAttribFormat(s.sprite_vao, i, sizes[i], GL_FLOAT, GL_FALSE, offsets[i]);
+    glVertexArrayAttribBinding(s.sprite_vao, i, 0);
+  }
+}
+
+void draw_sprites(RendererState& s, const AssetRefs& assets, const Frame& frame) {
+  if (frame.sprites.empty()) return;
+  std::vector<std::size_t> order(frame.sprites.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return frame.sprites[a].z < frame.sprites[b].z; });
+  std::vector<SpriteVertex> vertices;
+  std::vector<std::pair<GLuint, GLsizei>> runs;  // texture, vertex count
+  vertices.reserve(order.size() * 6);
+  for (const std::size_t i : order) {
+    const Sprite& sp = frame.sprites[i];
+    GLuint texture = s.white;
+    if (sp.image) {
+      texture = texture_for(s, assets.images, *sp.image);
+      if (!texture) continue;
+    }
+    const glm::vec4 clip = sp.clip.value_or(glm::vec4(0.0f, 0.0f, -1.0f, -1.0f));
+    const glm::vec4 c = sp.color.vec();
+    const glm::vec2 p0 = sp.position, p1 = sp.position + sp.size;
+    const glm::vec2 t0(sp.uv_rect.x, sp.uv_rect.y), t1(sp.uv_rect.z, sp.uv_rect.w);
+    const glm::vec2 half = sp.size * 0.5f;
+    const glm::vec4 border = sp.border_color.vec();
+    const glm::vec2 shape(sp.corner_radius, sp.border_width);
+    const auto corner = [&](glm::vec2 p, glm::vec2 t, glm::vec2 from_centre) {
+      return SpriteVertex{p, t, c, clip, glm::vec4(from_centre, half), border, shape};
+    };
+    const SpriteVertex a = corner(p0, t0, -half), b = corner({p1.x, p0.y}, {t1.x, t0.y}, {half.x, -half.y}),
+                       d = corner(p1, t1, half), e = corner({p0.x, p1.y}, {t0.x, t1.y}, {-half.x, half.y});
+    vertices.insert(vertices.end(), {a, e, d, a, d, b});
+    if (runs.empty() || runs.back().first != texture) runs.emplace_back(texture, 0);
+    runs.back().second += 6;
+  }
+  const auto bytes = static_cast<GLsizeiptr>(vertices.size() * sizeof(SpriteVertex));
+  if (bytes == 0) return;
+  if (bytes > s.sprite_capacity) {
+    glDeleteBuffers(1, &s.sprite_vbo);
+    glCreateBuffers(1, &s.sprite_vbo);
+    s.sprite_capacity = std::max<GLsizeiptr>(bytes, 64 * 1024);
+    glNamedBufferStorage(s.sprite_vbo, s.sprite_capacity, nullptr, GL_DYNAMIC_STORAGE_BIT);
+    glVertexArrayVertexBuffer(s.sprite_vao, 0, s.sprite_vbo, 0, sizeof(SpriteVertex));
+  }
+  glNamedBufferSubData(s.sprite_vbo, 0, bytes, vertices.data());
+  glUseProgram(s.sprite_program);
+  glUniform2f(0, static_cast<float>(s.size.x), static_cast<float>(s.size.y));
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glBindVertexArray(s.sprite_vao);
+  GLint first = 0;
+  for (const auto& [texture, count] : runs) {
+    glBindTextureUnit(0, texture);
+    glDrawArrays(GL_TRIANGLES, first, count);
+    first += count;
+  }
+  glDisable(GL_BLEND);
+}
+
+}  // namespace render::gl

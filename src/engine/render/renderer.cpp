@@ -1,0 +1,269 @@
+#include "engine/render/renderer.h"
+
+#include <stb_image_write.h>
+
+#include <algorithm>
+#include <cstddef>
+
+#include "engine/render/gl_blocks.h"
+#include "engine/render/gl_state.h"
+#include "engine/render/shaders.h"
+
+namespace render {
+
+using namespace gl;
+
+Renderer::Renderer() = default;
+Renderer::Renderer(Renderer&&) noexcept = default;
+Renderer& Renderer::operator=(Renderer&&) noexcept = default;
+
+Renderer::~Renderer() {
+  if (!state) return;
+  RendererState& s = *state;
+  for (auto& [key, program] : s.programs) glDeleteProgram(program.id);
+  glDeleteProgram(s.tonemap_program);
+  glDeleteProgram(s.sprite_program);
+  glDeleteProgram(s.bloom_program);
+  glDeleteProgram(s.fxaa_program);
+  glDeleteProgram(s.skybox_program);
+  glDeleteProgram(s.ambient_occlusion_program);
+  glDeleteProgram(s.ambient_occlusion_blur_program);
+  glDeleteTextures(1, &s.normals);
+  glDeleteFramebuffers(1, &s.prepass_framebuffer);
+  for (Target* t : {&s.occlusion, &s.occlusion_blurred}) {
+    glDeleteFramebuffers(1, &t->framebuffer);
+    glDeleteTextures(1, &t->colour);
+  }
+  for (Target& t : s.bloom_chain) {
+    glDeleteFramebuffers(1, &t.framebuffer);
+    glDeleteTextures(1, &t.colour);
+  }
+  for (auto& [i, m] : s.meshes) {
+    glDeleteVertexArrays(1, &m.vao);
+    glDeleteBuffers(1, &m.vbo);
+    glDeleteBuffers(1, &m.ibo);
+  }
+  for (auto& [i, t] : s.images) glDeleteTextures(1, &t.texture);
+  for (auto& [i, m] : s.materials) {
+    glDeleteBuffers(1, &m.block);
+    glDeleteBuffers(1, &m.extension_block);
+  }
+  const GLuint framebuffers[] = {s.hdr_framebuffer, s.hdr_spare.framebuffer, s.ldr[0].framebuffer,
+                                 s.ldr[1].framebuffer, s.shadow_framebuffer, s.scene_depth_framebuffer,
+                                 s.ms_framebuffer};
+  glDeleteFramebuffers(7, framebuffers);
+  const GLuint renderbuffers[] = {s.ms_colour, s.ms_depth};
+  glDeleteRenderbuffers(2, renderbuffers);
+  const GLuint textures[] = {s.hdr_colour, s.depth, s.scene_depth, s.hdr_spare.colour, s.ldr[0].colour,
+                             s.ldr[1].colour, s.shadow_maps, s.white, s.flat_normal, s.black_cube};
+  glDeleteTextures(10, textures);
+  const GLuint buffers[] = {s.view_block, s.lights_block, s.joints_buffer, s.pass_block, s.sprite_vbo, s.instances};
+  glDeleteBuffers(6, buffers);
+  const GLuint arrays[] = {s.empty_vao, s.sprite_vao};
+  glDeleteVertexArrays(2, arrays);
+}
+
+CreatedRenderer create_renderer(const RendererDesc& desc) {
+  CreatedRenderer result;
+  if (epoxy_gl_version() < 45 || !epoxy_is_desktop_gl()) {
+    result.error = "render: needs OpenGL 4.5 core";
+    return result;
+  }
+  Renderer renderer;
+  renderer.state = std::make_unique<RendererState>();
+  RendererState& s = *renderer.state;
+  s.desc = desc;
+  s.tonemap_program = link_program(shaders::fullscreen_vertex(), shaders::tonemap_fragment(), "tonemap", s.errors);
+  s.sprite_program = link_program(shaders::sprite_vertex(), shaders::sprite_fragment(), "sprite", s.errors);
+  if (!s.tonemap_program || !s.sprite_program) {
+    result.error = "render: built-in programs failed: " + s.errors.front();
+    return result;
+  }
+  // Reversed depth in [0, 1] keeps precision far away.
+  glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
+  glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
+  glFrontFace(GL_CCW);
+  // Attributes a mesh lacks read these values: white vertex colour, no tangent, no weights.
+  glVertexAttrib4f(5, 1.0f, 1.0f, 1.0f, 1.0f);
+  glVertexAttrib4f(4, 0.0f, 0.0f, 0.0f, 0.0f);
+  glVertexAttrib4f(7, 0.0f, 0.0f, 0.0f, 0.0f);
+
+  const auto block = [](GLsizeiptr size) {
+    GLuint buffer = 0;
+    glCreateBuffers(1, &buffer);
+    glNamedBufferStorage(buffer, size, nullptr, GL_DYNAMIC_STORAGE_BIT);
+    return buffer;
+  };
+  s.view_block = block(sizeof(gl::ViewBlock));
+  s.lights_block = block(sizeof(gl::LightsBlock));
+  glCreateVertexArrays(1, &s.empty_vao);
+  create_sprite_layer(s);
+  s.white = solid_texture(GL_RGBA8, {255, 255, 255, 255});
+  s.flat_normal = solid_texture(GL_RGBA8, {128, 128, 255, 255});
+  glCreateTextures(GL_TEXTURE_CUBE_MAP, 1, &s.black_cube);
+  glTextureStorage2D(s.black_cube, 1, GL_RGBA8, 1, 1);
+  const std::uint8_t black[4] = {0, 0, 0, 255};
+  for (GLint face = 0; face < 6; ++face) {
+    glTextureSubImage3D(s.black_cube, 0, 0, 0, face, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, black);
+  }
+  ensure_shadow_maps(s, 16, 1);
+  result.renderer = std::move(renderer);
+  return result;
+}
+
+ExtensionId register_material_extension(Renderer& renderer, const MaterialExtensionDesc& desc) {
+  renderer.state->extensions.push_back({desc.name, desc.fragment, PassStage::Ldr});
+  return {static_cast<std::uint32_t>(renderer.state->extensions.size())};
+}
+
+ExtensionId register_fullscreen_pass(Renderer& renderer, const FullscreenPassDesc& desc) {
+  renderer.state->extensions.push_back({desc.name, desc.fragment, desc.stage});
+  return {static_cast<std::uint32_t>(renderer.state->extensions.size())};
+}
+
+void render_frame(Renderer& renderer, const AssetRefs& assets, const Frame& frame, glm::uvec2 target_size) {
+  RendererState& s = *renderer.state;
+  if (target_size.x == 0 || target_size.y == 0) return;
+  compile_queued(s);
+  ensure_targets(s, target_size);
+  drop_dead_assets(s, assets);
+  s.instances_used = 0;
+
+  std::vector<const Camera*> cameras;
+  for (const Camera& camera : frame.cameras) {
+    if (camera.active) cameras.push_back(&camera);
+  }
+  std::stable_sort(cameras.begin(), cameras.end(), [](const Camera* a, const Camera* b) { return a->order < b->order; });
+
+  std::uint32_t samples = 1;
+  for (const Camera* camera : cameras) samples = std::max(samples, camera->msaa_samples);
+  ensure_multisampling(s, samples);
+
+  // Without any camera the picture is the clear colour.
+  glBindFramebuffer(GL_FRAMEBUFFER, s.hdr_framebuffer);
+  glDisable(GL_SCISSOR_TEST);
+  if (cameras.empty()) {
+    glClearColor(frame.clear_color.r, frame.clear_color.g, frame.clear_color.b, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  for (const Camera* camera : cameras) render_camera(s, assets, frame, *camera);
+  if (s.scene_framebuffer != s.hdr_framebuffer) {
+    const auto w = static_cast<GLint>(s.size.x), h = static_cast<GLint>(s.size.y);
+    glBlitNamedFramebuffer(s.ms_framebuffer, s.hdr_framebuffer, 0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT,
+                           GL_NEAREST);
+  }
+
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_BLEND);
+  Target hdr{s.hdr_framebuffer, s.hdr_colour};
+  Target spare = s.hdr_spare;
+  for (const Camera* camera : cameras) {
+    if (camera->bloom) {
+      apply_bloom(s, *camera->bloom, hdr);
+      break;  // one bloom for the shared picture: the lowest-order camera that asks for it
+    }
+  }
+  if (!frame.passes.empty()) {
+    // The passes read a single-sample copy of the scene depth (the scene's own may be multisampled).
+    const auto w = static_cast<GLint>(s.size.x), h = static_cast<GLint>(s.size.y);
+    glBlitNamedFramebuffer(s.scene_framebuffer, s.scene_depth_framebuffer, 0, 0, w, h, 0, 0, w, h, GL_DEPTH_BUFFER_BIT,
+                           GL_NEAREST);
+    glBindTextureUnit(kUnitSceneDepth, s.scene_depth);
+    glBindTextureUnit(kUnitShadow, s.shadow_maps);
+  }
+  run_passes(s, frame, PassStage::Hdr, hdr, spare);
+
+  // Tonemap into the sRGB target; writes and blending there happen in linear light.
+  Target ldr = s.ldr[0], ldr_spare = s.ldr[1];
+  glBindFramebuffer(GL_FRAMEBUFFER, ldr.framebuffer);
+  glViewport(0, 0, static_cast<GLsizei>(s.size.x), static_cast<GLsizei>(s.size.y));
+  glEnable(GL_FRAMEBUFFER_SRGB);
+  glUseProgram(s.tonemap_program);
+  const Tonemapping op = cameras.empty() ? Tonemapping::None : cameras.back()->tonemapping;
+  glUniform1i(0, static_cast<GLint>(op));
+  const ColorGrading grading = cameras.empty() ? ColorGrading{} : cameras.back()->grading;
+  glUniform4f(1, grading.exposure, grading.pre_saturation, grading.post_saturation, grading.gamma);
+  glBindTextureUnit(0, hdr.colour);
+  fullscreen_triangle(s);
+  if (!cameras.empty() && cameras.back()->fxaa) {
+    if (!s.fxaa_program) s.fxaa_program = link_program(shaders::fullscreen_vertex(), shaders::fxaa_fragment(), "fxaa", s.errors);
+    if (s.fxaa_program) {
+      glBindFramebuffer(GL_FRAMEBUFFER, ldr_spare.framebuffer);
+      glUseProgram(s.fxaa_program);
+      glUniform2f(0, 1.0f / static_cast<float>(s.size.x), 1.0f / static_cast<float>(s.size.y));
+      glBindTextureUnit(0, ldr.colour);
+      fullscreen_triangle(s);
+      std::swap(ldr, ldr_spare);
+    }
+  }
+  run_passes(s, frame, PassStage::Ldr, ldr, ldr_spare);
+  glBindFramebuffer(GL_FRAMEBUFFER, ldr.framebuffer);
+  glViewport(0, 0, static_cast<GLsizei>(s.size.x), static_cast<GLsizei>(s.size.y));
+  draw_sprites(s, assets, frame);
+  glDisable(GL_FRAMEBUFFER_SRGB);
+  s.ldr_current = ldr.framebuffer == s.ldr[0].framebuffer ? 0 : 1;
+
+  // A raw copy: the window receives the sRGB-encoded bytes.
+  const auto w = static_cast<GLint>(s.size.x), h = static_cast<GLint>(s.size.y);
+  glBlitNamedFramebuffer(ldr.framebuffer, 0, 0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+
+  if (!s.screenshot_requests.empty()) {
+    const Pixels pixels = read_pixels(renderer);
+    for (std::filesystem::path& path : s.screenshot_requests) {
+      ScreenshotResult r;
+      r.path = std::move(path);
+      r.ok = write_png(r.path, pixels, r.error);
+      s.screenshot_results.push_back(std::move(r));
+    }
+    s.screenshot_requests.clear();
+  }
+}
+
+std::size_t waiting_programs(const Renderer& renderer) { return renderer.state->queue.size(); }
+
+void request_screenshot(Renderer& renderer, std::filesystem::path path) {
+  renderer.state->screenshot_requests.push_back(std::move(path));
+}
+
+std::vector<ScreenshotResult> take_screenshot_results(Renderer& renderer) {
+  return std::exchange(renderer.state->screenshot_results, {});
+}
+
+Pixels read_pixels(const Renderer& renderer) {
+  const RendererState& s = *renderer.state;
+  Pixels pixels;
+  if (!s.ldr[0].colour) return pixels;
+  pixels.size = s.size;
+  const std::size_t row = static_cast<std::size_t>(s.size.x) * 4;
+  std::vector<std::uint8_t> raw(row * s.size.y);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glGetTextureImage(s.ldr[s.ldr_current].colour, 0, GL_RGBA, GL_UNSIGNED_BYTE, static_cast<GLsizei>(raw.size()),
+                    raw.data());
+  // GL rows run from the bottom; pictures from the top.
+  pixels.rgba.resize(raw.size());
+  for (std::uint32_t y = 0; y < s.size.y; ++y) {
+    std::copy_n(raw.data() + (s.size.y - 1 - y) * row, row, pixels.rgba.data() + y * row);
+  }
+  return pixels;
+}
+
+bool write_png(const std::filesystem::path& path, const Pixels& pixels, std::string& error) {
+  if (pixels.size.x == 0 || pixels.size.y == 0 ||
+      pixels.rgba.size() != static_cast<std::size_t>(pixels.size.x) * pixels.size.y * 4) {
+    error = "no picture to write";
+    return false;
+  }
+  const int ok = stbi_write_png(path.c_str(), static_cast<int>(pixels.size.x), static_cast<int>(pixels.size.y), 4,
+                                pixels.rgba.data(), static_cast<int>(pixels.size.x * 4));
+  if (!ok) {
+    error = "cannot write " + path.string();
+    return false;
+  }
+  return true;
+}
+
+std::vector<std::string> renderer_errors(const Renderer& renderer) { return renderer.state->errors; }
+
+}  // namespace render

@@ -1,0 +1,123 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/vec2.hpp>
+
+#include "engine/render/assets.h"
+#include "engine/render/frame.h"
+#include "engine/render/image.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh.h"
+
+// How a frame is drawn (render_frame):
+//  1. Cameras in ascending order draw into one shared HDR picture (multisampled when a camera asks),
+//     each into its viewport: its shadow cascades first; with ambient occlusion a depth and normal
+//     prepass and the occlusion pass; then opaque and masked items grouped by program (copies of a
+//     mesh in one material as one instanced draw), the sky box behind them, then blended items far
+//     to near (these can read the opaque depth).
+//  2. Bloom (the lowest-order camera that has it), then the HDR full-screen passes in frame order.
+//  3. Tonemapping and grading of the last camera into an sRGB picture; FXAA when the last camera
+//     asks; the LDR full-screen passes; the screen-space quads by stacking order.
+//  4. The picture is copied to the window's back buffer and the requested screenshots are written.
+// Light units follow the physical camera model: illuminance in lux, point and spot intensity in
+// lumens, ambient brightness in nits; a camera's exposure (EV100, default 9.7) scales them into the
+// picture. Depth is reversed (1 near, 0 far) with an unbounded far plane for perspective cameras.
+// Programs are built per feature set (textures, alpha mask, shadows, fog, skinning ...) on first
+// use; with a program budget they are built a few a frame and waiting_programs counts the rest.
+// All calls need the GL context current on the calling thread, including the destructor.
+namespace render {
+
+struct RendererDesc {
+  // Shader programs compiled per frame; 0 compiles every program a frame needs before drawing it.
+  // With a budget, draws whose program is not ready yet are left out of the frame.
+  std::uint32_t program_budget = 0;
+};
+
+// Where a full-screen shader runs: on the HDR picture before tonemapping, or on the tonemapped
+// picture (after which the screen-space layer is drawn).
+enum class PassStage : std::uint8_t { Hdr, Ldr };
+
+// GLSL 4.50 fragment code of a material extension. It declares its own uniform block as
+//   layout(std140, binding = 3) uniform Extension { ... };
+// may sample ext_texture0..3, and defines
+//   void extend_material(inout PbrInput pbr)            -- before lighting
+//   vec4 extend_output(PbrInput pbr, vec4 lit)          -- after lighting and fog
+struct MaterialExtensionDesc {
+  std::string name;
+  std::string fragment;
+};
+
+// GLSL 4.50 fragment code of a full-screen pass: it reads `source` (binding 0), `uv`, the view
+// block, and its own block `layout(std140, binding = 3) uniform Pass { ... };`, writes `out_color`.
+struct FullscreenPassDesc {
+  std::string name;
+  std::string fragment;
+  PassStage stage = PassStage::Ldr;
+};
+
+struct AssetRefs {
+  const Store<Mesh>& meshes;
+  const Store<Image>& images;
+  const Store<StandardMaterial>& materials;
+};
+
+struct ScreenshotResult {
+  std::filesystem::path path;
+  bool ok = false;
+  std::string error;
+};
+
+// The finished picture: RGBA bytes, sRGB-encoded, rows from the top.
+struct Pixels {
+  glm::uvec2 size{0, 0};
+  std::vector<std::uint8_t> rgba;
+};
+
+struct RendererState;
+
+// The GL side of the renderer. Lives on the thread whose GL context is current.
+struct Renderer {
+  std::unique_ptr<RendererState> state;
+
+  Renderer();
+  Renderer(Renderer&&) noexcept;
+  Renderer& operator=(Renderer&&) noexcept;
+  ~Renderer();
+};
+
+// Needs a current OpenGL 4.5 core context. Compiles the built-in programs; fails with a message
+// when the context lacks what the renderer uses.
+struct CreatedRenderer {
+  std::optional<Renderer> renderer;
+  std::string error;
+};
+CreatedRenderer create_renderer(const RendererDesc& desc);
+
+ExtensionId register_material_extension(Renderer& renderer, const MaterialExtensionDesc& desc);
+ExtensionId register_fullscreen_pass(Renderer& renderer, const FullscreenPassDesc& desc);
+
+// Draws the frame into the window's back buffer (framebuffer 0) of `target_size` pixels.
+void render_frame(Renderer& renderer, const AssetRefs& assets, const Frame& frame, glm::uvec2 target_size);
+
+// Shader programs requested but not yet compiled and linked.
+std::size_t waiting_programs(const Renderer& renderer);
+
+// Asks for a PNG of the next finished frame. Results come back from take_screenshot_results after it.
+void request_screenshot(Renderer& renderer, std::filesystem::path path);
+std::vector<ScreenshotResult> take_screenshot_results(Renderer& renderer);
+
+// The last finished frame, read back now.
+Pixels read_pixels(const Renderer& renderer);
+
+// Writes RGBA rows (top first) as a PNG; false with the reason on failure.
+bool write_png(const std::filesystem::path& path, const Pixels& pixels, std::string& error);
+
+// Failures so far, for diagnostics and tests: shader compile and link logs, refused images.
+std::vector<std::string> renderer_errors(const Renderer& renderer);
+
+}  // namespace render

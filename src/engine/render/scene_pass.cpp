@@ -1,0 +1,705 @@
+#include "engine/render/gl_state.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <tuple>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "engine/render/camera.h"
+#include "engine/render/gl_blocks.h"
+#include "engine/render/shaders.h"
+
+namespace render::gl {
+
+namespace {
+
+struct ViewSetup {
+  glm::mat4 view{1.0f};
+  glm::mat4 projection{1.0f};       // reversed depth, unbounded for perspective
+  glm::mat4 cull_projection{1.0f};  // ordinary depth with the far plane, for culling
+  glm::uvec2 origin{0, 0};          // GL pixels from the bottom left
+  glm::uvec2 size{0, 0};
+  float near = 0.1f, far = 1000.0f;
+  bool perspective = true;
+  float fov_y = 0.0f, aspect = 1.0f, height = 2.0f;
+};
+
+ViewSetup view_setup(const Camera& camera, glm::uvec2 target) {
+  ViewSetup v;
+  const Viewport port = camera_viewport(camera, target);
+  v.size = port.size;
+  v.origin = {port.position.x, target.y - port.position.y - port.size.y};
+  v.aspect = v.size.y > 0 ? static_cast<float>(v.size.x) / static_cast<float>(v.size.y) : 1.0f;
+  v.view = glm::inverse(camera.world);
+  v.projection = projection_matrix(camera.projection, v.aspect);
+  if (const auto* p = std::get_if<Perspective>(&camera.projection)) {
+    v.near = std::max(p->near, 1e-4f);
+    v.far = std::max(p->far, v.near * 2.0f);
+    v.fov_y = p->fov_y;
+    v.cull_projection = glm::perspectiveRH_ZO(p->fov_y, v.aspect, v.near, v.far);
+  } else {
+    const auto& o = std::get<Orthographic>(camera.projection);
+    v.perspective = false;
+    v.near = o.near;
+    v.far = std::max(o.far, o.near + 1e-3f);
+    v.height = o.height;
+    const float hh = o.height * 0.5f, hw = hh * v.aspect;
+    v.cull_projection = glm::orthoRH_ZO(-hw, hw, -hh, hh, v.near, v.far);
+  }
+  return v;
+}
+
+using Planes = std::array<glm::vec4, 6>;
+
+Planes frustum_planes(const glm::mat4& m) {
+  Planes planes;
+  const glm::vec4 r0(m[0][0], m[1][0], m[2][0], m[3][0]);
+  const glm::vec4 r1(m[0][1], m[1][1], m[2][1], m[3][1]);
+  const glm::vec4 r2(m[0][2], m[1][2], m[2][2], m[3][2]);
+  const glm::vec4 r3(m[0][3], m[1][3], m[2][3], m[3][3]);
+  planes = {r3 + r0, r3 - r0, r3 + r1, r3 - r1, r2, r3 - r2};
+  for (glm::vec4& p : planes) p /= std::max(glm::length(glm::vec3(p)), 1e-12f);
+  return planes;
+}
+
+bool sphere_visible(const Planes& planes, glm::vec3 centre, float radius) {
+  return std::all_of(planes.begin(), planes.end(),
+                     [&](const glm::vec4& p) { return glm::dot(glm::vec3(p), centre) + p.w >= -radius; });
+}
+
+struct Sphere {
+  glm::vec3 centre;
+  float radius;
+};
+
+Sphere world_sphere(const GpuMesh& mesh, const glm::mat4& world) {
+  const float scale = std::max({glm::length(glm::vec3(world[0])), glm::length(glm::vec3(world[1])),
+                                glm::length(glm::vec3(world[2]))});
+  return {glm::vec3(world * glm::vec4(mesh.centre, 1.0f)), mesh.radius * scale};
+}
+
+// Corners of the camera's view volume between two distances along its view axis, in world space.
+std::array<glm::vec3, 8> slice_corners(const ViewSetup& v, const glm::mat4& camera_world, float near, float far) {
+  std::array<glm::vec3, 8> corners;
+  int k = 0;
+  for (const float d : {near, far}) {
+    const float hh = v.perspective ? d * std::tan(v.fov_y * 0.5f) : v.height * 0.5f;
+    const float hw = hh * v.aspect;
+    for (const glm::vec2 s : {glm::vec2(-1, -1), glm::vec2(1, -1), glm::vec2(1, 1), glm::vec2(-1, 1)}) {
+      corners[k++] = glm::vec3(camera_world * glm::vec4(s.x * hw, s.y * hh, -d, 1.0f));
+    }
+  }
+  return corners;
+}
+
+std::array<float, kMaxCascades> cascade_bounds(const CascadeConfig& config, std::uint32_t count) {
+  std::array<float, kMaxCascades> bounds{};
+  if (count == 1) {
+    bounds[0] = config.maximum_distance;
+    return bounds;
+  }
+  const float first = std::min(config.first_far, config.maximum_distance);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const float t = static_cast<float>(i) / static_cast<float>(count - 1);
+    bounds[i] = first * std::pow(config.maximum_distance / first, t);
+  }
+  return bounds;
+}
+
+struct Prepared {
+  const DrawItem* item;
+  const GpuMesh* mesh;
+  const GpuMaterial* gpu_material;
+  const StandardMaterial* material;
+  Sphere sphere;
+};
+
+void bind_texture_or(GLuint unit, GLuint texture, GLuint fallback) { glBindTextureUnit(unit, texture ? texture : fallback); }
+
+void bind_material(RendererState& s, const AssetRefs& assets, const Prepared& p) {
+  const StandardMaterial& m = *p.material;
+  glBindBufferBase(GL_UNIFORM_BUFFER, gl::kBindMaterial, p.gpu_material->block);
+  if (p.gpu_material->extension_block) {
+    glBindBufferBase(GL_UNIFORM_BUFFER, gl::kBindExtension, p.gpu_material->extension_block);
+  }
+  const auto tex = [&](const std::optional<Handle<Image>>& h) { return h ? texture_for(s, assets.images, *h) : 0u; };
+  bind_texture_or(gl::kUnitBaseColor, tex(m.base_color_texture), s.white);
+  bind_texture_or(gl::kUnitEmissive, tex(m.emissive_texture), s.white);
+  bind_texture_or(gl::kUnitMetallicRoughness, tex(m.metallic_roughness_texture), s.white);
+  bind_texture_or(gl::kUnitNormal, tex(m.normal_map_texture), s.flat_normal);
+  bind_texture_or(gl::kUnitOcclusion, tex(m.occlusion_texture), s.white);
+  if (m.extension) {
+    for (std::size_t i = 0; i < extension_texture_slots; ++i) {
+      bind_texture_or(gl::kUnitExtension0 + static_cast<GLuint>(i), tex(m.extension->textures[i]), s.white);
+    }
+  }
+}
+
+void set_cull(const StandardMaterial& m) {
+  const Cull cull = m.double_sided ? Cull::None : m.cull;
+  if (cull == Cull::None) {
+    glDisable(GL_CULL_FACE);
+  } else {
+    glEnable(GL_CULL_FACE);
+    glCullFace(cull == Cull::Back ? GL_BACK : GL_FRONT);
+  }
+}
+
+void set_blend(AlphaMode mode) {
+  switch (mode) {
+    case AlphaMode::Opaque:
+    case AlphaMode::Mask: glDisable(GL_BLEND); return;
+    case AlphaMode::Blend:
+    case AlphaMode::Premultiplied:
+    case AlphaMode::Add:
+      glEnable(GL_BLEND);
+      glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+      return;
+    case AlphaMode::Multiply:
+      glEnable(GL_BLEND);
+      glBlendFuncSeparate(GL_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+      return;
+  }
+}
+
+// Depth-only passes (shadows, prepass) need the base colour texture of masked materials for the cut.
+void bind_mask_texture(RendererState& s, const AssetRefs& assets, const StandardMaterial& m) {
+  if (m.alpha_mode != AlphaMode::Mask || !m.base_color_texture) return;
+  const GLuint texture = texture_for(s, assets.images, *m.base_color_texture);
+  glBindTextureUnit(gl::kUnitBaseColor, texture ? texture : s.white);
+}
+
+bool transparent(AlphaMode mode) { return mode != AlphaMode::Opaque && mode != AlphaMode::Mask; }
+
+// Appends the placements of `list` to the frame's instance list; returns the first entry's index.
+std::uint32_t append_instances(RendererState& s, const std::vector<const Prepared*>& list) {
+  std::vector<gl::InstanceData> data(list.size());
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const glm::mat4& world = list[i]->item->world;
+    data[i] = {world, glm::mat4(glm::transpose(glm::inverse(glm::mat3(world))))};
+  }
+  if (s.instances_used + data.size() > s.instances_capacity) {
+    // A new, larger buffer: draws already issued keep reading the old one.
+    glDeleteBuffers(1, &s.instances);
+    s.instances_capacity = std::max<std::size_t>({1024, (s.instances_used + data.size()) * 2, s.instances_capacity});
+    glCreateBuffers(1, &s.instances);
+    glNamedBufferStorage(s.instances, static_cast<GLsizeiptr>(s.instances_capacity * sizeof(gl::InstanceData)),
+                         nullptr, GL_DYNAMIC_STORAGE_BIT);
+    s.instances_used = 0;
+  }
+  const std::size_t first = s.instances_used;
+  if (!data.empty()) {
+    glNamedBufferSubData(s.instances, static_cast<GLintptr>(first * sizeof(gl::InstanceData)),
+                         static_cast<GLsizeiptr>(data.size() * sizeof(gl::InstanceData)), data.data());
+  }
+  s.instances_used += data.size();
+  glBindBufferBase(GL_SHADER_STORAGE_BUFFER, gl::kBindInstances, s.instances);
+  return static_cast<std::uint32_t>(first);
+}
+
+void set_draw_uniforms(const DrawItem& item, float lightmap_exposure, std::uint32_t instance) {
+  const glm::vec4 rect = item.lightmap ? item.lightmap->uv_rect : glm::vec4(0, 0, 1, 1);
+  glUniform4fv(2, 1, glm::value_ptr(rect));
+  glUniform4f(3, lightmap_exposure, 0.0f, 0.0f, 0.0f);
+  glUniform1ui(4, item.skin ? item.skin->first : 0u);
+  glUniform1ui(5, instance);
+}
+
+void issue(const GpuMesh& mesh, GLsizei copies) {
+  glBindVertexArray(mesh.vao);
+  if (mesh.indexed) {
+    glDrawElementsInstanced(mesh.mode, mesh.count, GL_UNSIGNED_INT, nullptr, copies);
+  } else {
+    glDrawArraysInstanced(mesh.mode, 0, mesh.count, copies);
+  }
+}
+
+bool skin_usable(const DrawItem& item, const GpuMesh& mesh, const Frame& frame) {
+  return item.skin && mesh.skinned && item.skin->count > 0 &&
+         static_cast<std::size_t>(item.skin->first) + item.skin->count <= frame.joints.size();
+}
+
+gl::ViewBlock view_block(const ViewSetup& v, const Camera& camera, const Frame& frame, float env_intensity,
+                         float env_mips) {
+  gl::ViewBlock b{};
+  b.view = v.view;
+  b.projection = v.projection;
+  b.view_proj = v.projection * v.view;
+  b.inverse_view = camera.world;
+  b.inverse_projection = glm::inverse(v.projection);
+  const float exposure = 1.0f / (std::pow(2.0f, camera.exposure_ev100) * 1.2f);
+  b.camera_position = glm::vec4(glm::vec3(camera.world[3]), exposure);
+  b.viewport = {static_cast<float>(v.origin.x), static_cast<float>(v.origin.y), static_cast<float>(v.size.x),
+                static_cast<float>(v.size.y)};
+  b.fog_params = {-1.0f, 0.0f, 0.0f, 0.0f};
+  if (camera.fog) {
+    const DistanceFog& fog = *camera.fog;
+    b.fog_color = fog.color.vec();
+    const Color& lc = fog.directional_light_color;
+    b.fog_light_color = {lc.r * lc.a, lc.g * lc.a, lc.b * lc.a, lc.a};
+    const bool linear = fog.falloff == FogFalloff::Linear;
+    b.fog_params = {static_cast<float>(fog.falloff), linear ? fog.start : fog.density, linear ? fog.end : 0.0f,
+                    fog.directional_light_exponent};
+    b.fog_extinction = glm::vec4(fog.extinction, 0.0f);
+    b.fog_inscattering = glm::vec4(fog.inscattering, 0.0f);
+  }
+  b.globals = {frame.time, env_intensity, env_mips, 0.0f};
+  return b;
+}
+
+void upload_view(RendererState& s, const gl::ViewBlock& block) {
+  glNamedBufferSubData(s.view_block, 0, sizeof(block), &block);
+  glBindBufferBase(GL_UNIFORM_BUFFER, gl::kBindView, s.view_block);
+}
+
+// Renders the shadow cascades of every shadowed light for one camera and fills their blocks.
+void render_shadows(RendererState& s, const AssetRefs& assets, const Frame& frame, const ViewSetup& v,
+                    const Camera& camera,
+                    const std::vector<Prepared>& casters, const std::vector<const DirectionalLight*>& suns,
+                    gl::LightsBlock& lights) {
+  std::uint32_t layers = 0;
+  const std::size_t count = suns.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    const DirectionalLight& light = *suns[i];
+    if (light.shadows) layers += std::clamp(light.cascades.count, 1u, kMaxCascades);
+  }
+  if (layers == 0) return;
+  ensure_shadow_maps(s, frame.shadow_map_size, layers);
+  const auto size = static_cast<GLsizei>(s.shadow_size);
+
+  glBindFramebuffer(GL_FRAMEBUFFER, s.shadow_framebuffer);
+  glViewport(0, 0, size, size);
+  glDisable(GL_BLEND);
+  glDepthMask(GL_TRUE);
+  glDepthFunc(GL_LESS);
+  glClearDepth(1.0);
+  glEnable(GL_DEPTH_TEST);
+
+  std::uint32_t layer = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const DirectionalLight& light = *suns[i];
+    gl::DirectionalLightBlock& block = lights.directional[i];
+    if (!light.shadows) continue;
+    const std::uint32_t cascades = std::clamp(light.cascades.count, 1u, kMaxCascades);
+    const glm::vec3 dir = glm::normalize(light.direction);
+    const glm::vec3 up = std::abs(dir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+    const glm::mat4 light_view = glm::lookAtRH(glm::vec3(0.0f), dir, up);
+    float caster_top = -std::numeric_limits<float>::infinity();
+    for (const Prepared& p : casters) {
+      caster_top = std::max(caster_top, (light_view * glm::vec4(p.sphere.centre, 1.0f)).z + p.sphere.radius);
+    }
+    const auto bounds = cascade_bounds(light.cascades, cascades);
+    block.shadow = {light.shadow_depth_bias, light.shadow_normal_bias, static_cast<float>(cascades),
+                    static_cast<float>(layer)};
+    for (std::uint32_t c = 0; c < cascades; ++c) {
+      const float near = c == 0 ? light.cascades.minimum_distance : bounds[c - 1] * (1.0f - light.cascades.overlap);
+      const auto corners = slice_corners(v, camera.world, std::max(near, v.near), bounds[c]);
+      glm::vec3 centre(0.0f);
+      for (const glm::vec3& p : corners) centre += p / 8.0f;
+      float radius = 0.0f;
+      for (const glm::vec3& p : corners) radius = std::max(radius, glm::length(p - centre));
+      radius = std::ceil(radius * 16.0f) / 16.0f;  // steadier texel size as the camera turns
+      glm::vec3 lc = glm::vec3(light_view * glm::vec4(centre, 1.0f));
+      // Snap to whole texels so the map does not swim when the camera moves.
+      const float texel = 2.0f * radius / static_cast<float>(size);
+      lc.x = std::floor(lc.x / texel) * texel;
+      lc.y = std::floor(lc.y / texel) * texel;
+      const float top = std::max(lc.z + radius, caster_top);
+      const glm::mat4 projection =
+          glm::orthoRH_ZO(lc.x - radius, lc.x + radius, lc.y - radius, lc.y + radius, -top, -(lc.z - radius));
+      const glm::mat4 view_proj = projection * light_view;
+      block.cascade_matrix[c] = view_proj;
+      block.cascade_far[static_cast<int>(c)] = bounds[c];
+      block.texel_size[static_cast<int>(c)] = texel;
+
+      glNamedFramebufferTextureLayer(s.shadow_framebuffer, GL_DEPTH_ATTACHMENT, s.shadow_maps, 0,
+                                     static_cast<GLint>(layer + c));
+      glClear(GL_DEPTH_BUFFER_BIT);
+      gl::ViewBlock vb{};
+      vb.view_proj = view_proj;
+      vb.view = light_view;
+      vb.projection = projection;
+      upload_view(s, vb);
+      const Planes planes = frustum_planes(view_proj);
+      std::vector<const Prepared*> visible;
+      for (const Prepared& p : casters) {
+        if (sphere_visible(planes, p.sphere.centre, p.sphere.radius)) visible.push_back(&p);
+      }
+      const std::uint32_t first = append_instances(s, visible);
+      GLuint bound = 0;
+      for (std::size_t i = 0; i < visible.size();) {
+        const Prepared& p = *visible[i];
+        const bool skinned = skin_usable(*p.item, *p.mesh, frame);
+        std::uint32_t features = skinned ? kSkinned : 0u;
+        if (p.material->alpha_mode == AlphaMode::Mask) {
+          features |= kAlphaMask | (p.material->base_color_texture ? kBaseTexture : 0u);
+        }
+        // Copies of one mesh in one material go out as one instanced draw.
+        std::size_t end = i + 1;
+        while (!skinned && end < visible.size() && visible[end]->mesh == p.mesh &&
+               visible[end]->item->material == p.item->material && !skin_usable(*visible[end]->item, *p.mesh, frame)) {
+          ++end;
+        }
+        const GLuint program = program_for(s, {ProgramKind::Shadow, 0, features});
+        if (program) {
+          if (program != bound) glUseProgram(bound = program);
+          glBindBufferBase(GL_UNIFORM_BUFFER, gl::kBindMaterial, p.gpu_material->block);
+          bind_mask_texture(s, assets, *p.material);
+          set_cull(*p.material);
+          set_draw_uniforms(*p.item, 0.0f, first + static_cast<std::uint32_t>(i));
+          issue(*p.mesh, static_cast<GLsizei>(end - i));
+        }
+        i = end;
+      }
+    }
+    layer += cascades;
+  }
+}
+
+// What the camera and the frame add to every forward program of the camera's pass.
+struct PassFeatures {
+  bool fog = false;
+  bool shadows = false;
+  bool environment = false;
+  bool point_lights = false;
+  bool ambient_occlusion = false;
+};
+
+std::uint32_t forward_features(const Prepared& p, const Frame& frame, const PassFeatures& pass, bool lightmapped) {
+  const StandardMaterial& m = *p.material;
+  std::uint32_t f = 0;
+  f |= skin_usable(*p.item, *p.mesh, frame) ? kSkinned : 0u;
+  f |= m.base_color_texture ? kBaseTexture : 0u;
+  f |= m.emissive_texture ? kEmissiveTexture : 0u;
+  f |= m.metallic_roughness_texture ? kMetallicRoughnessTexture : 0u;
+  f |= m.normal_map_texture ? kNormalMap : 0u;
+  f |= m.normal_map_texture && p.mesh->tangents ? kMeshTangents : 0u;
+  f |= m.occlusion_texture ? kOcclusionTexture : 0u;
+  f |= m.alpha_mode == AlphaMode::Mask ? kAlphaMask : 0u;
+  f |= m.double_sided ? kDoubleSided : 0u;
+  f |= pass.fog && m.fog_enabled ? kFog : 0u;
+  if (m.unlit) return f | kUnlit;
+  f |= pass.shadows && p.item->receives_shadows ? kShadows : 0u;
+  f |= lightmapped ? kLightmap : 0u;
+  f |= pass.environment ? kEnvironment : 0u;
+  f |= pass.point_lights ? kPointLights : 0u;
+  f |= pass.ambient_occlusion ? kAmbientOcclusion : 0u;
+  return f;
+}
+
+// Whether `b` can be drawn as another copy in the same instanced draw as `a`.
+bool same_draw(const Prepared& a, const Prepared& b, const Frame& frame) {
+  return a.mesh == b.mesh && a.item->material == b.item->material && !a.item->lightmap && !b.item->lightmap &&
+         a.item->receives_shadows == b.item->receives_shadows && !skin_usable(*a.item, *a.mesh, frame) &&
+         !skin_usable(*b.item, *b.mesh, frame);
+}
+
+// The depth and normal prepass of the opaque items, then the ambient occlusion computed from it.
+// The main pass afterwards draws only the surfaces the prepass left in front (depth equal).
+// Returns whether the occlusion is ready to be used.
+bool occlude(RendererState& s, const AssetRefs& assets, const Frame& frame, const ViewSetup& v,
+             const AmbientOcclusion& settings,
+             const std::vector<Prepared>& opaque) {
+  if (!s.ambient_occlusion_program) {
+    s.ambient_occlusion_program =
+        link_program(shaders::fullscreen_vertex(), shaders::ambient_occlusion_fragment(), "ambient occlusion", s.errors);
+    s.ambient_occlusion_blur_program = link_program(
+        shaders::fullscreen_vertex(), shaders::ambient_occlusion_blur_fragment(), "ambient occlusion blur", s.errors);
+  }
+  if (!s.ambient_occlusion_program || !s.ambient_occlusion_blur_program) return false;
+
+  glBindFramebuffer(GL_FRAMEBUFFER, s.prepass_framebuffer);
+  glEnable(GL_SCISSOR_TEST);
+  const float far_normal[4] = {0.0f, 0.0f, 1.0f, 0.0f};
+  glClearBufferfv(GL_COLOR, 0, far_normal);
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_BLEND);
+  std::vector<const Prepared*> order(opaque.size());
+  for (std::size_t i = 0; i < opaque.size(); ++i) order[i] = &opaque[i];
+  const std::uint32_t first = append_instances(s, order);
+  GLuint bound = 0;
+  for (std::size_t i = 0; i < opaque.size();) {
+    const Prepared& p = opaque[i];
+    std::size_t end = i + 1;
+    while (end < opaque.size() && same_draw(p, opaque[end], frame)) ++end;
+    std::uint32_t features = skin_usable(*p.item, *p.mesh, frame) ? kSkinned : 0u;
+    features |= p.material->double_sided ? kDoubleSided : 0u;
+    if (p.material->alpha_mode == AlphaMode::Mask) {
+      features |= kAlphaMask | (p.material->base_color_texture ? kBaseTexture : 0u);
+    }
+    const GLuint program = program_for(s, {ProgramKind::Prepass, 0, features});
+    if (program) {
+      if (program != bound) glUseProgram(bound = program);
+      glBindBufferBase(GL_UNIFORM_BUFFER, gl::kBindMaterial, p.gpu_material->block);
+      bind_mask_texture(s, assets, *p.material);
+      set_cull(*p.material);
+      set_draw_uniforms(*p.item, 0.0f, first + static_cast<std::uint32_t>(i));
+      issue(*p.mesh, static_cast<GLsizei>(end - i));
+    }
+    i = end;
+  }
+
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glBindVertexArray(s.empty_vao);
+  const auto half = glm::vec2(s.occlusion_size);
+  glBindFramebuffer(GL_FRAMEBUFFER, s.occlusion.framebuffer);
+  glViewport(0, 0, static_cast<GLsizei>(half.x), static_cast<GLsizei>(half.y));
+  glUseProgram(s.ambient_occlusion_program);
+  glUniform2f(0, static_cast<float>(s.size.x), static_cast<float>(s.size.y));
+  glUniform4f(1, settings.radius, settings.intensity, settings.thickness,
+              static_cast<float>(std::clamp(settings.samples, 1u, 64u)));
+  glBindTextureUnit(0, s.depth);
+  glBindTextureUnit(1, s.normals);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glBindFramebuffer(GL_FRAMEBUFFER, s.occlusion_blurred.framebuffer);
+  glUseProgram(s.ambient_occlusion_blur_program);
+  glBindTextureUnit(0, s.occlusion.colour);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+
+  glBindFramebuffer(GL_FRAMEBUFFER, s.scene_framebuffer);
+  glViewport(static_cast<GLint>(v.origin.x), static_cast<GLint>(v.origin.y), static_cast<GLsizei>(v.size.x),
+             static_cast<GLsizei>(v.size.y));
+  glBindTextureUnit(gl::kUnitAmbientOcclusion, s.occlusion_blurred.colour);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_GEQUAL);
+  return true;
+}
+
+void draw_items(RendererState& s, const AssetRefs& assets, const Frame& frame, const std::vector<Prepared>& list,
+                bool blended, const PassFeatures& pass) {
+  std::vector<const Prepared*> order(list.size());
+  for (std::size_t i = 0; i < list.size(); ++i) order[i] = &list[i];
+  const std::uint32_t first = append_instances(s, order);
+  GLuint bound = 0;
+  for (std::size_t i = 0; i < list.size();) {
+    const Prepared& p = list[i];
+    std::size_t end = i + 1;
+    while (end < list.size() && same_draw(p, list[end], frame)) ++end;
+    const std::size_t start = i;
+    i = end;
+    const StandardMaterial& m = *p.material;
+    const std::uint32_t ext = m.extension ? m.extension->id.value : 0;
+    const GLuint lightmap = p.item->lightmap ? texture_for(s, assets.images, p.item->lightmap->image) : 0u;
+    const std::uint32_t features = forward_features(p, frame, pass, lightmap != 0);
+    const GLuint program = program_for(s, {ProgramKind::Forward, extension_entry(s, ext) ? ext : 0, features});
+    if (!program) continue;
+    if (program != bound) {
+      glUseProgram(bound = program);
+      if (features & kAmbientOcclusion) {
+        glUniform2f(6, static_cast<float>(s.size.x), static_cast<float>(s.size.y));
+      }
+    }
+    bind_material(s, assets, p);
+    set_cull(m);
+    set_blend(m.alpha_mode);
+    glDepthMask(blended ? GL_FALSE : GL_TRUE);
+    if (m.depth_bias != 0.0f) {
+      glEnable(GL_POLYGON_OFFSET_FILL);
+      glPolygonOffset(0.0f, m.depth_bias);
+    } else {
+      glDisable(GL_POLYGON_OFFSET_FILL);
+    }
+    float lightmap_exposure = 0.0f;
+    if (lightmap) {
+      glBindTextureUnit(gl::kUnitLightmap, lightmap);
+      lightmap_exposure = p.item->lightmap->exposure;
+    }
+    set_draw_uniforms(*p.item, lightmap_exposure, first + static_cast<std::uint32_t>(start));
+    issue(*p.mesh, static_cast<GLsizei>(end - start));
+  }
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glDepthMask(GL_TRUE);
+}
+
+// The directional lights that reach a camera: those sharing a render layer with it.
+std::vector<const DirectionalLight*> suns_for(const Frame& frame, RenderLayers layers) {
+  std::vector<const DirectionalLight*> suns;
+  for (const DirectionalLight& l : frame.directional_lights) {
+    if ((l.layers & layers) != 0 && suns.size() < kMaxDirectionalLights) suns.push_back(&l);
+  }
+  return suns;
+}
+
+gl::LightsBlock lights_block(const Frame& frame, const std::vector<const DirectionalLight*>& suns,
+                             RenderLayers layers) {
+  gl::LightsBlock b{};
+  const Color& a = frame.ambient.color;
+  b.ambient = {a.r * frame.ambient.brightness, a.g * frame.ambient.brightness, a.b * frame.ambient.brightness, 1.0f};
+  const std::size_t dirs = suns.size();
+  for (std::size_t i = 0; i < dirs; ++i) {
+    const DirectionalLight& l = *suns[i];
+    b.directional[i].color = {l.color.r * l.illuminance, l.color.g * l.illuminance, l.color.b * l.illuminance, 1.0f};
+    b.directional[i].direction_to_light = glm::vec4(-glm::normalize(l.direction), 0.0f);
+    b.directional[i].shadow = {0.0f, 0.0f, 0.0f, -1.0f};
+  }
+  constexpr float kFourPi = 4.0f * 3.14159265358979f;
+  std::size_t lamps = 0;
+  for (const PointLight& l : frame.point_lights) {
+    if (lamps == kMaxPointLights) break;
+    if ((l.layers & layers) == 0) continue;
+    const float k = l.intensity / kFourPi;
+    gl::PointLightBlock& block = b.points[lamps++];
+    block.position_radius = glm::vec4(l.position, l.radius);
+    const float range = std::max(l.range, 1e-4f);
+    block.color_inverse_range_squared = {l.color.r * k, l.color.g * k, l.color.b * k, 1.0f / (range * range)};
+  }
+  for (const SpotLight& l : frame.spot_lights) {
+    if (lamps == kMaxPointLights) break;
+    if ((l.layers & layers) == 0) continue;
+    const float k = l.intensity / kFourPi;
+    const float range = std::max(l.range, 1e-4f);
+    gl::PointLightBlock& block = b.points[lamps++];
+    block.position_radius = glm::vec4(l.position, l.radius);
+    block.color_inverse_range_squared = {l.color.r * k, l.color.g * k, l.color.b * k, 1.0f / (range * range)};
+    block.spot_direction = glm::vec4(glm::normalize(l.direction), 1.0f);
+    const float cos_outer = std::cos(l.outer_angle);
+    const float scale = 1.0f / std::max(std::cos(l.inner_angle) - cos_outer, 1e-4f);
+    block.spot_params = {scale, -cos_outer * scale, 0.0f, 0.0f};
+  }
+  b.counts = {static_cast<int>(dirs), static_cast<int>(lamps), 0, 0};
+  return b;
+}
+
+void draw_skybox(RendererState& s, const AssetRefs& assets, const Skybox& sky) {
+  const GLuint cube = texture_for(s, assets.images, sky.image, GL_TEXTURE_CUBE_MAP);
+  if (!cube) return;
+  if (!s.skybox_program) {
+    s.skybox_program = link_program(shaders::skybox_vertex(), shaders::skybox_fragment(), "skybox", s.errors);
+    if (!s.skybox_program) return;
+  }
+  glUseProgram(s.skybox_program);
+  glUniform1f(0, sky.brightness);
+  glBindTextureUnit(0, cube);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  glDepthMask(GL_FALSE);
+  glDepthFunc(GL_GEQUAL);  // only where the depth is still the cleared 0 (nothing drawn)
+  glBindVertexArray(s.empty_vao);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glDepthFunc(GL_GREATER);
+  glDepthMask(GL_TRUE);
+}
+
+}  // namespace
+
+void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame, const Camera& camera) {
+  const ViewSetup v = view_setup(camera, s.size);
+  if (v.size.x == 0 || v.size.y == 0) return;
+  const Planes planes = frustum_planes(v.cull_projection * v.view);
+
+  std::vector<Prepared> opaque, blended, casters;
+  for (const DrawItem& item : frame.items) {
+    const GpuMesh* mesh = mesh_for(s, assets.meshes, item.mesh);
+    const StandardMaterial* material = assets.materials.get(item.material);
+    if (!mesh || !material || mesh->count == 0) continue;
+    const GpuMaterial* gpu_material = material_for(s, assets.materials, item.material);
+    const Prepared p{&item, mesh, gpu_material, material, world_sphere(*mesh, item.world)};
+    // Skinned items move away from their bind pose: they are never culled.
+    const bool skinned = skin_usable(item, *mesh, frame);
+    if (item.casts_shadows && !transparent(material->alpha_mode)) casters.push_back(p);
+    if ((item.layers & camera.layers) == 0) continue;
+    if (!skinned && !sphere_visible(planes, p.sphere.centre, p.sphere.radius)) continue;
+    (transparent(material->alpha_mode) ? blended : opaque).push_back(p);
+  }
+
+  if (!frame.joints.empty()) {
+    const auto bytes = static_cast<GLsizeiptr>(frame.joints.size() * sizeof(glm::mat4));
+    if (bytes > s.joints_capacity) {
+      glDeleteBuffers(1, &s.joints_buffer);
+      glCreateBuffers(1, &s.joints_buffer);
+      glNamedBufferStorage(s.joints_buffer, bytes, nullptr, GL_DYNAMIC_STORAGE_BIT);
+      s.joints_capacity = bytes;
+    }
+    glNamedBufferSubData(s.joints_buffer, 0, bytes, frame.joints.data());
+    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, gl::kBindJoints, s.joints_buffer);
+  }
+
+  const std::vector<const DirectionalLight*> suns = suns_for(frame, camera.layers);
+  gl::LightsBlock lights = lights_block(frame, suns, camera.layers);
+  // A camera that sees no shadow receiver (an overlay of unlit quads, say) costs no shadow maps.
+  const auto receives = [](const Prepared& p) { return p.item->receives_shadows && !p.material->unlit; };
+  if (std::any_of(opaque.begin(), opaque.end(), receives) || std::any_of(blended.begin(), blended.end(), receives)) {
+    render_shadows(s, assets, frame, v, camera, casters, suns, lights);
+  }
+  glNamedBufferSubData(s.lights_block, 0, sizeof(gl::LightsBlock), &lights);
+  glBindBufferBase(GL_UNIFORM_BUFFER, gl::kBindLights, s.lights_block);
+
+  float env_intensity = 0.0f, env_mips = 0.0f;
+  if (camera.environment) {
+    const GLuint diffuse = texture_for(s, assets.images, camera.environment->diffuse, GL_TEXTURE_CUBE_MAP);
+    const GLuint specular = texture_for(s, assets.images, camera.environment->specular, GL_TEXTURE_CUBE_MAP);
+    const Image* spec_image = assets.images.get(camera.environment->specular);
+    if (diffuse && specular && spec_image && spec_image->dimension == ImageDimension::Cube) {
+      glBindTextureUnit(gl::kUnitEnvDiffuse, diffuse);
+      glBindTextureUnit(gl::kUnitEnvSpecular, specular);
+      env_intensity = camera.environment->intensity;
+      env_mips = static_cast<float>(spec_image->generate_mips && spec_image->mip_levels == 1
+                                        ? full_chain(spec_image->size)
+                                        : spec_image->mip_levels);
+    }
+  }
+  if (env_intensity == 0.0f) {
+    glBindTextureUnit(gl::kUnitEnvDiffuse, s.black_cube);
+    glBindTextureUnit(gl::kUnitEnvSpecular, s.black_cube);
+  }
+  glBindTextureUnit(gl::kUnitShadow, s.shadow_maps);
+  glBindTextureUnit(gl::kUnitLightmap, s.white);
+
+  upload_view(s, view_block(v, camera, frame, env_intensity, env_mips));
+  glBindFramebuffer(GL_FRAMEBUFFER, s.scene_framebuffer);
+  glViewport(static_cast<GLint>(v.origin.x), static_cast<GLint>(v.origin.y), static_cast<GLsizei>(v.size.x),
+             static_cast<GLsizei>(v.size.y));
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(static_cast<GLint>(v.origin.x), static_cast<GLint>(v.origin.y), static_cast<GLsizei>(v.size.x),
+            static_cast<GLsizei>(v.size.y));
+  glDepthMask(GL_TRUE);
+  glClearDepth(0.0);  // reversed depth: 0 is infinitely far
+  GLbitfield clear = GL_DEPTH_BUFFER_BIT;
+  if (camera.clear != ClearMode::None) {
+    const Color c = camera.clear == ClearMode::Custom ? camera.clear_color : frame.clear_color;
+    // The clear colour is shown as is: it is not scaled by the exposure.
+    glClearColor(c.r, c.g, c.b, c.a);
+    clear |= GL_COLOR_BUFFER_BIT;
+  }
+  glClear(clear);
+  glDisable(GL_SCISSOR_TEST);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_GREATER);
+
+  // Opaque grouped by program and material; blended far to near.
+  std::stable_sort(opaque.begin(), opaque.end(), [](const Prepared& a, const Prepared& b) {
+    const std::uint32_t ea = a.material->extension ? a.material->extension->id.value : 0;
+    const std::uint32_t eb = b.material->extension ? b.material->extension->id.value : 0;
+    return std::tie(ea, a.item->material.index, a.item->mesh.index) <
+           std::tie(eb, b.item->material.index, b.item->mesh.index);
+  });
+  const glm::vec3 eye(camera.world[3]);
+  std::stable_sort(blended.begin(), blended.end(), [&](const Prepared& a, const Prepared& b) {
+    return glm::length(a.sphere.centre - eye) > glm::length(b.sphere.centre - eye);
+  });
+  PassFeatures pass;
+  pass.fog = camera.fog.has_value();
+  pass.environment = env_intensity > 0.0f;
+  pass.point_lights = lights.counts.y > 0;
+  pass.shadows = std::any_of(lights.directional, lights.directional + lights.counts.x,
+                             [](const gl::DirectionalLightBlock& d) { return d.shadow.w >= 0.0f; });
+  if (camera.ambient_occlusion && s.samples == 1 && !opaque.empty()) {
+    pass.ambient_occlusion = occlude(s, assets, frame, v, *camera.ambient_occlusion, opaque);
+  }
+  draw_items(s, assets, frame, opaque, false, pass);
+  if (camera.skybox) draw_skybox(s, assets, *camera.skybox);
+  if (!blended.empty()) {
+    const auto w = static_cast<GLsizei>(s.size.x), h = static_cast<GLsizei>(s.size.y);
+    glBlitNamedFramebuffer(s.scene_framebuffer, s.scene_depth_framebuffer, 0, 0, w, h, 0, 0, w, h,
+                           GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    glBindTextureUnit(gl::kUnitSceneDepth, s.scene_depth);
+  }
+  draw_items(s, assets, frame, blended, true, pass);
+  glDisable(GL_BLEND);
+}
+
+}  // namespace render::gl

@@ -1,0 +1,824 @@
+#include "engine/render/shaders.h"
+
+namespace render::shaders {
+namespace {
+
+constexpr std::string_view kVersion = "#version 450 core\n";
+
+constexpr std::string_view kViewBlock = R"(
+layout(std140, binding = 0) uniform View {
+  mat4 view_proj;
+  mat4 view_matrix;
+  mat4 inverse_view;
+  mat4 projection;
+  mat4 inverse_projection;
+  vec4 camera_position;   // w: exposure
+  vec4 viewport;          // x, y, width, height in pixels
+  vec4 fog_color;
+  vec4 fog_light_color;   // rgb scaled by its alpha; a: on when > 0
+  vec4 fog_params;        // x: falloff (-1 none), y, z: falloff values, w: light exponent
+  vec4 fog_extinction;
+  vec4 fog_inscattering;
+  vec4 globals;           // x: time, y: environment intensity (0: none), z: specular mip count
+} view;
+)";
+
+constexpr std::string_view kLightsBlock = R"(
+struct DirectionalLight {
+  vec4 color;               // rgb: colour x illuminance
+  vec4 direction_to_light;  // xyz
+  vec4 shadow;              // x: depth bias, y: normal bias, z: cascades, w: first layer (-1: none)
+  vec4 cascade_far;
+  vec4 texel_size;
+  mat4 cascade_matrix[4];
+};
+struct PointLight {
+  vec4 position_radius;
+  vec4 color_inverse_range_squared;  // rgb: colour x intensity / 4 pi
+  vec4 spot_direction;               // w: 1 for a spot light
+  vec4 spot_params;                  // x: scale, y: offset of the cone fade
+};
+layout(std140, binding = 1) uniform Lights {
+  vec4 ambient;   // rgb: colour x brightness
+  ivec4 counts;   // x: directional, y: point
+  DirectionalLight directional[4];
+  PointLight points[128];
+} lights;
+)";
+
+constexpr std::string_view kMaterialBlock = R"(
+layout(std140, binding = 2) uniform Material {
+  vec4 base_color;
+  vec4 emissive;
+  vec4 params;   // perceptual roughness, metallic, reflectance, alpha cutoff
+  uvec4 flags;   // x: textures present, y: alpha mode, z: switches
+  vec4 uv_row0;
+  vec4 uv_row1;
+} material;
+const uint TEX_BASE = 1u, TEX_EMISSIVE = 2u, TEX_METALLIC_ROUGHNESS = 4u, TEX_NORMAL = 8u, TEX_OCCLUSION = 16u;
+const uint MODE_OPAQUE = 0u, MODE_MASK = 1u, MODE_BLEND = 2u, MODE_PREMULTIPLIED = 3u, MODE_ADD = 4u,
+           MODE_MULTIPLY = 5u;
+const uint FLAG_UNLIT = 1u, FLAG_DOUBLE_SIDED = 2u, FLAG_FOG = 4u, FLAG_FLIP_NORMAL_Y = 8u;
+layout(binding = 0) uniform sampler2D base_color_texture;
+layout(binding = 1) uniform sampler2D emissive_texture;
+layout(binding = 2) uniform sampler2D metallic_roughness_texture;
+layout(binding = 3) uniform sampler2D normal_map_texture;
+layout(binding = 4) uniform sampler2D occlusion_texture;
+vec2 material_uv(vec2 uv) {
+  return vec2(dot(material.uv_row0.xyz, vec3(uv, 1.0)), dot(material.uv_row1.xyz, vec3(uv, 1.0)));
+}
+)";
+
+constexpr std::string_view kDrawUniforms = R"(
+layout(location = 2) uniform vec4 u_lightmap_rect;
+layout(location = 3) uniform vec4 u_draw;  // x: lightmap exposure (0: none)
+layout(location = 4) uniform uint u_joint_offset;
+layout(location = 5) uniform uint u_instance_offset;  // the draw's first entry in the instance list
+)";
+
+constexpr std::string_view kVaryings = R"(
+  vec3 world_position;
+  vec3 world_normal;
+  vec4 world_tangent;
+  vec2 uv0;
+  vec2 uv1;
+  vec4 color;
+)";
+
+constexpr std::string_view kVertexMain = R"(
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec2 a_uv0;
+layout(location = 3) in vec2 a_uv1;
+layout(location = 4) in vec4 a_tangent;
+layout(location = 5) in vec4 a_color;
+layout(location = 6) in uvec4 a_joints;
+layout(location = 7) in vec4 a_weights;
+#ifdef SKINNED
+layout(std430, binding = 4) readonly buffer Joints { mat4 joints[]; };
+#endif
+struct Instance {
+  mat4 model;
+  mat4 normal_matrix;
+};
+layout(std430, binding = 5) readonly buffer Instances { Instance instances[]; };
+// The depth prepass and the main pass must agree on every depth to the last bit.
+invariant gl_Position;
+void main() {
+  uint instance = u_instance_offset + uint(gl_InstanceID);
+  mat4 model = instances[instance].model;
+  mat3 normal_matrix = mat3(instances[instance].normal_matrix);
+#ifdef SKINNED
+  model = a_weights.x * joints[u_joint_offset + a_joints.x] + a_weights.y * joints[u_joint_offset + a_joints.y] +
+          a_weights.z * joints[u_joint_offset + a_joints.z] + a_weights.w * joints[u_joint_offset + a_joints.w];
+  normal_matrix = transpose(inverse(mat3(model)));
+#endif
+  vec4 world = model * vec4(a_position, 1.0);
+  v.world_position = world.xyz;
+  v.world_normal = normal_matrix * a_normal;
+  v.world_tangent = vec4(mat3(model) * a_tangent.xyz, a_tangent.w);
+  v.uv0 = a_uv0;
+  v.uv1 = u_lightmap_rect.xy + a_uv1 * (u_lightmap_rect.zw - u_lightmap_rect.xy);
+  v.color = a_color;
+  gl_Position = view.view_proj * world;
+}
+)";
+
+constexpr std::string_view kPbrInput = R"(
+struct PbrInput {
+  vec4 base_color;
+  vec3 emissive;
+  float emissive_exposure;   // 1: emissive is scaled by the exposure like light, 0: taken as is
+  float perceptual_roughness;
+  float metallic;
+  float reflectance;
+  float occlusion;
+  vec3 N;                    // shading normal (normal map applied)
+  vec3 geometric_normal;
+  vec3 V;                    // towards the eye
+  vec3 world_position;
+  vec2 uv;                   // material texture coordinates (UV transform applied)
+  vec2 uv1;
+  bool unlit;
+  bool fog;
+  bool front_facing;
+};
+)";
+
+constexpr std::string_view kExtensionTextures = R"(
+layout(binding = 9) uniform sampler2D ext_texture0;
+layout(binding = 10) uniform sampler2D ext_texture1;
+layout(binding = 11) uniform sampler2D ext_texture2;
+layout(binding = 12) uniform sampler2D ext_texture3;
+// The depth of the opaque scene behind this fragment; valid for blended materials (soft edges where a
+// surface meets the scene). Reversed: 1 at the near plane, 0 infinitely far.
+layout(binding = 13) uniform sampler2D scene_depth;
+float scene_depth_raw() { return texelFetch(scene_depth, ivec2(gl_FragCoord.xy), 0).r; }
+// Distance along the view axis of a reversed depth value, in world units.
+float view_distance(float raw_depth) {
+  vec4 p = view.inverse_projection * vec4(0.0, 0.0, raw_depth, 1.0);
+  return -p.z / p.w;
+}
+)";
+
+constexpr std::string_view kNoExtension = R"(
+void extend_material(inout PbrInput pbr) {}
+vec4 extend_output(PbrInput pbr, vec4 lit) { return lit; }
+)";
+
+// Physically based lighting: GGX distribution, height-correlated Smith visibility, Schlick
+// Fresnel and Burley diffuse; ambient light through the analytic split-sum approximation.
+constexpr std::string_view kLighting = R"(
+layout(binding = 5) uniform sampler2DArrayShadow shadow_maps;
+layout(binding = 6) uniform sampler2D lightmap_texture;
+layout(binding = 7) uniform samplerCube environment_diffuse;
+layout(binding = 8) uniform samplerCube environment_specular;
+const float PI = 3.141592653589793;
+
+float D_GGX(float roughness, float NoH) {
+  float oneMinusNoHSquared = 1.0 - NoH * NoH;
+  float a = NoH * roughness;
+  float k = roughness / (oneMinusNoHSquared + a * a);
+  return k * k * (1.0 / PI);
+}
+float V_SmithGGXCorrelated(float roughness, float NoV, float NoL) {
+  float a2 = roughness * roughness;
+  float lambdaV = NoL * sqrt((NoV - a2 * NoV) * NoV + a2);
+  float lambdaL = NoV * sqrt((NoL - a2 * NoL) * NoL + a2);
+  return 0.5 / (lambdaV + lambdaL);
+}
+vec3 F_Schlick3(vec3 f0, float f90, float VoH) { return f0 + (f90 - f0) * pow(1.0 - VoH, 5.0); }
+float F_Schlick(float f0, float f90, float VoH) { return f0 + (f90 - f0) * pow(1.0 - VoH, 5.0); }
+float Fd_Burley(float roughness, float NoV, float NoL, float LoH) {
+  float f90 = 0.5 + 2.0 * roughness * LoH * LoH;
+  return F_Schlick(1.0, f90, NoL) * F_Schlick(1.0, f90, NoV) * (1.0 / PI);
+}
+vec2 F_AB(float perceptual_roughness, float NoV) {
+  const vec4 c0 = vec4(-1.0, -0.0275, -0.572, 0.022);
+  const vec4 c1 = vec4(1.0, 0.0425, 1.04, -0.04);
+  vec4 r = perceptual_roughness * c0 + c1;
+  float a004 = min(r.x * r.x, exp2(-9.28 * NoV)) * r.x + r.y;
+  return vec2(-1.04, 1.04) * a004 + r.zw;
+}
+vec3 EnvBRDFApprox(vec3 f0, vec2 f_ab) { return f0 * f_ab.x + f_ab.y; }
+
+struct Surface {
+  vec3 diffuse_color;
+  vec3 f0;
+  float f90;
+  float roughness;
+  float NoV;
+};
+
+vec3 light_contribution(Surface s, vec3 N, vec3 V, vec3 L, vec3 light_color) {
+  vec3 H = normalize(L + V);
+  float NoL = clamp(dot(N, L), 0.0, 1.0);
+  float NoH = clamp(dot(N, H), 0.0, 1.0);
+  float LoH = clamp(dot(L, H), 0.0, 1.0);
+  vec3 specular = D_GGX(s.roughness, NoH) * V_SmithGGXCorrelated(s.roughness, s.NoV, NoL) *
+                  F_Schlick3(s.f0, s.f90, LoH);
+  vec3 diffuse = s.diffuse_color * Fd_Burley(s.roughness, s.NoV, NoL, LoH);
+  return (diffuse + specular) * light_color * NoL;
+}
+
+float distance_attenuation(float distance_squared, float inverse_range_squared) {
+  float factor = distance_squared * inverse_range_squared;
+  float smooth_factor = clamp(1.0 - factor * factor, 0.0, 1.0);
+  return smooth_factor * smooth_factor / max(distance_squared, 0.0001);
+}
+
+float directional_shadow(int index, vec3 world_position, vec3 N) {
+  // Members are read one by one: copying the whole light record costs llvmpipe dearly.
+  vec4 shadow = lights.directional[index].shadow;
+  if (shadow.w < 0.0) return 1.0;
+  float depth = -(view.view_matrix * vec4(world_position, 1.0)).z;
+  vec4 far_bounds = lights.directional[index].cascade_far;
+  int cascades = int(shadow.z);
+  int cascade = cascades;
+  for (int i = cascades - 1; i >= 0; --i) {
+    if (depth < far_bounds[i]) cascade = i;
+  }
+  if (cascade >= cascades) return 1.0;
+  vec3 offset = lights.directional[index].direction_to_light.xyz * shadow.x +
+                N * shadow.y * lights.directional[index].texel_size[cascade];
+  vec4 clip = lights.directional[index].cascade_matrix[cascade] * vec4(world_position + offset, 1.0);
+  vec3 ndc = clip.xyz / clip.w;
+  vec2 uv = ndc.xy * 0.5 + 0.5;
+  if (any(lessThan(uv, vec2(0.0))) || any(greaterThan(uv, vec2(1.0))) || ndc.z > 1.0) return 1.0;
+  float layer = shadow.w + float(cascade);
+  // Four bilinear comparisons a texel apart: a 3 x 3 texel footprint with soft weights.
+  vec2 texel = 1.0 / vec2(textureSize(shadow_maps, 0).xy);
+  float sum = texture(shadow_maps, vec4(uv + vec2(-0.5, -0.5) * texel, layer, ndc.z)) +
+              texture(shadow_maps, vec4(uv + vec2(0.5, -0.5) * texel, layer, ndc.z)) +
+              texture(shadow_maps, vec4(uv + vec2(-0.5, 0.5) * texel, layer, ndc.z)) +
+              texture(shadow_maps, vec4(uv + vec2(0.5, 0.5) * texel, layer, ndc.z));
+  return sum * 0.25;
+}
+
+#ifdef AMBIENT_OCCLUSION
+layout(binding = 14) uniform sampler2D ambient_occlusion;
+layout(location = 6) uniform vec2 u_target_size;
+#endif
+
+vec4 apply_lighting(PbrInput pbr, float lightmap_exposure) {
+#ifdef AMBIENT_OCCLUSION
+  pbr.occlusion *= texture(ambient_occlusion, gl_FragCoord.xy / u_target_size).r;
+#endif
+  float perceptual_roughness = clamp(pbr.perceptual_roughness, 0.089, 1.0);
+  Surface s;
+  s.roughness = perceptual_roughness * perceptual_roughness;
+  s.NoV = max(dot(pbr.N, pbr.V), 0.0001);
+  s.diffuse_color = pbr.base_color.rgb * (1.0 - pbr.metallic);
+  s.f0 = 0.16 * pbr.reflectance * pbr.reflectance * (1.0 - pbr.metallic) + pbr.base_color.rgb * pbr.metallic;
+  s.f90 = clamp(dot(s.f0, vec3(50.0 * 0.33)), 0.0, 1.0);
+
+  vec3 direct = vec3(0.0);
+  for (int i = 0; i < lights.counts.x; ++i) {
+#ifdef SHADOWS
+    float shadow = directional_shadow(i, pbr.world_position, pbr.geometric_normal);
+#else
+    float shadow = 1.0;
+#endif
+    direct += light_contribution(s, pbr.N, pbr.V, lights.directional[i].direction_to_light.xyz,
+                                 lights.directional[i].color.rgb) * shadow;
+  }
+#ifdef POINT_LIGHTS
+  for (int i = 0; i < lights.counts.y; ++i) {
+    vec3 to_light = lights.points[i].position_radius.xyz - pbr.world_position;
+    float d2 = dot(to_light, to_light);
+    float attenuation = distance_attenuation(d2, lights.points[i].color_inverse_range_squared.w);
+    vec3 L = to_light * inversesqrt(max(d2, 1e-8));
+    vec4 spot = lights.points[i].spot_direction;
+    if (spot.w > 0.0) {
+      float cone = clamp(dot(-L, spot.xyz) * lights.points[i].spot_params.x + lights.points[i].spot_params.y, 0.0, 1.0);
+      attenuation *= cone * cone;
+    }
+    direct += light_contribution(s, pbr.N, pbr.V, L,
+                                 lights.points[i].color_inverse_range_squared.rgb) * attenuation;
+  }
+#endif
+
+  vec3 diffuse_ambient = EnvBRDFApprox(s.diffuse_color, F_AB(1.0, s.NoV));
+  vec3 specular_ambient = EnvBRDFApprox(s.f0, F_AB(perceptual_roughness, s.NoV));
+  vec3 indirect = (diffuse_ambient + specular_ambient) * lights.ambient.rgb * pbr.occlusion;
+#ifdef LIGHTMAP
+  indirect += texture(lightmap_texture, pbr.uv1).rgb * lightmap_exposure * s.diffuse_color;
+#endif
+#ifdef ENVIRONMENT
+  {
+    vec3 R = reflect(-pbr.V, pbr.N);
+    vec3 irradiance = texture(environment_diffuse, pbr.N).rgb;
+    vec3 radiance = textureLod(environment_specular, R, perceptual_roughness * max(view.globals.z - 1.0, 0.0)).rgb;
+    indirect += (diffuse_ambient * irradiance + specular_ambient * radiance) * view.globals.y * pbr.occlusion;
+  }
+#endif
+  float exposure = view.camera_position.w;
+  vec3 emissive = pbr.emissive * mix(1.0, exposure, pbr.emissive_exposure);
+  return vec4((direct + indirect) * exposure + emissive, pbr.base_color.a);
+}
+
+vec4 apply_fog(vec4 color, vec3 world_position) {
+  int falloff = int(view.fog_params.x);
+  if (falloff < 0) return color;
+  vec3 to_fragment = world_position - view.camera_position.xyz;
+  float distance = length(to_fragment);
+  vec3 fog_color = view.fog_color.rgb;
+  if (view.fog_light_color.a > 0.0) {
+    vec3 dir = to_fragment / max(distance, 1e-6);
+    vec3 scattering = vec3(0.0);
+    for (int i = 0; i < lights.counts.x; ++i) {
+      scattering += pow(max(dot(dir, lights.directional[i].direction_to_light.xyz), 0.0), view.fog_params.w) *
+                    lights.directional[i].color.rgb * view.camera_position.w;
+    }
+    fog_color += scattering * view.fog_light_color.rgb;
+  }
+  if (falloff == 3) {
+    vec3 extinction = exp(-distance * view.fog_extinction.rgb);
+    vec3 inscattering = exp(-distance * view.fog_inscattering.rgb);
+    return vec4(color.rgb * extinction + fog_color * (1.0 - inscattering) * view.fog_color.a, color.a);
+  }
+  float intensity;
+  if (falloff == 0) {
+    intensity = 1.0 - clamp((view.fog_params.z - distance) / (view.fog_params.z - view.fog_params.y), 0.0, 1.0);
+  } else if (falloff == 1) {
+    intensity = 1.0 - 1.0 / exp(distance * view.fog_params.y);
+  } else {
+    float d = distance * view.fog_params.y;
+    intensity = 1.0 - 1.0 / exp(d * d);
+  }
+  return vec4(mix(color.rgb, fog_color, intensity * view.fog_color.a), color.a);
+}
+)";
+
+constexpr std::string_view kFragmentMain = R"(
+layout(location = 0) out vec4 out_color;
+
+// Tangent frame from screen-space derivatives, for meshes without tangents.
+mat3 derivative_frame(vec3 N, vec3 p, vec2 uv) {
+  vec3 dp1 = dFdx(p), dp2 = dFdy(p);
+  vec2 duv1 = dFdx(uv), duv2 = dFdy(uv);
+  vec3 dp2perp = cross(dp2, N), dp1perp = cross(N, dp1);
+  vec3 T = dp2perp * duv1.x + dp1perp * duv2.x;
+  vec3 B = dp2perp * duv1.y + dp1perp * duv2.y;
+  float invmax = inversesqrt(max(dot(T, T), dot(B, B)));
+  return mat3(T * invmax, B * invmax, N);
+}
+
+PbrInput standard_input() {
+  PbrInput pbr;
+  uint textures = material.flags.x;
+  uint switches = material.flags.z;
+  pbr.uv = material_uv(v.uv0);
+  pbr.uv1 = v.uv1;
+  pbr.front_facing = gl_FrontFacing;
+  pbr.base_color = material.base_color * v.color;
+#ifdef BASE_TEXTURE
+  pbr.base_color *= texture(base_color_texture, pbr.uv);
+#endif
+  pbr.emissive = material.emissive.rgb;
+  pbr.emissive_exposure = material.emissive.a;
+#ifdef EMISSIVE_TEXTURE
+  pbr.emissive *= texture(emissive_texture, pbr.uv).rgb;
+#endif
+  pbr.perceptual_roughness = material.params.x;
+  pbr.metallic = material.params.y;
+  pbr.reflectance = material.params.z;
+#ifdef METALLIC_ROUGHNESS_TEXTURE
+  vec4 mr = texture(metallic_roughness_texture, pbr.uv);
+  pbr.perceptual_roughness *= mr.g;
+  pbr.metallic *= mr.b;
+#endif
+#ifdef OCCLUSION_TEXTURE
+  pbr.occlusion = texture(occlusion_texture, pbr.uv).r;
+#else
+  pbr.occlusion = 1.0;
+#endif
+  pbr.world_position = v.world_position;
+  pbr.V = normalize(view.camera_position.xyz - v.world_position);
+  if (view.projection[3][3] == 1.0) pbr.V = normalize(view.inverse_view[2].xyz);  // orthographic
+  vec3 N = normalize(v.world_normal);
+#ifdef DOUBLE_SIDED
+  if (!gl_FrontFacing) N = -N;
+#endif
+  pbr.geometric_normal = N;
+#ifdef NORMAL_MAP
+  vec3 Nt = texture(normal_map_texture, pbr.uv).rgb * 2.0 - 1.0;
+  if ((switches & FLAG_FLIP_NORMAL_Y) != 0u) Nt.y = -Nt.y;
+#ifdef MESH_TANGENTS
+  vec3 T = normalize(v.world_tangent.xyz - N * dot(N, v.world_tangent.xyz));
+  vec3 B = cross(N, T) * v.world_tangent.w;
+#ifdef DOUBLE_SIDED
+  if (!gl_FrontFacing) { T = -T; B = -B; }
+#endif
+  mat3 tbn = mat3(T, B, N);
+#else
+  mat3 tbn = derivative_frame(N, v.world_position, v.uv0);
+#endif
+  N = normalize(tbn * Nt);
+#endif
+  pbr.N = N;
+#ifdef UNLIT
+  pbr.unlit = true;
+#else
+  pbr.unlit = false;
+#endif
+#ifdef FOG
+  pbr.fog = true;
+#else
+  pbr.fog = false;
+#endif
+  return pbr;
+}
+
+void main() {
+  PbrInput pbr = standard_input();
+  extend_material(pbr);
+  uint alpha_mode = material.flags.y;
+#ifdef ALPHA_MASK
+  if (pbr.base_color.a < material.params.w) discard;
+#endif
+  if (alpha_mode == MODE_MASK || alpha_mode == MODE_OPAQUE) pbr.base_color.a = 1.0;
+#ifdef UNLIT
+  vec4 lit = pbr.base_color;
+#else
+  vec4 lit = apply_lighting(pbr, u_draw.x);
+#endif
+#ifdef FOG
+  lit = apply_fog(lit, pbr.world_position);
+#endif
+  lit = extend_output(pbr, lit);
+  if (alpha_mode == MODE_BLEND || alpha_mode == MODE_MULTIPLY) {
+    lit.rgb *= lit.a;
+  } else if (alpha_mode == MODE_ADD) {
+    lit = vec4(lit.rgb * lit.a, 0.0);
+  }
+  out_color = lit;
+}
+)";
+
+constexpr std::string_view kShadowMain = R"(
+void main() {
+#ifdef ALPHA_MASK
+  float alpha = material.base_color.a * v.color.a;
+#ifdef BASE_TEXTURE
+  alpha *= texture(base_color_texture, material_uv(v.uv0)).a;
+#endif
+  if (alpha < material.params.w) discard;
+#endif
+}
+)";
+
+// The depth and normal prepass: view-space normals for ambient occlusion.
+constexpr std::string_view kPrepassMain = R"(
+layout(location = 0) out vec4 out_normal;
+void main() {
+#ifdef ALPHA_MASK
+  float alpha = material.base_color.a * v.color.a;
+#ifdef BASE_TEXTURE
+  alpha *= texture(base_color_texture, material_uv(v.uv0)).a;
+#endif
+  if (alpha < material.params.w) discard;
+#endif
+  vec3 N = normalize(v.world_normal);
+#ifdef DOUBLE_SIDED
+  if (!gl_FrontFacing) N = -N;
+#endif
+  out_normal = vec4(normalize(mat3(view.view_matrix) * N), 1.0);
+}
+)";
+
+// Screen-space ambient occlusion at half size: samples in the hemisphere around each surface point,
+// each counted as occluded when the scene's depth there lies in front of it by less than the
+// assumed thickness of objects.
+constexpr std::string_view kAmbientOcclusion = R"(
+in vec2 uv;
+layout(location = 0) out vec4 out_ao;
+layout(binding = 0) uniform sampler2D scene_depth;
+layout(binding = 1) uniform sampler2D scene_normals;
+layout(location = 0) uniform vec2 u_target_size;
+layout(location = 1) uniform vec4 u_settings;  // radius, intensity, thickness, samples
+
+vec3 view_position(vec2 pixel, float depth) {
+  vec2 ndc = (pixel - view.viewport.xy) / view.viewport.zw * 2.0 - 1.0;
+  vec4 p = view.inverse_projection * vec4(ndc, depth, 1.0);
+  return p.xyz / p.w;
+}
+
+void main() {
+  // Positions are rebuilt at the centres of the depth texels they were read from.
+  vec2 pixel = floor(uv * u_target_size) + 0.5;
+  float depth = texelFetch(scene_depth, ivec2(pixel), 0).r;
+  if (depth <= 0.0) { out_ao = vec4(1.0); return; }  // the sky: nothing to occlude
+  vec3 P = view_position(pixel, depth);
+  vec3 N = normalize(texelFetch(scene_normals, ivec2(pixel), 0).xyz);
+  vec3 T = normalize(abs(N.y) < 0.99 ? cross(N, vec3(0.0, 1.0, 0.0)) : cross(N, vec3(1.0, 0.0, 0.0)));
+  vec3 B = cross(N, T);
+  float noise = fract(52.9829189 * fract(dot(pixel, vec2(0.06711056, 0.00583715))));
+  int samples = int(u_settings.w);
+  float occluded = 0.0;
+  for (int i = 0; i < samples; ++i) {
+    float t = (float(i) + 0.5) / float(samples);
+    float phi = float(i) * 2.39996323 + noise * 6.2831853;
+    float cos_theta = 1.0 - t;
+    float sin_theta = sqrt(1.0 - cos_theta * cos_theta);
+    float scale = mix(0.1, 1.0, t * t);
+    vec3 k = vec3(cos(phi) * sin_theta, sin(phi) * sin_theta, cos_theta) * scale * u_settings.x;
+    vec3 S = P + T * k.x + B * k.y + N * k.z;
+    vec4 clip = view.projection * vec4(S, 1.0);
+    vec2 sample_pixel = floor((clip.xy / clip.w * 0.5 + 0.5) * view.viewport.zw + view.viewport.xy) + 0.5;
+    if (any(lessThan(sample_pixel, vec2(0.0))) || any(greaterThanEqual(sample_pixel, u_target_size))) continue;
+    float scene = texelFetch(scene_depth, ivec2(sample_pixel), 0).r;
+    float scene_z = view_position(sample_pixel, scene).z;
+    float in_front = scene_z - S.z;  // how far the scene's surface lies in front of the sample
+    if (in_front > 0.02 * u_settings.x && in_front < u_settings.z + u_settings.x) occluded += 1.0;
+  }
+  out_ao = vec4(vec3(clamp(1.0 - u_settings.y * occluded / float(max(samples, 1)), 0.0, 1.0)), 1.0);
+}
+)";
+
+// A 4 x 4 box blur that hides the noise of the occlusion samples.
+constexpr std::string_view kAmbientOcclusionBlur = R"(
+in vec2 uv;
+layout(location = 0) out vec4 out_ao;
+layout(binding = 0) uniform sampler2D source;
+void main() {
+  vec2 texel = 1.0 / vec2(textureSize(source, 0));
+  float sum = 0.0;
+  for (int y = -2; y < 2; ++y) {
+    for (int x = -2; x < 2; ++x) sum += texture(source, uv + (vec2(x, y) + 0.5) * texel).r;
+  }
+  out_ao = vec4(vec3(sum / 16.0), 1.0);
+}
+)";
+
+constexpr std::string_view kFullscreenVertex = R"(
+out vec2 uv;
+void main() {
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+  uv = p;
+  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+constexpr std::string_view kTonemap = R"(
+in vec2 uv;
+layout(location = 0) out vec4 out_color;
+layout(binding = 0) uniform sampler2D source;
+layout(location = 0) uniform int u_operator;
+layout(location = 1) uniform vec4 u_grading;  // exposure (stops), pre-saturation, post-saturation, gamma
+
+float luminance(vec3 c) { return dot(c, vec3(0.2126, 0.7152, 0.0722)); }
+
+vec3 aces_fitted(vec3 color) {
+  const mat3 input_matrix = mat3(0.59719, 0.07600, 0.02840, 0.35458, 0.90834, 0.13383, 0.04823, 0.01566, 0.83777);
+  const mat3 output_matrix = mat3(1.60475, -0.10208, -0.00327, -0.53108, 1.10813, -0.07276, -0.07367, -0.00605, 1.07602);
+  vec3 v = input_matrix * color;
+  vec3 a = v * (v + 0.0245786) - 0.000090537;
+  vec3 b = v * (0.983729 * v + 0.4329510) + 0.238081;
+  return clamp(output_matrix * (a / b), 0.0, 1.0);
+}
+
+vec3 agx(vec3 color) {
+  const mat3 inset = mat3(0.842479062253094, 0.0423282422610123, 0.0423756549057051, 0.0784335999999992,
+                          0.878468636469772, 0.0784336, 0.0792237451477643, 0.0791661274605434, 0.879142973793104);
+  const mat3 outset = mat3(1.19687900512017, -0.0528968517574562, -0.0529716355144438, -0.0980208811401368,
+                           1.15190312990417, -0.0980434501171241, -0.0990297440797205, -0.0989611768448433,
+                           1.15107367264116);
+  const float min_ev = -12.47393, max_ev = 4.026069;
+  vec3 x = clamp(log2(max(inset * color, vec3(1e-10))), min_ev, max_ev);
+  x = (x - min_ev) / (max_ev - min_ev);
+  vec3 x2 = x * x, x4 = x2 * x2;
+  x = 15.5 * x4 * x2 - 40.14 * x4 * x + 31.96 * x4 - 6.868 * x2 * x + 0.4298 * x2 + 0.1191 * x - 0.00232;
+  return pow(clamp(outset * x, 0.0, 1.0), vec3(2.2));
+}
+
+void main() {
+  vec4 hdr = texture(source, uv);
+  vec3 c = max(hdr.rgb, vec3(0.0)) * exp2(u_grading.x);
+  c = max(mix(vec3(luminance(c)), c, u_grading.y), vec3(0.0));
+  if (u_operator == 1) {
+    c = c / (1.0 + c);
+  } else if (u_operator == 2) {
+    float l = luminance(c);
+    c = l > 0.0 ? c * (1.0 / (1.0 + l)) : c;
+  } else if (u_operator == 3) {
+    c = aces_fitted(c);
+  } else if (u_operator == 4) {
+    c = agx(c);
+  }
+  c = clamp(mix(vec3(luminance(c)), c, u_grading.z), 0.0, 1.0);
+  c = pow(c, vec3(u_grading.w));
+  out_color = vec4(c, 1.0);
+}
+)";
+
+// Bloom: a chain of half-size pictures built with a 13-tap downsample filter (the first step keeps
+// only light above the threshold), then added back up with a 3 x 3 tent filter.
+constexpr std::string_view kBloom = R"(
+in vec2 uv;
+layout(location = 0) out vec4 out_color;
+layout(binding = 0) uniform sampler2D source;
+layout(location = 0) uniform int u_mode;        // 0: first downsample, 1: downsample, 2: upsample
+layout(location = 1) uniform vec2 u_texel;      // of the source
+layout(location = 2) uniform float u_threshold;
+
+vec3 fetch(vec2 offset) { return texture(source, uv + offset * u_texel).rgb; }
+
+vec3 downsample() {
+  vec3 a = fetch(vec2(-2, 2)), b = fetch(vec2(0, 2)), c = fetch(vec2(2, 2));
+  vec3 d = fetch(vec2(-2, 0)), e = fetch(vec2(0, 0)), f = fetch(vec2(2, 0));
+  vec3 g = fetch(vec2(-2, -2)), h = fetch(vec2(0, -2)), i = fetch(vec2(2, -2));
+  vec3 j = fetch(vec2(-1, 1)), k = fetch(vec2(1, 1)), l = fetch(vec2(-1, -1)), m = fetch(vec2(1, -1));
+  return e * 0.125 + (a + c + g + i) * 0.03125 + (b + d + f + h) * 0.0625 + (j + k + l + m) * 0.125;
+}
+
+vec3 upsample() {
+  return (fetch(vec2(-1, 1)) + fetch(vec2(1, 1)) + fetch(vec2(-1, -1)) + fetch(vec2(1, -1)) +
+          2.0 * (fetch(vec2(0, 1)) + fetch(vec2(-1, 0)) + fetch(vec2(1, 0)) + fetch(vec2(0, -1))) +
+          4.0 * fetch(vec2(0, 0))) / 16.0;
+}
+
+void main() {
+  vec3 c;
+  if (u_mode == 2) {
+    c = upsample();
+  } else {
+    c = downsample();
+    if (u_mode == 0 && u_threshold > 0.0) {
+      float brightness = max(c.r, max(c.g, c.b));
+      c *= max(brightness - u_threshold, 0.0) / max(brightness, 1e-5);
+    }
+  }
+  out_color = vec4(c, 1.0);
+}
+)";
+
+// Fast approximate anti-aliasing on the tonemapped picture: blur along the local edge direction when
+// the result stays inside the neighbourhood's brightness range.
+constexpr std::string_view kFxaa = R"(
+in vec2 uv;
+layout(location = 0) out vec4 out_color;
+layout(binding = 0) uniform sampler2D source;
+layout(location = 0) uniform vec2 u_texel;
+float luma(vec3 c) { return dot(sqrt(c), vec3(0.299, 0.587, 0.114)); }
+vec3 at(vec2 p) { return texture(source, p).rgb; }
+void main() {
+  vec3 nw = at(uv + vec2(-1.0, -1.0) * u_texel), ne = at(uv + vec2(1.0, -1.0) * u_texel);
+  vec3 sw = at(uv + vec2(-1.0, 1.0) * u_texel), se = at(uv + vec2(1.0, 1.0) * u_texel);
+  vec3 m = at(uv);
+  float lnw = luma(nw), lne = luma(ne), lsw = luma(sw), lse = luma(se), lm = luma(m);
+  float lmin = min(lm, min(min(lnw, lne), min(lsw, lse)));
+  float lmax = max(lm, max(max(lnw, lne), max(lsw, lse)));
+  vec2 dir = vec2(-((lnw + lne) - (lsw + lse)), (lnw + lsw) - (lne + lse));
+  float reduce = max((lnw + lne + lsw + lse) * (0.25 / 8.0), 1.0 / 128.0);
+  float rcp_min = 1.0 / (min(abs(dir.x), abs(dir.y)) + reduce);
+  dir = clamp(dir * rcp_min, vec2(-8.0), vec2(8.0)) * u_texel;
+  vec3 a = 0.5 * (at(uv + dir * (1.0 / 3.0 - 0.5)) + at(uv + dir * (2.0 / 3.0 - 0.5)));
+  vec3 b = a * 0.5 + 0.25 * (at(uv - dir * 0.5) + at(uv + dir * 0.5));
+  float lb = luma(b);
+  out_color = vec4((lb < lmin || lb > lmax) ? a : b, 1.0);
+}
+)";
+
+// The sky box: drawn at the far plane, so depth testing leaves it only where nothing was drawn.
+constexpr std::string_view kSkyboxVertex = R"(
+out vec3 direction;
+void main() {
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+  vec4 far_point = view.inverse_view * (view.inverse_projection * vec4(p, 1.0, 1.0));
+  direction = far_point.xyz / far_point.w - view.camera_position.xyz;
+  gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+constexpr std::string_view kSkyboxFragment = R"(
+in vec3 direction;
+layout(location = 0) out vec4 out_color;
+layout(binding = 0) uniform samplerCube sky;
+layout(location = 0) uniform float u_brightness;
+void main() {
+  out_color = vec4(texture(sky, normalize(direction)).rgb * u_brightness * view.camera_position.w, 1.0);
+}
+)";
+
+// Full-screen passes see the picture, the last camera's view and lights (with its shadow maps), and
+// the scene depth of the picture (reversed: 1 near, 0 at infinity).
+constexpr std::string_view kPassHeader = R"(
+in vec2 uv;
+layout(location = 0) out vec4 out_color;
+layout(binding = 0) uniform sampler2D source;
+layout(binding = 5) uniform sampler2DArrayShadow shadow_maps;
+layout(binding = 13) uniform sampler2D scene_depth;
+float view_distance(float raw_depth) {
+  vec4 p = view.inverse_projection * vec4(0.0, 0.0, raw_depth, 1.0);
+  return -p.z / p.w;
+}
+)";
+
+constexpr std::string_view kSpriteVertex = R"(
+layout(location = 0) in vec2 a_position;
+layout(location = 1) in vec2 a_uv;
+layout(location = 2) in vec4 a_color;
+layout(location = 3) in vec4 a_clip;
+layout(location = 4) in vec4 a_local;         // xy: position in the quad from its centre, zw: half size
+layout(location = 5) in vec4 a_border_color;
+layout(location = 6) in vec2 a_shape;         // x: corner radius, y: border width
+layout(location = 0) uniform vec2 u_target_size;
+out vec2 uv;
+out vec4 color;
+out vec2 local;
+flat out vec4 clip;
+flat out vec2 half_size;
+flat out vec4 border_color;
+flat out vec2 shape;
+void main() {
+  uv = a_uv;
+  color = a_color;
+  clip = a_clip;
+  local = a_local.xy;
+  half_size = a_local.zw;
+  border_color = a_border_color;
+  shape = a_shape;
+  vec2 ndc = a_position / u_target_size * 2.0 - 1.0;
+  gl_Position = vec4(ndc.x, -ndc.y, 0.0, 1.0);
+}
+)";
+
+// Quads may round their corners and draw a border inside their edge; both are cut with a signed
+// distance to the rounded box, antialiased over one pixel.
+constexpr std::string_view kSpriteFragment = R"(
+in vec2 uv;
+in vec4 color;
+in vec2 local;
+flat in vec4 clip;
+flat in vec2 half_size;
+flat in vec4 border_color;
+flat in vec2 shape;
+layout(location = 0) out vec4 out_color;
+layout(binding = 0) uniform sampler2D sprite_texture;
+layout(location = 0) uniform vec2 u_target_size;
+float rounded_box(vec2 p, vec2 half_extent, float radius) {
+  vec2 q = abs(p) - half_extent + radius;
+  return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - radius;
+}
+void main() {
+  vec2 p = vec2(gl_FragCoord.x, u_target_size.y - gl_FragCoord.y);
+  if (clip.z >= 0.0 && (p.x < clip.x || p.y < clip.y || p.x > clip.x + clip.z || p.y > clip.y + clip.w)) discard;
+  vec4 fill = texture(sprite_texture, uv) * color;
+  if (shape.x <= 0.0 && shape.y <= 0.0) {
+    out_color = fill;
+    return;
+  }
+  float radius = min(shape.x, min(half_size.x, half_size.y));
+  float outer = rounded_box(local, half_size, radius);
+  float coverage = clamp(0.5 - outer, 0.0, 1.0);
+  if (shape.y > 0.0) {
+    float inner = rounded_box(local, half_size - shape.y, max(radius - shape.y, 0.0));
+    fill = mix(fill, border_color, clamp(0.5 + inner, 0.0, 1.0));
+  }
+  out_color = vec4(fill.rgb, fill.a * coverage);
+}
+)";
+
+std::string join(std::initializer_list<std::string_view> parts) {
+  std::string out;
+  for (std::string_view p : parts) out += p;
+  return out;
+}
+
+}  // namespace
+
+std::string pbr_vertex(std::string_view defines) {
+  return join({kVersion, defines, kViewBlock, kDrawUniforms, "out VsOut {", kVaryings,
+               "} v;\n", kVertexMain});
+}
+
+std::string pbr_fragment(std::string_view defines, std::string_view extension) {
+  return join({kVersion, defines, kViewBlock, kLightsBlock, kMaterialBlock, kDrawUniforms, "in VsOut {", kVaryings, "} v;\n",
+               kPbrInput, kExtensionTextures, "#line 1 1\n", extension.empty() ? kNoExtension : extension,
+               "\n#line 1 2\n", kLighting, kFragmentMain});
+}
+
+std::string shadow_fragment(std::string_view defines) {
+  return join({kVersion, defines, kViewBlock, kMaterialBlock, "in VsOut {", kVaryings, "} v;\n", kShadowMain});
+}
+
+std::string prepass_fragment(std::string_view defines) {
+  return join({kVersion, defines, kViewBlock, kMaterialBlock, "in VsOut {", kVaryings, "} v;\n", kPrepassMain});
+}
+std::string ambient_occlusion_fragment() { return join({kVersion, kViewBlock, kAmbientOcclusion}); }
+std::string ambient_occlusion_blur_fragment() { return join({kVersion, kAmbientOcclusionBlur}); }
+
+std::string fullscreen_vertex() { return join({kVersion, kFullscreenVertex}); }
+std::string tonemap_fragment() { return join({kVersion, kTonemap}); }
+std::string fullscreen_pass_fragment(std::string_view body) {
+  return join({kVersion, kViewBlock, kLightsBlock, kPassHeader, "#line 1 1\n", body});
+}
+std::string skybox_vertex() { return join({kVersion, kViewBlock, kSkyboxVertex}); }
+std::string skybox_fragment() { return join({kVersion, kViewBlock, kSkyboxFragment}); }
+std::string fxaa_fragment() { return join({kVersion, kFxaa}); }
+std::string bloom_fragment() { return join({kVersion, kBloom}); }
+std::string sprite_vertex() { return join({kVersion, kSpriteVertex}); }
+std::string sprite_fragment() { return join({kVersion, kSpriteFragment}); }
+
+}  // namespace render::shaders

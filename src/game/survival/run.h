@@ -1,0 +1,41 @@
+#pragma once
+
+// Survival: fighter 0 holds out against a swarm of hovering drones that keep spawning, faster and
+// faster; on the forest map they spawn in rings around the player. The run ends when the player dies.
+
+#include <cstdint>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+#include "game/simulation/simulation.h"
+#include "game/warmup/range.h"
+
+namespace survival {
+
+struct Run {
+  std::vector<warmup::Drone> drones;  // at most 6; a dead record is reused by the next spawn
+  std::vector<glm::vec3> anchors;     // spawn points (not used on the forest map)
+  std::uint64_t live_count = 0;
+  float clock = 0.0f;
+  std::uint32_t kills = 0;  // saturating
+  float spawn_timer = 4.0f;
+  std::uint32_t spawns = 0;
+  std::uint64_t shot_counter = 0;
+  float final_time = 0.0f;
+  std::uint8_t active = 0;
+  std::uint8_t forest = 0;
+  std::uint8_t over = 0;
+  std::uint8_t hold = 0;  // the step does nothing while set
+};
+
+simulation::Simulation start(Run& run, const world::Arena& arena, MapId map);
+std::vector<warmup::Event> step(Run& run, simulation::Simulation& sim, const world::Arena& arena, float dt);
+// Tests fighter 0's shots of this step against the live swarm.
+std::vector<warmup::Event> shot_hits(Run& run, simulation::Simulation& sim);
+// Back to idle.
+void clear(Run& run);
+// The survival check's set-up: one still drone 14 m along the fighter's view.
+void place_check_drone(Run& run, const simulation::Fighter& fighter);
+
+}  // namespace survival

@@ -1,0 +1,61 @@
+#include "net/network/cookies.h"
+
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+
+#include "base/text/fold.h"
+
+namespace network {
+
+namespace {
+
+// Signed in front of every cookie (12 bytes) and every spectator key (17 bytes, ending in a separator).
+constexpr std::string_view COOKIE_LABEL = "vantor-join1";
+constexpr std::string_view SPECTATOR_LABEL = "vantor-spectator|";
+static_assert(COOKIE_LABEL.size() == 12 && SPECTATOR_LABEL.size() == 17);
+
+std::array<std::uint8_t, 32> hmac(const void* key, std::size_t key_length, std::string_view message) {
+  std::array<std::uint8_t, 32> out{};
+  unsigned int length = 0;
+  HMAC(EVP_sha256(), key, static_cast<int>(key_length), reinterpret_cast<const unsigned char*>(message.data()),
+       message.size(), out.data(), &length);
+  return out;
+}
+
+bool cookie_shaped(std::string_view text) {
+  if (text.size() != 32) return false;
+  for (const char c : text) {
+    const bool digit = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    if (!digit) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string hello_cookie(const CookieKey& key, const Address& peer, std::uint64_t window) {
+  std::string message(COOKIE_LABEL);
+  message += peer.text();
+  for (int i = 0; i < 8; ++i) message += static_cast<char>((window >> (8 * i)) & 0xFF);
+  const auto mac = hmac(key.data(), key.size(), message);
+  return hex(std::span<const std::uint8_t>(mac.data(), 16));
+}
+
+bool check_hello_cookie(const CookieKey& key, const Address& peer, std::string_view cookie, std::uint64_t unix_now) {
+  if (!cookie_shaped(cookie)) return false;
+  const std::uint64_t window = unix_now / COOKIE_WINDOW_SECONDS;
+  const std::string current = hello_cookie(key, peer, window);
+  const std::string previous = hello_cookie(key, peer, window == 0 ? 0 : window - 1);
+  const bool matches_current = ct_equal(cookie, current);
+  const bool matches_previous = ct_equal(cookie, previous);
+  return matches_current || matches_previous;
+}
+
+std::optional<std::string> spectator_key(std::string_view secret, std::string_view signed_text) {
+  if (signed_text.empty() || text::is_blank(secret)) return std::nullopt;
+  std::string message(SPECTATOR_LABEL);
+  message += signed_text;
+  return hex(hmac(secret.data(), secret.size(), message));
+}
+
+}  // namespace network

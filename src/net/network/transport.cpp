@@ -1,0 +1,375 @@
+#include "net/network/transport.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <openssl/rand.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+
+#include "base/fatal/fatal.h"
+
+namespace network {
+
+namespace {
+
+constexpr std::string_view NOTHING_RESOLVED = "could not resolve to any addresses";
+
+NetError system_error(int code) { return NetError{std::error_code(code, std::generic_category()), {}}; }
+
+// Splits "host:port" and "[v6]:port"; the port is what follows the last ':'.
+bool split_host_port(std::string_view text, std::string& host, std::string& port) {
+  if (!text.empty() && text.front() == '[') {
+    const auto close = text.find(']');
+    if (close == std::string_view::npos || close + 1 >= text.size() || text[close + 1] != ':') return false;
+    host = std::string(text.substr(1, close - 1));
+    port = std::string(text.substr(close + 2));
+    return true;
+  }
+  const auto colon = text.rfind(':');
+  if (colon == std::string_view::npos) return false;
+  host = std::string(text.substr(0, colon));
+  port = std::string(text.substr(colon + 1));
+  return true;
+}
+
+}  // namespace
+
+std::uint16_t Address::port() const {
+  if (is_ipv4()) return ntohs(reinterpret_cast<const sockaddr_in*>(&storage)->sin_port);
+  if (is_ipv6()) return ntohs(reinterpret_cast<const sockaddr_in6*>(&storage)->sin6_port);
+  return 0;
+}
+
+std::string Address::text() const {
+  char buffer[INET6_ADDRSTRLEN] = {};
+  if (is_ipv4()) {
+    const auto* v4 = reinterpret_cast<const sockaddr_in*>(&storage);
+    inet_ntop(AF_INET, &v4->sin_addr, buffer, sizeof buffer);
+    return std::string(buffer) + ":" + std::to_string(port());
+  }
+  if (is_ipv6()) {
+    const auto* v6 = reinterpret_cast<const sockaddr_in6*>(&storage);
+    inet_ntop(AF_INET6, &v6->sin6_addr, buffer, sizeof buffer);
+    std::string out = "[" + std::string(buffer);
+    if (v6->sin6_scope_id != 0) out += "%" + std::to_string(v6->sin6_scope_id);
+    return out + "]:" + std::to_string(port());
+  }
+  return {};
+}
+
+bool Address::is_loopback() const {
+  if (is_ipv4()) {
+    const auto* v4 = reinterpret_cast<const sockaddr_in*>(&storage);
+    return (ntohl(v4->sin_addr.s_addr) >> 24) == 127;
+  }
+  if (is_ipv6()) {
+    const auto* v6 = reinterpret_cast<const sockaddr_in6*>(&storage);
+    return IN6_IS_ADDR_LOOPBACK(&v6->sin6_addr);
+  }
+  return false;
+}
+
+std::vector<std::uint8_t> Address::network_bytes() const {
+  if (is_ipv4()) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&reinterpret_cast<const sockaddr_in*>(&storage)->sin_addr);
+    return {bytes, bytes + 3};
+  }
+  if (is_ipv6()) {
+    const auto* bytes =
+        reinterpret_cast<const std::uint8_t*>(&reinterpret_cast<const sockaddr_in6*>(&storage)->sin6_addr);
+    return {bytes, bytes + 8};
+  }
+  return {};
+}
+
+Address Address::from_raw(const sockaddr* address, socklen_t length) {
+  Address out;
+  if (length > sizeof out.storage) length = sizeof out.storage;
+  std::memcpy(&out.storage, address, length);
+  out.length = length;
+  return out;
+}
+
+bool operator==(const Address& a, const Address& b) {
+  if (a.family() != b.family()) return false;
+  if (a.is_ipv4()) {
+    const auto* x = reinterpret_cast<const sockaddr_in*>(&a.storage);
+    const auto* y = reinterpret_cast<const sockaddr_in*>(&b.storage);
+    return x->sin_port == y->sin_port && x->sin_addr.s_addr == y->sin_addr.s_addr;
+  }
+  if (a.is_ipv6()) {
+    const auto* x = reinterpret_cast<const sockaddr_in6*>(&a.storage);
+    const auto* y = reinterpret_cast<const sockaddr_in6*>(&b.storage);
+    return x->sin6_port == y->sin6_port && x->sin6_flowinfo == y->sin6_flowinfo &&
+           x->sin6_scope_id == y->sin6_scope_id && std::memcmp(&x->sin6_addr, &y->sin6_addr, 16) == 0;
+  }
+  return a.length == b.length && std::memcmp(&a.storage, &b.storage, a.length) == 0;
+}
+
+std::size_t AddressHash::operator()(const Address& address) const {
+  std::size_t h = static_cast<std::size_t>(address.family()) * 1000003u ^ address.port();
+  for (const std::uint8_t byte : address.network_bytes()) h = h * 131 + byte;
+  if (address.is_ipv4()) {
+    h = h * 131 + reinterpret_cast<const std::uint8_t*>(
+                      &reinterpret_cast<const sockaddr_in*>(&address.storage)->sin_addr)[3];
+  }
+  return h;
+}
+
+bool same_network(const Address& a, const Address& b) {
+  if (a.family() != b.family() || a.is_loopback() || b.is_loopback()) return false;
+  const auto x = a.network_bytes();
+  return !x.empty() && x == b.network_bytes();
+}
+
+UdpSocket& UdpSocket::operator=(UdpSocket&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.release();
+  }
+  return *this;
+}
+
+UdpSocket::~UdpSocket() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+NetResult<std::vector<Address>> resolve(std::string_view text) {
+  std::string host;
+  std::string port;
+  if (!split_host_port(text, host, port)) {
+    return NetError{std::make_error_code(std::errc::invalid_argument), "invalid socket address"};
+  }
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_DGRAM;
+  hints.ai_flags = AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  const int status = ::getaddrinfo(host.empty() ? nullptr : host.c_str(), port.c_str(), &hints, &found);
+  if (status != 0) {
+    return NetError{std::make_error_code(std::errc::invalid_argument), gai_strerror(status)};
+  }
+  std::vector<Address> out;
+  for (const addrinfo* entry = found; entry != nullptr; entry = entry->ai_next) {
+    if (entry->ai_family == AF_INET || entry->ai_family == AF_INET6) {
+      out.push_back(Address::from_raw(entry->ai_addr, entry->ai_addrlen));
+    }
+  }
+  ::freeaddrinfo(found);
+  return out;
+}
+
+namespace {
+
+NetResult<UdpSocket> bind_to(const Address& address) {
+  UdpSocket socket(::socket(address.family(), SOCK_DGRAM | SOCK_CLOEXEC, 0));
+  if (!socket.valid()) return system_error(errno);
+  if (address.is_ipv6()) {
+    // "[::]:port" serves IPv6 only, like the IPv4 wildcard serves IPv4 only.
+    const int on = 1;
+    ::setsockopt(socket.fd(), IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
+  }
+  if (::bind(socket.fd(), address.raw(), address.length) != 0) return system_error(errno);
+  return socket;
+}
+
+}  // namespace
+
+NetResult<UdpSocket> open_udp(std::string_view text) {
+  auto resolved = resolve(text);
+  if (!ok(resolved)) return std::get<NetError>(std::move(resolved));
+  const auto& addresses = std::get<0>(resolved);
+  if (addresses.empty()) return NetError{std::make_error_code(std::errc::invalid_argument), std::string(NOTHING_RESOLVED)};
+  NetError last;
+  for (const Address& address : addresses) {
+    auto bound = bind_to(address);
+    if (ok(bound)) return bound;
+    last = std::get<NetError>(std::move(bound));
+  }
+  return last;
+}
+
+NetResult<UdpSocket> open_udp_any(int family) {
+  return open_udp(family == AF_INET6 ? "[::]:0" : "0.0.0.0:0");
+}
+
+std::error_code set_non_blocking(const UdpSocket& socket) {
+  const int flags = ::fcntl(socket.fd(), F_GETFL, 0);
+  if (flags < 0 || ::fcntl(socket.fd(), F_SETFL, flags | O_NONBLOCK) != 0) {
+    return std::error_code(errno, std::generic_category());
+  }
+  return {};
+}
+
+NetResult<Address> local_address(const UdpSocket& socket) {
+  sockaddr_storage storage{};
+  socklen_t length = sizeof storage;
+  if (::getsockname(socket.fd(), reinterpret_cast<sockaddr*>(&storage), &length) != 0) return system_error(errno);
+  return Address::from_raw(reinterpret_cast<const sockaddr*>(&storage), length);
+}
+
+NetResult<DmRoomSocket> bind_udp(std::string_view address, MapId map, bool hunt) {
+  auto opened = open_udp(address);
+  if (!ok(opened)) return std::get<NetError>(std::move(opened));
+  DmRoomSocket room;
+  room.socket = std::get<0>(std::move(opened));
+  if (const std::error_code error = set_non_blocking(room.socket)) return NetError{error, {}};
+  room.status_refill = monotonic_now();
+  room.challenge_refill = room.status_refill;
+  secure_random(room.cookie_key);
+  room.hunt = hunt;
+  room.map = map;
+  return room;
+}
+
+NetResult<DmRoomSocket> bind_udp_default(std::string_view address) { return bind_udp(address, MapId::Courtyard, false); }
+
+std::optional<std::string> encode_datagram(const WireMessage& message) {
+  std::string text = write_wire_message(message);
+  if (text.empty() || text.size() > MAX_SEND_BYTES) return std::nullopt;
+  return text;
+}
+
+bool send_text(const UdpSocket& socket, const Address& peer, std::string_view text) {
+  if (!socket.valid() || peer.length == 0) return false;
+  const ssize_t sent = ::sendto(socket.fd(), text.data(), text.size(), MSG_NOSIGNAL, peer.raw(), peer.length);
+  return sent >= 0;
+}
+
+void send_message(const UdpSocket& socket, const Address& peer, const WireMessage& message) {
+  if (const auto text = encode_datagram(message)) send_text(socket, peer, *text);
+}
+
+std::optional<Received> receive(const UdpSocket& socket, std::span<char> buffer) {
+  sockaddr_storage from{};
+  socklen_t length = sizeof from;
+  const ssize_t got =
+      ::recvfrom(socket.fd(), buffer.data(), buffer.size(), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &length);
+  if (got < 0) return std::nullopt;
+  return Received{static_cast<std::size_t>(got), Address::from_raw(reinterpret_cast<const sockaddr*>(&from), length)};
+}
+
+Instant monotonic_now() {
+  Instant now{};
+  if (::clock_gettime(CLOCK_MONOTONIC, &now) != 0) fatal::end("the monotonic clock cannot be read");
+  return now;
+}
+
+double seconds_between(const Instant& earlier, const Instant& later) {
+  if (before(later, earlier)) return 0.0;
+  return static_cast<double>(later.tv_sec - earlier.tv_sec) +
+         static_cast<double>(later.tv_nsec - earlier.tv_nsec) / 1e9;
+}
+
+float seconds_between_f32(const Instant& earlier, const Instant& later) {
+  if (before(later, earlier)) return 0.0f;
+  time_t secs = later.tv_sec - earlier.tv_sec;
+  long nanos = later.tv_nsec - earlier.tv_nsec;
+  if (nanos < 0) {
+    secs -= 1;
+    nanos += 1000000000L;
+  }
+  return static_cast<float>(secs) + static_cast<float>(nanos) / 1e9f;
+}
+
+Instant add_seconds(const Instant& instant, double seconds) {
+  const double whole = std::floor(seconds);
+  Instant out = instant;
+  out.tv_sec += static_cast<time_t>(whole);
+  out.tv_nsec += static_cast<long>(std::llround((seconds - whole) * 1e9));
+  while (out.tv_nsec >= 1000000000L) {
+    out.tv_nsec -= 1000000000L;
+    out.tv_sec += 1;
+  }
+  return out;
+}
+
+bool before(const Instant& a, const Instant& b) {
+  return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+std::uint64_t unix_seconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return now.tv_sec < 0 ? 0 : static_cast<std::uint64_t>(now.tv_sec);
+}
+
+std::string hex(std::span<const std::uint8_t> bytes) {
+  static constexpr char DIGITS[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (const std::uint8_t byte : bytes) {
+    out += DIGITS[byte >> 4];
+    out += DIGITS[byte & 15];
+  }
+  return out;
+}
+
+bool ct_equal(std::string_view a, std::string_view b) {
+  const std::size_t longer = std::max(a.size(), b.size());
+  std::size_t difference = a.size() ^ b.size();
+  for (std::size_t i = 0; i < longer; ++i) {
+    const unsigned char x = i < a.size() ? static_cast<unsigned char>(a[i]) : 0;
+    const unsigned char y = i < b.size() ? static_cast<unsigned char>(b[i]) : 0;
+    difference |= static_cast<std::size_t>(x ^ y);
+  }
+  return difference == 0;
+}
+
+void secure_random(std::span<std::uint8_t> out) {
+  if (RAND_bytes(out.data(), static_cast<int>(out.size())) != 1) fatal::end("the secure random source failed");
+}
+
+std::uint64_t secure_random_u64() {
+  std::array<std::uint8_t, 8> bytes{};
+  secure_random(bytes);
+  std::uint64_t value = 0;
+  for (const std::uint8_t byte : bytes) value = value << 8 | byte;
+  return value;
+}
+
+std::string session_token() {
+  std::array<std::uint8_t, 16> bytes{};
+  secure_random(bytes);
+  return hex(bytes);
+}
+
+std::optional<InputPacket> sanitize_input(InputPacket packet) {
+  if (!normalize_input(packet)) return std::nullopt;
+  return packet;
+}
+
+std::optional<PilotPacket> sanitize_pilot_input(PilotPacket packet) {
+  if (!normalize_pilot(packet)) return std::nullopt;
+  return packet;
+}
+
+namespace {
+
+template <class T>
+bool counter_advances(T next, T last) {
+  return next >= last && next - last <= MAX_COUNTER_STEP;
+}
+
+}  // namespace
+
+bool input_counters_advance(const InputPacket& next, const InputPacket& last) {
+  return counter_advances(next.fire, last.fire) && counter_advances(next.zoom, last.zoom) &&
+         counter_advances(next.reload, last.reload) && counter_advances(next.jump, last.jump) &&
+         counter_advances(next.swap, last.swap);
+}
+
+bool pilot_counters_advance(const PilotPacket& next, const PilotPacket& last) {
+  return counter_advances<std::uint64_t>(next.rk, last.rk) && counter_advances<std::uint64_t>(next.nt, last.nt) &&
+         counter_advances<std::uint64_t>(next.em, last.em) && counter_advances<std::uint64_t>(next.mk, last.mk);
+}
+
+}  // namespace network

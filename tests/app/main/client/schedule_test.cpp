@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <SDL2/SDL.h>
+
+#include "engine/engine/engine.h"
+#include "client/icon/icon.h"
+#include "app/main/client_app.h"
+#include "app/main/client_capture.h"
+#include "app/main/client_clocks.h"
+#include "client/splash/splash.h"
+
+namespace {
+
+bool runs_before(std::vector<ecs::Label> order, ecs::Label first, ecs::Label second) {
+  const auto a = std::find(order.begin(), order.end(), first), b = std::find(order.begin(), order.end(), second);
+  return a != order.end() && b != order.end() && a < b;
+}
+bool has(std::vector<ecs::Label> order, ecs::Label l) { return std::find(order.begin(), order.end(), l) != order.end(); }
+
+client::ClientRun small_run(Args args) {
+  client::ClientRun run;
+  run.settings.window_width = 960.0f;
+  run.settings.window_height = 540.0f;
+  run.settings.shadows = Shadows::Low;
+  run.server_list = servers::fallback_server_list();
+  run.args = std::move(args);
+  return run;
+}
+
+TEST(ClientAssembly, ResourcesStartWithTheirValues) {
+  ecs::App app;
+  client::ClientRun run = small_run({"vantor"});
+  client::insert_client_resources(app, run);
+  ecs::World& w = app.world();
+  EXPECT_EQ(w.resource<ecs::FixedTime>().timestep.count(), 6'944'444);
+  EXPECT_EQ(w.resource<engine::DirectionalLightShadowMap>().size, 2048u);
+  EXPECT_EQ(w.resource<engine::ClearColor>().color, render::srgb(0.48f, 0.67f, 0.78f, 1.0f));
+  EXPECT_EQ(w.resource<engine::AmbientLight>().brightness, 260.0f);
+  EXPECT_EQ(w.resource<Settings>().window_width, 960.0f);
+  EXPECT_TRUE(w.has_resource<preferences::PreferenceStore>());
+  EXPECT_TRUE(w.has_resource<servers::ServerList>());
+  EXPECT_EQ(w.resource<client::Smoke>().step, 0u);
+  EXPECT_TRUE(w.resource<client::FrameStats>().update_ms.empty());
+  EXPECT_FALSE(w.has_resource<client::TimedCapture>());
+}
+
+TEST(ClientAssembly, SchedulesHoldTheirSystemsInOrder) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("vantor-sched-" + std::to_string(::getpid()));
+  ecs::App app;
+  client::ClientRun run = small_run({"vantor", "--capture", (dir / "a" / "b").string()});
+  client::insert_client_resources(app, run);
+  client::assemble(app, run);
+
+  EXPECT_TRUE(has(app.schedule(ecs::Startup).order_labels(), &client::spawn_splash_cover));
+  EXPECT_TRUE(has(app.schedule(ecs::First).order_labels(), &client::start_update_clock));
+  EXPECT_TRUE(has(app.schedule(ecs::Last).order_labels(), &client::stop_update_clock));
+  EXPECT_TRUE(has(app.schedule(ecs::PreUpdate).order_labels(), &engine::read_input));
+  const std::vector<ecs::Label> update = app.schedule(ecs::Update).order_labels();
+  EXPECT_TRUE(runs_before(update, &splash::reveal_window, &splash::run_splash));
+  for (ecs::Label l : {ecs::Label(&icon::set_window_icon), ecs::Label(&client::note_window_up), ecs::Label(&client::timed_capture)})
+    EXPECT_TRUE(has(update, l));
+  // The splash setting is also the cloak flag: the cloak goes before start-up.
+  EXPECT_TRUE(has(app.schedule(ecs::PreStartup).order_labels(), &splash::cloak_window));
+  // The render world draws, then counts the programs still compiling.
+  ecs::SubApp* render_app = app.sub_app(ecs::RenderApp);
+  ASSERT_TRUE(render_app);
+  EXPECT_TRUE(runs_before(render_app->schedule(ecs::Render).order_labels(), &engine::draw_frame, &splash::count_waiting_pipelines));
+
+  const client::TimedCapture& capture = app.world().resource<client::TimedCapture>();
+  EXPECT_EQ(capture.moments, (std::vector<float>{8, 11, 14, 17}));
+  EXPECT_EQ(capture.next, 0u);
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "a" / "b"));
+  std::filesystem::remove_all(dir);
+}
+
+TEST(ClientAssembly, ClosingTheWindowEndsTheRunWithStatusZero) {
+  ecs::App app;
+  client::ClientRun run = small_run({"vantor"});
+  client::insert_client_resources(app, run);
+  client::assemble(app, run);
+  app.update();
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  ASSERT_EQ(SDL_PushEvent(&quit), 1);
+  EXPECT_EQ(app.run(), 0);
+  EXPECT_EQ(app.world().resource<ecs::FrameCount>().value, 2u);
+}
+
+TEST(ClientAssembly, CaptureAsTheLastArgumentIsNoCaptureRun) {
+  EXPECT_FALSE(client::capture_from_args({"vantor", "--capture"}));
+}
+
+TEST(ClientAssemblyDeath, AFolderThatCannotBeMadeEndsTheRun) {
+  EXPECT_EXIT(client::capture_from_args({"vantor", "--capture", "/proc/no/such/place"}), testing::ExitedWithCode(101),
+              "Cannot create capture directory");
+}
+
+}  // namespace

@@ -1,0 +1,683 @@
+#include <gtest/gtest.h>
+#include <stb_image.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "gl_fixture.h"
+#include "base/math/transform.h"
+#include "engine/render/renderer.h"
+#include "scene.h"
+
+namespace render {
+namespace {
+
+constexpr glm::uvec2 kSmall{64, 64};
+
+using Features = test::GlTest;
+
+glm::u8vec4 pixel(const Pixels& p, std::uint32_t x, std::uint32_t y) {
+  const std::size_t i = (static_cast<std::size_t>(y) * p.size.x + x) * 4;
+  return {p.rgba[i], p.rgba[i + 1], p.rgba[i + 2], p.rgba[i + 3]};
+}
+
+void expect_rgb(glm::u8vec4 got, glm::u8vec3 want, int tolerance = 2) {
+  EXPECT_NEAR(got.r, want.r, tolerance) << "red";
+  EXPECT_NEAR(got.g, want.g, tolerance) << "green";
+  EXPECT_NEAR(got.b, want.b, tolerance) << "blue";
+}
+
+// An orthographic camera at the origin looking down -Z at a 2 x 2 window of the world.
+Camera flat_camera() {
+  Camera camera;
+  camera.projection = Orthographic{0.0f, 100.0f, 2.0f};
+  camera.tonemapping = Tonemapping::None;
+  return camera;
+}
+
+// A big unlit block filling the flat camera's view, `distance` in front of it.
+DrawItem wall(test::Stores& stores, Color color, float distance, RenderLayers layers = kDefaultLayers) {
+  StandardMaterial material;
+  material.base_color = color;
+  material.unlit = true;
+  DrawItem item;
+  item.mesh = stores.meshes.add(cuboid({10.0f, 10.0f, 0.1f}));
+  item.material = stores.materials.add(material);
+  item.world = math::to_matrix({{0.0f, 0.0f, -distance}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
+  item.layers = layers;
+  return item;
+}
+
+TEST_F(Features, CamerasDrawByOrderLayerAndViewport) {
+  test::Stores stores;
+  Frame frame;
+  frame.clear_color = linear(0.0f, 0.0f, 1.0f);
+  frame.items.push_back(wall(stores, linear(1.0f, 0.0f, 0.0f), 5.0f, 1));
+  frame.items.push_back(wall(stores, linear(0.0f, 1.0f, 0.0f), 5.0f, 2));
+  Camera overlay = flat_camera();
+  overlay.order = 1;
+  overlay.layers = 2;
+  overlay.clear = ClearMode::None;
+  overlay.viewport = Viewport{{32, 0}, {32, 32}};  // top right quarter
+  Camera empty = flat_camera();
+  empty.order = 2;
+  empty.layers = 4;  // nothing on it
+  empty.clear = ClearMode::Custom;
+  empty.clear_color = linear(1.0f, 1.0f, 1.0f);
+  empty.viewport = Viewport{{0, 48}, {16, 16}};  // bottom left corner
+  frame.cameras = {overlay, flat_camera(), empty};  // listed out of order on purpose
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  const Pixels p = read_pixels(*renderer_);
+  expect_rgb(pixel(p, 10, 10), {255, 0, 0});
+  expect_rgb(pixel(p, 50, 10), {0, 255, 0});
+  expect_rgb(pixel(p, 50, 40), {255, 0, 0});
+  expect_rgb(pixel(p, 4, 60), {255, 255, 255});
+
+  frame.cameras.clear();  // without cameras the picture is the clear colour
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  expect_rgb(pixel(read_pixels(*renderer_), 32, 32), {0, 0, 255});
+}
+
+TEST_F(Features, AssetsOfDifferentStoresNeverShareGpuCopies) {
+  for (const Color color : {linear(1.0f, 0.0f, 0.0f), linear(0.0f, 1.0f, 0.0f)}) {
+    test::Stores stores;  // each store hands out slot 0 again
+    Frame frame;
+    frame.items.push_back(wall(stores, color, 5.0f));
+    frame.cameras.push_back(flat_camera());
+    render_frame(*renderer_, stores.refs(), frame, kSmall);
+    const glm::u8vec4 got = pixel(read_pixels(*renderer_), 32, 32);
+    expect_rgb(got, {static_cast<std::uint8_t>(color.r * 255), static_cast<std::uint8_t>(color.g * 255), 0});
+  }
+}
+
+TEST_F(Features, CopiesOfOneMeshDrawEachPlacement) {
+  test::Stores stores;
+  Frame frame;
+  frame.clear_color = kBlack;
+  const DrawItem base = wall(stores, linear(1.0f, 0.0f, 0.0f), 5.0f);
+  const glm::vec2 spots[] = {{-0.5f, 0.5f}, {0.5f, 0.5f}, {-0.5f, -0.5f}, {0.5f, -0.5f}};
+  for (const glm::vec2 at : spots) {
+    DrawItem copy = base;
+    copy.world = math::to_matrix({{at.x, at.y, -5.0f}, glm::quat(1, 0, 0, 0), glm::vec3(0.04f, 0.04f, 1.0f)});
+    frame.items.push_back(copy);
+  }
+  frame.cameras.push_back(flat_camera());
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  const Pixels p = read_pixels(*renderer_);
+  for (const auto& [x, y] : {std::pair{16, 16}, {48, 16}, {16, 48}, {48, 48}}) {
+    expect_rgb(pixel(p, x, y), {255, 0, 0});
+  }
+  expect_rgb(pixel(p, 32, 32), {0, 0, 0});
+}
+
+TEST_F(Features, SpritesStackBlendAndClip) {
+  test::Stores stores;
+  Frame frame;
+  frame.clear_color = linear(1.0f, 1.0f, 1.0f);
+  Sprite front;
+  front.position = {0.0f, 0.0f};
+  front.size = {32.0f, 32.0f};
+  front.color = linear(1.0f, 0.0f, 0.0f);
+  front.z = 5;
+  Sprite back = front;
+  back.size = {64.0f, 32.0f};
+  back.color = linear(0.0f, 1.0f, 0.0f);
+  back.z = 1;
+  Sprite veil;
+  veil.position = {0.0f, 40.0f};
+  veil.size = {64.0f, 24.0f};
+  veil.color = linear(0.0f, 0.0f, 0.0f, 0.5f);
+  veil.clip = glm::vec4(0.0f, 0.0f, 32.0f, 64.0f);
+  Sprite textured;
+  textured.position = {40.0f, 40.0f};
+  textured.size = {8.0f, 8.0f};
+  textured.image = stores.images.add(solid_image(255, 0, 255, 255));
+  Sprite grey;
+  grey.position = {56.0f, 40.0f};
+  grey.size = {8.0f, 8.0f};
+  Image grey_image;
+  grey_image.format = TextureFormat::R8Srgb;
+  grey_image.data = {128};
+  grey.image = stores.images.add(grey_image);
+  frame.sprites = {front, back, veil, textured, grey};
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  const Pixels p = read_pixels(*renderer_);
+  expect_rgb(pixel(p, 16, 16), {255, 0, 0});  // higher z in front although listed first
+  expect_rgb(pixel(p, 48, 16), {0, 255, 0});
+  // Half-covering black over white blends in linear light: 0.5 linear is 188 in sRGB.
+  expect_rgb(pixel(p, 16, 50), {188, 188, 188}, 3);
+  expect_rgb(pixel(p, 60, 60), {255, 255, 255});  // clipped away
+  expect_rgb(pixel(p, 44, 44), {255, 0, 255});
+  expect_rgb(pixel(p, 60, 44), {128, 128, 128});  // greyscale sRGB stays as it was painted
+}
+
+TEST_F(Features, SpritesRoundCornersDrawBordersAndMaskGlyphs) {
+  test::Stores stores;
+  Frame frame;
+  frame.clear_color = linear(0.0f, 0.0f, 1.0f);
+  Sprite panel;
+  panel.position = {0.0f, 0.0f};
+  panel.size = {32.0f, 32.0f};
+  panel.color = linear(1.0f, 0.0f, 0.0f);
+  panel.corner_radius = 12.0f;
+  panel.border_width = 4.0f;
+  panel.border_color = linear(0.0f, 1.0f, 0.0f);
+  Sprite glyph;
+  glyph.position = {40.0f, 40.0f};
+  glyph.size = {16.0f, 16.0f};
+  Image mask;
+  mask.format = TextureFormat::Alpha8;
+  mask.size = {2, 1};
+  mask.data = {255, 0};
+  mask.sampler.mag = Filter::Nearest;
+  mask.generate_mips = false;
+  glyph.image = stores.images.add(mask);
+  glyph.color = linear(1.0f, 1.0f, 0.0f);
+  frame.sprites = {panel, glyph};
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  const Pixels p = read_pixels(*renderer_);
+  expect_rgb(pixel(p, 16, 16), {255, 0, 0});  // fill
+  expect_rgb(pixel(p, 1, 16), {0, 255, 0});   // border along the straight edge
+  expect_rgb(pixel(p, 0, 0), {0, 0, 255});    // cut-away corner
+  expect_rgb(pixel(p, 44, 48), {255, 255, 0});  // covered half of the mask, tinted
+  expect_rgb(pixel(p, 52, 48), {0, 0, 255});    // uncovered half
+}
+
+// A cube image of one linear colour per face, 1 x 1 texels.
+Image solid_cube(glm::vec4 colour) {
+  Image image;
+  image.dimension = ImageDimension::Cube;
+  image.format = TextureFormat::Rgba32Float;
+  image.generate_mips = false;
+  for (int face = 0; face < 6; ++face) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&colour);
+    image.data.insert(image.data.end(), bytes, bytes + sizeof(colour));
+  }
+  return image;
+}
+
+TEST_F(Features, SkyboxFillsWhereNothingIsDrawn) {
+  test::Stores stores;
+  Image sky;
+  sky.dimension = ImageDimension::Cube;
+  sky.format = TextureFormat::Rgba8Unorm;
+  sky.generate_mips = false;
+  sky.sampler.mag = sky.sampler.min = Filter::Nearest;  // one texel a face: no blending across edges
+  // Faces +X -X +Y -Y +Z -Z.
+  const std::uint8_t faces[6][4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255},
+                                    {255, 255, 0, 255}, {0, 255, 255, 255}, {255, 0, 255, 255}};
+  for (const auto& face : faces) sky.data.insert(sky.data.end(), face, face + 4);
+  Frame frame;
+  frame.items.push_back(wall(stores, linear(1.0f, 1.0f, 1.0f), 5.0f));
+  frame.items[0].world = math::to_matrix({{-5.5f, 0.0f, -5.0f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
+  Camera camera;
+  camera.projection = Perspective{1.0f, 0.1f, 100.0f};
+  camera.tonemapping = Tonemapping::None;
+  camera.exposure_ev100 = 0.0f;  // exposure 1 / 1.2
+  camera.skybox = Skybox{stores.images.add(sky), 1.2f};
+  frame.cameras.push_back(camera);
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+  Pixels p = read_pixels(*renderer_);
+  expect_rgb(pixel(p, 48, 32), {255, 0, 255});  // looking down -Z
+  expect_rgb(pixel(p, 8, 32), {255, 255, 255});  // the wall covers the left half
+  frame.cameras[0].world = math::to_matrix(math::looking_at({0, 0, 0}, {1, 0, 0}));
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  expect_rgb(pixel(read_pixels(*renderer_), 32, 32), {255, 0, 0});
+}
+
+TEST_F(Features, EnvironmentAndLightmapsLightSurfaces) {
+  test::Stores stores;
+  Frame frame;
+  frame.ambient.brightness = 0.0f;
+  StandardMaterial white;
+  white.base_color = linear(1.0f, 1.0f, 1.0f);
+  white.perceptual_roughness = 1.0f;
+  DrawItem item = wall(stores, kWhite, 5.0f);
+  item.material = stores.materials.add(white);
+  frame.items.push_back(item);
+  Camera camera = flat_camera();
+  frame.cameras.push_back(camera);
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  expect_rgb(pixel(read_pixels(*renderer_), 32, 32), {0, 0, 0});  // no light at all
+
+  const auto red = stores.images.add(solid_cube({1.0f, 0.0f, 0.0f, 1.0f}));
+  frame.cameras[0].environment = EnvironmentMap{red, red, 2000.0f};
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+  glm::u8vec4 lit = pixel(read_pixels(*renderer_), 32, 32);
+  EXPECT_GT(lit.r, 60);
+  EXPECT_EQ(lit.g, 0);
+
+  frame.cameras[0].environment.reset();
+  Image green = solid_image(0, 255, 0, 255, TextureFormat::Rgba8Unorm);
+  frame.items[0].lightmap = Lightmap{stores.images.add(green), {0.0f, 0.0f, 1.0f, 1.0f}, 2000.0f};
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+  lit = pixel(read_pixels(*renderer_), 32, 32);
+  EXPECT_GT(lit.g, 60);
+  EXPECT_EQ(lit.r, 0);
+}
+
+TEST_F(Features, ExtensionsAndFullscreenPasses) {
+  const ExtensionId tint = register_material_extension(*renderer_, {"tint", R"(
+layout(std140, binding = 3) uniform Extension { vec4 tint; };
+void extend_material(inout PbrInput pbr) { pbr.base_color = tint; }
+vec4 extend_output(PbrInput pbr, vec4 lit) { return lit; }
+)"});
+  const ExtensionId scale = register_fullscreen_pass(*renderer_, {"scale", R"(
+layout(std140, binding = 3) uniform Pass { vec4 scale; };
+void main() { out_color = texture(source, uv) * scale; }
+)", PassStage::Hdr});
+  const ExtensionId invert = register_fullscreen_pass(*renderer_, {"invert", R"(
+void main() { out_color = vec4(1.0 - texture(source, uv).rgb, 1.0); }
+)", PassStage::Ldr});
+
+  test::Stores stores;
+  Frame frame;
+  DrawItem item = wall(stores, linear(1.0f, 0.0f, 0.0f), 5.0f);
+  ExtensionData data;
+  data.id = tint;
+  const float blue[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+  data.uniforms.resize(sizeof(blue));
+  std::memcpy(data.uniforms.data(), blue, sizeof(blue));
+  stores.materials.edit(item.material)->extension = data;
+  frame.items.push_back(item);
+  frame.cameras.push_back(flat_camera());
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+  expect_rgb(pixel(read_pixels(*renderer_), 32, 32), {0, 0, 255});
+
+  PassRun halve{scale, {}};
+  const float half[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+  halve.uniforms.resize(sizeof(half));
+  std::memcpy(halve.uniforms.data(), half, sizeof(half));
+  // The LDR pass is listed first but runs after tonemapping, so after the HDR pass.
+  frame.passes = {PassRun{invert, {}}, halve};
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+  expect_rgb(pixel(read_pixels(*renderer_), 32, 32), {255, 255, 188}, 3);
+}
+
+TEST_F(Features, PassesReadTheSceneDepth) {
+  const ExtensionId distance = register_fullscreen_pass(*renderer_, {"distance", R"(
+void main() { out_color = vec4(vec3(view_distance(texture(scene_depth, uv).r) / 10.0), 1.0); }
+)", PassStage::Hdr});
+  test::Stores stores;
+  Frame frame;
+  frame.items.push_back(wall(stores, kWhite, 5.0f));
+  Camera camera = flat_camera();
+  camera.projection = Perspective{0.5f, 0.1f, 100.0f};
+  frame.cameras.push_back(camera);
+  frame.passes.push_back({distance, {}});
+  for (const std::uint32_t samples : {1u, 4u}) {
+    frame.cameras[0].msaa_samples = samples;
+    render_frame(*renderer_, stores.refs(), frame, kSmall);
+    ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+    // The wall's near face is 4.95 units away: 0.495 linear, 186 in sRGB.
+    expect_rgb(pixel(read_pixels(*renderer_), 32, 32), {186, 186, 186}, 2);
+  }
+}
+
+TEST_F(Features, FogCoversDistantSurfaces) {
+  test::Stores stores;
+  Frame frame;
+  frame.items.push_back(wall(stores, linear(1.0f, 0.0f, 0.0f), 50.0f));
+  Camera camera = flat_camera();
+  DistanceFog fog;
+  fog.color = linear(0.0f, 1.0f, 0.0f);
+  fog.falloff = FogFalloff::Linear;
+  fog.start = 0.0f;
+  fog.end = 10.0f;
+  camera.fog = fog;
+  frame.cameras.push_back(camera);
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  expect_rgb(pixel(read_pixels(*renderer_), 32, 32), {0, 255, 0});
+  frame.cameras[0].fog->end = 1000.0f;
+  frame.cameras[0].fog->start = 100.0f;
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  expect_rgb(pixel(read_pixels(*renderer_), 32, 32), {255, 0, 0});
+}
+
+TEST_F(Features, SpotLightsShineOnlyInsideTheirCone) {
+  test::Stores stores;
+  Frame frame;
+  frame.ambient.brightness = 0.0f;
+  StandardMaterial grey;
+  grey.base_color = linear(0.5f, 0.5f, 0.5f);
+  DrawItem item = wall(stores, kWhite, 5.0f);
+  item.material = stores.materials.add(grey);
+  frame.items.push_back(item);
+  SpotLight spot;
+  spot.position = {0.0f, 0.0f, -1.0f};
+  spot.direction = {0.0f, 0.0f, -1.0f};
+  spot.intensity = 4.0e6f;
+  spot.outer_angle = 0.2f;  // about 0.8 units wide on the wall 4 units away
+  frame.spot_lights.push_back(spot);
+  frame.cameras.push_back(flat_camera());
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  Pixels p = read_pixels(*renderer_);
+  EXPECT_GT(pixel(p, 32, 32).r, 40);
+  expect_rgb(pixel(p, 2, 2), {0, 0, 0});
+  frame.spot_lights[0].direction = {0.0f, 0.0f, 1.0f};  // turned away
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  expect_rgb(pixel(read_pixels(*renderer_), 32, 32), {0, 0, 0});
+}
+
+TEST_F(Features, GradingAdjustsTheTonemappedPicture) {
+  test::Stores stores;
+  Frame frame;
+  frame.items.push_back(wall(stores, linear(0.25f, 0.25f, 0.25f), 5.0f));
+  Camera camera = flat_camera();
+  camera.grading.exposure = 1.0f;  // one stop: 0.25 becomes 0.5, which is 188 in sRGB
+  frame.cameras.push_back(camera);
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  expect_rgb(pixel(read_pixels(*renderer_), 32, 32), {188, 188, 188});
+  frame.cameras[0].grading = ColorGrading{};
+  frame.cameras[0].grading.post_saturation = 0.0f;
+  frame.items = {wall(stores, linear(1.0f, 0.0f, 0.0f), 5.0f)};
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  const glm::u8vec4 grey = pixel(read_pixels(*renderer_), 32, 32);
+  EXPECT_EQ(grey.r, grey.g);
+  EXPECT_EQ(grey.g, grey.b);
+}
+
+TEST_F(Features, BlendedMaterialsSeeTheOpaqueDepth) {
+  const ExtensionId depth_probe = register_material_extension(*renderer_, {"depth probe", R"(
+void extend_material(inout PbrInput pbr) {}
+vec4 extend_output(PbrInput pbr, vec4 lit) { return vec4(vec3(view_distance(scene_depth_raw()) / 10.0), 1.0); }
+)"});
+  test::Stores stores;
+  Frame frame;
+  frame.items.push_back(wall(stores, kWhite, 5.0f));
+  DrawItem veil = wall(stores, kWhite, 2.0f);
+  StandardMaterial* m = stores.materials.edit(veil.material);
+  m->alpha_mode = AlphaMode::Premultiplied;
+  m->extension = ExtensionData{depth_probe, {}, {}};
+  frame.items.push_back(veil);
+  Camera camera = flat_camera();
+  camera.projection = Perspective{0.5f, 0.1f, 100.0f};
+  frame.cameras.push_back(camera);
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+  // The opaque wall's near face is 4.95 units away: 0.495 linear, 186 in sRGB.
+  expect_rgb(pixel(read_pixels(*renderer_), 32, 32), {186, 186, 186}, 2);
+  frame.cameras[0].msaa_samples = 4;  // the depth then comes out of the multisampled target
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  expect_rgb(pixel(read_pixels(*renderer_), 32, 32), {186, 186, 186}, 2);
+}
+
+TEST_F(Features, LightsReachOnlyCamerasOnTheirLayers) {
+  test::Stores stores;
+  Frame frame;
+  frame.ambient.brightness = 0.0f;
+  StandardMaterial grey;
+  grey.base_color = linear(0.5f, 0.5f, 0.5f);
+  DrawItem item = wall(stores, kWhite, 5.0f, 1 | 2);
+  item.material = stores.materials.add(grey);
+  frame.items.push_back(item);
+  DirectionalLight sun;
+  sun.direction = {0.0f, 0.0f, -1.0f};
+  sun.layers = 1;
+  frame.directional_lights.push_back(sun);
+  PointLight lamp;
+  lamp.position = {0.0f, 0.0f, -2.0f};
+  lamp.layers = 2;
+  lamp.intensity = 2000.0f;  // weak: only its own camera sees any of it
+  frame.point_lights.push_back(lamp);
+  Camera left = flat_camera();
+  left.layers = 1;
+  left.viewport = Viewport{{0, 0}, {32, 64}};
+  Camera right = flat_camera();
+  right.layers = 2;
+  right.order = 1;
+  right.viewport = Viewport{{32, 0}, {32, 64}};
+  frame.cameras = {left, right};
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  const Pixels p = read_pixels(*renderer_);
+  EXPECT_GT(pixel(p, 16, 32).r, 100);  // the sun
+  EXPECT_LT(pixel(p, 48, 32).r, 60);   // only the weak lamp
+  EXPECT_GT(pixel(p, 48, 32).r, 0);
+}
+
+// A camera looking straight down at a grey ground from 5 units up.
+Camera overhead() {
+  Camera camera = flat_camera();
+  camera.projection = Orthographic{0.0f, 100.0f, 4.0f};
+  camera.world = math::to_matrix(math::looking_at({0.0f, 5.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -1.0f}));
+  return camera;
+}
+
+DrawItem ground(test::Stores& stores) {
+  StandardMaterial grey;
+  grey.base_color = linear(0.5f, 0.5f, 0.5f);
+  grey.perceptual_roughness = 1.0f;
+  DrawItem item;
+  item.mesh = stores.meshes.add(plane({20.0f, 20.0f}));
+  item.material = stores.materials.add(grey);
+  return item;
+}
+
+TEST_F(Features, MaskedCutoutsCastShadowsOnlyWhereSolid) {
+  test::Stores stores;
+  Frame frame;
+  frame.items.push_back(ground(stores));
+  Image half;
+  half.size = {2, 1};
+  half.data = {255, 255, 255, 255, 255, 255, 255, 0};  // left texel solid, right texel cut away
+  half.sampler.mag = half.sampler.min = Filter::Nearest;
+  half.generate_mips = false;
+  StandardMaterial cutout;
+  cutout.base_color_texture = stores.images.add(half);
+  cutout.alpha_mode = AlphaMode::Mask;
+  cutout.unlit = true;
+  DrawItem card;
+  card.mesh = stores.meshes.add(plane({2.0f, 2.0f}));
+  card.material = stores.materials.add(cutout);
+  card.world = math::to_matrix({{0.0f, 1.0f, 0.0f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
+  card.receives_shadows = false;
+  frame.items.push_back(card);
+  DirectionalLight sun;
+  sun.direction = glm::normalize(glm::vec3(0.0f, -1.0f, -0.6f));  // the shadow falls beside the card
+  sun.shadows = true;
+  sun.cascades.maximum_distance = 20.0f;
+  frame.directional_lights.push_back(sun);
+  frame.ambient.brightness = 0.0f;
+  frame.cameras.push_back(overhead());
+  frame.shadow_map_size = 512;
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+  const Pixels p = read_pixels(*renderer_);
+  // The card spans x -1..1 and z -1..1; its shadow lands 0.6 further along -z (up in the picture).
+  // Left of centre the card is solid: shadow there; right of centre it is cut away: sunlit ground.
+  const int y = 12;  // z = -1.25: inside the shadow band, beyond the card's edge at z = -1 (row 16)
+  EXPECT_LT(pixel(p, 20, y).r, 30);
+  EXPECT_GT(pixel(p, 44, y).r, 80);
+}
+
+TEST_F(Features, AmbientOcclusionDarkensCreases) {
+  test::Stores stores;
+  Frame frame;
+  frame.items.push_back(ground(stores));
+  DrawItem block = frame.items[0];  // the same grey: only the occlusion tells the block from the ground
+  block.mesh = stores.meshes.add(cube(1.0f));
+  block.world = math::to_matrix({{0.0f, 0.5f, 0.0f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
+  frame.items.push_back(block);
+  frame.ambient.brightness = 2000.0f;
+  Camera camera;
+  camera.tonemapping = Tonemapping::None;
+  camera.world = math::to_matrix(math::looking_at({1.5f, 2.0f, 2.5f}, {0.0f, 0.3f, 0.0f}));
+  frame.cameras.push_back(camera);
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  const Pixels plain = read_pixels(*renderer_);
+  frame.cameras[0].ambient_occlusion = AmbientOcclusion{};
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+  const Pixels occluded = read_pixels(*renderer_);
+  int darker = 0, lighter = 0;
+  for (std::size_t i = 0; i < plain.rgba.size(); i += 4) {
+    darker += occluded.rgba[i] + 10 < plain.rgba[i];
+    lighter += occluded.rgba[i] > plain.rgba[i] + 1;
+  }
+  EXPECT_GT(darker, 10);  // along the block's foot
+  EXPECT_LT(darker, 64 * 64 / 4);  // and not all over the picture
+  EXPECT_EQ(lighter, 0);
+  EXPECT_NEAR(pixel(occluded, 2, 62).r, pixel(plain, 2, 62).r, 2);  // open ground far from it
+}
+
+TEST_F(Features, BloomSpreadsBrightLight) {
+  test::Stores stores;
+  Frame frame;
+  StandardMaterial hot;
+  hot.base_color = linear(20.0f, 20.0f, 20.0f);
+  hot.unlit = true;
+  DrawItem spark;
+  spark.mesh = stores.meshes.add(cuboid({0.25f, 0.25f, 0.1f}));
+  spark.material = stores.materials.add(hot);
+  spark.world = math::to_matrix({{0.0f, 0.0f, -5.0f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
+  frame.items.push_back(spark);
+  Camera camera = flat_camera();
+  camera.tonemapping = Tonemapping::Reinhard;
+  frame.cameras.push_back(camera);
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  expect_rgb(pixel(read_pixels(*renderer_), 32, 20), {0, 0, 0});  // 8 pixels above the spark's edge
+  frame.cameras[0].bloom = Bloom{0.3f, 0.0f};
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+  const Pixels p = read_pixels(*renderer_);
+  EXPECT_GT(pixel(p, 32, 20).r, 20);
+  EXPECT_GT(pixel(p, 32, 20).r, pixel(p, 32, 8).r);  // fading with the distance
+  EXPECT_GT(pixel(p, 32, 32).r, 200);
+}
+
+TEST_F(Features, AntiAliasingSoftensStairSteppedEdges) {
+  test::Stores stores;
+  Frame frame;
+  DrawItem block = wall(stores, kWhite, 5.0f);
+  block.world = math::to_matrix({{1.0f, 0.0f, -5.0f}, glm::angleAxis(0.3f, glm::vec3(0, 0, 1)), glm::vec3(0.2f)});
+  frame.items.push_back(block);
+  frame.cameras.push_back(flat_camera());
+  const auto partial_pixels = [&] {
+    render_frame(*renderer_, stores.refs(), frame, kSmall);
+    const Pixels p = read_pixels(*renderer_);
+    int count = 0;
+    for (std::size_t i = 0; i < p.rgba.size(); i += 4) count += p.rgba[i] > 10 && p.rgba[i] < 245;
+    return count;
+  };
+  EXPECT_EQ(partial_pixels(), 0);  // without anti-aliasing an edge is all or nothing
+  frame.cameras[0].fxaa = true;
+  EXPECT_GT(partial_pixels(), 20);
+  frame.cameras[0].fxaa = false;
+  frame.cameras[0].msaa_samples = 4;
+  EXPECT_GT(partial_pixels(), 20);
+  frame.cameras[0].msaa_samples = 1;
+  EXPECT_EQ(partial_pixels(), 0);
+}
+
+TEST_F(Features, SkinnedMeshFollowsItsJoints) {
+  test::Stores stores;
+  Frame frame;
+  frame.clear_color = linear(0.0f, 0.0f, 0.0f);
+  DrawItem item = wall(stores, linear(1.0f, 1.0f, 0.0f), 5.0f);
+  Mesh* mesh = stores.meshes.edit(item.mesh);
+  mesh->joints.assign(mesh->positions.size(), glm::u16vec4(1, 0, 0, 0));
+  mesh->weights.assign(mesh->positions.size(), glm::vec4(1.0f, 0.0f, 0.0f, 0.0f));
+  item.world = math::to_matrix({{0.0f, 0.0f, 50.0f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});  // behind: unused
+  // Joint 1 moves the block 5 units to the right, so it covers only the right half of the view.
+  frame.joints = {glm::mat4(1.0f), math::to_matrix({{5.0f, 0.0f, -5.0f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)})};
+  item.skin = Skin{0, 2};
+  frame.items.push_back(item);
+  frame.cameras.push_back(flat_camera());
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+  const Pixels p = read_pixels(*renderer_);
+  expect_rgb(pixel(p, 8, 32), {0, 0, 0});      // the block's left edge is at x = 0 in the world
+  expect_rgb(pixel(p, 56, 32), {255, 255, 0});
+}
+
+TEST_F(Features, ProgramBudgetDefersDrawsAndCountsWaitingPrograms) {
+  auto created = create_renderer({.program_budget = 1});
+  ASSERT_TRUE(created.renderer) << created.error;
+  Renderer& renderer = *created.renderer;
+  test::Stores stores;
+  Frame frame;
+  frame.clear_color = linear(0.0f, 0.0f, 0.0f);
+  frame.items.push_back(wall(stores, linear(1.0f, 1.0f, 1.0f), 5.0f));
+  frame.cameras.push_back(flat_camera());
+  EXPECT_EQ(waiting_programs(renderer), 0u);
+  render_frame(renderer, stores.refs(), frame, kSmall);
+  EXPECT_EQ(waiting_programs(renderer), 1u);
+  expect_rgb(pixel(read_pixels(renderer), 32, 32), {0, 0, 0});  // not drawn while its program waits
+  render_frame(renderer, stores.refs(), frame, kSmall);
+  EXPECT_EQ(waiting_programs(renderer), 0u);
+  expect_rgb(pixel(read_pixels(renderer), 32, 32), {255, 255, 255});
+}
+
+TEST_F(Features, ScreenshotsArriveAfterTheFrame) {
+  test::Stores stores;
+  Frame frame = test::lit_scene(stores);
+  const auto dir = std::filesystem::temp_directory_path() / ("vantor_shots_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  request_screenshot(*renderer_, dir / "one.png");
+  request_screenshot(*renderer_, dir / "missing" / "two.png");
+  EXPECT_TRUE(take_screenshot_results(*renderer_).empty());
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  const auto results = take_screenshot_results(*renderer_);
+  ASSERT_EQ(results.size(), 2u);
+  EXPECT_TRUE(results[0].ok) << results[0].error;
+  EXPECT_FALSE(results[1].ok);
+  EXPECT_FALSE(results[1].error.empty());
+  int w = 0, h = 0, n = 0;
+  unsigned char* data = stbi_load((dir / "one.png").c_str(), &w, &h, &n, 4);
+  ASSERT_NE(data, nullptr);
+  const Pixels now = read_pixels(*renderer_);
+  EXPECT_EQ(glm::uvec2(w, h), kSmall);
+  EXPECT_EQ(std::memcmp(data, now.rgba.data(), now.rgba.size()), 0);
+  stbi_image_free(data);
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(Features, BrokenAssetsDrawNothingInsteadOfFailing) {
+  test::Stores stores;
+  Frame frame;
+  frame.clear_color = linear(0.0f, 0.0f, 0.0f);
+  DrawItem item = wall(stores, linear(1.0f, 1.0f, 1.0f), 5.0f);
+  Mesh* mesh = stores.meshes.edit(item.mesh);
+  mesh->indices.push_back(100000);  // points past the vertices
+  mesh->indices.push_back(0);
+  mesh->indices.push_back(1);
+  Image bad;
+  bad.size = {4, 4};
+  bad.data.resize(5);  // far too few bytes
+  StandardMaterial* material = stores.materials.edit(item.material);
+  material->base_color_texture = stores.images.add(bad);
+  frame.items.push_back(item);
+  DrawItem dead = item;
+  dead.mesh = Handle<Mesh>{77, 1};
+  frame.items.push_back(dead);
+  frame.cameras.push_back(flat_camera());
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  expect_rgb(pixel(read_pixels(*renderer_), 32, 32), {0, 0, 0});
+
+  // A sound mesh with the unusable image: drawn without the texture, the image reported once.
+  frame.items.resize(1);
+  frame.items[0].mesh = stores.meshes.add(cuboid({10.0f, 10.0f, 0.1f}));
+  stores.materials.edit(frame.items[0].material)->unlit = true;
+  const std::size_t errors_before = renderer_errors(*renderer_).size();
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  expect_rgb(pixel(read_pixels(*renderer_), 32, 32), {255, 255, 255});
+  EXPECT_EQ(renderer_errors(*renderer_).size(), errors_before + 1);
+
+  // A cube image where a flat texture belongs is left out rather than bound to the wrong sampler.
+  Image cube_image;
+  cube_image.dimension = ImageDimension::Cube;
+  cube_image.data.assign(6 * 4, 0);
+  stores.materials.edit(frame.items[0].material)->base_color_texture = stores.images.add(cube_image);
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  expect_rgb(pixel(read_pixels(*renderer_), 32, 32), {255, 255, 255});
+}
+
+}  // namespace
+}  // namespace render

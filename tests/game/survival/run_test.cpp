@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include "game/survival/run.h"
+#include "game/world/arena.h"
+
+namespace survival {
+namespace {
+
+constexpr float DT = simulation::STEP_SECONDS;
+
+world::Arena open_arena(float half = 40.0f) {
+  world::Arena arena;
+  arena.hx = half;
+  arena.hz = half;
+  arena.side_spawns = {glm::vec3(0.0f, 0.0f, 15.0f), glm::vec3(0.0f, 0.0f, -15.0f)};
+  return arena;
+}
+
+TEST(Survival, FirstSpawnAfterFourSecondsThenTheIntervalShrinks) {
+  const world::Arena arena = open_arena();
+  survival::Run run;
+  auto sim = start(run, arena, MapId::Switchyard);
+  ASSERT_EQ(run.anchors.size(), 1u);
+  EXPECT_NEAR(run.anchors[0].y, 3.2f, 1e-4f);
+  EXPECT_EQ(sim.fighters[1].feet.y, 400.0f);
+  int first_spawn_step = -1;
+  for (int i = 0; i < 144 * 5 && first_spawn_step < 0; ++i) {
+    for (const auto& e : step(run, sim, arena, DT)) {
+      if (e.kind == warmup::NEW_WAVE) first_spawn_step = i;
+    }
+  }
+  EXPECT_NEAR((first_spawn_step + 1) * DT, 4.0f, 2 * DT);
+  EXPECT_EQ(run.drones.size(), 1u);
+  EXPECT_NEAR(run.spawn_timer, 7.96f, 0.01f);  // 4 s into the run the interval has begun to shrink
+}
+
+TEST(Survival, SpawnIntervalFallsToItsFloor) {
+  struct Case {
+    float clock;
+    std::uint32_t kills;
+    bool forest;
+    float interval;
+  };
+  const world::Arena arena = open_arena(200.0f);
+  for (const Case c : {Case{0.0f, 0, false, 8.0f}, Case{80.0f, 0, false, 2.4f}, Case{40.0f, 0, false, 5.2f},
+                       Case{80.0f, 10, false, 2.4f}, Case{0.0f, 10, true, 16.0f}, Case{0.0f, 60, true, 10.0f}}) {
+    survival::Run run;
+    auto sim = start(run, arena, c.forest ? MapId::LanternWilds : MapId::Switchyard);
+    run.clock = c.clock;
+    run.kills = c.kills;
+    run.spawn_timer = DT / 2;
+    step(run, sim, arena, DT);
+    EXPECT_NEAR(run.spawn_timer, c.interval, 0.01f) << c.clock << " " << c.kills << " " << c.forest;
+  }
+}
+
+TEST(Survival, SixLiveDronesStopTheSpawnTimer) {
+  const world::Arena arena = open_arena();
+  survival::Run run;
+  auto sim = start(run, arena, MapId::Switchyard);
+  run.drones.assign(6, warmup::Drone{glm::vec3(0.0f, 3.0f, -15.0f), 0.0f, glm::vec3(0.0f, 3.0f, -15.0f), 0.0f, 100.0f, 1});
+  run.spawn_timer = 1.0f;
+  step(run, sim, arena, DT);
+  EXPECT_EQ(run.spawn_timer, 1.0f);
+  run.drones[2].live = 0;
+  step(run, sim, arena, DT);
+  EXPECT_LT(run.spawn_timer, 1.0f);
+}
+
+TEST(Survival, DeathFixesTheTimeAndEndsTheMatch) {
+  const world::Arena arena = open_arena();
+  survival::Run run;
+  auto sim = start(run, arena, MapId::Switchyard);
+  for (int i = 0; i < 144; ++i) step(run, sim, arena, DT);
+  const float lived = run.clock;
+  sim.fighters[0].health = 0;
+  for (int i = 0; i < 10; ++i) EXPECT_TRUE(step(run, sim, arena, DT).empty());
+  EXPECT_EQ(run.over, 1);
+  EXPECT_EQ(run.final_time, lived);
+  EXPECT_EQ(run.clock, lived);
+  EXPECT_EQ(sim.phase, simulation::MatchPhase::MatchOver);
+}
+
+TEST(Survival, ShotHitsTakeTheNearestDroneWithinRadius) {
+  const world::Arena arena = open_arena();
+  survival::Run run;
+  auto sim = start(run, arena, MapId::Switchyard);
+  const auto shot_past = [&](float offset) {
+    sim.events = {simulation::event::Shot{false, false, false, glm::vec3(offset, 2.0f, 10.0f),
+                                          glm::vec3(offset, 2.0f, -30.0f), 0}};
+  };
+  run.drones = {warmup::Drone{glm::vec3(0.0f, 2.0f, -10.0f), 0.0f, {}, 0.0f, 9.0f, 1},
+                warmup::Drone{glm::vec3(0.0f, 2.0f, -5.0f), 0.0f, {}, 0.0f, 9.0f, 1}};
+  shot_past(0.46f);
+  EXPECT_TRUE(shot_hits(run, sim).empty());
+  shot_past(0.44f);
+  const auto hits = shot_hits(run, sim);
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_EQ(hits[0].position, glm::vec3(0.0f, 2.0f, -5.0f));
+  EXPECT_EQ(run.drones[1].live, 0);
+  EXPECT_EQ(run.drones[0].live, 1);
+  EXPECT_EQ(run.kills, 1u);
+  run.over = 1;
+  shot_past(0.0f);
+  EXPECT_TRUE(shot_hits(run, sim).empty());
+}
+
+TEST(Survival, CheckDroneIsHitFromTheEye) {
+  survival::Run run;
+  simulation::Fighter f;
+  f.yaw = 0.4f;
+  place_check_drone(run, f);
+  EXPECT_EQ(run.kills, 4u);
+  EXPECT_EQ(run.hold, 1);
+  simulation::Simulation sim;
+  const glm::vec3 eye = simulation::eye_point(f);
+  const glm::vec3 forward{-std::sin(f.yaw), 0.0f, -std::cos(f.yaw)};
+  sim.events = {simulation::event::Shot{false, false, false, eye, eye + 100.0f * forward, 0}};
+  ASSERT_EQ(shot_hits(run, sim).size(), 1u);
+  EXPECT_NEAR(glm::length(sim.fighters[0].last_shot_to - eye), 13.55f, 1e-3f);
+  EXPECT_EQ(run.kills, 5u);
+  clear(run);
+  EXPECT_EQ(run.active, 0);
+  EXPECT_EQ(run.spawn_timer, 4.0f);
+}
+
+TEST(Survival, ForestRingSkipsPointsOutsideTheBoundsOrInsideBoxes) {
+  world::Arena arena = open_arena(20.0f);  // every ring point, 32 m or more from the player, is out
+  survival::Run run;
+  auto sim = start(run, arena, MapId::LanternWilds);
+  sim.fighters[0].feet = glm::vec3(0.0f);
+  EXPECT_EQ(run.spawn_timer, 15.0f);
+  run.spawn_timer = DT / 2;
+  const auto events = step(run, sim, arena, DT);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].kind, warmup::NEW_WAVE);
+  EXPECT_TRUE(run.drones.empty()) << "the spawn is lost, the event still reported";
+  world::Arena wide = open_arena(200.0f);
+  run.spawn_timer = DT / 2;
+  step(run, sim, wide, DT);
+  ASSERT_EQ(run.drones.size(), 1u);
+  EXPECT_NEAR(run.drones[0].anchor.y, 3.2f, 1e-4f);
+}
+
+}  // namespace
+}  // namespace survival

@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "net/network/room_client.h"
+#include "proto/network/snapshot_wire.h"
+#include "net/network/status_query.h"
+#include "net/network/transport.h"
+#include "process.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+std::uint16_t free_port() {
+  auto socket = network::open_udp("127.0.0.1:0");
+  return std::get<0>(network::local_address(std::get<0>(socket))).port();
+}
+
+struct RawClient {
+  network::UdpSocket socket;
+  network::Address room;
+  std::string token;
+
+  explicit RawClient(std::uint16_t port) {
+    socket = std::get<0>(network::open_udp("127.0.0.1:0"));
+    room = std::get<0>(network::resolve("127.0.0.1:" + std::to_string(port))).front();
+  }
+  void say(const network::WireMessage& message) const { network::send_message(socket, room, message); }
+  void say_text(const std::string& text) const { network::send_text(socket, room, text); }
+  // Messages that arrive within `wait`.
+  std::vector<network::WireMessage> listen(std::chrono::milliseconds wait) const {
+    std::vector<network::WireMessage> out;
+    const auto end = Clock::now() + wait;
+    std::array<char, 16384> buffer{};
+    while (Clock::now() < end) {
+      pollfd fd{socket.fd(), POLLIN, 0};
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+      if (::poll(&fd, 1, static_cast<int>(std::max<long long>(left, 0))) <= 0) break;
+      while (const auto got = network::receive(socket, buffer)) {
+        if (auto m = network::read_wire_message(std::string_view(buffer.data(), got->length))) out.push_back(std::move(*m));
+      }
+    }
+    return out;
+  }
+  template <class T>
+  std::optional<T> await(std::chrono::milliseconds wait) const {
+    const auto end = Clock::now() + wait;
+    while (Clock::now() < end) {
+      for (auto& m : listen(20ms)) {
+        if (auto* t = std::get_if<T>(&m)) return *t;
+      }
+    }
+    return std::nullopt;
+  }
+  std::string hello(const std::string& cookie) const {
+    return R"({"kind":"Hello","protocol":7,"supports_maps":true,"supports_human_drone":true,"name":"","qv":1,"client":"0.7.12","cookie":")" +
+           cookie + R"("})";
+  }
+  bool join() {
+    say_text(hello(""));
+    const auto challenge = await<network::Challenge>(1000ms);
+    if (!challenge) return false;
+    say_text(hello(challenge->cookie));
+    const auto welcome = await<network::Welcome>(1000ms);
+    if (!welcome) return false;
+    token = welcome->token;
+    return true;
+  }
+};
+
+std::optional<network::StatusReply> status_of(std::uint16_t port) {
+  const auto address = std::get<0>(network::resolve("127.0.0.1:" + std::to_string(port))).front();
+  auto answers = network::query_status({address}, 500ms);
+  if (!network::ok(answers)) return std::nullopt;
+  return std::get<0>(answers).front();
+}
+
+void two_clients_see_each_other_move();
+
+// One room process takes the protocol's round trips while the time-outs and the status probes, which
+// need real time, run beside them.
+TEST(RealRoom, ProtocolStatusTimeoutsAndPlay) {
+  std::thread play(two_clients_see_each_other_move);
+  const std::uint16_t port = free_port();
+  const std::string address = "127.0.0.1:" + std::to_string(port);
+  VantorProcess server({"--server", address});
+  ASSERT_TRUE(server.wait_for_output("listening on " + address, 10s)) << server.err_text;
+  EXPECT_TRUE(server.wait_for_output("Arena: COURTYARD (courtyard)", 2s));
+
+  const std::uint16_t silent_port = free_port();
+  const auto silent_started = Clock::now();
+  VantorProcess silent({"--status", "127.0.0.1:" + std::to_string(silent_port)});
+
+  const auto empty = status_of(port);
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(empty->players, 0u);
+  EXPECT_EQ(empty->capacity, 2u);
+
+  RawClient unconfirmed(port);
+  ASSERT_TRUE(unconfirmed.join());
+  const auto unconfirmed_joined = Clock::now();
+
+  RawClient first(port);
+  ASSERT_TRUE(first.join());
+  EXPECT_EQ(first.token.size(), 32u);
+  first.say(network::Ready{first.token});
+  std::vector<std::uint64_t> ticks;
+  std::optional<wire::Value> payload;
+  for (const auto& m : first.listen(500ms)) {
+    if (const auto* s = std::get_if<network::Snapshot>(&m)) {
+      ticks.push_back(s->tick);
+      payload = s->snapshot;
+    }
+  }
+  ASSERT_GE(ticks.size(), 5u);
+  for (std::size_t i = 0; i < ticks.size(); ++i) {
+    EXPECT_EQ(ticks[i] % 3, 0u);
+    if (i > 0) {
+      EXPECT_GT(ticks[i], ticks[i - 1]);
+    }
+  }
+  ASSERT_TRUE(payload && payload->find("sim") != nullptr);
+  // Both seats count while the unconfirmed player is still there: "players" 2 is left out, no stand-in.
+  EXPECT_EQ(payload->find("players"), nullptr);
+  EXPECT_EQ(payload->find("ai"), nullptr);
+
+  VantorProcess probe({"--status", address});
+  EXPECT_EQ(probe.wait_exit(3s), 0);
+  EXPECT_EQ(probe.out_text, address + ": 2/2 players, map Courtyard, protocol 6\n");
+
+  // The unconfirmed client is dropped after a little over 3 s; then a second player chats.
+  std::this_thread::sleep_until(unconfirmed_joined + 3500ms);
+  const auto after = status_of(port);
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->players, 1u);
+  RawClient second(port);
+  ASSERT_TRUE(second.join());
+  second.say(network::Ready{second.token});
+  second.listen(50ms);
+  for (int i = 0; i < 5; ++i) first.say(network::Chat{first.token, "line " + std::to_string(i)});
+  int lines = 0;
+  for (const auto& m : second.listen(500ms)) lines += std::holds_alternative<network::ChatLine>(m) ? 1 : 0;
+  EXPECT_EQ(lines, 4);
+
+  second.say(network::Goodbye{second.token});
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(status_of(port)->players, 1u);
+
+  EXPECT_EQ(silent.wait_exit(4s), 1);
+  EXPECT_GE(Clock::now() - silent_started, 1900ms);
+  EXPECT_NE(silent.err_text.find("room did not answer"), std::string::npos);
+
+  ::kill(server.pid, SIGTERM);
+  EXPECT_EQ(server.wait_exit(3s), 0);
+  EXPECT_NE(server.out_text.find("Player 1 joined"), std::string::npos);
+  EXPECT_NE(server.out_text.find("Player 1 left"), std::string::npos);
+  play.join();
+}
+
+TEST(RealRoom, LauncherRefusesModeAndPortMixes) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{"--server", "7840", "--mode", "deathmatch"}, "--mode deathmatch is only for a port outside 7775-7840"},
+      {{"--server", "7775", "--mode", "2v2"}, "--mode 2v2 is only for a port outside 7775-7840"},
+      {{"--server", "9000", "--mode", "hunt", "--map", "courtyard"}, "--mode hunt plays lantern_wilds; drop --map or pass --map lantern_wilds"},
+      {{"--server", "9000", "--mode", "duel"}, "--mode duel is not a room mode"},
+  };
+  std::vector<std::unique_ptr<VantorProcess>> runs;
+  for (const Case& c : cases) runs.push_back(std::make_unique<VantorProcess>(c.arguments));
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_EQ(runs[i]->wait_exit(5s), 2) << cases[i].message;
+    EXPECT_NE(runs[i]->err_text.find(cases[i].message), std::string::npos) << runs[i]->err_text;
+  }
+}
+
+// Two of the game's own room clients join one room, walk forward and see each other move in their
+// snapshots once the warm-up (5 s) is over and the opponent comes into view.
+void two_clients_see_each_other_move() {
+  const std::uint16_t port = free_port();
+  const std::string address = "127.0.0.1:" + std::to_string(port);
+  VantorProcess server({"--server", address});
+  ASSERT_TRUE(server.wait_for_output("listening on", 10s)) << server.err_text;
+  std::array<network::RoomClient, 2> clients{
+      std::get<0>(network::connect_default(address, 0, "Ace", "")),
+      std::get<0>(network::connect_default(address, 0, "Bea", "")),
+  };
+  std::array<network::InputPacket, 2> packets{};
+  std::array<std::optional<float>, 2> first_seen_x;
+  std::array<bool, 2> saw_move{};
+  const auto end = Clock::now() + 15s;  // a loaded machine may run the 5 s warm-up slower
+  while (Clock::now() < end && !(saw_move[0] && saw_move[1])) {
+    for (std::size_t i = 0; i < 2; ++i) {
+      network::RoomClient& c = clients[i];
+      if (auto got = network::poll_client(c); got && c.my_seat) {
+        const auto read = network::read_snapshot_payload(got->snapshot);
+        if (read) {
+          const auto& other = read->sim.fighters[1 - *c.my_seat];
+          packets[i].look[0] = read->sim.fighters[*c.my_seat].yaw;
+          if (!other.hidden && !first_seen_x[i]) first_seen_x[i] = other.feet[0];
+          if (!other.hidden && first_seen_x[i] && std::fabs(other.feet[0] - *first_seen_x[i]) > 0.5f) saw_move[i] = true;
+        }
+      }
+      if (c.session) {
+        packets[i].seq += 1;
+        packets[i].movement = {0.0f, 1.0f};
+        packets[i].view_tick = c.last_tick.value_or(0);
+        network::send_input(c, packets[i]);
+      }
+    }
+    std::this_thread::sleep_for(7ms);
+  }
+  EXPECT_TRUE(saw_move[0]) << clients[0].status;
+  EXPECT_TRUE(saw_move[1]) << clients[1].status;
+  EXPECT_EQ(clients[0].status, "connected");
+  for (auto& c : clients) network::leave(c);
+  EXPECT_TRUE(server.wait_for_output("left", 2s));
+}
+
+}  // namespace
