@@ -137,7 +137,12 @@ TEST(Broker, StaleGenerationIsDroppedWithoutAnAnswer) {
   auto broker = dask::Broker::spawn(service.url(), SECRET);
   ASSERT_TRUE(broker);
   ASSERT_TRUE(broker->ask(small_request(), 1));
-  std::this_thread::sleep_for(40ms);  // the worker has taken the first batch
+  // Wait (bounded) until the worker has taken the first batch: the service has its connection.
+  for (const auto until = std::chrono::steady_clock::now() + 10s;
+       service.connections() == 0 && std::chrono::steady_clock::now() < until;) {
+    std::this_thread::sleep_for(1ms);
+  }
+  ASSERT_GT(service.connections(), 0);
   ASSERT_TRUE(broker->ask(small_request(), 2));
   broker->generation()->fetch_add(1);
   const auto answers = wait_answers(*broker, 2, 800ms);

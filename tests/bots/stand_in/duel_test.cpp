@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <thread>
 
 #include "bots/dask/fake_service.h"
 #include "game/maps/assembly.h"
@@ -26,8 +28,16 @@ struct MatchRun {
   std::chrono::nanoseconds slowest_seat{0};  // wall time of the slowest single seat step
 };
 
+// Real time given to the service's worker to be heard before the match may run out in simulated time.
+constexpr auto HEARING_BOUND = std::chrono::seconds(60);
+
 // Two stand-in seats play a whole match on the map, stepping the simulation directly at 144 Hz in simulated time.
-MatchRun play_match(StandIn& stand_in, MapId map) {
+// Until `heard` says the service's worker has been heard, each step waits a millisecond of real time: a
+// match runs in far less wall time than one exchange takes on a loaded machine, and would otherwise end
+// before the worker's first request arrived.
+MatchRun play_match(StandIn& stand_in, MapId map, const std::function<bool()>& heard = [] { return true; }) {
+  const auto started = std::chrono::steady_clock::now();
+  bool waiting = true;
   const world::Arena arena = maps::build_arena(map);
   Simulation sim = Simulation::create(arena, false, map);
   MatchRun run;
@@ -44,6 +54,10 @@ MatchRun play_match(StandIn& stand_in, MapId map) {
     }
     sim.step(arena, controls[0], controls[1], false, simulation::STEP_SECONDS);
     ++run.steps;
+    if (waiting) {
+      waiting = !heard() && std::chrono::steady_clock::now() - started < HEARING_BOUND;
+      if (waiting) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
   }
   run.over = sim.phase == MatchPhase::MatchOver;
   run.scores = sim.scores;
@@ -70,13 +84,16 @@ TEST(StandInDuel, BrainsPlayAWholeMatchWithTheFakeService) {
   StandIn s = StandIn::from_config(" " + service.url() + "\n", "secret");
   ASSERT_TRUE(s.configured);
   s.seed_override = 2000;
-  const MatchRun run = play_match(s, MapId::TheLock);
+  const auto answered_so_far = [&s] {
+    std::uint64_t answered = 0;
+    for (const auto& seat : s.seats) answered += seat.brain ? seat.brain->counters.answered : 0;
+    return answered;
+  };
+  const MatchRun run = play_match(s, MapId::TheLock, [&] { return answered_so_far() > 0; });
   EXPECT_TRUE(run.over) << run.steps;
   EXPECT_EQ(std::max(run.scores[0], run.scores[1]), 5);
   EXPECT_GT(service.connections(), 0);
-  std::uint64_t answered = 0;
-  for (const auto& seat : s.seats) answered += seat.brain ? seat.brain->counters.answered : 0;
-  EXPECT_GT(answered, 0u);
+  EXPECT_GT(answered_so_far(), 0u);
 }
 
 TEST(StandInDuel, SteppingGoesOnWhileTheServiceMisbehaves) {
@@ -98,7 +115,7 @@ TEST(StandInDuel, SteppingGoesOnWhileTheServiceMisbehaves) {
   });
   StandIn s = StandIn::from_config(service.url(), "secret");
   s.seed_override = 3000;
-  const MatchRun run = play_match(s, MapId::TheLock);
+  const MatchRun run = play_match(s, MapId::TheLock, [&service] { return service.connections() > 0; });
   EXPECT_TRUE(run.over) << run.steps;
   EXPECT_EQ(std::max(run.scores[0], run.scores[1]), 5);
   // The seats never wait on the service: a step costs far less than one network time-out.

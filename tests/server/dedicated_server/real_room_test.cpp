@@ -142,13 +142,23 @@ TEST(RealRoom, ProtocolStatusTimeoutsAndPlay) {
   second.say(network::Ready{second.token});
   second.listen(50ms);
   for (int i = 0; i < 5; ++i) first.say(network::Chat{first.token, "line " + std::to_string(i)});
+  // Wait for the four lines the rate rule lets through (bounded), then a while longer for a fifth.
   int lines = 0;
-  for (const auto& m : second.listen(500ms)) lines += std::holds_alternative<network::ChatLine>(m) ? 1 : 0;
+  for (const auto listen_until = Clock::now() + 10s; lines < 4 && Clock::now() < listen_until;) {
+    for (const auto& m : second.listen(50ms)) lines += std::holds_alternative<network::ChatLine>(m) ? 1 : 0;
+  }
+  for (const auto& m : second.listen(300ms)) lines += std::holds_alternative<network::ChatLine>(m) ? 1 : 0;
   EXPECT_EQ(lines, 4);
 
   second.say(network::Goodbye{second.token});
-  std::this_thread::sleep_for(50ms);
-  EXPECT_EQ(status_of(port)->players, 1u);
+  std::optional<network::StatusReply> after_goodbye;
+  for (const auto until = Clock::now() + 10s; Clock::now() < until;) {
+    after_goodbye = status_of(port);
+    if (after_goodbye && after_goodbye->players == 1u) break;
+    std::this_thread::sleep_for(20ms);
+  }
+  ASSERT_TRUE(after_goodbye);
+  EXPECT_EQ(after_goodbye->players, 1u);
 
   EXPECT_EQ(silent.wait_exit(4s), 1);
   EXPECT_GE(Clock::now() - silent_started, 1900ms);
