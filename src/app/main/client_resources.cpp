@@ -21,12 +21,21 @@ void insert_client_resources(ecs::App& app, const ClientRun& run) {
   app.insert_resource(engine::DirectionalLightShadowMap{shadow_map_size(s.shadows)});
   app.insert_resource(ecs::FixedTime::from_seconds(FIXED_STEP_SECONDS));
   app.insert_resource(s);
+  app.insert_resource(start_sound(run.audio));
   app.insert_resource(run.store);
   app.init_resource<TitleMusicMachine>();
   app.init_resource<Smoke>();
   app.init_resource<FrameStats>();
   app.insert_resource(run.server_list);
   app.insert_resource(run.room_watch);
+}
+
+sound::Sound start_sound(const AudioStart& audio) {
+  sound::Sound sound = sound::Sound::start(audio.audio_thread, audio.output_device);
+  sound.set_master_volume(audio.master_volume);
+  sound.set_music_volume(audio.music_volume);
+  sound.set_ambience_context(audio.scene_flag == 1, audio.scene_class, audio.scene_level);
+  return sound;
 }
 
 }  // namespace client

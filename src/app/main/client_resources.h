@@ -2,8 +2,9 @@
 
 #include <cstdint>
 
-#include "engine/ecs/ecs.h"
 #include "app/main/settings.h"
+#include "client/sound/sound.h"
+#include "engine/ecs/ecs.h"
 #include "client/preferences/file.h"
 #include "net/servers/room_watch.h"
 #include "net/servers/server_list.h"
@@ -29,10 +30,14 @@ struct ClientRun {
   servers::ServerList server_list;
   servers::RoomWatch room_watch;
   Args args;
+  AudioStart audio;  // without an audio thread unless start-up asks for one
 };
 
 // Puts the client's global resources into the new application, in their fixed order, each inserted
 // (replacing) or initialised (only when absent) as its row says.
 void insert_client_resources(ecs::App& app, const ClientRun& run);
+
+// The sound handle of a run, with the stored volumes and the ambience context applied.
+sound::Sound start_sound(const AudioStart& audio);
 
 }  // namespace client

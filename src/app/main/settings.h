@@ -65,8 +65,8 @@ struct LaunchFacts {
 LaunchFacts launch_facts(const launch::ClientStart& start, std::optional<std::string> hunt_connect,
                          std::optional<std::filesystem::path> hunt_preview_dir);
 
-// The values the audio engine starts with. Start-up hands them to the audio engine's start
-// (`sound::Sound::start` and its shared values); until that engine exists nothing consumes them.
+// The values the audio engine starts with: the client creates its sound handle from them
+// (client::start_sound).
 struct AudioStart {
   bool audio_thread = false;                // false in a check run: no thread, no output device
   std::optional<std::string> output_device;  // the preferred device, when one is set
