@@ -50,6 +50,9 @@ render::Frame extract_frame(ecs::World& main) {
   main.query<const ScreenSprite>().each([&](const ScreenSprite& s) {
     if (s.visible) frame.sprites.push_back(s.sprite);
   });
+  if (const SpriteList* list = main.get_resource<SpriteList>()) {
+    frame.sprites.insert(frame.sprites.end(), list->sprites.begin(), list->sprites.end());
+  }
   return frame;
 }
 

@@ -54,6 +54,11 @@ struct Screenshots {
   std::vector<render::ScreenshotResult> finished;
 };
 
+// Quads that a system lists afresh every frame (the UI's), drawn with the screen sprites.
+struct SpriteList {
+  std::vector<render::Sprite> sprites;
+};
+
 // ---- components
 
 // A quad of the screen-space layer (target pixels from the top left, higher z in front).
