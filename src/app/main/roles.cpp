@@ -11,6 +11,7 @@
 #include "app/main/client_app.h"
 #include "app/main/settings.h"
 #include "net/network/status_query.h"
+#include "server/lobby/run.h"
 
 namespace launch {
 
@@ -26,7 +27,12 @@ int not_available(std::string_view role) {
 
 int run_matchmaker(const std::string&, const queue::Key&) { return not_available("The matchmaker"); }
 
-int run_lobby(const std::string&, bool) { return not_available("The lobby service"); }
+int run_lobby(const std::string& address, bool dev_rooms) {
+  const std::string error = lobby::run_service(address, dev_rooms);
+  std::fflush(stdout);
+  std::fprintf(stderr, "lobby: %s\n", error.c_str());
+  return ROLE_FAILED_EXIT_STATUS;
+}
 
 int run_dedicated_server(const std::string& value, std::optional<MapId> map) {
   auto plan = dedicated_server::plan_server(value, map, dedicated_server::process_arguments());
