@@ -75,6 +75,7 @@ void App::update_time() {
     game_delta = game.relative_speed == 1.0 ? capped : Duration(static_cast<std::int64_t>(double(capped.count()) * game.relative_speed));
   }
   game.advance(game_delta);
+  game_clock_moved_ = game_delta > Duration::zero();
   w.resource_mut<FixedTime>().bypass().accumulate(game_delta);
   w.resource_mut<Time>().bypass() = Time{static_cast<const Clock&>(game)};
 }
@@ -103,10 +104,11 @@ void App::update() {
     for (ScheduleLabel l : {PreStartup, Startup, PostStartup}) main_.run_schedule(l);
   }
   update_time();
-  // Events sent for the fixed step must survive until it has run, so the buffers swap only after a
-  // frame with a fixed step (or always, when the application has no fixed systems).
+  // Events sent for the fixed step must survive until it has run: while the game clock moves toward the
+  // next step, the buffers swap only after a frame that ran one. A frame whose game clock stands still
+  // (paused, speed zero) runs no step and holds nothing back, so a paused game keeps no backlog.
   const Schedule* fixed = main_.find_schedule(FixedUpdate);
-  if (fixed_ran_ || !fixed || fixed->empty()) {
+  if (fixed_ran_ || !fixed || fixed->empty() || !game_clock_moved_) {
     for (auto& update_events : event_updaters_) update_events(w);
     fixed_ran_ = false;
   }

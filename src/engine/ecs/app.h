@@ -197,6 +197,7 @@ class App {
   std::optional<int> exit_;
   bool started_ = false;
   bool fixed_ran_ = false;
+  bool game_clock_moved_ = false;
 };
 
 // Creates the render sub-application with its Render schedule and ordered sets.

@@ -19,9 +19,10 @@ struct Events {
   std::uint64_t next_id = 0;
 
   void send(E event) { newer.push_back(Instance{next_id++, std::move(event)}); }
-  // Drops the older buffer and makes the newer one older.
+  // Drops the older buffer and makes the newer one older; the dropped buffer's memory is kept for the
+  // next frame's events.
   void update() {
-    older = std::move(newer);
+    std::swap(older, newer);
     newer.clear();
   }
   bool empty() const { return older.empty() && newer.empty(); }

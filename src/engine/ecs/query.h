@@ -280,7 +280,7 @@ class Query {
   // The items of one entity, when it matches.
   std::optional<Item> get(Entity e) {
     std::tuple<detail::Term<Q>...> terms{detail::Term<Q>(*world_)...};
-    if (!world_->alive(e) || !matches(terms, e, ComponentPool::no_row)) return std::nullopt;
+    if (!world_->alive(e) || !pools_present(terms) || !matches(terms, e, ComponentPool::no_row)) return std::nullopt;
     std::apply([](auto&... term) { (term.refresh(), ...); }, terms);
     return std::apply([&](auto&... term) { return Item(std::tuple_cat(detail::as_tuple(term.fetch(e, ticks_))...)); }, terms);
   }
@@ -322,6 +322,11 @@ class Query {
  private:
   using Terms = std::tuple<detail::Term<Q>...>;
 
+  // A term that needs a pool of a type never inserted matches nothing.
+  static bool pools_present(Terms& terms) {
+    return std::apply([](auto&... term) { return ((!term.needs_pool() || term.required()) && ...); }, terms);
+  }
+
   bool matches(Terms& terms, Entity e, std::uint32_t hint) {
     return std::apply([&](auto&... term) { return (term.matches(e, hint, ticks_) && ...); }, terms);
   }
@@ -329,15 +334,13 @@ class Query {
   // Visits matching entities until `visit` returns false.
   template <class V>
   void walk(Terms& terms, V&& visit) {
-    bool missing = false;
+    if (!pools_present(terms)) return;
     ComponentPool* driver = nullptr;
     std::apply(
         [&](auto&... term) {
-          ((term.needs_pool() && !term.required() ? (missing = true) : false), ...);
           ((term.required() && (!driver || term.required()->size() < driver->size()) ? (driver = term.required()) : nullptr), ...);
         },
         terms);
-    if (missing) return;
     if (!driver) {
       for (Entity e : world_->all_entities())
         if (matches(terms, e, ComponentPool::no_row) && !visit(e)) return;
@@ -356,8 +359,11 @@ class Query {
     }
     const std::uint64_t driver_version = driver->version;
     constexpr std::size_t block = ComponentPool::block_rows;
-    for (std::size_t start = 0; start < driver->size(); start += block) {
-      const std::size_t end = std::min(driver->size(), start + block);
+    // The rows present now: entities a visitor spawns are not visited by this walk (else a visitor that
+    // spawns one per visit never ends). Rows a visitor removes shorten it.
+    const std::size_t rows = driver->size();
+    for (std::size_t start = 0; start < rows && start < driver->size(); start += block) {
+      const std::size_t end = std::min(rows, start + block);
       std::apply([](auto&... term) { (term.refresh(), ...); }, terms);
       bool aligned = driver->version == driver_version;
       for (std::size_t k = 0; k < other_count && aligned; ++k)

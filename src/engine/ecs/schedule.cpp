@@ -1,6 +1,7 @@
 #include "engine/ecs/schedule.h"
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <queue>
 
@@ -131,6 +132,15 @@ void Schedule::build() {
   dirty_ = false;
 }
 
+namespace {
+// Schedule runs are numbered across the whole process: a condition shared by two schedules (or two
+// applications) is evaluated again in each run, never reused from another schedule's run.
+std::uint64_t next_schedule_run() {
+  static std::atomic<std::uint64_t> counter{0};
+  return counter.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+}  // namespace
+
 bool Schedule::evaluate(Condition& c, World& world) {
   if (c->evaluated_in != runs_) {
     c->verdict = run_system(c->system, world);
@@ -141,7 +151,7 @@ bool Schedule::evaluate(Condition& c, World& world) {
 
 void Schedule::run(World& world) {
   if (dirty_) build();
-  ++runs_;
+  runs_ = next_schedule_run();
   // Single-threaded for now: each system's commands apply before the next system starts, which
   // satisfies every chain and before/after constraint at once.
   for (std::uint32_t i : order_) {

@@ -13,7 +13,8 @@
 
 namespace ecs {
 
-// A run condition shared by the systems it guards; evaluated at most once per schedule run.
+// A run condition shared by the systems it guards; evaluated at most once per schedule run (each run
+// of each schedule evaluates it afresh).
 struct ConditionState {
   System system;
   std::uint64_t evaluated_in = UINT64_MAX;
@@ -213,7 +214,7 @@ class Schedule {
   std::vector<std::uint32_t> order_;
   std::vector<std::vector<Condition>> effective_conditions_;
   bool dirty_ = true;
-  std::uint64_t runs_ = 0;
+  std::uint64_t runs_ = 0;  // the number of the current run, unique in the process
 };
 
 }  // namespace ecs

@@ -264,8 +264,23 @@ Label label_of(const F& fn) {
 template <class A>
 using ParamFor = Param<std::conditional_t<std::is_same_v<A, World&>, World&, std::decay_t<A>>>;
 
+// Parameters that hold nothing of the world, and so may sit beside World& in an exclusive system.
+template <class P>
+inline constexpr bool kWorldFree = false;
+template <class T>
+inline constexpr bool kWorldFree<Local<T>> = true;
+template <class E>
+inline constexpr bool kWorldFree<Trigger<E>> = true;
+
+template <class... A>
+inline constexpr bool kValidParams =
+    !(std::is_same_v<A, World&> || ...) || ((std::is_same_v<A, World&> || kWorldFree<std::decay_t<A>>) && ...);
+
 template <class F, class... A>
 System make_system_from(F fn, std::tuple<A...>*) {
+  static_assert(kValidParams<A...>,
+                "ecs: an exclusive system takes World& alone (besides Local<T> and Trigger<E>): resources, queries, "
+                "events and commands fetched beside it point into the world and dangle once the system changes it");
   using Result = typename Signature<F>::Result;
   System s;
   s.name = std::string(type_name<F>());

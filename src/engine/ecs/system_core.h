@@ -41,6 +41,7 @@ struct System {
   bool exclusive = false;
   Access access;
   Tick last_run = 0;
+  std::uint64_t last_run_total = 0;  // World::change_ticks_total at the last run
   CommandQueue commands;
 };
 

@@ -38,12 +38,18 @@ std::vector<Entity> World::all_entities() const {
 }
 
 void World::despawn_one(Entity e) {
-  // Observers may look at the components they lose, so every OnRemove runs before anything goes.
-  for (auto& p : pools_)
+  // Observers may look at the components they lose, so every OnRemove runs before anything goes. They
+  // may also add pools (pools_ grows and moves): walk by index over the pools present now; the pools
+  // themselves stay where they are.
+  const std::size_t pool_count = pools_.size();
+  for (std::size_t i = 0; i < pool_count; ++i) {
+    ComponentPool* p = pools_[i].get();
     if (p && p->contains(e)) fire(p->info->on_remove_event, nullptr, e);
+  }
   if (!alive(e)) return;  // an observer despawned it already
   detach_from_parent(e);
   orphan_children(e);
+  // Every pool, including those the observers added: what they put on the entity goes with it.
   for (auto& p : pools_)
     if (p) p->erase(e);
   for (auto& o : observers_)
@@ -175,10 +181,15 @@ bool conflicts(const Access& a, const Access& b) {
 }
 
 bool run_system(System& system, World& world, const void* event, Entity target) {
-  if (Tick(world.change_tick() - system.last_run) > max_tick_age) system.last_run = world.change_tick() - max_tick_age;
+  // A system idle for longer than the world keeps ticks apart sees what changed within that span (the
+  // world clamped older ticks to its edge). Counted in 64 bits: after 2^32 idle ticks the 32-bit
+  // difference wraps and would hide recent changes.
+  if (world.change_ticks_total() - system.last_run_total > max_tick_age) system.last_run = world.change_tick() - max_tick_age;
   SystemContext ctx{&world, system.last_run, world.increment_change_tick(), &system.commands, event, target};
+  const std::uint64_t this_run_total = world.change_ticks_total();
   const bool result = system.run(ctx);
   system.last_run = ctx.this_run;
+  system.last_run_total = this_run_total;
   if (!system.commands.empty()) {
     world.increment_change_tick();
     CommandQueue queue = std::move(system.commands);

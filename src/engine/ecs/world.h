@@ -240,7 +240,12 @@ class World {
 
   // ---- ticks and storage
   Tick change_tick() const { return tick_; }
-  Tick increment_change_tick() { return ++tick_; }
+  // Ticks since the world began, without wrapping: tells how long a system has been idle.
+  std::uint64_t change_ticks_total() const { return ticks_total_; }
+  Tick increment_change_tick() {
+    ++ticks_total_;
+    return ++tick_;
+  }
   // Re-bases ticks that grew older than max_tick_age (call now and then; the app does it every frame).
   void clamp_old_ticks();
   ComponentPool* pool(std::uint32_t type) { return type < pools_.size() ? pools_[type].get() : nullptr; }
@@ -300,6 +305,7 @@ class World {
   std::vector<std::uint32_t> observer_counts_;  // per event type, to skip firing cheaply
   int firing_ = 0;
   Tick tick_ = 1;
+  std::uint64_t ticks_total_ = 1;
   Tick last_clamp_ = 1;
 };
 

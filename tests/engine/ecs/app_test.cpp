@@ -252,3 +252,40 @@ TEST(Hierarchy, APlainDespawnLeavesTheChildrenAsRoots) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Events, BuffersSwapWhileTheGameClockIsPausedAndKeepTheirCapacity) {
+  ecs::App app;
+  app.add_event<Ping>();
+  app.insert_resource(ecs::TimeUpdateStrategy::manual_duration(1ms));
+  int fixed_reads = 0;
+  app.add_systems(ecs::FixedUpdate, [&](ecs::EventReader<Ping> r) { r.read([&](const Ping&) { ++fixed_reads; }); });
+  app.add_systems(ecs::Update, [](ecs::EventWriter<Ping> w) { w.send(Ping{}); });
+  app.world().resource_mut<ecs::VirtualTime>()->paused = true;
+  for (int i = 0; i < 1000; ++i) app.update();
+  const auto& events = app.world().resource<ecs::Events<Ping>>();
+  EXPECT_LE(events.older.size() + events.newer.size(), 2u);
+  EXPECT_EQ(fixed_reads, 0);
+  // The swap reuses the dropped buffer instead of giving its memory back every frame.
+  EXPECT_GE(events.newer.capacity() + events.older.capacity(), 2u);
+  // Running again, every event sent while the clock runs reaches the fixed step.
+  app.world().resource_mut<ecs::VirtualTime>()->paused = false;
+  app.update();  // the event of this frame is sent after the fixed step ran
+  fixed_reads = 0;
+  for (int i = 0; i < 70; ++i) app.update();
+  EXPECT_GE(fixed_reads, 63);  // 70 events; the last few wait for the next step
+}
+
+TEST(Events, SwappingHandsTheDroppedBufferBackForReuse) {
+  ecs::Events<Ping> events;
+  for (int i = 0; i < 10; ++i) events.send(Ping{i});
+  events.update();
+  for (int i = 0; i < 10; ++i) events.send(Ping{i});
+  events.update();
+  EXPECT_GE(events.newer.capacity(), 10u);
+  EXPECT_EQ(events.older.size(), 10u);
+  EXPECT_TRUE(events.newer.empty());
+}
+
+}  // namespace

@@ -204,3 +204,23 @@ TEST(Schedule, AnExclusiveSystemChangesTheWorldAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Gate {
+  bool open = false;
+};
+
+TEST(Schedule, AConditionSharedByTwoSchedulesIsEvaluatedAgainInEach) {
+  ecs::App app;
+  app.init_resource<Log>();
+  app.init_resource<Gate>();
+  const ecs::Condition open = ecs::make_condition([](ecs::Res<Gate> g) { return g->open; });
+  app.add_systems(ecs::Update, ecs::systems(a).run_if(open));
+  app.add_systems(ecs::Update, ecs::systems([](ecs::ResMut<Gate> g) { g->open = true; }).after(a));
+  app.add_systems(ecs::PostUpdate, ecs::systems(b).run_if(open));
+  EXPECT_EQ(run_once(app), (Lines{"b"}));  // Update saw it shut, PostUpdate sees it open
+  EXPECT_EQ(run_once(app), (Lines{"b", "a", "b"}));
+}
+
+}  // namespace

@@ -112,3 +112,97 @@ TEST(World, AVisitorThatAddsComponentsDirectlyStillSeesValidValues) {
 }
 
 }  // namespace
+
+namespace {
+
+// Component types that no other test inserts, so that their pools are created while a despawn runs.
+template <int N>
+struct Late {
+  int value = N;
+};
+
+TEST(World, AnOnRemoveObserverMayInsertComponentsOfNewTypes) {
+  ecs::World w;
+  int removals = 0;
+  ecs::observe(w, [&](ecs::Trigger<ecs::OnRemove<Pos>> t, ecs::World& world) {
+    ++removals;
+    // New pools while the despawn walks the pools (under a sanitizer the old walk read freed memory).
+    world.insert(world.spawn(), Late<1>{}, Late<2>{}, Late<3>{}, Late<4>{}, Late<5>{}, Late<6>{});
+    world.insert(t.target(), Late<7>{}, Late<8>{}, Late<9>{}, Late<10>{}, Late<11>{}, Late<12>{});
+  });
+  for (int i = 0; i < 8; ++i) w.despawn(w.spawn(Pos{float(i)}, Vel{1}));
+  EXPECT_EQ(removals, 8);
+  // What the observers put on the dying entities went with them.
+  EXPECT_EQ(w.query<const Late<7>>().count(), 0u);
+  EXPECT_EQ(w.query<const Late<1>>().count(), 8u);
+}
+
+TEST(World, QueryLookupsOfTypesNeverInsertedFindNothing) {
+  struct Absent {};
+  ecs::World w;
+  const ecs::Entity e = w.spawn(Pos{1});
+  EXPECT_FALSE(w.query<const Name>().get(e));
+  EXPECT_FALSE((w.query<const Pos, ecs::With<Absent>>().contains(e)));
+  EXPECT_FALSE((w.query<const Pos, ecs::Changed<Name>>().get(e)));
+  EXPECT_FALSE(w.query<Name>().contains(e));
+  EXPECT_TRUE((w.query<const Pos, ecs::Without<Absent>>().contains(e)));
+  EXPECT_TRUE((w.query<const Pos, ecs::Opt<const Name>>().contains(e)));
+}
+
+TEST(World, EntitiesSpawnedDuringAWalkAreNotVisitedByIt) {
+  ecs::World w;
+  for (int i = 0; i < 300; ++i) w.spawn(Pos{float(i)});
+  int visits = 0;
+  w.query<const Pos>().each([&](const Pos&) {
+    if (++visits < 10'000) w.spawn(Pos{-1});  // bounded, so that the old endless walk still ends
+  });
+  EXPECT_EQ(visits, 300);
+  EXPECT_EQ(w.query<const Pos>().count(), 600u);
+  // Despawning ahead of the walk shortens it instead of reading past the end.
+  visits = 0;
+  const std::vector<ecs::Entity> all = w.query<ecs::Entity, ecs::With<Pos>>().entities();
+  w.query<ecs::Entity, const Pos>().each([&](ecs::Entity, const Pos&) {
+    if (visits++ == 0)
+      for (std::size_t i = 100; i < all.size(); ++i) w.despawn(all[i]);
+  });
+  EXPECT_LE(visits, 100);
+}
+
+TEST(Ticks, ASystemIdleForAWholeTickCycleStillSeesRecentChanges) {
+  ecs::World w;
+  const ecs::Entity e = w.spawn(Pos{1});
+  int seen = 0;
+  ecs::System watcher = ecs::make_system([&](ecs::Query<const Pos, ecs::Changed<Pos>> q) { seen += int(q.count()); });
+  ecs::run_system(watcher, w);
+  ASSERT_EQ(seen, 1);
+  // The world goes on without the watcher for 2^32 ticks, clamping old ticks now and then.
+  const auto advance = [&w](std::uint64_t ticks) {
+    constexpr std::uint64_t chunk = std::uint64_t{1} << 24;
+    for (std::uint64_t done = 0; done < ticks;) {
+      const std::uint64_t n = std::min(chunk, ticks - done);
+      for (std::uint64_t i = 0; i < n; ++i) w.increment_change_tick();
+      done += n;
+      w.clamp_old_ticks();
+    }
+  };
+  advance((std::uint64_t{1} << 32) - 5);
+  w.get_mut<Pos>(e)->x = 2;
+  advance(105);
+  ecs::run_system(watcher, w);
+  EXPECT_EQ(seen, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// An exclusive system takes the world alone: a Res beside World& would dangle once the system inserts
+// a resource (the slot table moves). Refused at compile time.
+static_assert(ecs::detail::kValidParams<ecs::World&>);
+static_assert(ecs::detail::kValidParams<ecs::World&, ecs::Local<int>, ecs::Trigger<Pos>>);
+static_assert(ecs::detail::kValidParams<ecs::Res<Pos>, ecs::Query<const Vel>, ecs::Commands>);
+static_assert(!ecs::detail::kValidParams<ecs::World&, ecs::Res<Pos>>);
+static_assert(!ecs::detail::kValidParams<ecs::Query<const Vel>, ecs::World&>);
+static_assert(!ecs::detail::kValidParams<ecs::World&, ecs::Commands>);
+
+}  // namespace
