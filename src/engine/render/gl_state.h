@@ -149,7 +149,11 @@ struct RendererState {
   std::uint32_t shadow_size = 0, shadow_layers = 0;
   GLuint shadow_maps = 0, shadow_framebuffer = 0;
 
-  GLuint view_block = 0, lights_block = 0, joints_buffer = 0, pass_block = 0;
+  GLuint view_block = 0, lights_block = 0, joints_buffer = 0;
+  // The full-screen passes' uniform bytes of the frame, each pass in its own aligned range.
+  GLuint pass_block = 0;
+  std::size_t pass_capacity = 0, pass_used = 0;  // bytes
+  GLint uniform_alignment = 256;
   GLsizeiptr joints_capacity = 0;
   // The frame's instance list: every draw of the frame appends its placements and reads them from
   // its own range, so no draw waits for another's data to be replaced.

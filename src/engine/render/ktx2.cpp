@@ -19,6 +19,9 @@ constexpr std::size_t kLevelEntryBytes = 24;
 constexpr std::uint32_t kNoSupercompression = 0;
 constexpr std::uint32_t kZstandard = 2;
 constexpr std::uint32_t kMaxSide = 16384;
+// The most decoded bytes one texture may claim (all levels, layers and faces): far above any texture
+// the game ships, far below what would exhaust the machine.
+constexpr std::uint64_t kMaxDecodedBytes = std::uint64_t{1} << 30;
 
 // The Vulkan formats the decoder takes, with the image format for each encoding.
 struct FormatRow {
@@ -96,32 +99,38 @@ DecodedImage decode_ktx2(std::span<const std::uint8_t> bytes, ImageEncoding enco
 
   // KTX2 keeps each level with all its layers and faces; the image keeps each layer (or face) with
   // all its levels.
-  std::vector<std::size_t> level_bytes(level_count), level_start(level_count);
-  std::size_t per_slice = 0;
+  std::vector<std::uint64_t> level_bytes(level_count), level_start(level_count);
+  std::uint64_t per_slice = 0;
   for (std::uint32_t level = 0; level < level_count; ++level) {
-    const std::size_t w = std::max(width >> level, 1u), h = std::max(height >> level, 1u);
+    const std::uint64_t w = std::max(width >> level, 1u), h = std::max(height >> level, 1u);
     level_bytes[level] = w * h * texel;
     level_start[level] = per_slice;
     per_slice += level_bytes[level];
   }
-  image.data.resize(per_slice * slices);
-
+  // The header's sizes are only claims: the level index must fit the file and every level must lie
+  // inside it before anything is allocated, and the whole picture must stay within the cap.
+  if (per_slice * slices > kMaxDecodedBytes) return refuse("the picture is larger than " + std::to_string(kMaxDecodedBytes >> 20) + " MiB");
   if (!in.has(kHeaderBytes, static_cast<std::uint64_t>(level_count) * kLevelEntryBytes)) return refuse("truncated");
-  std::vector<std::uint8_t> inflated;
   for (std::uint32_t level = 0; level < level_count; ++level) {
     const std::size_t entry = kHeaderBytes + level * kLevelEntryBytes;
     const std::uint64_t offset = in.u64(entry), length = in.u64(entry + 8), full = in.u64(entry + 16);
     if (!in.has(offset, length)) return refuse("level " + std::to_string(level) + " lies outside the file");
+    const std::uint64_t expected = level_bytes[level] * slices;
+    if ((scheme == kZstandard ? full : length) != expected) return refuse("level " + std::to_string(level) + " has the wrong size");
+  }
+  image.data.resize(per_slice * slices);
+
+  std::vector<std::uint8_t> inflated;
+  for (std::uint32_t level = 0; level < level_count; ++level) {
+    const std::size_t entry = kHeaderBytes + level * kLevelEntryBytes;
+    const std::uint64_t offset = in.u64(entry), length = in.u64(entry + 8);
     const std::size_t expected = level_bytes[level] * slices;
     std::span<const std::uint8_t> data = bytes.subspan(offset, length);
     if (scheme == kZstandard) {
-      if (full != expected) return refuse("level " + std::to_string(level) + " has the wrong size");
       inflated.resize(expected);
       const std::size_t got = ZSTD_decompress(inflated.data(), inflated.size(), data.data(), data.size());
       if (ZSTD_isError(got) || got != expected) return refuse("level " + std::to_string(level) + " does not inflate");
       data = inflated;
-    } else if (length != expected) {
-      return refuse("level " + std::to_string(level) + " has the wrong size");
     }
     for (std::uint32_t slice = 0; slice < slices; ++slice) {
       std::memcpy(image.data.data() + slice * per_slice + level_start[level],

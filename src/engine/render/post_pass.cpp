@@ -38,6 +38,30 @@ struct SpriteVertex {
 
 }  // namespace
 
+namespace {
+
+// Each pass's uniform bytes get their own range of one buffer kept from frame to frame (grown when a
+// frame needs more), so no pass waits for another's bytes to be replaced and no frame creates buffers.
+void bind_pass_uniforms(RendererState& s, const std::vector<std::byte>& bytes) {
+  const auto align = static_cast<std::size_t>(std::max<GLint>(s.uniform_alignment, 1));
+  const std::size_t size = bytes.size();
+  std::size_t offset = (s.pass_used + align - 1) / align * align;
+  if (offset + size > s.pass_capacity) {
+    // A new, larger buffer: passes already issued keep reading the old one.
+    glDeleteBuffers(1, &s.pass_block);
+    s.pass_capacity = std::max<std::size_t>({4096, (offset + size) * 2, s.pass_capacity});
+    glCreateBuffers(1, &s.pass_block);
+    glNamedBufferStorage(s.pass_block, static_cast<GLsizeiptr>(s.pass_capacity), nullptr, GL_DYNAMIC_STORAGE_BIT);
+    offset = 0;
+  }
+  glNamedBufferSubData(s.pass_block, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(size), bytes.data());
+  glBindBufferRange(GL_UNIFORM_BUFFER, gl::kBindExtension, s.pass_block, static_cast<GLintptr>(offset),
+                    static_cast<GLsizeiptr>(size));
+  s.pass_used = offset + size;
+}
+
+}  // namespace
+
 void fullscreen_triangle(RendererState& s) {
   glBindVertexArray(s.empty_vao);
   glDrawArrays(GL_TRIANGLES, 0, 3);
@@ -55,12 +79,7 @@ void run_passes(RendererState& s, const Frame& frame, PassStage stage, Target& c
     glViewport(0, 0, static_cast<GLsizei>(s.size.x), static_cast<GLsizei>(s.size.y));
     glUseProgram(program);
     glBindTextureUnit(0, current.colour);
-    if (!run.uniforms.empty()) {
-      glDeleteBuffers(1, &s.pass_block);
-      glCreateBuffers(1, &s.pass_block);
-      glNamedBufferStorage(s.pass_block, static_cast<GLsizeiptr>(run.uniforms.size()), run.uniforms.data(), 0);
-      glBindBufferBase(GL_UNIFORM_BUFFER, gl::kBindExtension, s.pass_block);
-    }
+    if (!run.uniforms.empty()) bind_pass_uniforms(s, run.uniforms);
     fullscreen_triangle(s);
     std::swap(current, spare);
   }

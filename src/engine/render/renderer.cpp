@@ -94,6 +94,7 @@ CreatedRenderer create_renderer(const RendererDesc& desc) {
     glNamedBufferStorage(buffer, size, nullptr, GL_DYNAMIC_STORAGE_BIT);
     return buffer;
   };
+  glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &s.uniform_alignment);
   s.view_block = block(sizeof(gl::ViewBlock));
   s.lights_block = block(sizeof(gl::LightsBlock));
   glCreateVertexArrays(1, &s.empty_vao);
@@ -128,6 +129,7 @@ void render_frame(Renderer& renderer, const AssetRefs& assets, const Frame& fram
   ensure_targets(s, target_size);
   drop_dead_assets(s, assets);
   s.instances_used = 0;
+  s.pass_used = 0;
 
   std::vector<const Camera*> cameras;
   for (const Camera& camera : frame.cameras) {

@@ -115,7 +115,20 @@ struct Prepared {
   const GpuMaterial* gpu_material;
   const StandardMaterial* material;
   Sphere sphere;
+  bool skinned = false;
 };
+
+// A skinned item's vertices are blends of the mesh placed by each of its joints: the sphere around the
+// mesh's sphere under every joint holds them (the item's own placement is not used).
+Sphere skinned_sphere(const GpuMesh& mesh, const Frame& frame, const Skin& skin) {
+  glm::vec3 low(std::numeric_limits<float>::max()), high(-std::numeric_limits<float>::max());
+  for (std::uint32_t j = skin.first; j < skin.first + skin.count; ++j) {
+    const Sphere s = world_sphere(mesh, frame.joints[j]);
+    low = glm::min(low, s.centre - s.radius);
+    high = glm::max(high, s.centre + s.radius);
+  }
+  return {(low + high) * 0.5f, glm::length(high - low) * 0.5f};
+}
 
 void bind_texture_or(GLuint unit, GLuint texture, GLuint fallback) { glBindTextureUnit(unit, texture ? texture : fallback); }
 
@@ -326,7 +339,8 @@ void render_shadows(RendererState& s, const AssetRefs& assets, const Frame& fram
       const Planes planes = frustum_planes(view_proj);
       std::vector<const Prepared*> visible;
       for (const Prepared& p : casters) {
-        if (sphere_visible(planes, p.sphere.centre, p.sphere.radius)) visible.push_back(&p);
+        // Skinned casters are never culled, as in the camera pass: their pose may leave any bound.
+        if (p.skinned || sphere_visible(planes, p.sphere.centre, p.sphere.radius)) visible.push_back(&p);
       }
       const std::uint32_t first = append_instances(s, visible);
       GLuint bound = 0;
@@ -597,9 +611,11 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
     const StandardMaterial* material = assets.materials.get(item.material);
     if (!mesh || !material || mesh->count == 0) continue;
     const GpuMaterial* gpu_material = material_for(s, assets.materials, item.material);
-    const Prepared p{&item, mesh, gpu_material, material, world_sphere(*mesh, item.world)};
-    // Skinned items move away from their bind pose: they are never culled.
+    // Skinned items move away from their bind pose: they are never culled, and their sphere (for the
+    // shadow range and the blending order) comes from their joints.
     const bool skinned = skin_usable(item, *mesh, frame);
+    const Sphere sphere = skinned ? skinned_sphere(*mesh, frame, *item.skin) : world_sphere(*mesh, item.world);
+    const Prepared p{&item, mesh, gpu_material, material, sphere, skinned};
     if (item.casts_shadows && !transparent(material->alpha_mode)) casters.push_back(p);
     if ((item.layers & camera.layers) == 0) continue;
     if (!skinned && !sphere_visible(planes, p.sphere.centre, p.sphere.radius)) continue;

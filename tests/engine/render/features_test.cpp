@@ -7,6 +7,7 @@
 
 #include "gl_fixture.h"
 #include "base/math/transform.h"
+#include "engine/render/gl_state.h"
 #include "engine/render/renderer.h"
 #include "scene.h"
 
@@ -594,6 +595,70 @@ TEST_F(Features, SkinnedMeshFollowsItsJoints) {
   const Pixels p = read_pixels(*renderer_);
   expect_rgb(pixel(p, 8, 32), {0, 0, 0});      // the block's left edge is at x = 0 in the world
   expect_rgb(pixel(p, 56, 32), {255, 255, 0});
+}
+
+TEST_F(Features, SkinnedCastersShadowWhereTheirJointsPutThem) {
+  test::Stores stores;
+  Frame frame;
+  frame.items.push_back(ground(stores));
+  StandardMaterial white;
+  white.unlit = true;
+  DrawItem card;
+  card.mesh = stores.meshes.add(plane({2.0f, 2.0f}));
+  Mesh* mesh = stores.meshes.edit(card.mesh);
+  mesh->joints.assign(mesh->positions.size(), glm::u16vec4(1, 0, 0, 0));
+  mesh->weights.assign(mesh->positions.size(), glm::vec4(1.0f, 0.0f, 0.0f, 0.0f));
+  card.material = stores.materials.add(white);
+  card.receives_shadows = false;
+  // Bind pose far outside every cascade; joint 1 lifts the card above the middle of the ground.
+  card.world = math::to_matrix({{60.0f, 1.0f, 0.0f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
+  frame.joints = {glm::mat4(1.0f), math::to_matrix({{0.0f, 1.0f, 0.0f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)})};
+  card.skin = Skin{0, 2};
+  frame.items.push_back(card);
+  DirectionalLight sun;
+  sun.direction = glm::normalize(glm::vec3(0.0f, -1.0f, -0.6f));
+  sun.shadows = true;
+  sun.cascades.maximum_distance = 20.0f;
+  frame.directional_lights.push_back(sun);
+  frame.ambient.brightness = 0.0f;
+  frame.cameras.push_back(overhead());
+  frame.shadow_map_size = 512;
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+  const Pixels p = read_pixels(*renderer_);
+  // As with the cut-out card: the shadow lands beyond the card's far edge (row 16), at rows 6 to 16.
+  EXPECT_LT(pixel(p, 20, 12).r, 30);
+  EXPECT_LT(pixel(p, 44, 12).r, 30);
+  EXPECT_GT(pixel(p, 32, 60).r, 80);  // sunlit ground before the card
+}
+
+TEST_F(Features, PassUniformsReuseOneBufferFromFrameToFrame) {
+  const ExtensionId scale = register_fullscreen_pass(*renderer_, {"scale twice", R"(
+layout(std140, binding = 3) uniform Pass { vec4 scale; };
+void main() { out_color = texture(source, uv) * scale; }
+)", PassStage::Ldr});
+  test::Stores stores;
+  Frame frame;
+  frame.items.push_back(wall(stores, kWhite, 5.0f));
+  frame.cameras.push_back(flat_camera());
+  const auto run = [&](float value) {
+    PassRun pass{scale, {}};
+    const float v[4] = {value, value, value, 1.0f};
+    pass.uniforms.resize(sizeof(v));
+    std::memcpy(pass.uniforms.data(), v, sizeof(v));
+    return pass;
+  };
+  // Two passes of one frame read their own values: 1 x 0.5 x 0.5 = a quarter (in linear light).
+  frame.passes = {run(0.5f), run(0.5f)};
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+  expect_rgb(pixel(read_pixels(*renderer_), 32, 32), {137, 137, 137}, 3);  // linear 0.25
+  const GLuint buffer = renderer_->state->pass_block;
+  for (int i = 0; i < 3; ++i) render_frame(*renderer_, stores.refs(), frame, kSmall);
+  EXPECT_EQ(renderer_->state->pass_block, buffer);
+  frame.passes = {run(0.25f), run(1.0f)};
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  expect_rgb(pixel(read_pixels(*renderer_), 32, 32), {137, 137, 137}, 3);  // linear 0.25
 }
 
 TEST_F(Features, ProgramBudgetDefersDrawsAndCountsWaitingPrograms) {

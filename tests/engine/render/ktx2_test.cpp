@@ -134,5 +134,41 @@ TEST(Ktx2, BrokenFilesAreRefusedWithAReason) {
   }
 }
 
+TEST(Ktx2, HeaderSizesAreCheckedAgainstTheFileBeforeAnyAllocation) {
+  // 104 bytes: a header claiming 16384 x 16384 float texels in 2048 layers, and one level entry that
+  // points past the end. Decoding must refuse it at once instead of reserving terabytes.
+  Ktx2Layout claim;
+  claim.vk_format = 109;
+  claim.width = claim.height = 16384;
+  claim.layers = 2048;
+  claim.levels = {{}};
+  std::vector<std::uint8_t> bytes = write_ktx2(claim);
+  put64(bytes, 80, 1u << 20);
+  put64(bytes, 88, 1u << 20);
+  ASSERT_EQ(bytes.size(), 104u);
+  DecodedImage decoded = decode_ktx2(bytes, ImageEncoding::Linear);
+  EXPECT_FALSE(decoded.image);
+  EXPECT_EQ(decoded.error.rfind("ktx2: ", 0), 0u) << decoded.error;
+
+  // A size within the side limits whose level lies in the file but whose whole picture is over the cap.
+  claim.layers = 16;
+  claim.width = claim.height = 8192;
+  claim.zstd = true;
+  bytes = write_ktx2(claim);
+  put64(bytes, 80 + 16, std::uint64_t{8192} * 8192 * 16 * 16);
+  decoded = decode_ktx2(bytes, ImageEncoding::Linear);
+  EXPECT_FALSE(decoded.image);
+  EXPECT_NE(decoded.error.find("larger than"), std::string::npos) << decoded.error;
+
+  // A single level entry that fits the file but names a later level past the end.
+  Ktx2Layout two;
+  two.levels = {filled(64, 0), filled(16, 0)};
+  bytes = write_ktx2(two);
+  put64(bytes, 80 + 24, bytes.size() + 1);
+  decoded = decode_ktx2(bytes, ImageEncoding::Srgb);
+  EXPECT_FALSE(decoded.image);
+  EXPECT_NE(decoded.error.find("level 1"), std::string::npos) << decoded.error;
+}
+
 }  // namespace
 }  // namespace render
