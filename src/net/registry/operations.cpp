@@ -182,9 +182,13 @@ Outcome<Done> report_match(const Registry& registry, const MatchReport& report, 
 std::optional<Value> report_match_2v2(const Value& body) {
   const auto registry = Registry::from_env();
   if (!registry) return std::nullopt;
+  return report_match_2v2(*registry, body);
+}
+
+std::optional<Value> report_match_2v2(const Registry& registry, const Value& body) {
   for (std::size_t attempt = 0; attempt < 3; ++attempt) {
     if (attempt > 0) std::this_thread::sleep_for(REPORT_2V2_PAUSES[attempt - 1]);
-    auto reply = post(*registry, "/match2v2", body, REPORT_2V2_TIMEOUT);
+    auto reply = post(registry, "/match2v2", body, REPORT_2V2_TIMEOUT);
     if (const Reply* r = std::get_if<Reply>(&reply)) {
       if (r->status == 200) return r->body;
       const bool retry = r->status == 408 || r->status == 429 || r->status >= 500;

@@ -89,6 +89,7 @@ Outcome<Done> report_match(const Registry& registry, const MatchReport& report, 
 // Posts a two-against-two report (the body its caller built) with up to three attempts; the reply
 // document of a 200, or none.
 std::optional<wire::Value> report_match_2v2(const wire::Value& body);
+std::optional<wire::Value> report_match_2v2(const Registry& registry, const wire::Value& body);
 Outcome<ParkReceipt> park(const Registry& registry, std::string_view name, std::string_view mode, std::uint8_t tier,
                           std::string_view room, std::string_view ticket, Timeout timeout);
 Outcome<Done> unpark(const Registry& registry, std::string_view ticket, std::string_view fresh, std::int64_t expires,

@@ -19,9 +19,9 @@ constexpr std::array<MapId, 4> TWO_V_TWO_FLOOR_MAPS = {MapId::Courtyard, MapId::
 
 bool reserved(std::uint16_t port) { return port >= RESERVED_FIRST && port <= RESERVED_LAST; }
 
-std::optional<std::string> mode_value(const std::vector<std::string>& arguments) {
+std::optional<std::string> option_value(const std::vector<std::string>& arguments, std::string_view option) {
   for (std::size_t i = 0; i < arguments.size(); ++i) {
-    if (arguments[i] == MODE_OPTION) {
+    if (arguments[i] == option) {
       if (i + 1 < arguments.size()) return arguments[i + 1];
       return std::nullopt;
     }
@@ -76,7 +76,8 @@ std::variant<ServerPlan, std::string> plan_server(std::string_view value, std::o
   ServerPlan plan;
   plan.socket_address = value.find(':') == std::string_view::npos ? "0.0.0.0:" + std::string(value) : std::string(value);
   plan.port = read_port(value);
-  const auto mode = mode_value(arguments);
+  const auto mode = option_value(arguments, MODE_OPTION);
+  plan.seat_siblings = option_value(arguments, "--seat-siblings");
   if (mode) {
     const std::string range_error = "--mode " + *mode + " is only for a port outside 7775-7840";
     if (*mode == "2v2") {

@@ -32,6 +32,7 @@ struct ServerPlan {
   bool four_seat_room = false;
   MapId map = MapId::Courtyard;
   std::optional<std::string> map_warning;  // printed on standard error before binding
+  std::optional<std::string> seat_siblings;  // "--seat-siblings FIRST-LAST" for a room placed by "--seat"
 };
 
 // The port after the last ':' (optional "+", at most 65535); 0 when it does not read.

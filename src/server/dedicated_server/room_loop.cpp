@@ -3,9 +3,10 @@
 #include <csignal>
 #include <cstdio>
 #include <ctime>
+#include <utility>
 
 #include "server/dedicated_server/link_quality.h"
-#include "server/dedicated_server/seams.h"
+#include "server/dedicated_server/ladder_room.h"
 #include "base/fatal/fatal.h"
 #include "game/ladder/ladder.h"
 #include "game/maps/assembly.h"
@@ -51,14 +52,10 @@ void hold_warmup(Simulation& sim) {
 
 void clear_seat(DuelSeat& seat) { seat = DuelSeat{}; }
 
-// Controls that stand still and look where the fighter looks, from the next tick on.
-void reset_controls(RoomLoop& loop, std::size_t seat) {
-  const simulation::Fighter& fighter = loop.sim.fighters[seat];
+FighterInput stand_in_drive(RoomLoop& loop, std::size_t seat) {
   FighterInput controls;
-  controls.yaw = rounded_view(fighter.yaw);
-  controls.pitch = rounded_view(fighter.pitch);
-  loop.seats[seat].controls = controls;
-  loop.seats[seat].buffer.forced_view = InputBuffer::ForcedView{controls.yaw, controls.pitch, loop.tick + 1};
+  stand_in::StandIn::drive(controls, loop.stand_in, seat, loop.sim, loop.arena);
+  return controls;
 }
 
 FighterInput fighter_input(const TickInput& in) {
@@ -93,6 +90,11 @@ void on_joined(RoomLoop& loop, std::uint64_t seat) {
   }
   clear_seat(loop.seats[seat]);
   loop.room.echo_ahead[seat].reset();
+  if (joined_clears_room(loop, seat)) {
+    network::remove_client(loop.room, 1 - seat);
+    clear_seat(loop.seats[1 - seat]);
+    fresh_start(loop);
+  }
   const bool both = network::seat_occupied(loop.room, 0) && network::seat_occupied(loop.room, 1);
   if (loop.room.ladder && loop.unranked && both) {
     loop.sim.restart(loop.arena);
@@ -122,10 +124,11 @@ void on_left(RoomLoop& loop, std::uint64_t seat) {
                 loop.sim.scores[1]);
     loop.sim.phase = MatchPhase::MatchOver;
     forfeited = true;
-    record_result(loop);
+    record_forfeit(loop, seat);
   }
   std::fflush(stdout);
   clear_seat(loop.seats[seat]);
+  king_left(loop, seat);
   if (network::count_lower_seats(loop.room) > 0) {
     if (other_present && !forfeited && loop.sim.phase != MatchPhase::MatchOver) {
       loop.unranked = true;
@@ -133,10 +136,14 @@ void on_left(RoomLoop& loop, std::uint64_t seat) {
       hold_warmup(loop.sim);
     }
   } else {
-    fresh_start(loop);
+    // A pending result keeps its match id for the report.
+    fresh_start(loop, !loop.result);
     loop.unranked = false;
-    loop.result_recorded = false;
-    loop.left_marks = {};
+    loop.ladder.leave_wait = false;
+    if (!loop.result) {
+      loop.result_recorded = false;
+      loop.left_marks = {};
+    }
   }
 }
 
@@ -191,7 +198,7 @@ void apply_event(RoomLoop& loop, network::SeatEvent event) {
     }
     case Kind::Left: on_left(loop, event.seat); break;
     case Kind::Ready: loop.seats[event.seat].ready = true; break;
-    case Kind::MapPick: break;  // only the king's pick changes the map (ladder rules)
+    case Kind::MapPick: king_map_pick(loop, event); break;
     case Kind::PilotJoined: on_pilot_joined(loop, event.seat); break;
     case Kind::PilotInput: on_pilot_input(loop, event); break;
     case Kind::PilotLeft: on_pilot_left(loop, event.seat); break;
@@ -228,9 +235,13 @@ void change_map(RoomLoop& loop) {
   loop.map = loop.room.map;
   loop.arena = maps::build_arena(loop.map);
   fresh_start(loop);
+  for (DuelSeat& seat : loop.seats) seat = DuelSeat{};
+  for (std::size_t seat = 0; seat < 2; ++seat) reset_controls(loop, seat);
   network::clear_advances(loop.room);
   print_arena(loop.map);
   loop.result_recorded = false;
+  loop.ladder.leave_wait = false;
+  loop.ladder.loser_wait = false;
 }
 
 // ----- one step -----
@@ -285,7 +296,7 @@ bool play_match_step(RoomLoop& loop) {
     }
   }
   run_pilot_rules(loop);
-  drone_commander_think(loop);
+  loop.drones.think(loop.sim, loop.arena);
   sim.step(loop.arena, controls[0], controls[1], false, STEP_DT);
   for (const simulation::SimEvent& event : sim.events) {
     const auto* shot = std::get_if<simulation::event::Shot>(&event);
@@ -306,10 +317,7 @@ bool play_match_step(RoomLoop& loop) {
                  plan.target ? std::to_string(*plan.target).c_str() : "-");
   }
   simulation::reroll_spawns_between_rounds(sim, before_step, loop.arena, loop.rng);
-  if (!loop.unranked && !loop.result_recorded && before_step != MatchPhase::MatchOver &&
-      sim.phase == MatchPhase::MatchOver) {
-    record_result(loop);
-  }
+  if (before_step != MatchPhase::MatchOver && sim.phase == MatchPhase::MatchOver) record_result(loop);
   if (before_step == MatchPhase::RoundOver && sim.phase < MatchPhase::RoundOver) {
     for (std::size_t seat = 0; seat < 2; ++seat) reset_controls(loop, seat);
   }
@@ -323,7 +331,7 @@ void send_snapshot(RoomLoop& loop) {
   const bool seat1 = network::seat_occupied(loop.room, 1);
   network::SnapshotShared shared;
   shared.ack = {loop.seats[0].buffer.last.seq, loop.seats[1].buffer.last.seq};
-  shared.players = exhibition_plays(loop) ? 2 : network::count_players(loop.room);
+  shared.players = network::count_players(loop.room);
   shared.ai = seat1 && !seat0 ? 1 : seat0 && !seat1 ? 2 : 0;
   wire::Value common = network::snapshot_payload(views.complete, shared.ack, shared.players);
   network::set_ai_flag(common, shared.ai);
@@ -332,11 +340,23 @@ void send_snapshot(RoomLoop& loop) {
 
 }  // namespace
 
+void reset_controls(RoomLoop& loop, std::size_t seat) {
+  const simulation::Fighter& fighter = loop.sim.fighters[seat];
+  FighterInput controls;
+  controls.yaw = rounded_view(fighter.yaw);
+  controls.pitch = rounded_view(fighter.pitch);
+  loop.seats[seat].controls = controls;
+  loop.seats[seat].buffer.forced_view = InputBuffer::ForcedView{controls.yaw, controls.pitch, loop.tick + 1};
+}
+
+std::string match_id(const RoomLoop& loop) {
+  return loop.room_name + "-" + std::to_string(loop.match_started) + "-" + std::to_string(loop.match_nonce);
+}
+
 std::string match_line(const RoomLoop& loop, std::size_t seat) {
   const auto names = network::duel_seat_names(loop.room);
   const std::string name = seat < 2 && !names[seat].empty() ? names[seat] : "-";
-  return "match=" + loop.room_name + "-" + std::to_string(loop.match_started) + "-" + std::to_string(loop.match_nonce) +
-         " seat=" + std::to_string(seat) + " name=" + name;
+  return "match=" + match_id(loop) + " seat=" + std::to_string(seat) + " name=" + name;
 }
 
 void new_match_id(RoomLoop& loop) {
@@ -344,7 +364,7 @@ void new_match_id(RoomLoop& loop) {
   loop.match_nonce = static_cast<std::uint32_t>(network::secure_random_u64());
 }
 
-void fresh_start(RoomLoop& loop) {
+void fresh_start(RoomLoop& loop, bool new_id) {
   const auto offsets = loop.sim.spawn_index;
   const MapId previous = loop.sim.map;
   loop.sim = Simulation::create(loop.arena, false, loop.map, loop.four_seat_room);
@@ -357,10 +377,25 @@ void fresh_start(RoomLoop& loop) {
   loop.history = RewindHistory{};
   network::clear_advances(loop.room);
   loop.stepped_this_match = false;
+  if (new_id) {
+    new_match_id(loop);
+    loop.result_recorded = false;
+  }
+}
+
+void restart_match(RoomLoop& loop) {
+  loop.sim.restart(loop.arena);
+  simulation::respawn_duelists(loop.sim, loop.arena, loop.rng);
+  loop.sim.pilot_commands = {};
+  for (auto& seat : loop.seats) seat.ready = false;
+  loop.history = RewindHistory{};
+  loop.stepped_this_match = false;
+  loop.result_recorded = false;
   new_match_id(loop);
 }
 
 void step(RoomLoop& loop) {
+  apply_2v2_replies(loop);
   for (std::size_t seat = 0; seat < 2; ++seat) {
     DuelSeat& s = loop.seats[seat];
     const TickInput in = input_buffer::next_input(s.buffer);
@@ -372,6 +407,7 @@ void step(RoomLoop& loop) {
       s.last_echo = s.buffer.last.echo;
     }
   }
+  ladder_waits(loop);
   const bool seat0 = network::seat_occupied(loop.room, 0);
   const bool seat1 = network::seat_occupied(loop.room, 1);
   for (std::size_t seat = 0; seat < 2; ++seat) {
@@ -387,11 +423,12 @@ void step(RoomLoop& loop) {
       end_of_match(loop);
     }
   } else {
-    stand_in_stop(loop);
-    drone_commander_reset(loop);
-    if (!exhibition_plays(loop) && loop.sim.phase != MatchPhase::MatchOver) hold_warmup(loop.sim);
+    stand_in::StandIn::stop(loop.stand_in);
+    loop.drones.reset();
+    if (loop.sim.phase != MatchPhase::MatchOver) hold_warmup(loop.sim);
   }
   for (auto& seat : loop.seats) input_buffer::note_delay(seat.buffer, seat.link);
+  apply_result(loop);
   loop.tick += 1;
   if (stepped) {
     rewind_history::push(loop.history, loop.tick, rewind_state(loop.sim));
@@ -412,11 +449,13 @@ void step(RoomLoop& loop) {
 }
 
 void turn(RoomLoop& loop, const network::Instant& now) {
-  ladder_turn(loop);
+  entry_saturation(loop);
   ping_gate(loop);
   for (network::SeatEvent& event : network::pump_server(loop.room)) apply_event(loop, std::move(event));
   echo_ahead_reports(loop);
   change_map(loop);
+  if (std::exchange(loop.ladder.king_pick_seen, false)) network::resend_welcome(loop.room, loop.ladder.king_seat);
+  park_turn(loop, now);
   std::uint32_t steps = 0;
   while (!network::before(now, loop.next_step_at) && steps < MAX_STEPS_PER_TURN) {
     step(loop);
@@ -460,9 +499,10 @@ RoomLoop open_room(const ServerPlan& plan) {
   loop.map = plan.map;
   loop.four_seat_room = plan.four_seat_room;
   loop.placement = plan.placement;
-  loop.room_name = std::to_string(std::get<0>(local).port());
   loop.arena = maps::build_arena(plan.map);
   loop.sim = Simulation::create(loop.arena, false, plan.map, plan.four_seat_room);
+  loop.room_name = std::to_string(std::get<0>(local).port());
+  setup_ladder(loop, plan);
   loop.stand_in = stand_in::StandIn::from_env();
   loop.drones = drone_ai::DroneCommander::from_env();
   simulation::respawn_duelists(loop.sim, loop.arena, loop.rng);

@@ -2,11 +2,13 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
 #include <cstdint>
 #include <optional>
 #include <random>
 #include <string>
 
+#include "server/dedicated_server/ladder_workers.h"
 #include "server/dedicated_server/launch.h"
 #include "bots/drone_ai/commander.h"
 #include "net/network/room_server.h"
@@ -53,6 +55,53 @@ struct PilotSide {
   bool commander_takes = false;
 };
 
+// A finished match waiting to be turned into ladder outcomes and a report (the step after it ended).
+struct MatchResult {
+  bool decisive = false;
+  std::uint8_t winner = 0;  // seat 1 when B's score is at least A's
+  std::array<std::string, 2> names;
+  bool forfeit = false;
+};
+
+// What the loop keeps to recognise the registry's answer to its last two-against-two report.
+struct Key2v2 {
+  Match2v2Report report;
+  std::array<std::uint8_t, 4> flagged{};  // seats whose notice waits for the answer
+  std::array<std::string, 4> names;
+  std::uint8_t floor = 0;
+};
+
+// The ladder's rules state and the ends of the worker threads; dropping it closes the channels (which
+// ends the workers) and stops the sibling watcher.
+struct Ladder {
+  std::uint8_t promote_at = 16;
+  std::shared_ptr<SiblingWatch> watch;
+  bool king_present = false;
+  std::uint8_t king_seat = 0;
+  std::uint32_t streak = 0;
+  bool loser_wait = false;
+  std::uint8_t loser_seat = 0;
+  std::uint64_t loser_deadline = 0;
+  bool leave_wait = false;
+  std::uint64_t leave_deadline = 0;
+  bool king_pick_seen = false;  // a map pick passed the king check this turn
+  std::optional<network::Instant> lone_since;
+  network::Instant park_retry_at{};
+  bool park_in_flight = false;
+  bool parked = false;
+  std::uint64_t park_seconds = 90;
+  std::optional<registry::Registry> registry;
+  ChannelPtr<registry::MatchReport> reports;
+  ChannelPtr<Reply2v2> replies = std::make_shared<network::Channel<Reply2v2>>();
+  ChannelPtr<ParkOutcome> parks = std::make_shared<network::Channel<ParkOutcome>>();
+  std::optional<Key2v2> key;
+
+  Ladder() = default;
+  Ladder(Ladder&&) = default;
+  Ladder& operator=(Ladder&&) = default;
+  ~Ladder();
+};
+
 struct RoomLoop {
   network::RoomServer room;
   world::Arena arena;
@@ -74,6 +123,8 @@ struct RoomLoop {
   RewindHistory history;
   simulation::SnapshotMemory memory;
   std::mt19937_64 rng{std::random_device{}()};
+  std::optional<MatchResult> result;
+  Ladder ladder;
   stand_in::StandIn stand_in;        // plays the sniper seats no human holds
   drone_ai::DroneCommander drones;  // flies the drones no human pilots
 };
@@ -89,7 +140,12 @@ void step(RoomLoop& loop);
 void apply_event(RoomLoop& loop, network::SeatEvent event);
 void new_match_id(RoomLoop& loop);
 // A fresh simulation on the loop's map with fighters placed and every per-match record cleared.
-void fresh_start(RoomLoop& loop);
+void fresh_start(RoomLoop& loop, bool new_id = true);
+// The same match restarted: fighters placed, drones reset, ready flags and rewind history cleared, a new id.
+void restart_match(RoomLoop& loop);
+// Controls that stand still and look where the seat's fighter looks, from the next tick on.
+void reset_controls(RoomLoop& loop, std::size_t seat);
+std::string match_id(const RoomLoop& loop);
 std::string match_line(const RoomLoop& loop, std::size_t seat);
 
 // Runs the dedicated server of the plan until SIGINT or SIGTERM; the process's exit status.

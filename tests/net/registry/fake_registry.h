@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +22,7 @@ struct FakeRegistry {
   int listener = -1;
   std::uint16_t port = 0;
   std::vector<std::string> requests;
+  std::mutex requests_lock;  // for readers while the worker still runs (see `taken`)
   std::thread worker;
 
   explicit FakeRegistry(std::vector<Answer> answers) {
@@ -37,7 +39,10 @@ struct FakeRegistry {
       for (const Answer& answer : answers) {
         const int fd = ::accept(listener, nullptr, nullptr);
         if (fd < 0) return;
-        requests.push_back(read_request(fd));
+        {
+          const std::lock_guard lock(requests_lock);
+          requests.push_back(read_request(fd));
+        }
         if (answer.silence.count() > 0) std::this_thread::sleep_for(answer.silence);
         ::send(fd, answer.bytes.data(), answer.bytes.size(), MSG_NOSIGNAL);
         ::close(fd);
@@ -48,6 +53,18 @@ struct FakeRegistry {
     ::shutdown(listener, SHUT_RDWR);
     worker.join();
     ::close(listener);
+  }
+
+  // The requests so far, once at least `count` arrived or `limit` passed.
+  std::vector<std::string> taken(std::size_t count, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      {
+        const std::lock_guard lock(requests_lock);
+        if (requests.size() >= count || std::chrono::steady_clock::now() > end) return requests;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
   }
 
   static std::string read_request(int fd) {
