@@ -3,8 +3,9 @@
 # its inputs change). Included by src/assets/CMakeLists.txt, which embeds the outputs.
 set(ASSETGEN_DIR ${CMAKE_BINARY_DIR}/generated/assets)
 file(GLOB assetgen_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/assetgen/*.cpp)
-add_executable(assetgen ${assetgen_sources})
-target_include_directories(assetgen PRIVATE ${CMAKE_SOURCE_DIR}/tools/assetgen)
+# The sounds are made with the game's own synthesis primitives (plain C++, no game headers).
+add_executable(assetgen ${assetgen_sources} ${CMAKE_SOURCE_DIR}/src/client/sound/synth.cpp)
+target_include_directories(assetgen PRIVATE ${CMAKE_SOURCE_DIR}/tools/assetgen ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(assetgen PRIVATE zstd::libzstd_shared PkgConfig::STB nlohmann_json::nlohmann_json Threads::Threads)
 
 function(assetgen_group GROUP)
@@ -26,3 +27,5 @@ assetgen_group(creatures OUTPUTS strider.motion.bin matriarch.motion.bin
                INPUTS ${CMAKE_SOURCE_DIR}/assets/creatures/strider.json ${CMAKE_SOURCE_DIR}/assets/creatures/matriarch.json)
 assetgen_group(rig OUTPUTS rig.json)
 assetgen_group(decals OUTPUTS projectors.json map-chest.png map-back.png)
+set(ASSETGEN_SOUNDS call_0.wav call_1.wav call_2.wav call_3.wav call_4.wav call_5.wav call_6.wav call_7.wav call_8.wav call_9.wav call_10.wav call_11.wav blast_tail_x.wav blast_tail_y.wav drone_event_z.wav shot.wav cycle_click.wav ground_0.wav ground_1.wav ground_2.wav ground_3.wav music_0.wav music_1.wav music_2.wav music_3.wav music_4.wav music_5.wav menu_bed.wav drone_0a.wav drone_0b.wav drone_1a.wav drone_2a.wav drone_3a.wav drone_3b.wav bed_0.wav bed_1.wav bed_2.wav bed_3.wav bed_4.wav emitter.wav)
+assetgen_group(sound OUTPUTS ${ASSETGEN_SOUNDS})

@@ -14,5 +14,7 @@ void make_creatures(const std::filesystem::path& out, const std::filesystem::pat
 void make_rig(const std::filesystem::path& out);
 // The decal projector document and its two projection maps.
 void make_decals(const std::filesystem::path& out);
+// The embedded sounds: ambience calls, weapon and ground cues, music, the menus' bed and the loops.
+void make_sounds(const std::filesystem::path& out);
 
 }  // namespace assetgen

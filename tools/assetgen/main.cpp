@@ -8,7 +8,7 @@
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::fprintf(stderr, "usage: assetgen forest|sky|creatures|rig|decals OUT_DIR ASSETS_DIR\n");
+    std::fprintf(stderr, "usage: assetgen forest|sky|creatures|rig|decals|sound OUT_DIR ASSETS_DIR\n");
     return 2;
   }
   const std::string_view group = argv[1];
@@ -25,6 +25,8 @@ int main(int argc, char** argv) {
       assetgen::make_rig(out);
     } else if (group == "decals") {
       assetgen::make_decals(out);
+    } else if (group == "sound") {
+      assetgen::make_sounds(out);
     } else {
       std::fprintf(stderr, "assetgen: unknown group %s\n", argv[1]);
       return 2;
