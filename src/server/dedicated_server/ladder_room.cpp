@@ -1,12 +1,12 @@
 #include "server/dedicated_server/ladder_room.h"
 
-#include <cstdio>
 #include <tuple>
 
 #include "base/posix/env.h"
 #include "game/ladder/ladder.h"
 #include "server/dedicated_server/ladder_rules.h"
 #include "server/dedicated_server/report_2v2.h"
+#include "server/room_log/room_log.h"
 
 namespace dedicated_server {
 
@@ -181,12 +181,11 @@ void setup_ladder(RoomLoop& loop, const ServerPlan& plan) {
     l.promote_at = promotion_threshold(value ? std::optional<std::string_view>(*value) : std::nullopt, pyramid);
     if (plan.placement.floor == ladder::first_floor(pyramid)) {
       if (pyramid == Pyramid::Duel) {
-        std::printf("THE 16 promotion threshold (LADDER_PROMOTE_FULL_ROOMS): %u\n", l.promote_at);
+        room_log::out("THE 16 promotion threshold (LADDER_PROMOTE_FULL_ROOMS): %u\n", l.promote_at);
       } else {
-        std::printf("%s promotion threshold: %u\n", ladder::floor_name(pyramid, plan.placement.floor).c_str(),
-                    l.promote_at);
+        room_log::out("%s promotion threshold: %u\n", ladder::floor_name(pyramid, plan.placement.floor).c_str(),
+                      l.promote_at);
       }
-      std::fflush(stdout);
       const std::uint16_t own = std::stoi(loop.room_name);
       const bool ladder_port = own >= FIRST_LADDER_PORT && own <= LAST_LADDER_PORT;
       const auto siblings = ladder_port ? floor_siblings(pyramid, plan.placement.floor, own)
@@ -282,8 +281,7 @@ void ladder_waits(RoomLoop& loop) {
     } else if (loop.tick >= l.loser_deadline || !seat_held(loop.room, l.loser_seat)) {
       network::remove_client(loop.room, l.loser_seat);
       if (loop.four_seat_room && network::remove_client(loop.room, l.loser_seat + 2u)) {
-        std::printf("Pilot %u left\n", l.loser_seat + 3u);
-        std::fflush(stdout);
+        room_log::out("Pilot %u left\n", l.loser_seat + 3u);
         loop.pilots[l.loser_seat] = PilotSide{};
       }
       loop.seats[l.loser_seat] = DuelSeat{};
@@ -399,9 +397,8 @@ bool joined_clears_room(const RoomLoop& loop, std::uint64_t seat) {
 void release_everyone(RoomLoop& loop) {
   const std::array<bool, 4> freed = network::release_all_seats(loop.room);
   for (std::uint64_t seat = 2; seat < 4; ++seat) {
-    if (freed[seat] && loop.four_seat_room) std::printf("Pilot %llu left\n", static_cast<unsigned long long>(seat + 1));
+    if (freed[seat] && loop.four_seat_room) room_log::out("Pilot %llu left\n", static_cast<unsigned long long>(seat + 1));
   }
-  std::fflush(stdout);
   for (DuelSeat& seat : loop.seats) seat = DuelSeat{};
   for (PilotSide& pilot : loop.pilots) pilot = PilotSide{};
   clear_king(loop);

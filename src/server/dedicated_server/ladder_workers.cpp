@@ -2,11 +2,11 @@
 
 #include <pthread.h>
 
-#include <cstdio>
 #include <system_error>
 #include <thread>
 
 #include "net/network/status_query.h"
+#include "server/room_log/room_log.h"
 
 namespace dedicated_server {
 
@@ -35,7 +35,7 @@ bool spawn(const char* name, std::function<void()> body) {
     thread.detach();
     return true;
   } catch (const std::system_error& error) {
-    std::fprintf(stderr, "%s thread could not start: %s\n", name, error.what());
+    room_log::err("%s thread could not start: %s\n", name, error.what());
     return false;
   }
 }
@@ -95,9 +95,8 @@ bool start_exhibition_report(const registry::Registry& registry, const registry:
     for (const std::string_view name : {std::string_view("DaskBot"), std::string_view("PirlBot")}) {
       const auto claimed = registry::claim_name(registry, name, CLAIM_TIMEOUT);
       if (const auto* error = std::get_if<std::string>(&claimed)) {
-        std::printf("Razevozud exhibition: not reported, %.*s: %s\n", static_cast<int>(name.size()), name.data(),
-                    error->c_str());
-        std::fflush(stdout);
+        room_log::out("Razevozud exhibition: not reported, %.*s: %s\n", static_cast<int>(name.size()), name.data(),
+                      error->c_str());
         return;
       }
     }

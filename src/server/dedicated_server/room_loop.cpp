@@ -7,6 +7,7 @@
 
 #include "server/dedicated_server/link_quality.h"
 #include "server/dedicated_server/ladder_room.h"
+#include "server/room_log/room_log.h"
 #include "base/fatal/fatal.h"
 #include "game/ladder/ladder.h"
 #include "game/maps/assembly.h"
@@ -30,9 +31,8 @@ void on_stop_signal(int) { STOP_REQUESTED.store(true); }
 bool is_payload(MapId map) { return map == MapId::Valley; }
 
 void print_arena(MapId map) {
-  std::printf("Arena: %s (%s)\n", std::string(maps::display_name(map)).c_str(), std::string(maps::slug(map)).c_str());
-  if (is_payload(map)) std::printf("%s\n", std::string(PAYLOAD_LINE).c_str());
-  std::fflush(stdout);
+  room_log::out("Arena: %s (%s)\n", std::string(maps::display_name(map)).c_str(), std::string(maps::slug(map)).c_str());
+  if (is_payload(map)) room_log::out("%s\n", std::string(PAYLOAD_LINE).c_str());
 }
 
 float rounded_view(float angle) { return std::round(angle * VIEW_ROUNDING) / VIEW_ROUNDING; }
@@ -78,8 +78,7 @@ FighterInput fighter_input(const TickInput& in) {
 // ----- seat events -----
 
 void on_joined(RoomLoop& loop, std::uint64_t seat) {
-  std::printf("Player %llu joined\n", static_cast<unsigned long long>(seat + 1));
-  std::fflush(stdout);
+  room_log::out("Player %llu joined\n", static_cast<unsigned long long>(seat + 1));
   if (const auto* peer = [&]() -> const network::RoomPeer* {
         for (const auto& p : loop.room.peers) {
           if (!p.spectator && p.seat == seat) return &p;
@@ -100,8 +99,7 @@ void on_joined(RoomLoop& loop, std::uint64_t seat) {
     loop.sim.restart(loop.arena);
     simulation::respawn_duelists(loop.sim, loop.arena, loop.rng);
     new_match_id(loop);
-    std::printf("Player %llu takes the stand-in's seat: fresh set\n", static_cast<unsigned long long>(seat + 1));
-    std::fflush(stdout);
+    room_log::out("Player %llu takes the stand-in's seat: fresh set\n", static_cast<unsigned long long>(seat + 1));
     loop.unranked = false;
     loop.result_recorded = false;
   }
@@ -112,7 +110,7 @@ void on_joined(RoomLoop& loop, std::uint64_t seat) {
 
 void on_left(RoomLoop& loop, std::uint64_t seat) {
   loop.left_marks[seat] = loop.match_nonce;
-  std::printf("Player %llu left\n", static_cast<unsigned long long>(seat + 1));
+  room_log::out("Player %llu left\n", static_cast<unsigned long long>(seat + 1));
   const std::uint64_t other = 1 - seat;
   const bool other_present = network::seat_occupied(loop.room, other);
   const bool scored = loop.sim.scores[0] != 0 || loop.sim.scores[1] != 0;
@@ -120,13 +118,12 @@ void on_left(RoomLoop& loop, std::uint64_t seat) {
   bool forfeited = false;
   if (loop.room.ladder && forfeit_pyramid && !loop.sim.fixed_spawns && !loop.result_recorded && !loop.unranked &&
       other_present && loop.sim.phase != MatchPhase::MatchOver && scored) {
-    std::printf("Player %llu forfeits at %u-%u\n", static_cast<unsigned long long>(seat + 1), loop.sim.scores[0],
+    room_log::out("Player %llu forfeits at %u-%u\n", static_cast<unsigned long long>(seat + 1), loop.sim.scores[0],
                 loop.sim.scores[1]);
     loop.sim.phase = MatchPhase::MatchOver;
     forfeited = true;
     record_forfeit(loop, seat);
   }
-  std::fflush(stdout);
   clear_seat(loop.seats[seat]);
   king_left(loop, seat);
   if (network::count_lower_seats(loop.room) > 0) {
@@ -148,8 +145,7 @@ void on_left(RoomLoop& loop, std::uint64_t seat) {
 }
 
 void on_pilot_joined(RoomLoop& loop, std::uint64_t seat) {
-  std::printf("Pilot %llu joined\n", static_cast<unsigned long long>(seat + 1));
-  std::fflush(stdout);
+  room_log::out("Pilot %llu joined\n", static_cast<unsigned long long>(seat + 1));
   PilotSide& side = loop.pilots[seat - 2];
   side = PilotSide{true, 0, {}, false};
   loop.sim.pilot_commands[seat - 2] = PilotCommand{};
@@ -170,8 +166,7 @@ void on_pilot_input(RoomLoop& loop, const network::SeatEvent& event) {
 }
 
 void on_pilot_left(RoomLoop& loop, std::uint64_t seat) {
-  std::printf("Pilot %llu left\n", static_cast<unsigned long long>(seat + 1));
-  std::fflush(stdout);
+  room_log::out("Pilot %llu left\n", static_cast<unsigned long long>(seat + 1));
   if (loop.stepped_this_match && network::count_lower_seats(loop.room) > 0) loop.left_marks[seat] = loop.match_nonce;
   loop.pilots[seat - 2] = PilotSide{};
   loop.sim.pilot_commands[seat - 2].reset();
@@ -213,7 +208,7 @@ void ping_gate(RoomLoop& loop) {
   if (network::seat_occupied(loop.room, 0) && network::seat_occupied(loop.room, 1) && started) return;
   for (std::size_t seat = 0; seat < 2; ++seat) {
     if (!network::seat_occupied(loop.room, seat) || !gate_closes(loop.seats[seat].link)) continue;
-    std::fprintf(stderr, "%s\n", ping_gate_line(match_line(loop, seat), loop.seats[seat].link).c_str());
+    room_log::err("%s\n", ping_gate_line(match_line(loop, seat), loop.seats[seat].link).c_str());
     if (auto event = network::kick_seat(loop.room, seat, "high_ping")) apply_event(loop, *event);
     loop.seats[seat].link = LinkStats{};
   }
@@ -225,7 +220,7 @@ void echo_ahead_reports(RoomLoop& loop) {
     loop.room.echo_ahead[seat].reset();
     if (!note || loop.seats[seat].echo_reported) continue;
     loop.seats[seat].echo_reported = true;
-    std::fprintf(stderr, "echo ahead: %s echo=%llu newest=%llu\n", match_line(loop, seat).c_str(),
+    room_log::err("echo ahead: %s echo=%llu newest=%llu\n", match_line(loop, seat).c_str(),
                  static_cast<unsigned long long>(note->first), static_cast<unsigned long long>(note->second));
   }
 }
@@ -305,16 +300,15 @@ bool play_match_step(RoomLoop& loop) {
     const DuelSeat& s = loop.seats[shot->shooter];
     char lag[32] = "-";
     if (s.link.display_delay) std::snprintf(lag, sizeof lag, "%.1f", *s.link.display_delay);
-    std::fprintf(stderr,
-                 "rewind refused: %s tick=%llu view=%llu echo=%llu arrived=%llu view_lag=%llu rtt=%llu interp=%lld "
-                 "lag=%s granted=%s\n",
-                 match_line(loop, shot->shooter).c_str(), static_cast<unsigned long long>(loop.tick),
-                 static_cast<unsigned long long>(plan.view), static_cast<unsigned long long>(plan.echo),
-                 static_cast<unsigned long long>(s.last_arrival),
-                 static_cast<unsigned long long>(loop.tick > plan.view ? loop.tick - plan.view : 0),
-                 static_cast<unsigned long long>(s.last_arrival > plan.echo ? s.last_arrival - plan.echo : 0),
-                 static_cast<long long>(plan.echo) - static_cast<long long>(plan.view), lag,
-                 plan.target ? std::to_string(*plan.target).c_str() : "-");
+    room_log::err("rewind refused: %s tick=%llu view=%llu echo=%llu arrived=%llu view_lag=%llu rtt=%llu interp=%lld "
+                  "lag=%s granted=%s\n",
+                  match_line(loop, shot->shooter).c_str(), static_cast<unsigned long long>(loop.tick),
+                  static_cast<unsigned long long>(plan.view), static_cast<unsigned long long>(plan.echo),
+                  static_cast<unsigned long long>(s.last_arrival),
+                  static_cast<unsigned long long>(loop.tick > plan.view ? loop.tick - plan.view : 0),
+                  static_cast<unsigned long long>(s.last_arrival > plan.echo ? s.last_arrival - plan.echo : 0),
+                  static_cast<long long>(plan.echo) - static_cast<long long>(plan.view), lag,
+                  plan.target ? std::to_string(*plan.target).c_str() : "-");
   }
   simulation::reroll_spawns_between_rounds(sim, before_step, loop.arena, loop.rng);
   if (before_step != MatchPhase::MatchOver && sim.phase == MatchPhase::MatchOver) record_result(loop);
@@ -494,7 +488,7 @@ RoomLoop open_room(const ServerPlan& plan) {
   loop.room = std::get<0>(std::move(bound));
   const auto local = network::local_address(loop.room.socket);
   if (!network::ok(local)) fatal::end("Bound address", std::get<network::NetError>(local).message());
-  std::printf("Vantor dedicated server listening on %s; waiting for two players. Ctrl+C stops it.\n",
+  room_log::out("Vantor dedicated server listening on %s; waiting for two players. Ctrl+C stops it.\n",
               std::get<0>(local).text().c_str());
   loop.map = plan.map;
   loop.four_seat_room = plan.four_seat_room;
@@ -529,8 +523,8 @@ int run_dedicated_server(const ServerPlan& plan) {
   RoomLoop loop = open_room(plan);
   run_room_loop(loop, STOP_REQUESTED);
   network::release_all_seats(loop.room);
-  std::printf("Vantor dedicated server stopped\n");
-  std::fflush(stdout);
+  room_log::out("Vantor dedicated server stopped\n");
+  room_log::flush();
   return 0;
 }
 

@@ -5,6 +5,7 @@
 
 #include "net/registry/fake_registry.h"
 #include "server/dedicated_server/ladder_room.h"
+#include "server/room_log/room_log.h"
 #include "server/dedicated_server/room_loop.h"
 
 namespace {
@@ -34,6 +35,7 @@ RoomLoop loop_on(std::uint8_t pyramid, std::uint8_t floor, MapId map = MapId::Co
   plan.map = map;
   testing::internal::CaptureStdout();
   RoomLoop loop = dedicated_server::open_room(plan);
+  room_log::flush();
   testing::internal::GetCapturedStdout();
   return loop;
 }
@@ -71,12 +73,14 @@ void finish(RoomLoop& loop, std::uint8_t a, std::uint8_t b) {
   dedicated_server::record_result(loop);
   testing::internal::CaptureStdout();
   dedicated_server::step(loop);
+  room_log::flush();
   testing::internal::GetCapturedStdout();
 }
 
 void steps(RoomLoop& loop, int count) {
   testing::internal::CaptureStdout();
   for (int i = 0; i < count; ++i) dedicated_server::step(loop);
+  room_log::flush();
   testing::internal::GetCapturedStdout();
 }
 
@@ -214,6 +218,7 @@ TEST(LadderRoom, ForfeitIsReportedWithItsBytes) {
   left.seat = 0;
   dedicated_server::apply_event(loop, left);
   dedicated_server::step(loop);
+  room_log::flush();
   const std::string printed = testing::internal::GetCapturedStdout();
   EXPECT_NE(printed.find("Player 1 forfeits at 2-1"), std::string::npos);
   EXPECT_EQ(outcome(loop, 1), "promoted");
@@ -248,6 +253,7 @@ TEST(LadderRoom, SilentRegistryCostsTheWorkerNotTheLoop) {
     dedicated_server::step(loop);
     worst = std::max(worst, std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count());
   }
+  room_log::flush();
   testing::internal::GetCapturedStdout();
   EXPECT_LT(worst, 0.05);
   const auto requests = fake.taken(3, 20s);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "server/dedicated_server/room_loop.h"
+#include "server/room_log/room_log.h"
 
 namespace {
 
@@ -14,6 +15,7 @@ RoomLoop loop_on(std::uint8_t pyramid, std::uint8_t floor, MapId map = MapId::Co
   plan.map = map;
   testing::internal::CaptureStdout();
   RoomLoop loop = dedicated_server::open_room(plan);
+  room_log::flush();  // the room's lines are written by the log thread
   testing::internal::GetCapturedStdout();
   return loop;
 }
@@ -75,6 +77,7 @@ TEST(RoomLoop, ForfeitAndUnrankedPlay) {
   ranked.room.peers.erase(ranked.room.peers.begin());
   testing::internal::CaptureStdout();
   dedicated_server::apply_event(ranked, event(SeatEvent::Kind::Left, 0));
+  room_log::flush();
   const std::string printed = testing::internal::GetCapturedStdout();
   EXPECT_NE(printed.find("Player 1 forfeits at 2-1"), std::string::npos) << printed;
   EXPECT_EQ(ranked.sim.phase, simulation::MatchPhase::MatchOver);
@@ -87,6 +90,7 @@ TEST(RoomLoop, ForfeitAndUnrankedPlay) {
   level.room.peers.erase(level.room.peers.begin());
   testing::internal::CaptureStdout();
   dedicated_server::apply_event(level, event(SeatEvent::Kind::Left, 0));
+  room_log::flush();
   EXPECT_EQ(testing::internal::GetCapturedStdout().find("forfeits"), std::string::npos);
   EXPECT_TRUE(level.unranked);
   EXPECT_EQ(level.sim.phase, simulation::MatchPhase::Active);
