@@ -2,8 +2,12 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 
+#include <thread>
+
+#include "net/lobby/client.h"
 #include "net/lobby/protocol.h"
 #include "net/network/transport.h"
+#include "proto/network/messages.h"
 #include "server/dedicated_server/process.h"
 
 namespace {
@@ -72,6 +76,119 @@ TEST(LobbyProcess, APortAlreadyTakenEndsWithOneLineAndStatusOne) {
     EXPECT_EQ(service.err_text.rfind("lobby: ", 0), 0u) << service.err_text;
     EXPECT_EQ(std::count(service.err_text.begin(), service.err_text.end(), '\n'), 1) << service.err_text;
   }
+}
+
+// A room port from 7900 up that nothing holds now (a lobby started with the dev switch may name it).
+std::uint16_t free_dev_port() {
+  for (std::uint16_t port = 7900 + static_cast<std::uint16_t>(::getpid() % 900);; port = port >= 8999 ? 7900 : port + 1) {
+    if (network::ok(network::open_udp("127.0.0.1:" + std::to_string(port)))) return port;
+  }
+}
+
+// What a joiner's Hello carries here (built as a plain object: a written "spectator_key" marks a spectator).
+struct Joiner {
+  std::string name;
+  std::optional<lobby::Start> hold;
+};
+
+std::string hello_text(const Joiner& joiner, const std::string& cookie) {
+  wire::Value hello = wire::Value::object();
+  hello.set("kind", wire::Value::string("Hello"));
+  hello.set("protocol", wire::Value::unsigned_integer(network::PROTOCOL));
+  hello.set("supports_maps", wire::Value::boolean(true));
+  hello.set("name", wire::Value::string(joiner.name));
+  hello.set("client", wire::Value::string("0.7.12"));
+  hello.set("cookie", wire::Value::string(cookie));
+  if (joiner.hold) {
+    hello.set("lobby", wire::Value::string(joiner.hold->code));
+    hello.set("lobby_size", wire::Value::unsigned_integer(joiner.hold->size));
+    if (joiner.hold->seats != 0) hello.set("lobby_seats", wire::Value::unsigned_integer(joiner.hold->seats));
+    hello.set("lobby_until", wire::Value::unsigned_integer(joiner.hold->until));
+    hello.set("lobby_pass", wire::Value::string(joiner.hold->pass));
+  }
+  return wire::write_document(hello);
+}
+
+// A joiner of a room speaking the game protocol by hand: the cookie round trip, then Welcome or Error.
+std::variant<network::Welcome, network::Error, std::monostate> join_room(const network::Address& room, const Joiner& joiner) {
+  const auto socket = std::get<0>(network::open_udp("127.0.0.1:0"));
+  std::string cookie;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    network::send_text(socket, room, hello_text(joiner, cookie));
+    const auto end = Clock::now() + 2s;
+    while (Clock::now() < end) {
+      pollfd fd{socket.fd(), POLLIN, 0};
+      if (::poll(&fd, 1, 100) <= 0) continue;
+      std::array<char, 16384> buffer{};
+      const auto got = network::receive(socket, buffer);
+      if (!got) continue;
+      auto message = network::read_wire_message(std::string_view(buffer.data(), got->length));
+      if (!message) continue;
+      if (auto* challenge = std::get_if<network::Challenge>(&*message)) {
+        cookie = challenge->cookie;
+        break;
+      }
+      if (auto* welcome = std::get_if<network::Welcome>(&*message)) {
+        network::send_message(socket, room, network::Ready{welcome->token});  // a confirmed player holds
+        return *welcome;
+      }
+      if (auto* error = std::get_if<network::Error>(&*message)) return *error;
+    }
+  }
+  return std::monostate{};
+}
+
+// A start from the lobby service holds the room named in it: the members get in, a stranger finds the
+// room full while the hold lasts.
+TEST(LobbyProcess, AStartHoldsTheRoomForItsMembers) {
+  constexpr std::string_view SECRET = "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
+  ::setenv("LOBBY_SECRET", std::string(SECRET).c_str(), 1);
+  const std::string lobby_address = "127.0.0.1:" + std::to_string(free_port());
+  VantorProcess service({"--lobby", lobby_address, "--lobby-dev-rooms"});
+  const std::uint16_t room_port = free_dev_port();
+  const std::string room_address = "127.0.0.1:" + std::to_string(room_port);
+  VantorProcess room({"--server", room_address});
+  ::unsetenv("LOBBY_SECRET");
+  ASSERT_TRUE(wait_for_error_output(service, "lobby service on " + lobby_address, 10s)) << service.err_text;
+  EXPECT_EQ(service.err_text.find("no LOBBY_SECRET"), std::string::npos);
+  ASSERT_TRUE(room.wait_for_output("listening on " + room_address, 10s)) << room.err_text;
+
+  const auto lobby_at = std::get<0>(network::resolve(lobby_address)).front();
+  std::vector<lobby::LobbyClient> members;
+  members.push_back(std::get<0>(lobby::LobbyClient::create(lobby_at, "Ace")));
+  std::vector<lobby::Start> starts;
+  const auto poll_all = [&](auto done) {
+    const auto end = Clock::now() + 5s;
+    while (Clock::now() < end && !done()) {
+      for (auto& m : members) {
+        const auto event = m.poll(network::monotonic_now());
+        if (const auto* start = std::get_if<lobby::Start>(&event)) starts.push_back(*start);
+      }
+      std::this_thread::sleep_for(10ms);
+    }
+    return done();
+  };
+  ASSERT_TRUE(poll_all([&] { return members[0].view.has_value(); }));
+  members.push_back(std::get<0>(lobby::LobbyClient::join(lobby_at, members[0].view->code, "Bee")));
+  ASSERT_TRUE(poll_all([&] { return members[1].view && members[0].view->members.size() == 2; }));
+  members[0].set_mode(wire::LobbyMode::Duel);
+  ASSERT_TRUE(poll_all([&] { return members[0].view->mode == wire::LobbyMode::Duel && members[1].view->mode == wire::LobbyMode::Duel; }));
+  for (auto& m : members) m.set_ready(true);
+  ASSERT_TRUE(poll_all([&] { return members[0].view->members[0].ready && members[0].view->members[1].ready; }));
+  members[0].go(room_port);
+  ASSERT_TRUE(poll_all([&] { return starts.size() == 2; }));
+  const lobby::Start start = starts[0];
+  EXPECT_EQ(start.pass.size(), 32u);
+  EXPECT_EQ(start.port, room_port);
+
+  const auto room_at = std::get<0>(network::resolve(room_address)).front();
+  const auto first = join_room(room_at, Joiner{"ACE", start});
+  ASSERT_TRUE(std::holds_alternative<network::Welcome>(first))
+      << first.index() << " " << (first.index() == 1 ? std::get<network::Error>(first).code : "") << room.err_text << room.out_text;
+  const auto refused = join_room(room_at, Joiner{"CAT", std::nullopt});
+  ASSERT_TRUE(std::holds_alternative<network::Error>(refused));
+  EXPECT_EQ(std::get<network::Error>(refused).code, "room_full");
+  EXPECT_TRUE(std::holds_alternative<network::Welcome>(join_room(room_at, Joiner{"BEE", starts[1]})));
 }
 
 }  // namespace
