@@ -52,17 +52,19 @@ void World::despawn_one(Entity e) {
   // Every pool, including those the observers added: what they put on the entity goes with it.
   for (auto& p : pools_)
     if (p) p->erase(e);
-  for (auto& o : observers_)
-    if (o->watch == e) {
+  if (e.index < entity_observers_.size() && !entity_observers_[e.index].empty()) {
+    for (std::unique_ptr<ObserverEntry>& o : entity_observers_[e.index]) {
       o->dead = true;
       --observer_counts_[o->event];
+      retired_observers_.push_back(std::move(o));
     }
+    entity_observers_[e.index].clear();
+  }
   live_[e.index] = false;
   ++generations_[e.index];
   free_.push_back(e.index);
   --live_count_;
-  if (firing_ == 0)
-    std::erase_if(observers_, [](const std::unique_ptr<ObserverEntry>& o) { return o->dead; });
+  if (firing_ == 0) retired_observers_.clear();
 }
 
 void World::despawn(Entity e) {
@@ -140,7 +142,15 @@ void World::set_parent(Entity child, Entity parent) {
 void World::remove_parent(Entity child) { remove<Parent>(child); }
 
 void World::add_observer(std::uint32_t event, Entity watch, System system) {
-  observers_.push_back(std::make_unique<ObserverEntry>(ObserverEntry{event, watch, std::move(system)}));
+  if (!watch.is_null() && !alive(watch)) return;  // it would never hear anything
+  auto entry = std::make_unique<ObserverEntry>(ObserverEntry{event, watch, std::move(system)});
+  if (watch.is_null()) {
+    if (event >= global_observers_.size()) global_observers_.resize(event + 1);
+    global_observers_[event].push_back(std::move(entry));
+  } else {
+    if (watch.index >= entity_observers_.size()) entity_observers_.resize(std::max<std::size_t>(watch.index + 1, entity_observers_.size() * 2));
+    entity_observers_[watch.index].push_back(std::move(entry));
+  }
   if (event >= observer_counts_.size()) observer_counts_.resize(event + 1, 0);
   ++observer_counts_[event];
 }
@@ -148,15 +158,22 @@ void World::add_observer(std::uint32_t event, Entity watch, System system) {
 void World::fire(std::uint32_t event, const void* payload, Entity target) {
   if (event >= observer_counts_.size() || observer_counts_[event] == 0) return;
   ++firing_;
-  // Observers added while firing wait for the next trigger: walk only the entries present now.
-  const std::size_t count = observers_.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    ObserverEntry& o = *observers_[i];
-    if (o.dead || o.event != event) continue;
-    if (!o.watch.is_null() && o.watch != target) continue;
-    run_system(o.system, *this, payload, target);
+  // Observers added while firing wait for the next trigger: walk only the entries present now. The
+  // lists may grow (and move) meanwhile, so every step indexes them afresh; entries never move.
+  if (event < global_observers_.size()) {
+    const std::size_t count = global_observers_[event].size();
+    for (std::size_t i = 0; i < count; ++i) run_system(global_observers_[event][i]->system, *this, payload, target);
   }
-  --firing_;
+  if (!target.is_null()) {
+    // An observer may despawn the target (its list empties into the retired ones) or give it more
+    // observers (the list grows and moves): index it afresh each step, within the entries present now.
+    const std::size_t count = target.index < entity_observers_.size() ? entity_observers_[target.index].size() : 0;
+    for (std::size_t i = 0; i < count && i < entity_observers_[target.index].size(); ++i) {
+      ObserverEntry& o = *entity_observers_[target.index][i];
+      if (!o.dead && o.event == event && o.watch == target) run_system(o.system, *this, payload, target);
+    }
+  }
+  if (--firing_ == 0) retired_observers_.clear();
 }
 
 void World::clamp_old_ticks() {

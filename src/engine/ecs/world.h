@@ -225,7 +225,8 @@ class World {
   void trigger(const E& event) {
     fire(type_index<E>(), &event, Entity::null());
   }
-  // As trigger, with a target: global observers of E and the target's own observers run.
+  // As trigger, with a target: global observers of E run, then the target's own observers (each group
+  // in the order added).
   template <class E>
   void trigger_targets(const E& event, Entity target) {
     fire(type_index<E>(), &event, target);
@@ -294,6 +295,7 @@ class World {
     System system;
     bool dead = false;
   };
+  using ObserverList = std::vector<std::unique_ptr<ObserverEntry>>;
 
   std::vector<std::uint32_t> generations_;
   std::vector<bool> live_;
@@ -301,7 +303,12 @@ class World {
   std::size_t live_count_ = 0;
   std::vector<std::unique_ptr<ComponentPool>> pools_;
   std::vector<ResourceSlot> resources_;
-  std::vector<std::unique_ptr<ObserverEntry>> observers_;
+  // Observers indexed so that a trigger costs what its own observers cost and a despawn what the
+  // entity's own observers cost: global ones by event type, entity ones by the entity they watch.
+  std::vector<ObserverList> global_observers_;
+  std::vector<ObserverList> entity_observers_;  // by entity index; entries name their entity
+  // Observers of despawned entities, kept until no observer runs (one of them may be running now).
+  ObserverList retired_observers_;
   std::vector<std::uint32_t> observer_counts_;  // per event type, to skip firing cheaply
   int firing_ = 0;
   Tick tick_ = 1;

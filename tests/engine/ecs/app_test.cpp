@@ -289,3 +289,36 @@ TEST(Events, SwappingHandsTheDroppedBufferBackForReuse) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Observers, AnObserverMayDespawnItsTargetAndTheTargetsOtherObserversGoWithIt) {
+  ecs::World w;
+  int first = 0, second = 0, global = 0, other_heard = 0;
+  const ecs::Entity e = w.spawn();
+  const ecs::Entity other = w.spawn();
+  w.add_observer(ecs::type_index<Hit>(), e, ecs::make_system([&](ecs::Trigger<Hit> t, ecs::World& world) {
+    ++first;
+    world.despawn(t.target());
+  }));
+  w.add_observer(ecs::type_index<Hit>(), e, ecs::make_system([&](ecs::Trigger<Hit>) { ++second; }));
+  w.add_observer(ecs::type_index<Hit>(), other, ecs::make_system([&](ecs::Trigger<Hit>) { ++other_heard; }));
+  ecs::observe(w, [&](ecs::Trigger<Hit>) { ++global; });
+  w.trigger_targets(Hit{1}, e);
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(second, 0);  // its entity went before its turn
+  EXPECT_EQ(global, 1);
+  w.trigger_targets(Hit{1}, e);
+  w.trigger(Hit{2});
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(global, 3);
+  EXPECT_EQ(other_heard, 0);
+  w.trigger_targets(Hit{3}, other);
+  EXPECT_EQ(other_heard, 1);
+  // An observer for an entity already gone is never kept.
+  w.add_observer(ecs::type_index<Hit>(), e, ecs::make_system([&](ecs::Trigger<Hit>) { ++second; }));
+  w.trigger_targets(Hit{4}, e);
+  EXPECT_EQ(second, 0);
+}
+
+}  // namespace

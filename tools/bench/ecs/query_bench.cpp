@@ -82,3 +82,33 @@ void query_with_filter(benchmark::State& state) {
 BENCHMARK(query_with_filter)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace {
+
+// Despawning entities that each carry an observer of their own: a despawn should cost what its own
+// observers cost, however many others exist. Target: 20,000 in at most 5 ms.
+struct Poke {};
+
+void despawn_observed(benchmark::State& state) {
+  const auto count = static_cast<std::size_t>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto world = std::make_unique<ecs::World>();
+    std::vector<ecs::Entity> entities;
+    entities.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      const ecs::Entity e = world->spawn(Position{});
+      world->add_observer(ecs::type_index<Poke>(), e, ecs::make_system([](ecs::Trigger<Poke>) {}));
+      entities.push_back(e);
+    }
+    state.ResumeTiming();
+    for (const ecs::Entity e : entities) world->despawn(e);
+    state.PauseTiming();
+    world.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(count));
+}
+BENCHMARK(despawn_observed)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
