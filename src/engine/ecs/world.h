@@ -13,7 +13,10 @@
 namespace ecs {
 
 // Write access to one value that records a change only when the value is touched for writing:
-// `->`, `*` and `set` mark it changed, `get` only reads, `set_if_neq` marks only a real difference.
+// `->`, `*`, `write` and `set` mark it changed; `get`, `read` and `->` / `*` through a const Mut only
+// read; `set_if_neq` marks only a real difference. A visitor that mostly reads takes `const Mut<T>&`
+// and writes where it decides to (the handle's constness guards the reads, not the value):
+//   q.each([](const ecs::Mut<Pos>& p) { if (p->y < 0) p.write().y = 0; });
 template <class T>
 class Mut {
  public:
@@ -22,6 +25,9 @@ class Mut {
 
   explicit operator bool() const { return value_ != nullptr; }
   const T& get() const { return *value_; }
+  const T& read() const { return *value_; }
+  const T& operator*() const { return *value_; }
+  const T* operator->() const { return value_; }
   T& operator*() {
     *changed_ = tick_;
     return *value_;
@@ -30,20 +36,24 @@ class Mut {
     *changed_ = tick_;
     return value_;
   }
-  void set(T value) {
+  T& write() const {
+    *changed_ = tick_;
+    return *value_;
+  }
+  void set(T value) const {
     *value_ = std::move(value);
     *changed_ = tick_;
   }
   // Writes only when the value differs, so that change detection downstream sees only real changes.
-  bool set_if_neq(const T& value) {
+  bool set_if_neq(const T& value) const {
     if (*value_ == value) return false;
     *value_ = value;
     *changed_ = tick_;
     return true;
   }
   // Write access that leaves the change tick alone (caches, counters nobody watches).
-  T& bypass() { return *value_; }
-  void set_changed() { *changed_ = tick_; }
+  T& bypass() const { return *value_; }
+  void set_changed() const { *changed_ = tick_; }
 
  private:
   T* value_ = nullptr;

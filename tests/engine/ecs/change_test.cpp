@@ -79,6 +79,27 @@ TEST_F(Fixture, ReadingThroughMutIsNoChangeButWritingIs) {
   EXPECT_EQ(take().changed, std::vector<int>{3});
 }
 
+TEST_F(Fixture, ArrowAndStarReadsThroughAConstMutLeaveTheChangeTickAlone) {
+  const ecs::Entity a = app.world().spawn(Pos{1});
+  app.world().spawn(Pos{2});
+  app.update();
+  take();
+  float sum = 0;
+  ecs::run_once(app.world(), [&](ecs::Query<ecs::Entity, Pos> q) {
+    q.each([&](ecs::Entity e, const ecs::Mut<Pos>& p) {
+      sum += p->x + (*p).x + p.read().x;  // reads only
+      if (e == a) p.write().x = 5;
+    });
+  });
+  EXPECT_EQ(sum, 9.0f);
+  app.update();
+  EXPECT_EQ(take().changed, std::vector<int>{5});
+  // The same through a resource: a read of a const ResMut is no change.
+  ecs::run_once(app.world(), [](const ecs::ResMut<Score>& s) { EXPECT_EQ(s->value, 0); });
+  app.update();
+  EXPECT_EQ(take().resource_changes, 0);
+}
+
 TEST_F(Fixture, AResourceWrittenWithItsOwnValueIsNotChanged) {
   app.update();
   take();
