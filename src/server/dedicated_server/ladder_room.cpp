@@ -1,9 +1,12 @@
 #include "server/dedicated_server/ladder_room.h"
 
 #include <tuple>
+#include <utility>
 
 #include "base/posix/env.h"
 #include "game/ladder/ladder.h"
+#include "game/maps/assembly.h"
+#include "game/simulation/setup.h"
 #include "server/dedicated_server/ladder_rules.h"
 #include "server/dedicated_server/report_2v2.h"
 #include "server/room_log/room_log.h"
@@ -392,6 +395,137 @@ bool joined_clears_room(const RoomLoop& loop, std::uint64_t seat) {
     if (same_name(network::seat_names_2v2(loop.room)[other], key->names[other])) return false;
   }
   return true;
+}
+
+namespace {
+
+constexpr float ANSWER_ENGAGES_SECONDS = 4.0f;
+constexpr float EXHIBITION_RESTART_SECONDS = 10.0f;
+constexpr std::string_view DASK_BOT = "DaskBot";
+constexpr std::string_view PIRL_BOT = "PirlBot";
+
+bool spectator_connected(const network::RoomServer& room) {
+  for (const network::RoomPeer& peer : room.peers) {
+    if (peer.spectator) return true;
+  }
+  return false;
+}
+
+bool exhibition_may_play(const RoomLoop& loop) {
+  const Exhibition& e = loop.exhibition;
+  if (!e.enabled || network::count_duel_seats(loop.room) != 0) return false;
+  if (loop.map == MapId::Valley || loop.map == MapId::LanternWilds || loop.ladder.loser_wait) return false;
+  return spectator_connected(loop.room) || !e.watched_only;
+}
+
+void begin_exhibition(RoomLoop& loop, const network::Instant& now) {
+  Exhibition& e = loop.exhibition;
+  loop.sim = Simulation::create(loop.arena, false, loop.map, false);
+  simulation::respawn_duelists(loop.sim, loop.arena, loop.rng);
+  e.running = true;
+  e.started_at = now;
+  e.match_started = network::unix_seconds();
+  e.after_match = 0.0f;
+  e.result_printed = false;
+  e.report_pending = false;
+  reset_bots(e, loop.rng());
+  network::set_roster_override(loop.room, exhibition_roster(e, now));
+  room_log::out("Razevozud exhibition: playing on %s while the room is empty\n",
+              std::string(maps::display_name(loop.map)).c_str());
+}
+
+void report_exhibition(RoomLoop& loop) {
+  Exhibition& e = loop.exhibition;
+  e.report_pending = false;
+  const auto& scores = e.report_scores;
+  registry::MatchReport report;
+  report.id = loop.room_name + "-exh-" + std::to_string(e.match_started) + "-" +
+              std::to_string(static_cast<std::uint32_t>(network::secure_random_u64()));
+  report.room = loop.room_name;
+  report.mode = "duel";
+  report.a = std::string(DASK_BOT);
+  report.b = std::string(PIRL_BOT);
+  if (scores[0] > scores[1]) report.winner = std::string(DASK_BOT);
+  if (scores[1] > scores[0]) report.winner = std::string(PIRL_BOT);
+  report.tier = on_ladder(loop) ? loop.placement.floor : OFF_LADDER_TIER;
+  report.started = e.report_started;
+  report.ended = e.report_ended;
+  report.score_a = scores[0];
+  report.score_b = scores[1];
+  report.kills_a = scores[2];
+  report.kills_b = scores[3];
+  report.exhibition = true;
+  if (loop.ladder.registry) start_exhibition_report(*loop.ladder.registry, report);
+}
+
+void play_exhibition_step(RoomLoop& loop, const network::Instant& now) {
+  Exhibition& e = loop.exhibition;
+  Simulation& sim = loop.sim;
+  const auto graph = bot_nav::prepare_navigation(e.nav, loop.map, loop.arena);
+  for (ExhibitionBot& bot : e.bots) bot.commander.think(sim, loop.arena);
+  std::array<FighterInput, 2> controls{};
+  for (std::size_t side = 0; side < 2; ++side) {
+    ExhibitionBot& bot = e.bots[side];
+    const float noise = bot_driver::aim_noise_scale(bot.driver, sim.elapsed);
+    const bool arrived = std::exchange(bot.driver.arrived_event, false);
+    const bool gave_up = std::exchange(bot.driver.gave_up_event, false);
+    const sniper_brain::Thought thought = bot.brain.think(sim, loop.arena, graph.get(), noise, arrived, gave_up);
+    bot_driver::drive(controls[side], bot.driver, sim, loop.arena, graph.get(), thought.intent, thought.sight);
+    std::optional<float> answered = bot.brain.last_answer_time;
+    const drone_ai::Answered& order = bot.commander.answered_side[side];
+    if (order.applied && (!answered || order.at > *answered)) answered = order.at;
+    if (bot.has_broker() && answered && sim.elapsed - *answered < ANSWER_ENGAGES_SECONDS) bot.engaged_at = now;
+  }
+  const MatchPhase before = sim.phase;
+  sim.step(loop.arena, controls[0], controls[1], false, STEP_DT);
+  simulation::reroll_spawns_between_rounds(sim, before, loop.arena, loop.rng);
+}
+
+void after_exhibition_match(RoomLoop& loop) {
+  Exhibition& e = loop.exhibition;
+  Simulation& sim = loop.sim;
+  if (!e.result_printed) {
+    e.result_printed = true;
+    e.matches += 1;
+    e.report_pending = true;
+    e.report_started = e.match_started;
+    e.report_ended = network::unix_seconds();
+    e.report_scores = {sim.scores[0], sim.scores[1], sim.kills[0], sim.kills[1]};
+    room_log::out("Exhibition result: %s %u - %u %s on %s\n", std::string(DASK_BOT).c_str(), sim.scores[0],
+                sim.scores[1], std::string(PIRL_BOT).c_str(), std::string(maps::display_name(loop.map)).c_str());
+  }
+  sim.timer += STEP_DT;
+  e.after_match += STEP_DT;
+  if (e.after_match < EXHIBITION_RESTART_SECONDS) return;
+  sim.restart(loop.arena);
+  simulation::respawn_duelists(sim, loop.arena, loop.rng);
+  e.after_match = 0.0f;
+  e.result_printed = false;
+  e.match_started = network::unix_seconds();
+  reset_bots(e, loop.rng());
+}
+
+}  // namespace
+
+bool exhibition_step(RoomLoop& loop) {
+  if (!exhibition_may_play(loop)) {
+    stop_exhibition(loop);
+    return false;
+  }
+  const network::Instant now = network::monotonic_now();
+  Exhibition& e = loop.exhibition;
+  if (!e.running) begin_exhibition(loop, now);
+  if (e.report_pending) report_exhibition(loop);
+  if (loop.sim.phase != MatchPhase::MatchOver) {
+    play_exhibition_step(loop, now);
+  } else {
+    after_exhibition_match(loop);
+  }
+  return true;
+}
+
+void stop_exhibition(RoomLoop& loop) {
+  if (stop_exhibition(loop.exhibition, loop.room, loop.sim, loop.arena, loop.map, loop.rng)) new_match_id(loop);
 }
 
 void release_everyone(RoomLoop& loop) {

@@ -41,6 +41,11 @@ void king_map_pick(RoomLoop& loop, const network::SeatEvent& event);
 void king_left(RoomLoop& loop, std::uint64_t seat);
 // A player joined a finished ranked match's room: whether the remaining player is cleared out for a fresh match.
 bool joined_clears_room(const RoomLoop& loop, std::uint64_t seat);
+// The exhibition's part of a step with seats 0-1 empty: starts, plays, restarts or stops it. Whether it plays.
+bool exhibition_step(RoomLoop& loop);
+// Stops a running exhibition; the room takes a new match id when it was running.
+void stop_exhibition(RoomLoop& loop);
+
 // Every seat released at once ("Pilot {} left" for freed pilot seats), queues cleared, king cleared.
 void release_everyone(RoomLoop& loop);
 

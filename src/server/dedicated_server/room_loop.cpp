@@ -78,6 +78,7 @@ FighterInput fighter_input(const TickInput& in) {
 // ----- seat events -----
 
 void on_joined(RoomLoop& loop, std::uint64_t seat) {
+  stop_exhibition(loop);
   room_log::out("Player %llu joined\n", static_cast<unsigned long long>(seat + 1));
   if (const auto* peer = [&]() -> const network::RoomPeer* {
         for (const auto& p : loop.room.peers) {
@@ -110,6 +111,7 @@ void on_joined(RoomLoop& loop, std::uint64_t seat) {
 
 void on_left(RoomLoop& loop, std::uint64_t seat) {
   loop.left_marks[seat] = loop.match_nonce;
+  stop_exhibition(loop);
   room_log::out("Player %llu left\n", static_cast<unsigned long long>(seat + 1));
   const std::uint64_t other = 1 - seat;
   const bool other_present = network::seat_occupied(loop.room, other);
@@ -227,6 +229,7 @@ void echo_ahead_reports(RoomLoop& loop) {
 
 void change_map(RoomLoop& loop) {
   if (loop.room.map == loop.map) return;
+  stop_exhibition(loop);
   loop.map = loop.room.map;
   loop.arena = maps::build_arena(loop.map);
   fresh_start(loop);
@@ -325,7 +328,7 @@ void send_snapshot(RoomLoop& loop) {
   const bool seat1 = network::seat_occupied(loop.room, 1);
   network::SnapshotShared shared;
   shared.ack = {loop.seats[0].buffer.last.seq, loop.seats[1].buffer.last.seq};
-  shared.players = network::count_players(loop.room);
+  shared.players = loop.exhibition.running ? 2 : network::count_players(loop.room);
   shared.ai = seat1 && !seat0 ? 1 : seat0 && !seat1 ? 2 : 0;
   wire::Value common = network::snapshot_payload(views.complete, shared.ack, shared.players);
   network::set_ai_flag(common, shared.ai);
@@ -419,7 +422,7 @@ void step(RoomLoop& loop) {
   } else {
     stand_in::StandIn::stop(loop.stand_in);
     loop.drones.reset();
-    if (loop.sim.phase != MatchPhase::MatchOver) hold_warmup(loop.sim);
+    if (!exhibition_step(loop) && loop.sim.phase != MatchPhase::MatchOver) hold_warmup(loop.sim);
   }
   for (auto& seat : loop.seats) input_buffer::note_delay(seat.buffer, seat.link);
   apply_result(loop);
@@ -437,6 +440,9 @@ void step(RoomLoop& loop) {
     }
   }
   if (loop.tick % ROSTER_EVERY == 0) {
+    if (loop.exhibition.running) {
+      network::set_roster_override(loop.room, exhibition_roster(loop.exhibition, network::monotonic_now()));
+    }
     network::broadcast_roster(loop.room);
     if (loop.room.ladder) network::send_advances(loop.room);
   }
@@ -499,6 +505,7 @@ RoomLoop open_room(const ServerPlan& plan) {
   setup_ladder(loop, plan);
   loop.stand_in = stand_in::StandIn::from_env();
   loop.drones = drone_ai::DroneCommander::from_env();
+  loop.exhibition = exhibition_from_env(plan.placement);
   simulation::respawn_duelists(loop.sim, loop.arena, loop.rng);
   print_arena(plan.map);
   network::set_king(loop.room, "", 0);

@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 
+#include "server/dedicated_server/exhibition.h"
 #include "server/dedicated_server/ladder_workers.h"
 #include "server/dedicated_server/launch.h"
 #include "bots/drone_ai/commander.h"
@@ -125,6 +126,7 @@ struct RoomLoop {
   std::mt19937_64 rng{std::random_device{}()};
   std::optional<MatchResult> result;
   Ladder ladder;
+  Exhibition exhibition;
   stand_in::StandIn stand_in;        // plays the sniper seats no human holds
   drone_ai::DroneCommander drones;  // flies the drones no human pilots
 };
