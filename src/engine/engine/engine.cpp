@@ -38,14 +38,35 @@ void WindowPlugin::build(ecs::App& app) {
 
 render::Frame extract_frame(ecs::World& main) {
   render::Frame frame;
+  extract_frame_into(main, frame);
+  return frame;
+}
+
+void extract_frame_into(ecs::World& main, render::Frame& frame) {
+  frame.clear_color = render::kBlack;
+  frame.ambient = render::AmbientLight{};
+  frame.shadow_map_size = render::Frame{}.shadow_map_size;
   if (const ClearColor* c = main.get_resource<ClearColor>()) frame.clear_color = c->color;
   if (const AmbientLight* a = main.get_resource<AmbientLight>()) frame.ambient = render::AmbientLight{a->color, a->brightness};
   if (const DirectionalLightShadowMap* s = main.get_resource<DirectionalLightShadowMap>()) frame.shadow_map_size = s->size;
   frame.time = main.resource<ecs::Time>().elapsed_secs();
+  // clear() keeps each list's capacity: a steady scene refills the same memory every frame.
+  frame.cameras.clear();
+  frame.directional_lights.clear();
+  frame.point_lights.clear();
+  frame.spot_lights.clear();
+  frame.items.clear();
+  frame.joints.clear();
+  frame.sprites.clear();
+  frame.passes.clear();
   main.query<const Camera, ecs::Opt<const ecs::GlobalTransform>>().each([&](const Camera& c, const ecs::GlobalTransform* g) {
-    render::Camera camera = c.camera;
-    if (g) camera.world = g->matrix;
-    frame.cameras.push_back(camera);
+    frame.cameras.push_back(c.camera);
+    if (g) frame.cameras.back().world = g->matrix;
+  });
+  main.query<const Mesh3d, ecs::Opt<const ecs::GlobalTransform>>().each([&](const Mesh3d& m, const ecs::GlobalTransform* g) {
+    if (!m.visible) return;
+    frame.items.push_back(m.item);
+    if (g) frame.items.back().world = g->matrix;
   });
   main.query<const ScreenSprite>().each([&](const ScreenSprite& s) {
     if (s.visible) frame.sprites.push_back(s.sprite);
@@ -53,7 +74,6 @@ render::Frame extract_frame(ecs::World& main) {
   if (const SpriteList* list = main.get_resource<SpriteList>()) {
     frame.sprites.insert(frame.sprites.end(), list->sprites.begin(), list->sprites.end());
   }
-  return frame;
 }
 
 void RenderPlugin::build(ecs::App& app) {
@@ -63,7 +83,7 @@ void RenderPlugin::build(ecs::App& app) {
   render_app.world.init_resource<ExtractedFrame>();
   render_app.extract = [](ecs::World& main, ecs::World& sub) {
     ExtractedFrame& x = sub.resource_mut<ExtractedFrame>().bypass();
-    x.frame = extract_frame(main);
+    extract_frame_into(main, x.frame);
     x.assets = main.get_resource<Assets>();
     x.window = main.has_resource<PrimaryWindow>() ? &main.resource_mut<PrimaryWindow>().bypass() : nullptr;
     x.results = main.has_resource<Screenshots>() ? &main.resource_mut<Screenshots>().bypass() : nullptr;

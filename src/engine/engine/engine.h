@@ -72,6 +72,13 @@ struct Camera {
   render::Camera camera;
 };
 
+// A mesh of the 3D scene in one material, placed by the entity's GlobalTransform (the item's own
+// placement is used only without one).
+struct Mesh3d {
+  render::DrawItem item;
+  bool visible = true;
+};
+
 // ---- sets and plugins
 
 // Pre-update: the devices are read into Input here; systems that read input run after it.
@@ -118,5 +125,8 @@ glm::uvec2 window_pixels(const PrimaryWindow& window);
 
 // Builds the frame description from the main world (the render sub-application's extract step).
 render::Frame extract_frame(ecs::World& main);
+// The same into a frame kept between frames: its lists are refilled in place, so a steady scene
+// extracts without allocating.
+void extract_frame_into(ecs::World& main, render::Frame& frame);
 
 }  // namespace engine

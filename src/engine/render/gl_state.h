@@ -92,6 +92,16 @@ struct Target {
   GLuint colour = 0;
 };
 
+// One quad of the screen-space layer as the sprite program reads it (one instance per quad).
+struct SpriteInstance {
+  glm::vec4 rect;  // top-left corner, size
+  glm::vec4 uv_rect;
+  glm::vec4 color;
+  glm::vec4 clip;
+  glm::vec4 border_color;
+  glm::vec2 shape;  // corner radius, border width
+};
+
 struct ExtensionEntry {
   std::string name;
   std::string fragment;
@@ -160,8 +170,12 @@ struct RendererState {
   GLuint instances = 0;
   std::size_t instances_capacity = 0;  // entries
   std::size_t instances_used = 0;
-  GLuint empty_vao = 0, sprite_vao = 0, sprite_vbo = 0;
+  GLuint empty_vao = 0, sprite_vao = 0, sprite_vbo = 0;  // one instance record per quad
   GLsizeiptr sprite_capacity = 0;
+  // Working lists of the screen-space layer, kept between frames for their memory.
+  std::vector<std::uint32_t> sprite_order;
+  std::vector<gl::SpriteInstance> sprite_instances;
+  std::vector<std::pair<GLuint, GLsizei>> sprite_runs;
   GLuint white = 0, flat_normal = 0, black_cube = 0;
 
   std::vector<std::filesystem::path> screenshot_requests;

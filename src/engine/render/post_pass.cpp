@@ -26,16 +26,6 @@ void ensure_bloom_chain(RendererState& s) {
   }
 }
 
-struct SpriteVertex {
-  glm::vec2 position;
-  glm::vec2 uv;
-  glm::vec4 color;
-  glm::vec4 clip;
-  glm::vec4 local;  // position from the quad's centre, half size
-  glm::vec4 border_color;
-  glm::vec2 shape;  // corner radius, border width
-};
-
 }  // namespace
 
 namespace {
@@ -134,60 +124,53 @@ void apply_bloom(RendererState& s, const Bloom& bloom, const Target& hdr) {
 
 void create_sprite_layer(RendererState& s) {
   glCreateVertexArrays(1, &s.sprite_vao);
-  const GLuint offsets[] = {offsetof(SpriteVertex, position), offsetof(SpriteVertex, uv),
-                            offsetof(SpriteVertex, color),    offsetof(SpriteVertex, clip),
-                            offsetof(SpriteVertex, local),    offsetof(SpriteVertex, border_color),
-                            offsetof(SpriteVertex, shape)};
-  const GLint sizes[] = {2, 2, 4, 4, 4, 4, 2};
-  for (GLuint i = 0; i < 7; ++i) {
+  const GLuint offsets[] = {offsetof(SpriteInstance, rect),  offsetof(SpriteInstance, uv_rect),
+                            offsetof(SpriteInstance, color), offsetof(SpriteInstance, clip),
+                            offsetof(SpriteInstance, border_color), offsetof(SpriteInstance, shape)};
+  const GLint sizes[] = {4, 4, 4, 4, 4, 2};
+  for (GLuint i = 0; i < 6; ++i) {
     glEnableVertexArrayAttrib(s.sprite_vao, i);
     glVertexArrayAttribFormat(s.sprite_vao, i, sizes[i], GL_FLOAT, GL_FALSE, offsets[i]);
     glVertexArrayAttribBinding(s.sprite_vao, i, 0);
   }
+  glVertexArrayBindingDivisor(s.sprite_vao, 0, 1);
 }
 
 void draw_sprites(RendererState& s, const AssetRefs& assets, const Frame& frame) {
   if (frame.sprites.empty()) return;
-  std::vector<std::size_t> order(frame.sprites.size());
-  std::iota(order.begin(), order.end(), 0);
+  // The lists live in the renderer's state: a steady frame refills them without allocating.
+  std::vector<std::uint32_t>& order = s.sprite_order;
+  order.resize(frame.sprites.size());
+  std::iota(order.begin(), order.end(), 0u);
   std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t a, std::size_t b) { return frame.sprites[a].z < frame.sprites[b].z; });
-  std::vector<SpriteVertex> vertices;
-  std::vector<std::pair<GLuint, GLsizei>> runs;  // texture, vertex count
-  vertices.reserve(order.size() * 6);
-  for (const std::size_t i : order) {
+                   [&](std::uint32_t a, std::uint32_t b) { return frame.sprites[a].z < frame.sprites[b].z; });
+  std::vector<SpriteInstance>& instances = s.sprite_instances;
+  std::vector<std::pair<GLuint, GLsizei>>& runs = s.sprite_runs;  // texture, quad count
+  instances.clear();
+  runs.clear();
+  for (const std::uint32_t i : order) {
     const Sprite& sp = frame.sprites[i];
     GLuint texture = s.white;
     if (sp.image) {
       texture = texture_for(s, assets.images, *sp.image);
       if (!texture) continue;
     }
-    const glm::vec4 clip = sp.clip.value_or(glm::vec4(0.0f, 0.0f, -1.0f, -1.0f));
-    const glm::vec4 c = sp.color.vec();
-    const glm::vec2 p0 = sp.position, p1 = sp.position + sp.size;
-    const glm::vec2 t0(sp.uv_rect.x, sp.uv_rect.y), t1(sp.uv_rect.z, sp.uv_rect.w);
-    const glm::vec2 half = sp.size * 0.5f;
-    const glm::vec4 border = sp.border_color.vec();
-    const glm::vec2 shape(sp.corner_radius, sp.border_width);
-    const auto corner = [&](glm::vec2 p, glm::vec2 t, glm::vec2 from_centre) {
-      return SpriteVertex{p, t, c, clip, glm::vec4(from_centre, half), border, shape};
-    };
-    const SpriteVertex a = corner(p0, t0, -half), b = corner({p1.x, p0.y}, {t1.x, t0.y}, {half.x, -half.y}),
-                       d = corner(p1, t1, half), e = corner({p0.x, p1.y}, {t0.x, t1.y}, {-half.x, half.y});
-    vertices.insert(vertices.end(), {a, e, d, a, d, b});
+    instances.push_back(SpriteInstance{glm::vec4(sp.position, sp.size), sp.uv_rect, sp.color.vec(),
+                                       sp.clip.value_or(glm::vec4(0.0f, 0.0f, -1.0f, -1.0f)),
+                                       sp.border_color.vec(), glm::vec2(sp.corner_radius, sp.border_width)});
     if (runs.empty() || runs.back().first != texture) runs.emplace_back(texture, 0);
-    runs.back().second += 6;
+    ++runs.back().second;
   }
-  const auto bytes = static_cast<GLsizeiptr>(vertices.size() * sizeof(SpriteVertex));
+  const auto bytes = static_cast<GLsizeiptr>(instances.size() * sizeof(SpriteInstance));
   if (bytes == 0) return;
   if (bytes > s.sprite_capacity) {
     glDeleteBuffers(1, &s.sprite_vbo);
     glCreateBuffers(1, &s.sprite_vbo);
-    s.sprite_capacity = std::max<GLsizeiptr>(bytes, 64 * 1024);
+    s.sprite_capacity = std::max<GLsizeiptr>(bytes * 2, 64 * 1024);
     glNamedBufferStorage(s.sprite_vbo, s.sprite_capacity, nullptr, GL_DYNAMIC_STORAGE_BIT);
-    glVertexArrayVertexBuffer(s.sprite_vao, 0, s.sprite_vbo, 0, sizeof(SpriteVertex));
+    glVertexArrayVertexBuffer(s.sprite_vao, 0, s.sprite_vbo, 0, sizeof(SpriteInstance));
   }
-  glNamedBufferSubData(s.sprite_vbo, 0, bytes, vertices.data());
+  glNamedBufferSubData(s.sprite_vbo, 0, bytes, instances.data());
   glUseProgram(s.sprite_program);
   glUniform2f(0, static_cast<float>(s.size.x), static_cast<float>(s.size.y));
   glDisable(GL_DEPTH_TEST);
@@ -195,11 +178,11 @@ void draw_sprites(RendererState& s, const AssetRefs& assets, const Frame& frame)
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glBindVertexArray(s.sprite_vao);
-  GLint first = 0;
+  GLuint first = 0;
   for (const auto& [texture, count] : runs) {
     glBindTextureUnit(0, texture);
-    glDrawArrays(GL_TRIANGLES, first, count);
-    first += count;
+    glDrawArraysInstancedBaseInstance(GL_TRIANGLES, 0, 6, count, first);
+    first += static_cast<GLuint>(count);
   }
   glDisable(GL_BLEND);
 }

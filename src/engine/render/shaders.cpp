@@ -716,13 +716,13 @@ float view_distance(float raw_depth) {
 )";
 
 constexpr std::string_view kSpriteVertex = R"(
-layout(location = 0) in vec2 a_position;
-layout(location = 1) in vec2 a_uv;
+// One instance per quad; its six corners (two triangles) come from the vertex index.
+layout(location = 0) in vec4 a_rect;          // xy: top-left corner, zw: size, in target pixels
+layout(location = 1) in vec4 a_uv_rect;       // min u, min v, max u, max v
 layout(location = 2) in vec4 a_color;
 layout(location = 3) in vec4 a_clip;
-layout(location = 4) in vec4 a_local;         // xy: position in the quad from its centre, zw: half size
-layout(location = 5) in vec4 a_border_color;
-layout(location = 6) in vec2 a_shape;         // x: corner radius, y: border width
+layout(location = 4) in vec4 a_border_color;
+layout(location = 5) in vec2 a_shape;         // x: corner radius, y: border width
 layout(location = 0) uniform vec2 u_target_size;
 out vec2 uv;
 out vec4 color;
@@ -731,15 +731,17 @@ flat out vec4 clip;
 flat out vec2 half_size;
 flat out vec4 border_color;
 flat out vec2 shape;
+const vec2 kCorners[6] = vec2[](vec2(0, 0), vec2(0, 1), vec2(1, 1), vec2(0, 0), vec2(1, 1), vec2(1, 0));
 void main() {
-  uv = a_uv;
+  vec2 corner = kCorners[gl_VertexID];
+  uv = mix(a_uv_rect.xy, a_uv_rect.zw, corner);
   color = a_color;
   clip = a_clip;
-  local = a_local.xy;
-  half_size = a_local.zw;
+  half_size = a_rect.zw * 0.5;
+  local = (corner - 0.5) * a_rect.zw;
   border_color = a_border_color;
   shape = a_shape;
-  vec2 ndc = a_position / u_target_size * 2.0 - 1.0;
+  vec2 ndc = (a_rect.xy + corner * a_rect.zw) / u_target_size * 2.0 - 1.0;
   gl_Position = vec4(ndc.x, -ndc.y, 0.0, 1.0);
 }
 )";
