@@ -5,6 +5,7 @@
 #include <string_view>
 #include <variant>
 
+#include "server/deathmatch_room/room.h"
 #include "server/dedicated_server/launch.h"
 #include "server/dedicated_server/room_loop.h"
 #include "app/main/args.h"
@@ -38,7 +39,11 @@ int run_dedicated_server(const std::string& value, std::optional<MapId> map) {
   auto plan = dedicated_server::plan_server(value, map, dedicated_server::process_arguments());
   if (const auto* refusal = std::get_if<std::string>(&plan)) exit_with_string(*refusal);
   const auto& settled = std::get<dedicated_server::ServerPlan>(plan);
-  if (settled.mode == dedicated_server::RoomMode::Deathmatch) return not_available("The deathmatch room");
+  if (settled.mode == dedicated_server::RoomMode::Deathmatch) {
+    if (const auto problem = deathmatch_room::map_problem(settled.map)) exit_with_string(*problem);
+    const std::size_t target = deathmatch_room::target_from_arguments(dedicated_server::process_arguments());
+    return deathmatch_room::run_until_signal(settled.socket_address, settled.map, target);
+  }
   if (settled.mode == dedicated_server::RoomMode::Hunt) return not_available("The hunt room");
   if (settled.mode == dedicated_server::RoomMode::TwoVsTwo) return not_available("The two-against-two room");
   if (settled.map_warning) std::fprintf(stderr, "%s\n", settled.map_warning->c_str());

@@ -54,6 +54,23 @@ std::string write_room_state(const RoomState& state) {
   return out;
 }
 
+namespace {
+
+template <class R>
+std::string write_part(const R& record) {
+  std::string out;
+  wire::write_record<wire::KeyOrder::Sorted>(out, record);
+  return out;
+}
+
+}  // namespace
+
+std::string write_seat(const SeatWire& seat) { return write_part(seat); }
+std::string write_frag(const FragWire& frag) { return write_part(frag); }
+std::string write_board_row(const BoardRow& row) { return write_part(row); }
+std::string write_knife(const network::KnifeWire& knife) { return write_part(knife); }
+std::string write_knife_mark(const network::KnifeMarkWire& mark) { return write_part(mark); }
+
 wire::Result<RoomState> read_room_state(const wire::Value& document) {
   if (!document.is_object()) {
     wire::ReadContext ctx;

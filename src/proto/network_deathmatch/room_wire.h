@@ -133,6 +133,14 @@ std::string write_room_state(const RoomState& state);
 // unsigned integer reads as 0; an unreadable "hunt" reads as absent while the rest is used.
 wire::Result<RoomState> read_room_state(const wire::Value& document);
 
+// Each part written exactly as it stands inside the whole state text: a room that sends many players their
+// own state writes the shared parts once and assembles each player's text from them.
+std::string write_seat(const SeatWire& seat);
+std::string write_frag(const FragWire& frag);
+std::string write_board_row(const BoardRow& row);
+std::string write_knife(const network::KnifeWire& knife);
+std::string write_knife_mark(const network::KnifeMarkWire& mark);
+
 // The parts on their own, for checks and tools.
 wire::Result<DmWire> read_dm_wire(const wire::Value& document);
 wire::Result<HuntWire> read_hunt_wire(const wire::Value& document);

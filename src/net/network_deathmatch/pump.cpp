@@ -1,0 +1,194 @@
+#include "net/network_deathmatch/pump.h"
+
+#include <algorithm>
+#include <array>
+
+#include "net/network/cookies.h"
+#include "net/network_deathmatch/sending.h"
+#include "proto/network/messages.h"
+#include "proto/network_deathmatch/messages.h"
+
+namespace network_deathmatch {
+
+namespace {
+
+constexpr std::size_t RECEIVE_BYTES = 16384;
+constexpr std::size_t CHALLENGE_MIN_BYTES = 24;
+constexpr float INPUT_RATE = 288.0f;
+constexpr float INPUT_BURST = 144.0f;
+constexpr float STATUS_RATE = 20.0f;
+constexpr float STATUS_BURST = 40.0f;
+constexpr float CHALLENGE_RATE = 20.0f;
+constexpr float CHALLENGE_BURST = 8.0f;
+constexpr std::uint8_t KEPT_BUTTONS = 0b11;
+
+struct Pass {
+  DmServer& server;
+  const SeatTaker& take_seat;
+  network::Instant now;
+  std::uint64_t unix_now;
+  std::vector<DmEvent> events;
+};
+
+bool take_token(float& tokens, network::Instant& refill, float rate, float burst, const network::Instant& now) {
+  tokens = std::min(tokens + network::seconds_between_f32(refill, now) * rate, burst);
+  refill = now;
+  if (tokens < 1.0f) return false;
+  tokens -= 1.0f;
+  return true;
+}
+
+std::size_t capacity(const DmServer& server) { return server.socket.hunt ? HUNT_CAPACITY : DEATHMATCH_CAPACITY; }
+
+void send(const DmServer& server, const network::Address& to, const DmMessage& message) {
+  send_datagram(server.socket.socket, to, message);
+}
+
+Welcome welcome_of(const DmServer& server, const DmPeer& peer) {
+  return Welcome{true, server.socket.hunt, peer.seat, peer.token, server.socket.map};
+}
+
+DmPeer* peer_by_address(DmServer& server, const network::Address& from) {
+  const auto it = std::ranges::find_if(server.peers, [&](const DmPeer& p) { return p.addr == from; });
+  return it == server.peers.end() ? nullptr : &*it;
+}
+
+std::optional<std::size_t> peer_by_token(const DmServer& server, const network::Address& from, std::string_view token) {
+  for (std::size_t i = 0; i < server.peers.size(); ++i) {
+    if (server.peers[i].addr == from && server.peers[i].token == token) return i;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string_view> refusal(const DmServer& server, const Hello& hello) {
+  if (server.socket.hunt && !hello.supports_hunt) return "hunt_update_required";
+  if (!hello.supports_deathmatch) return "deathmatch_update_required";
+  if (hello.protocol != ROOM_PROTOCOL || (!hello.client.empty() && hello.client != ROOM_CLIENT_VERSION)) {
+    return "protocol_mismatch";
+  }
+  return std::nullopt;
+}
+
+void on_hello(Pass& pass, const Hello& hello, const network::Address& from, std::size_t length) {
+  DmServer& server = pass.server;
+  if (const DmPeer* known = peer_by_address(server, from)) {
+    send(server, from, welcome_of(server, *known));
+    return;
+  }
+  if (const auto code = refusal(server, hello)) {
+    send(server, from, Error{std::string(*code)});
+    return;
+  }
+  network::DmRoomSocket& socket = server.socket;
+  if (!network::check_hello_cookie(socket.cookie_key, from, hello.cookie, pass.unix_now)) {
+    if (length >= CHALLENGE_MIN_BYTES &&
+        take_token(socket.challenge_tokens, socket.challenge_refill, CHALLENGE_RATE, CHALLENGE_BURST, pass.now)) {
+      const std::uint64_t window = pass.unix_now / network::COOKIE_WINDOW_SECONDS;
+      send(server, from, Challenge{network::hello_cookie(socket.cookie_key, from, window)});
+    }
+    return;
+  }
+  std::optional<std::size_t> seat;
+  if (server.peers.size() < capacity(server)) seat = pass.take_seat();
+  if (!seat) {
+    send(server, from, Error{"room_full"});
+    return;
+  }
+  DmPeer peer;
+  peer.token = network::session_token();
+  peer.last_heard = pass.now;
+  peer.input_refill = pass.now;
+  peer.addr = from;
+  peer.seat = *seat;
+  server.peers.push_back(peer);
+  send(server, from, welcome_of(server, peer));
+  const OutfitId outfit = actors::outfit::parse_outfit(hello.outfit).value_or(OutfitId::Vanguard);
+  pass.events.emplace_back(Joined{sanitize_name(hello.name), *seat, outfit});
+}
+
+void on_input(Pass& pass, const network::Input& input, const network::Address& from) {
+  const auto index = peer_by_token(pass.server, from, input.token);
+  if (!index) return;
+  DmPeer& peer = pass.server.peers[*index];
+  if (!take_token(peer.input_tokens, peer.input_refill, INPUT_RATE, INPUT_BURST, pass.now)) return;
+  network::InputPacket packet = input.packet;
+  packet.buttons &= KEPT_BUTTONS;
+  const std::optional<network::InputPacket> sane = network::sanitize_input(packet);
+  if (!sane) return;
+  if (peer.last_seq) {
+    if (sane->seq <= *peer.last_seq) return;
+  } else if (!network::input_counters_advance(*sane, peer.last_input)) {
+    // The first input sets the baseline of the press counters.
+    peer.last_input.fire = sane->fire;
+    peer.last_input.zoom = sane->zoom;
+    peer.last_input.reload = sane->reload;
+    peer.last_input.jump = sane->jump;
+    peer.last_input.swap = sane->swap;
+  }
+  if (!network::input_counters_advance(*sane, peer.last_input)) return;
+  peer.last_heard = pass.now;
+  peer.last_seq = sane->seq;
+  peer.last_input = *sane;
+  pass.events.emplace_back(InputArrived{peer.seat, *sane});
+}
+
+void on_goodbye(Pass& pass, const network::Goodbye& goodbye, const network::Address& from) {
+  const auto index = peer_by_token(pass.server, from, goodbye.token);
+  if (!index) return;
+  const std::size_t seat = pass.server.peers[*index].seat;
+  pass.server.peers.erase(pass.server.peers.begin() + static_cast<std::ptrdiff_t>(*index));
+  pass.events.emplace_back(Left{seat});
+}
+
+void on_status(Pass& pass, const network::Status& status, const network::Address& from, std::size_t length) {
+  if (length < network::STATUS_DATAGRAM_BYTES) return;
+  network::DmRoomSocket& socket = pass.server.socket;
+  if (!from.is_loopback() &&
+      !take_token(socket.status_tokens, socket.status_refill, STATUS_RATE, STATUS_BURST, pass.now)) {
+    return;
+  }
+  StatusReply reply;
+  reply.nonce = status.nonce;
+  reply.protocol = socket.hunt ? HUNT_STATUS_PROTOCOL : DEATHMATCH_STATUS_PROTOCOL;
+  reply.players = pass.server.peers.size();
+  reply.capacity = capacity(pass.server);
+  reply.map = socket.map;
+  reply.mode = socket.hunt ? "hunt" : "deathmatch";
+  send(pass.server, from, reply);
+}
+
+void on_datagram(Pass& pass, std::string_view text, const network::Address& from) {
+  const auto message = read_dm_message(text);
+  if (!message) return;
+  const DmMessage& m = *message;
+  if (const auto* hello = std::get_if<Hello>(&m)) return on_hello(pass, *hello, from, text.size());
+  if (const auto* input = std::get_if<network::Input>(&m)) return on_input(pass, *input, from);
+  if (const auto* goodbye = std::get_if<network::Goodbye>(&m)) return on_goodbye(pass, *goodbye, from);
+  if (const auto* status = std::get_if<network::Status>(&m)) return on_status(pass, *status, from, text.size());
+}
+
+}  // namespace
+
+std::vector<DmEvent> pump_at(DmServer& server, const SeatTaker& take_seat, const network::Instant& now,
+                             std::uint64_t unix_now) {
+  Pass pass{server, take_seat, now, unix_now, {}};
+  static thread_local std::array<char, RECEIVE_BYTES> buffer;
+  for (std::size_t i = 0; i < DATAGRAMS_PER_PASS; ++i) {
+    const auto received = network::receive(server.socket.socket, buffer);
+    if (!received) break;
+    if (received->length >= RECEIVE_BYTES) continue;
+    on_datagram(pass, std::string_view(buffer.data(), received->length), received->from);
+  }
+  std::erase_if(server.peers, [&](const DmPeer& peer) {
+    if (network::seconds_between(peer.last_heard, now) <= PEER_TIME_OUT_SECONDS) return false;
+    pass.events.emplace_back(Left{peer.seat});
+    return true;
+  });
+  return std::move(pass.events);
+}
+
+std::vector<DmEvent> pump_room(DmServer& server, const SeatTaker& take_seat) {
+  return pump_at(server, take_seat, network::monotonic_now(), network::unix_seconds());
+}
+
+}  // namespace network_deathmatch

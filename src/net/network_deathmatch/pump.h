@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "base/actors/outfit.h"
+#include "net/network/transport.h"
+#include "proto/network/input_wire.h"
+
+// The receive pass of the deathmatch and hunt rooms: admission (cookie round trip, version, capacity, a
+// seat from the room), inputs with their rate limit and order checks, goodbyes, status replies and
+// time-outs. It answers what needs no game state itself and hands the room the rest as events.
+namespace network_deathmatch {
+
+inline constexpr std::size_t DEATHMATCH_CAPACITY = 32;
+inline constexpr std::size_t HUNT_CAPACITY = 8;
+inline constexpr std::size_t DATAGRAMS_PER_PASS = 512;
+inline constexpr double PEER_TIME_OUT_SECONDS = 10.0;
+inline constexpr std::uint16_t ROOM_PROTOCOL = 7;
+inline constexpr std::string_view ROOM_CLIENT_VERSION = "0.7.12";
+
+// One admitted client.
+struct DmPeer {
+  std::optional<std::uint64_t> last_seq;
+  std::string token;
+  network::Instant last_heard{};
+  network::Instant input_refill{};
+  float input_tokens = 144.0f;
+  network::Address addr;
+  network::InputPacket last_input{};
+  std::size_t seat = 0;
+};
+
+// A room's socket with its admitted clients, in admission order.
+struct DmServer {
+  network::DmRoomSocket socket;
+  std::vector<DmPeer> peers;
+};
+
+struct Joined {
+  std::string name;  // sanitized; may be empty
+  std::size_t seat = 0;
+  OutfitId outfit = OutfitId::Vanguard;
+};
+struct InputArrived {
+  std::size_t seat = 0;
+  network::InputPacket packet;
+};
+struct Left {
+  std::size_t seat = 0;
+};
+using DmEvent = std::variant<Joined, InputArrived, Left>;
+
+// The room's seat for a client that passed every check; none when no seat is free.
+using SeatTaker = std::function<std::optional<std::size_t>()>;
+
+// One pass at the given instants (monotonic, and Unix seconds for the cookies).
+std::vector<DmEvent> pump_at(DmServer& server, const SeatTaker& take_seat, const network::Instant& now,
+                             std::uint64_t unix_now);
+// One pass at the clocks' current readings: the deathmatch room's and the hunt room's, which differ only
+// in the seat taker they hand in.
+std::vector<DmEvent> pump_room(DmServer& server, const SeatTaker& take_seat);
+
+}  // namespace network_deathmatch
