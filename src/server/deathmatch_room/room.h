@@ -116,6 +116,8 @@ void rename_bots(DeathmatchRoom& room);
 
 // ----- the loop -----
 
+// The tick whose poses judge a shot fired at tick `t` by this link, none for the present.
+std::optional<std::uint64_t> rewind_tick(const HumanLink& link, std::uint64_t t);
 void handle_event(DeathmatchRoom& room, const network_deathmatch::DmEvent& event);
 void tick(DeathmatchRoom& room);
 // One loop turn at `now`: pump, events, the due ticks (at most 12).

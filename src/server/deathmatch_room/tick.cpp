@@ -85,18 +85,10 @@ void on_left(DeathmatchRoom& room, std::size_t seat) {
 // The poses the shooter's client showed when it fired, none when the history has no entry for that tick.
 std::optional<simulation::deathmatch::PoseList> rewound_poses(const DeathmatchRoom& room, const HumanLink& link,
                                                              std::uint64_t t) {
-  std::uint64_t v = link.view_tick;
-  const std::uint64_t e = link.echo;
-  if (v != 0 && e != 0) v = std::max(v, e > ECHO_SLACK ? e - ECHO_SLACK : 0);
-  if (v == 0 || v >= t) return std::nullopt;
-  std::uint64_t back = MAX_REWIND;
-  if (link.stats.display_delay) {
-    back = std::min<std::uint64_t>(
-        static_cast<std::uint64_t>(std::ceil(std::fmax(*link.stats.display_delay, 0.0f) + REWIND_MARGIN)), MAX_REWIND);
-  }
-  const std::uint64_t at = std::max(t > back ? t - back : 0, v);
+  const std::optional<std::uint64_t> at = rewind_tick(link, t);
+  if (!at) return std::nullopt;
   for (const HistoryEntry& entry : room.history) {
-    if (entry.tick != at) continue;
+    if (entry.tick != *at) continue;
     simulation::deathmatch::PoseList poses(entry.poses.size());
     for (std::size_t slot = 0; slot < entry.poses.size(); ++slot) {
       const Pose& p = entry.poses[slot];
@@ -134,6 +126,19 @@ void restart_match(DeathmatchRoom& room) {
 }
 
 }  // namespace
+
+std::optional<std::uint64_t> rewind_tick(const HumanLink& link, std::uint64_t t) {
+  std::uint64_t v = link.view_tick;
+  const std::uint64_t e = link.echo;
+  if (v != 0 && e != 0) v = std::max(v, e > ECHO_SLACK ? e - ECHO_SLACK : 0);
+  if (v == 0 || v >= t) return std::nullopt;
+  std::uint64_t back = MAX_REWIND;
+  if (link.stats.display_delay) {
+    back = std::min<std::uint64_t>(
+        static_cast<std::uint64_t>(std::ceil(std::fmax(*link.stats.display_delay, 0.0f) + REWIND_MARGIN)), MAX_REWIND);
+  }
+  return std::max(t > back ? t - back : 0, v);
+}
 
 void handle_event(DeathmatchRoom& room, const network_deathmatch::DmEvent& event) {
   if (const auto* joined = std::get_if<network_deathmatch::Joined>(&event)) return on_joined(room, *joined);

@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <poll.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <regex>
+
+#include "net/network/transport.h"
+#include "proto/network_deathmatch/messages.h"
+#include "proto/network_deathmatch/room_wire.h"
+#include "proto/wire/value.h"
+#include "server/dedicated_server/process.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+namespace dm = network_deathmatch;
+
+// A client speaking raw room-protocol datagrams.
+struct RawClient {
+  network::UdpSocket socket;
+  network::Address room;
+  std::string token;
+  std::uint64_t seat = 0;
+
+  explicit RawClient(std::uint16_t port) {
+    socket = std::get<0>(network::open_udp("127.0.0.1:0"));
+    room = std::get<0>(network::resolve("127.0.0.1:" + std::to_string(port))).front();
+  }
+  void say(const dm::DmMessage& message) const { network::send_text(socket, room, dm::write_dm_message(message)); }
+  std::vector<dm::DmMessage> listen(std::chrono::milliseconds wait) const {
+    std::vector<dm::DmMessage> out;
+    const auto end = Clock::now() + wait;
+    std::array<char, 16384> buffer{};
+    while (Clock::now() < end) {
+      pollfd fd{socket.fd(), POLLIN, 0};
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+      if (::poll(&fd, 1, static_cast<int>(std::max<long long>(left, 0))) <= 0) break;
+      while (const auto got = network::receive(socket, buffer)) {
+        if (auto m = dm::read_dm_message(std::string_view(buffer.data(), got->length))) out.push_back(std::move(*m));
+      }
+    }
+    return out;
+  }
+  template <class T>
+  std::optional<T> await(std::chrono::milliseconds wait) const {
+    const auto end = Clock::now() + wait;
+    while (Clock::now() < end) {
+      for (auto& m : listen(20ms)) {
+        if (auto* t = std::get_if<T>(&m)) return *t;
+      }
+    }
+    return std::nullopt;
+  }
+  dm::Hello hello(const std::string& cookie, const std::string& name) const {
+    return dm::Hello{7, true, false, cookie, name, "canopy", "0.7.12"};
+  }
+  bool join(const std::string& name) {
+    say(hello("", name));
+    const auto challenge = await<network::Challenge>(2000ms);
+    if (!challenge) return false;
+    say(hello(challenge->cookie, name));
+    const auto welcome = await<dm::Welcome>(2000ms);
+    if (!welcome) return false;
+    token = welcome->token;
+    seat = welcome->id;
+    return true;
+  }
+  // The room states of the snapshots that arrive within `wait`, with their ticks.
+  std::vector<std::pair<std::uint64_t, dm::RoomState>> states(std::chrono::milliseconds wait) const {
+    std::vector<std::pair<std::uint64_t, dm::RoomState>> out;
+    for (auto& m : listen(wait)) {
+      const auto* snapshot = std::get_if<network::Snapshot>(&m);
+      if (snapshot == nullptr) continue;
+      EXPECT_EQ(snapshot->token, token);
+      auto state = dm::read_room_state(snapshot->snapshot);
+      if (state) out.emplace_back(snapshot->tick, std::move(*state));
+    }
+    return out;
+  }
+  void input(std::uint64_t seq) const {
+    network::InputPacket packet;
+    packet.seq = seq;
+    say(network::Input{token, packet});
+  }
+};
+
+std::uint16_t port_of(const std::string& start_line) {
+  const std::regex pattern(R"(on 127\.0\.0\.1:(\d+) /)");
+  std::smatch m;
+  if (!std::regex_search(start_line, m, pattern)) return 0;
+  return static_cast<std::uint16_t>(std::stoi(m[1]));
+}
+
+bool board_has(const dm::RoomState& state, const std::string& name) {
+  if (!state.dm.board) return false;
+  for (const auto& row : *state.dm.board) {
+    if (row.name == name) return true;
+  }
+  return false;
+}
+
+TEST(DeathmatchRealRoom, JoinSnapshotsInputsReHelloGoodbyeAndTimeOut) {
+  VantorProcess room({"--server", "127.0.0.1:0", "--mode", "deathmatch", "--bots", "4"});
+  ASSERT_TRUE(room.wait_for_output("Ctrl+C stops it.", 20000ms)) << room.out_text << room.err_text;
+  EXPECT_NE(room.out_text.find("/ grand_courtyard / 4 fighters, bots in the seats players leave."), std::string::npos);
+  const std::uint16_t port = port_of(room.out_text);
+  ASSERT_NE(port, 0);
+
+  RawClient first(port);
+  first.say(network::Status{42, std::string(240, 'p')});
+  const auto status = first.await<dm::StatusReply>(2000ms);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(status->nonce, 42u);
+  EXPECT_EQ(status->protocol, 8);
+  EXPECT_EQ(status->capacity, 32u);
+  EXPECT_EQ(status->players, 0u);
+  EXPECT_EQ(status->mode, "deathmatch");
+  EXPECT_EQ(status->map, MapId::GrandCourtyard);
+
+  ASSERT_TRUE(first.join("tester"));
+  EXPECT_EQ(first.seat, 3u);  // the bot in the highest seat made room
+  ASSERT_TRUE(room.wait_for_output("seat 3: TESTER joined (1 players)", 5000ms)) << room.out_text;
+
+  // Snapshots come every third tick without any input; the own seat and the board names ride along.
+  auto states = first.states(600ms);
+  ASSERT_GE(states.size(), 10u);
+  bool saw_board = false;
+  for (const auto& [tick, state] : states) {
+    EXPECT_EQ(tick % 3, 0u);
+    EXPECT_EQ(state.ack, 0u);
+    EXPECT_TRUE(std::ranges::any_of(state.dm.seats, [&](const auto& s) { return s.seat == first.seat; }));
+    saw_board = saw_board || (board_has(state, "TESTER") && board_has(state, "BOT 00"));
+  }
+  EXPECT_TRUE(saw_board);
+
+  for (std::uint64_t seq = 1; seq <= 20; ++seq) first.input(seq);
+  std::uint64_t newest_ack = 0;
+  for (int tries = 0; tries < 20 && newest_ack != 20; ++tries) {
+    for (const auto& [tick, state] : first.states(100ms)) newest_ack = std::max(newest_ack, state.ack);
+  }
+  EXPECT_EQ(newest_ack, 20u);
+
+  // A second Hello from the same address gets the same Welcome.
+  first.say(first.hello("", "tester"));
+  const auto again = first.await<dm::Welcome>(2000ms);
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(again->id, first.seat);
+  EXPECT_EQ(again->token, first.token);
+
+  RawClient second(port);
+  ASSERT_TRUE(second.join(""));
+  EXPECT_EQ(second.seat, 2u);
+  ASSERT_TRUE(room.wait_for_output("seat 2:  joined (2 players)", 5000ms)) << room.out_text;
+
+  first.say(network::Goodbye{first.token});
+  ASSERT_TRUE(room.wait_for_output("seat 3 left (1 players)", 5000ms)) << room.out_text;
+  bool refilled = false;
+  for (int tries = 0; tries < 40 && !refilled; ++tries) {
+    for (const auto& [tick, state] : second.states(50ms)) {
+      refilled = refilled || (board_has(state, "BOT 03") && board_has(state, "PLAYER 02"));
+    }
+  }
+  EXPECT_TRUE(refilled);
+
+  // Silent for more than 10 s: removed, and its seat goes back to a bot.
+  ASSERT_TRUE(room.wait_for_output("seat 2 left (0 players)", 20000ms)) << room.out_text;
+  ::kill(room.pid, SIGTERM);
+  EXPECT_EQ(room.wait_exit(5000ms), 0);
+  EXPECT_NE(room.out_text.find("Vantor deathmatch stopped"), std::string::npos);
+}
+
+TEST(DeathmatchRealRoom, StartUpRefusalsAndTheBotTarget) {
+  {
+    VantorProcess room({"--server", "127.0.0.1:0", "--mode", "deathmatch", "--map", "the_lock"});
+    EXPECT_EQ(room.wait_exit(10000ms), 2);
+    EXPECT_NE(room.err_text.find("the_lock has no deathmatch starts; deathmatch plays grand_courtyard"),
+              std::string::npos)
+        << room.err_text;
+  }
+  {
+    auto taken = network::open_udp("127.0.0.1:0");
+    const auto port = std::get<0>(network::local_address(std::get<0>(taken))).port();
+    VantorProcess room({"--server", "127.0.0.1:" + std::to_string(port), "--mode", "deathmatch"});
+    EXPECT_NE(room.wait_exit(10000ms), 0);
+    EXPECT_NE(room.err_text.find("Cannot bind deathmatch UDP port"), std::string::npos) << room.err_text;
+  }
+  struct Case {
+    std::string bots;
+    std::string fighters;
+  };
+  for (const Case& c : {Case{"0", "/ 0 fighters"}, Case{"99", "/ 32 fighters"}, Case{"-1", "/ 16 fighters"},
+                        Case{"99999999999999999999999", "/ 16 fighters"}}) {
+    VantorProcess room({"--server", "127.0.0.1:0", "--mode", "deathmatch", "--map", "breakwater", "--bots", c.bots});
+    EXPECT_TRUE(room.wait_for_output("breakwater " + c.fighters, 20000ms)) << c.bots << ": " << room.out_text;
+    ::kill(room.pid, SIGTERM);
+    EXPECT_EQ(room.wait_exit(5000ms), 0);
+  }
+}
+
+}  // namespace
