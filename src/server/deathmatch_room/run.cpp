@@ -115,6 +115,7 @@ int run(std::string_view address, MapId map, std::size_t target, const std::atom
     sleep_until(room.next_tick_at, stop);
   }
   room_log::out("Vantor deathmatch stopped\n");
+  room_log::flush();
   return 0;
 }
 
