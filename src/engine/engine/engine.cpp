@@ -76,9 +76,15 @@ void extract_frame_into(ecs::World& main, render::Frame& frame) {
   }
 }
 
+void collect_unused_assets(ecs::ResMut<Assets> assets) {
+  Assets& a = assets.bypass();
+  if (a.meshes.collect() + a.images.collect() + a.materials.collect() > 0) assets.set_changed();
+}
+
 void RenderPlugin::build(ecs::App& app) {
   app.init_resource<Assets>();
   app.init_resource<Screenshots>();
+  app.add_systems(ecs::Last, ecs::systems(collect_unused_assets).in_set(AssetSystem::Collect));
   ecs::SubApp& render_app = ecs::add_render_app(app);
   render_app.world.init_resource<ExtractedFrame>();
   render_app.extract = [](ecs::World& main, ecs::World& sub) {

@@ -28,6 +28,7 @@ struct Input {
 };
 
 // The asset stores that meshes, images and materials are added to; the renderer uploads from them.
+// Assets added with add_strong (or made strong) are freed once their last StrongHandle goes.
 struct Assets {
   render::Store<render::Mesh> meshes;
   render::Store<render::Image> images;
@@ -81,6 +82,10 @@ struct Mesh3d {
 
 // ---- sets and plugins
 
+// Last: assets whose last strong handle went this frame are freed here (the renderer drops their GPU
+// copies when it draws this frame).
+enum class AssetSystem { Collect };
+
 // Pre-update: the devices are read into Input here; systems that read input run after it.
 enum class InputSystem { Read };
 
@@ -117,6 +122,8 @@ struct ExtractedFrame {
 
 // Pre-update: drains the device events into Input; a close request asks the application to exit.
 void read_input(ecs::ResMut<PrimaryWindow> window, ecs::ResMut<Input> input, ecs::EventWriter<ecs::AppExit> exit);
+// Last: frees the assets of the stores whose strong handles are all gone.
+void collect_unused_assets(ecs::ResMut<Assets> assets);
 // Render world, render set: draws the extracted frame, presents it and collects the written stills.
 void draw_frame(ecs::ResMut<RenderDevice> device, ecs::ResMut<ExtractedFrame> extracted);
 

@@ -33,6 +33,42 @@ TEST(Store, HandlesOfRemovedAssetsStayDead) {
   EXPECT_EQ(store.get(Handle<int>{99, 1}), nullptr);
 }
 
+TEST(Store, CountedAssetsGoWithTheirLastStrongHandle) {
+  Store<int> store;
+  StrongHandle<int> kept = store.add_strong(1);
+  const Handle<int> plain = store.add(2);  // never counted: stays until removed
+  Handle<int> weak;
+  {
+    const StrongHandle<int> first = store.add_strong(3);
+    const StrongHandle<int> copy = first;
+    weak = copy;
+    EXPECT_EQ(first.use_count(), 2);
+    EXPECT_EQ(store.collect(), 0u);
+    EXPECT_EQ(*store.get(weak), 3);
+    EXPECT_EQ(store.strong(weak), first);  // an upgrade shares the count
+  }
+  EXPECT_EQ(*store.get(weak), 3);  // freed at the collection, not before
+  EXPECT_EQ(store.collect(), 1u);
+  EXPECT_EQ(store.get(weak), nullptr);
+  EXPECT_FALSE(store.strong(weak));
+  EXPECT_EQ(*store.get(kept), 1);
+  EXPECT_EQ(*store.get(plain), 2);
+
+  // A plain asset made strong later is counted from then on; the slot's next asset is not.
+  {
+    const StrongHandle<int> upgraded = store.strong(plain);
+    EXPECT_EQ(store.collect(), 0u);
+  }
+  EXPECT_EQ(store.collect(), 1u);
+  const Handle<int> next = store.add(5);
+  EXPECT_EQ(next.index, plain.index);
+  EXPECT_EQ(store.collect(), 0u);
+  EXPECT_EQ(*store.get(next), 5);
+  kept = {};
+  EXPECT_EQ(store.collect(), 1u);
+  EXPECT_EQ(store.size(), 1u);
+}
+
 struct ShapeCase {
   const char* name;
   std::function<Mesh()> make;

@@ -661,6 +661,25 @@ void main() { out_color = texture(source, uv) * scale; }
   expect_rgb(pixel(read_pixels(*renderer_), 32, 32), {137, 137, 137}, 3);  // linear 0.25
 }
 
+TEST_F(Features, CollectedAssetsLoseTheirGpuCopiesAtTheNextFrame) {
+  test::Stores stores;
+  Frame frame;
+  DrawItem item = wall(stores, kWhite, 5.0f);
+  StrongHandle<Mesh> mesh = stores.meshes.strong(item.mesh);
+  frame.items.push_back(item);
+  frame.cameras.push_back(flat_camera());
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  ASSERT_TRUE(renderer_->state->meshes.contains(item.mesh.index));
+  const GLuint vbo = renderer_->state->meshes.at(item.mesh.index).vbo;
+  EXPECT_TRUE(glIsBuffer(vbo));
+  mesh = {};
+  EXPECT_EQ(stores.meshes.collect(), 1u);
+  render_frame(*renderer_, stores.refs(), frame, kSmall);  // the item's weak handle now finds nothing
+  EXPECT_FALSE(renderer_->state->meshes.contains(item.mesh.index));
+  EXPECT_FALSE(glIsBuffer(vbo));
+  expect_rgb(pixel(read_pixels(*renderer_), 32, 32), {0, 0, 0});
+}
+
 TEST_F(Features, ProgramBudgetDefersDrawsAndCountsWaitingPrograms) {
   auto created = create_renderer({.program_budget = 1});
   ASSERT_TRUE(created.renderer) << created.error;
