@@ -13,6 +13,7 @@
 #include "app/main/settings.h"
 #include "net/network/status_query.h"
 #include "server/lobby/run.h"
+#include "server/matchmaker/run.h"
 
 namespace launch {
 
@@ -26,7 +27,12 @@ int not_available(std::string_view role) {
 
 }  // namespace
 
-int run_matchmaker(const std::string&, const queue::Key&) { return not_available("The matchmaker"); }
+int run_matchmaker(const std::string& address, const queue::Key& key) {
+  const std::string error = matchmaker::run(address, key);
+  std::fflush(stdout);
+  std::fprintf(stderr, "matchmaker: %s\n", error.c_str());
+  return ROLE_FAILED_EXIT_STATUS;
+}
 
 int run_lobby(const std::string& address, bool dev_rooms) {
   const std::string error = lobby::run_service(address, dev_rooms);

@@ -1,0 +1,200 @@
+#include "server/matchmaker/dispatch.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "net/network/transport.h"
+#include "net/registry/operations.h"
+#include "server/matchmaker/matching.h"
+
+namespace matchmaker {
+
+namespace {
+
+using wire::Value;
+
+constexpr std::size_t MIN_DATAGRAM = 24;
+constexpr std::size_t REPLY_BYTES = 512;
+constexpr std::size_t BOARD_REPLY_BYTES = 1200;
+constexpr std::chrono::milliseconds VERIFY_TIMEOUT{800};
+
+const std::string* text_at(const Value& object, std::string_view key) {
+  const Value* value = object.find(key);
+  return value != nullptr && value->is_string() ? &value->as_string() : nullptr;
+}
+
+std::optional<std::uint64_t> unsigned_at(const Value& object, std::string_view key) {
+  const Value* value = object.find(key);
+  if (value == nullptr || value->kind() != Value::Kind::Unsigned) return std::nullopt;
+  return value->as_unsigned();
+}
+
+std::string text_or(const Value& object, std::string_view key, std::string_view fallback) {
+  const std::string* text = text_at(object, key);
+  return text != nullptr ? *text : std::string(fallback);
+}
+
+// A non-empty text member; an empty one counts as absent.
+std::optional<std::string> present_text(const Value& object, std::string_view key) {
+  const std::string* text = text_at(object, key);
+  if (text == nullptr || text->empty()) return std::nullopt;
+  return *text;
+}
+
+Value object_of(std::string_view kind) {
+  Value out = Value::object();
+  out.set("kind", Value::string(std::string(kind)));
+  return out;
+}
+
+// Answers to queue clients go out only within the reply budget.
+void answer(std::vector<Outgoing>& out, Matchmaker& state, std::uint64_t now, const network::Address& to,
+            const Value& message, std::size_t minimum) {
+  if (reply_allowed(state, to, now)) out.push_back(Outgoing{to, padded(message, minimum)});
+}
+
+Value error_message(std::string_view code) {
+  Value message = object_of("Error");
+  message.set("code", Value::string(std::string(code)));
+  return message;
+}
+
+void room_beat(Matchmaker& state, const network::Address& sender, const Value& report) {
+  if (!sender.is_loopback()) return;
+  BoardRoom room;
+  room.port = static_cast<std::uint16_t>(unsigned_at(report, "port").value_or(0) & 0xFFFF);
+  room.mode = text_or(report, "mode", "duel");
+  room.floor = static_cast<std::uint8_t>(unsigned_at(report, "tier").value_or(1) & 0xFF);
+  room.boot = text_or(report, "boot", "");
+  room.phase = text_or(report, "phase", "empty");
+  const Value* seats = report.find("seats");
+  room.taken = seats != nullptr && seats->is_array() ? static_cast<std::uint8_t>(seats->as_array().size() & 0xFF) : 0;
+  state.board[room.port] = room;
+  const Value* used = report.find("used");
+  if (used == nullptr || !used->is_array()) return;
+  for (const Value& nonce : used->as_array()) {
+    if (!nonce.is_string()) continue;
+    const auto entry = std::find_if(state.queue.begin(), state.queue.end(),
+                                    [&](const QueueEntry& e) { return e.pass_nonce == nonce.as_string(); });
+    if (entry == state.queue.end()) continue;
+    if (entry->assigned_port) {
+      if (const auto seat = state.board.find(*entry->assigned_port); seat != state.board.end()) {
+        BoardRoom& r = seat->second;
+        r.pending = r.pending == 0 ? 0 : static_cast<std::uint8_t>(r.pending - 1);
+        r.taken = r.taken == 255 ? 255 : static_cast<std::uint8_t>(r.taken + 1);
+      }
+    }
+    const std::string id = entry->id;
+    std::erase_if(state.queue, [&](const QueueEntry& e) { return e.id == id; });
+  }
+}
+
+std::vector<QueueLine> read_lines(const Value& request) {
+  std::vector<QueueLine> lines;
+  const Value* all = request.find("lines");
+  if (all == nullptr || !all->is_array()) return lines;
+  for (const Value& line : all->as_array()) {
+    if (!line.is_array() || line.as_array().size() < 2) continue;
+    const Value& text = line.as_array()[0];
+    const Value& floor = line.as_array()[1];
+    if (!text.is_string() || floor.kind() != Value::Kind::Unsigned) continue;
+    lines.push_back(QueueLine{text.as_string(), static_cast<std::uint8_t>(floor.as_unsigned() & 0xFF)});
+  }
+  return lines;
+}
+
+// The registry's word on the player: none when it confirms, else the refusal code.
+std::optional<std::string_view> registry_check(const registry::Registry& settings, const std::string& name,
+                                               const std::string& proof, const std::string& cookie,
+                                               const std::vector<QueueLine>& lines, const Value& request) {
+  Value body = Value::object();
+  body.set("name", Value::string(name));
+  body.set("proof", Value::string(proof));
+  body.set("nonce", Value::string(cookie));
+  body.set("purpose", Value::string("queue"));
+  const auto verified = registry::post(settings, "/verify", body, VERIFY_TIMEOUT);
+  const auto* reply = std::get_if<registry::Reply>(&verified);
+  if (reply == nullptr || reply->status != 200) return "bad_secret";
+  const std::string* ticket = text_at(request, "ticket");
+  if (ticket == nullptr || lines.empty()) return std::nullopt;
+  const auto peek = registry::ticket_peek(settings, name, lines.front().text, lines.front().floor, *ticket);
+  if (std::holds_alternative<std::string>(peek)) return "bad_ticket";
+  return std::nullopt;
+}
+
+void queue_join(std::vector<Outgoing>& out, Matchmaker& state, std::uint64_t now, const network::Address& sender,
+                const Value& request, const RegistrySettings& registry_settings) {
+  const std::vector<QueueLine> lines = read_lines(request);
+  const std::string name = text_or(request, "name", "");
+  const std::optional<std::string> entry_id = present_text(request, "entry");
+  const std::string cookie = sender_cookie(state, sender);
+  const std::optional<std::string> proof = present_text(request, "proof");
+  const std::string* nonce = text_at(request, "nonce");
+  if (!proof || nonce == nullptr || !network::ct_equal(*nonce, cookie)) {
+    Value challenge = object_of("Challenge");
+    challenge.set("cookie", Value::string(cookie));
+    answer(out, state, now, sender, challenge, REPLY_BYTES);
+    return;
+  }
+  const std::optional<registry::Registry> settings = registry_settings ? registry_settings() : std::nullopt;
+  if (settings) {
+    if (const auto refusal = registry_check(*settings, name, *proof, cookie, lines, request)) {
+      answer(out, state, now, sender, error_message(*refusal), REPLY_BYTES);
+      return;
+    }
+  }
+  const std::optional<std::string> party = present_text(request, "party");
+  const JoinResult result = party ? join_party(state, now, sender, lines, name, settings.has_value(), entry_id, *party,
+                                               text_or(request, "role", ""))
+                                  : join(state, now, sender, lines, name, settings.has_value(), entry_id);
+  if (const auto* index = std::get_if<std::size_t>(&result)) {
+    const QueueEntry& entry = state.queue[*index];
+    const QueueLine& first = entry.lines.front();
+    const auto waiting = std::count_if(state.queue.begin(), state.queue.end(), [&](const QueueEntry& e) {
+      return std::find(e.lines.begin(), e.lines.end(), first) != e.lines.end();
+    });
+    Value queued = object_of("Queued");
+    queued.set("entry", Value::string(entry.id));
+    queued.set("mode", Value::string(first.text));
+    queued.set("tier", Value::unsigned_integer(first.floor));
+    queued.set("position", Value::unsigned_integer(1));
+    queued.set("waiting", Value::unsigned_integer(static_cast<std::uint64_t>(waiting)));
+    queued.set("class", Value::unsigned_integer(entry.priority_class));
+    answer(out, state, now, sender, queued, REPLY_BYTES);
+  } else {
+    answer(out, state, now, sender, error_message(std::get<std::string>(result)), REPLY_BYTES);
+  }
+  if (now >= state.boot_ms + WARM_UP_MS) {
+    for (Outgoing& assigned : match_queue(state, now)) out.push_back(std::move(assigned));
+  }
+}
+
+}  // namespace
+
+std::vector<Outgoing> handle_datagram(Matchmaker& state, std::uint64_t now, const network::Address& sender,
+                                      std::string_view datagram, const RegistrySettings& registry_settings) {
+  std::vector<Outgoing> out;
+  if (datagram.size() < MIN_DATAGRAM) return out;
+  const auto parsed = wire::parse_document(datagram);
+  if (!parsed || !parsed->is_object()) return out;
+  const Value& message = *parsed;
+  const std::string* kind = text_at(message, "kind");
+  if (kind == nullptr) return out;
+  if (*kind == "RoomBeat") {
+    room_beat(state, sender, message);
+  } else if (*kind == "QueueJoin") {
+    queue_join(out, state, now, sender, message, registry_settings);
+  } else if (*kind == "QueueLeave") {
+    if (const std::string* id = text_at(message, "entry")) {
+      std::erase_if(state.queue, [&](const QueueEntry& e) { return e.id == *id; });
+    }
+  } else if (*kind == "QueueBoard") {
+    Value reply = object_of("QueueBoardReply");
+    reply.set("nonce", Value::unsigned_integer(unsigned_at(message, "nonce").value_or(0)));
+    reply.set("p", Value::array());
+    answer(out, state, now, sender, reply, BOARD_REPLY_BYTES);
+  }
+  return out;
+}
+
+}  // namespace matchmaker

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "net/queue/key.h"
+
+// The matchmaker run mode: one blocking UDP socket on the calling thread, one datagram at a time.
+namespace matchmaker {
+
+// Binds HOST:PORT and serves; returns only with the error that ended it (bind, socket option or receive).
+std::string run(std::string_view address, const queue::Key& key);
+
+}  // namespace matchmaker

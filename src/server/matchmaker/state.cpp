@@ -1,0 +1,156 @@
+#include "server/matchmaker/state.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "game/ladder/ladder.h"
+#include "net/queue/pass.h"
+
+namespace matchmaker {
+
+namespace {
+
+constexpr std::string_view COOKIE_LABEL = "vantor-queue-cookie|";
+
+bool same_name(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::uint8_t load(const BoardRoom& room) { return static_cast<std::uint8_t>(std::min(255, room.taken + room.pending)); }
+
+bool is_open(const BoardRoom& room) {
+  return room.phase != "offline" && room.phase != "result" && load(room) < room.capacity;
+}
+
+std::string random_hex16() {
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(network::secure_random_u64()));
+  return text;
+}
+
+Matchmaker new_matchmaker(queue::Key key, std::uint64_t now) {
+  Matchmaker state;
+  state.key = std::move(key);
+  state.boot_ms = now;
+  network::secure_random(state.cookie_key);
+  for (const Pyramid p : ladder::ALL_PYRAMIDS) {
+    for (unsigned floor = ladder::first_floor(p); floor <= ladder::TOP_FLOOR; ++floor) {
+      const auto ports = ladder::floor_ports(p, floor);
+      for (unsigned port = ports->first; port <= ports->second; ++port) {
+        BoardRoom room;
+        room.mode = std::string(ladder::pyramid(p).id);
+        room.port = static_cast<std::uint16_t>(port);
+        room.floor = static_cast<std::uint8_t>(floor);
+        state.board.emplace(room.port, room);
+      }
+    }
+  }
+  return state;
+}
+
+std::string sender_cookie(const Matchmaker& state, const network::Address& sender) {
+  std::string message(COOKIE_LABEL);
+  message += sender.text();
+  std::array<std::uint8_t, 32> digest{};
+  unsigned int length = 0;
+  HMAC(EVP_sha256(), state.cookie_key.data(), static_cast<int>(state.cookie_key.size()),
+       reinterpret_cast<const unsigned char*>(message.data()), message.size(), digest.data(), &length);
+  return network::hex(std::span<const std::uint8_t>(digest.data(), 8));
+}
+
+std::string ip_text(const network::Address& address) {
+  char text[INET6_ADDRSTRLEN] = {};
+  if (address.is_ipv4()) {
+    ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(address.storage).sin_addr, text, sizeof text);
+  } else if (address.is_ipv6()) {
+    ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6&>(address.storage).sin6_addr, text, sizeof text);
+  }
+  return text;
+}
+
+bool reply_allowed(Matchmaker& state, const network::Address& sender, std::uint64_t now) {
+  const std::uint64_t second = now / 1000;
+  auto& table = state.reply_budget;
+  if (table.size() > BUDGET_TABLE_BOUND) std::erase_if(table, [&](const auto& entry) { return entry.second.second != second; });
+  SecondCount& mine = table[ip_text(sender)];
+  mine = mine.second == second ? SecondCount{second, mine.count + 1} : SecondCount{second, 1};
+  if (mine.count > REPLIES_PER_IP_SECOND) return false;
+  SecondCount& all = state.global_replies;
+  all = all.second == second ? SecondCount{second, all.count + 1} : SecondCount{second, 1};
+  return all.count <= REPLIES_PER_SECOND;
+}
+
+JoinResult join(Matchmaker& state, std::uint64_t now, const network::Address& sender, const std::vector<QueueLine>& lines,
+                std::string_view name, bool registry_present, const std::optional<std::string>& entry_id) {
+  if (lines.empty()) return std::string("couldnt_join");
+  if (state.queue.size() >= MAX_QUEUE) return std::string("queue_full");
+  const std::string net = queue::net_prefix(sender.storage);
+  const std::string ip = ip_text(sender);
+  if (entry_id) {
+    for (std::size_t i = 0; i < state.queue.size(); ++i) {
+      QueueEntry& entry = state.queue[i];
+      if (entry.id != *entry_id) continue;
+      entry.seen_ms = now;
+      entry.reply_to = sender;
+      return i;
+    }
+    if (state.given.contains(*entry_id)) return std::string("couldnt_join");
+  }
+  if (registry_present) {
+    for (std::size_t i = 0; i < state.queue.size(); ++i) {
+      QueueEntry& entry = state.queue[i];
+      if (!entry.verified || !same_name(entry.name, name)) continue;
+      if (entry.ip != ip) return std::string("already_queued");
+      entry.seen_ms = now;
+      entry.lines = lines;
+      entry.reply_to = sender;
+      return i;
+    }
+  }
+  if (std::count_if(state.queue.begin(), state.queue.end(), [&](const QueueEntry& e) { return e.ip == ip; }) >= 2) {
+    return std::string("already_queued");
+  }
+  QueueEntry entry;
+  entry.id = random_hex16();
+  entry.lines = lines;
+  entry.net = net;
+  entry.ip = ip;
+  entry.name = std::string(name);
+  entry.joined_ms = now;
+  entry.seen_ms = now;
+  entry.verified = registry_present;
+  entry.reply_to = sender;
+  state.queue.push_back(std::move(entry));
+  return state.queue.size() - 1;
+}
+
+JoinResult join_party(Matchmaker& state, std::uint64_t now, const network::Address& sender,
+                      const std::vector<QueueLine>& lines, std::string_view name, bool registry_present,
+                      const std::optional<std::string>& entry_id, std::string_view party, std::string_view role) {
+  JoinResult result = join(state, now, sender, lines, name, registry_present, entry_id);
+  if (const auto* index = std::get_if<std::size_t>(&result)) {
+    state.queue[*index].party = std::string(party);
+    state.queue[*index].role = std::string(role);
+  }
+  return result;
+}
+
+std::string padded(const wire::Value& value, std::size_t minimum) {
+  std::string text = wire::write_document(value);
+  if (text.size() < minimum) text.append(minimum - text.size(), ' ');
+  return text;
+}
+
+}  // namespace matchmaker
