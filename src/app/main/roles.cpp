@@ -8,6 +8,7 @@
 #include "server/deathmatch_room/room.h"
 #include "server/dedicated_server/launch.h"
 #include "server/dedicated_server/room_loop.h"
+#include "server/human_drone_room/room.h"
 #include "app/main/args.h"
 #include "app/main/client_app.h"
 #include "app/main/settings.h"
@@ -51,12 +52,21 @@ int run_dedicated_server(const std::string& value, std::optional<MapId> map) {
     return deathmatch_room::run_until_signal(settled.socket_address, settled.map, target);
   }
   if (settled.mode == dedicated_server::RoomMode::Hunt) return not_available("The hunt room");
-  if (settled.mode == dedicated_server::RoomMode::TwoVsTwo) return not_available("The two-against-two room");
   if (settled.map_warning) std::fprintf(stderr, "%s\n", settled.map_warning->c_str());
   return dedicated_server::run_dedicated_server(settled);
 }
 
-int run_human_drone_server(const std::string&, MapId) { return not_available("The two-against-two room"); }
+int run_human_drone_server(const std::string& value, MapId map) {
+  // A ladder port makes the room server take the two-against-two ladder's kind, which passes no input of
+  // the pilot seats: human pilots would be frozen there.
+  constexpr std::uint16_t RESERVED_FIRST = 7775;
+  constexpr std::uint16_t RESERVED_LAST = 7840;
+  const std::uint16_t port = dedicated_server::read_port(value);
+  if (port >= RESERVED_FIRST && port <= RESERVED_LAST) {
+    exit_with_string("--human-drone is only for a port outside 7775-7840");
+  }
+  human_drone::run_server(value, map);
+}
 
 int run_status_query(const std::string& address) {
   constexpr std::chrono::seconds STATUS_DEADLINE{2};

@@ -164,7 +164,12 @@ void on_pilot_input(RoomLoop& loop, const network::SeatEvent& event) {
   command.climb = event.pilot.movement[2];
   command.yaw = event.pilot.yaw;
   command.pitch = event.pilot.pitch;
-  if (event.pilot.control_mode != 2) loop.sim.pilot_commands[event.seat - 2] = command;
+  // Control mode 2 hands the drone to the commander.
+  if (event.pilot.control_mode != 2) {
+    loop.sim.pilot_commands[event.seat - 2] = command;
+  } else {
+    loop.sim.pilot_commands[event.seat - 2].reset();
+  }
 }
 
 void on_pilot_left(RoomLoop& loop, std::uint64_t seat) {

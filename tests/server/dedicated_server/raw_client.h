@@ -60,17 +60,20 @@ struct RawClient {
     }
     return std::nullopt;
   }
-  std::string hello(const std::string& with_cookie) const {
+  std::string hello(const std::string& with_cookie, std::optional<std::uint64_t> seat = std::nullopt) const {
+    const std::string asked = seat ? R"(,"seat":)" + std::to_string(*seat) : std::string();
     return R"({"kind":"Hello","protocol":7,"supports_maps":true,"supports_human_drone":true,"name":"","qv":1,"client":"0.7.12","cookie":")" +
-           with_cookie + R"("})";
+           with_cookie + R"(")" + asked + "}";
   }
-  bool join() {
-    say_text(hello(""));
+  std::optional<network::Welcome> welcome;
+  // The cookie round trip; `seat` asks for a seat (4 and 5 for the pilot seats).
+  bool join(std::optional<std::uint64_t> seat = std::nullopt) {
+    say_text(hello("", seat));
     const auto challenge = await<network::Challenge>(1000ms);
     if (!challenge) return false;
     cookie = challenge->cookie;
-    say_text(hello(cookie));
-    const auto welcome = await<network::Welcome>(1000ms);
+    say_text(hello(cookie, seat));
+    welcome = await<network::Welcome>(1000ms);
     if (!welcome) return false;
     token = welcome->token;
     return true;

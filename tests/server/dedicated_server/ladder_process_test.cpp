@@ -1,0 +1,53 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "net/network/transport.h"
+#include "process.h"
+#include "raw_client.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(LadderProcess, FourSeatRoomSeatsAPilot) {
+  const std::uint16_t port = free_port();
+  const std::string address = "127.0.0.1:" + std::to_string(port);
+  VantorProcess server({"--server", address, "--mode", "2v2"});
+  ASSERT_TRUE(server.wait_for_output("listening on " + address, 10s)) << server.err_text;
+  RawClient pilot(port);
+  ASSERT_TRUE(pilot.join(5));  // asks for side B's drone
+  EXPECT_EQ(pilot.welcome->id, 3u);
+  EXPECT_TRUE(server.wait_for_output("Pilot 4 joined", 5s)) << server.out_text;
+}
+
+// A bottom-floor room placed by "--seat" asks its siblings for their status every 2 s, on 127.0.0.1.
+TEST(LadderProcess, WatcherAsksTheSiblingRooms) {
+  auto sibling = std::get<0>(network::open_udp("127.0.0.1:0"));
+  const std::uint16_t sibling_port = std::get<0>(network::local_address(sibling)).port();
+  const std::uint16_t port = free_port();
+  const std::string range = std::to_string(sibling_port) + "-" + std::to_string(sibling_port);
+  VantorProcess server({"--server", "127.0.0.1:" + std::to_string(port), "--seat", "duel:1", "--seat-siblings", range});
+  ASSERT_TRUE(server.wait_for_output("THE 16 promotion threshold (LADDER_PROMOTE_FULL_ROOMS): 16", 10s))
+      << server.out_text << server.err_text;
+  int statuses = 0;
+  const auto end = std::chrono::steady_clock::now() + 8s;
+  std::array<char, 2048> buffer{};
+  while (statuses < 2 && std::chrono::steady_clock::now() < end) {
+    pollfd fd{sibling.fd(), POLLIN, 0};
+    if (::poll(&fd, 1, 100) <= 0) continue;
+    while (const auto got = network::receive(sibling, buffer)) {
+      const auto message = network::read_wire_message(std::string_view(buffer.data(), got->length));
+      if (message && std::holds_alternative<network::Status>(*message)) ++statuses;
+    }
+  }
+  EXPECT_EQ(statuses, 2);  // two polls, about 2 s apart
+}
+
+TEST(LadderProcess, HumanDroneRefusedOnLadderPorts) {
+  VantorProcess run({"--server", "7830", "--human-drone"});
+  EXPECT_EQ(run.wait_exit(5s), 2);
+  EXPECT_NE(run.err_text.find("--human-drone is only for a port outside 7775-7840"), std::string::npos) << run.err_text;
+}
+
+}  // namespace
