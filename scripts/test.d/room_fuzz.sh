@@ -33,11 +33,35 @@ for message in \
 done
 printf '\x02{"kind":"Status","nonce":7,"pad":"%0230d"}' 0 | tr 0 ' ' > "$seeds/status"
 
+# The deathmatch and hunt rooms' pass, run beside the duel room's.
+dm_seeds="$out/dm_seeds"
+rm -rf "$dm_seeds"
+mkdir -p "$dm_seeds" "$out/dm_corpus"
+i=0
+for message in \
+  '{"kind":"Hello","protocol":7,"supports_deathmatch":true,"supports_hunt":true,"cookie":"0123456789abcdef0123456789abcdef","name":"Ace","outfit":"canopy","client":"0.7.12"}' \
+  "{\"kind\":\"Input\",\"token\":\"$token0\",\"packet\":{\"seq\":1,\"movement\":[0.5,1],\"look\":[7,0.2],\"buttons\":255,\"fire\":1,\"zoom\":0,\"reload\":0,\"jump\":0,\"swap\":0,\"view_tick\":0,\"stance\":\"objective\",\"echo\":0}}" \
+  "{\"kind\":\"Goodbye\",\"token\":\"$token1\"}"; do
+  printf '\x00%s' "$message" > "$dm_seeds/seed$i"
+  i=$((i + 1))
+done
+cp "$seeds/status" "$dm_seeds/status"
+"$out/fuzz_dm_room_datagram" -max_total_time="$seconds" -max_len=16385 -timeout=10 -rss_limit_mb=2048 \
+    -artifact_prefix="$out/dm-crash-" "$out/dm_corpus" "$dm_seeds" > "$out/dm_room.log" 2>&1 &
+dm_pid=$!
+
 if "$out/fuzz_room_datagram" -max_total_time="$seconds" -max_len=16385 -timeout=10 -rss_limit_mb=2048 \
     -artifact_prefix="$out/crash-" "$out/corpus" "$seeds" > "$out/room.log" 2>&1; then
   echo "fuzz room_datagram: $(grep -E '^#[0-9]+.*DONE' "$out/room.log" | tail -1)"
 else
   echo "fuzz room_datagram FAILED:"
   tail -40 "$out/room.log"
+  exit 1
+fi
+if wait "$dm_pid"; then
+  echo "fuzz dm_room_datagram: $(grep -E '^#[0-9]+.*DONE' "$out/dm_room.log" | tail -1)"
+else
+  echo "fuzz dm_room_datagram FAILED:"
+  tail -40 "$out/dm_room.log"
   exit 1
 fi

@@ -169,6 +169,14 @@ void on_datagram(Pass& pass, std::string_view text, const network::Address& from
 
 }  // namespace
 
+void pump_datagram(DmServer& server, const SeatTaker& take_seat, std::string_view datagram,
+                   const network::Address& from, const network::Instant& now, std::uint64_t unix_now,
+                   std::vector<DmEvent>& events) {
+  Pass pass{server, take_seat, now, unix_now, std::move(events)};
+  on_datagram(pass, datagram, from);
+  events = std::move(pass.events);
+}
+
 std::vector<DmEvent> pump_at(DmServer& server, const SeatTaker& take_seat, const network::Instant& now,
                              std::uint64_t unix_now) {
   Pass pass{server, take_seat, now, unix_now, {}};

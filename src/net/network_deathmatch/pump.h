@@ -59,6 +59,11 @@ using DmEvent = std::variant<Joined, InputArrived, Left>;
 // The room's seat for a client that passed every check; none when no seat is free.
 using SeatTaker = std::function<std::optional<std::size_t>()>;
 
+// One received datagram (its text as read; a reader drops 16384 bytes or more before this), appending
+// its events. The receive loop and the fuzz harness call it.
+void pump_datagram(DmServer& server, const SeatTaker& take_seat, std::string_view datagram,
+                   const network::Address& from, const network::Instant& now, std::uint64_t unix_now,
+                   std::vector<DmEvent>& events);
 // One pass at the given instants (monotonic, and Unix seconds for the cookies).
 std::vector<DmEvent> pump_at(DmServer& server, const SeatTaker& take_seat, const network::Instant& now,
                              std::uint64_t unix_now);

@@ -51,5 +51,20 @@ TEST(DeathmatchMatch, ThirtyTwoBotsPlayToMatchOverAndRestartOnEachMap) {
   }
 }
 
+TEST(DeathmatchMatch, TheSameRoomPlaysTheSameMatchTickForTick) {
+  DeathmatchRoom a = make_room(MapId::Breakwater, 32, false);
+  DeathmatchRoom b = make_room(MapId::Breakwater, 32, false);
+  fill_with_bots(a);
+  fill_with_bots(b);
+  std::uint64_t frags = 0;
+  for (int i = 0; i < 144 * 25; ++i) {
+    tick(a);
+    tick(b);
+    ASSERT_EQ(state_hash(a.sim), state_hash(b.sim)) << "tick " << a.sim.tick;
+    frags += a.sim.frags.size();
+  }
+  EXPECT_GT(frags, 0u);  // the bots fight
+}
+
 }  // namespace
 }  // namespace deathmatch_room
