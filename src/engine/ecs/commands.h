@@ -10,7 +10,8 @@ namespace ecs {
 
 class Commands;
 
-// Deferred changes to one entity. The entity id exists at once; the changes apply when the queue does.
+// Deferred changes to one entity. The entity id exists at once (reserved); the entity itself and the
+// changes appear when the queue applies.
 class EntityCommands {
  public:
   EntityCommands(Commands& commands, Entity e) : commands_(&commands), entity_(e) {}
@@ -38,13 +39,16 @@ class EntityCommands {
   Entity entity_;
 };
 
+// Structural changes of a system: spawns, despawns, inserts and removals go through the system's
+// queue, applied right after the system (observers' right after each observer), never while it runs.
 class Commands {
  public:
   Commands(World& world, CommandQueue& queue) : world_(&world), queue_(&queue) {}
 
+  // The id is reserved now; the entity appears (with its components) when the queue applies.
   template <class... C>
   EntityCommands spawn(C&&... components) {
-    EntityCommands ec(*this, world_->spawn_empty());
+    EntityCommands ec(*this, world_->reserve_entity());
     if constexpr (sizeof...(C) > 0) ec.insert(std::forward<C>(components)...);
     return ec;
   }
@@ -79,7 +83,6 @@ class Commands {
   void push(F&& fn) {
     queue_->push(std::forward<F>(fn));
   }
-  World& world() { return *world_; }
 
  private:
   World* world_;

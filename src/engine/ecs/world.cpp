@@ -14,7 +14,33 @@ World::~World() {
 
 void World::missing_resource(std::string_view name) { fail("ecs: missing resource " + std::string(name)); }
 
+Entity World::reserve_entity() {
+  const std::int64_t n = free_cursor_.fetch_sub(1, std::memory_order_relaxed) - 1;
+  if (n >= 0) {
+    const std::uint32_t index = free_[static_cast<std::size_t>(n)];
+    return Entity{index, generations_[index]};
+  }
+  return Entity{static_cast<std::uint32_t>(generations_.size() + static_cast<std::size_t>(-n - 1)), 0};
+}
+
+void World::flush_reserved() {
+  const std::int64_t cursor = free_cursor_.load(std::memory_order_relaxed);
+  if (cursor == static_cast<std::int64_t>(free_.size())) return;
+  const std::size_t kept = cursor > 0 ? static_cast<std::size_t>(cursor) : 0;
+  for (std::size_t i = kept; i < free_.size(); ++i) live_[free_[i]] = true;
+  live_count_ += free_.size() - kept;
+  free_.resize(kept);
+  if (cursor < 0) {
+    const auto fresh = static_cast<std::size_t>(-cursor);
+    generations_.resize(generations_.size() + fresh, 0);
+    live_.resize(live_.size() + fresh, true);
+    live_count_ += fresh;
+  }
+  free_cursor_.store(static_cast<std::int64_t>(free_.size()), std::memory_order_relaxed);
+}
+
 Entity World::spawn_empty() {
+  flush_reserved();
   std::uint32_t index;
   if (!free_.empty()) {
     index = free_.back();
@@ -26,6 +52,7 @@ Entity World::spawn_empty() {
   }
   live_[index] = true;
   ++live_count_;
+  free_cursor_.store(static_cast<std::int64_t>(free_.size()), std::memory_order_relaxed);
   return Entity{index, generations_[index]};
 }
 
@@ -60,9 +87,11 @@ void World::despawn_one(Entity e) {
     }
     entity_observers_[e.index].clear();
   }
+  flush_reserved();  // the free list is about to change under the reservations
   live_[e.index] = false;
   ++generations_[e.index];
   free_.push_back(e.index);
+  free_cursor_.store(static_cast<std::int64_t>(free_.size()), std::memory_order_relaxed);
   --live_count_;
   if (firing_ == 0) retired_observers_.clear();
 }
@@ -219,6 +248,8 @@ bool run_system(System& system, World& world, const void* event, Entity target) 
 }
 
 void CommandQueue::apply(World& world) {
+  // Entities reserved by the queued spawns appear first, so the commands find them alive.
+  world.flush_reserved();
   // Index loop: a command may queue further commands on this same queue (a nested command scope).
   for (std::size_t i = 0; i < commands_.size(); ++i) {
     Command& c = commands_[i];

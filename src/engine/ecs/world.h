@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -111,6 +112,11 @@ class World {
 
   // ---- entities
   Entity spawn_empty();
+  // An entity id for a spawn that a command will make: reserving changes nothing in the world (no
+  // entity appears, no list moves), so a running system may reserve while others read. The entity
+  // appears, empty, at the next flush: every command application and every spawn or despawn flushes.
+  Entity reserve_entity();
+  void flush_reserved();
   template <class... C>
   Entity spawn(C&&... components) {
     const Entity e = spawn_empty();
@@ -310,6 +316,8 @@ class World {
   std::vector<std::uint32_t> generations_;
   std::vector<bool> live_;
   std::vector<std::uint32_t> free_;
+  // free_[0 .. free_cursor_) are not reserved; a negative cursor counts reserved ids past the table.
+  std::atomic<std::int64_t> free_cursor_{0};
   std::size_t live_count_ = 0;
   std::vector<std::unique_ptr<ComponentPool>> pools_;
   std::vector<ResourceSlot> resources_;

@@ -206,3 +206,42 @@ static_assert(!ecs::detail::kValidParams<ecs::Query<const Vel>, ecs::World&>);
 static_assert(!ecs::detail::kValidParams<ecs::World&, ecs::Commands>);
 
 }  // namespace
+
+namespace {
+
+TEST(Commands, SpawnsReserveIdsAndChangeTheWorldOnlyWhenTheQueueApplies) {
+  ecs::World w;
+  std::vector<ecs::Entity> old;
+  for (int i = 0; i < 3; ++i) old.push_back(w.spawn(Pos{float(i)}));
+  w.despawn(old[0]);
+  w.despawn(old[2]);
+  std::vector<ecs::Entity> made;
+  ecs::run_once(w, [&](ecs::Commands cmd, ecs::Query<ecs::Entity> everyone, ecs::Query<const Pos> placed) {
+    const std::size_t before = everyone.count();
+    for (int i = 0; i < 4; ++i) made.push_back(cmd.spawn(Pos{float(10 + i)}).id());
+    made.push_back(cmd.spawn().id());
+    // Nothing appeared while the system runs: no entity, no component, no moved storage.
+    EXPECT_EQ(everyone.count(), before);
+    EXPECT_EQ(placed.count(), 1u);
+  });
+  // Two freed slots are reused with their new generation, the rest are new; all distinct.
+  EXPECT_EQ(w.entity_count(), 6u);
+  for (std::size_t i = 0; i < made.size(); ++i) {
+    EXPECT_TRUE(w.alive(made[i])) << i;
+    for (std::size_t j = 0; j < i; ++j) EXPECT_NE(made[i], made[j]);
+  }
+  EXPECT_EQ(w.get<Pos>(made[3])->x, 13.0f);
+  EXPECT_FALSE(w.has<Pos>(made[4]));
+  EXPECT_FALSE(w.alive(old[0]));
+  EXPECT_FALSE(w.alive(old[2]));
+  EXPECT_EQ(w.query<const Pos>().count(), 5u);
+  // Reservations left unapplied appear, empty, at the next spawn or despawn.
+  const ecs::Entity pending = w.reserve_entity();
+  EXPECT_FALSE(w.alive(pending));
+  const ecs::Entity next = w.spawn();
+  EXPECT_TRUE(w.alive(pending));
+  EXPECT_NE(next, pending);
+  EXPECT_EQ(w.entity_count(), 8u);
+}
+
+}  // namespace
