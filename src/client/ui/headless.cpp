@@ -1,0 +1,48 @@
+#include "client/ui/headless.h"
+
+#include <chrono>
+
+#include "client/ui/lobby_card.h"
+#include "engine/engine/engine.h"
+#include "engine/ui_layout/systems.h"
+
+namespace ui {
+
+HeadlessUi::HeadlessUi(glm::vec2 size) {
+  ui_layout::insert_ui_resources(world);
+  world.resource_mut<ui_layout::UiSurface>()->size = size;
+  world.insert_resource(UiState{});
+  world.insert_resource(MenuScreenState{});
+  world.insert_resource(ecs::Time{});
+  ecs::CommandQueue queue;
+  ecs::Commands commands(world, queue);
+  root = spawn_root(commands, ecs::Entity::null(), SCOPE_IMAGE_ID);
+  queue.apply(world);
+}
+
+void HeadlessUi::frame(float seconds) {
+  world.resource_mut<ecs::Time>()->advance(
+      std::chrono::duration_cast<ecs::Duration>(std::chrono::duration<float>(seconds)));
+  ui_layout::interact(world);
+  fit_viewport(world);
+  update(world);
+  lobby_card::update_lobby_card(world);
+  hover_buttons(world);
+  restyle_secondary(world);
+  draw_feed_and_stats(world);
+  draw_stance_callout(world);
+  mode_cards::animate_mode_cards(world);
+  ui_layout::layout(world);
+  scale_hud(world);
+  ui_layout::draw(world);
+  world.increment_change_tick();
+}
+
+void HeadlessUi::set_screen(MenuScreen screen) {
+  world.resource_mut<MenuScreenState>()->screen = screen;
+  state().screen = screen;
+}
+
+UiState& HeadlessUi::state() { return world.resource_mut<UiState>().bypass(); }
+
+}  // namespace ui

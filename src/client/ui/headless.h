@@ -1,0 +1,21 @@
+#pragma once
+
+#include "client/ui/update.h"
+#include "engine/ecs/ecs.h"
+
+// The UI tree and its systems without the application loop: for the still driver, tests and benchmarks,
+// which set MenuScreen and UiState directly and run frames.
+namespace ui {
+
+struct HeadlessUi {
+  ecs::World world;
+  ecs::Entity root;
+
+  explicit HeadlessUi(glm::vec2 size = {1600.0f, 900.0f});
+  // One frame: the update systems, layout, HUD scaling and drawing.
+  void frame(float seconds = 1.0f / 60.0f);
+  void set_screen(MenuScreen screen);
+  UiState& state();
+};
+
+}  // namespace ui

@@ -1,0 +1,334 @@
+#include <array>
+
+#include "client/ui/tree.h"
+
+namespace ui {
+
+using ui_layout::Align;
+using ui_layout::Background;
+using ui_layout::BorderColor;
+using ui_layout::CornerRadius;
+using ui_layout::Direction;
+using ui_layout::Justify;
+using ui_layout::Node;
+using ui_layout::Position;
+using ui_layout::Visibility;
+using ui_layout::Visible;
+
+namespace {
+
+Color hud_fill() { return rgba(0.02f, 0.04f, 0.045f, 0.78f); }
+Color hud_edge() { return rgba(0.24f, 0.82f, 0.78f, 0.55f); }
+
+Style absolute() {
+  Style s;
+  s.position = Position::Absolute;
+  return s;
+}
+
+// The HUD panel look: fill, 1 px edge, 3 px corners, absolute, corner marks first.
+ecs::EntityCommands hud_panel(ecs::ChildBuilder& b, Style s, std::uint8_t anchor) {
+  s.position = Position::Absolute;
+  s.border = all(px(1));
+  ecs::EntityCommands p = b.spawn(Node{s}, Background{hud_fill()}, BorderColor{hud_edge()}, CornerRadius{3},
+                                  HudAnchor{anchor});
+  p.with_children([](ecs::ChildBuilder& c) { corner_marks(c, 10, 2, 1); });
+  return p;
+}
+
+}  // namespace
+
+void spawn_hud_root(ecs::ChildBuilder& b) {
+  Style root = absolute();
+  root.width = pct(100);
+  root.height = pct(100);
+  b.spawn(Node{root}, ui_layout::GlobalZ{5}, Visible{Visibility::Hidden}, HudRoot{}).with_children([](ecs::ChildBuilder& h) {
+    // 1. Pilot reticle.
+    Style ret = absolute();
+    ret.width = ret.height = pct(100);
+    ret.align_items = Align::Center;
+    ret.justify = Justify::Center;
+    h.spawn(Node{ret}, Visible{Visibility::Hidden}, PilotReticle{}).with_children([](ecs::ChildBuilder& r) {
+      Style box;
+      box.width = box.height = px(18);
+      r.spawn(Node{box}).with_children([](ecs::ChildBuilder& k) {
+        constexpr std::array<std::array<float, 4>, 4> ticks = {{{0, 8, 5, 2}, {13, 8, 5, 2}, {8, 0, 2, 5}, {8, 13, 2, 5}}};
+        for (const auto& t : ticks) {
+          Style s = absolute();
+          s.left = px(t[0]);
+          s.top = px(t[1]);
+          s.width = px(t[2]);
+          s.height = px(t[3]);
+          k.spawn(Node{s}, Background{ink()});
+        }
+      });
+    });
+    // 2. Score panel.
+    Style score;
+    score.left = pct(50);
+    score.top = px(16);
+    score.width = px(248);
+    score.height = px(62);
+    score.margin.left = px(-124);
+    score.padding = sides(px(12), px(7));
+    score.align_items = Align::Center;
+    score.justify = Justify::SpaceBetween;
+    hud_panel(h, score, 1).with_children([](ecs::ChildBuilder& p) {
+      Style col;
+      col.width = px(120);
+      col.row_gap = px(3);
+      col.direction = Direction::Column;
+      col.align_items = Align::Center;
+      p.spawn(Node{col}).with_children([](ecs::ChildBuilder& c) {
+        c.spawn(Node{}, text("YOU / RIVAL", 9, dim()), ScoreLabel{});
+        c.spawn(Node{}, text("0  -  0", 22, ink()), ScoreValue{});
+      });
+      Style divider;
+      divider.width = px(1);
+      divider.height = px(28);
+      p.spawn(Node{divider}, Background{rgba(0.25f, 0.65f, 0.61f, 0.30f)});
+      Style clock;
+      clock.width = px(82);
+      clock.row_gap = px(4);
+      clock.direction = Direction::Column;
+      clock.align_items = Align::Center;
+      p.spawn(Node{clock}).with_children([](ecs::ChildBuilder& c) {
+        c.spawn(Node{}, text("ROUND", 9, dim()), ClockLabel{});
+        c.spawn(Node{}, text("1:30", 18, ink()), RoundClock{});
+      });
+    });
+    // 3. Link and map lines.
+    Style link = absolute();
+    link.left = link.top = px(26);
+    link.row_gap = px(4);
+    link.direction = Direction::Column;
+    h.spawn(Node{link}, HudAnchor{0}).with_children([](ecs::ChildBuilder& c) {
+      c.spawn(Node{}, text("LINK  /  OFFLINE", 11, teal()), NetworkValue{});
+      c.spawn(Node{}, text(map_caption(MapId::Courtyard), 10, dim()), HudMap{});
+    });
+    // 4. Vital panel.
+    Style vital;
+    vital.left = px(28);
+    vital.bottom = px(28);
+    vital.width = px(230);
+    vital.height = px(52);
+    vital.padding = all(px(12));
+    vital.row_gap = px(6);
+    vital.direction = Direction::Column;
+    hud_panel(h, vital, 3).with_children([](ecs::ChildBuilder& p) {
+      p.spawn(Node{}, text("VITAL  /  100", 12, ink()), HealthValue{});
+      Style bar;
+      bar.width = pct(100);
+      bar.height = px(5);
+      p.spawn(Node{bar}, Background{rgba(0.15f, 0.20f, 0.20f, 0.90f)}, CornerRadius{2}).with_children([](ecs::ChildBuilder& f) {
+        Style fill;
+        fill.width = fill.height = pct(100);
+        f.spawn(Node{fill}, Background{teal()}, CornerRadius{2}, HealthFill{});
+      });
+    });
+    // 5. Ammunition panel.
+    Style ammo;
+    ammo.right = px(28);
+    ammo.bottom = px(28);
+    ammo.width = px(190);
+    ammo.height = px(88);
+    ammo.padding = all(px(12));
+    ammo.row_gap = px(3);
+    ammo.direction = Direction::Column;
+    ammo.align_items = Align::End;
+    hud_panel(h, ammo, 4).with_children([](ecs::ChildBuilder& p) {
+      p.spawn(Node{}, text("AMMO", 10, dim()), EquipmentHeading{});
+      p.spawn(Node{}, text("05  /  020", 24, ink()), AmmoValue{});
+      p.spawn(Node{}, text("RIFLE IN HAND", 10, dim()), KnifeValue{});
+    });
+    // 6. Drone line.
+    Style drone = absolute();
+    drone.right = px(28);
+    drone.bottom = px(124);
+    h.spawn(Node{drone}, text("", 10, dim()), HudAnchor{4}, DroneValue{});
+    // 7. Status badge.
+    Style status = absolute();
+    status.left = pct(50);
+    status.top = pct(14);
+    status.width = px(180);
+    status.margin.left = px(-90);
+    status.padding = all(px(5));
+    status.justify = Justify::Center;
+    h.spawn(Node{status}, text("READY", 12, teal(), ui_text::Justify::Center), Background{rgba(0.02f, 0.04f, 0.045f, 0.67f)},
+            CornerRadius{4}, HudAnchor{1}, StatusValue{});
+    kill_feed::spawn_feed(h);
+    hunt_hud::spawn_panel(h);
+    match_stats::spawn_panel(h);
+    spawn_stance_callout(h);
+    // 12. Banner.
+    Style banner = absolute();
+    banner.left = pct(50);
+    banner.top = pct(21);
+    banner.width = px(600);
+    banner.margin.left = px(-300);
+    banner.padding = all(px(9));
+    banner.justify = Justify::Center;
+    h.spawn(Node{banner}, text("", 30, ink(), ui_text::Justify::Center), Background{render::kTransparent},
+            CornerRadius{5}, HudAnchor{1}, BannerValue{});
+  });
+}
+
+void spawn_stance_callout(ecs::ChildBuilder& b) {
+  Style s = absolute();
+  s.left = pct(50);
+  s.top = pct(46);
+  s.width = s.height = px(160);
+  s.margin.left = s.margin.top = px(-80);
+  s.align_items = Align::Center;
+  s.justify = Justify::Center;
+  b.spawn(Node{s}, ui_layout::ImageNode{STANCE_CALLOUT_ID, render::kWhite}, Visible{Visibility::Hidden},
+          StanceCallout{}, HudAnchor{5})
+      .with_children([](ecs::ChildBuilder& c) {
+        Style label = absolute();
+        label.top = pct(100);
+        label.margin.top = px(4);
+        c.spawn(Node{label}, text("", 11, ink()), StanceCalloutLabel{});
+      });
+}
+
+}  // namespace ui
+
+namespace kill_feed {
+
+void spawn_feed(ecs::ChildBuilder& hud) {
+  ui::Style col;
+  col.position = ui_layout::Position::Absolute;
+  col.right = ui::px(28);
+  col.top = ui::px(46);
+  col.row_gap = ui::px(4);
+  col.direction = ui_layout::Direction::Column;
+  col.align_items = ui_layout::Align::End;
+  hud.spawn(ui_layout::Node{col}, ui::HudAnchor{2}, ui_layout::DebugName{"kill feed"}).with_children([](ecs::ChildBuilder& c) {
+    for (std::uint8_t i = 0; i < 4; ++i) {
+      ui::Style row;
+      row.padding = ui::sides(ui::px(10), ui::px(4));
+      row.border = {ui::px(2), ui::px(0), ui::px(0), ui::px(0)};
+      row.display = ui_layout::Display::None;
+      c.spawn(ui_layout::Node{row}, ui::text("", 12, ui::ink(), ui_text::Justify::Left, false),
+              ui_layout::Background{ui::rgba(0.02f, 0.04f, 0.045f, 0.72f)}, ui_layout::BorderColor{ui::teal()},
+              FeedRow{i}, FeedPart{0})
+          .with_children([](ecs::ChildBuilder& r) {
+            for (std::uint8_t k = 1; k <= 4; ++k) r.spawn(ui_layout::TextSpan{"", 12, ui::ink()}, FeedPart{k});
+          });
+    }
+  });
+}
+
+}  // namespace kill_feed
+
+namespace match_stats {
+
+std::string header_line() {
+  struct Column {
+    std::string_view text;
+    std::size_t width;
+    bool right;
+    std::string_view after;
+  };
+  constexpr std::array<Column, 9> columns = {{{"#", 2, true, "  "}, {"PLAYER", 16, false, " "}, {"K", 3, true, " "},
+                                              {"D", 3, true, " "}, {"K/D", 5, true, " "}, {"ACC", 5, true, " "},
+                                              {"HITS", 4, true, " "}, {"HS", 4, true, " "}, {"BEST", 4, true, ""}}};
+  std::string line;
+  for (const Column& c : columns) {
+    const std::string pad(c.width > c.text.size() ? c.width - c.text.size() : 0, ' ');
+    line += c.right ? pad + std::string(c.text) : std::string(c.text) + pad;
+    line += c.after;
+  }
+  return line;
+}
+
+void spawn_panel(ecs::ChildBuilder& hud) {
+  ui::Style overlay;
+  overlay.position = ui_layout::Position::Absolute;
+  overlay.width = overlay.height = ui::pct(100);
+  overlay.display = ui_layout::Display::None;
+  overlay.align_items = ui_layout::Align::Center;
+  overlay.justify = ui_layout::Justify::Center;
+  hud.spawn(ui_layout::Node{overlay}, StatsPanel{}, ui_layout::DebugName{"match stats"}).with_children([](ecs::ChildBuilder& o) {
+    ui::Style panel;
+    panel.padding = ui::sides(ui::px(18), ui::px(14));
+    panel.border = ui::all(ui::px(1));
+    panel.row_gap = ui::px(1);
+    panel.direction = ui_layout::Direction::Column;
+    o.spawn(ui_layout::Node{panel}, ui_layout::Background{ui::rgba(0.02f, 0.04f, 0.045f, 0.86f)},
+            ui_layout::BorderColor{ui::rgba(0.24f, 0.82f, 0.78f, 0.72f)}, ui_layout::CornerRadius{3})
+        .with_children([](ecs::ChildBuilder& p) {
+          ui::Style title;
+          title.margin.bottom = ui::px(6);
+          p.spawn(ui_layout::Node{title}, ui::text("MATCH STATS", 16, ui::teal()), StatsTitle{});
+          ui::Style header;
+          header.margin.bottom = ui::px(3);
+          header.padding.left = header.padding.right = ui::px(4);
+          // A fixed-width face: the table's columns must line up.
+          ui_layout::Text head = ui::text(header_line(), 12, ui::rgba(0.65f, 0.72f, 0.70f, 1.0f), ui_text::Justify::Left, false);
+          head.face = ui_text::Face::Mono;
+          p.spawn(ui_layout::Node{header}, head);
+          for (std::uint8_t i = 0; i < STATS_ROWS; ++i) {
+            ui::Style row;
+            row.padding.left = row.padding.right = ui::px(4);
+            row.display = ui_layout::Display::None;
+            ui_layout::Text t = ui::text("", 12, ui::ink(), ui_text::Justify::Left, false);
+            t.face = ui_text::Face::Mono;
+            p.spawn(ui_layout::Node{row}, t, ui_layout::Background{render::kTransparent}, StatsRow{i});
+          }
+        });
+  });
+}
+
+}  // namespace match_stats
+
+namespace hunt_hud {
+
+void spawn_panel(ecs::ChildBuilder& hud) {
+  ui::Style status;
+  status.position = ui_layout::Position::Absolute;
+  status.left = ui::px(28);
+  status.top = ui::px(66);
+  status.direction = ui_layout::Direction::Column;
+  status.row_gap = ui::px(4);
+  hud.spawn(ui_layout::Node{status}, ui_layout::DebugName{"hunt status"}, ui::HudAnchor{0});
+  ui::Style monsters;
+  monsters.position = ui_layout::Position::Absolute;
+  monsters.left = ui::pct(50);
+  monsters.margin.left = ui::px(-120);
+  monsters.top = ui::pct(14);
+  monsters.margin.top = ui::px(30);
+  monsters.direction = ui_layout::Direction::Column;
+  monsters.row_gap = ui::px(4);
+  hud.spawn(ui_layout::Node{monsters}, ui_layout::DebugName{"hunt monsters"}, ui::HudAnchor{1});
+  ui::Style hold;
+  hold.position = ui_layout::Position::Absolute;
+  hold.width = ui::px(240);
+  hold.left = ui::pct(50);
+  hold.margin.left = ui::px(-120);
+  hold.top = ui::pct(58);
+  hold.display = ui_layout::Display::None;
+  hold.direction = ui_layout::Direction::Column;
+  hud.spawn(ui_layout::Node{hold}, ui_layout::DebugName{"hunt hold"}, ui::HudAnchor{5});
+}
+
+}  // namespace hunt_hud
+
+namespace net_overlay {
+
+void spawn_overlay(ecs::ChildBuilder& root) {
+  ui::Style full;
+  full.position = ui_layout::Position::Absolute;
+  full.width = full.height = ui::pct(100);
+  root.spawn(ui_layout::Node{full}, ui_layout::ImageNode{NET_IMAGE_ID, render::kWhite}, ui_layout::GlobalZ{3},
+             ui_layout::Visible{ui_layout::Visibility::Hidden}, NetOverlay{});
+  ui::Style prompt;
+  prompt.position = ui_layout::Position::Absolute;
+  prompt.left = prompt.right = ui::px(0);
+  prompt.bottom = ui::pct(18);
+  prompt.justify = ui_layout::Justify::Center;
+  root.spawn(ui_layout::Node{prompt}, ui::text("", 16, ui::ink(), ui_text::Justify::Center),
+             ui_layout::GlobalZ{4}, ui_layout::Visible{ui_layout::Visibility::Hidden}, NetPrompt{});
+}
+
+}  // namespace net_overlay

@@ -1,0 +1,192 @@
+#include <string>
+
+#include "client/ui/tree.h"
+
+namespace ui {
+
+using ui_layout::Align;
+using ui_layout::Background;
+using ui_layout::BorderColor;
+using ui_layout::CornerRadius;
+using ui_layout::Direction;
+using ui_layout::GlobalZ;
+using ui_layout::Justify;
+using ui_layout::Node;
+using ui_layout::Position;
+using ui_layout::Visibility;
+using ui_layout::Visible;
+
+namespace {
+
+Style absolute() {
+  Style s;
+  s.position = Position::Absolute;
+  return s;
+}
+
+Visible hidden() { return Visible{Visibility::Hidden}; }
+
+}  // namespace
+
+ecs::Entity spawn_root(ecs::Commands& commands, ecs::Entity camera, ui_layout::ImageId scope_image) {
+  Style s;
+  s.width = pct(100);
+  s.height = pct(100);
+  ecs::EntityCommands root = commands.spawn(Node{s}, ui_layout::TargetCamera{camera}, ui_layout::DebugName{"ui root"});
+  root.with_children([&](ecs::ChildBuilder& b) { root_children(b, scope_image); });
+  return root.id();
+}
+
+void root_children(ecs::ChildBuilder& root, ui_layout::ImageId scope_image) {
+  spawn_menu_stage(root);
+  spawn_title_music_button(root);
+  spawn_hero_readout(root);
+  spawn_hud_root(root);
+  hud_glyphs::warm_up(root);
+  spawn_scope_root(root, scope_image);
+  net_overlay::spawn_overlay(root);
+  chat::spawn_chat(root);
+  decals::notice::spawn_card(root);
+  spawn_fps_readout(root);
+}
+
+void spawn_fps_readout(ecs::ChildBuilder& b) {
+  Style s = absolute();
+  s.right = px(12);
+  s.top = px(8);
+  s.padding = sides(px(8), px(4));
+  b.spawn(Node{s}, Background{rgba(0.012f, 0.031f, 0.043f, 0.90f)}, CornerRadius{3}, GlobalZ{20}, hidden(),
+          FpsReadout{})
+      .with_children([](ecs::ChildBuilder& c) { c.spawn(Node{}, text("", 12, ink()), FpsReadoutText{}); });
+}
+
+void spawn_title_music_button(ecs::ChildBuilder& b) {
+  Style s = absolute();
+  s.right = px(16);
+  s.top = px(14);
+  s.height = px(34);
+  s.padding.left = s.padding.right = px(10);
+  s.border = all(px(1));
+  s.column_gap = px(7);
+  s.align_items = Align::Center;
+  s.justify = Justify::Center;
+  const std::uint16_t every_screen_but_pause = 0x1fef;
+  b.spawn(Node{s}, Background{box_fill()}, BorderColor{cell_edge()}, CornerRadius{5}, ui_layout::Button{},
+          ui_layout::Interact{}, act(ActionKind::ToggleTitleMusic), OnScreens{every_screen_but_pause})
+      .with_children([](ecs::ChildBuilder& c) {
+        c.spawn(Node{}, text("[]>", 12, teal()));
+        c.spawn(Node{}, text("MUSIC ON", 12, ink()), TitleMusicButtonValue{});
+      });
+}
+
+void spawn_hero_readout(ecs::ChildBuilder& b) {
+  Style s = absolute();
+  s.left = px(18);
+  s.top = px(14);
+  s.direction = Direction::Column;
+  s.row_gap = px(3);
+  b.spawn(Node{s}, hidden(), HeroReadout{}).with_children([](ecs::ChildBuilder& c) {
+    auto span = [](ecs::ChildBuilder& line, std::string_view words, Color color) {
+      return line.spawn(ui_layout::TextSpan{std::string(words), 11, color});
+    };
+    c.spawn(Node{}, text("SCOPE  ", 11, muted())).with_children([&](ecs::ChildBuilder& l) {
+      span(l, "", teal()).insert(HeroReadoutValue{0});
+    });
+    c.spawn(Node{}, text("X ", 11, muted())).with_children([&](ecs::ChildBuilder& l) {
+      span(l, "", teal()).insert(HeroReadoutValue{1});
+      span(l, "  /  Y ", muted());
+      span(l, "", teal()).insert(HeroReadoutValue{2});
+    });
+    c.spawn(Node{}, text("", 11, muted())).with_children([&](ecs::ChildBuilder& l) {
+      span(l, "", teal()).insert(HeroReadoutValue{3});
+    });
+  });
+}
+
+void spawn_scope_root(ecs::ChildBuilder& b, ui_layout::ImageId scope_image) {
+  Style s = absolute();
+  s.width = pct(100);
+  s.height = pct(100);
+  b.spawn(Node{s}, ui_layout::ImageNode{scope_image, render::kWhite}, GlobalZ{2}, hidden(), ScopeRoot{}, ScopeTexture{});
+}
+
+}  // namespace ui
+
+namespace hud_glyphs {
+
+void warm_up(ecs::ChildBuilder& b) {
+  std::string line;
+  for (char c = 32; c < 127; ++c) line.push_back(c);
+  for (const float size : WARM_SIZES) {
+    for (std::uint64_t variant = 0; variant < 6; ++variant) {
+      ui::Style s;
+      s.position = ui_layout::Position::Absolute;
+      s.width = ui::px(61.0f * size + 0.4f * static_cast<float>(variant));
+      b.spawn(ui_layout::Node{s}, ui::text(line, size, ui::ink(), ui_text::Justify::Center, true),
+              ui_layout::Visible{ui_layout::Visibility::Hidden}, ui_layout::DebugName{"glyph warm-up"},
+              Warm{variant, size, 1.0f, 0.0f, false, true});
+    }
+  }
+}
+
+}  // namespace hud_glyphs
+
+namespace chat {
+
+void spawn_chat(ecs::ChildBuilder& b) {
+  ui::Style s;
+  s.position = ui_layout::Position::Absolute;
+  s.left = ui::px(28);
+  s.bottom = ui::px(96);
+  s.width = ui::px(440);
+  s.direction = ui_layout::Direction::Column;
+  s.row_gap = ui::px(3);
+  b.spawn(ui_layout::Node{s}, ui_layout::Visible{ui_layout::Visibility::Hidden}, ChatRoot{})
+      .with_children([](ecs::ChildBuilder& c) {
+        for (std::uint32_t row = 0; row < 6; ++row) c.spawn(ui_layout::Node{}, ui::text("", 14, ui::ink()), ChatRow{row});
+        ui::Style p;
+        p.margin.top = ui::px(4);
+        p.padding = ui::sides(ui::px(8), ui::px(4));
+        c.spawn(ui_layout::Node{p}, ui::text("", 14, ui::teal()),
+                ui_layout::Background{ui::rgba(0.012f, 0.031f, 0.043f, 0.78f)},
+                ui_layout::Visible{ui_layout::Visibility::Hidden}, ChatPrompt{});
+      });
+}
+
+}  // namespace chat
+
+namespace decals::notice {
+
+void spawn_card(ecs::ChildBuilder& b) {
+  ui::Style holder;
+  holder.position = ui_layout::Position::Absolute;
+  holder.left = holder.right = ui::px(0);
+  holder.top = ui::px(8);
+  holder.display = ui_layout::Display::None;
+  holder.justify = ui_layout::Justify::Center;
+  b.spawn(ui_layout::Node{holder}, ui_layout::GlobalZ{40}, ui_layout::Visible{ui_layout::Visibility::Hidden}, NoticeCard{})
+      .with_children([](ecs::ChildBuilder& h) {
+        ui::Style card;
+        card.padding = ui::sides(ui::px(18), ui::px(12));
+        card.border = ui::all(ui::px(1));
+        card.column_gap = ui::px(16);
+        card.align_items = ui_layout::Align::Center;
+        h.spawn(ui_layout::Node{card}, ui_layout::Background{ui::rgba(0.012f, 0.031f, 0.043f, 0.94f)},
+                ui_layout::BorderColor{ui::rgba(0.24f, 0.82f, 0.78f, 0.70f)}, ui_layout::CornerRadius{4})
+            .with_children([](ecs::ChildBuilder& c) {
+              ui::Style pic;
+              pic.width = pic.height = ui::px(76);
+              c.spawn(ui_layout::Node{pic}, NoticePicture{});
+              ui::Style col;
+              col.direction = ui_layout::Direction::Column;
+              col.row_gap = ui::px(3);
+              c.spawn(ui_layout::Node{col}).with_children([](ecs::ChildBuilder& t) {
+                t.spawn(ui_layout::Node{}, ui::text("", 13, ui::teal()), NoticeKicker{});
+                t.spawn(ui_layout::Node{}, ui::text("", 28, ui::ink()), NoticeName{});
+                t.spawn(ui_layout::Node{}, ui::text("", 11, ui::dim()), ui::Secondary{11, 11}, NoticeHint{});
+              });
+            });
+      });
+}
+
+}  // namespace decals::notice

@@ -1,0 +1,139 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "client/ui/widgets.h"
+
+// The game's UI tree, built once at start-up: the menu stage with every page, the HUD, and the small
+// panels under the root. Systems show, hide and fill it through its markers.
+namespace ui {
+
+// Fixed image ids: the scope view, the arsenal's four equipment icons, the stance callout.
+inline constexpr ui_layout::ImageId SCOPE_IMAGE_ID{0x0000'0000'5343'4F50ull, 0x455F'5649'4557'0001ull};
+inline ui_layout::ImageId arsenal_icon_id(std::uint8_t i) {
+  return {0x0000'4152'5345'4E41ull, 0x4C5F'4943'4F4E'0000ull + i};
+}
+inline constexpr ui_layout::ImageId STANCE_CALLOUT_ID{0x0000'0000'5354'414Eull, 0x4345'3230'3236'5F52ull};
+
+// The root: 100 % x 100 %, over the weapon camera's picture; then root_children.
+ecs::Entity spawn_root(ecs::Commands& commands, ecs::Entity camera, ui_layout::ImageId scope_image);
+void root_children(ecs::ChildBuilder& root, ui_layout::ImageId scope_image);
+
+void spawn_menu_stage(ecs::ChildBuilder& b);
+void menu_children(ecs::ChildBuilder& panel);
+void spawn_title_music_button(ecs::ChildBuilder& b);
+void spawn_hero_readout(ecs::ChildBuilder& b);
+void spawn_scope_root(ecs::ChildBuilder& b, ui_layout::ImageId scope_image);
+void spawn_fps_readout(ecs::ChildBuilder& b);
+
+// Pages of the menu panel.
+void spawn_bind_page(ecs::ChildBuilder& b);
+void bind_button(ecs::ChildBuilder& b, std::uint8_t index);
+void spawn_map_page(ecs::ChildBuilder& b);
+void map_card(ecs::ChildBuilder& grid, Action action, MapId map);
+// Maps in a mode group's column; deathmatch maps need at least 32 starts.
+std::vector<MapId> group_maps(std::size_t group);
+void spawn_settings_page(ecs::ChildBuilder& b);
+void spawn_graphics_page(ecs::ChildBuilder& b);
+void spawn_square_button(ecs::ChildBuilder& b, Action action, std::string_view caption);
+void spawn_browser_page(ecs::ChildBuilder& b);
+void spawn_browser_tab(ecs::ChildBuilder& b, std::uint8_t index, std::string_view caption);
+void spawn_role_toggle(ecs::ChildBuilder& b);
+void spawn_arsenal_page(ecs::ChildBuilder& b);
+void spawn_rooms_page(ecs::ChildBuilder& b);
+void spawn_lobby_page(ecs::ChildBuilder& b);
+
+// The HUD.
+void spawn_hud_root(ecs::ChildBuilder& b);
+void spawn_stance_callout(ecs::ChildBuilder& b);
+
+extern const std::array<std::string_view, 17> BIND_NAMES;
+extern const std::array<std::string_view, 13> RIFLE_FINISH_NAMES;
+extern const std::array<std::string_view, 4> DRONE_SKIN_NAMES;
+
+namespace mode_cards {
+struct ModeCard {
+  std::uint8_t index = 0;
+};
+struct ModeCardName {
+  std::uint8_t index = 0;
+};
+struct ModeScene {
+  std::uint8_t index = 0;
+};
+void spawn_card(ecs::ChildBuilder& b, std::uint8_t index);
+// The card's picture at time t: seven lines of 32 characters joined by newlines.
+std::string scene_text(std::uint8_t index, float t);
+}  // namespace mode_cards
+
+namespace lobby_card {
+struct LobbyChip {};
+}  // namespace lobby_card
+
+}  // namespace ui
+
+namespace hud_glyphs {
+struct Warm {
+  std::uint64_t variant = 0;
+  float size = 0.0f;
+  float scale = 1.0f;
+  float time = 0.0f;
+  bool settled = false;
+  bool text_present = true;
+};
+inline constexpr std::array<float, 10> WARM_SIZES = {9, 10, 11, 12, 13, 16, 18, 22, 24, 30};
+void warm_up(ecs::ChildBuilder& b);
+}  // namespace hud_glyphs
+
+namespace chat {
+struct ChatRoot {};
+struct ChatRow {
+  std::uint32_t row = 0;
+};
+struct ChatPrompt {};
+void spawn_chat(ecs::ChildBuilder& b);
+}  // namespace chat
+
+namespace decals::notice {
+struct NoticeCard {};
+struct NoticePicture {};
+struct NoticeKicker {};
+struct NoticeName {};
+struct NoticeHint {};
+void spawn_card(ecs::ChildBuilder& b);
+}  // namespace decals::notice
+
+namespace kill_feed {
+struct FeedRow {
+  std::uint8_t row = 0;
+};
+struct FeedPart {
+  std::uint8_t part = 0;
+};
+void spawn_feed(ecs::ChildBuilder& hud);
+}  // namespace kill_feed
+
+namespace match_stats {
+struct StatsPanel {};
+struct StatsTitle {};
+struct StatsRow {
+  std::uint8_t row = 0;
+};
+inline constexpr std::size_t STATS_ROWS = 32;
+// "#" to "BEST", padded to the column widths: 55 characters.
+std::string header_line();
+void spawn_panel(ecs::ChildBuilder& hud);
+}  // namespace match_stats
+
+namespace hunt_hud {
+void spawn_panel(ecs::ChildBuilder& hud);
+}  // namespace hunt_hud
+
+namespace net_overlay {
+struct NetOverlay {};
+struct NetPrompt {};
+inline constexpr ui_layout::ImageId NET_IMAGE_ID{0x0000'0000'4E45'545Full, 0x4F56'4552'4C41'5900ull};
+void spawn_overlay(ecs::ChildBuilder& root);
+}  // namespace net_overlay

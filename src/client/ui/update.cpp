@@ -1,0 +1,346 @@
+#include "client/ui/update.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "client/ui/lobby_card.h"
+#include "engine/ui_layout/systems.h"
+
+namespace ui {
+
+using ui_layout::Display;
+using ui_layout::Text;
+using ui_layout::Visibility;
+using ui_layout::Visible;
+
+namespace {
+
+// Formats into a fixed buffer: no allocation per frame.
+struct Line {
+  char buf[96];
+  std::string_view view;
+  template <class... A>
+  Line(const char* format, A... args) {
+    const int n = std::snprintf(buf, sizeof buf, format, args...);
+    view = std::string_view(buf, static_cast<std::size_t>(std::clamp(n, 0, static_cast<int>(sizeof buf) - 1)));
+  }
+};
+
+template <class M>
+void write(ecs::World& w, std::string_view words) {
+  w.query<const M, Text>().each([&](const M&, ecs::Mut<Text> t) { set_text_if_changed(t, words); });
+}
+
+template <class M>
+void show(ecs::World& w, bool shown) {
+  const Visible want{shown ? Visibility::Inherited : Visibility::Hidden};
+  w.query<ecs::Entity, const M>().each([&](ecs::Entity e, const M&) {
+    if (ecs::Mut<Visible> v = w.get_mut<Visible>(e)) {
+      v.set_if_neq(want);
+    } else {
+      w.insert(e, want);
+    }
+  });
+}
+
+template <class M>
+void display(ecs::World& w, bool shown) {
+  const Display want = shown ? Display::Flex : Display::None;
+  w.query<const M, ui_layout::Node>().each([&](const M&, ecs::Mut<ui_layout::Node> n) {
+    if (n.get().style.display != want) n->style.display = want;
+  });
+}
+
+std::string_view on_off(bool v) { return v ? "ON" : "OFF"; }
+
+std::string_view settings_title(MenuScreen s) {
+  switch (s) {
+    case MenuScreen::Controls: return "CONTROLS";
+    case MenuScreen::Arsenal: return "SKINS";
+    case MenuScreen::Graphics: return "GRAPHICS";
+    case MenuScreen::Maps: return "MAPS";
+    case MenuScreen::Rooms: return "ONLINE";
+    case MenuScreen::Play: return "PLAY";
+    case MenuScreen::Solo: return "SOLO";
+    case MenuScreen::Lobby: return "LOBBY";
+    default: return "SETTINGS";
+  }
+}
+
+void apply_metrics(ecs::World& w, MenuScreen screen, glm::vec2 size, float scale) {
+  const float logical = scale > 0.0f ? 1.0f / scale : 1.0f;
+  const MenuMetrics m = menu_metrics(screen, size.x * logical, size.y * logical);
+  w.query<const MenuRoot, ui_layout::Node>().each([&](const MenuRoot&, ecs::Mut<ui_layout::Node> n) {
+    Style s = n.get().style;
+    s.width = px(m.panel_width);
+    s.padding = all(px(m.panel_padding));
+    s.row_gap = px(m.spacing_gap);
+    if (!(s == n.get().style)) n->style = s;
+  });
+  w.query<const TitleBrand, Text>().each([&](const TitleBrand&, ecs::Mut<Text> t) {
+    if (t.get().size != m.title_size) t->size = m.title_size;
+  });
+  w.query<const BrandCursor, ui_layout::TextSpan>().each([&](const BrandCursor&, ecs::Mut<ui_layout::TextSpan> t) {
+    if (t.get().size != m.title_size) t->size = m.title_size;
+  });
+  w.query<const MenuActionButton, ui_layout::Node>().each([&](const MenuActionButton&, ecs::Mut<ui_layout::Node> n) {
+    if (n.get().style.height != px(m.button_height)) n->style.height = px(m.button_height);
+  });
+}
+
+}  // namespace
+
+void fit_viewport(ecs::World& world) {
+  ecs::Mut<ui_layout::UiSurface> surface = world.resource_mut<ui_layout::UiSurface>();
+  const float s = window_scale(surface.get().size.x, surface.get().size.y);
+  if (!std::isnan(s) && surface.get().scale != s) surface->scale = s;
+}
+
+void update(ecs::World& world) {
+  const MenuScreen screen = world.resource<MenuScreenState>().screen;
+  const UiState& st = world.resource<UiState>();
+  const std::uint16_t bit = screen_bit(screen);
+  world.query<const OnScreens, ui_layout::Node>().each([&](const OnScreens& on, ecs::Mut<ui_layout::Node> n) {
+    const Display want = (on.mask & bit) != 0 ? Display::Flex : Display::None;
+    if (n.get().style.display != want) n->style.display = want;
+  });
+  show<MenuRoot>(world, st.menu_open);
+  show<HudRoot>(world, !st.menu_open);
+  const ui_layout::UiSurface& surface = world.resource<ui_layout::UiSurface>();
+  apply_metrics(world, screen, surface.size, surface.scale);
+
+  write<SettingsTitle>(world, settings_title(screen));
+  write<TitleIdentity>(world, st.identity_line);
+  display<PreferencesNotice>(world, !st.preferences_notice.empty());
+  write<PreferencesNotice>(world, st.preferences_notice);
+  const std::string map_label = map_button_label(static_cast<MapId>(std::min<std::uint8_t>(st.map, maps::MAP_COUNT - 1)));
+  world.query<const ActionLabel, Text>().each([&](const ActionLabel& l, ecs::Mut<Text> t) {
+    if (l.action.kind == ActionKind::ChooseMap || l.action.kind == ActionKind::ChooseMapPause) set_text_if_changed(t, map_label);
+  });
+  // Settings values.
+  write<ThemeValue>(world, st.theme_label);
+  write<ReflectionsValue>(world, st.reflections_label);
+  write<AntiAliasingValue>(world, st.anti_aliasing_label);
+  write<ShadowsValue>(world, st.shadows_label);
+  write<KillMusicValue>(world, st.kill_music_label);
+  write<AudioDeviceValue>(world, st.audio_device_label);
+  write<WindowValue>(world, st.window_label);
+  write<VsyncValue>(world, on_off(st.vsync));
+  write<InvertYValue>(world, on_off(st.invert_y));
+  write<ShowFpsValue>(world, on_off(st.show_fps));
+  write<DisplayValue>(world, st.fullscreen ? "FULLSCREEN" : "WINDOWED");
+  write<TitleMusicValue>(world, on_off(st.title_music_on));
+  write<TitleMusicButtonValue>(world, st.title_music_on ? "MUSIC ON" : "MUSIC OFF");
+  write<VolumeValue>(world, Line("%d%%", static_cast<int>(std::lround(st.master_volume * 100.0f))).view);
+  write<MusicVolumeValue>(world, Line("%d%%", static_cast<int>(std::lround(st.music_volume * 100.0f))).view);
+  write<HudScaleValue>(world, Line("%d%%", static_cast<int>(std::lround(st.hud_scale * 100.0f))).view);
+  write<HudOpacityValue>(world, Line("%d%%", static_cast<int>(std::lround(st.hud_opacity * 100.0f))).view);
+  world.query<const SensitivityValue, Text>().each([&](const SensitivityValue& s, ecs::Mut<Text> t) {
+    set_text_if_changed(t, Line("%.2f", static_cast<double>(st.sensitivities[s.zoom ? 1 : 0])).view);
+  });
+  // The recovery code is shown only while the player asked to see it.
+  write<RecoveryCodeValue>(world, st.recovery_revealed ? std::string_view(st.recovery_code) : "HIDDEN");
+  write<RecoveryToggleValue>(world, st.recovery_revealed ? "HIDE" : "REVEAL");
+  // Server browser.
+  write<ServerName>(world, st.room_name);
+  write<ServerDetail>(world, st.server_endpoint);
+  write<ConnectStatus>(world, st.connect_status);
+  // HUD.
+  write<ScoreValue>(world, Line("%u  -  %u", unsigned{st.own_score}, unsigned{st.rival_score}).view);
+  write<RoundClock>(world, st.round_clock);
+  write<ClockLabel>(world, st.clock_label);
+  write<NetworkValue>(world, Line("LINK  /  %.60s", st.link_state.c_str()).view);
+  write<HudMap>(world, map_caption(static_cast<MapId>(std::min<std::uint8_t>(st.map, maps::MAP_COUNT - 1))));
+  write<HealthValue>(world, Line("VITAL  /  %u", unsigned{st.vital}).view);
+  write<AmmoValue>(world, Line("%02u  /  %03u", unsigned{st.magazine_rounds}, unsigned{st.reserve_rounds}).view);
+  write<KnifeValue>(world, st.knife_in_hand ? "KNIFE IN HAND" : "RIFLE IN HAND");
+  write<DroneValue>(world, st.drone_line);
+  write<StatusValue>(world, st.status_line);
+  const Color alert = rgba(0.90f, 0.42f, 0.38f, 1.0f);
+  world.query<const StatusValue, Text>().each([&](const StatusValue&, ecs::Mut<Text> t) {
+    const Color want = is_alert_status(st.status_line) ? alert : teal();
+    if (!(t.get().color == want)) t->color = want;
+  });
+  write<BannerValue>(world, st.banner);
+  world.query<const BannerValue, ui_layout::Background>().each([&](const BannerValue&, ecs::Mut<ui_layout::Background> b) {
+    const Color want = st.banner.empty() ? render::kTransparent : rgba(0.02f, 0.04f, 0.045f, 0.67f * st.hud_opacity);
+    b.set_if_neq(ui_layout::Background{want});
+  });
+  world.query<const HealthFill, ui_layout::Node>().each([&](const HealthFill&, ecs::Mut<ui_layout::Node> n) {
+    const ui_layout::Val want = pct(std::min<float>(st.vital, 100.0f));
+    if (n.get().style.width != want) n->style.width = want;
+  });
+  // The reticle belongs to a local pilot; an index past the two duel fighters has none.
+  show<PilotReticle>(world, st.piloting && st.local_fighter <= 1);
+  write<EquipmentHeading>(world, st.piloting ? "DRONE" : "AMMO");
+}
+
+namespace {
+
+struct BaseLook {
+  Color background, border;
+};
+
+Color mix(Color a, Color b, float t) {
+  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+}
+
+}  // namespace
+
+void hover_buttons(ecs::World& world) {
+  UiState& st = world.resource_mut<UiState>().bypass();
+  std::vector<ecs::Entity> fresh;
+  world.query<ecs::Entity, const ui_layout::Button, ecs::Without<BaseLook>>().each(
+      [&](ecs::Entity e, const ui_layout::Button&) { fresh.push_back(e); });
+  for (const ecs::Entity e : fresh) {
+    const ui_layout::Background* bg = world.get<ui_layout::Background>(e);
+    const ui_layout::BorderColor* bc = world.get<ui_layout::BorderColor>(e);
+    world.insert(e, BaseLook{bg ? bg->color : render::kTransparent, bc ? bc->color : render::kTransparent});
+  }
+  const Color hover_fill = rgba(0.10f, 0.30f, 0.30f, 0.95f);
+  world.query<ecs::Entity, const BaseLook, const ui_layout::Interact, ecs::Opt<const Action>>().each(
+      [&](ecs::Entity e, const BaseLook& base, const ui_layout::Interact& in, const Action* action) {
+        const bool highlighted = action && st.highlight_action && *st.highlight_action == *action;
+        const bool hinted = action && st.hint_action && *st.hint_action == *action;
+        float lift = 0.0f;
+        if (in.state == ui_layout::Interaction::Pressed) lift = 1.0f;
+        else if (in.state == ui_layout::Interaction::Hovered || highlighted) lift = 0.6f;
+        else if (hinted) lift = 0.3f;
+        const Color bg = base.background.a > 0.0f ? mix(base.background, hover_fill, lift) : base.background;
+        const Color edge = base.border.a > 0.0f ? mix(base.border, teal(), lift) : base.border;
+        if (ecs::Mut<ui_layout::Background> b = world.get_mut<ui_layout::Background>(e)) b.set_if_neq({bg});
+        if (ecs::Mut<ui_layout::BorderColor> b = world.get_mut<ui_layout::BorderColor>(e)) b.set_if_neq({edge});
+      });
+  world.query<const JoinRoleToggle, const ui_layout::Interact>().each([&](const JoinRoleToggle&, const ui_layout::Interact& in) {
+    if (in.state == ui_layout::Interaction::Pressed) st.join_as_pilot = !st.join_as_pilot;
+  });
+  write<JoinRoleLabel>(world, st.join_as_pilot ? "[ ROLE: PILOT ]" : "[ ROLE: SNIPER ]");
+}
+
+void restyle_secondary(ecs::World& world) {
+  const bool alternate = world.resource<UiState>().alternate_secondary;
+  const Color color = alternate ? rgba(0.76f, 0.82f, 0.80f, 1.0f) : rgba(0.65f, 0.72f, 0.70f, 0.86f);
+  world.query<const Secondary, Text>().each([&](const Secondary& s, ecs::Mut<Text> t) {
+    const float size = alternate ? s.alternate : s.regular;
+    if (t.get().size != size) t->size = size;
+    if (!(t.get().color == color)) t->color = color;
+  });
+}
+
+void draw_feed_and_stats(ecs::World& world) {
+  const UiState& st = world.resource<UiState>();
+  // Match statistics.
+  world.query<const match_stats::StatsPanel, ui_layout::Node>().each(
+      [&](const match_stats::StatsPanel&, ecs::Mut<ui_layout::Node> n) {
+        const Display want = st.stats_shown ? Display::Flex : Display::None;
+        if (n.get().style.display != want) n->style.display = want;
+      });
+  if (!st.match_stats.title.empty()) write<match_stats::StatsTitle>(world, st.match_stats.title);
+  world.query<const match_stats::StatsRow, Text, ui_layout::Node>().each(
+      [&](const match_stats::StatsRow& r, ecs::Mut<Text> t, ecs::Mut<ui_layout::Node> n) {
+        const bool used = r.row < st.match_stats.rows.size();
+        set_text_if_changed(t, used ? std::string_view(st.match_stats.rows[r.row]) : std::string_view());
+        const Display want = used ? Display::Flex : Display::None;
+        if (n.get().style.display != want) n->style.display = want;
+      });
+  // Kill feed: the newest four notices, oldest at the top.
+  const std::size_t count = std::min<std::size_t>(st.feed.size(), 4);
+  const std::size_t first = st.feed.size() - count;
+  auto tone = [](std::uint8_t t) {
+    switch (t) {
+      case 1: return teal();
+      case 2: return dim();
+      case 3: return rgba(0.86f, 0.64f, 0.36f, 1.0f);
+      default: return ink();
+    }
+  };
+  world.query<ecs::Entity, const kill_feed::FeedRow, Text, ui_layout::Node>().each(
+      [&](ecs::Entity e, const kill_feed::FeedRow& r, ecs::Mut<Text> t, ecs::Mut<ui_layout::Node> n) {
+        const bool used = r.row < count;
+        const Display want = used ? Display::Flex : Display::None;
+        if (n.get().style.display != want) n->style.display = want;
+        if (!used) return;
+        const FeedNotice& notice = st.feed[first + r.row];
+        set_text_if_changed(t, notice.parts[0]);
+        if (!(t.get().color == tone(notice.tones[0]))) t->color = tone(notice.tones[0]);
+        const ecs::Children* kids = world.get<ecs::Children>(e);
+        if (!kids) return;
+        for (const ecs::Entity c : kids->list) {
+          const kill_feed::FeedPart* part = world.get<kill_feed::FeedPart>(c);
+          ecs::Mut<ui_layout::TextSpan> span = world.get_mut<ui_layout::TextSpan>(c);
+          if (!part || !span || part->part == 0 || part->part > 4) continue;
+          if (span.get().text != notice.parts[part->part]) span->text = notice.parts[part->part];
+          const Color want_color = tone(notice.tones[part->part]);
+          if (!(span.get().color == want_color)) span->color = want_color;
+        }
+      });
+}
+
+void scale_hud(ecs::World& world) {
+  const float s = world.resource<UiState>().hud_scale;
+  if (!std::isfinite(s) || s <= 0.0f) return;
+  static constexpr glm::vec2 pivots[6] = {{-0.5f, -0.5f}, {0.0f, -0.5f}, {0.5f, -0.5f},
+                                          {-0.5f, 0.5f},  {0.5f, 0.5f},  {0.0f, 0.0f}};
+  world.query<const HudAnchor, const ui_layout::ComputedNode, ui_layout::UiTransform>().each(
+      [&](const HudAnchor& a, const ui_layout::ComputedNode& c, ecs::Mut<ui_layout::UiTransform> t) {
+        const glm::vec2 pivot = pivots[std::min<std::size_t>(a.anchor, 5)] * c.size;
+        t.set_if_neq(ui_layout::UiTransform{c.offset + pivot * (1.0f - s), s});
+      });
+}
+
+namespace mode_cards {
+
+namespace {
+struct Clocks {
+  float t[3] = {0.0f, 0.0f, 0.0f};
+  std::string scratch;
+};
+}  // namespace
+
+void animate_mode_cards(ecs::World& world) {
+  if (world.resource<MenuScreenState>().screen != MenuScreen::Rooms) return;
+  if (!world.has_resource<Clocks>()) world.insert_resource(Clocks{});
+  Clocks& clocks = world.resource_mut<Clocks>().bypass();
+  const UiState& st = world.resource<UiState>();
+  const float dt = std::min(world.resource<ecs::Time>().delta_secs(), 0.1f);
+  bool active[3];
+  for (std::uint8_t i = 0; i < 3; ++i) {
+    const std::optional<Action>& h = st.highlight_action;
+    const bool on = h && h->kind == ActionKind::OnlineMode &&
+                    (i == 0 ? h->value == 0 : i == 1 ? h->value == 2 : (h->value == 3 || h->value == 4));
+    active[i] = on;
+    clocks.t[i] += dt * (on ? 2.6f : 1.0f);
+  }
+  const Color lit = teal(), quiet = rgba(0.45f, 0.62f, 0.60f, 0.70f);
+  world.query<const ModeScene, Text>().each([&](const ModeScene& m, ecs::Mut<Text> t) {
+    const std::uint8_t i = std::min<std::uint8_t>(m.index, 2);
+    scene_text_into(clocks.scratch, m.index, clocks.t[i]);
+    set_text_if_changed(t, clocks.scratch);
+    const Color want = active[i] ? lit : quiet;
+    if (!(t.get().color == want)) t->color = want;
+  });
+  world.query<const ModeCardName, Text>().each([&](const ModeCardName& m, ecs::Mut<Text> t) {
+    const Color want = active[std::min<std::uint8_t>(m.index, 2)] ? teal() : ink();
+    if (!(t.get().color == want)) t->color = want;
+  });
+}
+
+}  // namespace mode_cards
+
+void spawn_ui_root(ecs::Commands commands) { spawn_root(commands, ecs::Entity::null(), SCOPE_IMAGE_ID); }
+
+void add_ui(ecs::App& app) {
+  app.add_plugins(ui_layout::UiPlugin{});
+  app.world().init_resource<UiState>();
+  app.world().init_resource<MenuScreenState>();
+  app.add_systems(ecs::Startup, spawn_ui_root);
+  app.add_systems(ecs::Update, ecs::systems(fit_viewport, update, lobby_card::update_lobby_card, hover_buttons,
+                                            restyle_secondary, draw_feed_and_stats, draw_stance_callout,
+                                            mode_cards::animate_mode_cards)
+                                   .chain());
+  app.add_systems(ecs::PostUpdate,
+                  ecs::systems(scale_hud).after(ui_layout::UiSet::Layout).before(ui_layout::UiSet::Draw));
+}
+
+}  // namespace ui

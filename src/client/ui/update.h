@@ -1,0 +1,38 @@
+#pragma once
+
+#include "client/ui/tree.h"
+#include "engine/ecs/ecs.h"
+
+// The per-frame systems that show, hide, fill and restyle the UI tree from the menu screen and UiState.
+namespace ui {
+
+// Update: the interface scale of the window's size (written only when it differs).
+void fit_viewport(ecs::World& world);
+// Update: screen sets, menu panel and HUD root visibility, panel metrics, the labels that follow UiState.
+void update(ecs::World& world);
+// Update: hover, press and highlight looks of the buttons; the role toggle's caption.
+void hover_buttons(ecs::World& world);
+// Update: regular or alternate size and colour of the secondary texts.
+void restyle_secondary(ecs::World& world);
+// Update: the kill feed rows and the match statistics table.
+void draw_feed_and_stats(ecs::World& world);
+// Update: counts the stance callout down, shows it and paints its badge.
+void draw_stance_callout(ecs::World& world);
+// Between layout and drawing: scales each HudAnchor node by the HUD scale about its anchor's pivot.
+void scale_hud(ecs::World& world);
+
+// The stance callout's picture at progress p (0..1): 160 x 160 sRGB RGBA bytes.
+std::vector<std::uint8_t> stance_picture(std::uint8_t stance, float p);
+
+namespace mode_cards {
+// Update, on the Rooms screen: advances each card's clock and redraws its picture and tints.
+void animate_mode_cards(ecs::World& world);
+void scene_text_into(std::string& out, std::uint8_t index, float t);
+}  // namespace mode_cards
+
+// Adds the UI engine, the resources and these systems to the client application.
+void add_ui(ecs::App& app);
+// Start-up (until the client's set-up spawns it): the UI root over no camera.
+void spawn_ui_root(ecs::Commands commands);
+
+}  // namespace ui

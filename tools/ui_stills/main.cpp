@@ -1,0 +1,191 @@
+// ui_stills DIR: draws the game's UI tree in each screen state and writes one named PNG per state.
+// Set SDL_VIDEODRIVER=offscreen where there is no display.
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "client/ui/headless.h"
+#include "engine/engine/engine.h"
+#include "engine/ui_layout/still.h"
+
+namespace {
+
+using ui::MenuScreen;
+
+struct State {
+  std::string name;
+  MenuScreen screen;
+  std::function<void(ui::HeadlessUi&)> setup;
+  glm::uvec2 size{1600, 900};
+};
+
+void lobby_room(ui::HeadlessUi& u) {
+  ui::LobbyCard& c = u.state().lobby;
+  c.in_lobby = true;
+  c.code = "K7QX";
+  c.headline = "WAITING FOR READY";
+  c.detail = "2V2  /  3 OF 4 SEATS TAKEN";
+  c.leader = "MARROW";
+  c.you_lead = true;
+  c.ready = true;
+  c.mode = wire::LobbyMode::TwoVsTwo;
+  c.start_note = "WAITING FOR READY";
+  c.members[0] = ui::CardMember{"MARROW", "TEAM A  /  RIFLE", true, true, true};
+  c.members[1] = ui::CardMember{"TALLOW", "TEAM A  /  DRONE", false, false, false};
+  c.members[2] = ui::CardMember{"QUILL_77", "TEAM B  /  RIFLE", false, true, false};
+}
+
+void in_match(ui::HeadlessUi& u) {
+  ui::UiState& s = u.state();
+  s.menu_open = false;
+  s.own_score = 3;
+  s.rival_score = 2;
+  s.round_clock = "0:47";
+  s.status_line = "ROUND 6";
+  s.link_state = "12 MS";
+  s.vital = 64;
+  s.magazine_rounds = 3;
+  s.reserve_rounds = 15;
+  s.map = 3;
+  s.drone_line = "DRONE  /  GUARD";
+}
+
+void feed_and_chat(ui::HeadlessUi& u) {
+  in_match(u);
+  ui::UiState& s = u.state();
+  const char* rows[4][5] = {{"MARROW", "  ", "[RIFLE]", "  ", "TALLOW"},
+                            {"QUILL_77", "  ", "[KNIFE]", "  ", "MARROW"},
+                            {"TALLOW", "  ", "[HEAD]", "  ", "A VERY LONG PLAYER NAME"},
+                            {"DRONE", "  ", "[ROCKET]", "  ", "QUILL_77"}};
+  for (auto& r : rows) {
+    ui::FeedNotice n;
+    for (int i = 0; i < 5; ++i) n.parts[static_cast<std::size_t>(i)] = r[i];
+    n.tones = {1, 0, 3, 0, 0};
+    s.feed.push_back(n);
+  }
+  // The chat lines are the chat system's; the still writes them directly.
+  u.world.query<ecs::Entity, const chat::ChatRoot>().each([&](ecs::Entity e, const chat::ChatRoot&) {
+    u.world.insert(e, ui_layout::Visible{ui_layout::Visibility::Inherited});
+  });
+  const char* lines[6] = {"MARROW: nice shot", "TALLOW: drone is up", "QUILL_77: gg", "", "", ""};
+  u.world.query<const chat::ChatRow, ui_layout::Text>().each([&](const chat::ChatRow& r, ecs::Mut<ui_layout::Text> t) {
+    t->text = lines[r.row];
+  });
+  u.world.query<ecs::Entity, const chat::ChatPrompt, ui_layout::Text>().each(
+      [&](ecs::Entity e, const chat::ChatPrompt&, ecs::Mut<ui_layout::Text> t) {
+        t->text = "> on my way_";
+        u.world.insert(e, ui_layout::Visible{ui_layout::Visibility::Inherited});
+      });
+}
+
+void stats(ui::HeadlessUi& u) {
+  in_match(u);
+  ui::UiState& s = u.state();
+  s.stats_shown = true;
+  s.match_stats.title = "MATCH STATS  /  BREAKWATER";
+  for (int i = 0; i < 32; ++i) {
+    char line[96];
+    std::snprintf(line, sizeof line, "%2d  %-16s %3d %3d %5.2f %4d%% %4d %4d %4d", i + 1,
+                  (std::string("FIGHTER_") + std::to_string(i + 1)).c_str(), 30 - i, i / 2, (30.0 - i) / (i / 2 + 1),
+                  60 - i, 40 - i, 12 - i / 3, 300 - i * 7);
+    s.match_stats.rows.emplace_back(line);
+  }
+}
+
+void scope(ui::HeadlessUi& u) {
+  in_match(u);
+  u.state().scoped = true;
+  // The scope view is the renderer's; the still stores a plain ring picture under its id.
+  render::Image img;
+  img.size = {256, 256};
+  img.generate_mips = false;
+  img.data.resize(256 * 256 * 4);
+  for (int y = 0; y < 256; ++y) {
+    for (int x = 0; x < 256; ++x) {
+      const float d = std::hypot(x - 127.5f, y - 127.5f);
+      const bool cross = (std::abs(x - 128) < 1 || std::abs(y - 128) < 1) && d < 110.0f;
+      std::uint8_t* p = &img.data[static_cast<std::size_t>(y * 256 + x) * 4];
+      const bool inside = d < 118.0f;
+      p[0] = p[1] = p[2] = cross ? 10 : 0;
+      p[3] = inside && !cross ? 0 : 255;
+    }
+  }
+  auto& images = u.world.resource_mut<engine::Assets>().bypass().images;
+  u.world.resource_mut<ui_layout::ImageIds>().bypass().images[ui::SCOPE_IMAGE_ID] = images.add(std::move(img));
+  u.world.query<ecs::Entity, const ui::ScopeRoot>().each([&](ecs::Entity e, const ui::ScopeRoot&) {
+    u.world.insert(e, ui_layout::Visible{ui_layout::Visibility::Inherited});
+  });
+}
+
+void callout(ui::HeadlessUi& u) {
+  in_match(u);
+  u.state().drone_stance = 2;
+  u.state().stance_callout_time = 0.45f;
+}
+
+void big_hud(ui::HeadlessUi& u) {
+  feed_and_chat(u);
+  u.state().hud_scale = 1.3f;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: ui_stills DIR\n");
+    return 2;
+  }
+  const std::filesystem::path dir = argv[1];
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  std::string error;
+  std::optional<ui_layout::StillRig> rig = ui_layout::open_still_rig(error);
+  if (!rig) {
+    std::fprintf(stderr, "ui_stills: %s\n", error.c_str());
+    return 1;
+  }
+  const auto nothing = [](ui::HeadlessUi&) {};
+  const std::vector<State> states = {
+      {"title", MenuScreen::Title, nothing},
+      {"servers", MenuScreen::Servers, nothing},
+      {"settings", MenuScreen::Settings, nothing},
+      {"controls", MenuScreen::Controls, nothing},
+      {"arsenal", MenuScreen::Arsenal, nothing},
+      {"graphics", MenuScreen::Graphics, nothing},
+      {"connecting", MenuScreen::Connecting, [](ui::HeadlessUi& u) { u.state().connect_status = "REACHING THE SERVER"; }},
+      {"pause", MenuScreen::Pause, nothing},
+      {"maps", MenuScreen::Maps, nothing},
+      {"rooms", MenuScreen::Rooms, nothing},
+      {"play", MenuScreen::Play, nothing},
+      {"solo", MenuScreen::Solo, nothing},
+      {"lobby", MenuScreen::Lobby, nothing},
+      {"lobby-room", MenuScreen::Lobby, lobby_room},
+      {"hud", MenuScreen::Pause, in_match},
+      {"hud-feed-chat", MenuScreen::Pause, feed_and_chat},
+      {"hud-stats", MenuScreen::Pause, stats},
+      {"hud-scope", MenuScreen::Pause, scope},
+      {"hud-callout", MenuScreen::Pause, callout},
+      {"hud-scale-1.3", MenuScreen::Pause, big_hud},
+      {"title-1100x650", MenuScreen::Title, nothing, {1100, 650}},
+      {"settings-1100x650", MenuScreen::Settings, nothing, {1100, 650}},
+  };
+  int number = 1, failures = 0;
+  for (const State& s : states) {
+    ui::HeadlessUi u(glm::vec2(s.size));
+    u.set_screen(s.screen);
+    s.setup(u);
+    for (int i = 0; i < 3; ++i) u.frame();
+    char name[128];
+    std::snprintf(name, sizeof name, "%02d-%s.png", number++, s.name.c_str());
+    if (!ui_layout::write_still(*rig, u.world, s.size, dir / name, error)) {
+      std::fprintf(stderr, "ui_stills: %s: %s\n", name, error.c_str());
+      ++failures;
+    } else {
+      std::printf("%s\n", (dir / name).c_str());
+    }
+  }
+  return failures == 0 ? 0 : 1;
+}
