@@ -9,6 +9,7 @@
 #include "app/main/client_capture.h"
 #include "app/main/client_clocks.h"
 #include "client/splash/splash.h"
+#include "client/ui/update.h"
 #include "app/win_launch/launcher.h"
 
 namespace client {
@@ -54,6 +55,8 @@ void assemble(ecs::App& app, const ClientRun& run) {
   const Settings& s = run.settings;
   app.add_plugins(engine::WindowPlugin(window_desc(s)), engine::RenderPlugin(render::RendererDesc{PROGRAMS_PER_FRAME}));
   app.add_plugins(splash::SplashPlugin(s.splash));
+  // The menus and HUD; the UI root is spawned at start-up until the client's scene set-up takes it over.
+  ui::add_ui(app);
 
   app.add_systems(ecs::Startup, spawn_splash_cover);
   app.add_systems(ecs::First, start_update_clock);

@@ -321,14 +321,15 @@ void spawn_overlay(ecs::ChildBuilder& root) {
   full.position = ui_layout::Position::Absolute;
   full.width = full.height = ui::pct(100);
   root.spawn(ui_layout::Node{full}, ui_layout::ImageNode{NET_IMAGE_ID, render::kWhite}, ui_layout::GlobalZ{3},
-             ui_layout::Visible{ui_layout::Visibility::Hidden}, NetOverlay{});
-  ui::Style prompt;
-  prompt.position = ui_layout::Position::Absolute;
-  prompt.left = prompt.right = ui::px(0);
-  prompt.bottom = ui::pct(18);
-  prompt.justify = ui_layout::Justify::Center;
-  root.spawn(ui_layout::Node{prompt}, ui::text("", 16, ui::ink(), ui_text::Justify::Center),
-             ui_layout::GlobalZ{4}, ui_layout::Visible{ui_layout::Visibility::Hidden}, NetPrompt{});
+             ui_layout::Visible{ui_layout::Visibility::Hidden}, NetOverlay{})
+      .with_children([](ecs::ChildBuilder& o) {
+        ui::Style prompt;
+        prompt.position = ui_layout::Position::Absolute;
+        prompt.left = prompt.right = ui::px(0);
+        prompt.bottom = ui::pct(18);
+        prompt.justify = ui_layout::Justify::Center;
+        o.spawn(ui_layout::Node{prompt}, ui::text("", 16, ui::ink(), ui_text::Justify::Center), NetPrompt{});
+      });
 }
 
 }  // namespace net_overlay

@@ -122,9 +122,9 @@ constexpr std::array<MapCardText, maps::MAP_COUNT> MAP_CARDS = {{
     {"VIREZUV EDERA", "400 m alien forest. Explore the hills and hunt hostile drones. Offline."},
 }};
 
-constexpr std::size_t DEATHMATCH_MIN_STARTS = 32;
-
 }  // namespace
+
+bool deathmatch_card(std::size_t starts) { return starts >= DEATHMATCH_MIN_STARTS; }
 
 std::vector<MapId> group_maps(std::size_t group) {
   std::vector<MapId> maps;
@@ -134,8 +134,7 @@ std::vector<MapId> group_maps(std::size_t group) {
         case 0: return m != MapId::Valley && m != MapId::LanternWilds;
         case 1: return m == MapId::Valley;
         case 2:
-          return (m == MapId::Breakwater || m == MapId::GrandCourtyard) &&
-                 maps::deathmatch_starts(m).size() >= DEATHMATCH_MIN_STARTS;
+          return (m == MapId::Breakwater || m == MapId::GrandCourtyard) && deathmatch_card(maps::deathmatch_starts(m).size());
         default: return m == MapId::LanternWilds;
       }
     }();

@@ -33,7 +33,9 @@ void spawn_bind_page(ecs::ChildBuilder& b);
 void bind_button(ecs::ChildBuilder& b, std::uint8_t index);
 void spawn_map_page(ecs::ChildBuilder& b);
 void map_card(ecs::ChildBuilder& grid, Action action, MapId map);
-// Maps in a mode group's column; deathmatch maps need at least 32 starts.
+// Maps in a mode group's column; a deathmatch map has a card only with at least 32 starts.
+inline constexpr std::size_t DEATHMATCH_MIN_STARTS = 32;
+bool deathmatch_card(std::size_t starts);
 std::vector<MapId> group_maps(std::size_t group);
 void spawn_settings_page(ecs::ChildBuilder& b);
 void spawn_graphics_page(ecs::ChildBuilder& b);

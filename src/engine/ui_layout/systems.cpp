@@ -311,7 +311,7 @@ struct Painter {
     }();
     if (const BoxShadow* sh = world.get<BoxShadow>(e); sh && sh->color.a > 0.0f) {
       // A blurred shadow as a few widening layers, faintest outside.
-      constexpr int kLayers = 6;
+      constexpr int kLayers = 12;
       for (int k = 0; k < kLayers; ++k) {
         const float grow = (sh->spread + sh->blur * (static_cast<float>(k) + 0.5f) / kLayers) * sc;
         render::Color c = sh->color;
