@@ -16,6 +16,7 @@
 #include <glm/vec3.hpp>
 
 #include "bots/bot_nav/graph.h"
+#include "bots/deathmatch_ai/ai.h"
 #include "bots/deathmatch_play/bot.h"
 #include "game/simulation/deathmatch.h"
 #include "game/simulation/input_buffer.h"
@@ -74,7 +75,7 @@ struct Seen {
 
 struct DeathmatchRoom {
   network_deathmatch::DmServer server;
-  bool decision_service = false;  // bots are named for the service when it plays them
+  deathmatch_ai::DeathmatchAi ai;  // bots are named for the decision service when it plays them
   DeathmatchSim sim;
   world::Arena arena;
   world::Arena sight_arena;  // the snapshots' sight rays only
@@ -98,8 +99,9 @@ struct DeathmatchRoom {
 std::size_t target_from_arguments(const std::vector<std::string>& arguments);
 // Why the room cannot play the map, none when it can.
 std::optional<std::string> map_problem(MapId map);
-// A room on the map with its tables empty, bound to nothing (tests and the benchmark drive it directly).
-DeathmatchRoom make_room(MapId map, std::size_t target, bool decision_service);
+// A room on the map with its tables empty and a bot controller without a service, bound to nothing
+// (tests and the benchmark drive it directly).
+DeathmatchRoom make_room(MapId map, std::size_t target);
 // Runs the room until `stop` is set: binds (fatal on failure), prints the start line, fills the seats.
 int run(std::string_view address, MapId map, std::size_t target, const std::atomic<bool>& stop);
 // The same until SIGINT or SIGTERM: the process's exit status.
@@ -112,6 +114,7 @@ void remove_player(DeathmatchRoom& room, std::size_t seat);
 void setup_seat(DeathmatchRoom& room, std::size_t seat);
 void fill_with_bots(DeathmatchRoom& room);
 std::string bot_name(std::size_t seat, bool decision_service);
+// Names every seated bot again by the controller in use.
 void rename_bots(DeathmatchRoom& room);
 
 // ----- the loop -----

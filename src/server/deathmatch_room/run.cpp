@@ -79,10 +79,9 @@ std::optional<std::string> map_problem(MapId map) {
   return std::string(maps::slug(map)) + " has no deathmatch starts; deathmatch plays grand_courtyard";
 }
 
-DeathmatchRoom make_room(MapId map, std::size_t target, bool decision_service) {
+DeathmatchRoom make_room(MapId map, std::size_t target) {
   DeathmatchRoom room;
   room.target = std::min(target, MAX_SEATS);
-  room.decision_service = decision_service;
   room.arena = maps::build_arena(map);
   room.sim = DeathmatchSim::create(map);
   room.sight_arena = maps::build_arena(map);
@@ -103,11 +102,12 @@ int run(std::string_view address, MapId map, std::size_t target, const std::atom
   room_log::out("Vantor deathmatch on %s / %s / %zu fighters, bots in the seats players leave. Ctrl+C stops it.\n",
               std::get<0>(local).text().c_str(), std::string(maps::slug(map)).c_str(), std::min(target, MAX_SEATS));
 
-  DeathmatchRoom room = make_room(map, target, false);
+  DeathmatchRoom room = make_room(map, target);
   room.server.socket = std::move(socket);
   fill_with_bots(room);
-  room.decision_service = false;  // the decision service's bots arrive with their controller
-  room_log::out("Deathmatch bots: SCRIPTED (DASK_BROKER_URL or DASK_BROKER_SECRET not set)\n");
+  // Bot names follow the controller in use: the one from the environment replaces the bare one.
+  room.ai = deathmatch_ai::DeathmatchAi::from_env();
+  room_log::out("%s\n", room.ai.start_line().c_str());
   rename_bots(room);
   room.next_tick_at = network::monotonic_now();
   while (!stop.load()) {

@@ -49,7 +49,7 @@ std::string bot_name(std::size_t seat, bool decision_service) {
 
 void rename_bots(DeathmatchRoom& room) {
   for (std::size_t seat = 0; seat < room.bots.size(); ++seat) {
-    if (room.bots[seat] && room.sim.taken(seat)) room.names[seat] = bot_name(seat, room.decision_service);
+    if (room.bots[seat] && room.sim.taken(seat)) room.names[seat] = bot_name(seat, room.ai.configured());
   }
 }
 
@@ -65,6 +65,7 @@ void remove_player(DeathmatchRoom& room, std::size_t seat) {
   for (auto& row : room.seen) {
     if (seat < row.size()) row[seat] = Seen{};
   }
+  room.ai.forget_seat(seat);
   forget_in_sim_and_bots(room, seat);
   std::erase_if(room.feed, [seat](const FeedEntry& e) { return e.killer == seat || e.victim == seat; });
 }
@@ -95,7 +96,8 @@ void fill_with_bots(DeathmatchRoom& room) {
     if (!seat) return;
     setup_seat(room, *seat);
     room.bots[*seat] = deathmatch_play::fresh_memory(*seat);
-    room.names[*seat] = bot_name(*seat, room.decision_service);
+    room.names[*seat] = bot_name(*seat, room.ai.configured());
+    room.ai.forget_seat(*seat);
     forget_in_sim_and_bots(room, *seat);
   }
 }

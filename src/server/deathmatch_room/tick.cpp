@@ -159,8 +159,7 @@ void tick(DeathmatchRoom& room) {
   for (std::size_t seat = 0; seat < room.links.size(); ++seat) was_alive[seat] = alive(sim, seat);
 
   std::vector<FighterInput> controls(n);
-  const bool watched = human_count(room) > 0;
-  (void)watched;  // the decision service asks only while someone watches
+  const bool watched = human_count(room) > 0;  // the decision service is asked only while someone plays
   for (std::size_t seat = 0; seat < n; ++seat) {
     if (seat < room.links.size() && room.links[seat]) {
       HumanLink& link = *room.links[seat];
@@ -170,6 +169,11 @@ void tick(DeathmatchRoom& room) {
         link.echo = link.buffer.last.echo;
       }
     } else if (seat < room.bots.size() && room.bots[seat]) {
+      if (watched) {
+        if (const auto line = room.ai.think(seat, *room.bots[seat], sim, room.arena)) {
+          room_log::out("%s\n", line->c_str());
+        }
+      }
       controls[seat] = deathmatch_play::bot_controls(*room.bots[seat], sim, room.arena, room.nav, STEP_DT);
     } else if (sim.taken(seat)) {
       controls[seat].yaw = sim.player(seat).fighter.yaw;

@@ -29,7 +29,7 @@ std::uint64_t state_hash(const DeathmatchSim& sim) {
 
 TEST(DeathmatchMatch, ThirtyTwoBotsPlayToMatchOverAndRestartOnEachMap) {
   for (const MapId map : {MapId::GrandCourtyard, MapId::Breakwater}) {
-    DeathmatchRoom room = make_room(map, 32, false);
+    DeathmatchRoom room = make_room(map, 32);
     fill_with_bots(room);
     ASSERT_EQ(room.sim.player_count(), 32u);
     bool over = false;
@@ -52,8 +52,8 @@ TEST(DeathmatchMatch, ThirtyTwoBotsPlayToMatchOverAndRestartOnEachMap) {
 }
 
 TEST(DeathmatchMatch, TheSameRoomPlaysTheSameMatchTickForTick) {
-  DeathmatchRoom a = make_room(MapId::Breakwater, 32, false);
-  DeathmatchRoom b = make_room(MapId::Breakwater, 32, false);
+  DeathmatchRoom a = make_room(MapId::Breakwater, 32);
+  DeathmatchRoom b = make_room(MapId::Breakwater, 32);
   fill_with_bots(a);
   fill_with_bots(b);
   std::uint64_t frags = 0;

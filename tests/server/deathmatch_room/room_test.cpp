@@ -13,7 +13,7 @@ using simulation::Fighter;
 using simulation::MatchPhase;
 
 DeathmatchRoom room_with_bots(std::size_t target) {
-  DeathmatchRoom room = make_room(MapId::GrandCourtyard, target, false);
+  DeathmatchRoom room = make_room(MapId::GrandCourtyard, target);
   fill_with_bots(room);
   return room;
 }

@@ -25,7 +25,7 @@ struct BenchRoom {
   std::vector<std::size_t> humans;
 
   BenchRoom(std::size_t humans_wanted, std::size_t fighters) {
-    room = make_room(MapId::GrandCourtyard, fighters, false);
+    room = make_room(MapId::GrandCourtyard, fighters);
     room.server.socket = std::get<0>(network::bind_udp("127.0.0.1:0", MapId::GrandCourtyard, false));
     sink = std::get<0>(network::open_udp("127.0.0.1:0"));
     network::set_non_blocking(sink);
