@@ -299,3 +299,63 @@ TEST(LadderRoom, TwoVsTwoAnswerReachesOnlyFlaggedSeatsThatStillMatch) {
 }
 
 }  // namespace
+
+namespace {
+
+// A payload room on floor 3 parks its lone player once the park time has passed, with the registry's
+// fresh ticket; a failed park is tried again 5 s later.
+TEST(LadderRoom, LonePayloadPlayerIsParked) {
+  FakeRegistry fake({{FakeRegistry::reply(500, "{}")}, {FakeRegistry::reply(200, R"({"ticket":"fresh-ticket"})")}});
+  const RegistryEnv env(fake.port);
+  ::setenv("LADDER_PARK_SECONDS", "1", 1);
+  RoomLoop loop = loop_on(1, 3, MapId::Valley);
+  ::unsetenv("LADDER_PARK_SECONDS");
+  EXPECT_EQ(loop.ladder.park_seconds, 1u);
+  seat(loop, 1, "ann");
+  loop.room.peers[0].ticket = "old-ticket";
+  auto client = std::get<0>(network::open_udp("127.0.0.1:0"));
+  loop.room.peers[0].addr = std::get<0>(network::local_address(client));
+  const network::Instant start = network::monotonic_now();
+  auto turn_at = [&](double seconds) {
+    dedicated_server::park_turn(loop, network::add_seconds(start, seconds));
+  };
+  turn_at(0.0);
+  turn_at(0.9);
+  EXPECT_FALSE(loop.ladder.park_in_flight);
+  turn_at(1.0);
+  EXPECT_TRUE(loop.ladder.park_in_flight);
+  // The first exchange fails: the next attempt waits 5 s.
+  auto wait_for_outcome = [&](double at) {
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (loop.ladder.park_in_flight && std::chrono::steady_clock::now() < end) {
+      turn_at(at);
+      std::this_thread::sleep_for(5ms);
+    }
+  };
+  wait_for_outcome(1.5);
+  EXPECT_FALSE(loop.ladder.parked);
+  turn_at(6.4);
+  EXPECT_FALSE(loop.ladder.park_in_flight);
+  turn_at(6.6);
+  EXPECT_TRUE(loop.ladder.park_in_flight);
+  testing::internal::CaptureStdout();
+  wait_for_outcome(7.0);
+  testing::internal::GetCapturedStdout();
+  // The only player was given the fresh ticket and left the room, which is empty again.
+  EXPECT_FALSE(loop.ladder.park_in_flight);
+  EXPECT_TRUE(loop.room.peers.empty());
+  EXPECT_FALSE(loop.ladder.parked);
+  std::string received;
+  std::array<char, 4096> buffer{};
+  while (const auto got = network::receive(client, buffer)) received.append(buffer.data(), got->length);
+  EXPECT_NE(received.find(R"("outcome":"parked")"), std::string::npos) << received;
+  EXPECT_NE(received.find(R"("ticket":"fresh-ticket")"), std::string::npos) << received;
+  const auto requests = fake.taken(2, 1s);
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[1].rfind("POST /park ", 0), 0u);
+  EXPECT_NE(requests[1].find(R"("ticket":"old-ticket")"), std::string::npos);
+  EXPECT_NE(requests[1].find(R"("mode":"crossload")"), std::string::npos);
+  EXPECT_NE(requests[1].find(R"("tier":3)"), std::string::npos);
+}
+
+}  // namespace
