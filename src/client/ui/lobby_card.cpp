@@ -48,13 +48,13 @@ bool fits(Mode mode, std::size_t n) {
 }
 
 // The character at position i of the typed code, whole even when it takes several bytes.
-std::string code_char(std::string_view entry, std::size_t position) {
+std::string_view code_char(std::string_view entry, std::size_t position) {
   std::size_t i = 0, index = 0;
   while (i < entry.size()) {
     const unsigned char lead = static_cast<unsigned char>(entry[i]);
     std::size_t len = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 1;
     len = std::min(len, entry.size() - i);
-    if (index == position) return std::string(entry.substr(i, len));
+    if (index == position) return entry.substr(i, len);
     i += len;
     ++index;
   }
@@ -79,7 +79,7 @@ CardText caption(Action a, const LobbyCard& c) {
       static constexpr std::string_view names[4] = {"2V2", "DUEL", "PAYLOAD", "DEATHMATCH"};
       const auto m = static_cast<Mode>(a.value);
       const Tone tone = m == c.mode ? Tone::Teal : (c.you_lead ? Tone::Warm : Tone::Dim);
-      return {std::string(a.value < 4 ? names[a.value] : ""), tone};
+      return {a.value < 4 ? names[a.value] : std::string_view(), tone};
     }
     case ActionKind::StartMatch: return {"START", c.can_start ? Tone::Warm : Tone::Dim};
     case ActionKind::LeaveLobby: return {"LEAVE LOBBY", Tone::Red};
@@ -97,12 +97,15 @@ CardText hint(Action a, const LobbyCard& c) {
       static constexpr std::string_view hints[4] = {"2 TO 4 PLAYERS", "2 PLAYERS", "2 PLAYERS", "1 TO 4 PLAYERS"};
       const auto m = static_cast<Mode>(a.value);
       const Tone tone = !fits(m, occupied(c)) ? Tone::Amber : (m == c.mode || c.you_lead ? Tone::Pale : Tone::Dim);
-      return {std::string(a.value < 4 ? hints[a.value] : ""), tone};
+      return {a.value < 4 ? hints[a.value] : std::string_view(), tone};
     }
     case ActionKind::StartMatch:
       if (c.can_start) return {"EVERYONE IS READY", Tone::Pale};
-      if (c.you_lead) return {std::string(c.start_note), Tone::Amber};
-      return {c.leader + " STARTS", Tone::Dim};
+      if (c.you_lead) return {c.start_note, Tone::Amber};
+      thread_local std::string starts;
+      starts.assign(c.leader);
+      starts.append(" STARTS");
+      return {starts, Tone::Dim};
     default: return {"", Tone::Pale};
   }
 }
@@ -128,9 +131,9 @@ CardText card_text(const LobbyText& k, const LobbyCard& c) {
       return {"", Tone::Pale};
     }
     case K::CodeCell: {
-      std::string ch = code_char(c.entry, k.slot);
+      const std::string_view ch = code_char(c.entry, k.slot);
       if (ch.empty()) return {"-", Tone::Dim};
-      return {std::move(ch), Tone::Warm};
+      return {ch, Tone::Warm};
     }
     case K::ChipCaption: return caption(k.action, c);
     case K::ChipHint: return hint(k.action, c);
@@ -139,7 +142,7 @@ CardText card_text(const LobbyText& k, const LobbyCard& c) {
     case K::MemberName: return m ? CardText{m->name, Tone::Warm} : CardText{"OPEN", Tone::Dim};
     case K::MemberReady: return m && m->ready ? CardText{"READY", Tone::Warm} : CardText{"NOT READY", Tone::Pale};
     case K::MemberSeat:
-      return m ? CardText{std::string(m->seat), Tone::Pale} : CardText{"WAITING FOR A FRIEND", Tone::Dim};
+      return m ? CardText{m->seat, Tone::Pale} : CardText{"WAITING FOR A FRIEND", Tone::Dim};
   }
   return {};
 }

@@ -29,8 +29,10 @@ struct LobbyNode {
 enum class Tone : std::uint8_t { Warm, Teal, Pale, Dim, Amber, Red };
 Color tone_color(Tone tone);
 
+// A constant, a view of the card state's own text, or (the START hint) of a per-thread scratch text: valid
+// until the state changes or the next call.
 struct CardText {
-  std::string text;
+  std::string_view text;
   Tone tone = Tone::Warm;
   bool operator==(const CardText&) const = default;
 };

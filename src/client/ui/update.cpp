@@ -114,9 +114,10 @@ void update(ecs::World& world) {
   write<TitleIdentity>(world, st.identity_line);
   display<PreferencesNotice>(world, !st.preferences_notice.empty());
   write<PreferencesNotice>(world, st.preferences_notice);
-  const std::string map_label = map_button_label(static_cast<MapId>(std::min<std::uint8_t>(st.map, maps::MAP_COUNT - 1)));
+  const std::string_view short_title = map_button_title(static_cast<MapId>(std::min<std::uint8_t>(st.map, maps::MAP_COUNT - 1)));
+  const Line map_label("%.*s  >", static_cast<int>(short_title.size()), short_title.data());
   world.query<const ActionLabel, Text>().each([&](const ActionLabel& l, ecs::Mut<Text> t) {
-    if (l.action.kind == ActionKind::ChooseMap || l.action.kind == ActionKind::ChooseMapPause) set_text_if_changed(t, map_label);
+    if (l.action.kind == ActionKind::ChooseMap || l.action.kind == ActionKind::ChooseMapPause) set_text_if_changed(t, map_label.view);
   });
   // Settings values.
   write<ThemeValue>(world, st.theme_label);
@@ -151,7 +152,8 @@ void update(ecs::World& world) {
   write<RoundClock>(world, st.round_clock);
   write<ClockLabel>(world, st.clock_label);
   write<NetworkValue>(world, Line("LINK  /  %.60s", st.link_state.c_str()).view);
-  write<HudMap>(world, map_caption(static_cast<MapId>(std::min<std::uint8_t>(st.map, maps::MAP_COUNT - 1))));
+  const std::string_view title = map_title(static_cast<MapId>(std::min<std::uint8_t>(st.map, maps::MAP_COUNT - 1)));
+  write<HudMap>(world, Line("Vantor / %.*s", static_cast<int>(title.size()), title.data()).view);
   write<HealthValue>(world, Line("VITAL  /  %u", unsigned{st.vital}).view);
   write<AmmoValue>(world, Line("%02u  /  %03u", unsigned{st.magazine_rounds}, unsigned{st.reserve_rounds}).view);
   write<KnifeValue>(world, st.knife_in_hand ? "KNIFE IN HAND" : "RIFLE IN HAND");

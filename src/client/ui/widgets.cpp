@@ -142,11 +142,13 @@ std::string_view map_title(MapId map) {
   return i < maps::MAP_COUNT ? MAP_TITLES[i].full : MAP_TITLES[0].full;
 }
 
-std::string map_button_label(MapId map) {
+std::string_view map_button_title(MapId map) {
   const auto i = static_cast<std::size_t>(map);
   const MapTitle& t = MAP_TITLES[i < maps::MAP_COUNT ? i : 0];
-  return std::string(t.short_title.empty() ? t.full : t.short_title) + "  >";
+  return t.short_title.empty() ? t.full : t.short_title;
 }
+
+std::string map_button_label(MapId map) { return std::string(map_button_title(map)) + "  >"; }
 
 std::string map_caption(MapId map) { return "Vantor / " + std::string(map_title(map)); }
 

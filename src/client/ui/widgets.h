@@ -167,6 +167,8 @@ bool is_alert_status(std::string_view line);
 // The update-required line for the default game server ("UPDATE REQUIRED  /  " and the host in capitals).
 std::string update_required_line();
 std::string_view map_title(MapId map);
+// The short title where one is listed (the map buttons'), else the full title.
+std::string_view map_button_title(MapId map);
 std::string map_button_label(MapId map);
 std::string map_caption(MapId map);
 std::string_view version_label();
