@@ -253,15 +253,20 @@ void handle_hello(Call& call, const Hello& hello, const Address& from, std::size
   const Cosmetics cosmetics = read_cosmetics(hello);
   const std::string name = registry::checked_name(hello.name);
 
-  if (room.four_seat && !hello.supports_human_drone) return refuse(call, from, "human_drone_update_required");
-  if (hello.require_human_drone && !is_four_seat(room)) return refuse(call, from, "human_drone_room_required");
+  // These refusals come before the cookie proves the source: they follow the Challenge's size floor and
+  // bucket, or a spoofed Hello would turn the room into a reflector.
+  const auto refuse_unproven = [&](std::string_view code) {
+    if (take_unverified_answer(room, length, call.now)) refuse(call, from, code);
+  };
+  if (room.four_seat && !hello.supports_human_drone) return refuse_unproven("human_drone_update_required");
+  if (hello.require_human_drone && !is_four_seat(room)) return refuse_unproven("human_drone_room_required");
   std::optional<std::uint64_t> wanted = hello.seat;
   if (wanted == 4) wanted = 2;
   if (wanted == 5) wanted = 3;
-  if (wanted && *wanted >= seat_count(room)) return refuse(call, from, "invalid_seat");
-  if (!admits_protocol(room, hello.protocol)) return refuse(call, from, "protocol_mismatch");
-  if (!hello.client.empty() && hello.client != CLIENT_VERSION) return refuse(call, from, "protocol_mismatch");
-  if (room.map != MapId::Courtyard && !hello.supports_maps) return refuse(call, from, "map_update_required");
+  if (wanted && *wanted >= seat_count(room)) return refuse_unproven("invalid_seat");
+  if (!admits_protocol(room, hello.protocol)) return refuse_unproven("protocol_mismatch");
+  if (!hello.client.empty() && hello.client != CLIENT_VERSION) return refuse_unproven("protocol_mismatch");
+  if (room.map != MapId::Courtyard && !hello.supports_maps) return refuse_unproven("map_update_required");
 
   if (!check_room_cookie(room, hello.cookie, from)) return send_challenge(room, from, length, call.now);
 

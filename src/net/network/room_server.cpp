@@ -331,13 +331,18 @@ bool check_room_cookie(const RoomServer& room, std::string_view cookie, const Ad
   return check_hello_cookie(room.cookie_key, peer, cookie, unix_seconds());
 }
 
-void send_challenge(RoomServer& room, const Address& peer, std::size_t datagram_length, const Instant& now) {
-  if (datagram_length < CHALLENGE_MIN_DATAGRAM) return;
+bool take_unverified_answer(RoomServer& room, std::size_t datagram_length, const Instant& now) {
+  if (datagram_length < CHALLENGE_MIN_DATAGRAM) return false;
   const float elapsed = seconds_between_f32(room.challenge_refill, now);
   room.challenge_tokens = std::min(room.challenge_tokens + elapsed * CHALLENGE_RATE, CHALLENGE_BURST);
   room.challenge_refill = now;
-  if (room.challenge_tokens < 1.0f) return;
+  if (room.challenge_tokens < 1.0f) return false;
   room.challenge_tokens -= 1.0f;
+  return true;
+}
+
+void send_challenge(RoomServer& room, const Address& peer, std::size_t datagram_length, const Instant& now) {
+  if (!take_unverified_answer(room, datagram_length, now)) return;
   const std::uint64_t window = unix_seconds() / COOKIE_WINDOW_SECONDS;
   send_message(room.socket, peer, Challenge{hello_cookie(room.cookie_key, peer, window)});
 }

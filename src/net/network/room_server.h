@@ -239,6 +239,10 @@ std::string_view room_slug(const RoomServer& room);
 
 // Cookies and spectator keys of this room.
 bool check_room_cookie(const RoomServer& room, std::string_view cookie, const Address& peer);
+// Every answer to a sender whose address is not yet proven by a cookie (the Challenge, and refusals
+// ahead of the cookie check) needs a datagram of at least 24 bytes and a token of the room-wide
+// challenge bucket, so a spoofed source cannot turn the room into a reflector. False: stay silent.
+bool take_unverified_answer(RoomServer& room, std::size_t datagram_length, const Instant& now);
 void send_challenge(RoomServer& room, const Address& peer, std::size_t datagram_length, const Instant& now);
 bool check_spectator_key(const RoomServer& room, std::string_view key, std::string_view cookie);
 
