@@ -115,13 +115,24 @@ bool operator==(const Address& a, const Address& b) {
 }
 
 std::size_t AddressHash::operator()(const Address& address) const {
-  std::size_t h = static_cast<std::size_t>(address.family()) * 1000003u ^ address.port();
-  for (const std::uint8_t byte : address.network_bytes()) h = h * 131 + byte;
+  // Family, every address byte, port and scope: peers of one /64 (or one IPv4 host) must not share a
+  // bucket, and the process's secret key keeps outsiders from choosing addresses that collide.
+  std::array<std::uint8_t, 1 + 16 + 2 + 4> bytes{};
+  std::size_t used = 1;
+  bytes[0] = static_cast<std::uint8_t>(address.family());
   if (address.is_ipv4()) {
-    h = h * 131 + reinterpret_cast<const std::uint8_t*>(
-                      &reinterpret_cast<const sockaddr_in*>(&address.storage)->sin_addr)[3];
+    const auto* v4 = reinterpret_cast<const sockaddr_in*>(&address.storage);
+    std::memcpy(&bytes[used], &v4->sin_addr, 4);
+    std::memcpy(&bytes[used + 4], &v4->sin_port, 2);
+    used += 6;
+  } else if (address.is_ipv6()) {
+    const auto* v6 = reinterpret_cast<const sockaddr_in6*>(&address.storage);
+    std::memcpy(&bytes[used], &v6->sin6_addr, 16);
+    std::memcpy(&bytes[used + 16], &v6->sin6_port, 2);
+    std::memcpy(&bytes[used + 18], &v6->sin6_scope_id, 4);
+    used += 22;
   }
-  return h;
+  return static_cast<std::size_t>(keyed_hash(std::span<const std::uint8_t>(bytes.data(), used)));
 }
 
 bool same_network(const Address& a, const Address& b) {
@@ -322,6 +333,59 @@ bool ct_equal(std::string_view a, std::string_view b) {
     difference |= static_cast<std::size_t>(x ^ y);
   }
   return difference == 0;
+}
+
+std::uint64_t siphash24(const HashKey& key, std::span<const std::uint8_t> bytes) {
+  const auto read_le64 = [](const std::uint8_t* p) {
+    std::uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) v = v << 8 | p[i];
+    return v;
+  };
+  const auto rotl = [](std::uint64_t x, int b) { return x << b | x >> (64 - b); };
+  const std::uint64_t k0 = read_le64(key.data());
+  const std::uint64_t k1 = read_le64(key.data() + 8);
+  std::uint64_t v0 = 0x736f6d6570736575ULL ^ k0;
+  std::uint64_t v1 = 0x646f72616e646f6dULL ^ k1;
+  std::uint64_t v2 = 0x6c7967656e657261ULL ^ k0;
+  std::uint64_t v3 = 0x7465646279746573ULL ^ k1;
+  const auto round = [&] {
+    v0 += v1;
+    v1 = rotl(v1, 13) ^ v0;
+    v0 = rotl(v0, 32);
+    v2 += v3;
+    v3 = rotl(v3, 16) ^ v2;
+    v0 += v3;
+    v3 = rotl(v3, 21) ^ v0;
+    v2 += v1;
+    v1 = rotl(v1, 17) ^ v2;
+    v2 = rotl(v2, 32);
+  };
+  const std::size_t whole = bytes.size() / 8 * 8;
+  for (std::size_t i = 0; i < whole; i += 8) {
+    const std::uint64_t m = read_le64(bytes.data() + i);
+    v3 ^= m;
+    round();
+    round();
+    v0 ^= m;
+  }
+  std::uint64_t last = static_cast<std::uint64_t>(bytes.size() & 0xFF) << 56;
+  for (std::size_t i = whole; i < bytes.size(); ++i) last |= static_cast<std::uint64_t>(bytes[i]) << (8 * (i - whole));
+  v3 ^= last;
+  round();
+  round();
+  v0 ^= last;
+  v2 ^= 0xFF;
+  for (int i = 0; i < 4; ++i) round();
+  return v0 ^ v1 ^ v2 ^ v3;
+}
+
+std::uint64_t keyed_hash(std::span<const std::uint8_t> bytes) {
+  static const HashKey key = [] {
+    HashKey drawn{};
+    secure_random(drawn);
+    return drawn;
+  }();
+  return siphash24(key, bytes);
 }
 
 void secure_random(std::span<std::uint8_t> out) {

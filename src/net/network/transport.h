@@ -154,6 +154,13 @@ bool ct_equal(std::string_view a, std::string_view b);
 void secure_random(std::span<std::uint8_t> out);
 std::uint64_t secure_random_u64();
 
+// SipHash-2-4 of the bytes under a 16-byte key.
+using HashKey = std::array<std::uint8_t, 16>;
+std::uint64_t siphash24(const HashKey& key, std::span<const std::uint8_t> bytes);
+// SipHash-2-4 under a key drawn from the secure random source once per process: the hash of every table
+// whose keys outside peers choose (addresses, networks).
+std::uint64_t keyed_hash(std::span<const std::uint8_t> bytes);
+
 // 32 lower-case hexadecimal digits of a fresh 128-bit random value.
 std::string session_token();
 

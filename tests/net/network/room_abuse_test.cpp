@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <set>
 
 #include "net/network/room_server.h"
 #include "room_fixture.h"
@@ -45,6 +47,45 @@ TEST(RoomAbuse, RefusalsBeforeTheCookieShareTheChallengeBucket) {
   fixture.send(client, text_of(base_hello()));
   fixture.pump();
   EXPECT_TRUE(RoomFixture::inbox(client).empty());
+}
+
+// ----- the address hash -----
+
+network::Address v6(const std::string& text) { return std::get<0>(network::resolve(text)).front(); }
+
+TEST(RoomAbuse, SipHashMatchesItsReferenceVectors) {
+  network::HashKey key{};
+  for (std::size_t i = 0; i < key.size(); ++i) key[i] = static_cast<std::uint8_t>(i);
+  std::array<std::uint8_t, 15> message{};
+  for (std::size_t i = 0; i < message.size(); ++i) message[i] = static_cast<std::uint8_t>(i);
+  const std::array<std::pair<std::size_t, std::uint64_t>, 3> vectors = {
+      {{0, 0x726fdb47dd0e0e31ULL}, {8, 0x93f5f5799a932462ULL}, {15, 0xa129ca6149be45e5ULL}}};
+  for (const auto& [length, expected] : vectors) {
+    EXPECT_EQ(network::siphash24(key, std::span<const std::uint8_t>(message.data(), length)), expected) << length;
+  }
+}
+
+// Peers of one /64 used to share a bucket: the hash must tell apart every byte, the port and the scope.
+TEST(RoomAbuse, AddressHashSeparatesPeersOfOneNetwork) {
+  const network::AddressHash hash;
+  std::set<std::size_t> seen;
+  constexpr int PEERS = 4096;
+  for (int i = 0; i < PEERS; ++i) {
+    char text[64];
+    std::snprintf(text, sizeof text, "[2001:db8:1:2::%x:%x]:7777", i >> 8, i & 0xFF);
+    seen.insert(hash(v6(text)));
+  }
+  EXPECT_EQ(seen.size(), static_cast<std::size_t>(PEERS));
+
+  const std::vector<std::pair<std::string, std::string>> differ = {
+      {"[2001:db8::1]:7777", "[2001:db8::1]:7778"},
+      {"[fe80::1%1]:7777", "[fe80::1%2]:7777"},
+      {"[::ffff:10.0.0.1]:7777", "[::ffff:10.0.0.2]:7777"},
+      {"10.0.0.1:7777", "10.0.0.2:7777"},
+      {"10.0.0.1:7777", "[::ffff:10.0.0.1]:7777"},
+  };
+  for (const auto& [a, b] : differ) EXPECT_NE(hash(v6(a)), hash(v6(b))) << a << " " << b;
+  EXPECT_EQ(hash(v6("[2001:db8::1]:7777")), hash(v6("[2001:db8::1]:7777")));
 }
 
 }  // namespace

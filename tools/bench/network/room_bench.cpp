@@ -2,6 +2,10 @@
 
 #include <sys/resource.h>
 
+#include <cstdio>
+#include <unordered_map>
+#include <vector>
+
 #include "server/dedicated_server/room_loop.h"
 #include "net/network/room_server.h"
 #include "net/network/transport.h"
@@ -127,5 +131,53 @@ void BM_DuelRoomSecond(benchmark::State& state) {
   state.counters["core_share"] = benchmark::Counter(cpu / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_DuelRoomSecond)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Peers of one IPv6 /64 (what one host holds), the port fixed: the n-th address of the network.
+network::Address address_in_slash64(std::uint32_t n) {
+  char text[64];
+  std::snprintf(text, sizeof text, "[2001:db8:1:2::%x:%x]:40000", n >> 16, n & 0xFFFF);
+  return std::get<0>(network::resolve(text)).front();
+}
+
+// One lookup in an address table holding range(0) peers of one /64. Flat in the table size when every
+// address byte reaches the hash.
+void BM_AddressLookupOneSlash64(benchmark::State& state) {
+  const auto entries = static_cast<std::uint32_t>(state.range(0));
+  std::unordered_map<network::Address, network::Instant, network::AddressHash> table;
+  std::vector<network::Address> addresses;
+  for (std::uint32_t i = 0; i < entries; ++i) {
+    addresses.push_back(address_in_slash64(i));
+    table[addresses.back()] = network::monotonic_now();
+  }
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(table.find(addresses[i]));
+    i = (i + 1) % addresses.size();
+  }
+}
+BENCHMARK(BM_AddressLookupOneSlash64)->Arg(16)->Arg(512)->Arg(4000);
+
+// A loop turn's worth (512) of Hellos without queue-pass support in a queue-required room, from peers of
+// one /64 already hinted: `pass_hints` holds 4000 of them.
+void BM_PassHintsTurnOneSlash64(benchmark::State& state) {
+  network::RoomServer room = loopback_room();
+  room.queue_rule = 2;
+  const network::Instant now = network::monotonic_now();
+  constexpr std::uint32_t HINTS = 4000;
+  std::vector<network::Address> addresses;
+  for (std::uint32_t i = 0; i < HINTS; ++i) {
+    addresses.push_back(address_in_slash64(i));
+    room.pass_hints[addresses.back()] = now;
+  }
+  std::size_t next = 0;
+  for (auto _ : state) {
+    for (int datagram = 0; datagram < 512; ++datagram) {
+      benchmark::DoNotOptimize(network::admit_hello(room, addresses[next], 0, "", "", now));
+      next = (next + 1) % addresses.size();
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * 512);
+}
+BENCHMARK(BM_PassHintsTurnOneSlash64)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
