@@ -167,6 +167,7 @@ void handle_new_player(Call& call, const Hello& hello, const Address& from, cons
                        std::string_view name, bool proof_valid, const std::optional<std::string>& claim,
                        const RoomRef& ref, std::uint64_t lobby_until) {
   RoomServer& room = call.room;
+  if (silenced(room.seat_guesses, from, call.now)) return;
   AdmitResult admitted = admit_hello(room, from, hello.qv, hello.pass, name, call.now);
   if (const auto* refusal = std::get_if<Refuse>(&admitted)) {
     if (!refusal->code.empty()) refuse(call, from, refusal->code);
@@ -183,6 +184,8 @@ void handle_new_player(Call& call, const Hello& hello, const Address& from, cons
   const auto chosen = choose_seat_with_fallback(room, hello.seat, party, !hello.client.empty());
   if (const auto* code = std::get_if<std::string>(&chosen)) {
     if (*code == "room_full") return room_full();
+    // Each of these tells a guesser that a party code was wrong.
+    if (*code == "seat_unavailable") strike(room.seat_guesses, from, call.now);
     return refuse(call, from, *code);
   }
   const std::uint64_t seat = std::get<std::uint64_t>(chosen);

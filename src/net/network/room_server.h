@@ -13,6 +13,7 @@
 
 #include "net/lobby/hold.h"
 #include "net/network/channel.h"
+#include "net/network/strikes.h"
 #include "net/network/cookies.h"
 #include "proto/network/messages.h"
 #include "proto/network/snapshot_wire.h"
@@ -169,6 +170,8 @@ struct RoomServer {
   std::unordered_set<std::string> spent_passes;
   std::unordered_map<Address, Instant, AddressHash> pass_hints;
   std::unordered_map<Address, Instant, AddressHash> blocked;
+  // "seat_unavailable" answers per source: a party code guesser is silenced for a minute.
+  StrikeTable seat_guesses;
   std::optional<RegistryAuth> registry_auth;
   std::optional<std::string> spectator_secret;
   std::optional<lobby::SecretKey> lobby_key;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+
 #include <chrono>
 #include <cstdio>
 #include <set>
@@ -86,6 +88,96 @@ TEST(RoomAbuse, AddressHashSeparatesPeersOfOneNetwork) {
   };
   for (const auto& [a, b] : differ) EXPECT_NE(hash(v6(a)), hash(v6(b))) << a << " " << b;
   EXPECT_EQ(hash(v6("[2001:db8::1]:7777")), hash(v6("[2001:db8::1]:7777")));
+}
+
+// ----- party code guessing -----
+
+network::UdpSocket socket_on(const std::string& address) {
+  auto socket = network::open_udp(address);
+  network::set_non_blocking(std::get<0>(socket));
+  return std::get<0>(std::move(socket));
+}
+
+// A four-seat room whose sniper in seat 0 plays with party code ABCD: its pilot seat 2 opens only to
+// that code, and every wrong code is answered "seat_unavailable".
+TEST(RoomAbuse, PartyCodeGuesserIsSilencedWhileTheTeammateStillJoins) {
+  RoomFixture fixture(network::kind_config(network::KIND_UNRANKED_FOUR, 1, 1));
+  const auto sniper = RoomFixture::client_socket();
+  wire::Value sniper_hello = base_hello();
+  sniper_hello.set("seat", wire::Value::unsigned_integer(0));
+  sniper_hello.set("party", wire::Value::string("ABCD"));
+  ASSERT_FALSE(token_of(join(fixture, sniper, sniper_hello)).empty());
+
+  const auto guesser = socket_on("127.0.0.1:0");
+  wire::Value guess = base_hello();
+  guess.set("seat", wire::Value::unsigned_integer(2));
+  guess.set("party", wire::Value::string("WXYZ"));
+  ASSERT_EQ(error_of(join(fixture, guesser, guess)), "seat_unavailable");
+  // The guesser keeps one cookie for all its guesses.
+  fixture.send(guesser, text_of(guess));
+  fixture.pump();
+  auto answers = RoomFixture::inbox(guesser);
+  ASSERT_EQ(RoomFixture::only<network::Challenge>(answers).size(), 1u);
+  guess.set("cookie", wire::Value::string(RoomFixture::only<network::Challenge>(answers).front().cookie));
+  const std::vector<std::string> codes = {"WXYA", "WXYB", "WXYC", "WXYD", "WXYE", "WXYF", "WXYG", "WXYH", "WXYJ"};
+  for (const std::string& code : codes) {
+    guess.set("party", wire::Value::string(code));
+    fixture.send(guesser, text_of(guess));
+    fixture.pump();
+    EXPECT_EQ(error_of(RoomFixture::inbox(guesser)), "seat_unavailable") << code;
+  }
+  // The eleventh guess within the minute, even the right one, is met with silence.
+  for (const char* code : {"WXYK", "ABCD"}) {
+    guess.set("party", wire::Value::string(code));
+    fixture.send(guesser, text_of(guess));
+    fixture.pump();
+    EXPECT_TRUE(RoomFixture::inbox(guesser).empty()) << code;
+  }
+  // Another source (another address) with the right code still takes the seat.
+  const auto teammate = socket_on("127.0.0.2:0");
+  wire::Value mate = base_hello();
+  mate.set("seat", wire::Value::unsigned_integer(2));
+  mate.set("party", wire::Value::string("ABCD"));
+  std::vector<network::SeatEvent> events;
+  EXPECT_FALSE(token_of(join(fixture, teammate, mate, &events)).empty());
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].kind, network::SeatEvent::Kind::PilotJoined);
+}
+
+TEST(RoomAbuse, StrikesCountPerNetworkAndEndAfterTheSilence) {
+  network::StrikeTable table;
+  const network::Instant start = network::monotonic_now();
+  const auto a = v6("[2001:db8:1:2::1]:5000");
+  const auto same_net = v6("[2001:db8:1:2::ffff]:6000");
+  const auto other_net = v6("[2001:db8:1:3::1]:5000");
+  for (std::uint32_t i = 0; i + 1 < network::STRIKES_BEFORE_SILENCE; ++i) network::strike(table, a, start);
+  EXPECT_FALSE(network::silenced(table, a, start));
+  network::strike(table, same_net, start);
+  EXPECT_TRUE(network::silenced(table, a, start));
+  EXPECT_TRUE(network::silenced(table, same_net, start));
+  EXPECT_FALSE(network::silenced(table, other_net, start));
+  EXPECT_TRUE(network::silenced(table, a, network::add_seconds(start, 59.0)));
+  EXPECT_FALSE(network::silenced(table, a, network::add_seconds(start, 60.0)));
+  // A fresh minute counts from zero.
+  network::strike(table, a, network::add_seconds(start, 61.0));
+  EXPECT_FALSE(network::silenced(table, a, network::add_seconds(start, 61.0)));
+}
+
+TEST(RoomAbuse, AFullStrikeTableMakesNewcomersShareOneRecord) {
+  network::StrikeTable table;
+  const network::Instant now = network::monotonic_now();
+  for (std::size_t i = 0; i < network::STRIKE_SOURCES; ++i) {
+    const std::string text = "10." + std::to_string(i >> 16 & 0xFF) + "." + std::to_string(i >> 8 & 0xFF) + "." +
+                             std::to_string(i & 0xFF) + ":1";
+    network::strike(table, v6(text), now);
+  }
+  ASSERT_EQ(table.sources.size(), network::STRIKE_SOURCES);
+  for (std::uint32_t i = 0; i < network::STRIKES_BEFORE_SILENCE; ++i) {
+    network::strike(table, v6("192.168.0." + std::to_string(i) + ":1"), now);
+  }
+  EXPECT_EQ(table.sources.size(), network::STRIKE_SOURCES);
+  EXPECT_TRUE(network::silenced(table, v6("192.168.1.1:1"), now));
+  EXPECT_FALSE(network::silenced(table, v6("10.0.0.1:1"), now));
 }
 
 }  // namespace
