@@ -1,19 +1,33 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
 
-// An unbounded channel between one room loop and one worker thread. The loop never waits on it; the
-// worker blocks for its next request. Either side closing it ends the worker.
+// A channel between one room loop and one worker thread. The loop never waits on it; the worker blocks
+// for its next request. Either side closing it ends the worker. A capacity bounds what may wait.
 namespace network {
 
 template <class T>
 class Channel {
  public:
+  Channel() = default;
+  explicit Channel(std::size_t capacity) : capacity_(capacity) {}
+
+  // Queues the value; false (and nothing queued) when the channel is full or closed.
+  bool try_send(T value) {
+    {
+      const std::lock_guard lock(mutex_);
+      if (closed_ || queue_.size() >= capacity_) return false;
+      queue_.push_back(std::move(value));
+    }
+    ready_.notify_one();
+    return true;
+  }
   void send(T value) {
     {
       const std::lock_guard lock(mutex_);
@@ -55,6 +69,7 @@ class Channel {
   std::condition_variable ready_;
   std::deque<T> queue_;
   bool closed_ = false;
+  std::size_t capacity_ = SIZE_MAX;
 };
 
 }  // namespace network

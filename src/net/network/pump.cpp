@@ -20,7 +20,10 @@ constexpr float CHAT_RATE = 1.0f;
 constexpr float CHAT_BURST = 4.0f;
 constexpr float STATUS_RATE = 20.0f;
 constexpr float STATUS_BURST = 40.0f;
-constexpr double REGISTRY_TIMEOUT_SECONDS = 1.5;
+// A check mark still open after this long is forgotten; the worker's longest check is well below it.
+constexpr double REGISTRY_CHECK_STALE_SECONDS = 10.0;
+// Client addresses with a recent registry check; a full table (all recent) starts no new check.
+constexpr std::size_t CHECK_MARKS = 4096;
 constexpr double SILENCE_SECONDS = 10.0;
 constexpr double ADMISSION_SECONDS = 3.0;
 constexpr std::uint8_t FIGHTER_BUTTONS_LIMIT = 7;
@@ -100,14 +103,40 @@ void refuse(const Call& call, const Address& to, std::string_view code) {
 
 bool hex64(std::string_view text) { return registry::hex32(text).has_value(); }
 
-// Sends the registry check; false when the room has no worker or the channel is closed.
+// Whether the client address may start a registry check now: one at a time, and a pause between
+// checks, so a client changing its name in every Hello cannot make the room flood the registry.
+bool check_allowed(const RoomServer& room, const Address& address, const Instant& now) {
+  const auto mark = room.check_marks.find(address);
+  if (mark == room.check_marks.end()) return true;
+  const double since = seconds_between(mark->second.started, now);
+  // A worker always answers; a mark left open this long belongs to a worker that is gone.
+  if (mark->second.open && since < REGISTRY_CHECK_STALE_SECONDS) return false;
+  return since >= REGISTRY_CHECK_COOLDOWN_SECONDS;
+}
+
+// Whether the table of check marks has room for the address, after forgetting the marks that no
+// longer hold anything back.
+bool room_for_mark(RoomServer& room, const Address& address, const Instant& now) {
+  if (room.check_marks.size() < CHECK_MARKS || room.check_marks.contains(address)) return true;
+  std::erase_if(room.check_marks, [&](const auto& entry) {
+    const double since = seconds_between(entry.second.started, now);
+    return since >= REGISTRY_CHECK_STALE_SECONDS || (!entry.second.open && since >= REGISTRY_CHECK_COOLDOWN_SECONDS);
+  });
+  return room.check_marks.size() < CHECK_MARKS;
+}
+
+// Sends the registry check; false when the room has no worker, the address may not check now, or the
+// worker's queue is full or closed: the caller then answers as a registry time-out would.
 bool request_check(RoomServer& room, RoomPeer& peer, const Hello& hello, std::string_view name, const RoomRef& ref,
                    std::optional<std::string> claim, const Instant& now) {
-  if (!room.registry_auth || room.registry_auth->requests->closed()) return false;
+  if (!room.registry_auth || !check_allowed(room, peer.addr, now) || !room_for_mark(room, peer.addr, now)) {
+    return false;
+  }
   const std::uint64_t id = secure_random_u64();
-  AuthRequest request{id, std::string(name), hello.proof, hello.cookie, std::move(claim), hello.ticket,
-                      !hello.ticket.empty(), ref};
-  room.registry_auth->requests->send(std::move(request));
+  AuthRequest request{id,           peer.addr,    now,          std::string(name),     hello.proof,
+                      hello.cookie, std::move(claim), hello.ticket, !hello.ticket.empty(), ref};
+  if (!room.registry_auth->requests->try_send(std::move(request))) return false;
+  room.check_marks[peer.addr] = CheckMark{now, id};
   peer.account = Verifying{peer_identity(peer), now, id};
   return true;
 }
@@ -538,6 +567,10 @@ void take_verdicts(Call& call) {
   RoomServer& room = call.room;
   if (!room.registry_auth) return;
   for (const AuthVerdict& verdict : room.registry_auth->verdicts->drain()) {
+    if (const auto mark = room.check_marks.find(verdict.source);
+        mark != room.check_marks.end() && mark->second.open == verdict.id) {
+      mark->second.open.reset();
+    }
     for (std::size_t i = 0; i < room.peers.size(); ++i) {
       const auto* verifying = std::get_if<Verifying>(&room.peers[i].account);
       if (verifying != nullptr && verifying->request == verdict.id) {
@@ -553,7 +586,7 @@ void expire_checks(Call& call) {
   std::vector<std::size_t> late;
   for (std::size_t i = 0; i < room.peers.size(); ++i) {
     const auto* verifying = std::get_if<Verifying>(&room.peers[i].account);
-    if (verifying != nullptr && seconds_between(verifying->started, call.now) >= REGISTRY_TIMEOUT_SECONDS) late.push_back(i);
+    if (verifying != nullptr && seconds_between(verifying->started, call.now) >= REGISTRY_CHECK_SECONDS) late.push_back(i);
   }
   for (auto it = late.rbegin(); it != late.rend(); ++it) emit(call, check_ticket(room, *it, registry::VerifyOutcome{}));
 }

@@ -46,18 +46,22 @@ void run_registry_worker(registry::Registry settings, std::shared_ptr<Channel<Au
                          std::shared_ptr<Channel<AuthVerdict>> verdicts) {
   while (auto request = requests->receive()) {
     if (verdicts->closed()) return;
+    // The room has given up on a check that waited this long: asking the registry now only loads it.
+    if (seconds_between(request->queued, monotonic_now()) >= REGISTRY_CHECK_SECONDS) {
+      verdicts->send(AuthVerdict{request->id, request->source, registry::VerifyOutcome{}});
+      continue;
+    }
     const registry::Login login{request->proof, request->cookie, request->claim};
     const registry::HelloAsk hello{request->room.mode, request->room.room, request->room.tier, request->carries_ticket,
                                    request->room.rejoin};
-    verdicts->send(AuthVerdict{request->id, registry::verify_ticket(settings, request->name, login, hello,
-                                                                    request->ticket, VERIFY_TIMEOUT)});
+    verdicts->send(AuthVerdict{request->id, request->source,
+                               registry::verify_ticket(settings, request->name, login, hello, request->ticket,
+                                                       VERIFY_TIMEOUT)});
   }
 }
 
 std::optional<RegistryAuth> start_registry_auth(const registry::Registry& settings) {
-  RegistryAuth auth;
-  auth.requests = std::make_shared<Channel<AuthRequest>>();
-  auth.verdicts = std::make_shared<Channel<AuthVerdict>>();
+  RegistryAuth auth = registry_channels();
   try {
     std::thread worker(run_registry_worker, settings, auth.requests, auth.verdicts);
     pthread_setname_np(worker.native_handle(), "registry-auth");
@@ -73,6 +77,13 @@ std::optional<RegistryAuth> start_registry_auth(const registry::Registry& settin
 std::string_view warning_code(Warning warning) {
   static constexpr std::array<std::string_view, 3> CODES = {"name_taken", "bad_secret", "claim_needed"};
   return CODES[static_cast<std::size_t>(warning)];
+}
+
+RegistryAuth registry_channels() {
+  RegistryAuth auth;
+  auth.requests = std::make_shared<Channel<AuthRequest>>(REGISTRY_QUEUE);
+  auth.verdicts = std::make_shared<Channel<AuthVerdict>>();
+  return auth;
 }
 
 RegistryAuth::~RegistryAuth() {

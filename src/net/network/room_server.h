@@ -118,8 +118,18 @@ struct RoomRef {
   std::uint8_t tier = 0;
 };
 
+// A registry check is answered within this time or given up as failed (the pump's deadline); the
+// worker does not send a request that waited longer.
+inline constexpr double REGISTRY_CHECK_SECONDS = 1.5;
+// Checks waiting for the worker; a Hello that finds the queue full is answered as a time-out would be.
+inline constexpr std::size_t REGISTRY_QUEUE = 16;
+// Between two checks for one client address; one check at a time per address.
+inline constexpr double REGISTRY_CHECK_COOLDOWN_SECONDS = 3.0;
+
 struct AuthRequest {
   std::uint64_t id = 0;
+  Address source;
+  Instant queued{};
   std::string name;
   std::string proof;
   std::string cookie;
@@ -131,7 +141,14 @@ struct AuthRequest {
 
 struct AuthVerdict {
   std::uint64_t id = 0;
+  Address source;
   registry::VerifyOutcome outcome;
+};
+
+// The last registry check started for a client address; `open` until the worker answered it.
+struct CheckMark {
+  Instant started{};
+  std::optional<std::uint64_t> open;
 };
 
 // Both ends of the registry-auth worker; dropping it closes both channels, which ends the worker.
@@ -143,6 +160,8 @@ struct RegistryAuth {
   RegistryAuth(RegistryAuth&&) = default;
   RegistryAuth& operator=(RegistryAuth&&) = default;
 };
+// The two channels of a registry-auth worker, the requests bounded by REGISTRY_QUEUE.
+RegistryAuth registry_channels();
 
 struct RoomServer {
   UdpSocket socket;
@@ -173,6 +192,7 @@ struct RoomServer {
   // "seat_unavailable" answers per source: a party code guesser is silenced for a minute.
   StrikeTable seat_guesses;
   std::optional<RegistryAuth> registry_auth;
+  std::unordered_map<Address, CheckMark, AddressHash> check_marks;
   std::optional<std::string> spectator_secret;
   std::optional<lobby::SecretKey> lobby_key;
   std::optional<queue::Key> queue_key;

@@ -3,10 +3,13 @@
 #include <netinet/in.h>
 
 #include <chrono>
-#include <cstdio>
+#include <cmath>
 #include <set>
+#include <thread>
 
 #include "net/network/room_server.h"
+#include "net/registry/fake_registry.h"
+#include "net/registry/names.h"
 #include "room_fixture.h"
 
 // What one hostile client can do to a room through its pump, and what the room keeps for the others.
@@ -178,6 +181,151 @@ TEST(RoomAbuse, AFullStrikeTableMakesNewcomersShareOneRecord) {
   EXPECT_EQ(table.sources.size(), network::STRIKE_SOURCES);
   EXPECT_TRUE(network::silenced(table, v6("192.168.1.1:1"), now));
   EXPECT_FALSE(network::silenced(table, v6("10.0.0.1:1"), now));
+}
+
+// ----- the registry hand-off -----
+
+constexpr std::string_view SECRET = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
+
+std::map<std::string, std::string> unknown_then_claimed() {
+  return {{"/verify", FakeRegistry::reply(404, R"({"error":"unknown_name"})")},
+          {"/claim", FakeRegistry::reply(200, R"({"player":{"name":"Ace","points":0,"rung":0}})")}};
+}
+
+network::RoomEnvironment with_registry(const CountingRegistry& registry) {
+  network::RoomEnvironment environment;
+  environment.registry = registry::settings_from(registry.url(), "test-key");
+  return environment;
+}
+
+// A named Hello with a proof over the cookie and the claim of the secret.
+wire::Value named_hello(const std::string& name, const std::string& cookie) {
+  wire::Value hello = base_hello();
+  hello.set("name", wire::Value::string(name));
+  hello.set("cookie", wire::Value::string(cookie));
+  hello.set("proof", wire::Value::string(*registry::login_proof(SECRET, cookie)));
+  hello.set("claim", wire::Value::string(*registry::secret_claim(SECRET)));
+  return hello;
+}
+
+// Pumps until the room has answered the client with a Welcome, or `limit` passed.
+std::vector<network::WireMessage> pump_until_welcome(RoomFixture& fixture, const network::UdpSocket& client,
+                                                     std::chrono::milliseconds limit) {
+  std::vector<network::WireMessage> got;
+  const auto end = Clock::now() + limit;
+  while (Clock::now() < end && RoomFixture::only<network::Welcome>(got).empty()) {
+    fixture.pump();
+    for (auto& m : RoomFixture::inbox(client)) got.push_back(std::move(m));
+    std::this_thread::sleep_for(2ms);
+  }
+  return got;
+}
+
+// A seated client that changes its name in every Hello makes at most one registry check per cooldown.
+TEST(RoomAbuse, FreshNamesInEveryHelloDoNotFloodTheRegistry) {
+  CountingRegistry registry(unknown_then_claimed());
+  RoomFixture fixture(network::kind_config(network::KIND_UNRANKED, 1, 1), with_registry(registry));
+  const auto client = RoomFixture::client_socket();
+  fixture.send(client, text_of(base_hello()));
+  fixture.pump();
+  const auto challenge = RoomFixture::only<network::Challenge>(RoomFixture::inbox(client));
+  ASSERT_EQ(challenge.size(), 1u);
+  const std::string cookie = challenge.front().cookie;
+  fixture.send(client, text_of(named_hello("Ace", cookie)));
+  const auto welcomed = pump_until_welcome(fixture, client, 5s);
+  const std::string token = token_of(welcomed);
+  ASSERT_FALSE(token.empty());
+  ASSERT_EQ(registry.count("/verify"), 1);
+  fixture.send(client, network::write_wire_message(network::Ready{token}));
+
+  const auto started = Clock::now();
+  for (int i = 0; i < 250; ++i) {
+    wire::Value hello = named_hello("Fresh" + std::to_string(i), cookie);
+    hello.set("session", wire::Value::string(token));
+    fixture.send(client, text_of(hello));
+    fixture.pump();
+    RoomFixture::inbox(client);
+    std::this_thread::sleep_for(8ms);
+  }
+  // Let every check the room started finish.
+  for (const auto settle = Clock::now() + 3s; Clock::now() < settle;) {
+    fixture.pump();
+    RoomFixture::inbox(client);
+    std::this_thread::sleep_for(10ms);
+  }
+  const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+  const int allowed = 1 + static_cast<int>(std::ceil(seconds / network::REGISTRY_CHECK_COOLDOWN_SECONDS));
+  EXPECT_LE(registry.count("/verify"), allowed);
+  EXPECT_LE(registry.count("/claim"), allowed);
+  ASSERT_EQ(fixture.room.peers.size(), 1u);
+  EXPECT_EQ(fixture.room.peers[0].token, token);
+}
+
+// The worker answers a request that waited past the room's deadline as failed, without asking the
+// registry; a request in time is asked.
+TEST(RoomAbuse, WorkerDropsRequestsTheRoomHasGivenUpOn) {
+  CountingRegistry registry(unknown_then_claimed());
+  RoomFixture fixture(network::kind_config(network::KIND_UNRANKED, 1, 1), with_registry(registry));
+  ASSERT_TRUE(fixture.room.registry_auth);
+  auto& auth = *fixture.room.registry_auth;
+  const network::Instant now = network::monotonic_now();
+  network::AuthRequest stale;
+  stale.id = 7;
+  stale.name = "Ace";
+  stale.proof = std::string(64, 'a');
+  stale.cookie = "c";
+  stale.queued = network::add_seconds(now, -network::REGISTRY_CHECK_SECONDS);
+  network::AuthRequest fresh = stale;
+  fresh.id = 8;
+  fresh.queued = now;
+  ASSERT_TRUE(auth.requests->try_send(stale));
+  ASSERT_TRUE(auth.requests->try_send(fresh));
+  std::vector<network::AuthVerdict> verdicts;
+  for (const auto end = Clock::now() + 10s; Clock::now() < end && verdicts.size() < 2;) {
+    for (auto& v : auth.verdicts->drain()) verdicts.push_back(std::move(v));
+    std::this_thread::sleep_for(5ms);
+  }
+  ASSERT_EQ(verdicts.size(), 2u);
+  EXPECT_EQ(verdicts[0].id, 7u);
+  EXPECT_EQ(verdicts[0].outcome.verdict, registry::Verdict::Failed);
+  EXPECT_EQ(verdicts[1].id, 8u);
+  EXPECT_EQ(registry.count("/verify"), 1);
+}
+
+// With the worker's queue full, a named joiner is answered at once as if the registry had timed out.
+TEST(RoomAbuse, AFullCheckQueueAnswersAsATimeOut) {
+  CountingRegistry registry(unknown_then_claimed(), 2000ms);
+  RoomFixture fixture(network::kind_config(network::KIND_UNRANKED, 1, 1), with_registry(registry));
+  auto& requests = *fixture.room.registry_auth->requests;
+  network::AuthRequest filler;
+  filler.name = "Ace";
+  filler.proof = std::string(64, 'a');
+  filler.cookie = "c";
+  filler.queued = network::monotonic_now();
+  // The worker takes the first request and sits on the slow registry; then the queue is topped up.
+  ASSERT_TRUE(requests.try_send(filler));
+  for (const auto end = Clock::now() + 10s; Clock::now() < end && registry.count("/verify") == 0;) {
+    std::this_thread::sleep_for(2ms);
+  }
+  ASSERT_EQ(registry.count("/verify"), 1);
+  std::size_t queued = 0;
+  while (requests.try_send(filler)) ++queued;
+  EXPECT_EQ(queued, network::REGISTRY_QUEUE);
+
+  const auto client = RoomFixture::client_socket();
+  fixture.send(client, text_of(base_hello()));
+  fixture.pump();
+  const auto challenge = RoomFixture::only<network::Challenge>(RoomFixture::inbox(client));
+  ASSERT_EQ(challenge.size(), 1u);
+  std::vector<network::SeatEvent> events;
+  fixture.send(client, text_of(named_hello("Bea", challenge.front().cookie)));
+  events = fixture.pump();
+  const auto answer = RoomFixture::inbox(client);
+  ASSERT_EQ(RoomFixture::only<network::Welcome>(answer).size(), 1u);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].kind, network::SeatEvent::Kind::Joined);
+  ASSERT_EQ(fixture.room.peers.size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<network::Named>(fixture.room.peers[0].account));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -87,4 +88,57 @@ struct FakeRegistry {
     return "HTTP/1.1 " + std::to_string(status) + " X\r\nContent-Length: " + std::to_string(body.size()) +
            "\r\nConnection: close\r\n\r\n" + body;
   }
+};
+
+// A registry stand-in that takes any number of connections and answers each by its path ("/verify",
+// "/claim", ...) with a fixed reply, after `delay`; it counts the requests per path.
+struct CountingRegistry {
+  int listener = -1;
+  std::uint16_t port = 0;
+  std::map<std::string, std::string> replies;
+  std::chrono::milliseconds delay{0};
+  std::mutex mutex;
+  std::map<std::string, int> counts;
+  std::thread worker;
+
+  explicit CountingRegistry(std::map<std::string, std::string> by_path, std::chrono::milliseconds pause = {})
+      : replies(std::move(by_path)), delay(pause) {
+    listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(listener, 64);
+    socklen_t length = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    port = ntohs(address.sin_port);
+    worker = std::thread([this] {
+      for (;;) {
+        const int fd = ::accept(listener, nullptr, nullptr);
+        if (fd < 0) return;
+        const std::string request = FakeRegistry::read_request(fd);
+        const auto start = request.find(' ') + 1;
+        const std::string path = request.substr(start, request.find(' ', start) - start);
+        {
+          const std::lock_guard lock(mutex);
+          ++counts[path];
+        }
+        if (delay.count() > 0) std::this_thread::sleep_for(delay);
+        const auto reply = replies.find(path);
+        const std::string bytes = reply != replies.end() ? reply->second : FakeRegistry::reply(500, "{}");
+        ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        ::close(fd);
+      }
+    });
+  }
+  ~CountingRegistry() {
+    ::shutdown(listener, SHUT_RDWR);
+    worker.join();
+    ::close(listener);
+  }
+  int count(const std::string& path) {
+    const std::lock_guard lock(mutex);
+    return counts[path];
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port) + "/"; }
 };

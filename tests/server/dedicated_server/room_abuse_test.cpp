@@ -3,8 +3,12 @@
 #include <fcntl.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <thread>
 
+#include "net/registry/fake_registry.h"
+#include "net/registry/names.h"
 #include "process.h"
 #include "raw_client.h"
 
@@ -79,6 +83,54 @@ TEST(RoomAbuse, StalledLogReaderDoesNotStallTheRoom) {
   EXPECT_EQ(server.wait_exit(10s), 0);
   EXPECT_NE(server.out_text.find("Player 2 joined\nPlayer 2 left\nPlayer 2 joined\n"), std::string::npos);
   EXPECT_NE(server.out_text.find("Vantor dedicated server stopped\n"), std::string::npos);
+}
+
+constexpr std::string_view SECRET = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
+
+std::string named_hello(const std::string& name, const std::string& cookie, const std::string& session) {
+  return R"({"kind":"Hello","protocol":7,"supports_maps":true,"supports_human_drone":true,"qv":1,)"
+         R"("client":"0.7.12","name":")" + name + R"(","cookie":")" + cookie + R"(","session":")" + session +
+         R"(","proof":")" + *registry::login_proof(SECRET, cookie) + R"(","claim":")" +
+         *registry::secret_claim(SECRET) + R"("})";
+}
+
+// A seated client says Hello 250 times with a fresh name (and a valid proof) each time: the room
+// checks names with the registry at most once per cooldown, instead of once per Hello.
+TEST(RoomAbuse, FreshNamesDoNotFloodTheRegistry) {
+  CountingRegistry registry({{"/verify", FakeRegistry::reply(404, R"({"error":"unknown_name"})")},
+                             {"/claim", FakeRegistry::reply(200, R"({"player":{"name":"Ace","points":0,"rung":0}})")}});
+  ::setenv("REGISTRY_URL", registry.url().c_str(), 1);
+  ::setenv("REGISTRY_KEY", "test-key", 1);
+  const std::uint16_t port = free_port();
+  const std::string address = "127.0.0.1:" + std::to_string(port);
+  VantorProcess server({"--server", address});
+  ::unsetenv("REGISTRY_URL");
+  ::unsetenv("REGISTRY_KEY");
+  ASSERT_TRUE(server.wait_for_output("listening on " + address, 10s)) << server.err_text;
+
+  RawClient client(port);
+  ASSERT_TRUE(client.join());
+  client.say(network::Ready{client.token});
+  const auto started = Clock::now();
+  for (int i = 0; i < 250; ++i) {
+    client.say_text(named_hello("Fresh" + std::to_string(i), client.cookie, client.token));
+    client.listen(8ms);
+  }
+  client.listen(3000ms);  // every check the room started has finished by now
+  const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+  const int allowed = 1 + static_cast<int>(std::ceil(seconds / 3.0));
+  EXPECT_GE(registry.count("/verify"), 1);
+  EXPECT_LE(registry.count("/verify"), allowed);
+  EXPECT_LE(registry.count("/claim"), allowed);
+
+  // The client is still seated under its session.
+  client.say_text(R"({"kind":"Hello","protocol":7,"supports_maps":true,"qv":1,"client":"0.7.12","cookie":")" +
+                  client.cookie + R"(","session":")" + client.token + R"("})");
+  const auto welcome = client.await<network::Welcome>(2000ms);
+  ASSERT_TRUE(welcome);
+  EXPECT_EQ(welcome->token, client.token);
+  ::kill(server.pid, SIGTERM);
+  EXPECT_EQ(server.wait_exit(10s), 0);
 }
 
 }  // namespace
