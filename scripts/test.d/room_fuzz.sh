@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Fuzzes the duel room's datagram handling: builds tools/fuzz_room with clang (address and undefined
-# behaviour sanitizers) in <build>/fuzz_room and runs it for VANTOR_FUZZ_SECONDS (30) seconds on seeds of
+# Fuzzes the rooms' datagram handling (a two-against-two ladder room and the --human-drone room): builds
+# tools/fuzz_room with clang (address and undefined behaviour sanitizers) in <build>/fuzz_room and runs it for VANTOR_FUZZ_SECONDS (30) seconds on seeds of
 # real messages. Any crash, sanitizer report or broken room invariant fails.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -29,6 +29,7 @@ for message in \
   "{\"kind\":\"Ready\",\"token\":\"$token1\"}" \
   "{\"kind\":\"Goodbye\",\"token\":\"$token1\"}"; do
   printf '\x00%s' "$message" > "$seeds/seed$i"
+  printf '\x03%s' "$message" > "$seeds/four_seat_seed$i"  # the same sender, the --human-drone room
   i=$((i + 1))
 done
 printf '\x02{"kind":"Status","nonce":7,"pad":"%0230d"}' 0 | tr 0 ' ' > "$seeds/status"

@@ -1,6 +1,7 @@
-// The duel room's handling of one datagram, from any of three senders. Two of them are seated clients
-// with known session tokens, so in-session messages reach their handlers; the room must survive every
-// input and keep its own invariants.
+// The room server's handling of one datagram, from any of three senders, in a two-against-two ladder room
+// or in the four-seat room of "--human-drone" (chosen by the first byte). Two senders are seated clients
+// with known session tokens, so in-session messages reach their handlers; the rooms must survive every
+// input and keep their own invariants.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -16,17 +17,25 @@ constexpr std::size_t SENDERS = 3;
   std::abort();
 }
 
-network::RoomServer make_room() {
+network::RoomServer make_room(bool human_drone) {
   auto socket = network::open_udp("127.0.0.1:0");
   if (!network::ok(socket)) broken("no loopback socket");
   network::set_non_blocking(std::get<0>(socket));
   network::RoomEnvironment environment;
   environment.spectator_secret = "watch";
   environment.queue_secret = std::string(64, 'a');
-  auto room = network::new_room_with(std::get<0>(std::move(socket)), MapId::Courtyard,
-                                     network::kind_config(network::KIND_2V2, 2, 1), environment);
+  const network::KindConfig kind = human_drone ? network::kind_config(network::KIND_UNRANKED, 0, 0)
+                                               : network::kind_config(network::KIND_2V2, 2, 1);
+  auto room = network::new_room_with(std::get<0>(std::move(socket)), MapId::Courtyard, kind, environment);
   if (!network::ok(room)) broken("room not built");
-  return std::get<0>(std::move(room));
+  network::RoomServer built = std::get<0>(std::move(room));
+  if (human_drone) {
+    // As network::bind_2v2_room sets up the room off the ladder.
+    built.four_seat = true;
+    built.upper_floor = false;
+    built.tier = 0;
+  }
+  return built;
 }
 
 network::Address sender(std::size_t i) {
@@ -51,10 +60,13 @@ void seat_known_clients(network::RoomServer& room) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static network::RoomServer room = make_room();
+  static network::RoomServer rooms[2] = {make_room(false), make_room(true)};
   static std::uint64_t runs = 0;
-  if (runs++ % 64 == 0) seat_known_clients(room);
+  if (runs++ % 64 == 0) {
+    for (auto& r : rooms) seat_known_clients(r);
+  }
   if (size == 0) return 0;
+  network::RoomServer& room = rooms[(data[0] / SENDERS) % 2];
   const network::Address from = sender(data[0] % SENDERS);
   const std::string_view datagram(reinterpret_cast<const char*>(data) + 1, size - 1);
   for (const network::SeatEvent& event : network::pump_datagram(room, datagram, from)) {
