@@ -9,10 +9,17 @@
 #include <glm/common.hpp>
 
 namespace platform {
+
+std::mutex& sdl_init_lock() {
+  static std::mutex lock;
+  return lock;
+}
+
 namespace {
 
 bool start_layers(std::string& error) {
   constexpr Uint32 kLayers = SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER;
+  const std::lock_guard lock(sdl_init_lock());
   if (SDL_WasInit(kLayers) == kLayers) return true;
   if (SDL_InitSubSystem(kLayers) != 0) {
     error = std::string("window: cannot start video: ") + SDL_GetError();

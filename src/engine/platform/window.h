@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -14,6 +15,9 @@ struct SDL_Window;
 struct _SDL_GameController;
 
 namespace platform {
+
+// Held while SDL subsystems start: the window's and the audio thread's start-up share it.
+std::mutex& sdl_init_lock();
 
 enum class WindowMode : std::uint8_t { Windowed, BorderlessFullscreen, Fullscreen };
 enum class PresentMode : std::uint8_t { AutoVsync, AutoNoVsync };
