@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Fuzzes the rooms' datagram handling (a two-against-two ladder room and the --human-drone room): builds
-# tools/fuzz_room with clang (address and undefined behaviour sanitizers) in <build>/fuzz_room and runs it for VANTOR_FUZZ_SECONDS (30) seconds on seeds of
+# Fuzzes the rooms' datagram handling (a two-against-two ladder room and the --human-drone room), past the
+# cookie check and into the registry hand-off: builds tools/fuzz_room with clang (address and undefined
+# behaviour sanitizers) in <build>/fuzz_room and runs it for VANTOR_FUZZ_SECONDS (30) seconds on seeds of
 # real messages. Any crash, sanitizer report or broken room invariant fails.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -33,6 +34,15 @@ for message in \
   i=$((i + 1))
 done
 printf '\x02{"kind":"Status","nonce":7,"pad":"%0230d"}' 0 | tr 0 ' ' > "$seeds/status"
+# Past the cookie check: the harness writes the sender's cookie (and spectator key) in at the marks, and
+# answers the registry checks itself with the verdict the first byte picks (byte / 6; byte / 3 mod 2 is the room).
+proof=0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef
+hello='"kind":"Hello","protocol":7,"supports_maps":true,"supports_human_drone":true,"qv":1,"client":"0.7.12","cookie":"$cookie$"'
+printf '\x02{%s,"name":"Ace","proof":"%s","claim":"%s","ticket":"t1","seat":0}' "$hello" "$proof" "$proof" > "$seeds/named"
+printf '\x05{%s,"name":"Ace","proof":"%s","rejoin":true,"seat":5,"party":"ABCD"}' "$hello" "$proof" > "$seeds/pilot"
+printf '\x00{%s,"name":"Bea","proof":"%s","session":"%s","ticket":"t2"}' "$hello" "$proof" "$token0" > "$seeds/rename"
+printf '\x0b{%s,"spectator_key":"$spectator$"}' "$hello" > "$seeds/spectator"
+printf '\x0e{%s,"name":"Cid","proof":"%s","ticket":"t3","seat":1}' "$hello" "$proof" > "$seeds/refused"
 
 # The deathmatch and hunt rooms' pass, run beside the duel room's.
 dm_seeds="$out/dm_seeds"
