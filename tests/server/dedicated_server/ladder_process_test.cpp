@@ -51,3 +51,58 @@ TEST(LadderProcess, HumanDroneRefusedOnLadderPorts) {
 }
 
 }  // namespace
+
+#include <cstdlib>
+
+#include "net/registry/fake_registry.h"
+
+namespace {
+
+// A payload room on floor 3 (placed by "--seat crossload:3") verifies its lone player's ticket with the
+// registry, and after LADDER_PARK_SECONDS=1 parks them: the player gets "parked" with the fresh ticket.
+TEST(LadderProcess, LonePayloadPlayerIsParked) {
+  FakeRegistry fake({{FakeRegistry::reply(200, R"({"player":{"name":"Ann","points":5,"rung":2}})")},
+                     {FakeRegistry::reply(200, R"({"ticket":"fresh-ticket"})")}});
+  ::setenv("REGISTRY_URL", ("http://127.0.0.1:" + std::to_string(fake.port) + "/").c_str(), 1);
+  ::setenv("REGISTRY_KEY", "test-key", 1);
+  ::setenv("LADDER_PARK_SECONDS", "1", 1);
+  const std::uint16_t port = free_port();
+  VantorProcess server({"--server", "127.0.0.1:" + std::to_string(port), "--seat", "crossload:3"});
+  for (const char* name : {"REGISTRY_URL", "REGISTRY_KEY", "LADDER_PARK_SECONDS"}) ::unsetenv(name);
+  ASSERT_TRUE(server.wait_for_output("Arena: VALLEY (valley)", 10s)) << server.out_text << server.err_text;
+
+  RawClient player(port);
+  const std::string hello_tail = R"(,"name":"Ann","proof":")" + std::string(64, 'a') + R"(","ticket":"old-ticket"})";
+  auto hello = [&](const std::string& cookie) {
+    std::string text = player.hello(cookie);
+    text.pop_back();
+    return text + hello_tail;
+  };
+  player.say_text(hello(""));
+  const auto challenge = player.await<network::Challenge>(2000ms);
+  ASSERT_TRUE(challenge);
+  player.say_text(hello(challenge->cookie));
+  const auto welcome = player.await<network::Welcome>(5000ms);
+  ASSERT_TRUE(welcome);
+  EXPECT_EQ(welcome->name, "Ann");
+  player.say(network::Ready{welcome->token});
+  std::optional<network::Advance> parked;
+  const auto end = std::chrono::steady_clock::now() + 10s;
+  while (!parked && std::chrono::steady_clock::now() < end) {
+    for (auto& message : player.listen(50ms)) {
+      if (auto* advance = std::get_if<network::Advance>(&message); advance && advance->outcome == "parked") {
+        parked = *advance;
+      }
+    }
+  }
+  ASSERT_TRUE(parked) << server.err_text;
+  EXPECT_EQ(parked->ticket, "fresh-ticket");
+  EXPECT_EQ(parked->tier, 2);
+  const auto requests = fake.taken(2, 1s);
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].rfind("POST /verify ", 0), 0u);
+  EXPECT_EQ(requests[1].rfind("POST /park ", 0), 0u);
+  EXPECT_NE(requests[1].find(R"("ticket":"old-ticket")"), std::string::npos);
+}
+
+}  // namespace
