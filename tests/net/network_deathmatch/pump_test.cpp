@@ -6,6 +6,7 @@
 
 #include "net/network/cookies.h"
 #include "net/network_deathmatch/pump.h"
+#include "net/network_deathmatch/sending.h"
 #include "proto/network_deathmatch/messages.h"
 
 namespace network_deathmatch {
@@ -176,6 +177,35 @@ TEST(DeathmatchPump, GoodbyeNeedsTheTokenAndStatusNeedsTheFullPad) {
   ASSERT_EQ(room.replies.size(), 1u);
   EXPECT_EQ(room.replies[0],
             R"({"kind":"StatusReply","nonce":9,"protocol":8,"players":0,"capacity":32,"map":"grand_courtyard","mode":"deathmatch"})");
+}
+
+TEST(DeathmatchPump, AHuntRoomHoldsEightAndSaysSo) {
+  Room room(true);
+  room.server.peers.resize(HUNT_CAPACITY);
+  room.pass({room.hello("0.7.12", true, true)});
+  ASSERT_EQ(room.replies.size(), 1u);
+  EXPECT_NE(room.replies[0].find("room_full"), std::string::npos);
+
+  Room open(true);
+  open.pass({open.hello("0.7.12", true, true)});
+  ASSERT_EQ(open.replies.size(), 1u);
+  EXPECT_NE(open.replies[0].find(R"("deathmatch":true,"hunt":true,"id":0)"), std::string::npos) << open.replies[0];
+  open.replies.clear();
+  const std::string probe = write_dm_message(network::Status{1, ""});
+  open.pass({write_dm_message(network::Status{1, std::string(300 - probe.size(), 'p')})});
+  ASSERT_EQ(open.replies.size(), 1u);
+  EXPECT_NE(open.replies[0].find(R"("protocol":9,"players":1,"capacity":8)"), std::string::npos) << open.replies[0];
+  EXPECT_NE(open.replies[0].find(R"("mode":"hunt")"), std::string::npos);
+}
+
+TEST(DeathmatchSending, NothingLongerThanAReaderTakesLeaves) {
+  Room room;
+  for (const std::size_t length : {std::size_t{16383}, std::size_t{16384}}) {
+    room.replies.clear();
+    network_deathmatch::send_text(room.server.socket.socket, room.client_address, std::string(length, ' '));
+    room.collect();
+    EXPECT_EQ(room.replies.size(), length <= 16383 ? 1u : 0u) << length;
+  }
 }
 
 TEST(DeathmatchPump, GarbageAndOversizedDatagramsAreDropped) {
