@@ -1,7 +1,6 @@
 #include "client/sound/reverb.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
 namespace sound::reverb {
@@ -117,14 +116,16 @@ std::array<float, 2> step(Reverb& r) {
   }
 
   r.predelay_line[r.write] = std::isfinite(x) ? x : 0.0f;
-  float y = r.predelay_line[(r.write + PREDELAY_LINE - r.predelay_samples) % PREDELAY_LINE];
-  r.write = (r.write + 1) % PREDELAY_LINE;
+  std::size_t read = r.write + PREDELAY_LINE - r.predelay_samples;
+  if (read >= PREDELAY_LINE) read -= PREDELAY_LINE;
+  float y = r.predelay_line[read];
+  if (++r.write == PREDELAY_LINE) r.write = 0;
 
   for (std::size_t s = 0; s < 4; ++s) {
     float& cell = r.allpass[s][r.allpass_index[s]];
     const float out = cell - ALLPASS_GAIN * y;
     cell = y + ALLPASS_GAIN * out;
-    r.allpass_index[s] = (r.allpass_index[s] + 1) % ALLPASS_LENGTHS[s];
+    if (++r.allpass_index[s] == ALLPASS_LENGTHS[s]) r.allpass_index[s] = 0;
     y = out;
   }
   const float u = y;
@@ -135,13 +136,21 @@ std::array<float, 2> step(Reverb& r) {
     r.damp_state[k] += (d[k] - r.damp_state[k]) * r.damping_coefficient;
     b[k] = r.feedback[k] * r.damp_state[k];
   }
+  // The Hadamard product H b in natural order, as three butterfly stages.
+  for (std::size_t half = 1; half < 8; half *= 2) {
+    for (std::size_t i = 0; i < 8; i += 2 * half) {
+      for (std::size_t j = i; j < i + half; ++j) {
+        const float p = b[j], q = b[j + half];
+        b[j] = p + q;
+        b[j + half] = p - q;
+      }
+    }
+  }
   for (std::size_t k = 0; k < 8; ++k) {
-    float h = 0.0f;
-    for (std::size_t j = 0; j < 8; ++j) h += (std::popcount(k & j) & 1) ? -b[j] : b[j];
-    float v = MIX * h + INPUT_SIGNS[k] * u;
+    float v = MIX * b[k] + INPUT_SIGNS[k] * u;
     if (std::fabs(v) < 1e-20f) v = 0.0f;
     r.lines[k][r.line_index[k]] = v;
-    r.line_index[k] = (r.line_index[k] + 1) % LINE_LENGTHS[k];
+    if (++r.line_index[k] == LINE_LENGTHS[k]) r.line_index[k] = 0;
   }
   const float wet = MIX * r.current.wet;
   return {wet * (d[0] + d[1] - d[2] - d[3] + d[4] + d[5] - d[6] - d[7]),

@@ -26,14 +26,19 @@ std::uint32_t lcg(std::uint32_t x) { return x * 1664525u + 1013904223u; }
 
 float read_loop(const Buffer& loop, double& pos, double step) {
   if (loop.empty()) {
-    pos = std::fmod(pos + step, 1.0);
+    pos += step;
+    if (pos >= 1.0) pos = std::fmod(pos, 1.0);
     return 0.0f;
   }
-  const double length = static_cast<double>(loop.size());
-  const std::size_t i = static_cast<std::size_t>(pos) % loop.size();
+  const std::size_t size = loop.size();
+  std::size_t i = static_cast<std::size_t>(pos);
+  if (i >= size) i %= size;
+  const std::size_t next = i + 1 == size ? 0 : i + 1;
   const float frac = static_cast<float>(pos - std::floor(pos));
-  const float a = loop[i] + (loop[(i + 1) % loop.size()] - loop[i]) * frac;
-  pos = std::fmod(pos + step, length);
+  const float a = loop[i] + (loop[next] - loop[i]) * frac;
+  pos += step;
+  const double length = static_cast<double>(size);
+  if (pos >= length) pos = std::fmod(pos, length);
   return a;
 }
 
@@ -176,6 +181,15 @@ StereoFrame DroneSource::frame() {
 
 StereoFrame mix_layers(LayerMix& mix, const std::array<BedLayer, 4>& targets, std::uint32_t generation, float gain,
                        const Buffer& bed_loop_4, const Buffer& emitter) {
+  const std::array<std::size_t, 2> lengths{bed_loop_4.size(), emitter.size()};
+  if (lengths != mix.lengths) {
+    mix.lengths = lengths;
+    for (std::size_t i = 0; i < 4; ++i) {
+      for (std::size_t w = 0; w < 2; ++w) {
+        mix.positions[i][w] = lengths[w] ? static_cast<std::size_t>((LAYER_OFFSETS[i] + mix.frame) % lengths[w]) : 0;
+      }
+    }
+  }
   bool fresh;
   if (generation == mix.last_generation) {
     if (mix.unchanged < UINT32_MAX) ++mix.unchanged;
@@ -204,17 +218,32 @@ StereoFrame mix_layers(LayerMix& mix, const std::array<BedLayer, 4>& targets, st
     const Buffer& loop = s.loop == 0 ? bed_loop_4 : emitter;
     if (loop.empty()) continue;
     const float weight = s.loop == 0 ? 6.0f : 0.6f;
-    const float x = loop[(LAYER_OFFSETS[i] + mix.frame) % loop.size()];
-    const float c = 1.0f - std::exp(-TWO_PI * s.cutoff / SAMPLE_RATE);
+    const float x = loop[mix.positions[i][s.loop == 0 ? 0 : 1]];
+    // The coefficient follows the smoothed cutoff; recomputed once it has moved by a tenth of a hertz.
+    if (std::fabs(s.cutoff - s.coefficient_cutoff) > 0.1f) {
+      s.coefficient_cutoff = s.cutoff;
+      s.coefficient = 1.0f - std::exp(-TWO_PI * s.cutoff / SAMPLE_RATE);
+    }
+    const float c = s.coefficient;
     s.f1 += (x - s.f1) * c;
     s.f2 += (s.f1 - s.f2) * c;
     s.f3 += (s.f2 - s.f3) * 0.28961062f;
     const float v = s.f3 + (s.f2 - s.f3) * (1.0f - 0.6f * s.muffle);
-    const float theta = (s.pan + 1.0f) * PI / 4.0f;
-    left += std::cos(theta) * v * weight * s.level;
-    right += std::sin(theta) * v * weight * s.level;
+    if (s.pan != s.gains_pan) {
+      s.gains_pan = s.pan;
+      const float theta = (s.pan + 1.0f) * PI / 4.0f;
+      s.gain_left = std::cos(theta);
+      s.gain_right = std::sin(theta);
+    }
+    left += s.gain_left * v * weight * s.level;
+    right += s.gain_right * v * weight * s.level;
   }
   ++mix.frame;
+  for (auto& p : mix.positions) {
+    for (std::size_t w = 0; w < 2; ++w) {
+      if (lengths[w] && ++p[w] == lengths[w]) p[w] = 0;
+    }
+  }
   return {clamp_out(left * 0.121f * gain, 0.5f), clamp_out(right * 0.121f * gain, 0.5f)};
 }
 
@@ -356,11 +385,23 @@ StereoFrame BedSource::frame() {
 
     float left = 0.0f, right = 0.0f;
     const auto& l = *loops;
+    const std::size_t shared_length = l[0].size();
+    const bool same_length = shared_length > 0 && std::all_of(l.begin(), l.end(), [&](const Buffer& b) { return b.size() == shared_length; });
     for (std::size_t k = 0; k < 4; ++k) {
       const std::uint64_t m = n + CHANNEL_OFFSETS[k];
-      const float l0 = at(l[0], m), l1 = at(l[1], m);
+      float l0, l1, l2, l3, l4;
+      if (same_length) {
+        if (channel_length != shared_length) {
+          channel_length = shared_length;
+          for (std::size_t c = 0; c < 4; ++c) channel_pos[c] = static_cast<std::size_t>((n + CHANNEL_OFFSETS[c]) % shared_length);
+        }
+        const std::size_t i = channel_pos[k];
+        l0 = l[0][i], l1 = l[1][i], l2 = l[2][i], l3 = l[3][i], l4 = l[4][i];
+      } else {
+        l0 = at(l[0], m), l1 = at(l[1], m), l2 = at(l[2], m), l3 = at(l[3], m), l4 = at(l[4], m);
+      }
       const float mixed = l0 + (l1 - l0) * w_alt;
-      float c = mixed + at(l[2], m) * w2 + at(l[3], m) * w3 + at(l[4], m) * w4;
+      float c = mixed + l2 * w2 + l3 * w3 + l4 * w4;
       if (k == 0) base = mixed;
       if (swell_amount != 0.0f) {
         c += swell_amount * (1.3f * std::max(0.0f, std::cos(static_cast<float>(k) * HALF_PI - swell_angle)) + 0.3f);
@@ -375,6 +416,11 @@ StereoFrame BedSource::frame() {
     bed = {clamp_out(G * (event_out.left + left), 0.36f), clamp_out(G * (event_out.right + right), 0.36f)};
   }
   ++n;
+  if (channel_length) {
+    for (std::size_t& p : channel_pos) {
+      if (++p == channel_length) p = 0;
+    }
+  }
 
   const float layer_gain = (1.0f - 0.6f * smoothed_duck) * (std::isfinite(master) ? std::clamp(master, 0.0f, 1.0f) : 0.0f);
   const StereoFrame layer = mix_layers(layers, layer_targets, beds_generation, layer_gain, (*loops)[4], *emitter);

@@ -64,10 +64,15 @@ struct LayerState {
   float level = 0, pan = 0, cutoff = 20000, muffle = 0;
   float f1 = 0, f2 = 0, f3 = 0;
   std::uint8_t loop = 0;
+  float coefficient_cutoff = -1.0f, coefficient = 0.0f;
+  float gains_pan = 2.0f, gain_left = 0.0f, gain_right = 0.0f;  // cos and sin of the pan angle, cached
 };
 struct LayerMix {
   std::array<LayerState, 4> states{};
   std::uint64_t frame = 0;
+  // (offset + frame) modulo each loop's length, kept by increments: [layer][0 bed loop L4, 1 emitter loop].
+  std::array<std::array<std::size_t, 2>, 4> positions{};
+  std::array<std::size_t, 2> lengths{};
   std::uint32_t last_generation = 0;
   std::uint32_t unchanged = UINT32_MAX;  // silent until the generation first changes
 };
@@ -88,6 +93,8 @@ struct BedSource {
   reverb::Room room;
   std::array<float, 16> gains{}, gain_targets{};
   std::array<float, 4> lp{};
+  std::array<std::size_t, 4> channel_pos{};  // (n + offset) modulo the loops' shared length
+  std::size_t channel_length = 0;
   float w_alt = 0, w2 = 0, w3 = 0, w4 = 0;
   float base = 0;
   int event = -1;  // -1 none, 0 sweep, 1 swell

@@ -240,42 +240,49 @@ void render_into(const std::vector<float>& x, const Placement& placement, std::v
     }
     return;
   }
-  std::vector<float> y = x;
-  if (cutoff < 20000.0f) {
-    const float a = 1.0f - std::exp(-2.0f * PI * cutoff / RATE);
-    float prev = 0.0f;
-    for (std::size_t k = 0; k < n; ++k) prev = y[k] = prev + a * (x[k] - prev);
-  }
-  if (behind > 0.0f) {
-    float z = 0.0f;
-    for (std::size_t k = 0; k < n; ++k) {
-      z += 0.2896106f * (y[k] - z);
-      y[k] = z + (y[k] - z) * (1.0f - 0.6f * behind);
+  // Working buffers of the rendering thread, kept between voices.
+  thread_local std::vector<float> y, f;
+  y.resize(n);
+  f.resize(n);
+  // The three one-pole filters in one pass: each is a serial chain, and run side by side they overlap.
+  const bool dull = cutoff < 20000.0f, muffled = behind > 0.0f, shadowed = far_cutoff < 20000.0f;
+  const float a = dull ? 1.0f - std::exp(-2.0f * PI * cutoff / RATE) : 0.0f;
+  const float af = shadowed ? 1.0f - std::exp(-2.0f * PI * far_cutoff / RATE) : 0.0f;
+  const float keep = 1.0f - 0.6f * behind;
+  float low = 0.0f, z = 0.0f, far_low = 0.0f;
+  for (std::size_t k = 0; k < n; ++k) {
+    float v = x[k];
+    if (dull) v = low = low + a * (v - low);
+    if (muffled) {
+      z += 0.2896106f * (v - z);
+      v = z + (v - z) * keep;
     }
-  }
-  std::vector<float> f = y;
-  if (far_cutoff < 20000.0f) {
-    const float a = 1.0f - std::exp(-2.0f * PI * far_cutoff / RATE);
-    float prev = 0.0f;
-    for (std::size_t k = 0; k < n; ++k) prev = f[k] = prev + a * (y[k] - prev);
+    y[k] = v;
+    f[k] = shadowed ? (far_low = far_low + af * (v - far_low)) : v;
   }
   const float lag = std::fabs(ear) * RATE;
   const auto extra = static_cast<std::size_t>(std::ceil(lag));
   const bool right_near = ear > 0.0f || (ear == 0.0f && pan > 0.0f);
-  const auto at = [&](std::ptrdiff_t i) {
-    return i >= 0 && static_cast<std::size_t>(i) < n ? f[static_cast<std::size_t>(i)] : 0.0f;
-  };
+  // Frame k of the far ear reads f at k - lag: index k - whole, weight `frac` on the next sample.
+  const float whole_f = std::floor(-lag);
+  const auto shift = static_cast<std::ptrdiff_t>(whole_f);
+  const float frac = -lag - whole_f;
+  const auto at = [&](std::ptrdiff_t i) { return i >= 0 && i < static_cast<std::ptrdiff_t>(n) ? f[static_cast<std::size_t>(i)] : 0.0f; };
   out.resize(2 * (n + extra));
-  for (std::size_t k = 0; k < n + extra; ++k) {
-    const float near = k < n ? y[k] : 0.0f;
+  float* near_out = out.data() + (right_near ? 1 : 0);
+  float* far_out = out.data() + (right_near ? 0 : 1);
+  const float near_gain = right_near ? gr : gl, far_gain = right_near ? gl : gr;
+  const std::size_t total = n + extra;
+  for (std::size_t k = 0; k < total; ++k) near_out[2 * k] = (k < n ? y[k] : 0.0f) * near_gain;
+  for (std::size_t k = 0; k < total; ++k) {
     const float t = static_cast<float>(k) - lag;
-    float far = 0.0f;
-    if (t >= 0.0f) {
-      const auto i = static_cast<std::ptrdiff_t>(std::floor(t));
-      far = at(i) + (at(i + 1) - at(i)) * (t - static_cast<float>(i));
+    if (t < 0.0f) {
+      far_out[2 * k] = 0.0f;
+      continue;
     }
-    out[2 * k] = (right_near ? far : near) * gl;
-    out[2 * k + 1] = (right_near ? near : far) * gr;
+    const std::ptrdiff_t i = static_cast<std::ptrdiff_t>(k) + shift;
+    const float a = at(i);
+    far_out[2 * k] = (a + (at(i + 1) - a) * frac) * far_gain;
   }
 }
 

@@ -1,6 +1,9 @@
 // The output callback's rule: no allocation and no lock inside mix, while the audio thread hands over
 // voices, reverb sends and players and the frame changes every shared value.
 
+// The replaced global allocation functions pair malloc with free on purpose.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
