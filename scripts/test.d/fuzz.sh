@@ -8,7 +8,7 @@ build=${1:-build-test}
 [[ "$build" == /* ]] || build="$root/$build"
 out="$build/fuzz"
 seconds=${VANTOR_FUZZ_SECONDS:-30}
-targets=(game_message room_message lobby json)
+targets=(game_message room_message lobby json matchmaker)
 
 cmake -S "$root/tools/fuzz" -B "$out" -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
 cmake --build "$out" -j 8 > "$out/build.log" 2>&1 || { tail -40 "$out/build.log"; exit 1; }

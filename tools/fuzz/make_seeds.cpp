@@ -174,6 +174,19 @@ std::vector<std::string> lobby_messages() {
   return texts;
 }
 
+std::vector<std::string> matchmaker_messages() {
+  return {
+      R"({"kind":"QueueJoin","proof":"p","name":"Ace01","lines":[["duel",1],["duel",2]]})",
+      R"({"kind":"QueueJoin","proof":"p","nonce":"@cookie@","name":"Ace01","lines":[["duel",1]]})",
+      R"({"kind":"QueueJoin","proof":"p","nonce":"@cookie@","name":"Pil01","party":"K2MX","role":"pilot","lines":[["2v2",2]]})",
+      R"({"kind":"QueueJoin","proof":"p","nonce":"@cookie@","name":"Sni01","party":"K2MX","lines":[["2v2",2]],"entry":"0123456789abcdef"})",
+      R"({"kind":"RoomBeat","port":7777,"mode":"duel","tier":1,"boot":"b1","phase":"waiting","seats":["a"],"used":["0123456789abcdef"]})",
+      R"({"kind":"RoomBeat","port":7823,"mode":"2v2","tier":2,"boot":"b2","phase":"waiting","seats":[]})",
+      R"({"kind":"QueueLeave","entry":"0123456789abcdef"})",
+      R"({"kind":"QueueBoard","nonce":42})",
+  };
+}
+
 void write_all(const std::filesystem::path& folder, const std::vector<std::string>& texts) {
   std::filesystem::create_directories(folder);
   for (std::size_t i = 0; i < texts.size(); ++i) {
@@ -192,6 +205,7 @@ int main(int argc, char** argv) {
   write_all(root / "game_message", game);
   write_all(root / "room_message", room);
   write_all(root / "lobby", lobby_texts);
+  write_all(root / "matchmaker", matchmaker_messages());
   std::vector<std::string> all = game;
   all.insert(all.end(), room.begin(), room.end());
   all.insert(all.end(), lobby_texts.begin(), lobby_texts.end());

@@ -45,11 +45,29 @@ struct LineKey {
   auto operator<=>(const LineKey&) const = default;
 };
 
+// Looks a line up without copying its text.
+struct LineOrder {
+  using is_transparent = void;
+  static std::pair<std::string_view, std::uint8_t> key(const LineKey& k) { return {k.text, k.floor}; }
+  static std::pair<std::string_view, std::uint8_t> key(const QueueLine& l) { return {l.text, l.floor}; }
+  template <class A, class B>
+  bool operator()(const A& a, const B& b) const {
+    return key(a) < key(b);
+  }
+};
+
 std::optional<std::uint8_t> lowest_floor(std::string_view text) {
   const auto pyramid = ladder::parse_pyramid(text);
   if (!pyramid) return std::nullopt;
   return ladder::first_floor(*pyramid);
 }
+
+// The rooms of one line (mode and floor), ascending by port; phases do not change during a run.
+struct LineRooms {
+  std::vector<BoardRoom*> rooms;
+  std::vector<bool> phase_open;
+  bool exhausted = false;  // no room of the line was open; none opens again during the run
+};
 
 struct Assignment {
   std::size_t entry;
@@ -59,20 +77,24 @@ struct Assignment {
   std::string pass;
 };
 
-// The indexes one run keeps current as it hands out passes, so no rule scans the queue per entry.
+// The indexes one run keeps current as it hands out passes, so no rule scans the queue or the board
+// per entry.
 struct RunIndex {
   std::unordered_set<std::string> nets_with_pass;
-  std::map<LineKey, std::size_t> waiting;                  // entries without a pass listing each line
+  std::map<LineKey, std::size_t, LineOrder> waiting;       // entries without a pass listing each line
   std::unordered_map<std::string, std::size_t> partners;   // party -> first non-pilot with a port
-  std::map<LineKey, std::vector<std::uint16_t>> rooms;     // mode and floor -> ports, ascending
+  std::map<LineKey, LineRooms, LineOrder> rooms;
 
   void count_lines(const QueueEntry& entry, int delta) {
-    std::vector<LineKey> seen;
-    for (const QueueLine& line : entry.lines) {
-      LineKey key{line.text, line.floor};
-      if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
-      seen.push_back(key);
-      waiting[key] += static_cast<std::size_t>(delta);
+    for (std::size_t i = 0; i < entry.lines.size(); ++i) {
+      const QueueLine& line = entry.lines[i];
+      if (std::find(entry.lines.begin(), entry.lines.begin() + static_cast<std::ptrdiff_t>(i), line) !=
+          entry.lines.begin() + static_cast<std::ptrdiff_t>(i)) {
+        continue;  // each entry counts once per line
+      }
+      auto it = waiting.find(line);
+      if (it == waiting.end()) it = waiting.emplace(LineKey{line.text, line.floor}, 0).first;
+      it->second = delta > 0 ? it->second + 1 : it->second - 1;
     }
   }
   void note_partner(const std::vector<QueueEntry>& queue, std::size_t index) {
@@ -83,7 +105,7 @@ struct RunIndex {
   }
 };
 
-RunIndex index_run(const Matchmaker& state) {
+RunIndex index_run(Matchmaker& state) {
   RunIndex index;
   for (std::size_t i = 0; i < state.queue.size(); ++i) {
     const QueueEntry& entry = state.queue[i];
@@ -94,32 +116,38 @@ RunIndex index_run(const Matchmaker& state) {
     }
     index.note_partner(state.queue, i);
   }
-  for (const auto& [port, room] : state.board) index.rooms[LineKey{room.mode, room.floor}].push_back(port);
-  for (auto& [key, ports] : index.rooms) std::sort(ports.begin(), ports.end());
+  for (auto& [port, room] : state.board) index.rooms[LineKey{room.mode, room.floor}].rooms.push_back(&room);
+  for (auto& [key, line] : index.rooms) {
+    std::sort(line.rooms.begin(), line.rooms.end(), [](const BoardRoom* a, const BoardRoom* b) { return a->port < b->port; });
+    for (const BoardRoom* room : line.rooms) line.phase_open.push_back(room->phase != "offline" && room->phase != "result");
+  }
   return index;
 }
 
 // The line's open rooms, a half-full room before an empty one, each group by port.
-std::vector<const BoardRoom*> candidates(const Matchmaker& state, const RunIndex& index, const QueueLine& line) {
+std::vector<const BoardRoom*> candidates(RunIndex& index, const QueueLine& line) {
   std::vector<const BoardRoom*> out;
-  const auto it = index.rooms.find(LineKey{line.text, line.floor});
-  if (it == index.rooms.end()) return out;
+  const auto it = index.rooms.find(line);
+  if (it == index.rooms.end() || it->second.exhausted) return out;
+  LineRooms& rooms = it->second;
   for (const std::uint8_t wanted : {1, 0}) {
-    for (const std::uint16_t port : it->second) {
-      const BoardRoom& room = state.board.at(port);
-      if (is_open(room) && load(room) == wanted) out.push_back(&room);
+    for (std::size_t i = 0; i < rooms.rooms.size(); ++i) {
+      const BoardRoom& room = *rooms.rooms[i];
+      if (rooms.phase_open[i] && load(room) == wanted && wanted < room.capacity) out.push_back(&room);
     }
   }
+  rooms.exhausted = out.empty();
   return out;
 }
 
-bool opponent_waiting(const Matchmaker& state, const RunIndex& index, const QueueLine& line) {
-  const auto it = index.rooms.find(LineKey{line.text, line.floor});
+bool opponent_waiting(const RunIndex& index, const QueueLine& line) {
+  const auto it = index.rooms.find(line);
   if (it == index.rooms.end()) return false;
-  return std::any_of(it->second.begin(), it->second.end(), [&](std::uint16_t port) {
-    const BoardRoom& room = state.board.at(port);
-    return is_open(room) && load(room) == 1;
-  });
+  const LineRooms& rooms = it->second;
+  for (std::size_t i = 0; i < rooms.rooms.size(); ++i) {
+    if (rooms.phase_open[i] && load(*rooms.rooms[i]) == 1 && 1 < rooms.rooms[i]->capacity) return true;
+  }
+  return false;
 }
 
 void give_pass(Matchmaker& state, RunIndex& index, std::size_t i, std::uint16_t port, const std::string& nonce,
@@ -139,7 +167,7 @@ std::optional<Assignment> normal_rule(Matchmaker& state, RunIndex& index, std::s
   const QueueLine* chosen = nullptr;
   const BoardRoom* room = nullptr;
   for (const QueueLine& line : entry.lines) {
-    room = pick_room(candidates(state, index, line));
+    room = pick_room(candidates(index, line));
     if (room != nullptr) {
       chosen = &line;
       break;
@@ -147,11 +175,11 @@ std::optional<Assignment> normal_rule(Matchmaker& state, RunIndex& index, std::s
   }
   if (room == nullptr) return std::nullopt;
   const auto lowest = lowest_floor(chosen->text);
-  if (lowest && chosen->floor > *lowest && index.waiting[LineKey{chosen->text, chosen->floor}] == 1 &&
-      !opponent_waiting(state, index, *chosen)) {
+  if (lowest && chosen->floor > *lowest && index.waiting.find(*chosen)->second == 1 &&
+      !opponent_waiting(index, *chosen)) {
     return std::nullopt;
   }
-  const std::string nonce = random_hex16();
+  const std::string nonce = next_nonce(state);
   const std::string pass = queue::issue_pass(state.key, chosen->text, room->port, chosen->floor, room->boot,
                                              address_in(entry.net), entry.name, secs, nonce);
   Assignment assignment{i, chosen->text, chosen->floor, room->port, pass};
@@ -170,7 +198,7 @@ std::optional<Assignment> pilot_rule(Matchmaker& state, RunIndex& index, std::si
   const QueueLine line = partner.lines.empty() ? QueueLine{"", NO_LINES_FLOOR} : partner.lines.front();
   const auto room = state.board.find(port);
   const std::string boot = room == state.board.end() ? std::string() : room->second.boot;
-  const std::string nonce = random_hex16();
+  const std::string nonce = next_nonce(state);
   const QueueEntry& pilot = state.queue[i];
   const std::string pass = queue::issue_pass(state.key, line.text, port, line.floor, boot, address_in(pilot.net),
                                              pilot.name, secs, nonce);

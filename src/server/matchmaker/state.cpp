@@ -34,9 +34,17 @@ bool is_open(const BoardRoom& room) {
   return room.phase != "offline" && room.phase != "result" && load(room) < room.capacity;
 }
 
-std::string random_hex16() {
+std::string next_nonce(Matchmaker& state) {
+  constexpr std::size_t BATCH = 64;
+  if (state.random_pool.empty()) {
+    state.random_pool.resize(BATCH);
+    network::secure_random(std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(state.random_pool.data()),
+                                                   BATCH * sizeof(std::uint64_t)));
+  }
+  const std::uint64_t value = state.random_pool.back();
+  state.random_pool.pop_back();
   char text[17];
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(network::secure_random_u64()));
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
   return text;
 }
 
@@ -123,7 +131,7 @@ JoinResult join(Matchmaker& state, std::uint64_t now, const network::Address& se
     return std::string("already_queued");
   }
   QueueEntry entry;
-  entry.id = random_hex16();
+  entry.id = next_nonce(state);
   entry.lines = lines;
   entry.net = net;
   entry.ip = ip;

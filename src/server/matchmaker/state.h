@@ -86,6 +86,8 @@ struct Matchmaker {
   // Answers to queue clients, per sender IP and in all, per wall-clock second.
   std::unordered_map<std::string, SecondCount> reply_budget;
   SecondCount global_replies;
+  // Secure random numbers drawn in batches: one system call serves many entry ids and pass nonces.
+  std::vector<std::uint64_t> random_pool;
 };
 
 // The service at start: every ladder room on the board, offline; a fresh cookie key.
@@ -118,6 +120,7 @@ struct Outgoing {
 // The JSON text of the value followed by spaces up to `minimum` bytes.
 std::string padded(const wire::Value& value, std::size_t minimum);
 
-std::string random_hex16();
+// 16 lower-case hexadecimal digits of a fresh secure random number (entry ids, pass nonces).
+std::string next_nonce(Matchmaker& state);
 
 }  // namespace matchmaker
