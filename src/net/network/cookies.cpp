@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
+#include "base/mac/hmac.h"
 #include "base/text/fold.h"
 
 namespace network {
@@ -15,11 +16,7 @@ constexpr std::string_view SPECTATOR_LABEL = "vantor-spectator|";
 static_assert(COOKIE_LABEL.size() == 12 && SPECTATOR_LABEL.size() == 17);
 
 std::array<std::uint8_t, 32> hmac(const void* key, std::size_t key_length, std::string_view message) {
-  std::array<std::uint8_t, 32> out{};
-  unsigned int length = 0;
-  HMAC(EVP_sha256(), key, static_cast<int>(key_length), reinterpret_cast<const unsigned char*>(message.data()),
-       message.size(), out.data(), &length);
-  return out;
+  return mac::hmac_sha256(std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(key), key_length), message);
 }
 
 bool cookie_shaped(std::string_view text) {

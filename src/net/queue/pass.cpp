@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/mac/hmac.h"
 #include "net/registry/names.h"
 
 #ifndef VANTOR_PUBLISHED_AT
@@ -98,10 +99,7 @@ std::string pass_message(const QueuePass& pass) {
 std::string pass_token(const Key& key, std::string_view message) {
   std::string signed_text(PASS_LABEL);
   signed_text += message;
-  unsigned char digest[32];
-  unsigned int length = 0;
-  HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(signed_text.data()),
-       signed_text.size(), digest, &length);
+  const mac::Digest digest = mac::hmac_sha256(key, signed_text);
   static constexpr char DIGITS[] = "0123456789abcdef";
   std::string out;
   for (int i = 0; i < 16; ++i) {

@@ -2,12 +2,11 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
 
 #include <algorithm>
 #include <cstdio>
 
+#include "base/mac/hmac.h"
 #include "game/ladder/ladder.h"
 #include "net/queue/pass.h"
 
@@ -71,10 +70,7 @@ Matchmaker new_matchmaker(queue::Key key, std::uint64_t now) {
 std::string sender_cookie(const Matchmaker& state, const network::Address& sender) {
   std::string message(COOKIE_LABEL);
   message += sender.text();
-  std::array<std::uint8_t, 32> digest{};
-  unsigned int length = 0;
-  HMAC(EVP_sha256(), state.cookie_key.data(), static_cast<int>(state.cookie_key.size()),
-       reinterpret_cast<const unsigned char*>(message.data()), message.size(), digest.data(), &length);
+  const mac::Digest digest = mac::hmac_sha256(state.cookie_key, message);
   return network::hex(std::span<const std::uint8_t>(digest.data(), 8));
 }
 
