@@ -18,9 +18,13 @@ void run_audio_thread(std::shared_ptr<CommandChannel> commands, std::shared_ptr<
   }
   try {
     engine_loop(*commands, shared, std::move(device));
-  } catch (...) {
-    // The process-wide fault hook has already reported the fault; the game goes on silent.
+  } catch (const std::exception& e) {
     commands->listened.store(false);
+    std::fprintf(stderr, "[vantor audio] fault on thread vantor-audio: %s\n", e.what());
+    std::fputs("[vantor audio] output failed; continuing without sound\n", stderr);
+  } catch (...) {
+    commands->listened.store(false);
+    std::fputs("[vantor audio] fault on thread vantor-audio\n", stderr);
     std::fputs("[vantor audio] output failed; continuing without sound\n", stderr);
   }
 }
