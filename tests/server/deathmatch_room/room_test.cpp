@@ -143,6 +143,40 @@ TEST(DeathmatchTick, TheRewindWindow) {
   }
 }
 
+TEST(DeathmatchTick, AShotIsJudgedAgainstThePosesTheShooterSaw) {
+  for (const bool rewound : {true, false}) {
+    DeathmatchRoom room = make_room(MapId::GrandCourtyard, 0);
+    room.sim.phase = MatchPhase::Active;
+    room.sim.countdown = 600.0f;
+    room.arena = world::Arena{};
+    room.arena.hx = room.arena.hz = 300.0f;
+    room.sim.tick = 10;
+    const std::size_t shooter = join_human(room, "SHOOTER");
+    const std::size_t target = join_human(room, "TARGET");
+    const glm::vec3 seen_at{0.0f, 0.0f, -20.0f};
+    auto place = [&](glm::vec3 at) {
+      room.sim.player(shooter).fighter.feet = glm::vec3(0.0f);
+      room.sim.player(shooter).fighter.scope = 1;
+      room.sim.player(target).fighter.feet = at;
+      for (const std::size_t s : {shooter, target}) room.sim.player(s).spawn_protection = 0.0f;
+    };
+    for (int i = 0; i < 50; ++i) {
+      place(seen_at);
+      tick(room);
+    }
+    place(glm::vec3(3.0f, 0.0f, -20.0f));  // it has since stepped aside
+    const glm::vec3 d = seen_at + glm::vec3(0.0f, 1.2f, 0.0f) - simulation::eye_point(room.sim.player(shooter).fighter);
+    network::InputPacket packet;
+    packet.seq = 1;
+    packet.fire = 1;
+    packet.look = {std::atan2(-d.x, -d.z), std::asin(d.y / glm::length(d))};
+    packet.view_tick = rewound ? room.sim.tick - 10 : room.sim.tick + 5;
+    handle_event(room, network_deathmatch::InputArrived{shooter, packet});
+    tick(room);
+    EXPECT_EQ(room.sim.player(target).fighter.health, rewound ? 0 : 100) << rewound;
+  }
+}
+
 // ----- snapshots -----
 
 TEST(DeathmatchSnapshots, TheBoardGoesOutOnMultiplesOf48AndAtOnceAfterAChange) {
