@@ -111,3 +111,36 @@ TEST(CueSet, EveryKindAndTheFootstepVariants) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EmbeddedSounds, SizesPeaksAndSeamlessLoops) {
+  namespace s = assets::sounds;
+  const struct { assets::Bytes bytes; std::size_t size; bool loop; } table[] = {
+      {s::call_0(), 398640, false},   {s::call_2(), 659700, false},       {s::call_11(), 331614, false},
+      {s::blast_tail_x(), 180854, false}, {s::blast_tail_y(), 71486, false}, {s::drone_event_z(), 104120, false},
+      {s::shot(), 110294, false},     {s::cycle_click(), 24740, false},   {s::ground_0(), 12392, false},
+      {s::music_0(), 882044, false},  {s::music_5(), 882044, false},      {s::menu_bed(), 7408844, true},
+      {s::drone_0a(), 281106, true},  {s::drone_0b(), 56738, true},       {s::drone_1a(), 230300, true},
+      {s::drone_2a(), 54084, true},   {s::drone_3a(), 54702, true},       {s::drone_3b(), 93190, true},
+      {s::bed_0(), 2002184, true},    {s::bed_4(), 2002184, true},        {s::emitter(), 1102544, true},
+  };
+  for (const auto& row : table) {
+    ASSERT_EQ(row.bytes.size(), row.size);
+    const sound::BakedCue cue = sound::check_baked_cue(row.bytes);
+    float p = 0, step = 0;
+    for (std::size_t i = 0; i < cue.samples.size(); ++i) {
+      p = std::max(p, std::fabs(cue.samples[i]));
+      if (i >= cue.channels) step = std::max(step, std::fabs(cue.samples[i] - cue.samples[i - cue.channels]));
+    }
+    EXPECT_LE(p, 0.8f + 1.0f / 32768) << row.size;
+    EXPECT_GT(p, 0.1f) << row.size;
+    if (row.loop) {  // the jump from the last frame back to the first is no larger than any step inside
+      for (std::size_t c = 0; c < cue.channels; ++c) {
+        EXPECT_LE(std::fabs(cue.samples[c] - cue.samples[cue.samples.size() - cue.channels + c]), step + 1e-6f) << row.size;
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -322,3 +322,92 @@ TEST(Engine, VoiceRenderingDelayGainAndSend) {
 }
 
 }  // namespace
+
+namespace {
+
+sound::Command music_command(std::uint32_t track, float volume) {
+  sound::Command c;
+  c.tag = sound::CommandTag::PlayMusic;
+  c.track = track;
+  c.volume = volume;
+  return c;
+}
+
+TEST(Players, StartPositionsAndReplacement) {
+  Rig rig;
+  rig.fake.names = {"Speakers"};
+  rig.start();
+  auto& out = rig.engine->output;
+  const auto half = sound::start_music(out, 1, 1.0f, 110250);
+  ASSERT_TRUE(half);
+  EXPECT_EQ(half->player->frames() - half->player->first_frame, 110250u);
+  const auto past = sound::start_music(out, 1, 1.0f, 220500);
+  ASSERT_TRUE(past);
+  EXPECT_FALSE(past->player->has_queued());
+  half->player->stop.store(true);
+  past->player->stop.store(true);
+
+  sound::engine_command(*rig.engine, music_command(0, 0.8f));
+  auto first = out.music->player;
+  rig.pull(1000);
+  sound::engine_command(*rig.engine, music_command(3, 0.8f));
+  EXPECT_TRUE(first->stop.load());
+  EXPECT_EQ(out.music->track, 3u);
+  EXPECT_EQ(out.music->player->first_frame, 0u);
+}
+
+TEST(Players, VolumesFollowTheSettings) {
+  Rig rig;
+  rig.fake.names = {"Speakers"};
+  rig.start();
+  sound::engine_command(*rig.engine, music_command(0, 1.0f));
+  rig.shared->music_volume.store(NAN);
+  rig.run(0.02, true);
+  EXPECT_NEAR(rig.engine->output.music->player->volume.load(), 0.35f * 0.22f, 1e-6);
+  rig.shared->music_volume.store(0.33f);
+  rig.run(0.02, true);
+  EXPECT_NEAR(rig.engine->output.music->player->volume.load(), 0.35f * 0.22f, 1e-6);
+  rig.shared->master_volume.store(NAN);
+  rig.run(0.02, true);
+  EXPECT_EQ(rig.engine->output.music->player->volume.load(), 0.0f);
+}
+
+TEST(Players, WhatADeviceChangeCarriesOver) {
+  Rig rig;
+  rig.fake.names = {"Speakers"};
+  rig.fake.default_device = std::optional<std::string>("Speakers");
+  rig.start();
+  auto& out = rig.engine->output;
+  // A bed fading out restarts where it was and keeps fading; music that played out does not restart.
+  sound::Command bed;
+  bed.tag = sound::CommandTag::SetBed;
+  bed.on = true;
+  sound::engine_command(*rig.engine, bed);
+  sound::engine_command(*rig.engine, music_command(0, 1.0f));
+  rig.pull(220500 + 100);
+  rig.run(0.02, true);
+  EXPECT_FALSE(out.music);
+  bed.on = false;
+  bed.fade = 2.0f;
+  sound::engine_command(*rig.engine, bed);
+  rig.run(0.5, true);
+  const std::uint64_t where = out.bed->first_frame + out.bed->played.load();
+  ASSERT_TRUE(sound::open_output(*rig.engine, std::nullopt, std::string("default output changed")));
+  ASSERT_TRUE(out.bed);
+  EXPECT_EQ(out.bed->first_frame, where % out.bed->frames());
+  EXPECT_FALSE(out.music);
+  // Faded out completely: a new output has no bed.
+  rig.run(2.0, true);
+  ASSERT_TRUE(sound::open_output(*rig.engine, std::nullopt, std::string("default output changed")));
+  EXPECT_FALSE(out.bed);
+  // A stream that stopped and cannot be reopened leaves nothing playing.
+  sound::engine_command(*rig.engine, music_command(0, 1.0f));
+  rig.fake.refuse = {"", "Speakers"};
+  EXPECT_FALSE(sound::open_output(*rig.engine, std::nullopt, std::string("stream stopped")));
+  EXPECT_EQ(rig.lines.back(), "[vantor audio] could not open Speakers (stream stopped); continuing without sound");
+  EXPECT_FALSE(out.open());
+  EXPECT_FALSE(out.music);
+  EXPECT_FALSE(out.bed);
+}
+
+}  // namespace
