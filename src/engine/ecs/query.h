@@ -46,7 +46,9 @@ template <class T>
 struct RowTerm {
   static constexpr bool data = true;
   ComponentPool* pool;
-  std::uint32_t row = 0;
+  // Wider than a Tick on purpose: a change-tick store through Mut cannot alias it, so the compiler
+  // keeps it in a register across the visitor.
+  std::size_t row = 0;
   explicit RowTerm(World& w) : pool(w.pool(type_index<T>())) {}
   ComponentPool* required() const { return pool; }
   bool needs_pool() const { return true; }
@@ -271,8 +273,9 @@ class Query {
   template <class F>
   void each(F&& fn) {
     std::tuple<detail::Term<Q>...> terms{detail::Term<Q>(*world_)...};
+    const QueryTicks ticks = ticks_;  // a local copy: stores through Mut cannot alias it
     walk(terms, [&](Entity e) {
-      std::apply([&](auto&... term) { std::apply(fn, std::tuple_cat(detail::as_tuple(term.fetch(e, ticks_))...)); }, terms);
+      std::apply([&](auto&... term) { std::apply(fn, std::tuple_cat(detail::as_tuple(term.fetch(e, ticks))...)); }, terms);
       return true;
     });
   }

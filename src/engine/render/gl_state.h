@@ -16,6 +16,7 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/render/gl_blocks.h"
 #include "engine/render/renderer.h"
 
 namespace render::gl {
@@ -85,6 +86,31 @@ struct GpuMaterial {
   GLuint block = 0;
   GLuint extension_block = 0;
   GLsizeiptr extension_size = 0;
+};
+
+struct Sphere {
+  glm::vec3 centre;
+  float radius;
+};
+
+// A draw item with what the passes need of it, looked up once per camera.
+struct Prepared {
+  const DrawItem* item;
+  const GpuMesh* mesh;
+  const GpuMaterial* gpu_material;
+  const StandardMaterial* material;
+  Sphere sphere;
+  bool skinned = false;
+};
+
+// Working lists of the scene passes, kept between frames for their memory (a camera's passes run
+// one after another, each list has one user at a time).
+struct SceneLists {
+  std::vector<Prepared> opaque, blended, casters;
+  std::vector<const Prepared*> order;    // one pass's draws
+  std::vector<const Prepared*> visible;  // one cascade's casters
+  std::vector<InstanceData> instances;   // one upload of placements
+  std::vector<const DirectionalLight*> suns;
 };
 
 struct Target {
@@ -177,6 +203,9 @@ struct RendererState {
   std::vector<gl::SpriteInstance> sprite_instances;
   std::vector<std::pair<GLuint, GLsizei>> sprite_runs;
   GLuint white = 0, flat_normal = 0, black_cube = 0;
+
+  gl::SceneLists lists;
+  std::vector<const Camera*> cameras;  // the frame's active cameras by order
 
   std::vector<std::filesystem::path> screenshot_requests;
   std::vector<ScreenshotResult> screenshot_results;

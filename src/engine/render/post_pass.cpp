@@ -142,8 +142,10 @@ void draw_sprites(RendererState& s, const AssetRefs& assets, const Frame& frame)
   std::vector<std::uint32_t>& order = s.sprite_order;
   order.resize(frame.sprites.size());
   std::iota(order.begin(), order.end(), 0u);
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::uint32_t a, std::uint32_t b) { return frame.sprites[a].z < frame.sprites[b].z; });
+  // Equal z keeps the list's order: the index breaks ties (an in-place sort, no working buffer).
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return std::pair(frame.sprites[a].z, a) < std::pair(frame.sprites[b].z, b);
+  });
   std::vector<SpriteInstance>& instances = s.sprite_instances;
   std::vector<std::pair<GLuint, GLsizei>>& runs = s.sprite_runs;  // texture, quad count
   instances.clear();

@@ -131,11 +131,14 @@ void render_frame(Renderer& renderer, const AssetRefs& assets, const Frame& fram
   s.instances_used = 0;
   s.pass_used = 0;
 
-  std::vector<const Camera*> cameras;
+  std::vector<const Camera*>& cameras = s.cameras;
+  cameras.clear();
   for (const Camera& camera : frame.cameras) {
     if (camera.active) cameras.push_back(&camera);
   }
-  std::stable_sort(cameras.begin(), cameras.end(), [](const Camera* a, const Camera* b) { return a->order < b->order; });
+  // Equal orders keep the frame's order (the cameras lie in one array): an in-place sort.
+  std::sort(cameras.begin(), cameras.end(),
+            [](const Camera* a, const Camera* b) { return std::pair(a->order, a) < std::pair(b->order, b); });
 
   std::uint32_t samples = 1;
   for (const Camera* camera : cameras) samples = std::max(samples, camera->msaa_samples);

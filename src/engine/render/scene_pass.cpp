@@ -70,10 +70,6 @@ bool sphere_visible(const Planes& planes, glm::vec3 centre, float radius) {
                      [&](const glm::vec4& p) { return glm::dot(glm::vec3(p), centre) + p.w >= -radius; });
 }
 
-struct Sphere {
-  glm::vec3 centre;
-  float radius;
-};
 
 Sphere world_sphere(const GpuMesh& mesh, const glm::mat4& world) {
   const float scale = std::max({glm::length(glm::vec3(world[0])), glm::length(glm::vec3(world[1])),
@@ -109,14 +105,6 @@ std::array<float, kMaxCascades> cascade_bounds(const CascadeConfig& config, std:
   return bounds;
 }
 
-struct Prepared {
-  const DrawItem* item;
-  const GpuMesh* mesh;
-  const GpuMaterial* gpu_material;
-  const StandardMaterial* material;
-  Sphere sphere;
-  bool skinned = false;
-};
 
 // A skinned item's vertices are blends of the mesh placed by each of its joints: the sphere around the
 // mesh's sphere under every joint holds them (the item's own placement is not used).
@@ -189,7 +177,8 @@ bool transparent(AlphaMode mode) { return mode != AlphaMode::Opaque && mode != A
 
 // Appends the placements of `list` to the frame's instance list; returns the first entry's index.
 std::uint32_t append_instances(RendererState& s, const std::vector<const Prepared*>& list) {
-  std::vector<gl::InstanceData> data(list.size());
+  std::vector<gl::InstanceData>& data = s.lists.instances;
+  data.resize(list.size());
   for (std::size_t i = 0; i < list.size(); ++i) {
     const glm::mat4& world = list[i]->item->world;
     data[i] = {world, glm::mat4(glm::transpose(glm::inverse(glm::mat3(world))))};
@@ -337,7 +326,8 @@ void render_shadows(RendererState& s, const AssetRefs& assets, const Frame& fram
       vb.projection = projection;
       upload_view(s, vb);
       const Planes planes = frustum_planes(view_proj);
-      std::vector<const Prepared*> visible;
+      std::vector<const Prepared*>& visible = s.lists.visible;
+      visible.clear();
       for (const Prepared& p : casters) {
         // Skinned casters are never culled, as in the camera pass: their pose may leave any bound.
         if (p.skinned || sphere_visible(planes, p.sphere.centre, p.sphere.radius)) visible.push_back(&p);
@@ -431,7 +421,8 @@ bool occlude(RendererState& s, const AssetRefs& assets, const Frame& frame, cons
   glClearBufferfv(GL_COLOR, 0, far_normal);
   glDisable(GL_SCISSOR_TEST);
   glDisable(GL_BLEND);
-  std::vector<const Prepared*> order(opaque.size());
+  std::vector<const Prepared*>& order = s.lists.order;
+  order.resize(opaque.size());
   for (std::size_t i = 0; i < opaque.size(); ++i) order[i] = &opaque[i];
   const std::uint32_t first = append_instances(s, order);
   GLuint bound = 0;
@@ -485,7 +476,8 @@ bool occlude(RendererState& s, const AssetRefs& assets, const Frame& frame, cons
 
 void draw_items(RendererState& s, const AssetRefs& assets, const Frame& frame, const std::vector<Prepared>& list,
                 bool blended, const PassFeatures& pass) {
-  std::vector<const Prepared*> order(list.size());
+  std::vector<const Prepared*>& order = s.lists.order;
+  order.resize(list.size());
   for (std::size_t i = 0; i < list.size(); ++i) order[i] = &list[i];
   const std::uint32_t first = append_instances(s, order);
   GLuint bound = 0;
@@ -530,12 +522,11 @@ void draw_items(RendererState& s, const AssetRefs& assets, const Frame& frame, c
 }
 
 // The directional lights that reach a camera: those sharing a render layer with it.
-std::vector<const DirectionalLight*> suns_for(const Frame& frame, RenderLayers layers) {
-  std::vector<const DirectionalLight*> suns;
+void suns_for(const Frame& frame, RenderLayers layers, std::vector<const DirectionalLight*>& suns) {
+  suns.clear();
   for (const DirectionalLight& l : frame.directional_lights) {
     if ((l.layers & layers) != 0 && suns.size() < kMaxDirectionalLights) suns.push_back(&l);
   }
-  return suns;
 }
 
 gl::LightsBlock lights_block(const Frame& frame, const std::vector<const DirectionalLight*>& suns,
@@ -605,7 +596,13 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
   if (v.size.x == 0 || v.size.y == 0) return;
   const Planes planes = frustum_planes(v.cull_projection * v.view);
 
-  std::vector<Prepared> opaque, blended, casters;
+  // The camera's lists live in the renderer's state: a steady frame refills them without allocating.
+  std::vector<Prepared>& opaque = s.lists.opaque;
+  std::vector<Prepared>& blended = s.lists.blended;
+  std::vector<Prepared>& casters = s.lists.casters;
+  opaque.clear();
+  blended.clear();
+  casters.clear();
   for (const DrawItem& item : frame.items) {
     const GpuMesh* mesh = mesh_for(s, assets.meshes, item.mesh);
     const StandardMaterial* material = assets.materials.get(item.material);
@@ -634,7 +631,8 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
     glBindBufferBase(GL_SHADER_STORAGE_BUFFER, gl::kBindJoints, s.joints_buffer);
   }
 
-  const std::vector<const DirectionalLight*> suns = suns_for(frame, camera.layers);
+  std::vector<const DirectionalLight*>& suns = s.lists.suns;
+  suns_for(frame, camera.layers, suns);
   gl::LightsBlock lights = lights_block(frame, suns, camera.layers);
   // A camera that sees no shadow receiver (an overlay of unlit quads, say) costs no shadow maps.
   const auto receives = [](const Prepared& p) { return p.item->receives_shadows && !p.material->unlit; };
@@ -687,15 +685,18 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
   glDepthFunc(GL_GREATER);
 
   // Opaque grouped by program and material; blended far to near.
-  std::stable_sort(opaque.begin(), opaque.end(), [](const Prepared& a, const Prepared& b) {
+  // Ties keep the frame's order (items lie in one array, so their addresses say it): in-place sorts
+  // that need no working buffer.
+  std::sort(opaque.begin(), opaque.end(), [](const Prepared& a, const Prepared& b) {
     const std::uint32_t ea = a.material->extension ? a.material->extension->id.value : 0;
     const std::uint32_t eb = b.material->extension ? b.material->extension->id.value : 0;
-    return std::tie(ea, a.item->material.index, a.item->mesh.index) <
-           std::tie(eb, b.item->material.index, b.item->mesh.index);
+    return std::tie(ea, a.item->material.index, a.item->mesh.index, a.item) <
+           std::tie(eb, b.item->material.index, b.item->mesh.index, b.item);
   });
   const glm::vec3 eye(camera.world[3]);
-  std::stable_sort(blended.begin(), blended.end(), [&](const Prepared& a, const Prepared& b) {
-    return glm::length(a.sphere.centre - eye) > glm::length(b.sphere.centre - eye);
+  std::sort(blended.begin(), blended.end(), [&](const Prepared& a, const Prepared& b) {
+    const float da = glm::length(a.sphere.centre - eye), db = glm::length(b.sphere.centre - eye);
+    return da != db ? da > db : a.item < b.item;
   });
   PassFeatures pass;
   pass.fog = camera.fog.has_value();

@@ -17,14 +17,21 @@ std::atomic<std::uint64_t> allocations{0};
 
 }  // namespace
 
-// Every allocation of the process is counted; the benchmark reads the count around its frames.
+// Every allocation of the process is counted; the benchmarks read the count around their frames.
 void* operator new(std::size_t size) {
   allocations.fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(size ? size : 1)) return p;
   throw std::bad_alloc();
 }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  return std::malloc(size ? size : 1);
+}
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+
+std::uint64_t allocations_so_far() { return allocations.load(std::memory_order_relaxed); }
 
 namespace {
 

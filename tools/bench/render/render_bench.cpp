@@ -9,6 +9,8 @@
 #include "engine/platform/window.h"
 #include "engine/render/renderer.h"
 
+std::uint64_t allocations_so_far();  // extract_bench.cpp counts every operator new
+
 namespace {
 
 constexpr glm::uvec2 kSize{1280, 720};
@@ -101,10 +103,12 @@ void BM_LitSceneWithShadows(benchmark::State& state) {
   const render::AssetRefs refs{scene.meshes, scene.images, scene.materials};
   render::render_frame(*created.renderer, refs, scene.frame, kSize);  // uploads and programs
   glFinish();
+  const std::uint64_t before = allocations_so_far();
   for (auto _ : state) {
     render::render_frame(*created.renderer, refs, scene.frame, kSize);
     glFinish();  // llvmpipe renders lazily: wait for the pixels to be there
   }
+  state.counters["allocations_per_frame"] = double(allocations_so_far() - before) / double(state.iterations());
   state.counters["triangles"] = static_cast<double>(scene.triangles);
   state.counters["draws"] = static_cast<double>(scene.frame.items.size());
   if (const char* out = std::getenv("VANTOR_BENCH_STILL")) {
@@ -154,10 +158,12 @@ void BM_ManySmallItems(benchmark::State& state) {
   const render::AssetRefs refs{scene.meshes, scene.images, scene.materials};
   render::render_frame(*created.renderer, refs, scene.frame, size);
   glFinish();
+  const std::uint64_t before = allocations_so_far();
   for (auto _ : state) {
     render::render_frame(*created.renderer, refs, scene.frame, size);
     glFinish();
   }
+  state.counters["allocations_per_frame"] = double(allocations_so_far() - before) / double(state.iterations());
   state.counters["draws"] = count;
 }
 BENCHMARK(BM_ManySmallItems)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
