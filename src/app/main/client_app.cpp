@@ -6,6 +6,8 @@
 #include "engine/engine/engine.h"
 #include "base/fatal/fatal.h"
 #include "client/icon/icon.h"
+#include "client/play/autopilot.h"
+#include "client/play/setup.h"
 #include "app/main/client_capture.h"
 #include "app/main/client_clocks.h"
 #include "client/splash/splash.h"
@@ -59,6 +61,7 @@ void assemble(ecs::App& app, const ClientRun& run) {
   ui::add_ui(app);
 
   app.add_systems(ecs::Startup, spawn_splash_cover);
+  play::install(app);
   app.add_systems(ecs::First, start_update_clock);
   app.add_systems(ecs::Last, stop_update_clock);
   app.add_systems(ecs::Update, icon::set_window_icon);
@@ -66,6 +69,8 @@ void assemble(ecs::App& app, const ClientRun& run) {
 
   if (std::optional<TimedCapture> capture = capture_from_args(run.args)) {
     app.insert_resource(std::move(*capture));
+    // The stills of a capture run show the match: the local fighter steps into sight of its rival.
+    app.insert_resource(play::CaptureAutopilot{});
     app.add_systems(ecs::Update, timed_capture);
   }
   app.add_systems(ecs::Update, report_capture_failures);

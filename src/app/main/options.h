@@ -9,6 +9,7 @@
 
 #include "game/ladder/ladder.h"
 #include "app/main/args.h"
+#include "client/preferences/run_settings.h"
 #include "base/maps/catalogue.h"
 #include "net/queue/floors.h"
 
@@ -19,16 +20,6 @@ namespace launch {
 // A value, or the message of the first option that is wrong.
 template <class T>
 using Read = std::variant<T, std::string>;
-
-struct SpectateTarget {
-  bool automatic = false;
-  Pyramid pyramid = Pyramid::Duel;  // when automatic
-  std::string address;              // otherwise, unchanged
-  bool operator==(const SpectateTarget&) const = default;
-};
-
-// The drone seats of a two-against-two room, in seat order.
-enum class DroneSeat : std::uint8_t { ASniper = 0, BSniper, ADrone, BDrone };
 
 // What start-up settles before it looks for a role.
 struct SharedOptions {
@@ -41,12 +32,6 @@ struct SharedOptions {
   std::string party;
   std::optional<DroneSeat> drone_seat;
   std::optional<queue::FloorChoice> seat_floor;  // a "--seat" ladder floor choice, for "--server"
-};
-
-struct WindowPosition {
-  std::int32_t x = 0;
-  std::int32_t y = 0;
-  bool operator==(const WindowPosition&) const = default;
 };
 
 // "--spectate", "--spectator-key", "--map", the hunt rules, "--human-drone", "--party" and "--seat".

@@ -12,40 +12,8 @@
 #include "app/main/launch.h"
 #include "app/main/options.h"
 #include "client/preferences/file.h"
+#include "client/preferences/run_settings.h"
 #include "client/preferences/stored.h"
-
-// The client's settings for the run: every stored preference value, possibly overridden for this run
-// by an option, plus what the command line says about the run. Overrides are never saved.
-struct Settings : StoredSettings {
-  std::optional<launch::DroneSeat> seat;
-  std::string party;
-  std::string spectator_key;  // never printed
-  std::optional<launch::SpectateTarget> spectate;
-  bool human_drone = false;
-  std::optional<std::string> connect;
-  std::optional<std::string> deathmatch_connect;
-  std::optional<std::string> hunt_connect;
-  std::optional<std::filesystem::path> check_dir;
-  std::optional<std::filesystem::path> menu_check_dir;
-  std::optional<std::filesystem::path> survival_check_dir;
-  std::optional<launch::WindowPosition> window_position;
-  bool practice = false;
-  bool survival = false;
-  bool deathmatch = false;
-  bool decal_tab = false;
-  std::optional<decals::DecalId> decal_drop;
-  bool benchmark = false;
-  bool theme_check = false;
-  bool map_check = false;
-  bool check_run = false;  // one of the scene check runs (net, anim, pyro, view strip ...)
-  bool smoke_settings = false;
-  bool smoke_hero = false;
-  bool smoke_skins = false;
-  bool smoke_practice = false;
-  bool smoke_respawn = false;
-  bool intro_check = false;
-  bool splash = true;  // the splash cover runs while shaders compile
-};
 
 // What start-up has already settled from the command line (and validated) before the client starts.
 struct LaunchFacts {

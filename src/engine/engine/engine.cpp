@@ -36,6 +36,76 @@ void WindowPlugin::build(ecs::App& app) {
   app.add_systems(ecs::PreUpdate, ecs::systems(read_input).in_set(InputSystem::Read));
 }
 
+namespace {
+
+glm::vec3 forward_of(const glm::mat4& m) {
+  const glm::vec3 z(m[2]);
+  const float length = glm::length(z);
+  return length > 0.0f ? -z / length : glm::vec3(0.0f, 0.0f, -1.0f);
+}
+
+void extract_lights(ecs::World& main, render::Frame& frame) {
+  using ecs::Entity;
+  using ecs::GlobalTransform;
+  using ecs::Opt;
+  main.query<Entity, const DirectionalLight, const GlobalTransform, Opt<const RenderLayers>>().each(
+      [&](Entity e, const DirectionalLight& l, const GlobalTransform& g, const RenderLayers* layers) {
+        if (frame.directional_lights.size() >= render::kMaxDirectionalLights || !visible_in_hierarchy(main, e)) return;
+        render::DirectionalLight light = l.light;
+        light.direction = forward_of(g.matrix);
+        if (layers) light.layers = layers->mask;
+        frame.directional_lights.push_back(light);
+      });
+  main.query<Entity, const PointLight, const GlobalTransform, Opt<const RenderLayers>>().each(
+      [&](Entity e, const PointLight& l, const GlobalTransform& g, const RenderLayers* layers) {
+        if (frame.point_lights.size() >= render::kMaxPointLights || !visible_in_hierarchy(main, e)) return;
+        render::PointLight light = l.light;
+        light.position = g.translation();
+        if (layers) light.layers = layers->mask;
+        frame.point_lights.push_back(light);
+      });
+  main.query<Entity, const SpotLight, const GlobalTransform, Opt<const RenderLayers>>().each(
+      [&](Entity e, const SpotLight& l, const GlobalTransform& g, const RenderLayers* layers) {
+        if (frame.point_lights.size() + frame.spot_lights.size() >= render::kMaxPointLights ||
+            !visible_in_hierarchy(main, e))
+          return;
+        render::SpotLight light = l.light;
+        light.position = g.translation();
+        light.direction = forward_of(g.matrix);
+        if (layers) light.layers = layers->mask;
+        frame.spot_lights.push_back(light);
+      });
+}
+
+void extract_items(ecs::World& main, render::Frame& frame) {
+  using ecs::Entity;
+  using ecs::Opt;
+  // Visibility and layer components are rare: the hierarchy is only walked when any exist.
+  const bool any_visibility = main.query<const Visibility>().count() > 0;
+  main.query<Entity, const Mesh3d, Opt<const ecs::GlobalTransform>, Opt<const RenderLayers>>().each(
+      [&](Entity e, const Mesh3d& m, const ecs::GlobalTransform* g, const RenderLayers* layers) {
+        if (!m.visible || (any_visibility && !visible_in_hierarchy(main, e))) return;
+        frame.items.push_back(m.item);
+        if (g) frame.items.back().world = g->matrix;
+        if (layers) frame.items.back().layers = layers->mask;
+      });
+}
+
+}  // namespace
+
+bool visible_in_hierarchy(const ecs::World& world, ecs::Entity entity) {
+  // Hierarchies are a few levels deep; the bound only guards against a broken parent cycle.
+  for (int depth = 0; depth < 64; ++depth) {
+    const Visibility* v = world.get<Visibility>(entity);
+    if (v && *v == Visibility::Hidden) return false;
+    if (v && *v == Visibility::Visible) return true;
+    const ecs::Parent* parent = world.get<ecs::Parent>(entity);
+    if (!parent) return true;
+    entity = parent->entity;
+  }
+  return true;
+}
+
 render::Frame extract_frame(ecs::World& main) {
   render::Frame frame;
   extract_frame_into(main, frame);
@@ -59,15 +129,14 @@ void extract_frame_into(ecs::World& main, render::Frame& frame) {
   frame.joints.clear();
   frame.sprites.clear();
   frame.passes.clear();
-  main.query<const Camera, ecs::Opt<const ecs::GlobalTransform>>().each([&](const Camera& c, const ecs::GlobalTransform* g) {
+  main.query<const Camera, ecs::Opt<const ecs::GlobalTransform>, ecs::Opt<const RenderLayers>>().each(
+      [&](const Camera& c, const ecs::GlobalTransform* g, const RenderLayers* layers) {
     frame.cameras.push_back(c.camera);
     if (g) frame.cameras.back().world = g->matrix;
+    if (layers) frame.cameras.back().layers = layers->mask;
   });
-  main.query<const Mesh3d, ecs::Opt<const ecs::GlobalTransform>>().each([&](const Mesh3d& m, const ecs::GlobalTransform* g) {
-    if (!m.visible) return;
-    frame.items.push_back(m.item);
-    if (g) frame.items.back().world = g->matrix;
-  });
+  extract_lights(main, frame);
+  extract_items(main, frame);
   main.query<const ScreenSprite>().each([&](const ScreenSprite& s) {
     if (s.visible) frame.sprites.push_back(s.sprite);
   });

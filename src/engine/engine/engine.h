@@ -74,10 +74,41 @@ struct Camera {
 };
 
 // A mesh of the 3D scene in one material, placed by the entity's GlobalTransform (the item's own
-// placement is used only without one).
+// placement is used only without one). `visible` false leaves it out; so does a hidden Visibility on it
+// or on an ancestor.
 struct Mesh3d {
   render::DrawItem item;
   bool visible = true;
+};
+
+// A drawn mesh in a material on the default layer, casting and receiving shadows.
+inline Mesh3d mesh3d(render::Handle<render::Mesh> mesh, render::Handle<render::StandardMaterial> material) {
+  render::DrawItem item;
+  item.mesh = mesh;
+  item.material = material;
+  return Mesh3d{item, true};
+}
+
+// Whether an entity is drawn: Hidden hides it and everything below it; Inherited follows the parent
+// (a root without a parent is shown); Visible shows it whatever the parent says.
+enum class Visibility : std::uint8_t { Inherited, Hidden, Visible };
+
+// The layers an item, a light or a camera is on; it replaces the layers of the entity's record.
+struct RenderLayers {
+  render::RenderLayers mask = render::kDefaultLayers;
+};
+
+// Lights placed by the entity's GlobalTransform: a directional light shines along the entity's -Z
+// (its record's direction is replaced), point and spot lights sit at its translation (a spot shines
+// along -Z). Their RenderLayers component, when present, replaces the record's layers.
+struct DirectionalLight {
+  render::DirectionalLight light;
+};
+struct PointLight {
+  render::PointLight light;
+};
+struct SpotLight {
+  render::SpotLight light;
 };
 
 // ---- sets and plugins
@@ -130,10 +161,14 @@ void draw_frame(ecs::ResMut<RenderDevice> device, ecs::ResMut<ExtractedFrame> ex
 // The size of the picture (the window's drawable pixels).
 glm::uvec2 window_pixels(const PrimaryWindow& window);
 
-// Builds the frame description from the main world (the render sub-application's extract step).
+// Builds the frame description from the main world (the render sub-application's extract step):
+// clear colour, ambient light, cameras, lights, the visible meshes and the screen sprites.
 render::Frame extract_frame(ecs::World& main);
 // The same into a frame kept between frames: its lists are refilled in place, so a steady scene
 // extracts without allocating.
 void extract_frame_into(ecs::World& main, render::Frame& frame);
+
+// Whether an entity is shown after its own Visibility and its ancestors' (see Visibility).
+bool visible_in_hierarchy(const ecs::World& world, ecs::Entity entity);
 
 }  // namespace engine

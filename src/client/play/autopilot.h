@@ -1,0 +1,30 @@
+#pragma once
+
+#include "client/play/records.h"
+#include "engine/ecs/ecs.h"
+#include "game/world/arena.h"
+
+// The capture run's stand-in for the player's hands: in an offline duel it steps the local fighter out of
+// cover until the rival is in sight and keeps the view on the rival, so the stills show the match.
+namespace play {
+
+struct CaptureAutopilot {
+  float side = 1.0f;      // the way it strafes: +1 right, -1 left
+  float walked = 0.0f;    // seconds strafed this way
+};
+
+inline constexpr float AUTOPILOT_TURN_AFTER = 2.5f;
+
+// The look at the rival's chest from the local eye (yaw, pitch).
+std::pair<float, float> look_at(const simulation::Fighter& from, const simulation::Fighter& to);
+
+// One frame: writes the local fighter's movement and look into the frame input.
+void steer(CaptureAutopilot& pilot, const simulation::Simulation& sim, const world::Arena& arena, std::size_t seat,
+           simulation::FighterInput& input, float dt);
+
+// Pre-update system, after input collection; runs only while the resource exists.
+void drive_capture_autopilot(ecs::ResMut<CaptureAutopilot> pilot, ecs::Res<simulation::Simulation> sim,
+                             ecs::Res<world::Arena> arena, ecs::Res<ViewState> view, ecs::ResMut<Controls> controls,
+                             ecs::Res<ecs::Time> time);
+
+}  // namespace play

@@ -1,0 +1,89 @@
+#include "client/play/camera.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/gtc/quaternion.hpp>
+
+namespace play {
+
+namespace {
+
+constexpr glm::vec3 BACKDROP_TARGET{0.0f, 1.5f, 0.0f};
+
+}  // namespace
+
+float vertical_fov(float half_angle) { return 2.0f * std::atan(0.75f * std::tan(half_angle)); }
+
+float far_plane(MapId map) { return map == MapId::Courtyard ? 350.0f : 550.0f; }
+
+void run_down_feedback(Feedback& f, float dt) {
+  f.hit_marker = std::max(0.0f, f.hit_marker - dt);
+  f.hurt_flash = std::max(0.0f, f.hurt_flash - dt);
+  f.outcome_flash = std::max(0.0f, f.outcome_flash - dt);
+  if (f.outcome_flash == 0.0f) f.outcome_is_kill = 0;
+}
+
+CameraPose camera_pose(const simulation::Simulation& sim, const ViewState& view, const Controls& controls, MapId map,
+                       float elapsed) {
+  CameraPose pose;
+  pose.far = far_plane(map);
+  pose.fov = vertical_fov(HALF_ANGLE_OPEN);
+  const std::size_t side = view.seat == 1 ? 1 : 0;
+  const simulation::Fighter& f = sim.fighters[side];
+  const bool waiting_spectator = controls.watch && !controls.room;
+  if (view.menu_open || waiting_spectator) {
+    const math::Transform backdrop = maps::overview_camera(map);
+    pose.eye = backdrop.translation;
+    pose.rotation = backdrop.rotation;
+    if (waiting_spectator) {
+      const float r = std::clamp(std::sqrt(pose.eye.x * pose.eye.x + pose.eye.z * pose.eye.z), 14.0f, 30.0f);
+      const float a = elapsed * 0.12f;
+      pose.eye = glm::vec3(r * std::cos(a), std::max(pose.eye.y, 8.0f) + 2.0f, r * std::sin(a));
+      pose.rotation = math::look_rotation(glm::vec3(0.0f, 2.0f, 0.0f) - pose.eye);
+    }
+    return pose;
+  }
+  float yaw = controls.frame_input.yaw;
+  float pitch = controls.frame_input.pitch;
+  if (view.piloting && sim.drones[side].active) {
+    pose.eye = sim.drones[side].position;
+  } else {
+    pose.eye = simulation::eye_point(f);
+    if (view.piloting || controls.watch) {
+      yaw = f.yaw;
+      pitch = f.pitch;
+    }
+    if (!view.piloting) {
+      const std::uint8_t scope = controls.watch ? f.scope : f.scope;
+      pose.fov = vertical_fov(scope == 2 ? HALF_ANGLE_SCOPE_2 : scope == 1 ? HALF_ANGLE_SCOPE_1 : HALF_ANGLE_OPEN);
+      pose.view_model_visible = scope == 0 && f.health != 0;
+    }
+  }
+  // Yaw about +Y, then pitch about the turned +X.
+  pose.rotation = glm::angleAxis(yaw, glm::vec3(0.0f, 1.0f, 0.0f)) * glm::angleAxis(pitch, glm::vec3(1.0f, 0.0f, 0.0f));
+  return pose;
+}
+
+void presentation(ecs::Res<ecs::Time> time, ecs::Res<Settings> settings, ecs::Res<simulation::Simulation> sim,
+                  ecs::Res<ViewState> view, ecs::Res<Controls> controls, ecs::ResMut<Feedback> feedback,
+                  ecs::Query<math::Transform, engine::Camera, ecs::With<WorldCamera>> camera,
+                  ecs::Query<engine::Visibility, ecs::With<ViewModel>> view_models) {
+  run_down_feedback(feedback.bypass(), time->delta_secs());
+  feedback.set_changed();
+  const CameraPose pose = camera_pose(*sim, *view, *controls, settings->map, time->elapsed_secs());
+  if (auto single = camera.single()) {
+    auto& [transform, cam] = *single;
+    transform.set_if_neq(math::Transform{pose.eye, pose.rotation, glm::vec3(1.0f)});
+    if (auto* p = std::get_if<render::Perspective>(&cam.get().camera.projection)) {
+      render::Perspective next = *p;
+      next.fov_y = pose.fov;
+      next.far = pose.far;
+      if (next.fov_y != p->fov_y || next.far != p->far) cam->camera.projection = next;
+    }
+  }
+  const engine::Visibility wanted = pose.view_model_visible ? engine::Visibility::Inherited : engine::Visibility::Hidden;
+  view_models.each([&](ecs::Mut<engine::Visibility> v) { v.set_if_neq(wanted); });
+}
+
+}  // namespace play

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "client/play/records.h"
+#include "engine/ecs/ecs.h"
+#include "engine/engine/engine.h"
+
+// World camera presentation: the first-person eye, the drone camera, the map's backdrop while a menu is
+// up, the orbit of a spectator still waiting for a room; the view model shown only when it can be seen.
+namespace play {
+
+// Horizontal half-angles at 4:3 per scope level, and the vertical field of view they give.
+inline constexpr float HALF_ANGLE_OPEN = 0.7853982f;
+inline constexpr float HALF_ANGLE_SCOPE_1 = 0.3490658f;
+inline constexpr float HALF_ANGLE_SCOPE_2 = 0.08726646f;
+float vertical_fov(float half_angle);
+float far_plane(MapId map);
+
+struct CameraPose {
+  glm::vec3 eye{0.0f};
+  glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+  float fov = 0.0f;
+  float far = 0.0f;
+  bool view_model_visible = false;
+};
+
+// The pose of the world camera this frame.
+CameraPose camera_pose(const simulation::Simulation& sim, const ViewState& view, const Controls& controls, MapId map,
+                       float elapsed);
+
+// Counts the feedback timers down.
+void run_down_feedback(Feedback& feedback, float dt);
+
+// Update system.
+void presentation(ecs::Res<ecs::Time> time, ecs::Res<Settings> settings, ecs::Res<simulation::Simulation> sim,
+                  ecs::Res<ViewState> view, ecs::Res<Controls> controls, ecs::ResMut<Feedback> feedback,
+                  ecs::Query<math::Transform, engine::Camera, ecs::With<WorldCamera>> camera,
+                  ecs::Query<engine::Visibility, ecs::With<ViewModel>> view_models);
+
+}  // namespace play

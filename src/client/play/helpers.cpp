@@ -1,0 +1,139 @@
+#include "client/play/helpers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+
+#include "net/queue/pass.h"
+
+namespace play {
+
+std::uint32_t consume_predicted_events(std::deque<float>& times, float now, std::uint32_t n) {
+  while (!times.empty() && now - times.front() > PREDICTED_EVENT_AGE) times.pop_front();
+  const auto matched = static_cast<std::uint32_t>(std::min<std::size_t>(n, times.size()));
+  times.erase(times.begin(), times.begin() + matched);
+  return n - matched;
+}
+
+std::optional<MapId> held_room_map(const network::RoomClient& room, std::string_view ladder_word) {
+  if (room.status != "connected" && room.status.find("waiting") == std::string::npos) return std::nullopt;
+  if (ladder_word != "holds" && ladder_word != "king") return std::nullopt;
+  return maps::map_from_index(room.room_map);
+}
+
+std::optional<std::string> room_status_text(std::string_view code) {
+  struct Row {
+    std::string_view code;
+    std::string_view text;
+  };
+  static constexpr Row ROWS[] = {
+      {"room_reset", ""},
+      {"room_full", "ROOM FULL"},
+      {"high_ping", "PING TOO HIGH  /  OVER 150 MS"},
+      {"invalid_seat", "THAT ROLE IS NOT AVAILABLE IN THIS ROOM"},
+      {"seat_unavailable", "THAT ROLE IS NOT AVAILABLE IN THIS ROOM"},
+      {"name_in_room", "ALREADY IN THIS ROOM"},
+      {"disconnected", "TIMED OUT"},
+      {"spectator_full", "SPECTATOR FULL"},
+      {"spectator_denied", "SPECTATOR KEY REJECTED"},
+      {"protocol_mismatch", "UPDATE REQUIRED  /  VANTOR.GAME"},
+      {"map_update_required", "UPDATE GAME FOR THIS MAP"},
+      {"human_drone_room_required", "2V2 HUMAN DRONE / REQUIRES A FOUR-SEAT HOST"},
+      {"human_drone_update_required", "UPDATE GAME FOR HUMAN DRONE ROOMS"},
+  };
+  for (std::string_view quiet : {"connected", "connecting", "waiting for opponent", "waiting for four players"})
+    if (code == quiet) return std::nullopt;
+  for (const Row& row : ROWS)
+    if (row.code == code) return std::string(row.text);
+  for (std::string_view queued : {"queue_closed", "couldnt_join", "queue_required", "already_seated", "already_queued"})
+    if (code == queued)
+      if (std::optional<std::string> text = queue::status_text(code)) return text;
+  std::string upper(code);
+  for (char& ch : upper)
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+  return upper;
+}
+
+std::optional<std::string> save_settings(preferences::PreferenceStore& store, Controls& controls, const Settings& settings,
+                                         bool notify) {
+  const StoredSettings& stored = settings;
+  // A float that is not a number never compares equal, so such a record is always written.
+  if (stored == store.settings && !controls.unsaved_settings) return std::nullopt;
+  const std::optional<preferences::IoError> error = preferences::save(store, stored);
+  if (error) controls.unsaved_settings = settings;
+  else controls.unsaved_settings.reset();
+  if (!notify) return std::nullopt;
+  if (error) {
+    std::fprintf(stderr, "Could not save Vantor preferences: %s\n", error->text.c_str());
+    return std::string("COULD NOT SAVE / THIS SESSION ONLY");
+  }
+  return std::string(store.path ? "SETTINGS SAVED" : "THIS SESSION ONLY");
+}
+
+void record_kill(Feedback& feedback, KillEntry entry) {
+  const auto bump = [](std::uint16_t& v) {
+    if (v < 65535) ++v;
+  };
+  if (!entry.excluded && !entry.drone && entry.killer < 2 && entry.victim < 2 && entry.killer != entry.victim) {
+    PlayerStats& killer = feedback.player_stats[entry.killer];
+    PlayerStats& victim = feedback.player_stats[entry.victim];
+    bump(killer.kills);
+    bump(killer.streak);
+    killer.best_streak = std::max(killer.best_streak, killer.streak);
+    bump(victim.deaths);
+    victim.streak = 0;
+  }
+  feedback.match_log.push_front(std::move(entry));
+  while (feedback.match_log.size() > MATCH_LOG_LIMIT) feedback.match_log.pop_back();
+}
+
+void add_credits(Settings& settings, preferences::PreferenceStore& store, Controls& controls, std::uint32_t amount) {
+  const std::uint64_t sum = std::uint64_t{settings.credits} + amount;
+  settings.credits = static_cast<std::uint32_t>(std::min<std::uint64_t>(sum, CREDIT_LIMIT));
+  save_settings(store, controls, settings, false);
+}
+
+network::InputPacket zero_input() {
+  network::InputPacket p;
+  p.stance = wire::DroneStance::Objective;  // stance 1
+  return p;
+}
+
+void drop_room(Controls& controls) {
+  controls.room.reset();
+  controls.pending_inputs.clear();
+  controls.outgoing_input = zero_input();
+  controls.outgoing_pilot = network::PilotPacket{};
+  controls.snapshot_applied = false;
+}
+
+float return_to_offline(simulation::Simulation& sim, const world::Arena& arena, Controls& controls, ViewState& view,
+                        Feedback& feedback, Cues& cues, MapId map, std::string status) {
+  drop_room(controls);
+  controls.status_line = std::move(status);
+  controls.session_texts = {};
+  controls.predicted_shot = PredictedShot{};
+  view = ViewState{0, false, true};
+  cues.stop_music = true;
+  survival::clear(controls.survival);
+  sim = simulation::Simulation::create(arena, true, map, false);
+  feedback.match_log.clear();
+  feedback.player_stats = {};
+  feedback.hit_marker = feedback.hurt_flash = feedback.outcome_flash = 0.0f;
+  feedback.hit_was_head = feedback.outcome_is_kill = 0;
+  controls.frame_input = simulation::FighterInput{};
+  controls.frame_input.yaw = sim.fighters[0].yaw;
+  controls.frame_input.drone_mode = 1;
+  return controls.frame_input.yaw;
+}
+
+float wrap_angle(float a) {
+  constexpr float TAU = 2.0f * std::numbers::pi_v<float>;
+  float r = std::fmod(a + std::numbers::pi_v<float>, TAU);
+  if (r < 0.0f) r += TAU;
+  const float wrapped = r - std::numbers::pi_v<float>;
+  return wrapped >= std::numbers::pi_v<float> ? -std::numbers::pi_v<float> : wrapped;
+}
+
+}  // namespace play

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "client/play/records.h"
+#include "client/preferences/file.h"
+#include "game/world/arena.h"
+
+// Small helpers of the client frame that the tick and the menus share.
+namespace play {
+
+inline constexpr float PREDICTED_EVENT_AGE = 0.5f;
+
+// Forgets the predicted times older than 0.5 s, then matches up to n of the rest (oldest first) and
+// answers how many of the n had no predicted twin.
+std::uint32_t consume_predicted_events(std::deque<float>& times, float now, std::uint32_t n);
+
+// The room's map while the player holds the room on the ladder ("holds" or "king"), else none.
+std::optional<MapId> held_room_map(const network::RoomClient& room, std::string_view ladder_word);
+
+// The menu banner of a room or queue status code; none for the codes that show no banner.
+std::optional<std::string> room_status_text(std::string_view code);
+
+// Writes the settings when they differ from the stored copy (or an unsaved copy is waiting); a failed
+// write keeps them as `unsaved_settings`. With `notify`, the notice text for the settings page.
+std::optional<std::string> save_settings(preferences::PreferenceStore& store, Controls& controls, const Settings& settings,
+                                         bool notify);
+
+// Counts a kill in the statistics (not a drone's, an excluded one or a self-kill) and logs it.
+void record_kill(Feedback& feedback, KillEntry entry);
+
+inline constexpr std::uint32_t CREDIT_LIMIT = 99999;
+// Adds credits (clamped to 99999) and saves at once.
+void add_credits(Settings& settings, preferences::PreferenceStore& store, Controls& controls, std::uint32_t amount);
+
+// Ends online play: connections dropped, the input exchange cleared, the menu opened on the screen the
+// caller shows, an offline duel rebuilt on the current map. Returns the new look yaw.
+float return_to_offline(simulation::Simulation& sim, const world::Arena& arena, Controls& controls, ViewState& view,
+                        Feedback& feedback, Cues& cues, MapId map, std::string status);
+
+// Drops the room and clears the per-connection input exchange state.
+void drop_room(Controls& controls);
+
+// The packet after a dropped room: zero, with stance 1.
+network::InputPacket zero_input();
+
+// Wraps an angle into [-pi, pi).
+float wrap_angle(float a);
+
+}  // namespace play

@@ -1,0 +1,198 @@
+#include "client/play/setup.h"
+
+#include <cstdio>
+
+#include <glm/gtc/quaternion.hpp>
+
+#include "client/maps/scene.h"
+#include "client/play/autopilot.h"
+#include "client/play/camera.h"
+#include "game/maps/assembly.h"
+#include "client/play/figures.h"
+#include "client/play/input.h"
+#include "client/play/launch.h"
+#include "client/play/tick.h"
+
+namespace play {
+
+namespace {
+
+constexpr float SUN_ILLUMINANCE = 19000.0f;
+constexpr float DOT_SIZE = 4.0f;
+
+glm::quat sun_rotation() {
+  // Euler X, Y, Z of (-0.85, -0.45, 0).
+  return glm::angleAxis(-0.85f, glm::vec3(1, 0, 0)) * glm::angleAxis(-0.45f, glm::vec3(0, 1, 0));
+}
+
+void spawn_lights(ecs::Commands& commands, const Settings& settings) {
+  render::DirectionalLight sun;
+  sun.color = render::kWhite;
+  sun.illuminance = SUN_ILLUMINANCE;
+  sun.shadows = true;
+  sun.shadow_depth_bias = 0.02f;
+  sun.shadow_normal_bias = 1.8f;
+  const bool reduced = settings.shadows != Shadows::High;
+  sun.cascades = render::CascadeConfig{reduced ? 2u : 4u, 0.1f, reduced ? 24.0f : 12.0f, 140.0f, 0.2f};
+  const math::Transform at{glm::vec3(0.0f), sun_rotation(), glm::vec3(1.0f)};
+  commands.spawn(engine::DirectionalLight{sun}, engine::RenderLayers{WORLD_LAYER}, at, ecs::GlobalTransform{math::to_matrix(at)});
+  render::DirectionalLight weapon_sun = sun;
+  weapon_sun.shadows = false;
+  commands.spawn(engine::DirectionalLight{weapon_sun}, engine::RenderLayers{WEAPON_LAYER}, at, ecs::GlobalTransform{math::to_matrix(at)});
+}
+
+void spawn_cameras(ecs::Commands& commands, engine::Assets& assets) {
+  render::Camera world;
+  world.order = 0;
+  world.projection = render::Perspective{vertical_fov(HALF_ANGLE_OPEN), 0.05f, 350.0f};
+  render::DistanceFog fog;
+  fog.color = render::srgb(0.65f, 0.76f, 0.79f);
+  fog.falloff = render::FogFalloff::Linear;
+  fog.start = 65.0f;
+  fog.end = 220.0f;
+  world.fog = fog;
+  const math::Transform start = math::looking_at(glm::vec3(-23, 12, 16), glm::vec3(0, 2, 0));
+  commands.spawn(WorldCamera{}, engine::Camera{world}, engine::RenderLayers{WORLD_LAYER}, start,
+                 ecs::GlobalTransform{math::to_matrix(start)});
+
+  render::Camera gun;
+  gun.order = 1;
+  gun.clear = render::ClearMode::None;
+  gun.projection = render::Perspective{0.7853982f, 0.01f, 10.0f};
+  const ecs::Entity gun_camera =
+      commands.spawn(GunCamera{}, engine::Camera{gun}, engine::RenderLayers{WEAPON_LAYER}, math::Transform{}, ecs::GlobalTransform{}).id();
+
+  // The view model: a dark box where the rifle is held, under the gun camera.
+  render::StandardMaterial steel;
+  steel.base_color = render::srgb(0.12f, 0.12f, 0.13f);
+  steel.perceptual_roughness = 0.45f;
+  steel.metallic = 0.6f;
+  const math::Transform held{glm::vec3(0.16f, -0.15f, -0.42f), glm::quat(1, 0, 0, 0), glm::vec3(1.0f)};
+  engine::Mesh3d rifle = engine::mesh3d(assets.meshes.add(render::cuboid(glm::vec3(0.05f, 0.07f, 0.62f))), assets.materials.add(steel));
+  rifle.item.casts_shadows = false;
+  commands
+      .spawn(ViewModel{}, rifle, engine::RenderLayers{WEAPON_LAYER}, held, ecs::GlobalTransform{math::to_matrix(held)},
+             engine::Visibility::Hidden)
+      .set_parent(gun_camera);
+
+  render::Sprite dot;
+  dot.size = glm::vec2(DOT_SIZE);
+  dot.color = render::linear(1.0f, 1.0f, 1.0f, 0.9f);
+  dot.corner_radius = DOT_SIZE * 0.5f;
+  commands.spawn(CentreDot{}, engine::ScreenSprite{dot, true});
+}
+
+// The launch mode of the command line, in its order of precedence.
+void choose_launch(Settings& settings, Controls& controls, ViewState& view, simulation::Simulation& sim,
+                   const world::Arena& arena, Feedback& feedback, const servers::ServerList& servers) {
+  if (settings.spectate) {
+    SpectatorWatch watch;
+    watch.spectator_key = settings.spectator_key;
+    if (settings.spectate->automatic) {
+      watch.pyramid_filter = static_cast<std::uint8_t>(settings.spectate->pyramid);
+      for (const servers::ServerEntry& e : servers.entries)
+        watch.rooms.push_back(WatchRoom{e.host, e.port, e.mode ? static_cast<std::uint8_t>(*e.mode) : std::uint8_t{255}});
+      watch.statuses.resize(watch.rooms.size());
+    } else {
+      watch.address = settings.spectate->address;
+    }
+    controls.watch = std::move(watch);
+    view.menu_open = false;
+    return;
+  }
+  if (settings.hunt_connect) {
+    std::fprintf(stderr, "Could not reach the hunt room: the hunt room client is not in this build\n");
+    view.menu_open = false;
+    return;
+  }
+  if (settings.deathmatch_connect) {
+    std::fprintf(stderr, "Could not reach the deathmatch room: the deathmatch room client is not in this build\n");
+    view.menu_open = false;
+    return;
+  }
+  if (settings.connect) {
+    network::NetResult<network::RoomClient> joined = network::connect_default(
+        *settings.connect, static_cast<std::uint8_t>(settings.rifle_model), settings.player_name, settings.player_secret);
+    if (!network::ok(joined)) {
+      std::fprintf(stderr, "Could not connect: %s\n", std::get<network::NetError>(joined).message().c_str());
+      return;
+    }
+    network::RoomClient room = std::move(std::get<network::RoomClient>(joined));
+    room.drone_skin = static_cast<std::uint8_t>(settings.drone_skin);
+    room.outfit = static_cast<std::uint8_t>(settings.outfit);
+    room.rifle = static_cast<std::uint8_t>(settings.rifle_model);
+    if (settings.decal) room.decal = static_cast<std::uint16_t>(*settings.decal);
+    controls.room = std::move(room);
+    view.menu_open = false;
+    return;
+  }
+  if (settings.survival) {
+    launch_offline(Launch::SurvivalRun, sim, arena, controls, view, settings, feedback);
+    return;
+  }
+  if (settings.deathmatch) {
+    std::fprintf(stderr, "The offline deathmatch is not in this build; starting a duel against the bot\n");
+  }
+  // No launch option: until the title menu lands, the duel against the bot starts at once.
+  launch_offline(settings.practice ? Launch::Practice : Launch::DuelVsBot, sim, arena, controls, view, settings, feedback);
+}
+
+}  // namespace
+
+void setup(ecs::Commands commands, ecs::ResMut<engine::Assets> assets, ecs::ResMut<Settings> settings,
+           ecs::Res<servers::ServerList> servers, ecs::ResMut<Controls> controls, ecs::ResMut<ViewState> view,
+           ecs::ResMut<simulation::Simulation> sim, ecs::ResMut<world::Arena> arena, ecs::ResMut<Feedback> feedback,
+           ecs::ResMut<effects::EffectAssets> effect_assets) {
+  Settings& s = *settings;
+  const bool classic = s.map == MapId::Courtyard ? false : s.map == MapId::LanternWilds ? true : s.theme == Theme::Classic;
+  *arena = maps::build_map_scene(commands, *assets, classic, s.map);
+  *sim = simulation::Simulation::create(*arena, s.practice, s.map);
+  controls->frame_input.yaw = sim->fighters[0].yaw;
+  controls->frame_input.drone_mode = static_cast<std::uint8_t>(s.drone_stance);
+  view->menu_open = true;
+  choose_launch(s, *controls, *view, *sim, *arena, *feedback, *servers);
+  controls->in_play = !view->menu_open;
+  spawn_lights(commands, s);
+  spawn_cameras(commands, *assets);
+  spawn_figures(commands, *assets);
+  effects::build_assets(*assets, *effect_assets);
+}
+
+void rebuild_map_scene(ecs::Commands commands, ecs::ResMut<Controls> controls, ecs::Res<Settings> settings,
+                       ecs::ResMut<engine::Assets> assets, ecs::Query<ecs::Entity, ecs::With<maps::MapScene>> scene) {
+  if (!controls.get().arena_rebuilt) return;
+  controls->arena_rebuilt = false;
+  scene.each([&](ecs::Entity e) { commands.entity(e).despawn(); });
+  // The tick already holds the new collision world; only the drawn scene is rebuilt here.
+  maps::spawn_arena_boxes(commands, *assets, maps::build_arena(settings->map));
+}
+
+void place_centre_dot(ecs::OptRes<engine::PrimaryWindow> window, ecs::Query<engine::ScreenSprite, ecs::With<CentreDot>> dots) {
+  if (!window) return;
+  const glm::vec2 size(engine::window_pixels(*window));
+  dots.each([&](ecs::Mut<engine::ScreenSprite> dot) {
+    const glm::vec2 at = size * 0.5f - dot.get().sprite.size * 0.5f;
+    if (dot.get().sprite.position != at) dot->sprite.position = at;
+  });
+}
+
+void install(ecs::App& app) {
+  app.init_resource<Controls>();
+  app.init_resource<ViewState>();
+  app.init_resource<Feedback>();
+  app.init_resource<Cues>();
+  app.init_resource<actors::RemoteMotion>();
+  app.init_resource<effects::Requests>();
+  app.init_resource<effects::EffectAssets>();
+  app.init_resource<simulation::Simulation>();
+  app.init_resource<world::Arena>();
+  app.add_systems(ecs::Startup, setup);
+  app.add_systems(ecs::PreUpdate, ecs::systems(collect_input).after(engine::InputSystem::Read));
+  app.add_systems(ecs::PreUpdate, ecs::systems(drive_capture_autopilot).after(&collect_input).run_if(ecs::resource_exists<CaptureAutopilot>()));
+  app.add_systems(ecs::FixedUpdate, tick);
+  app.add_systems(ecs::Update, ecs::systems(rebuild_map_scene, presentation, sync_figures, effects::spawn_requested,
+                                            effects::animate, place_centre_dot)
+                                   .chain());
+}
+
+}  // namespace play

@@ -1,0 +1,831 @@
+#include "client/play/tick.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "client/play/cues.h"
+#include "client/play/helpers.h"
+#include "game/maps/assembly.h"
+#include "game/maps/shuttle.h"
+#include "game/simulation/drones.h"
+#include "game/simulation/setup.h"
+#include "game/simulation/snapshot.h"
+#include "game/simulation/walk_physics.h"
+#include "game/simulation/weapon.h"
+
+namespace play {
+
+namespace {
+
+using simulation::Fighter;
+using simulation::MatchPhase;
+using simulation::Simulation;
+
+constexpr float HIT_MARKER_SECONDS = 0.48f;
+constexpr float HURT_FLASH_SECONDS = 0.72f;
+constexpr float OUTCOME_FLASH_SECONDS = 1.55f;
+constexpr float SHOT_RANGE = 150.0f;
+constexpr float IMPACT_RANGE = 149.8f;
+constexpr std::uint32_t KILL_CREDITS = 20;
+constexpr std::uint32_t PRACTICE_KILL_CREDITS = 8;
+constexpr std::uint32_t ROUND_CREDITS = 35;
+constexpr std::uint64_t VIEW_TICK_LAG = 12;
+
+bool is_live(MatchPhase p) { return p == MatchPhase::Active; }
+
+std::uint8_t local_seat(const ViewState& view) { return view.seat == 1 ? 1 : 0; }
+
+void bump(std::uint16_t& v, std::uint16_t by = 1) { v = static_cast<std::uint16_t>(std::min<std::uint32_t>(65535u, std::uint32_t{v} + by)); }
+
+// A fighter's sound: unplaced for the local fighter, at its eye for the other.
+void cue_for_fighter(TickContext& c, std::uint16_t id, std::size_t fighter, float volume, float range) {
+  if (fighter == local_seat(c.view)) play_cue(c.cues, id, volume);
+  else play_at(c.cues, id, simulation::eye_point(c.sim.fighters[fighter]), volume, range);
+}
+
+void kill_music(TickContext& c) {
+  if (c.settings.kill_music != "off") c.cues.music = c.settings.kill_music;
+}
+
+void hit_confirm(TickContext& c, bool head, bool killed, bool confirm_sound, float kill_volume = 0.8f) {
+  const bool flash_was_on = c.feedback.outcome_flash > 0.0f;
+  c.feedback.hit_marker = HIT_MARKER_SECONDS;
+  c.feedback.hit_was_head = head ? 1 : 0;
+  if (killed) {
+    c.feedback.outcome_flash = OUTCOME_FLASH_SECONDS;
+    c.feedback.outcome_is_kill = 1;
+  }
+  if (confirm_sound) {
+    if (head) play_cue(c.cues, cue::CONFIRM_HEAD, 0.72f);
+    else play_cue(c.cues, cue::CONFIRM, 0.66f);
+  }
+  if (!killed) {
+    play_cue(c.cues, cue::HIT, 0.464f);
+    return;
+  }
+  play_cue(c.cues, head ? cue::KILL_HEAD : cue::KILL, kill_volume);
+  play_cue(c.cues, cue::KILL_TAIL, 0.7f);
+  if (!flash_was_on) kill_music(c);
+}
+
+void local_hurt(TickContext& c) {
+  c.feedback.hurt_flash = HURT_FLASH_SECONDS;
+  if (c.sim.fighters[local_seat(c.view)].health == 0 && c.feedback.outcome_is_kill == 0) {
+    c.feedback.outcome_flash = OUTCOME_FLASH_SECONDS;
+    c.feedback.outcome_is_kill = 0;
+  }
+  play_cue(c.cues, cue::HURT, 0.8f);
+}
+
+void death_music(TickContext& c, std::uint16_t health_before) {
+  const std::uint16_t now = c.sim.fighters[local_seat(c.view)].health;
+  if (health_before > 0 && now == 0 && !(c.feedback.outcome_flash > 0.0f && c.feedback.outcome_is_kill)) kill_music(c);
+}
+
+void set_reaction(TickContext& c, std::size_t victim, glm::vec3 from, glm::vec3 to, bool head) {
+  DeathReaction& r = c.feedback.death_reactions[victim];
+  r.pending = true;
+  r.push = to - from;
+  r.head = head;
+  r.blow_from = from;
+  r.blow_to = to;
+}
+
+void impact_cue(TickContext& c, glm::vec3 point) { play_at(c.cues, cue::IMPACT, point, 0.34f, 40.0f); }
+
+void weapon_cues(TickContext& c, bool online) {
+  const Fighter& f = c.sim.fighters[local_seat(c.view)];
+  WeaponMemory& m = c.feedback.weapon_memory;
+  if (m.filled) {
+    if (online && f.health > 0 && f.reload_timer > 0.0f && m.reload_timer == 0.0f) play_cue(c.cues, cue::RELOAD, 0.7f);
+    if (f.reload_timer == 0.0f && m.reload_timer > 0.0f && (c.sim.phase == MatchPhase::Active || c.sim.phase == MatchPhase::RoundOver) &&
+        f.health > 0 && f.magazine > m.magazine)
+      play_cue(c.cues, cue::RELOADED, 0.78f);
+    if (online && m.bolt_timer > 0.9f && f.bolt_timer <= 0.9f && f.bolt_timer > 0.0f) play_cue(c.cues, cue::BOLT, 0.8f);
+    if (online && f.scope != m.scope) play_cue(c.cues, cue::SCOPE, 0.5f);
+  }
+  m = WeaponMemory{f.reload_timer, f.bolt_timer, f.magazine, f.scope, true};
+}
+
+// Events of a local simulation step.
+void sim_events(TickContext& c, std::uint8_t local_score_before) {
+  const std::uint8_t seat = local_seat(c.view);
+  for (const simulation::SimEvent& event : c.sim.events) {
+    switch (simulation::kind_of(event)) {
+      case simulation::SimEventKind::Shot: {
+        const auto& s = std::get<simulation::event::Shot>(event);
+        const std::size_t shooter = s.shooter < 2 ? s.shooter : 0;
+        const std::size_t victim = 1 - shooter;
+        PlayerStats& stats = c.feedback.player_stats[shooter];
+        bump(stats.shots);
+        if (s.dealt_damage && !s.struck_drone) {
+          bump(stats.hits);
+          if (s.headshot) bump(stats.head_hits);
+        }
+        const bool killed = s.dealt_damage && !s.struck_drone && c.sim.fighters[victim].health == 0;
+        if (killed) {
+          set_reaction(c, victim, s.from, s.to, s.headshot);
+          record_kill(c.feedback, KillEntry{shooter, victim, 0, s.headshot});
+        }
+        cue_for_fighter(c, cue::SHOT, shooter, 1.0f, 35.0f);
+        if (shooter == seat && s.dealt_damage) {
+          hit_confirm(c, s.headshot, killed, true);
+          if (killed) add_credits(c.settings, c.store, c.controls, c.settings.practice ? PRACTICE_KILL_CREDITS : KILL_CREDITS);
+        }
+        effects::spawn_shot_effects(c.effects, s.from, s.to, !s.dealt_damage);
+        if (!s.dealt_damage && !s.struck_drone && glm::distance(s.from, s.to) <= IMPACT_RANGE) impact_cue(c, s.to);
+        break;
+      }
+      case simulation::SimEventKind::BoltClosing:
+        if (std::get<simulation::event::BoltClosing>(event).fighter == seat) play_cue(c.cues, cue::BOLT, 0.8f);
+        break;
+      case simulation::SimEventKind::ReloadStarted:
+        if (std::get<simulation::event::ReloadStarted>(event).fighter == seat) play_cue(c.cues, cue::RELOAD, 0.7f);
+        break;
+      case simulation::SimEventKind::Footstep:
+        cue_for_fighter(c, cue::FOOTSTEP, std::min<std::size_t>(std::get<simulation::event::Footstep>(event).fighter, 1), 0.28f, 12.0f);
+        break;
+      case simulation::SimEventKind::ScopeChanged:
+        if (std::get<simulation::event::ScopeChanged>(event).fighter == seat) play_cue(c.cues, cue::SCOPE, 0.5f);
+        break;
+      case simulation::SimEventKind::DryFire:
+        if (std::get<simulation::event::DryFire>(event).fighter == seat) play_cue(c.cues, cue::DRY_FIRE, 0.6f);
+        break;
+      case simulation::SimEventKind::Hurt:
+        if (std::get<simulation::event::Hurt>(event).fighter == seat) local_hurt(c);
+        break;
+      case simulation::SimEventKind::MatchStarted:
+        c.feedback.death_reactions = {};
+        play_cue(c.cues, cue::ROUND_START, 0.5f);
+        c.controls.frame_input.yaw = c.sim.fighters[seat].yaw;
+        c.controls.frame_input.pitch = c.sim.fighters[seat].pitch;
+        if (!c.settings.practice && c.sim.scores[seat] > local_score_before)
+          add_credits(c.settings, c.store, c.controls, ROUND_CREDITS);
+        break;
+      case simulation::SimEventKind::KnifeThrown:
+        cue_for_fighter(c, cue::KNIFE_THROW, std::min<std::size_t>(std::get<simulation::event::KnifeThrown>(event).thrower, 1), 0.7f, 14.0f);
+        break;
+      case simulation::SimEventKind::WeaponSwapped:
+        if (std::get<simulation::event::WeaponSwapped>(event).fighter == seat) play_cue(c.cues, cue::SWAP, 0.5f);
+        break;
+      case simulation::SimEventKind::KnifeStuck:
+        play_at(c.cues, cue::KNIFE_STUCK, std::get<simulation::event::KnifeStuck>(event).point, 0.6f, 18.0f);
+        break;
+      case simulation::SimEventKind::KnifeHit: {
+        const std::size_t thrower = std::min<std::size_t>(std::get<simulation::event::KnifeHit>(event).thrower, 1);
+        const std::size_t victim = 1 - thrower;
+        const bool killed = c.sim.fighters[victim].health == 0;
+        if (killed) {
+          set_reaction(c, victim, simulation::eye_point(c.sim.fighters[thrower]), c.sim.fighters[victim].feet,
+                       c.sim.fighters[victim].last_hit_head);
+          record_kill(c.feedback, KillEntry{thrower, victim, 2, c.sim.fighters[victim].last_hit_head});
+        }
+        if (thrower == seat) {
+          hit_confirm(c, c.sim.fighters[victim].last_hit_head, killed, true);
+          if (killed) add_credits(c.settings, c.store, c.controls, c.settings.practice ? PRACTICE_KILL_CREDITS : KILL_CREDITS);
+        }
+        break;
+      }
+      case simulation::SimEventKind::Exploded: {
+        const glm::vec3 p = std::get<simulation::event::Exploded>(event).point;
+        play_at(c.cues, cue::EXPLOSION, p, 1.0f, 40.0f);
+        c.effects.list.push_back(effects::Request{effects::Kind::Explosion, p, p});
+        break;
+      }
+      case simulation::SimEventKind::DroneDown: {
+        const std::size_t side = std::min<std::size_t>(std::get<simulation::event::DroneDown>(event).side, 1);
+        const glm::vec3 p = c.sim.drones[side].position;
+        play_at(c.cues, cue::DRONE_HIT_A, p, 0.55f, 40.0f);
+        play_at(c.cues, cue::DRONE_HIT_B, p, 0.45f, 30.0f);
+        c.effects.list.push_back(effects::Request{effects::Kind::Wreck, p, p, c.sim.drones[side].yaw});
+        break;
+      }
+      case simulation::SimEventKind::Netted: {
+        const std::size_t f = std::min<std::size_t>(std::get<simulation::event::Netted>(event).victim, 1);
+        cue_for_fighter(c, cue::NETTED, f, f == seat ? 0.9f : 0.7f, f == seat ? 14.0f : 16.0f);
+        break;
+      }
+      case simulation::SimEventKind::NetCut: {
+        const std::size_t f = std::min<std::size_t>(std::get<simulation::event::NetCut>(event).fighter, 1);
+        cue_for_fighter(c, cue::NET_CUT, f, f == seat ? 0.9f : 0.7f, f == seat ? 14.0f : 16.0f);
+        break;
+      }
+      default: break;
+    }
+  }
+}
+
+void range_events(TickContext& c, const std::vector<warmup::Event>& events, bool survival) {
+  for (const warmup::Event& e : events) {
+    if (e.kind == warmup::DRONE_DOWN) {
+      c.feedback.hit_marker = HIT_MARKER_SECONDS;
+      c.feedback.hit_was_head = 0;
+      play_cue(c.cues, cue::CONFIRM, 0.66f);
+      play_cue(c.cues, cue::HIT, 0.464f);
+      play_at(c.cues, cue::EXPLOSION, e.position, 1.0f, 40.0f);
+      play_at(c.cues, cue::DRONE_HIT_A, e.position, 0.55f, 40.0f);
+      play_at(c.cues, cue::DRONE_HIT_B, e.position, 0.45f, 30.0f);
+      c.effects.list.push_back(effects::Request{effects::Kind::Wreck, e.position, e.position, 0.0f, survival ? 1.0f : 1.3f});
+    } else if (e.kind == warmup::DRONE_FIRED) {
+      play_at(c.cues, cue::ROCKET, e.position, 0.8f, 30.0f);
+    } else if (!survival && e.kind == warmup::NEW_WAVE) {
+      play_cue(c.cues, cue::ROUND_START, 0.5f);
+    } else if (!survival && e.kind == warmup::RESTARTED) {
+      c.feedback.death_reactions = {};
+      c.controls.frame_input.yaw = c.sim.fighters[0].yaw;
+      c.controls.frame_input.pitch = c.sim.fighters[0].pitch;
+    }
+  }
+}
+
+// The values of the previous snapshot that the changes of a new one are measured against.
+struct Remembered {
+  std::array<std::uint64_t, 2> shots{}, hits_taken{}, knife_hits{}, blast_hits{}, knives{};
+  std::array<std::uint16_t, 2> health{};
+  std::array<std::uint8_t, 2> scope{}, drone_hits{}, scores{};
+  std::array<glm::vec3, 2> feet{};
+  std::array<bool, 2> drone_active{};
+  std::uint64_t newest_blast = 0;
+  bool any_blast = false;
+  MatchPhase phase = MatchPhase::Warmup;
+};
+
+Remembered remember(const Simulation& s) {
+  Remembered r;
+  for (std::size_t i = 0; i < 2; ++i) {
+    const Fighter& f = s.fighters[i];
+    r.shots[i] = f.shots;
+    r.hits_taken[i] = f.hits_taken;
+    r.knife_hits[i] = f.knife_hits_taken;
+    r.blast_hits[i] = f.blast_hits_taken;
+    r.knives[i] = f.knives_thrown;
+    r.health[i] = f.health;
+    r.scope[i] = f.scope;
+    r.feet[i] = f.feet;
+    r.drone_hits[i] = s.drones[i].hits;
+    r.drone_active[i] = s.drones[i].active;
+    r.scores[i] = s.scores[i];
+  }
+  if (!s.blasts.empty()) {
+    r.any_blast = true;
+    r.newest_blast = s.blasts.back().serial;
+  }
+  r.phase = s.phase;
+  return r;
+}
+
+bool spectating(const TickContext& c) { return c.controls.watch.has_value(); }
+
+void snapshot_changes(TickContext& c, const Remembered& old, std::uint32_t unshown_local_shots) {
+  const std::uint8_t seat = local_seat(c.view);
+  std::array<bool, 2> kill_logged{};
+  for (std::size_t i = 0; i < 2; ++i) {
+    const Fighter& f = c.sim.fighters[i];
+    const std::size_t rival = 1 - i;
+    const Fighter& r = c.sim.fighters[rival];
+    if (f.shots <= old.shots[i]) continue;
+    const glm::vec3 a = f.last_shot_from != glm::vec3(0.0f) ? f.last_shot_from : simulation::eye_point(f);
+    const std::uint64_t rifle_growth = r.hits_taken - old.hits_taken[rival];
+    const std::uint64_t other_growth = (r.knife_hits_taken - old.knife_hits[rival]) + (r.blast_hits_taken - old.blast_hits[rival]);
+    const bool hit = r.hits_taken > old.hits_taken[rival] && rifle_growth > other_growth;
+    glm::vec3 b = f.last_shot_to;
+    if (b == glm::vec3(0.0f)) {
+      if (hit) {
+        b = simulation::chest_point(r);
+      } else {
+        const glm::vec3 dir = simulation::view_forward(f);
+        const std::optional<float> d = c.arena.ray_cast(simulation::eye_point(f), dir, SHOT_RANGE, true);
+        b = simulation::eye_point(f) + dir * d.value_or(SHOT_RANGE);
+      }
+    }
+    PlayerStats& stats = c.feedback.player_stats[i];
+    bump(stats.shots);
+    if (hit) {
+      bump(stats.hits);
+      if (r.last_hit_head) bump(stats.head_hits);
+    }
+    if (i == seat && !spectating(c)) {
+      if (unshown_local_shots > 0) cue_for_fighter(c, cue::SHOT, i, 1.0f, 35.0f);
+    } else {
+      play_at(c.cues, cue::SHOT, a, 1.0f, 35.0f);
+    }
+    const bool killed = hit && r.health == 0;
+    if (killed) {
+      set_reaction(c, rival, a, b, r.last_hit_head);
+      if (c.controls.watch && !c.controls.watch->follow_locked && c.controls.watch->followed != i) {
+        c.controls.watch->followed = i;
+        c.controls.watch->hold_until = c.now + 2.0f;
+        c.controls.watch->switch_pending = false;
+      }
+      if (old.health[rival] > 0 && !kill_logged[rival]) {
+        kill_logged[rival] = true;
+        record_kill(c.feedback, KillEntry{i, rival, 0, r.last_hit_head});
+      }
+    }
+    if (i == seat && hit && !spectating(c)) hit_confirm(c, r.last_hit_head, killed, true);
+    bool shown = false;
+    PredictedShot& predicted = c.controls.predicted_shot;
+    if (i == seat && predicted.state == 1) {
+      if (c.now - predicted.fired_at > 2.0f || predicted.shots < f.shots) {
+        predicted.state = 0;
+      } else if (predicted.shots == f.shots) {
+        predicted.state = 0;
+        shown = !hit && glm::distance(predicted.end, b) <= 0.6f;
+      }
+    }
+    const bool drone_struck = c.sim.drones[rival].hits != old.drone_hits[rival];
+    if (!shown) {
+      effects::spawn_shot_effects(c.effects, a, b, !hit && !drone_struck);
+      if (!hit && !drone_struck && glm::distance(a, b) <= IMPACT_RANGE) impact_cue(c, b);
+    }
+  }
+  for (std::size_t i = 0; i < 2; ++i) {
+    const Fighter& f = c.sim.fighters[i];
+    if (f.knives_thrown > old.knives[i]) play_at(c.cues, cue::KNIFE_THROW, simulation::eye_point(f), 0.7f, 14.0f);
+    if (f.knife_hits_taken > old.knife_hits[i] && old.health[i] > 0 && f.health == 0 && !kill_logged[i]) {
+      kill_logged[i] = true;
+      record_kill(c.feedback, KillEntry{1 - i, i, 2, f.last_hit_head});
+      if (1 - i == seat && !spectating(c)) hit_confirm(c, f.last_hit_head, true, true);
+    }
+    const std::uint64_t blast_growth = f.blast_hits_taken - old.blast_hits[i];
+    if (blast_growth > 0 && f.knife_hits_taken == old.knife_hits[i] && blast_growth >= f.hits_taken - old.hits_taken[i] &&
+        f.health == 0 && old.health[i] > 0 && !kill_logged[i]) {
+      kill_logged[i] = true;
+      record_kill(c.feedback, KillEntry{1 - i, i, 3, false});
+    }
+    if (c.sim.drones[i].hits != old.drone_hits[i]) play_at(c.cues, cue::DRONE_HURT, c.sim.drones[i].position, 0.9f, 28.0f);
+  }
+  for (const simulation::Blast& blast : c.sim.blasts)
+    if (!old.any_blast || blast.serial > old.newest_blast) {
+      play_at(c.cues, cue::EXPLOSION, blast.point, 1.0f, 40.0f);
+      c.effects.list.push_back(effects::Request{effects::Kind::Explosion, blast.point, blast.point});
+    }
+  if (spectating(c)) return;
+  if (c.sim.fighters[seat].hits_taken > old.hits_taken[seat]) local_hurt(c);
+  death_music(c, old.health[seat]);
+  if (c.sim.scores[seat] > old.scores[seat] && !(c.feedback.outcome_flash > 0.0f && c.feedback.outcome_is_kill)) {
+    hit_confirm(c, false, true, false);
+    add_credits(c.settings, c.store, c.controls, ROUND_CREDITS);
+  }
+}
+
+void online_footsteps(TickContext& c) {
+  if (c.sim.phase != MatchPhase::Active && c.sim.phase != MatchPhase::RoundOver) return;
+  for (std::size_t i = 0; i < 2; ++i) {
+    const Fighter& f = c.sim.fighters[i];
+    FootstepTracker& t = c.controls.footsteps[i];
+    const float d = t.valid ? glm::length(glm::vec2(f.feet.x - t.last.x, f.feet.z - t.last.z)) : 0.0f;
+    t.last = f.feet;
+    t.valid = !f.hidden;
+    if (d > 1.0f || f.hidden || f.health == 0) {
+      t.walked = 0.0f;
+      continue;
+    }
+    t.walked += d;
+    const float stride = f.crouched ? 2.3f : 1.65f;
+    if (!f.grounded || t.walked <= stride) continue;
+    t.walked = 0.0f;
+    const float speed = glm::length(glm::vec2(f.velocity.x, f.velocity.z));
+    if (!f.crouched && speed > (f.scope ? 1.9304f : 3.8608f)) cue_for_fighter(c, cue::FOOTSTEP, i, 0.28f, 12.0f);
+  }
+}
+
+// The nearest point of a segment to a centre is within the radius.
+bool segment_near(glm::vec3 a, glm::vec3 b, glm::vec3 centre, float radius) {
+  const glm::vec3 d = b - a;
+  const float len2 = glm::dot(d, d);
+  const float t = len2 > 0.0f ? std::clamp(glm::dot(centre - a, d) / len2, 0.0f, 1.0f) : 0.0f;
+  return glm::distance(a + d * t, centre) < radius;
+}
+
+glm::vec3 direction_of(float yaw, float pitch) {
+  Fighter probe;
+  probe.yaw = yaw;
+  probe.pitch = pitch;
+  return simulation::view_forward(probe);
+}
+
+// The end of a local shot that certainly strikes the scenery and misses the rival, else none.
+std::optional<std::pair<glm::vec3, glm::vec3>> predicted_trace(const TickContext& c, std::uint8_t seat) {
+  const simulation::FighterInput& in = c.controls.frame_input;
+  if (in.scope || in.reload) return std::nullopt;
+  Fighter copy = c.sim.fighters[seat];
+  copy.yaw = in.yaw;
+  copy.pitch = std::clamp(in.pitch, -1.55f, 1.55f);
+  simulation::FighterInput walk = in;
+  walk.pitch = 0.0f;
+  simulation::walk_physics(copy, walk, c.arena, simulation::STEP_SECONDS);
+  copy.yaw = in.yaw;
+  copy.pitch = std::clamp(in.pitch, -1.55f, 1.55f);
+  const glm::vec3 eye = simulation::eye_point(copy);
+  const glm::vec3 dir = simulation::view_forward(copy);
+  const world::ShotTrace centre = c.arena.trace_shot(eye, dir, SHOT_RANGE);
+  if (!centre.hit || centre.distance > IMPACT_RANGE) return std::nullopt;
+  const glm::vec3 end = eye + dir * centre.distance;
+  const float sigma = simulation::shot_spread(copy).first;
+  const float pitch = copy.pitch;
+  for (int k = 0; k < 8; ++k) {
+    const float angle = static_cast<float>(k) * 2.0f * 3.14159265f / 8.0f;
+    const glm::vec3 d = direction_of(copy.yaw + sigma * std::cos(angle), pitch + sigma * std::sin(angle));
+    const world::ShotTrace ray = c.arena.trace_shot(eye, d, SHOT_RANGE);
+    const glm::vec3 ray_end = eye + d * (ray.hit ? ray.distance : SHOT_RANGE);
+    if (glm::distance(ray_end, end) > 0.3f) return std::nullopt;
+  }
+  const std::size_t rival = 1 - seat;
+  const Fighter& r = c.sim.fighters[rival];
+  const simulation::Drone& drone = c.sim.drones[rival];
+  if ((r.health > 0 && r.hidden) || (drone.active && drone.hidden)) return std::nullopt;
+  if (r.health > 0 && segment_near(eye, end, r.feet + glm::vec3(0.0f, 0.9f, 0.0f), 2.5f)) return std::nullopt;
+  if (drone.active && segment_near(eye, end, drone.position, 1.25f)) return std::nullopt;
+  return std::pair{eye, end};
+}
+
+// The local fire gate of a predicted shot: 1 accepted, 0 refused, 2 dry.
+int local_fire_gate(TickContext& c, std::uint8_t seat) {
+  PredictedShot& p = c.controls.predicted_shot;
+  while (!p.times.empty() && c.now - p.times.front() > PREDICTED_EVENT_AGE) p.times.pop_front();
+  if (!p.times.empty()) return 0;
+  Fighter& f = c.sim.fighters[seat];
+  if (f.health == 0 || c.sim.phase != MatchPhase::Active || f.knife_out || f.swap_timer > 0.0f || f.bolt_timer > 0.0f ||
+      f.reload_timer > 0.0f)
+    return 0;
+  if (f.magazine == 0) return f.reserve == 0 ? 2 : 0;
+  --f.magazine;
+  f.bolt_timer = 1.455f;
+  f.recoil = 1.0f;
+  f.scope_after_bolt = f.scope;
+  f.scope = 0;
+  p.times.push_back(c.now);
+  return 1;
+}
+
+bool pilot_seat(const TickContext& c) {
+  const network::RoomClient& room = *c.controls.room;
+  return c.sim.two_v_two && room.human_drone && room.my_seat && *room.my_seat >= 2;
+}
+
+}  // namespace
+
+void local_step(TickContext& c) {
+  c.motion.clear();
+  c.controls.footsteps = {};
+  c.controls.session_texts = {};
+  c.controls.predicted_shot = PredictedShot{};
+  c.controls.presented_pairs = {{{0, 0}, {0, 0}, {2, 2}}};
+  if (c.view.menu_open || c.controls.watch) return;
+  const std::uint8_t seat = local_seat(c.view);
+  for (std::size_t side = 0; side < 2; ++side)
+    if (!c.sim.drones[side].piloted) c.sim.drone_orders[side] = simulation::drone_decision(c.sim, c.arena, side);
+  const MatchPhase phase_before = c.sim.phase;
+  const std::array<std::uint8_t, 2> drone_hits{c.sim.drones[0].hits, c.sim.drones[1].hits};
+  const std::uint16_t health_before = c.sim.fighters[seat].health;
+  const std::uint8_t score_before = c.sim.scores[seat];
+  const Fighter& bot = c.sim.fighters[1];
+  simulation::FighterInput bot_input;
+  bot_input.yaw = bot.yaw;
+  bot_input.pitch = bot.pitch;
+  bot_input.drone_mode = 1;
+  const bool bot_drives = !c.settings.practice && !c.controls.warmup.active && !c.controls.survival.active;
+  c.sim.step(c.arena, c.controls.frame_input, bot_input, bot_drives, simulation::STEP_SECONDS);
+  std::vector<warmup::Event> range;
+  if (c.controls.warmup.active) range = warmup::targets_hit(c.controls.warmup, c.sim);
+  if (c.controls.survival.active) range = survival::shot_hits(c.controls.survival, c.sim);
+  simulation::reroll_spawns_between_rounds(c.sim, phase_before, c.arena, simulation::thread_rng());
+  sim_events(c, score_before);
+  for (std::size_t side = 0; side < 2; ++side)
+    if (c.sim.drones[side].hits != drone_hits[side]) play_at(c.cues, cue::DRONE_HURT, c.sim.drones[side].position, 0.9f, 28.0f);
+  death_music(c, health_before);
+  if (c.sim.payload && c.sim.scores[seat] > score_before) {
+    hit_confirm(c, false, true, false, 0.75f);
+    add_credits(c.settings, c.store, c.controls, ROUND_CREDITS);
+  }
+  range_events(c, range, c.controls.survival.active != 0);
+  if (c.controls.warmup.active) range_events(c, warmup::step(c.controls.warmup, c.sim, c.arena, simulation::STEP_SECONDS), false);
+  if (c.controls.survival.active)
+    range_events(c, survival::step(c.controls.survival, c.sim, c.arena, simulation::STEP_SECONDS), true);
+  weapon_cues(c, false);
+}
+
+bool apply_snapshot(TickContext& c, const network::PolledSnapshot& polled) {
+  const wire::Value* sim_value = polled.snapshot.is_object() ? polled.snapshot.find("sim") : nullptr;
+  if (!sim_value) return false;
+  wire::Result<network::SimWire> wire = network::read_sim_wire(*sim_value);
+  if (!wire) return false;
+  Simulation next = simulation::from_wire(std::move(*wire));
+  network::RoomClient& room = *c.controls.room;
+  const std::array<std::string, 2> names = network::roster_names(room);
+  if (names != c.controls.session_texts) c.controls.session_texts = names;
+  if (next.map != c.settings.map) {
+    c.settings.map = next.map;
+    c.arena = maps::build_arena(next.map);
+    c.controls.arena_rebuilt = true;
+    c.controls.pending_inputs.clear();
+    c.controls.snapshot_applied = false;
+    c.motion.clear();
+  }
+  const bool first = !c.controls.snapshot_applied;
+  const Remembered old = remember(first ? next : c.sim);
+  const bool was_waiting = c.controls.room_waiting;
+  c.controls.room_waiting = room.status.find("waiting") != std::string::npos;
+  const bool wait_ended = was_waiting && !c.controls.room_waiting;
+  const MatchPhase from = old.phase;
+  const MatchPhase to = next.phase;
+  const bool scored = next.scores[0] != 0 || next.scores[1] != 0;
+  const bool restart = (from == MatchPhase::RoundOver && to == MatchPhase::Active) ||
+                       (from == MatchPhase::RoundOver && to == MatchPhase::Warmup && wait_ended && scored) ||
+                       (from == MatchPhase::MatchOver && (to == MatchPhase::Warmup || to == MatchPhase::Active)) ||
+                       ((from == MatchPhase::Warmup || from == MatchPhase::Active) && to == MatchPhase::Warmup && wait_ended && scored);
+  const std::uint8_t seat = local_seat(c.view);
+  if (first || restart) {
+    if (c.view.piloting) {
+      c.controls.frame_input.yaw = next.drones[seat].yaw;
+      c.controls.frame_input.pitch = 0.0f;
+    } else {
+      c.controls.frame_input.yaw = next.fighters[seat].yaw;
+      c.controls.frame_input.pitch = next.fighters[seat].pitch;
+    }
+  }
+  if (first) {
+    c.controls.snapshot_applied = true;
+    c.motion.clear();
+  }
+  c.sim = std::move(next);
+  if (from == MatchPhase::MatchOver && to != MatchPhase::MatchOver)
+    if (const std::optional<MapId> held = held_room_map(room, "")) network::send_map_pick(room, *held);
+  if (!spectating(c)) {
+    std::uint64_t ack = 0;
+    const std::uint64_t k = room.human_drone && room.my_seat ? *room.my_seat : seat;
+    if (const wire::Value* acks = polled.snapshot.find("ack"); acks && acks->is_array() && k < acks->as_array().size()) {
+      const wire::Value& v = acks->as_array()[k];
+      if (v.kind() == wire::Value::Kind::Unsigned) ack = v.as_unsigned();
+    }
+    while (!c.controls.pending_inputs.empty() && c.controls.pending_inputs.front().packet.seq <= ack) c.controls.pending_inputs.pop_front();
+    Fighter& me = c.sim.fighters[seat];
+    if (!c.view.piloting && (c.sim.phase == MatchPhase::Active || c.sim.phase == MatchPhase::RoundOver) && me.health != 0) {
+      for (const PendingInput& p : c.controls.pending_inputs) {
+        simulation::FighterInput in;
+        in.move_right = p.packet.movement[0];
+        in.move_forward = p.packet.movement[1];
+        in.yaw = p.packet.look[0];
+        in.drone_mode = 1;
+        in.crouch = p.packet.buttons & network::BUTTON_CROUCH ? 1 : 0;
+        in.walk = p.packet.buttons & network::BUTTON_WALK ? 1 : 0;
+        in.jump = p.jump;
+        simulation::walk_physics(me, in, c.arena, simulation::STEP_SECONDS);
+      }
+    }
+  }
+  const Fighter& remote = c.sim.fighters[1 - seat];
+  if (remote.hidden) c.motion.clear();
+  else c.motion.push(c.now, polled.tick, remote);
+  const std::uint64_t fired = c.sim.fighters[seat].shots - std::min(c.sim.fighters[seat].shots, old.shots[seat]);
+  const std::uint32_t unshown = consume_predicted_events(c.controls.predicted_shot.times, c.now, static_cast<std::uint32_t>(std::min<std::uint64_t>(fired, 1000)));
+  if (!first) snapshot_changes(c, old, unshown);
+  if (!spectating(c)) weapon_cues(c, !first);
+  c.controls.last_snapshot_tick = polled.tick;
+  c.controls.last_snapshot_time = c.now;
+  return true;
+}
+
+void send_step_input(TickContext& c) {
+  if (spectating(c) || !c.controls.room) return;
+  const std::uint8_t seat = local_seat(c.view);
+  const simulation::FighterInput& in = c.controls.frame_input;
+  const bool menu = c.view.menu_open;
+  network::InputPacket& out = c.controls.outgoing_input;
+  ++out.seq;
+  out.movement = menu ? std::array<float, 2>{0.0f, 0.0f} : std::array<float, 2>{in.move_right, in.move_forward};
+  out.look = {in.yaw, in.pitch};
+  out.buttons = menu ? 0
+                     : static_cast<std::uint8_t>((in.crouch ? network::BUTTON_CROUCH : 0) | (in.walk ? network::BUTTON_WALK : 0) |
+                                                 (c.view.piloting && c.controls.ascend_held ? network::BUTTON_JUMP : 0));
+  out.stance = static_cast<wire::DroneStance>(std::min<std::uint8_t>(in.drone_mode, 2));
+  bool fire_counted = false;
+  std::uint8_t jump = 0;
+  if (!menu) {
+    if (in.fire && c.sim.phase != MatchPhase::RoundOver) {
+      ++out.fire;
+      fire_counted = true;
+    }
+    if (in.scope) ++out.zoom;
+    if (in.reload) ++out.reload;
+    if (in.jump) {
+      ++out.jump;
+      jump = 1;
+    }
+    const float left = c.sim.timer - (c.now - c.controls.last_snapshot_time);
+    if (in.swap && !(c.sim.phase == MatchPhase::RoundOver && left <= 0.35f)) ++out.swap;
+  }
+  if (fire_counted && !c.view.piloting) {
+    const auto trace = predicted_trace(c, seat);
+    const int gate = local_fire_gate(c, seat);
+    if (gate == 1) {
+      cue_for_fighter(c, cue::SHOT, seat, 1.0f, 35.0f);
+      const Fighter& f = c.sim.fighters[seat];
+      const glm::vec3 eye = simulation::eye_point(f);
+      c.effects.list.push_back(effects::Request{effects::Kind::Muzzle, eye + direction_of(in.yaw, in.pitch) * 0.8f, eye});
+      if (trace) {
+        effects::spawn_shot_effects(c.effects, trace->first, trace->second, true);
+        impact_cue(c, trace->second);
+        c.controls.predicted_shot.state = 1;
+        c.controls.predicted_shot.shots = f.shots + 1;
+        c.controls.predicted_shot.fired_at = c.now;
+        c.controls.predicted_shot.end = trace->second;
+      }
+    } else if (gate == 2) {
+      play_cue(c.cues, cue::DRY_FIRE, 0.6f);
+    }
+    weapon_cues(c, true);
+  }
+  const std::optional<std::uint64_t> view_tick = c.motion.view_tick(c.now);
+  out.view_tick = view_tick ? *view_tick : c.controls.last_snapshot_tick - std::min(c.controls.last_snapshot_tick, VIEW_TICK_LAG);
+  network::RoomClient& room = *c.controls.room;
+  if (pilot_seat(c)) {
+    network::PilotPacket& p = c.controls.outgoing_pilot;
+    const float climb = c.controls.ascend_held ? 1.0f : in.crouch ? -1.0f : 0.0f;
+    p.mv = {in.move_right, in.move_forward, climb};
+    p.look = {in.yaw, std::clamp(in.pitch, -1.45f, 1.45f)};
+    ++p.seq;
+    if (in.fire) ++p.rk;
+    else if (c.controls.pilot_net_press) ++p.nt;
+    else if (c.controls.pilot_emp_press) ++p.em;
+    if (in.scope) ++p.mk;
+    p.view_tick = out.view_tick;
+    network::send_pilot_input(room, p);
+    return;
+  }
+  network::send_input(room, out);
+  c.controls.pending_inputs.push_back(PendingInput{out, jump});
+  while (c.controls.pending_inputs.size() > PENDING_INPUT_LIMIT) c.controls.pending_inputs.pop_front();
+  if (menu || c.view.piloting || seat > 1) return;
+  Fighter& me = c.sim.fighters[seat];
+  if ((c.sim.phase != MatchPhase::Active && c.sim.phase != MatchPhase::RoundOver) || me.health == 0) return;
+  maps::move_shuttle_car(c.arena, c.sim.map, c.sim.tick, !c.sim.fixed_spawns);
+  simulation::walk_physics(me, in, c.arena, simulation::STEP_SECONDS);
+  me.yaw = in.yaw;
+  me.pitch = in.pitch;
+}
+
+bool online_step(TickContext& c, const std::optional<network::PolledSnapshot>& polled) {
+  network::RoomClient& room = *c.controls.room;
+  if (c.controls.watch) {
+    c.view.seat = c.controls.watch->followed;
+  } else if (room.my_seat) {
+    // The seat only comes from the room's own range-checked answer.
+    c.view.seat = *room.my_seat % 2;
+    c.view.piloting = room.human_drone && *room.my_seat >= 2;
+  }
+  if (c.controls.warmup.active) {
+    warmup::clear(c.controls.warmup);
+    c.controls.snapshot_applied = false;
+    c.controls.pending_inputs.clear();
+    c.controls.predicted_shot = PredictedShot{};
+    c.motion.clear();
+  }
+  if (polled) {
+    const simulation::MatchPhase phase_before = c.sim.phase;
+    const bool was_applied = c.controls.snapshot_applied;
+    if (apply_snapshot(c, *polled) && c.controls.watch) {
+      SpectatorWatch& w = *c.controls.watch;
+      const wire::Value* players = polled->snapshot.find("players");
+      w.room_full = players && players->kind() == wire::Value::Kind::Unsigned && players->as_unsigned() >= 2;
+      if (phase_before == MatchPhase::RoundOver && c.sim.phase == MatchPhase::Active) w.new_round = true;
+      if (phase_before != MatchPhase::MatchOver && c.sim.phase == MatchPhase::MatchOver) {
+        w.banner_on = true;
+        w.banner_until = c.now + 8.0f;
+        w.result_line = match_result_line(c.sim, c.controls.session_texts);
+      }
+      if (!was_applied) {
+        w.followed = first_followed(c.sim, c.controls.session_texts, w.follow_name, w.followed);
+        w.hold_until = c.now + 2.0f;
+      }
+      if (w.switch_pending && !w.follow_locked && c.now >= w.hold_until) {
+        w.followed = w.switch_to;
+        w.switch_pending = false;
+        w.hold_until = c.now + 2.0f;
+      }
+      c.view.seat = w.followed;
+    }
+  }
+  send_step_input(c);
+  if (!c.view.menu_open) online_footsteps(c);
+  return true;
+}
+
+std::string match_result_line(const simulation::Simulation& sim, const std::array<std::string, 2>& names) {
+  const auto name = [&](std::size_t i) { return names[i].empty() ? "FIGHTER " + std::to_string(i + 1) : names[i]; };
+  std::size_t winner = sim.winner < 2 ? sim.winner : 0;
+  if (sim.draw) {
+    if (sim.scores[0] == sim.scores[1])
+      return "MATCH DRAW  " + std::to_string(sim.scores[0]) + " - " + std::to_string(sim.scores[1]);
+    winner = sim.scores[1] > sim.scores[0] ? 1 : 0;
+  }
+  return name(winner) + " WINS  " + std::to_string(sim.scores[winner]) + " - " + std::to_string(sim.scores[1 - winner]);
+}
+
+std::uint64_t first_followed(const simulation::Simulation& sim, const std::array<std::string, 2>& names,
+                             const std::string& follow_name, std::uint64_t followed) {
+  const bool scoped0 = sim.fighters[0].scope != 0;
+  const bool scoped1 = sim.fighters[1].scope != 0;
+  if (scoped0 != scoped1) return scoped0 ? 0 : 1;
+  const auto same = [](const std::string& a, const std::string& b) {
+    if (a.size() != b.size() || a.empty()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      const auto lower = [](char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch; };
+      if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+  };
+  for (std::size_t i = 0; i < 2; ++i)
+    if (same(names[i], follow_name)) return i;
+  if (sim.scores[1] >= sim.scores[0]) return sim.scores[1] > sim.scores[0] || followed == 1 ? 1 : 0;
+  return 0;
+}
+
+namespace {
+
+constexpr std::string_view SPECTATOR_END_WORDS[] = {
+    "send error", "room_reset", "disconnected", "invalid_seat", "spectator_full", "spectator_denied", "seat_unavailable",
+    "protocol_mismatch", "map_update_required", "human_drone_room_required", "human_drone_update_required"};
+constexpr std::string_view PLAYER_END_WORDS[] = {"high_ping", "send error", "room_reset", "disconnected", "protocol_mismatch",
+                                                 "map_update_required"};
+
+void reset_watch_room(SpectatorWatch& w) {
+  w.following = w.hop_pending = w.new_round = w.room_full = w.banner_on = false;
+  w.room_floor = 0;
+  w.follow_name.clear();
+  w.result_line.clear();
+  w.banner_room.clear();
+}
+
+// Ends the session when the room's status word says so; true when online play ended.
+bool session_ended(TickContext& c) {
+  network::RoomClient& room = *c.controls.room;
+  if (room.name_error) {
+    if (*room.name_error == "name_taken") c.controls.status_line = "NAME TAKEN";
+    else if (*room.name_error == "bad_secret") c.controls.status_line = "WRONG RECOVERY CODE";
+    room.name_error.reset();
+  }
+  const std::string word = room.status;
+  if (c.controls.watch) {
+    for (std::string_view end : SPECTATOR_END_WORDS)
+      if (word == end) {
+        drop_room(c.controls);
+        reset_watch_room(*c.controls.watch);
+        return true;
+      }
+    return false;
+  }
+  for (std::string_view end : PLAYER_END_WORDS)
+    if (word == end) {
+      std::string text = room_status_text(word).value_or("DISCONNECTED");
+      std::fprintf(stderr, "Left the room: %s\n", word.c_str());
+      return_to_offline(c.sim, c.arena, c.controls, c.view, c.feedback, c.cues, c.settings.map, std::move(text));
+      // Without the menus the player would be left on a frozen frame: play goes on offline.
+      c.view.menu_open = false;
+      return true;
+    }
+  return false;
+}
+
+}  // namespace
+
+void run_tick(TickContext& c) {
+  if (!c.controls.room) {
+    c.controls.snapshot_phase = 255;
+    if (c.controls.warmup.active) {
+      warmup::clear(c.controls.warmup);
+      c.sim = simulation::Simulation::create(c.arena, true, c.settings.map, false);
+      c.controls.match_started = false;
+    }
+  }
+  if (c.controls.watch) evaluate_watch(c);
+  std::optional<network::PolledSnapshot> polled;
+  if (c.controls.room) {
+    polled = network::poll_client(*c.controls.room);
+    if (polled) {
+      if (const wire::Value* sim = polled->snapshot.is_object() ? polled->snapshot.find("sim") : nullptr; sim && sim->is_object())
+        if (const wire::Value* ph = sim->find("ph"); ph && ph->kind() == wire::Value::Kind::Unsigned && ph->as_unsigned() <= 3)
+          c.controls.snapshot_phase = static_cast<std::uint8_t>(ph->as_unsigned());
+    }
+    if (session_ended(c)) polled.reset();
+  }
+  if (c.controls.room) {
+    online_step(c, polled);
+  } else {
+    local_step(c);
+  }
+  simulation::FighterInput& in = c.controls.frame_input;
+  in.jump = in.fire = in.scope = in.reload = in.swap = 0;
+  c.controls.pilot_net_press = c.controls.pilot_emp_press = 0;
+}
+
+void tick(ecs::ResMut<simulation::Simulation> sim, ecs::ResMut<world::Arena> arena, ecs::ResMut<Controls> controls,
+          ecs::ResMut<ViewState> view, ecs::ResMut<Settings> settings, ecs::ResMut<preferences::PreferenceStore> store,
+          ecs::ResMut<Feedback> feedback, ecs::ResMut<actors::RemoteMotion> motion, ecs::ResMut<Cues> cues,
+          ecs::ResMut<effects::Requests> effects, ecs::Res<ecs::Time> time) {
+  TickContext c{*sim, *arena, *controls, *view, *settings, *store, *feedback, *motion, *cues, *effects, time->elapsed_secs()};
+  run_tick(c);
+}
+
+}  // namespace play

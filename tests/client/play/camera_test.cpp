@@ -1,0 +1,55 @@
+#include <gtest/gtest.h>
+
+#include "client/play/camera.h"
+#include "game/maps/assembly.h"
+
+namespace {
+
+TEST(Camera, ScopeLevelsNarrowTheView) {
+  EXPECT_NEAR(play::vertical_fov(play::HALF_ANGLE_OPEN), 1.2870022f, 1e-5f);
+  EXPECT_NEAR(play::vertical_fov(play::HALF_ANGLE_SCOPE_1), 0.53297f, 1e-4f);
+  EXPECT_NEAR(play::vertical_fov(play::HALF_ANGLE_SCOPE_2), 0.13105f, 1e-4f);
+  EXPECT_EQ(play::far_plane(MapId::Courtyard), 350.0f);
+  EXPECT_EQ(play::far_plane(MapId::Valley), 550.0f);
+}
+
+TEST(Camera, FirstPersonEyeMenuBackdropAndWaitingOrbit) {
+  const world::Arena arena = maps::build_arena(MapId::Courtyard);
+  simulation::Simulation sim = simulation::Simulation::create(arena, true, MapId::Courtyard);
+  Controls controls;
+  ViewState view;
+  sim.fighters[0].feet = glm::vec3(1, 0, 2);
+  sim.fighters[0].crouched = true;
+  sim.fighters[0].scope = 1;
+  play::CameraPose pose = play::camera_pose(sim, view, controls, MapId::Courtyard, 0.0f);
+  EXPECT_EQ(pose.eye, glm::vec3(1, 1.05f, 2));
+  EXPECT_NEAR(pose.fov, play::vertical_fov(play::HALF_ANGLE_SCOPE_1), 1e-6f);
+  EXPECT_FALSE(pose.view_model_visible);  // scoped
+  sim.fighters[0].scope = 0;
+  EXPECT_TRUE(play::camera_pose(sim, view, controls, MapId::Courtyard, 0.0f).view_model_visible);
+  view.menu_open = true;
+  pose = play::camera_pose(sim, view, controls, MapId::Courtyard, 0.0f);
+  EXPECT_EQ(pose.eye, maps::overview_camera(MapId::Courtyard).translation);
+  EXPECT_FALSE(pose.view_model_visible);
+  EXPECT_EQ(pose.far, 350.0f);
+  view.menu_open = false;
+  controls.watch = SpectatorWatch{};
+  pose = play::camera_pose(sim, view, controls, MapId::Courtyard, 0.0f);
+  EXPECT_GE(glm::length(glm::vec2(pose.eye.x, pose.eye.z)), 14.0f - 1e-4f);
+  EXPECT_FALSE(pose.view_model_visible);
+}
+
+TEST(Camera, FeedbackTimersRunDownAndTheKillFlagEndsWithItsFlash) {
+  Feedback f;
+  f.hit_marker = 0.1f;
+  f.outcome_flash = 0.2f;
+  f.outcome_is_kill = 1;
+  play::run_down_feedback(f, 0.15f);
+  EXPECT_EQ(f.hit_marker, 0.0f);
+  EXPECT_EQ(f.outcome_is_kill, 1);
+  play::run_down_feedback(f, 0.15f);
+  EXPECT_EQ(f.outcome_flash, 0.0f);
+  EXPECT_EQ(f.outcome_is_kill, 0);
+}
+
+}  // namespace

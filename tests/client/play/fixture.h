@@ -1,0 +1,36 @@
+#pragma once
+
+#include "client/play/helpers.h"
+#include "client/play/launch.h"
+#include "client/play/tick.h"
+#include "game/maps/assembly.h"
+
+// The resources of one client tick, without a window or an application.
+struct TickFixture {
+  world::Arena arena = maps::build_arena(MapId::Courtyard);
+  simulation::Simulation sim = simulation::Simulation::create(arena, true, MapId::Courtyard);
+  Controls controls;
+  ViewState view;
+  Settings settings;
+  preferences::PreferenceStore store;  // no path: nothing is written
+  Feedback feedback;
+  actors::RemoteMotion motion;
+  Cues cues;
+  effects::Requests effects;
+  float now = 0.0f;
+
+  TickFixture() { play::launch_offline(play::Launch::DuelVsBot, sim, arena, controls, view, settings, feedback); }
+
+  play::TickContext context() { return play::TickContext{sim, arena, controls, view, settings, store, feedback, motion, cues, effects, now}; }
+  void run(int steps = 1) {
+    for (int i = 0; i < steps; ++i) {
+      play::TickContext c = context();
+      play::run_tick(c);
+      now += simulation::STEP_SECONDS;
+    }
+  }
+  // Runs until the round is live.
+  void until_active() {
+    for (int i = 0; i < 144 * 10 && sim.phase != simulation::MatchPhase::Active; ++i) run();
+  }
+};

@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include "client/play/helpers.h"
+
+namespace {
+
+TEST(PredictedEvents, StaleTimesAreForgottenThenMatchedOldestFirst) {
+  struct Case {
+    std::deque<float> times;
+    float now;
+    std::uint32_t n;
+    std::uint32_t unmatched;
+    std::size_t left;
+  };
+  const Case cases[] = {
+      {{}, 1.0f, 2, 2, 0},
+      {{0.4f, 0.8f}, 1.0f, 1, 0, 0},  // 0.6 s old is stale, 0.2 s old matches
+      {{0.9f, 0.95f, 0.99f}, 1.0f, 1, 0, 2},
+      {{0.9f}, 1.0f, 3, 2, 0},
+  };
+  for (const Case& c : cases) {
+    std::deque<float> times = c.times;
+    EXPECT_EQ(play::consume_predicted_events(times, c.now, c.n), c.unmatched);
+    EXPECT_EQ(times.size(), c.left);
+  }
+}
+
+TEST(RoomStatusText, ExactCodesAndCapitalsForTheRest) {
+  struct Case {
+    const char* code;
+    std::optional<std::string> text;
+  };
+  const Case cases[] = {
+      {"connected", std::nullopt},
+      {"waiting for opponent", std::nullopt},
+      {"room_reset", ""},
+      {"room_full", "ROOM FULL"},
+      {"ROOM_FULL", "ROOM_FULL"},
+      {"disconnected", "TIMED OUT"},
+      {"high_ping", "PING TOO HIGH  /  OVER 150 MS"},
+      {"seat_unavailable", "THAT ROLE IS NOT AVAILABLE IN THIS ROOM"},
+      {"odd_word-9", "ODD_WORD-9"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(play::room_status_text(c.code), c.text) << c.code;
+}
+
+TEST(RecordKill, CountsRealKillsAndKeepsFourEntries) {
+  Feedback f;
+  play::record_kill(f, KillEntry{0, 1});
+  play::record_kill(f, KillEntry{0, 1});
+  EXPECT_EQ(f.player_stats[0].kills, 2);
+  EXPECT_EQ(f.player_stats[0].best_streak, 2);
+  EXPECT_EQ(f.player_stats[1].deaths, 2);
+  play::record_kill(f, KillEntry{1, 1});                           // self-kill
+  play::record_kill(f, KillEntry{1, 0, 3, false, std::uint8_t{0}});  // a drone
+  play::record_kill(f, KillEntry{1, 0, 0, false, std::nullopt, true});
+  EXPECT_EQ(f.player_stats[1].kills, 0);
+  EXPECT_EQ(f.player_stats[0].streak, 2);
+  EXPECT_EQ(f.match_log.size(), 4u);
+  EXPECT_TRUE(f.match_log.front().excluded);
+  f.player_stats[0].kills = 65535;
+  play::record_kill(f, KillEntry{0, 1});
+  EXPECT_EQ(f.player_stats[0].kills, 65535);
+}
+
+TEST(Credits, ClampAt99999) {
+  Settings s;
+  preferences::PreferenceStore store;
+  Controls controls;
+  s.credits = 99990;
+  play::add_credits(s, store, controls, 20);
+  EXPECT_EQ(s.credits, 99999u);
+  play::add_credits(s, store, controls, 0xffffffffu);
+  EXPECT_EQ(s.credits, 99999u);
+}
+
+TEST(SaveSettings, WritesOnlyChangesAndRetriesAFailedWrite) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("vantor-play-save-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  preferences::PreferenceStore store = preferences::load(dir / "preferences.json");
+  Controls controls;
+  Settings s;
+  static_cast<StoredSettings&>(s) = store.settings;
+  EXPECT_EQ(play::save_settings(store, controls, s, true), std::nullopt);  // unchanged: no write, no notice
+  s.credits = 40;
+  EXPECT_EQ(play::save_settings(store, controls, s, true), "SETTINGS SAVED");
+  EXPECT_EQ(store.settings.credits, 40u);
+  // A folder in the file's place makes the write fail: the settings wait as the unsaved copy.
+  std::filesystem::remove(dir / "preferences.json");
+  std::filesystem::create_directories(dir / "preferences.json" / "x");
+  s.credits = 41;
+  EXPECT_EQ(play::save_settings(store, controls, s, true), "COULD NOT SAVE / THIS SESSION ONLY");
+  EXPECT_TRUE(controls.unsaved_settings);
+  std::filesystem::remove_all(dir / "preferences.json");
+  EXPECT_EQ(play::save_settings(store, controls, s, false), std::nullopt);
+  EXPECT_FALSE(controls.unsaved_settings);
+  EXPECT_EQ(store.settings.credits, 41u);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(WrapAngle, StaysInHalfOpenRange) {
+  for (float a : {-100.0f, -3.1415927f, 0.0f, 3.1415927f, 7.0f, 1000.0f}) {
+    const float w = play::wrap_angle(a);
+    EXPECT_GE(w, -3.1415927f);
+    EXPECT_LT(w, 3.1415927f);
+  }
+}
+
+}  // namespace
