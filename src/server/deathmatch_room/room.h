@@ -102,6 +102,9 @@ std::optional<std::string> map_problem(MapId map);
 // A room on the map with its tables empty and a bot controller without a service, bound to nothing
 // (tests and the benchmark drive it directly).
 DeathmatchRoom make_room(MapId map, std::size_t target);
+// 32 viewers' snapshots of up to 16 KB leave in one burst, more than the kernel's usual send buffer: asks
+// for SEND_BUFFER_BYTES; the line to print when the kernel grants less.
+std::optional<std::string> widen_send_buffer(const network::UdpSocket& socket);
 // Runs the room until `stop` is set: binds (fatal on failure), prints the start line, fills the seats.
 int run(std::string_view address, MapId map, std::size_t target, const std::atomic<bool>& stop);
 // The same until SIGINT or SIGTERM: the process's exit status.

@@ -21,21 +21,27 @@ namespace {
 std::atomic<bool> STOP_REQUESTED{false};
 void on_stop_signal(int) { STOP_REQUESTED.store(true); }
 
-// 32 viewers' snapshots of up to 16 KB leave in one burst: more than the kernel's usual send buffer.
-void widen_send_buffer(const network::UdpSocket& socket) {
+}  // namespace
+
+std::optional<std::string> widen_send_buffer(const network::UdpSocket& socket) {
   int asked = SEND_BUFFER_BYTES;
-  ::setsockopt(socket.fd(), SOL_SOCKET, SO_SNDBUF, &asked, sizeof asked);
   int granted = 0;
   socklen_t length = sizeof granted;
-  ::getsockopt(socket.fd(), SOL_SOCKET, SO_SNDBUF, &granted, &length);
-  // Linux reports twice the usable size (the other half is its bookkeeping).
-  if (granted / 2 >= SEND_BUFFER_BYTES) return;
+  // Linux reports twice the usable size (the other half is its bookkeeping); a privileged room may go
+  // past the system's ceiling.
+  auto usable = [&] {
+    ::getsockopt(socket.fd(), SOL_SOCKET, SO_SNDBUF, &granted, &length);
+    return granted / 2;
+  };
+  ::setsockopt(socket.fd(), SOL_SOCKET, SO_SNDBUF, &asked, sizeof asked);
+  if (usable() >= SEND_BUFFER_BYTES) return std::nullopt;
   ::setsockopt(socket.fd(), SOL_SOCKET, SO_SNDBUFFORCE, &asked, sizeof asked);
-  ::getsockopt(socket.fd(), SOL_SOCKET, SO_SNDBUF, &granted, &length);
-  if (granted / 2 >= SEND_BUFFER_BYTES) return;
-  room_log::err("Deathmatch room: the send buffer holds %d KiB, not the %d KiB asked for; snapshots of a full room may be dropped\n",
-               granted / 2 / 1024, SEND_BUFFER_BYTES / 1024);
+  if (usable() >= SEND_BUFFER_BYTES) return std::nullopt;
+  return "Deathmatch room: the send buffer holds " + std::to_string(granted / 2 / 1024) + " KiB, not the " +
+         std::to_string(SEND_BUFFER_BYTES / 1024) + " KiB asked for; snapshots of a full room may be dropped";
 }
+
+namespace {
 
 void sleep_until(const network::Instant& at, const std::atomic<bool>& stop) {
   const network::Instant now = network::monotonic_now();
@@ -98,7 +104,7 @@ int run(std::string_view address, MapId map, std::size_t target, const std::atom
   network::DmRoomSocket socket = std::get<0>(std::move(bound));
   const auto local = network::local_address(socket.socket);
   if (!network::ok(local)) fatal::end("Bound address", std::get<network::NetError>(local).message());
-  widen_send_buffer(socket.socket);
+  if (const auto warning = widen_send_buffer(socket.socket)) room_log::err("%s\n", warning->c_str());
   room_log::out("Vantor deathmatch on %s / %s / %zu fighters, bots in the seats players leave. Ctrl+C stops it.\n",
               std::get<0>(local).text().c_str(), std::string(maps::slug(map)).c_str(), std::min(target, MAX_SEATS));
 

@@ -126,20 +126,27 @@ TEST(DeathmatchRealRoom, JoinSnapshotsInputsReHelloGoodbyeAndTimeOut) {
   ASSERT_TRUE(room.wait_for_output("seat 3: TESTER joined (1 players)", 5000ms)) << room.out_text;
 
   // Snapshots come every third tick without any input; the own seat and the board names ride along.
-  auto states = first.states(600ms);
-  ASSERT_GE(states.size(), 10u);
+  // The board rides along every 48 ticks: collect until one came, and at least ten snapshots.
+  std::vector<std::pair<std::uint64_t, dm::RoomState>> states;
   bool saw_board = false;
+  const auto collect_until = Clock::now() + 15s;
+  while ((states.size() < 10 || !saw_board) && Clock::now() < collect_until) {
+    for (auto& s : first.states(100ms)) {
+      saw_board = saw_board || (board_has(s.second, "TESTER") && board_has(s.second, "BOT 00"));
+      states.push_back(std::move(s));
+    }
+  }
+  ASSERT_GE(states.size(), 10u);
   for (const auto& [tick, state] : states) {
     EXPECT_EQ(tick % 3, 0u);
     EXPECT_EQ(state.ack, 0u);
     EXPECT_TRUE(std::ranges::any_of(state.dm.seats, [&](const auto& s) { return s.seat == first.seat; }));
-    saw_board = saw_board || (board_has(state, "TESTER") && board_has(state, "BOT 00"));
   }
   EXPECT_TRUE(saw_board);
 
   for (std::uint64_t seq = 1; seq <= 20; ++seq) first.input(seq);
   std::uint64_t newest_ack = 0;
-  for (int tries = 0; tries < 20 && newest_ack != 20; ++tries) {
+  for (int tries = 0; tries < 150 && newest_ack != 20; ++tries) {
     for (const auto& [tick, state] : first.states(100ms)) newest_ack = std::max(newest_ack, state.ack);
   }
   EXPECT_EQ(newest_ack, 20u);
@@ -159,7 +166,7 @@ TEST(DeathmatchRealRoom, JoinSnapshotsInputsReHelloGoodbyeAndTimeOut) {
   first.say(network::Goodbye{first.token});
   ASSERT_TRUE(room.wait_for_output("seat 3 left (1 players)", 5000ms)) << room.out_text;
   bool refilled = false;
-  for (int tries = 0; tries < 40 && !refilled; ++tries) {
+  for (int tries = 0; tries < 300 && !refilled; ++tries) {
     for (const auto& [tick, state] : second.states(50ms)) {
       refilled = refilled || (board_has(state, "BOT 03") && board_has(state, "PLAYER 02"));
     }

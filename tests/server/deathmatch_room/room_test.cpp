@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+
 #include <limits>
 
 #include "proto/network_deathmatch/room_wire.h"
@@ -96,6 +98,20 @@ TEST(DeathmatchSeats, BotNamesFollowTheController) {
   EXPECT_EQ(bot_name(7, true), "DASK WRAITH");
   EXPECT_EQ(bot_name(8, true), "DASK CANOPY 2");
   EXPECT_EQ(bot_name(31, true), "DASK WRAITH 4");
+}
+
+TEST(DeathmatchSocket, TheSendBufferHoldsAFullRoomsBurstOrTheRoomSaysSo) {
+  auto socket = std::get<0>(network::open_udp("127.0.0.1:0"));
+  const std::optional<std::string> warning = widen_send_buffer(socket);
+  int granted = 0;
+  socklen_t length = sizeof granted;
+  ::getsockopt(socket.fd(), SOL_SOCKET, SO_SNDBUF, &granted, &length);
+  if (granted / 2 >= SEND_BUFFER_BYTES) {
+    EXPECT_FALSE(warning.has_value());
+  } else {
+    ASSERT_TRUE(warning.has_value());
+    EXPECT_NE(warning->find(std::to_string(granted / 2 / 1024) + " KiB, not the 1024 KiB asked for"), std::string::npos);
+  }
 }
 
 TEST(DeathmatchSeats, TheBotTargetReadsLikeTheCommandLine) {
