@@ -20,8 +20,14 @@ void send_text(const network::UdpSocket& socket, const network::Address& to, std
   network::send_text(socket, to, text);
 }
 
+std::optional<std::string> encode_message(const DmMessage& message) {
+  std::string text = write_dm_message(message);
+  if (text.empty() || !wire::fits_datagram(text)) return std::nullopt;
+  return text;
+}
+
 void send_datagram(const network::UdpSocket& socket, const network::Address& to, const DmMessage& message) {
-  network_deathmatch::send_text(socket, to, write_dm_message(message));
+  if (const auto text = encode_message(message)) network::send_text(socket, to, *text);
 }
 
 std::string sanitize_name(std::string_view name) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,9 @@
 // How every room-protocol message leaves a process, and the rule for the names players give themselves.
 namespace network_deathmatch {
 
+// The message's datagram text; none when it cannot be written or is longer than a datagram reader takes
+// (wire::MAX_DATAGRAM_BYTES, 16,383 bytes).
+std::optional<std::string> encode_message(const DmMessage& message);
 // Encodes the message and sends it as one datagram. Nothing is sent when it cannot be written or is longer
 // than a datagram reader takes (wire::MAX_DATAGRAM_BYTES); a send error is ignored.
 void send_datagram(const network::UdpSocket& socket, const network::Address& to, const DmMessage& message);

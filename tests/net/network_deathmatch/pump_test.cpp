@@ -206,6 +206,9 @@ TEST(DeathmatchSending, NothingLongerThanAReaderTakesLeaves) {
     room.collect();
     EXPECT_EQ(room.replies.size(), length <= 16383 ? 1u : 0u) << length;
   }
+  const std::string empty = write_dm_message(network::Goodbye{""});
+  EXPECT_TRUE(encode_message(network::Goodbye{std::string(16383 - empty.size(), 'a')}).has_value());
+  EXPECT_FALSE(encode_message(network::Goodbye{std::string(16384 - empty.size(), 'a')}).has_value());
 }
 
 TEST(DeathmatchPump, GarbageAndOversizedDatagramsAreDropped) {
