@@ -6,6 +6,8 @@ namespace lobby {
 
 namespace {
 
+constexpr std::size_t COOKIE_DIGITS = 32;
+
 // The request budget's key of a sender address: "a", the address bytes and the port.
 std::string address_key(const network::Address& sender) {
   const SenderIp ip = sender_ip(sender);
@@ -47,9 +49,19 @@ std::optional<Reply> admit_opening(LobbyService& service, Now now, const network
                                    const Opening& request, const Request& whole) {
   const std::uint64_t second = now.ms / 1000;
   const SenderIp ip = sender_ip(sender);
-  if (!network::check_hello_cookie(service.cookie_key, sender, request.cookie, now.unix)) {
+  // The rule of network::check_hello_cookie (this window's cookie or the last one's), keeping this
+  // window's cookie for the answer: a flood of wrong cookies costs two digests each, an empty one none.
+  const std::uint64_t window = now.unix / network::COOKIE_WINDOW_SECONDS;
+  std::optional<std::string> current;
+  bool right = false;
+  if (request.cookie.size() == COOKIE_DIGITS) {
+    current = network::hello_cookie(service.cookie_key, sender, window);
+    right = network::ct_equal(request.cookie, *current) ||
+            (window > 0 && network::ct_equal(request.cookie, network::hello_cookie(service.cookie_key, sender, window - 1)));
+  }
+  if (!right) {
     if (!reply_allowed(service, ip, second)) return std::nullopt;
-    return LobbyCookie{network::hello_cookie(service.cookie_key, sender, now.unix / network::COOKIE_WINDOW_SECONDS)};
+    return LobbyCookie{current ? *current : network::hello_cookie(service.cookie_key, sender, window)};
   }
   if (!within_budget(service.request_budget, address_key(sender), second, REQUESTS_PER_SECOND)) return std::nullopt;
   return serve_request(service, now, ip, whole);
