@@ -158,6 +158,45 @@ VisibilityBody finish(const world::Arena& arena, VisibilityBody body, glm::vec3 
   return body;
 }
 
+// How far beyond a sweep's bounds a box or ramp is still kept for it: more than the widening and the
+// margins of the ray filter, so that nothing a sweep could stop at is left out.
+constexpr float SWEEP_REACH = 0.1f;
+
+// The boxes and ramps of `local` that a sweep from the body's anchor to any of its samples (its points and
+// its box) can reach. A cramped body sweeps every sample toward its anchor; over this short list those
+// sweeps stop exactly where they stop over the whole local arena. None when the body is not finite.
+std::optional<world::Arena> sweep_arena(const world::Arena& local, const VisibilityBody& body) {
+  glm::vec3 lo = glm::min(body.anchor, body.box_min);
+  glm::vec3 hi = glm::max(body.anchor, body.box_max);
+  for (const glm::vec3& p : body.points) {
+    lo = glm::min(lo, p);
+    hi = glm::max(hi, p);
+  }
+  for (int a = 0; a < 3; ++a) {
+    if (!std::isfinite(lo[a]) || !std::isfinite(hi[a])) return std::nullopt;
+  }
+  lo -= glm::vec3(SWEEP_REACH);
+  hi += glm::vec3(SWEEP_REACH);
+  world::Arena out;
+  out.hx = local.hx;
+  out.hz = local.hz;
+  out.terrain = local.terrain;
+  for (const world::ColliderBox& b : local.boxes) {
+    if (hi.x >= b.min.x && b.max.x >= lo.x && hi.y >= b.min.y && b.max.y >= lo.y && hi.z >= b.min.z &&
+        b.max.z >= lo.z) {
+      out.boxes.push_back(b);
+    }
+  }
+  for (const world::Ramp& r : local.ramps) {
+    // The bounds the ray filter uses for a ramp: its footprint from the ground to its top.
+    if (hi.x >= r.x0 && r.x1 >= lo.x && hi.y >= 0.0f && std::fmax(r.y0, r.y1) >= lo.y && hi.z >= r.z0 &&
+        r.z1 >= lo.z) {
+      out.ramps.push_back(r);
+    }
+  }
+  return out;
+}
+
 // One test of a pair: the local arena around it, the shared budget, and working buffers reused from face
 // to face so that the inner loops allocate nothing.
 struct Test {
@@ -181,8 +220,14 @@ struct Test {
   std::vector<SightLine> lines;
   std::vector<std::uint8_t> line_ready;
 
+  // The sweeps of the cramped body last sampled, over its short list (see sweep_arena).
+  std::optional<world::Arena> sweeper;
+  const VisibilityBody* swept = nullptr;
+
   void set_local(world::Arena arena) {
     local = std::move(arena);
+    sweeper.reset();
+    swept = nullptr;
     zones.clear();
     zones.reserve(local.boxes.size());
     for (const world::ColliderBox& b : local.boxes) zones.push_back(edge_zone(b));
@@ -213,8 +258,16 @@ struct Test {
 
   bool sample_seen(const VisibilityBody& body, glm::vec3 s) {
     if (!charge(line_cost * (body.cramped ? 2 : 1))) return budget.strict == 0;
-    if (body.cramped) s = local.sweep_to(body.anchor, s);
+    if (body.cramped) s = sweep_toward_anchor(body, s);
     return line_clear(s);
+  }
+
+  glm::vec3 sweep_toward_anchor(const VisibilityBody& body, glm::vec3 s) {
+    if (swept != &body) {
+      sweeper = sweep_arena(local, body);
+      swept = &body;
+    }
+    return sweeper ? sweeper->sweep_to(body.anchor, s) : local.sweep_to(body.anchor, s);
   }
 };
 
