@@ -132,8 +132,8 @@ void choose_target(DmBotMemory& m, const DeathmatchSim& sim, const world::Arena&
     attacker = *shooter;
     relevant = true;
   }
-  const std::optional<std::size_t> exempt =
-      (!decision && !hit_now) || !relevant ? std::nullopt : std::optional<std::size_t>(attacker);
+  // Behind the bot only the attacker that matters now can be found.
+  const bool exempt_attacker = (decision || hit_now) && relevant;
 
   const glm::vec3 eye = eye_of(f);
   const glm::vec3 view = simulation::view_forward(f);
@@ -143,7 +143,7 @@ void choose_target(DmBotMemory& m, const DeathmatchSim& sim, const world::Arena&
     const glm::vec3 s = sight_point(sim.player(j).fighter);
     const float d = simulation::distance(s, eye);
     if (!(d > 0.001f) || !(d < SIGHT_RANGE)) continue;
-    if (exempt != j && !(d < KNIFE_RANGE) && !(glm::dot(view, (s - eye) / d) > FRONT_DOT)) continue;
+    if (!(exempt_attacker && attacker == j) && !(d < KNIFE_RANGE) && !(glm::dot(view, (s - eye) / d) > FRONT_DOT)) continue;
     if (!ray_clear(arena, eye, s, d)) continue;
     if (!nearest || d < nearest->distance) nearest = Sighting{j, d};
   }

@@ -149,13 +149,20 @@ std::optional<ShotRecord> rifle_trigger(DeathmatchSim& sim, const world::Arena& 
   DeathmatchPlayer& shooter = sim.player(s);
   Fighter& f = shooter.fighter;
   if (!trigger_fires(f, input.fire == 1, shooter.fire_hold, dt)) return std::nullopt;
-  std::optional<PoseList> seen = std::move(shooter.seen_poses);
+  // The shooter's view serves this shot only.
+  PoseList seen;
+  if (shooter.seen_poses) seen = std::move(*shooter.seen_poses);
   shooter.seen_poses.reset();
   if (!alive[s] || f.knife_out || f.swap_timer > 0.0f || f.bolt_timer > 0.0f || f.reload_timer > 0.0f) {
     return std::nullopt;
   }
   if (f.magazine == 0) {
-    if (f.reserve == 0) return ShotRecord{s, true};
+    if (f.reserve == 0) {
+      ShotRecord dry;
+      dry.shooter = s;
+      dry.dry = true;
+      return dry;
+    }
     return std::nullopt;
   }
   shooter.spawn_protection = 0.0f;
@@ -167,7 +174,7 @@ std::optional<ShotRecord> rifle_trigger(DeathmatchSim& sim, const world::Arena& 
   ZoneHitResult body;
   for (std::size_t v = 0; v < sim.players.size(); ++v) {
     if (v == s || !alive[v]) continue;
-    const RewoundPose pose = seen && v < seen->size() && (*seen)[v] ? *(*seen)[v] : body_pose(sim.player(v).fighter);
+    const RewoundPose pose = v < seen.size() && seen[v] ? *seen[v] : body_pose(sim.player(v).fighter);
     const ZoneHitResult hit = ray_hit_zone(ray.origin, ray.direction, pose, D);
     if (hit.zone == HitZone::None) continue;
     if (!victim || hit.distance < body.distance) {
@@ -181,7 +188,8 @@ std::optional<ShotRecord> rifle_trigger(DeathmatchSim& sim, const world::Arena& 
     return hit.distance;
   });
 
-  ShotRecord record{s};
+  ShotRecord record;
+  record.shooter = s;
   record.origin = ray.origin;
   float reach = D;
   if (strike && (!victim || body.distance > strike->distance)) {

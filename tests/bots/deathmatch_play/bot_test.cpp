@@ -191,7 +191,9 @@ TEST(DeathmatchBotAim, ADecisionCanHoldFireOrSidestep) {
       m.me().pitch = in.pitch;
       m.sim.tick += 1;
       fired = fired || in.fire == 1;
-      if (strafe) EXPECT_EQ(in.move_right, 1.0f);
+      if (strafe) {
+        EXPECT_EQ(in.move_right, 1.0f);
+      }
     }
     EXPECT_FALSE(fired) << strafe;
   }
@@ -204,7 +206,9 @@ TEST(DeathmatchBotAim, TheKnifeChoiceOfAPairIsFixed) {
     m.seat(1).feet = glm::vec3(0.0f, 0.0f, -5.0f);
     const FighterInput in = m.controls();
     const bool swaps = in.swap == 1;
-    if (first) EXPECT_EQ(*first, swaps);
+    if (first) {
+      EXPECT_EQ(*first, swaps);
+    }
     first = swaps;
   }
 }

@@ -134,7 +134,9 @@ TEST(DeathmatchProtection, FiringEndsOwnProtectionAndProtectedVictimsTakeNoDamag
   EXPECT_EQ(a.fighter(1).health, 100);
   ASSERT_EQ(count<event::Shot>(a.sim), 1);
   for (const auto& e : a.sim.events) {
-    if (const auto* shot = std::get_if<event::Shot>(&e)) EXPECT_FALSE(shot->dealt_damage);
+    if (const auto* shot = std::get_if<event::Shot>(&e)) {
+      EXPECT_FALSE(shot->dealt_damage);
+    }
   }
   EXPECT_EQ(a.sim.player(0).shots_fired, 1);
   EXPECT_EQ(a.sim.player(0).hits, 0);
