@@ -269,6 +269,16 @@ TEST(LobbyClientWithService, TwoPlayersStartTogether) {
   EXPECT_EQ(events.front(), LobbyEvent(lobby::Notice{"not_ready"}));
   second.leave();
   ASSERT_TRUE(poll_until({&leader}, events, [&] { return leader.view->members.size() == 1; }));
+
+  // The service goes away: six seconds without a reply lose the lobby, once.
+  ::kill(process.pid, SIGKILL);
+  ASSERT_EQ(process.wait_exit(5s), 128 + SIGKILL);
+  const network::Instant silent_from = network::monotonic_now();
+  leader.poll(silent_from);
+  const network::Instant lost_at = network::add_seconds(leader.last_receive, 6.0);
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(leader.poll(network::add_seconds(lost_at, -0.1))));
+  EXPECT_EQ(leader.poll(lost_at), LobbyEvent(lobby::Closed{"lobby_lost"}));
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(leader.poll(network::add_seconds(lost_at, 7.0))));
 }
 
 }  // namespace

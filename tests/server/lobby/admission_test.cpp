@@ -102,6 +102,20 @@ TEST_F(FrontDoor, EightRequestsASecondPerAddressOrToken) {
   EXPECT_TRUE(is_view(send(PLAYER, beat)));
 }
 
+// Failed joins count per IP, whatever source port each comes from (each with its own cookie).
+TEST_F(FrontDoor, FailedJoinsCountPerIpAcrossSourcePorts) {
+  const auto joins_from = [&](int port, const std::string& code) {
+    const auto from = at("10.0.0.7:" + std::to_string(port));
+    const auto cookie = std::get<lobby::LobbyCookie>(*send(from, lobby::LobbyJoin{code, "x", "", "", "0.7.12", ""}));
+    return send(from, lobby::LobbyJoin{code, "Bee", cookie.cookie, "", "0.7.12", ""});
+  };
+  const auto leader = create(PLAYER);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(code_of(joins_from(7000 + i, "QQQQ")), "lobby_unknown") << i;
+  EXPECT_EQ(code_of(joins_from(7100, leader.code)), "lobby_busy");
+  now.ms += 1000;
+  EXPECT_TRUE(is_view(joins_from(7101, leader.code)));
+}
+
 TEST_F(FrontDoor, PreCheckRefusalsAreCappedPerIpAndInAll) {
   const lobby::Request stray = lobby::LobbyBeat{"QQQQ", "0123456789abcdef", 0, false, false, ""};
   for (int i = 0; i < 20; ++i) EXPECT_EQ(code_of(send(at("10.0.0.1:" + std::to_string(6000 + i)), stray)), "lobby_unknown");
