@@ -34,7 +34,7 @@ float read_loop(const Buffer& loop, double& pos, double step) {
   std::size_t i = static_cast<std::size_t>(pos);
   if (i >= size) i %= size;
   const std::size_t next = i + 1 == size ? 0 : i + 1;
-  const float frac = static_cast<float>(pos - std::floor(pos));
+  const float frac = static_cast<float>(pos - static_cast<double>(static_cast<std::size_t>(pos)));
   const float a = loop[i] + (loop[next] - loop[i]) * frac;
   pos += step;
   const double length = static_cast<double>(size);
@@ -161,16 +161,26 @@ StereoFrame DroneSource::frame() {
     float s = a;
     if (!loop.b.empty()) {
       const float m = std::clamp(b_mix * loop.b_weight, 0.0f, 1.0f);
+      if (m != v.cached_mix) {  // the equal-power pair, kept while the mix holds still
+        v.cached_mix = m;
+        v.mix_a = std::sqrt(1.0f - m);
+        v.mix_b = std::sqrt(m);
+      }
       const float b = read_loop(loop.b, v.pos_b, step * loop.b_speed);
-      s = a * std::sqrt(1.0f - m) + b * std::sqrt(m);
+      s = a * v.mix_a + b * v.mix_b;
     }
     const float cutoff = (4000.0f - 2200.0f * v.far) * brightness;
     const float c = std::clamp(TWO_PI * cutoff / SAMPLE_RATE, 0.001f, 0.95f);
     v.filter += (s - v.filter) * c;
     const float out = v.filter * v.level * amplitude * loop.gain;
     const float pn = std::clamp(v.pan, -1.0f, 1.0f);
-    left += out * std::sqrt((1.0f - pn) / 2.0f);
-    right += out * std::sqrt((1.0f + pn) / 2.0f);
+    if (pn != v.cached_pan) {
+      v.cached_pan = pn;
+      v.pan_left = std::sqrt((1.0f - pn) / 2.0f);
+      v.pan_right = std::sqrt((1.0f + pn) / 2.0f);
+    }
+    left += out * v.pan_left;
+    right += out * v.pan_right;
   }
   const float master = shared->master_volume.load(std::memory_order_relaxed);
   const float m = std::isfinite(master) ? std::clamp(master, 0.0f, 1.0f) : 0.0f;

@@ -45,6 +45,8 @@ struct DroneSource {
     double pos_a = 0.0, pos_b = 0.0;
     float level = 0, pan = 0, pitch = 0, far = 0, filter = 0;
     std::uint8_t kind = 0;
+    float cached_mix = -1, mix_a = 1, mix_b = 0;       // sqrt(1 - m), sqrt(m) of the last B mix
+    float cached_pan = 2, pan_left = 0, pan_right = 0;  // the pan's two gains
   };
   const Shared* shared = nullptr;
   const std::array<DroneLoop, 4>* loops = nullptr;

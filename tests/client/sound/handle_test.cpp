@@ -15,14 +15,22 @@ constexpr float INF = std::numeric_limits<float>::infinity();
 // A handle whose "audio thread" only holds the channel open until the test lets it read.
 struct HeldAudio {
   std::binary_semaphore go{0};
-  std::vector<sound::Command> received;
+  std::binary_semaphore drained{0};
+  std::vector<sound::Command> received;  // read by the test after `drained`
   sound::Sound sound = sound::Sound::start_with([this](std::shared_ptr<sound::CommandChannel> c, std::shared_ptr<sound::Shared>) {
     go.acquire();
     sound::Command command;
-    while (c->receive(command, std::chrono::milliseconds(20)) == sound::Received::Command) received.push_back(command);
+    while (c->receive(command, std::chrono::milliseconds(200)) == sound::Received::Command) received.push_back(command);
+    drained.release();
     while (c->receive(command, std::chrono::milliseconds(20)) != sound::Received::Closed) {
     }
   });
+  // Lets the audio thread read everything queued, and waits until it has.
+  const std::vector<sound::Command>& take() {
+    go.release();
+    drained.acquire();
+    return received;
+  }
 };
 
 TEST(SoundHandle, SettersClampAndReplaceNonFinite) {
@@ -103,12 +111,24 @@ TEST(SoundHandle, DisabledHandleStoresValuesAndDropsCommands) {
 TEST(SoundHandle, SixtyFifthCommandOfAFrameIsDropped) {
   HeldAudio audio;
   for (int i = 0; i < 65; ++i) audio.sound.play(sound::UI_TICK, static_cast<float>(i) / 100.0f);
-  audio.go.release();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (audio.received.size() < 64 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  ASSERT_EQ(audio.received.size(), 64u);
-  EXPECT_FLOAT_EQ(audio.received.back().play.volume, 0.63f);
+  const auto& received = audio.take();
+  ASSERT_EQ(received.size(), 64u);
+  EXPECT_FLOAT_EQ(received.back().play.volume, 0.63f);
+}
+
+TEST(SoundHandle, KindsPastTheCatalogueAreNeverSent) {
+  HeldAudio audio;
+  world::Arena open;
+  const sound::PlayContext context{&open, {}};
+  for (const int kind : {47, 48, 200, 255}) {
+    audio.sound.play(static_cast<std::uint8_t>(kind), 1.0f);
+    audio.sound.play_at(static_cast<std::uint8_t>(kind), 0, context, {0, 0, -5}, 1.0f, 10.0f);
+    audio.sound.play_own(static_cast<std::uint8_t>(kind), 0, context, 1.0f, 10.0f);
+  }
+  audio.sound.play(sound::UI_TICK, 0.45f);
+  const auto& received = audio.take();
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].play.kind, sound::UI_TICK);
 }
 
 TEST(SoundHandle, SetBedAndMusicCommands) {
@@ -121,11 +141,8 @@ TEST(SoundHandle, SetBedAndMusicCommands) {
   audio.sound.play_music("round-win", NaN);
   audio.sound.play_music("nonsense", 0.8f);
   audio.sound.play_music("random", 0.8f);
-  audio.go.release();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (audio.received.size() < 8 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  ASSERT_EQ(audio.received.size(), 8u);
-  const auto& r = audio.received;
+  const auto& r = audio.take();
+  ASSERT_EQ(r.size(), 8u);
   EXPECT_EQ(r[0].tag, sound::CommandTag::SetBed);
   EXPECT_FLOAT_EQ(r[0].fade, 10.0f);
   EXPECT_TRUE(r[0].on);
