@@ -188,6 +188,14 @@ TEST_F(ClientScript, SixSilentSecondsLoseTheLobbyOnce) {
   EXPECT_FALSE(client.view);
 }
 
+TEST(LobbyAddress, TheHostIsASettingThatStaysOnThisMachineByDefault) {
+  ::unsetenv("VANTOR_LOBBY");
+  EXPECT_EQ(lobby::lobby_host(), "127.0.0.1");
+  ::setenv("VANTOR_LOBBY", "lobby.example", 1);
+  EXPECT_EQ(lobby::lobby_host(), "lobby.example");
+  ::unsetenv("VANTOR_LOBBY");
+}
+
 TEST(LobbyAddress, ResolvesOnTheLobbyPort) {
   const auto v4 = lobby::resolve_address("127.0.0.1");
   ASSERT_TRUE(network::ok(v4));
