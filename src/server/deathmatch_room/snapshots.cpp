@@ -292,13 +292,23 @@ std::string viewer_state(DeathmatchRoom& room, std::size_t viewer, SnapshotParts
   if (pick.board && !parts.board) parts.board = board_text(room);
   const bool outranks = link.board_owed_since && sim.tick >= *link.board_owed_since + BOARD_EVERY;
   const std::uint64_t ack = link.buffer.last.seq;
-  const bool shed = fit(parts, ack, pick, keep, seat_distance, knife_distance, outranks, budget);
+  // The shedding counts bytes ahead of writing (a separator more or less); the written text is checked
+  // and, should it still be over, shed against a budget smaller by the excess.
+  bool shed = false;
+  std::string text;
+  std::size_t aim = budget;
+  for (int round = 0; round < 4; ++round) {
+    shed = fit(parts, ack, pick, keep, seat_distance, knife_distance, outranks, aim) || shed;
+    text = assemble(parts, ack, pick);
+    if (text.size() <= budget || aim == 0) break;
+    aim -= std::min(aim, text.size() - budget);
+  }
   if (pick.board) {
     link.board_owed_since.reset();
   } else if (shed && !link.board_owed_since) {
     link.board_owed_since = sim.tick;
   }
-  return assemble(parts, ack, pick);
+  return text;
 }
 
 std::size_t state_budget(std::string_view token, std::uint64_t tick) {

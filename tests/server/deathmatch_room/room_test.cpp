@@ -367,6 +367,16 @@ TEST(DeathmatchSnapshots, TheWorstCaseKeptPartsAndBoardFit) {
   EXPECT_TRUE(std::ranges::any_of(state.dm.seats, [&](const auto& s) { return s.seat == killer; }));
 }
 
+TEST(DeathmatchSnapshots, EveryBudgetAboveTheKeptPartsIsKeptToTheByte) {
+  Crowd crowd;
+  SnapshotParts parts = snapshot_parts(crowd.room);
+  const std::size_t kept = viewer_state(crowd.room, crowd.viewer, parts, true, 0).size();
+  for (std::size_t budget = kept; budget < 16383; budget += 211) {
+    crowd.room.links[crowd.viewer]->board_owed_since.reset();
+    EXPECT_LE(viewer_state(crowd.room, crowd.viewer, parts, true, budget).size(), budget);
+  }
+}
+
 TEST(DeathmatchSnapshots, ACrowdedViewShedsKnivesThenTheBoardThenFarSeats) {
   Crowd crowd;
   SnapshotParts parts = snapshot_parts(crowd.room);
