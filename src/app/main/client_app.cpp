@@ -8,6 +8,7 @@
 #include "client/icon/icon.h"
 #include "client/play/autopilot.h"
 #include "client/play/setup.h"
+#include "client/ui/state.h"
 #include "app/main/client_capture.h"
 #include "app/main/client_clocks.h"
 #include "client/splash/splash.h"
@@ -27,6 +28,26 @@ constexpr std::uint32_t PROGRAMS_PER_FRAME = 2;
 
 void spawn_splash_cover(ecs::Commands commands, ecs::Res<Settings> settings, ecs::ResMut<engine::Assets> assets) {
   if (settings->splash) splash::load_coin_atlas(commands, assets.bypass());
+}
+
+void mirror_play_into_ui(ecs::Res<ViewState> view, ecs::Res<simulation::Simulation> sim, ecs::ResMut<ui::UiState> ui_state) {
+  const ui::UiState& now = ui_state.get();
+  const std::size_t seat = view->seat == 1 ? 1 : 0;
+  const simulation::Fighter& f = sim->fighters[seat];
+  const bool same = now.menu_open == view->menu_open && now.piloting == view->piloting && now.local_fighter == seat &&
+                    now.own_score == sim->scores[seat] && now.rival_score == sim->scores[1 - seat] && now.vital == f.health &&
+                    now.magazine_rounds == f.magazine && now.reserve_rounds == f.reserve && now.scoped == (f.scope != 0);
+  if (same) return;
+  ui::UiState& out = *ui_state;
+  out.menu_open = view->menu_open;
+  out.piloting = view->piloting;
+  out.local_fighter = seat;
+  out.own_score = sim->scores[seat];
+  out.rival_score = sim->scores[1 - seat];
+  out.vital = f.health;
+  out.magazine_rounds = f.magazine;
+  out.reserve_rounds = f.reserve;
+  out.scoped = f.scope != 0;
 }
 
 void note_window_up(ecs::Local<std::uint32_t> frames) { win_launch::mark_window_up(*frames); }
@@ -62,6 +83,7 @@ void assemble(ecs::App& app, const ClientRun& run) {
 
   app.add_systems(ecs::Startup, spawn_splash_cover);
   play::install(app);
+  app.add_systems(ecs::Update, ecs::systems(mirror_play_into_ui).before(&ui::update));
   app.add_systems(ecs::First, start_update_clock);
   app.add_systems(ecs::Last, stop_update_clock);
   app.add_systems(ecs::Update, icon::set_window_icon);

@@ -5,6 +5,8 @@
 
 #include "engine/ecs/ecs.h"
 #include "engine/engine/engine.h"
+#include "client/play/records.h"
+#include "client/ui/state.h"
 #include "app/main/client_resources.h"
 #include "engine/platform/window.h"
 
@@ -22,6 +24,8 @@ platform::WindowDesc window_desc(const Settings& settings);
 // Start-up: the part of the client's scene set-up that belongs to the splash cover (spawns it when
 // the run shows one).
 void spawn_splash_cover(ecs::Commands commands, ecs::Res<Settings> settings, ecs::ResMut<engine::Assets> assets);
+// Update: the play state the menus and HUD show (until the HUD update takes it over).
+void mirror_play_into_ui(ecs::Res<ViewState> view, ecs::Res<simulation::Simulation> sim, ecs::ResMut<ui::UiState> ui_state);
 // Update: tells the launcher the window is up (on the third frame).
 void note_window_up(ecs::Local<std::uint32_t> frames);
 

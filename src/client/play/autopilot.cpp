@@ -21,7 +21,8 @@ void steer(CaptureAutopilot& pilot, const simulation::Simulation& sim, const wor
   input.move_forward = 0.0f;
   input.move_right = 0.0f;
   if (me.health == 0 || rival.health == 0) return;
-  if (arena.line_of_sight(simulation::eye_point(me), simulation::chest_point(rival))) return;
+  // A rival out of sight in a room is a frozen copy: keep looking until the room shows it.
+  if (!rival.hidden && arena.line_of_sight(simulation::eye_point(me), simulation::chest_point(rival))) return;
   pilot.walked += dt;
   // A wall on this side: try the other way for a while.
   if (pilot.walked > AUTOPILOT_TURN_AFTER) {
@@ -34,7 +35,7 @@ void steer(CaptureAutopilot& pilot, const simulation::Simulation& sim, const wor
 void drive_capture_autopilot(ecs::ResMut<CaptureAutopilot> pilot, ecs::Res<simulation::Simulation> sim,
                              ecs::Res<world::Arena> arena, ecs::Res<ViewState> view, ecs::ResMut<Controls> controls,
                              ecs::Res<ecs::Time> time) {
-  if (view->menu_open || controls.get().room || controls.get().watch) return;
+  if (view->menu_open || controls.get().watch) return;
   steer(pilot.bypass(), *sim, *arena, view->seat == 1 ? 1 : 0, controls->frame_input, time->delta_secs());
 }
 

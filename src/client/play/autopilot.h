@@ -4,7 +4,7 @@
 #include "engine/ecs/ecs.h"
 #include "game/world/arena.h"
 
-// The capture run's stand-in for the player's hands: in an offline duel it steps the local fighter out of
+// The capture run's stand-in for the player's hands: in a duel (offline or in a room) it steps the local fighter out of
 // cover until the rival is in sight and keeps the view on the rival, so the stills show the match.
 namespace play {
 

@@ -9,7 +9,8 @@ namespace play {
 
 namespace {
 
-constexpr glm::vec3 BACKDROP_TARGET{0.0f, 1.5f, 0.0f};
+// Behind, above and to the right of the followed fighter's eye, in its view frame.
+constexpr glm::vec3 SPECTATOR_OFFSET{0.8f, 1.6f, 4.5f};
 
 }  // namespace
 
@@ -46,16 +47,24 @@ CameraPose camera_pose(const simulation::Simulation& sim, const ViewState& view,
   }
   float yaw = controls.frame_input.yaw;
   float pitch = controls.frame_input.pitch;
+  if (controls.watch) {
+    pose.view_model_visible = false;
+    // A spectator rides behind the followed fighter's shoulder, looking where it looks.
+    pose.rotation = glm::angleAxis(f.yaw, glm::vec3(0.0f, 1.0f, 0.0f)) *
+                    glm::angleAxis(std::clamp(f.pitch, -0.5f, 0.5f) - 0.22f, glm::vec3(1.0f, 0.0f, 0.0f));
+    pose.eye = simulation::eye_point(f) + pose.rotation * SPECTATOR_OFFSET;
+    return pose;
+  }
   if (view.piloting && sim.drones[side].active) {
     pose.eye = sim.drones[side].position;
   } else {
     pose.eye = simulation::eye_point(f);
-    if (view.piloting || controls.watch) {
+    if (view.piloting) {
       yaw = f.yaw;
       pitch = f.pitch;
     }
     if (!view.piloting) {
-      const std::uint8_t scope = controls.watch ? f.scope : f.scope;
+      const std::uint8_t scope = f.scope;
       pose.fov = vertical_fov(scope == 2 ? HALF_ANGLE_SCOPE_2 : scope == 1 ? HALF_ANGLE_SCOPE_1 : HALF_ANGLE_OPEN);
       pose.view_model_visible = scope == 0 && f.health != 0;
     }

@@ -50,7 +50,7 @@ void sync_figures(ecs::Res<simulation::Simulation> sim, ecs::Res<ViewState> view
                   ecs::Query<const FighterFigure, math::Transform, engine::Visibility> fighters,
                   ecs::Query<const DroneFigure, math::Transform, engine::Visibility> drones) {
   const std::size_t seat = view->seat == 1 ? 1 : 0;
-  const bool first_person = !view->menu_open && !view->piloting && !(controls->watch && !controls->room);
+  const bool first_person = !view->menu_open && !view->piloting && !controls->watch;
   const std::optional<actors::MotionSample> sample = controls->room ? motion->sample(time->elapsed_secs()) : std::nullopt;
   fighters.each([&](const FighterFigure& figure, ecs::Mut<math::Transform> at, ecs::Mut<engine::Visibility> visible) {
     const std::size_t i = figure.index < 2 ? figure.index : 0;

@@ -1,0 +1,59 @@
+#include <gtest/gtest.h>
+
+#include "client/play/tick.h"
+#include "client/play/watch.h"
+
+namespace {
+
+std::optional<network::StatusReply> live(std::uint8_t tier = 0) {
+  network::StatusReply r;
+  r.players = 2;
+  r.capacity = 2;
+  r.tier = tier;
+  return r;
+}
+
+TEST(Watch, FloorsByStatusThenByPort) {
+  EXPECT_EQ(play::room_floor(WatchRoom{"h", 7777, 0}, std::nullopt), 1);
+  EXPECT_EQ(play::room_floor(WatchRoom{"h", 7805, 0}, std::nullopt), 4);
+  EXPECT_EQ(play::room_floor(WatchRoom{"h", 7822, 1}, std::nullopt), 5);
+  EXPECT_EQ(play::room_floor(WatchRoom{"h", 7837, 2}, std::nullopt), 5);
+  EXPECT_EQ(play::room_floor(WatchRoom{"h", 9000, 1}, std::nullopt), 2);
+  EXPECT_EQ(play::room_floor(WatchRoom{"h", 9000, 255}, std::nullopt), 1);
+  EXPECT_EQ(play::room_floor(WatchRoom{"h", 7777, 0}, live(3)), 3);
+}
+
+TEST(Watch, PicksTheHighestLiveFloorThenTheLowerPort) {
+  const std::vector<WatchRoom> rooms{{"a", 7801, 0}, {"b", 7807, 0}, {"c", 7806, 0}, {"d", 7807, 1}};
+  std::vector<std::optional<network::StatusReply>> statuses{live(3), live(5), live(5), live(5)};
+  statuses[3]->mode = "deathmatch";
+  EXPECT_EQ(play::pick_live_room(rooms, statuses, 255), 2u);  // two floor-5 rooms: the lower port
+  statuses[2].reset();
+  EXPECT_EQ(play::pick_live_room(rooms, statuses, 255), 1u);
+  statuses[1]->players = 1;
+  EXPECT_EQ(play::pick_live_room(rooms, statuses, 255), 0u);
+  EXPECT_EQ(play::pick_live_room(rooms, statuses, 1), std::nullopt);
+}
+
+TEST(Watch, ResultLineAndWhoIsFollowedFirst) {
+  simulation::Simulation sim;
+  sim.scores = {2, 3};
+  sim.winner = 1;
+  EXPECT_EQ(play::match_result_line(sim, {"ANNA", ""}), "FIGHTER 2 WINS  3 - 2");
+  sim.draw = true;
+  sim.scores = {2, 2};
+  EXPECT_EQ(play::match_result_line(sim, {"ANNA", "BO"}), "MATCH DRAW  2 - 2");
+  sim.draw = false;
+  sim.scores = {0, 0};
+  sim.fighters[1].scope = 1;
+  EXPECT_EQ(play::first_followed(sim, {"a", "b"}, "", 0), 1u);  // the one scoped
+  sim.fighters[1].scope = 0;
+  EXPECT_EQ(play::first_followed(sim, {"Kestrel", "b"}, "KESTREL", 1), 0u);  // the king, by name
+  sim.scores = {1, 0};
+  EXPECT_EQ(play::first_followed(sim, {"a", "b"}, "", 1), 0u);
+  sim.scores = {0, 0};
+  EXPECT_EQ(play::first_followed(sim, {"a", "b"}, "", 1), 1u);
+  EXPECT_EQ(play::first_followed(sim, {"a", "b"}, "", 0), 0u);
+}
+
+}  // namespace
