@@ -359,3 +359,48 @@ TEST(LadderRoom, LonePayloadPlayerIsParked) {
 }
 
 }  // namespace
+
+namespace {
+
+// An answer for another match leaves the seats and the key alone; the four-seat room's pilot hands its
+// drone to the commander with control mode 2.
+TEST(LadderRoom, StrayAnswersAndPilotControlModes) {
+  RoomLoop loop = loop_on(2, 3);
+  seat(loop, 0, "ann");
+  seat(loop, 1, "bob");
+  finish(loop, 3, 1);
+  ASSERT_TRUE(loop.ladder.key);
+  dedicated_server::Reply2v2 stray;
+  stray.match_id = "7831-1-1";
+  stray.tickets[0] = "t";
+  loop.ladder.replies->send(stray);
+  steps(loop, 1);
+  EXPECT_EQ(outcome(loop, 0), "-");
+  EXPECT_TRUE(loop.ladder.key);
+
+  RoomLoop four = loop_on(5, 0);
+  four.four_seat_room = true;
+  SeatEvent joined;
+  joined.kind = SeatEvent::Kind::Joined;
+  joined.seat = 3;
+  testing::internal::CaptureStdout();
+  dedicated_server::apply_event(four, joined);
+  EXPECT_NE((room_log::flush(), testing::internal::GetCapturedStdout()).find("Pilot 4 joined"), std::string::npos);
+  SeatEvent input;
+  input.kind = SeatEvent::Kind::PilotInput;
+  input.seat = 3;
+  input.pilot.movement = {0.0f, 1.0f, 0.0f};
+  dedicated_server::apply_event(four, input);
+  EXPECT_TRUE(four.sim.pilot_commands[1]);
+  input.pilot.control_mode = 2;
+  dedicated_server::apply_event(four, input);
+  EXPECT_FALSE(four.sim.pilot_commands[1]);
+  // An Input event of a pilot seat is not a sniper's.
+  SeatEvent stray_input;
+  stray_input.kind = SeatEvent::Kind::Input;
+  stray_input.seat = 3;
+  dedicated_server::apply_event(four, stray_input);
+  EXPECT_EQ(four.seats[1].buffer.count, 0u);
+}
+
+}  // namespace
