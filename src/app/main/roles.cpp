@@ -9,6 +9,7 @@
 #include "server/dedicated_server/launch.h"
 #include "server/dedicated_server/room_loop.h"
 #include "server/human_drone_room/room.h"
+#include "server/hunt_room/room.h"
 #include "app/main/args.h"
 #include "app/main/client_app.h"
 #include "app/main/settings.h"
@@ -51,7 +52,9 @@ int run_dedicated_server(const std::string& value, std::optional<MapId> map) {
     const std::size_t target = deathmatch_room::target_from_arguments(dedicated_server::process_arguments());
     return deathmatch_room::run_until_signal(settled.socket_address, settled.map, target);
   }
-  if (settled.mode == dedicated_server::RoomMode::Hunt) return not_available("The hunt room");
+  if (settled.mode == dedicated_server::RoomMode::Hunt) {
+    return hunt_room::run_until_signal(settled.socket_address, dedicated_server::process_arguments());
+  }
   if (settled.map_warning) std::fprintf(stderr, "%s\n", settled.map_warning->c_str());
   return dedicated_server::run_dedicated_server(settled);
 }

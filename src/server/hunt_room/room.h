@@ -1,0 +1,121 @@
+#pragma once
+
+// The hunt room: up to eight hunters on lantern_wilds against the Strider and the Matriarch, humans joining
+// over UDP and house hunters in the seats they leave. One loop runs the pump, the seat events, the 144 Hz
+// hunt step and, every third step, one snapshot per human of what that hunter may know.
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bots/hunter_ai/drive.h"
+#include "game/simulation/hunt.h"
+#include "game/simulation/input_buffer.h"
+#include "game/world/arena.h"
+#include "net/network_deathmatch/pump.h"
+#include "proto/network_deathmatch/room_wire.h"
+#include "server/deathmatch_room/room.h"
+
+namespace hunt_room {
+
+using simulation::hunt::HuntSim;
+
+inline constexpr std::size_t SLOTS = 8;
+inline constexpr std::size_t MAX_HOUSE_HUNTERS = 7;
+inline constexpr std::size_t DEFAULT_HOUSE_HUNTERS = 3;
+inline constexpr std::uint64_t FEED_TICKS = 288;
+inline constexpr std::uint64_t SNAPSHOT_EVERY = 3;
+inline constexpr std::uint64_t BOARD_EVERY = 48;
+inline constexpr float TROPHY_SIGHT = 60.0f;
+inline constexpr float DEAD_MONSTER_SHOWN = 20.0f;
+inline constexpr std::string_view MAP_TITLE = "VIREZUV EDERA";
+
+// A human's network seat: its input queue and link figures.
+struct HuntSeat {
+  InputBuffer buffer;
+  LinkStats stats;
+};
+
+struct FragEntry {
+  std::uint64_t tick = 0;
+  std::uint8_t killer = 0;
+  std::uint8_t victim = 0;
+  bool head = false;
+  bool knife = false;
+};
+
+struct HuntFeedEntry {
+  std::uint64_t tick = 0;
+  simulation::hunt::HuntLine line;
+};
+
+struct HuntRoom {
+  network_deathmatch::DmServer server;
+  HuntSim hunt;
+  world::Arena arena;
+  world::Arena sight_arena;  // the snapshots' sight rays only
+  std::vector<std::optional<HuntSeat>> seats;
+  std::vector<std::optional<hunter_ai::HuntBot>> bots;
+  std::vector<std::string> names;
+  std::vector<std::size_t> reserved;
+  std::vector<FragEntry> frag_feed;
+  std::vector<HuntFeedEntry> hunt_feed;
+  std::vector<std::vector<deathmatch_room::Seen>> sight_memory;  // per recipient, per player slot
+  std::size_t house_hunters = DEFAULT_HOUSE_HUNTERS;
+  bool changed = true;
+  bool staged = false;
+  network::Instant next_tick_at{};
+};
+
+// ----- start-up -----
+
+// The house hunters wanted: the value after "--bots" (an optional '+', digits only), 3 when missing or
+// unreadable, at most 7.
+std::size_t house_hunters_from_arguments(const std::vector<std::string>& arguments);
+bool staged_from_arguments(const std::vector<std::string>& arguments);
+// The room with its tables empty, bound to nothing (tests and the benchmark drive it directly).
+HuntRoom make_room(std::size_t house_hunters, bool staged);
+// The status line printed once the socket is bound.
+std::string start_line(const HuntRoom& room, std::string_view bound_address);
+int run(std::string_view address, const std::vector<std::string>& arguments, const std::atomic<bool>& stop);
+// The same until SIGINT or SIGTERM: the process's exit status.
+int run_until_signal(std::string_view address, const std::vector<std::string>& arguments);
+
+// ----- seats -----
+
+std::size_t human_count(const HuntRoom& room);
+std::size_t bot_count(const HuntRoom& room);
+// The seat taker of the pump: a slot reserved for a joining human, none when the room is full.
+std::optional<std::size_t> admit_hunter(HuntRoom& room);
+void fill_bots(HuntRoom& room);
+void trim_bots(HuntRoom& room, std::size_t keep);
+void forget_seat(HuntRoom& room, std::size_t slot);
+void grow_seat_tables(HuntRoom& room, std::size_t slot);
+// DaskBot, PirlBot, DaskBot 2, PirlBot 2 … for ranks 0..7; rank 8 for any other name.
+std::string bot_name(std::size_t rank);
+std::size_t bot_name_rank(std::string_view name);
+std::size_t pick_bot_to_drop(const HuntRoom& room);
+
+// ----- the loop -----
+
+void handle_event(HuntRoom& room, const network_deathmatch::DmEvent& event);
+// One hunt tick: the humans' queued inputs, the house hunters' driving, the hunt's step, the feeds.
+void step(HuntRoom& room);
+// A tick of the loop: unconfirmed reservations dropped, the step, the snapshots when due.
+void tick(HuntRoom& room);
+// One loop turn at `now`: pump, events, the due ticks (at most 12).
+void turn(HuntRoom& room, const network::Instant& now);
+
+// ----- snapshots -----
+
+network_deathmatch::MonsterWire monster_wire(const simulation::monster::Monster& monster);
+network_deathmatch::HuntWire hunt_wire_for(const HuntRoom& room, std::size_t recipient, bool board_due);
+// One recipient's state text ({"ack":…,"dm":{…},"hunt":{…}}); updates its sight memory.
+std::string recipient_state(HuntRoom& room, std::size_t recipient, bool board_due);
+void send_snapshots(HuntRoom& room);
+
+}  // namespace hunt_room

@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include <poll.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <memory>
+#include <regex>
+
+#include "net/network/transport.h"
+#include "proto/network_deathmatch/messages.h"
+#include "proto/network_deathmatch/room_wire.h"
+#include "proto/wire/value.h"
+#include "server/dedicated_server/process.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+namespace dm = network_deathmatch;
+
+// A client speaking raw room-protocol datagrams.
+struct RawClient {
+  network::UdpSocket socket;
+  network::Address room;
+  std::string token;
+  std::uint64_t seat = 0;
+
+  explicit RawClient(std::uint16_t port) {
+    socket = std::get<0>(network::open_udp("127.0.0.1:0"));
+    room = std::get<0>(network::resolve("127.0.0.1:" + std::to_string(port))).front();
+  }
+  void say(const dm::DmMessage& message) const { network::send_text(socket, room, dm::write_dm_message(message)); }
+  std::vector<dm::DmMessage> listen(std::chrono::milliseconds wait) const {
+    std::vector<dm::DmMessage> out;
+    const auto end = Clock::now() + wait;
+    std::array<char, 16384> buffer{};
+    while (Clock::now() < end) {
+      pollfd fd{socket.fd(), POLLIN, 0};
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+      if (::poll(&fd, 1, static_cast<int>(std::max<long long>(left, 0))) <= 0) break;
+      while (const auto got = network::receive(socket, buffer)) {
+        if (auto m = dm::read_dm_message(std::string_view(buffer.data(), got->length))) out.push_back(std::move(*m));
+      }
+    }
+    return out;
+  }
+  template <class T>
+  std::optional<T> await(std::chrono::milliseconds wait) const {
+    const auto end = Clock::now() + wait;
+    while (Clock::now() < end) {
+      for (auto& m : listen(20ms)) {
+        if (auto* t = std::get_if<T>(&m)) return *t;
+      }
+    }
+    return std::nullopt;
+  }
+  dm::Hello hello(const std::string& cookie, const std::string& name) const {
+    return dm::Hello{7, true, true, cookie, name, "canopy", "0.7.12"};
+  }
+  bool join(const std::string& name) {
+    say(hello("", name));
+    const auto challenge = await<network::Challenge>(2000ms);
+    if (!challenge) return false;
+    say(hello(challenge->cookie, name));
+    const auto welcome = await<dm::Welcome>(2000ms);
+    if (!welcome) return false;
+    EXPECT_TRUE(welcome->hunt);
+    token = welcome->token;
+    seat = welcome->id;
+    return true;
+  }
+  // The room states of the snapshots that arrive within `wait`, with their ticks.
+  std::vector<std::pair<std::uint64_t, dm::RoomState>> states(std::chrono::milliseconds wait) const {
+    std::vector<std::pair<std::uint64_t, dm::RoomState>> out;
+    for (auto& m : listen(wait)) {
+      const auto* snapshot = std::get_if<network::Snapshot>(&m);
+      if (snapshot == nullptr) continue;
+      EXPECT_EQ(snapshot->token, token);
+      auto state = dm::read_room_state(snapshot->snapshot);
+      if (state) out.emplace_back(snapshot->tick, std::move(*state));
+    }
+    return out;
+  }
+  void input(std::uint64_t seq) const {
+    network::InputPacket packet;
+    packet.seq = seq;
+    say(network::Input{token, packet});
+  }
+};
+
+std::uint16_t port_of(const std::string& start_line) {
+  const std::regex pattern(R"(on 127\.0\.0\.1:(\d+) /)");
+  std::smatch m;
+  if (!std::regex_search(start_line, m, pattern)) return 0;
+  return static_cast<std::uint16_t>(std::stoi(m[1]));
+}
+
+bool board_has(const dm::RoomState& state, const std::string& name) {
+  if (!state.dm.board) return false;
+  for (const auto& row : *state.dm.board) {
+    if (row.name == name) return true;
+  }
+  return false;
+}
+
+
+bool hunt_board_has(const dm::RoomState& state, const std::string& name) { return board_has(state, name); }
+
+TEST(HuntRealRoom, StatusWelcomeSnapshotsSeatsAndRoomFull) {
+  VantorProcess room({"--server", "127.0.0.1:0", "--mode", "hunt", "--bots", "7"});
+  ASSERT_TRUE(room.wait_for_output("Ctrl+C stops it.", 20000ms)) << room.out_text << room.err_text;
+  EXPECT_NE(room.out_text.find("/ VIREZUV EDERA / no house hunters while empty, 7 come in with the first player"),
+            std::string::npos)
+      << room.out_text;
+  EXPECT_NE(room.out_text.find("Monster commander: scripted"), std::string::npos);
+  EXPECT_NE(room.out_text.find("House hunters: DaskBot "), std::string::npos);
+  const std::uint16_t port = port_of(room.out_text);
+  ASSERT_NE(port, 0);
+
+  std::vector<std::unique_ptr<RawClient>> clients;
+  clients.push_back(std::make_unique<RawClient>(port));
+  RawClient& first = *clients.back();
+  first.say(network::Status{7, std::string(240, 'p')});
+  const auto status = first.await<dm::StatusReply>(2000ms);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(status->capacity, 8u);
+  EXPECT_EQ(status->mode, "hunt");
+  EXPECT_EQ(status->map, MapId::LanternWilds);
+
+  // A client without the hunt is refused.
+  first.say(dm::Hello{7, true, false, "", "old", "canopy", "0.7.12"});
+  const auto refused = first.await<network::Error>(2000ms);
+  ASSERT_TRUE(refused.has_value());
+  EXPECT_EQ(refused->code, "hunt_update_required");
+
+  ASSERT_TRUE(first.join("hunter"));
+  ASSERT_TRUE(room.wait_for_output("joined (1 players)", 5000ms)) << room.out_text;
+  std::vector<std::pair<std::uint64_t, dm::RoomState>> states;
+  bool saw_board = false;
+  const auto until = Clock::now() + 15s;
+  while ((states.size() < 10 || !saw_board) && Clock::now() < until) {
+    for (auto& s : first.states(100ms)) {
+      saw_board = saw_board || (hunt_board_has(s.second, "HUNTER") && hunt_board_has(s.second, "DaskBot"));
+      states.push_back(std::move(s));
+    }
+  }
+  ASSERT_GE(states.size(), 10u);
+  EXPECT_TRUE(saw_board);
+  for (const auto& [tick, state] : states) {
+    EXPECT_EQ(tick % 3, 0u);
+    ASSERT_TRUE(state.hunt.has_value());
+    EXPECT_FALSE(state.hunt->monsters.empty());
+    EXPECT_TRUE(std::ranges::any_of(state.dm.seats, [&](const auto& s) { return s.seat == first.seat; }));
+  }
+
+  // Seven more humans: each sends a house hunter out, the last-named first; a ninth finds the room full.
+  for (int i = 1; i < 8; ++i) {
+    clients.push_back(std::make_unique<RawClient>(port));
+    ASSERT_TRUE(clients.back()->join("h" + std::to_string(i))) << i;
+  }
+  ASSERT_TRUE(room.wait_for_output("joined (8 players)", 5000ms)) << room.out_text;
+  RawClient ninth(port);
+  ninth.say(ninth.hello("", "ninth"));
+  const auto challenge = ninth.await<network::Challenge>(2000ms);
+  ASSERT_TRUE(challenge.has_value());
+  ninth.say(ninth.hello(challenge->cookie, "ninth"));
+  const auto full = ninth.await<network::Error>(2000ms);
+  ASSERT_TRUE(full.has_value());
+  EXPECT_EQ(full->code, "room_full");
+
+  first.say(network::Goodbye{first.token});
+  ASSERT_TRUE(room.wait_for_output("left (7 players)", 5000ms)) << room.out_text;
+  ::kill(room.pid, SIGTERM);
+  EXPECT_EQ(room.wait_exit(5000ms), 0);
+  EXPECT_NE(room.out_text.find("Vantor Hunt stopped"), std::string::npos);
+}
+
+TEST(HuntRealRoom, StagedRoomHasNoHouseHuntersAndNoServiceLines) {
+  VantorProcess room({"--server", "127.0.0.1:0", "--mode", "hunt", "--hunt-stage", "--bots", "5"});
+  ASSERT_TRUE(room.wait_for_output("Ctrl+C stops it.", 20000ms)) << room.out_text << room.err_text;
+  EXPECT_NE(room.out_text.find("STAGED: one start by the extract pad"), std::string::npos);
+  EXPECT_EQ(room.out_text.find("Monster commander"), std::string::npos);
+  EXPECT_EQ(room.out_text.find("House hunters"), std::string::npos);
+  RawClient client(port_of(room.out_text));
+  ASSERT_TRUE(client.join("solo"));
+  bool pile = false;
+  std::size_t seats = 0;
+  for (int tries = 0; tries < 50 && !pile; ++tries) {
+    for (const auto& [tick, state] : client.states(100ms)) {
+      pile = pile || (state.hunt && !state.hunt->trophies.empty() && state.hunt->trophies[0].amount == 3);
+      seats = std::max(seats, state.dm.seats.size());
+    }
+  }
+  EXPECT_TRUE(pile);
+  EXPECT_EQ(seats, 1u);
+  ::kill(room.pid, SIGTERM);
+  EXPECT_EQ(room.wait_exit(5000ms), 0);
+}
+
+}  // namespace

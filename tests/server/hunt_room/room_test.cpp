@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "server/hunt_room/room.h"
+
+namespace hunt_room {
+namespace {
+
+std::vector<std::string> bot_names(const HuntRoom& room) {
+  std::vector<std::string> out;
+  for (std::size_t s = 0; s < room.bots.size(); ++s) {
+    if (room.bots[s]) out.push_back(room.names[s]);
+  }
+  std::ranges::sort(out);
+  return out;
+}
+
+// A human admitted and confirmed as the pump and the loop would.
+std::size_t seat_human(HuntRoom& room, const std::string& name) {
+  const std::optional<std::size_t> slot = admit_hunter(room);
+  EXPECT_TRUE(slot.has_value());
+  handle_event(room, network_deathmatch::Joined{name, *slot});
+  return *slot;
+}
+
+TEST(HuntRoomStart, Arguments) {
+  struct Row {
+    std::vector<std::string> arguments;
+    std::size_t bots;
+  };
+  const std::vector<Row> rows = {{{"vantor"}, 3},         {{"--bots", "12"}, 7},  {{"--bots", "-1"}, 3},
+                                 {{"--bots", "x"}, 3},      {{"--bots", "+"}, 3}, {{"--bots"}, 3},
+                                 {{"--bots", "+4"}, 4},     {{"--bots", "99999999999999999999999"}, 3},
+                                 {{"--bots", "0"}, 0}};
+  for (const Row& r : rows) EXPECT_EQ(house_hunters_from_arguments(r.arguments), r.bots) << r.arguments.back();
+  EXPECT_TRUE(staged_from_arguments({"vantor", "--hunt-stage"}));
+  EXPECT_FALSE(staged_from_arguments({"vantor", "--hunt-stage=1"}));
+}
+
+TEST(HuntRoomSeats, BotNames) {
+  const std::vector<std::string> names = {"DaskBot", "PirlBot", "DaskBot 2", "PirlBot 2", "DaskBot 3", "PirlBot 3", "DaskBot 4", "PirlBot 4"};
+  for (std::size_t rank = 0; rank < names.size(); ++rank) {
+    EXPECT_EQ(bot_name(rank), names[rank]);
+    EXPECT_EQ(bot_name_rank(names[rank]), rank);
+  }
+  EXPECT_EQ(bot_name_rank("TESTER"), 8u);
+}
+
+TEST(HuntRoomSeats, HouseHuntersComeWithTheFirstHumanAndLeaveOneByOne) {
+  HuntRoom room = make_room(3, false);
+  EXPECT_EQ(bot_count(room), 0u);
+  const std::size_t first = seat_human(room, "");
+  EXPECT_EQ(bot_names(room), (std::vector<std::string>{"DaskBot", "DaskBot 2", "PirlBot"}));
+  EXPECT_EQ(room.names[first], "PLAYER 0" + std::to_string(first));
+  seat_human(room, "b");
+  EXPECT_EQ(bot_names(room), (std::vector<std::string>{"DaskBot", "PirlBot"}));
+  seat_human(room, "c");
+  seat_human(room, "d");
+  EXPECT_EQ(bot_count(room), 0u);
+  for (std::size_t s = 0; s < room.seats.size(); ++s) {
+    if (room.seats[s]) handle_event(room, network_deathmatch::Left{s});
+  }
+  EXPECT_EQ(bot_count(room), 0u);
+  EXPECT_EQ(room.hunt.dm.player_count(), 0u);
+}
+
+TEST(HuntRoomSeats, FullRoomMakesRoomBeforeTheNewcomer) {
+  HuntRoom room = make_room(7, false);
+  seat_human(room, "a");
+  EXPECT_EQ(bot_count(room), 7u);
+  EXPECT_EQ(room.hunt.dm.player_count(), 8u);
+  const std::size_t dropped = pick_bot_to_drop(room);
+  EXPECT_EQ(room.names[dropped], "DaskBot 4");  // the last-named of seven
+  EXPECT_EQ(seat_human(room, "b"), dropped);
+  EXPECT_EQ(bot_count(room), 6u);
+  for (int i = 0; i < 6; ++i) seat_human(room, "h" + std::to_string(i));
+  EXPECT_EQ(bot_count(room), 0u);
+  EXPECT_FALSE(admit_hunter(room).has_value());  // a ninth human
+}
+
+TEST(HuntRoomSeats, AFreedNameIsTakenAgainFirst) {
+  HuntRoom room = make_room(3, false);
+  seat_human(room, "a");
+  const std::size_t pirl = static_cast<std::size_t>(std::ranges::find(room.names, "PirlBot") - room.names.begin());
+  simulation::hunt::remove_hunter(room.hunt, pirl);
+  room.bots[pirl].reset();
+  room.names[pirl].clear();
+  fill_bots(room);
+  EXPECT_EQ(bot_names(room), (std::vector<std::string>{"DaskBot", "DaskBot 2", "PirlBot"}));
+}
+
+TEST(HuntRoomSeats, UnconfirmedReservationsGoAtTheNextTick) {
+  HuntRoom room = make_room(3, false);
+  const std::optional<std::size_t> slot = admit_hunter(room);
+  ASSERT_TRUE(slot.has_value());
+  EXPECT_EQ(bot_count(room), 3u);
+  tick(room);
+  EXPECT_FALSE(room.hunt.dm.taken(*slot));
+  EXPECT_EQ(bot_count(room), 0u);
+}
+
+TEST(HuntSnapshot, MonsterWireAndHuntWire) {
+  simulation::monster::Monster m = simulation::monster::Monster::spawn(MonsterKind::Matriarch, {1, 2, 3}, 0);
+  m.hp = 700;
+  m.yaw = 3.2f;
+  network_deathmatch::MonsterWire w = monster_wire(m);
+  EXPECT_FLOAT_EQ(w.health, 0.5f);
+  EXPECT_EQ(w.kind, 1);
+  EXPECT_FALSE(w.dying);
+  network_deathmatch::RoomState state;
+  state.dm.map = MapId::LanternWilds;
+  state.hunt = network_deathmatch::HuntWire{};
+  state.hunt->monsters.push_back(w);
+  const std::string text = network_deathmatch::write_room_state(state);
+  EXPECT_NE(text.find("\"y\":-3083"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"h\":500"), std::string::npos) << text;
+
+  HuntRoom room = make_room(0, false);
+  const std::size_t me = seat_human(room, "me");
+  const glm::vec3 at = room.hunt.dm.player(me).fighter.feet;
+  room.hunt.trophies = {{0, 1, at + glm::vec3(59.9f, 0, 0), 2}, {0, 2, at + glm::vec3(0, 0, 60.1f), 2}};
+  room.hunt.hunters[me].looting = simulation::hunt::Looting{1, room.hunt.dm.tick};
+  room.hunt.dm.tick += 72;
+  const network_deathmatch::HuntWire hw = hunt_wire_for(room, me, false);
+  ASSERT_EQ(hw.trophies.size(), 1u);
+  EXPECT_EQ(hw.trophies[0].id, 1u);
+  EXPECT_FLOAT_EQ(hw.me.looting, 0.5f);
+  EXPECT_EQ(hw.monsters.size(), 2u);
+  EXPECT_FALSE(hw.board.has_value());
+}
+
+TEST(HuntRoomWhole, SevenHouseHuntersAndOneHumanForTwoMinutes) {
+  HuntRoom room = make_room(7, false);
+  const std::size_t human = seat_human(room, "scripted");
+  std::uint32_t lines = 0;
+  for (int i = 0; i < 144 * 120; ++i) {
+    network::InputPacket packet;
+    packet.seq = static_cast<std::uint64_t>(i + 1);
+    handle_event(room, network_deathmatch::InputArrived{human, packet});
+    tick(room);
+    lines += static_cast<std::uint32_t>(room.hunt.feed.size());
+    ASSERT_EQ(room.hunt.dm.player_count(), 8u);
+    ASSERT_LE(room.hunt.trophies.size(), simulation::hunt::MAX_TROPHIES);
+    for (const auto& m : room.hunt.monsters) {
+      ASSERT_GE(m.body.yaw, -std::numbers::pi_v<float>);
+      ASSERT_LT(m.body.yaw, std::numbers::pi_v<float>);
+    }
+    for (const auto& e : room.hunt_feed) ASSERT_GE(e.tick + FEED_TICKS, room.hunt.dm.tick);
+    if (room.hunt.dm.tick % 3 == 0) {
+      const std::string text = recipient_state(room, human, room.hunt.dm.tick % 48 == 0);
+      ASSERT_LE(text.size(), 16383u);
+      ASSERT_NE(text.find("\"me\""), std::string::npos);
+    }
+  }
+  EXPECT_GT(lines, 0u);
+}
+
+}  // namespace
+}  // namespace hunt_room
