@@ -185,15 +185,22 @@ TEST(HuntRealRoom, StagedRoomHasNoHouseHuntersAndNoServiceLines) {
   EXPECT_EQ(room.out_text.find("House hunters"), std::string::npos);
   RawClient client(port_of(room.out_text));
   ASSERT_TRUE(client.join("solo"));
-  bool pile = false;
+  // The hunter starts on the 3-tag pile, 2 m from the pad: it takes the pile after 1 s and banks it 3 s on.
+  bool pile = false, carried = false, banked = false;
   std::size_t seats = 0;
-  for (int tries = 0; tries < 50 && !pile; ++tries) {
+  const auto until = Clock::now() + 20s;
+  while (!banked && Clock::now() < until) {
     for (const auto& [tick, state] : client.states(100ms)) {
-      pile = pile || (state.hunt && !state.hunt->trophies.empty() && state.hunt->trophies[0].amount == 3);
+      if (!state.hunt) continue;
+      pile = pile || (!state.hunt->trophies.empty() && state.hunt->trophies[0].amount == 3);
+      carried = carried || state.hunt->me.carrying == 3;
+      banked = banked || state.hunt->me.banked == 3;
       seats = std::max(seats, state.dm.seats.size());
     }
   }
   EXPECT_TRUE(pile);
+  EXPECT_TRUE(carried);
+  EXPECT_TRUE(banked);
   EXPECT_EQ(seats, 1u);
   ::kill(room.pid, SIGTERM);
   EXPECT_EQ(room.wait_exit(5000ms), 0);
