@@ -177,6 +177,20 @@ TEST(HuntRealRoom, StatusWelcomeSnapshotsSeatsAndRoomFull) {
   EXPECT_NE(room.out_text.find("Vantor Hunt stopped"), std::string::npos);
 }
 
+TEST(HuntRealRoom, TheServiceSecretIsNeverPrinted) {
+  ::setenv("DASK_BROKER_URL", "http://127.0.0.1:9/", 1);
+  ::setenv("DASK_BROKER_SECRET", "never-print-this-secret", 1);
+  VantorProcess room({"--server", "127.0.0.1:0", "--mode", "hunt"});
+  ::unsetenv("DASK_BROKER_URL");
+  ::unsetenv("DASK_BROKER_SECRET");
+  ASSERT_TRUE(room.wait_for_output("Ctrl+C stops it.", 20000ms)) << room.out_text << room.err_text;
+  EXPECT_NE(room.out_text.find("Monster commander: scripted"), std::string::npos);
+  ::kill(room.pid, SIGTERM);
+  EXPECT_EQ(room.wait_exit(5000ms), 0);
+  EXPECT_EQ(room.out_text.find("never-print-this-secret"), std::string::npos);
+  EXPECT_EQ(room.err_text.find("never-print-this-secret"), std::string::npos);
+}
+
 TEST(HuntRealRoom, StagedRoomHasNoHouseHuntersAndNoServiceLines) {
   VantorProcess room({"--server", "127.0.0.1:0", "--mode", "hunt", "--hunt-stage", "--bots", "5"});
   ASSERT_TRUE(room.wait_for_output("Ctrl+C stops it.", 20000ms)) << room.out_text << room.err_text;
