@@ -132,9 +132,14 @@ void choose_launch(Settings& settings, Controls& controls, ViewState& view, simu
   }
   if (settings.deathmatch) {
     std::fprintf(stderr, "The offline deathmatch is not in this build; starting a duel against the bot\n");
+    launch_offline(Launch::DuelVsBot, sim, arena, controls, view, settings, feedback);
+    return;
   }
-  // No launch option: until the title menu lands, the duel against the bot starts at once.
-  launch_offline(settings.practice ? Launch::Practice : Launch::DuelVsBot, sim, arena, controls, view, settings, feedback);
+  if (settings.practice) {
+    launch_offline(Launch::Practice, sim, arena, controls, view, settings, feedback);
+    return;
+  }
+  // No launch option: the title menu over the idle duel.
 }
 
 }  // namespace

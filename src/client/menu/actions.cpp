@@ -1,0 +1,302 @@
+#include "client/menu/actions.h"
+
+#include <cstdio>
+
+#include "client/menu/hud.h"
+#include "client/play/helpers.h"
+#include "client/ui/update.h"
+#include "game/maps/assembly.h"
+#include "game/simulation/setup.h"
+
+namespace menu {
+
+using ui::ActionKind;
+using ui::MenuScreen;
+
+namespace {
+
+bool is_settings_page(MenuScreen s) {
+  return s == MenuScreen::Settings || s == MenuScreen::Controls || s == MenuScreen::Arsenal || s == MenuScreen::Graphics;
+}
+
+bool offline(const MenuContext& c) { return !c.controls.room; }
+
+void end_typing(MenuContext& c) {
+  c.flow.name_entry = false;
+  c.controls.capture_slot = 255;
+  c.controls.capture_armed = false;
+}
+
+// The map and the idle duel behind the menu follow a new map choice.
+void rebuild_idle_duel(MenuContext& c) {
+  c.arena = maps::build_arena(c.settings.map);
+  c.controls.arena_rebuilt = true;
+  c.sim = simulation::Simulation::create(c.arena, c.settings.practice, c.settings.map);
+  c.feedback = Feedback{};
+  c.controls.match_started = false;
+  c.controls.in_play = false;
+  c.view.seat = 0;
+  c.view.piloting = false;
+}
+
+void back(MenuContext& c) {
+  switch (c.screen) {
+    case MenuScreen::Servers: c.screen = MenuScreen::Rooms; break;
+    case MenuScreen::Settings:
+      c.flow.name_entry = false;
+      c.flow.reveal_secret = false;
+      c.screen = c.flow.screen_before_settings;
+      break;
+    case MenuScreen::Controls:
+    case MenuScreen::Arsenal:
+    case MenuScreen::Graphics:
+      end_typing(c);
+      c.screen = MenuScreen::Settings;
+      break;
+    case MenuScreen::Connecting: c.screen = MenuScreen::Servers; break;
+    case MenuScreen::Maps: c.screen = MenuScreen::Solo; break;
+    case MenuScreen::Rooms: c.screen = c.flow.screen_before_online; break;
+    case MenuScreen::Play: c.screen = MenuScreen::Title; break;
+    case MenuScreen::Solo: c.screen = MenuScreen::Play; break;
+    case MenuScreen::Lobby:
+      c.flow.code_entry = false;
+      c.screen = MenuScreen::Play;
+      break;
+    default: break;
+  }
+}
+
+// The launch kinds this client plays offline, as the play module's launches.
+std::optional<play::Launch> offline_launch(LaunchKind kind) {
+  switch (kind) {
+    case LaunchKind::DuelVsBot: return play::Launch::DuelVsBot;
+    case LaunchKind::Wilds: return play::Launch::Wilds;
+    case LaunchKind::Practice: return play::Launch::Practice;
+    case LaunchKind::SurvivalRun: return play::Launch::SurvivalRun;
+    default: return std::nullopt;
+  }
+}
+
+void launch(MenuContext& c, LaunchKind kind) {
+  const MapId map = launch_map(kind, c.settings.map);
+  if (map != c.settings.map) {
+    c.settings.map = map;
+    rebuild_idle_duel(c);
+  }
+  const std::optional<play::Launch> how = offline_launch(kind);
+  if (!how) {
+    // Seam: the drone range, the deathmatch against bots and the deathmatch and hunt rooms start here
+    // once the client holds their play states.
+    c.controls.status_line = "NOT IN THIS BUILD";
+    std::fprintf(stderr, "This launch is not in this build yet\n");
+    return;
+  }
+  c.settings.practice = kind == LaunchKind::Practice || kind == LaunchKind::Range;
+  c.settings.survival = kind == LaunchKind::Wilds || kind == LaunchKind::SurvivalRun;
+  c.settings.deathmatch = kind == LaunchKind::LocalDeathmatch;
+  c.controls.range_active = kind == LaunchKind::Range;
+  c.view.piloting = c.controls.range_active;
+  play::launch_offline(*how, c.sim, c.arena, c.controls, c.view, c.settings, c.feedback);
+  c.screen = MenuScreen::Pause;
+}
+
+}  // namespace
+
+LaunchKind play_again_kind(const Settings& s, bool range_active) {
+  if (s.map == MapId::LanternWilds) {
+    if (!range_active) return LaunchKind::Wilds;
+    return s.survival ? LaunchKind::SurvivalRun : s.deathmatch ? LaunchKind::LocalDeathmatch : LaunchKind::Range;
+  }
+  if (s.survival) return LaunchKind::SurvivalRun;
+  if (s.deathmatch) return LaunchKind::LocalDeathmatch;
+  if (range_active) return LaunchKind::Range;
+  return s.practice ? LaunchKind::Practice : LaunchKind::DuelVsBot;
+}
+
+MapId launch_map(LaunchKind kind, MapId chosen) {
+  switch (kind) {
+    case LaunchKind::Wilds:
+    case LaunchKind::HuntRoom: return MapId::LanternWilds;
+    case LaunchKind::SurvivalRun:
+      return chosen == MapId::Valley || chosen == MapId::LanternWilds ? MapId::Courtyard : chosen;
+    case LaunchKind::LocalDeathmatch:
+    case LaunchKind::DeathmatchRoom:
+      return chosen == MapId::Breakwater || chosen == MapId::GrandCourtyard ? chosen : MapId::GrandCourtyard;
+    default: return chosen;
+  }
+}
+
+void apply_action(MenuContext& c, ui::Action action, FrameFlags& flags) {
+  switch (action.kind) {
+    case ActionKind::Resume:
+      if (c.sim.phase != simulation::MatchPhase::MatchOver && (c.controls.room || c.controls.match_started)) {
+        c.view.menu_open = false;
+        c.screen = MenuScreen::Pause;
+      }
+      break;
+    case ActionKind::PlayAgain:
+      if (offline(c)) flags.launch = play_again_kind(c.settings, c.controls.range_active);
+      break;
+    case ActionKind::OpenPlay: c.screen = MenuScreen::Play; break;
+    case ActionKind::OpenSolo:
+      if (offline(c)) c.screen = MenuScreen::Solo;
+      break;
+    case ActionKind::DuelVsBot:
+      if (offline(c)) flags.launch = c.settings.map == MapId::LanternWilds ? LaunchKind::Wilds : LaunchKind::DuelVsBot;
+      break;
+    case ActionKind::DroneRange:
+      if (offline(c)) flags.launch = LaunchKind::Range;
+      break;
+    case ActionKind::Survival:
+      if (offline(c)) flags.launch = LaunchKind::SurvivalRun;
+      break;
+    case ActionKind::Hunt:
+      if (offline(c)) flags.launch = LaunchKind::Wilds;
+      break;
+    case ActionKind::DeathmatchVsBots:
+      if (offline(c)) flags.launch = LaunchKind::LocalDeathmatch;
+      break;
+    case ActionKind::FindMatch:
+      if (offline(c)) {
+        c.flow.screen_before_online = c.screen;
+      } else {
+        play::return_to_offline(c.sim, c.arena, c.controls, c.view, c.feedback, c.cues, c.settings.map, "");
+        c.flow.screen_before_online = MenuScreen::Play;
+      }
+      c.screen = MenuScreen::Rooms;
+      break;
+    case ActionKind::OnlineMode:
+      c.flow.seat_choice.reset();
+      c.flow.four_seats = false;
+      switch (action.value) {
+        case 2: c.flow.four_seats = true; c.screen = MenuScreen::Servers; break;
+        case 5: c.screen = MenuScreen::Servers; break;
+        case 3: if (offline(c)) flags.launch = LaunchKind::DeathmatchRoom; break;
+        case 4: if (offline(c)) flags.launch = LaunchKind::HuntRoom; break;
+        default: break;  // the ladder queue: a seam until the queue client is driven from the menus
+      }
+      break;
+    case ActionKind::OpenSettings:
+      if (!is_settings_page(c.screen)) c.flow.screen_before_settings = c.screen;
+      end_typing(c);
+      c.flow.reveal_secret = false;
+      c.screen = MenuScreen::Settings;
+      break;
+    case ActionKind::OpenControls: end_typing(c); c.screen = MenuScreen::Controls; break;
+    case ActionKind::OpenSkins: end_typing(c); c.screen = MenuScreen::Arsenal; break;
+    case ActionKind::OpenGraphics:
+      end_typing(c);
+      c.flow.look_preview = 0;
+      c.screen = MenuScreen::Graphics;
+      break;
+    case ActionKind::OpenLobby:
+      if (offline(c)) c.screen = MenuScreen::Lobby;
+      break;
+    case ActionKind::Back: back(c); break;
+    case ActionKind::LeaveMatch:
+      if (c.controls.room) {
+        play::return_to_offline(c.sim, c.arena, c.controls, c.view, c.feedback, c.cues, c.settings.map, "");
+      } else {
+        rebuild_idle_duel(c);
+      }
+      c.view.menu_open = true;
+      c.screen = MenuScreen::Title;
+      break;
+    case ActionKind::CycleTheme: flags.theme_toggle = true; break;
+    case ActionKind::ChooseMapPause: flags.map_step = true; break;
+    case ActionKind::ChooseMap:
+      if (offline(c)) c.screen = MenuScreen::Maps;
+      break;
+    case ActionKind::PickMap:
+    case ActionKind::PickDeathmatchMap:
+      if (action.value < maps::MAP_COUNT) flags.chosen_map = static_cast<MapId>(action.value);
+      c.screen = MenuScreen::Solo;
+      break;
+    case ActionKind::Quit: flags.quit = true; break;
+    default: break;  // the settings, arsenal, browser and lobby rows
+  }
+}
+
+void apply_enter(MenuContext& c, FrameFlags& flags) {
+  if (c.controls.capture_slot != 255 || c.flow.name_entry) return;
+  const bool paused = c.controls.match_started && c.sim.phase != simulation::MatchPhase::MatchOver;
+  switch (c.screen) {
+    case MenuScreen::Title: apply_action(c, ui::act(paused ? ActionKind::Resume : ActionKind::OpenPlay), flags); break;
+    case MenuScreen::Settings: c.screen = c.flow.screen_before_settings; break;
+    case MenuScreen::Controls:
+    case MenuScreen::Arsenal:
+    case MenuScreen::Graphics: c.screen = MenuScreen::Settings; break;
+    case MenuScreen::Pause: apply_action(c, ui::act(ActionKind::Resume), flags); break;
+    case MenuScreen::Solo: apply_action(c, ui::act(ActionKind::PlayAgain), flags); break;
+    default: break;
+  }
+}
+
+void finish_frame(MenuContext& c, FrameFlags& flags) {
+  if (offline(c)) {
+    bool map_changed = false;
+    if (flags.chosen_map && *flags.chosen_map != c.settings.map) {
+      c.settings.map = *flags.chosen_map;
+      map_changed = true;
+    } else if (flags.map_step && c.screen == MenuScreen::Solo) {
+      c.settings.map = *flags.map_step ? next_arena(c.settings.map) : previous_arena(c.settings.map);
+      map_changed = true;
+    }
+    if (flags.theme_toggle && c.settings.map != MapId::Courtyard && c.settings.map != MapId::LanternWilds) {
+      c.settings.theme = c.settings.theme == Theme::Classic ? Theme::Future : Theme::Classic;
+      flags.save = true;
+      map_changed = true;  // the scene's look follows the theme
+    }
+    if (map_changed) {
+      flags.save = true;
+      rebuild_idle_duel(c);
+    }
+    if (flags.launch) launch(c, *flags.launch);
+  }
+  if (flags.save) {
+    if (std::optional<std::string> notice = play::save_settings(c.store, c.controls, c.settings, true))
+      c.ui.preferences_notice = *notice;
+  }
+}
+
+FrameFlags run_actions(MenuContext& c, const std::vector<ui::Action>& actions, bool enter) {
+  FrameFlags flags;
+  if (enter) apply_enter(c, flags);
+  for (const ui::Action& a : actions) apply_action(c, a, flags);
+  finish_frame(c, flags);
+  return flags;
+}
+
+void menu_actions(ecs::Query<const ui_layout::Interact, const ui::Action> buttons, ecs::ResMut<ui::MenuScreenState> screen,
+                  ecs::ResMut<ui::UiState> ui, ecs::ResMut<MenuFlow> flow, ecs::ResMut<Controls> controls,
+                  ecs::ResMut<ViewState> view, ecs::ResMut<Settings> settings,
+                  ecs::ResMut<preferences::PreferenceStore> store, ecs::ResMut<simulation::Simulation> sim,
+                  ecs::ResMut<world::Arena> arena, ecs::ResMut<Feedback> feedback, ecs::ResMut<Cues> cues,
+                  ecs::OptRes<engine::Input> input, ecs::EventWriter<ecs::AppExit> exit) {
+  // A match that ended offline opens the pause menu over it.
+  if (sim->phase == simulation::MatchPhase::MatchOver && !view->menu_open && !controls->watch && !controls->room &&
+      controls->match_started) {
+    view->menu_open = true;
+    screen->screen = MenuScreen::Pause;
+    return;
+  }
+  if (!view.get().menu_open) return;
+  std::vector<ui::Action> actions;
+  buttons.each([&](const ui_layout::Interact& i, const ui::Action& a) {
+    if (i.state == ui_layout::Interaction::Pressed) actions.push_back(a);
+  });
+  const bool enter = input && platform::key_just_pressed(input->frame, platform::Key::Enter);
+  if (actions.empty() && !enter) return;
+  MenuScreen s = screen.get().screen;
+  MenuContext c{s, *ui, *flow, *controls, *view, *settings, *store, *sim, *arena, *feedback, *cues};
+  const FrameFlags flags = run_actions(c, actions, enter);
+  screen->screen = s;
+  if (flags.quit) exit.send(ecs::AppExit::success());
+}
+
+void install(ecs::App& app) {
+  app.init_resource<MenuFlow>();
+  app.add_systems(ecs::Update, ecs::systems(menu_actions, update_hud).chain().before(&ui::fit_viewport));
+}
+
+}  // namespace menu

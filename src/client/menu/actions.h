@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "client/play/launch.h"
+#include "client/play/records.h"
+#include "client/preferences/file.h"
+#include "client/ui/state.h"
+#include "engine/ecs/ecs.h"
+#include "engine/engine/engine.h"
+#include "engine/ui_layout/node.h"
+#include "game/world/arena.h"
+
+// The menu flow: the frame's menu actions (button presses and ENTER) carried out in order, the screens
+// they move between, the offline launches they start and the preferences save after a change.
+namespace menu {
+
+// Where the menu returns to and what it is in the middle of; the menus own it.
+struct MenuFlow {
+  ui::MenuScreen screen_before_settings = ui::MenuScreen::Title;
+  ui::MenuScreen screen_before_online = ui::MenuScreen::Title;
+  bool name_entry = false;    // typing the player name
+  bool code_entry = false;    // typing a lobby code
+  bool reveal_secret = false; // the recovery code on screen
+  std::uint8_t look_preview = 0;  // 1 after the menu look row changed, 0 after the match look row
+  std::uint8_t browser_tab = 0;
+  std::optional<std::uint8_t> seat_choice;
+  bool four_seats = false;
+};
+
+// Launches the menus ask for; the kinds past the client's offline launches are not playable yet.
+enum class LaunchKind : std::uint8_t { DuelVsBot, Wilds, Practice, SurvivalRun, Range, LocalDeathmatch, DeathmatchRoom, HuntRoom };
+
+// What the action loop leaves for after it: the effects that need the world.
+struct FrameFlags {
+  std::optional<LaunchKind> launch;
+  std::optional<MapId> chosen_map;
+  std::optional<bool> map_step;  // forward or back
+  bool theme_toggle = false;
+  bool save = false;
+  bool quit = false;
+};
+
+// Everything the menu actions work on.
+struct MenuContext {
+  ui::MenuScreen& screen;
+  ui::UiState& ui;
+  MenuFlow& flow;
+  Controls& controls;
+  ViewState& view;
+  Settings& settings;
+  preferences::PreferenceStore& store;
+  simulation::Simulation& sim;
+  world::Arena& arena;
+  Feedback& feedback;
+  Cues& cues;
+};
+
+// Carries out one action inside the loop.
+void apply_action(MenuContext& c, ui::Action action, FrameFlags& flags);
+// ENTER (or the pad's confirm with nothing focused) on the screen on show.
+void apply_enter(MenuContext& c, FrameFlags& flags);
+// After the loop: map choice and step, theme, launch, save. True when the arena was rebuilt.
+void finish_frame(MenuContext& c, FrameFlags& flags);
+// The whole frame over a list of actions (ENTER first when pressed).
+FrameFlags run_actions(MenuContext& c, const std::vector<ui::Action>& actions, bool enter);
+
+// The launch the PLAY AGAIN button chooses offline from the last launch's flags.
+LaunchKind play_again_kind(const Settings& settings, bool range_active);
+// The map a launch plays on, given the chosen map.
+MapId launch_map(LaunchKind kind, MapId chosen);
+
+// Update system: the frame's pressed menu buttons and keys.
+void menu_actions(ecs::Query<const ui_layout::Interact, const ui::Action> buttons, ecs::ResMut<ui::MenuScreenState> screen,
+                  ecs::ResMut<ui::UiState> ui, ecs::ResMut<MenuFlow> flow, ecs::ResMut<Controls> controls,
+                  ecs::ResMut<ViewState> view, ecs::ResMut<Settings> settings,
+                  ecs::ResMut<preferences::PreferenceStore> store, ecs::ResMut<simulation::Simulation> sim,
+                  ecs::ResMut<world::Arena> arena, ecs::ResMut<Feedback> feedback, ecs::ResMut<Cues> cues, ecs::OptRes<engine::Input> input,
+                  ecs::EventWriter<ecs::AppExit> exit);
+
+// The menu resources and systems (before the UI's own update systems).
+void install(ecs::App& app);
+
+}  // namespace menu

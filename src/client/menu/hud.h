@@ -1,0 +1,19 @@
+#pragma once
+
+#include "client/play/records.h"
+#include "client/ui/state.h"
+#include "engine/ecs/ecs.h"
+
+// The HUD and menu texts of the frame: what the UI state shows of the match and the menu flow.
+namespace menu {
+
+// Writes the UI state from the match and the menu flow; a value is assigned only when it differs.
+// True when something changed.
+bool refresh_hud(ui::UiState& ui, ui::MenuScreen screen, const Controls& controls, const ViewState& view,
+                 const Settings& settings, const simulation::Simulation& sim);
+
+// Update system, after the menu actions and the tick.
+void update_hud(ecs::ResMut<ui::UiState> ui, ecs::Res<ui::MenuScreenState> screen, ecs::Res<Controls> controls,
+                ecs::Res<ViewState> view, ecs::Res<Settings> settings, ecs::Res<simulation::Simulation> sim);
+
+}  // namespace menu

@@ -1,0 +1,247 @@
+#include <gtest/gtest.h>
+
+#include "client/menu/actions.h"
+#include "client/menu/hud.h"
+#include "client/ui/headless.h"
+#include "game/maps/assembly.h"
+
+namespace menu {
+namespace {
+
+using ui::ActionKind;
+using ui::MenuScreen;
+
+// The menu's resources without an application: the offline duel idle behind the title menu.
+struct MenuFixture {
+  ui::MenuScreen screen = MenuScreen::Title;
+  ui::UiState ui;
+  MenuFlow flow;
+  Controls controls;
+  ViewState view{0, false, true};
+  Settings settings;
+  preferences::PreferenceStore store;  // no path unless a test gives one
+  world::Arena arena = maps::build_arena(MapId::Courtyard);
+  simulation::Simulation sim = simulation::Simulation::create(arena, false, MapId::Courtyard);
+  Feedback feedback;
+  Cues cues;
+
+  MenuContext context() { return MenuContext{screen, ui, flow, controls, view, settings, store, sim, arena, feedback, cues}; }
+  FrameFlags press(std::vector<ui::Action> actions, bool enter = false) {
+    MenuContext c = context();
+    return run_actions(c, actions, enter);
+  }
+};
+
+TEST(MenuActions, ScreenWalk) {
+  struct Case {
+    MenuScreen from;
+    ui::Action action;
+    MenuScreen to;
+  };
+  const Case cases[] = {
+      {MenuScreen::Title, ui::act(ActionKind::OpenPlay), MenuScreen::Play},
+      {MenuScreen::Play, ui::act(ActionKind::OpenSolo), MenuScreen::Solo},
+      {MenuScreen::Play, ui::act(ActionKind::OpenLobby), MenuScreen::Lobby},
+      {MenuScreen::Play, ui::act(ActionKind::FindMatch), MenuScreen::Rooms},
+      {MenuScreen::Rooms, ui::act(ActionKind::OnlineMode, 5), MenuScreen::Servers},
+      {MenuScreen::Rooms, ui::act(ActionKind::OnlineMode, 2), MenuScreen::Servers},
+      {MenuScreen::Solo, ui::act(ActionKind::ChooseMap), MenuScreen::Maps},
+      {MenuScreen::Maps, ui::act(ActionKind::PickMap, 3), MenuScreen::Solo},
+      {MenuScreen::Title, ui::act(ActionKind::OpenSettings), MenuScreen::Settings},
+      {MenuScreen::Settings, ui::act(ActionKind::OpenControls), MenuScreen::Controls},
+      {MenuScreen::Settings, ui::act(ActionKind::OpenSkins), MenuScreen::Arsenal},
+      {MenuScreen::Settings, ui::act(ActionKind::OpenGraphics), MenuScreen::Graphics},
+      {MenuScreen::Graphics, ui::act(ActionKind::Back), MenuScreen::Settings},
+      {MenuScreen::Servers, ui::act(ActionKind::Back), MenuScreen::Rooms},
+      {MenuScreen::Connecting, ui::act(ActionKind::Back), MenuScreen::Servers},
+      {MenuScreen::Maps, ui::act(ActionKind::Back), MenuScreen::Solo},
+      {MenuScreen::Play, ui::act(ActionKind::Back), MenuScreen::Title},
+      {MenuScreen::Solo, ui::act(ActionKind::Back), MenuScreen::Play},
+      {MenuScreen::Lobby, ui::act(ActionKind::Back), MenuScreen::Play},
+      {MenuScreen::Title, ui::act(ActionKind::Back), MenuScreen::Title},
+  };
+  for (const Case& k : cases) {
+    MenuFixture f;
+    f.screen = k.from;
+    f.press({k.action});
+    EXPECT_EQ(f.screen, k.to) << "from " << int(k.from) << " action " << int(k.action.kind);
+  }
+}
+
+TEST(MenuActions, BackFromSettingsAndOnlineReturnsWhereTheyWereOpened) {
+  MenuFixture f;
+  f.screen = MenuScreen::Play;
+  f.press({ui::act(ActionKind::OpenSettings)});
+  f.press({ui::act(ActionKind::OpenSkins)});
+  f.press({ui::act(ActionKind::OpenSettings)});  // from a sub-page: the return stays Play
+  f.press({ui::act(ActionKind::Back)});
+  EXPECT_EQ(f.screen, MenuScreen::Play);
+  f.press({ui::act(ActionKind::FindMatch)});
+  f.press({ui::act(ActionKind::Back)});
+  EXPECT_EQ(f.screen, MenuScreen::Play);
+}
+
+TEST(MenuActions, TwoPressesInOneFrameRunInOrder) {
+  MenuFixture f;
+  f.press({ui::act(ActionKind::OpenPlay), ui::act(ActionKind::OpenSolo)});
+  EXPECT_EQ(f.screen, MenuScreen::Solo);
+}
+
+TEST(MenuActions, EnterOnTitleOpensPlayThenResumesAPausedMatch) {
+  MenuFixture f;
+  f.press({}, true);
+  EXPECT_EQ(f.screen, MenuScreen::Play);
+  f.press({ui::act(ActionKind::OpenSolo), ui::act(ActionKind::DuelVsBot)});
+  EXPECT_FALSE(f.view.menu_open);
+  f.view.menu_open = true;
+  f.screen = MenuScreen::Title;
+  f.press({}, true);
+  EXPECT_FALSE(f.view.menu_open);
+}
+
+TEST(MenuActions, DuelVsBotStartsTheOfflineDuel) {
+  MenuFixture f;
+  f.screen = MenuScreen::Solo;
+  f.press({ui::act(ActionKind::DuelVsBot)});
+  EXPECT_EQ(f.screen, MenuScreen::Pause);
+  EXPECT_FALSE(f.view.menu_open);
+  EXPECT_TRUE(f.controls.match_started);
+  EXPECT_FALSE(f.settings.survival);
+  EXPECT_FALSE(f.settings.practice);
+  EXPECT_EQ(f.sim.map, MapId::Courtyard);
+  // Pause, then ENTER resumes.
+  f.view.menu_open = true;
+  f.press({}, true);
+  EXPECT_FALSE(f.view.menu_open);
+}
+
+TEST(MenuActions, LaunchMaps) {
+  struct Case {
+    ActionKind action;
+    MapId chosen;
+    MapId plays;
+    bool survival;
+  };
+  const Case cases[] = {
+      {ActionKind::DuelVsBot, MapId::LanternWilds, MapId::LanternWilds, true},  // the wilds run, not a duel
+      {ActionKind::Survival, MapId::Valley, MapId::Courtyard, true},
+      {ActionKind::Survival, MapId::LanternWilds, MapId::Courtyard, true},
+      {ActionKind::Survival, MapId::TheLock, MapId::TheLock, true},
+      {ActionKind::Hunt, MapId::Gallery, MapId::LanternWilds, true},
+      {ActionKind::DuelVsBot, MapId::Gallery, MapId::Gallery, false},
+  };
+  for (const Case& k : cases) {
+    MenuFixture f;
+    f.settings.map = k.chosen;
+    f.screen = MenuScreen::Solo;
+    f.press({ui::act(k.action)});
+    EXPECT_EQ(f.settings.map, k.plays) << int(k.action) << " on " << int(k.chosen);
+    EXPECT_EQ(f.settings.survival, k.survival);
+    EXPECT_TRUE(f.controls.match_started);
+  }
+  EXPECT_EQ(launch_map(LaunchKind::LocalDeathmatch, MapId::Gallery), MapId::GrandCourtyard);
+  EXPECT_EQ(launch_map(LaunchKind::LocalDeathmatch, MapId::Breakwater), MapId::Breakwater);
+  EXPECT_EQ(launch_map(LaunchKind::DeathmatchRoom, MapId::Courtyard), MapId::GrandCourtyard);
+}
+
+TEST(MenuActions, PlayAgainChoosesFromTheLastLaunch) {
+  Settings s;
+  EXPECT_EQ(play_again_kind(s, false), LaunchKind::DuelVsBot);
+  s.practice = true;
+  EXPECT_EQ(play_again_kind(s, false), LaunchKind::Practice);
+  EXPECT_EQ(play_again_kind(s, true), LaunchKind::Range);
+  s.survival = true;
+  EXPECT_EQ(play_again_kind(s, true), LaunchKind::SurvivalRun);
+  s.map = MapId::LanternWilds;
+  EXPECT_EQ(play_again_kind(s, false), LaunchKind::Wilds);
+  s.survival = false;
+  s.deathmatch = true;
+  EXPECT_EQ(play_again_kind(s, true), LaunchKind::LocalDeathmatch);
+}
+
+TEST(MenuActions, MapStepWrapsBothWaysOnlyOnSolo) {
+  MenuFixture f;
+  f.screen = MenuScreen::Solo;
+  f.settings.map = MapId::LanternWilds;
+  MenuContext c = f.context();
+  FrameFlags forward;
+  forward.map_step = true;
+  finish_frame(c, forward);
+  EXPECT_EQ(f.settings.map, MapId::Courtyard);
+  EXPECT_TRUE(f.controls.arena_rebuilt);
+  FrameFlags back;
+  back.map_step = false;
+  finish_frame(c, back);
+  EXPECT_EQ(f.settings.map, MapId::LanternWilds);
+  f.screen = MenuScreen::Title;
+  FrameFlags again;
+  again.map_step = true;
+  finish_frame(c, again);
+  EXPECT_EQ(f.settings.map, MapId::LanternWilds);
+}
+
+TEST(MenuActions, ThemeToggleOnFixedThemeMapsChangesAndSavesNothing) {
+  for (MapId map : {MapId::Courtyard, MapId::LanternWilds}) {
+    MenuFixture f;
+    f.settings.map = map;
+    const Theme before = f.settings.theme;
+    const FrameFlags flags = f.press({ui::act(ActionKind::CycleTheme)});
+    EXPECT_EQ(f.settings.theme, before);
+    EXPECT_FALSE(flags.save);
+  }
+  MenuFixture f;
+  f.settings.map = MapId::Gallery;
+  const FrameFlags flags = f.press({ui::act(ActionKind::CycleTheme)});
+  EXPECT_EQ(f.settings.theme, Theme::Classic);
+  EXPECT_TRUE(flags.save);
+}
+
+TEST(MenuActions, QuitAsksOnceAndLeaveMatchReturnsToTitle) {
+  MenuFixture f;
+  EXPECT_TRUE(f.press({ui::act(ActionKind::Quit)}).quit);
+  f.screen = MenuScreen::Solo;
+  f.press({ui::act(ActionKind::DuelVsBot)});
+  f.view.menu_open = true;
+  f.press({ui::act(ActionKind::LeaveMatch)});
+  EXPECT_EQ(f.screen, MenuScreen::Title);
+  EXPECT_TRUE(f.view.menu_open);
+  EXPECT_FALSE(f.controls.match_started);
+}
+
+// The real UI tree: a shown button is pressed through its interaction and the menu follows it.
+TEST(MenuActions, HeadlessButtonPresses) {
+  ui::HeadlessUi u;
+  MenuFixture f;
+  u.frame();
+  auto click = [&](ActionKind kind) {
+    bool found = false;
+    u.world.query<ui_layout::Interact, const ui::Action, const ui_layout::ComputedNode>().each(
+        [&](ecs::Mut<ui_layout::Interact> i, const ui::Action& a, const ui_layout::ComputedNode& n) {
+          if (a.kind == kind && n.displayed && !found) {
+            found = true;
+            i->state = ui_layout::Interaction::Pressed;
+          }
+        });
+    EXPECT_TRUE(found) << "no shown button " << int(kind);
+    std::vector<ui::Action> pressed;
+    u.world.query<const ui_layout::Interact, const ui::Action>().each([&](const ui_layout::Interact& i, const ui::Action& a) {
+      if (i.state == ui_layout::Interaction::Pressed) pressed.push_back(a);
+    });
+    f.press(pressed);
+    u.world.query<ui_layout::Interact>().each([](ecs::Mut<ui_layout::Interact> i) { i.set_if_neq({}); });
+    refresh_hud(u.state(), f.screen, f.controls, f.view, f.settings, f.sim);
+    u.set_screen(f.screen);
+    u.frame();
+  };
+  click(ActionKind::OpenPlay);
+  EXPECT_EQ(f.screen, MenuScreen::Play);
+  click(ActionKind::OpenSolo);
+  EXPECT_EQ(f.screen, MenuScreen::Solo);
+  click(ActionKind::DuelVsBot);
+  EXPECT_EQ(f.screen, MenuScreen::Pause);
+  EXPECT_FALSE(u.state().menu_open);
+  EXPECT_TRUE(f.controls.match_started);
+}
+
+}  // namespace
+}  // namespace menu
