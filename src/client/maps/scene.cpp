@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 
+#include "client/maps/kit.h"
 #include "game/maps/assembly.h"
+#include "game/maps/layout.h"
 
 namespace maps {
 
@@ -108,10 +110,16 @@ void spawn_arena_boxes(ecs::Commands& commands, engine::Assets& assets, const wo
   }
 }
 
-world::Arena build_map_scene(ecs::Commands& commands, engine::Assets& assets, bool /*classic*/, MapId map) {
+bool has_kit(MapId map) { return map != MapId::Courtyard && map != MapId::LanternWilds; }
+
+world::Arena build_map_scene(ecs::Commands& commands, engine::Assets& assets, bool classic, MapId map) {
   world::Arena arena = maps::build_arena(map);
-  // Every map takes the placeholder branch until its dressed scene lands.
-  spawn_arena_boxes(commands, assets, arena);
+  if (has_kit(map)) {
+    kit::build(commands, assets, classic, layout::build(map));
+  } else {
+    // The courtyard and the forest keep the placeholder until their own scenes land.
+    spawn_arena_boxes(commands, assets, arena);
+  }
   return arena;
 }
 

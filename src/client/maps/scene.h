@@ -5,13 +5,16 @@
 #include "engine/engine/engine.h"
 #include "game/world/arena.h"
 
-// The map's scene on the client. Every map is drawn for now from its collision world: collider boxes and
-// ramps as boxes, terrain as a coarse grid, the ground as one slab. The dressed scenes replace the
-// branches of build_map_scene one map at a time (arena::build_courtyard, maps::kit::build).
+// The map's scene on the client. The layout maps are drawn by the map kit (maps::kit::build); the
+// courtyard and the forest are drawn for now from their collision world: collider boxes and ramps as
+// boxes, terrain as a coarse grid, the ground as one slab.
 namespace maps {
 
 // Marker of every entity the map scene spawned (a map change despawns them).
 struct MapScene {};
+
+// Whether the map's scene is built by the map kit (every map with a layout).
+bool has_kit(MapId map);
 
 // Spawns the map's scene and returns its collision world. `classic` picks the classic look where a map
 // has one; the placeholder scenes look the same in both.

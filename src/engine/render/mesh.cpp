@@ -1,5 +1,7 @@
 #include "engine/render/mesh.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -198,6 +200,118 @@ Mesh cylinder(float radius, float height, std::uint32_t resolution, std::uint32_
       } else {
         mesh.indices.insert(mesh.indices.end(), {centre, a + 1, a});
       }
+    }
+  }
+  return mesh;
+}
+
+namespace {
+
+// Texture coordinates of a direction on the unit sphere: longitude across, latitude down.
+glm::vec2 sphere_uv(glm::vec3 n) {
+  const float u = 0.5f + std::atan2(-n.z, n.x) / (2.0f * kPi);
+  const float v = std::acos(std::clamp(n.y, -1.0f, 1.0f)) / kPi;
+  return {u, v};
+}
+
+}  // namespace
+
+std::optional<Mesh> icosphere(float radius, std::uint32_t subdivisions) {
+  if (subdivisions > icosphere_max_subdivisions) return std::nullopt;
+  const float t = (1.0f + std::sqrt(5.0f)) * 0.5f;
+  const std::array<glm::vec3, 12> corners = {
+      glm::vec3(-1, t, 0), glm::vec3(1, t, 0),   glm::vec3(-1, -t, 0), glm::vec3(1, -t, 0),
+      glm::vec3(0, -1, t), glm::vec3(0, 1, t),   glm::vec3(0, -1, -t), glm::vec3(0, 1, -t),
+      glm::vec3(t, 0, -1), glm::vec3(t, 0, 1),   glm::vec3(-t, 0, -1), glm::vec3(-t, 0, 1),
+  };
+  // Counter-clockwise seen from outside.
+  constexpr std::array<std::array<std::uint8_t, 3>, 20> kFaces = {{
+      {0, 11, 5}, {0, 5, 1},  {0, 1, 7},   {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
+      {11, 10, 2}, {10, 7, 6}, {7, 1, 8},  {3, 9, 4},  {3, 4, 2},   {3, 2, 6}, {3, 6, 8},
+      {3, 8, 9},  {4, 9, 5},  {2, 4, 11},  {6, 2, 10}, {8, 6, 7},   {9, 8, 1},
+  }};
+  const std::uint32_t parts = subdivisions + 1;
+  Mesh mesh;
+  const std::size_t per_face = static_cast<std::size_t>(parts + 1) * (parts + 2) / 2;
+  mesh.positions.reserve(20 * per_face);
+  mesh.normals.reserve(20 * per_face);
+  mesh.uv0.reserve(20 * per_face);
+  mesh.indices.reserve(static_cast<std::size_t>(60) * parts * parts);
+  for (const auto& face : kFaces) {
+    const glm::vec3 a = corners[face[0]], b = corners[face[1]], c = corners[face[2]];
+    const std::uint32_t base = vertex_count(mesh);
+    // Rows i = 0 .. parts from corner a towards the edge b-c; row i holds i + 1 points.
+    for (std::uint32_t i = 0; i <= parts; ++i) {
+      for (std::uint32_t j = 0; j <= i; ++j) {
+        const float fi = static_cast<float>(i) / parts, fj = static_cast<float>(j) / parts;
+        const glm::vec3 p = a + (b - a) * (fi - fj) + (c - a) * fj;
+        const glm::vec3 n = glm::normalize(p);
+        push_vertex(mesh, n * radius, n, sphere_uv(n));
+      }
+    }
+    auto at = [base](std::uint32_t i, std::uint32_t j) { return base + i * (i + 1) / 2 + j; };
+    for (std::uint32_t i = 0; i < parts; ++i) {
+      for (std::uint32_t j = 0; j <= i; ++j) {
+        mesh.indices.insert(mesh.indices.end(), {at(i, j), at(i + 1, j), at(i + 1, j + 1)});
+        if (j < i) mesh.indices.insert(mesh.indices.end(), {at(i, j), at(i + 1, j + 1), at(i, j + 1)});
+      }
+    }
+  }
+  return mesh;
+}
+
+Mesh cone(float radius, float height, std::uint32_t resolution) {
+  resolution = std::max(resolution, 3u);
+  Mesh mesh;
+  const float half = height * 0.5f;
+  // The side leans out by the slope: its normal tilts up by atan(radius / height).
+  const float slant = std::sqrt(radius * radius + height * height);
+  const float ny = slant > 0.0f ? radius / slant : 0.0f;
+  const float nr = slant > 0.0f ? height / slant : 1.0f;
+  auto side_normal = [&](float theta) { return glm::vec3(nr * std::cos(theta), ny, -nr * std::sin(theta)); };
+  for (std::uint32_t j = 0; j <= resolution; ++j) {
+    const float theta = 2.0f * kPi * static_cast<float>(j) / resolution;
+    push_vertex(mesh, {std::cos(theta) * radius, -half, -std::sin(theta) * radius}, side_normal(theta),
+                {static_cast<float>(j) / resolution, 1.0f});
+  }
+  // One apex per segment, its normal halfway round the segment, so the side shades smoothly.
+  const std::uint32_t apex = vertex_count(mesh);
+  for (std::uint32_t j = 0; j < resolution; ++j) {
+    const float theta = 2.0f * kPi * (static_cast<float>(j) + 0.5f) / resolution;
+    push_vertex(mesh, {0.0f, half, 0.0f}, side_normal(theta), {(static_cast<float>(j) + 0.5f) / resolution, 0.0f});
+  }
+  for (std::uint32_t j = 0; j < resolution; ++j) mesh.indices.insert(mesh.indices.end(), {apex + j, j, j + 1});
+  const std::uint32_t centre = vertex_count(mesh);
+  push_vertex(mesh, {0.0f, -half, 0.0f}, {0, -1, 0}, {0.5f, 0.5f});
+  for (std::uint32_t j = 0; j <= resolution; ++j) {
+    const float theta = 2.0f * kPi * static_cast<float>(j) / resolution;
+    const float c = std::cos(theta), s = std::sin(theta);
+    push_vertex(mesh, {c * radius, -half, -s * radius}, {0, -1, 0}, {0.5f + 0.5f * c, 0.5f + 0.5f * s});
+  }
+  for (std::uint32_t j = 0; j < resolution; ++j) mesh.indices.insert(mesh.indices.end(), {centre, centre + j + 2, centre + j + 1});
+  return mesh;
+}
+
+Mesh torus(float tube_radius, float ring_radius, std::uint32_t tube_segments, std::uint32_t ring_segments) {
+  tube_segments = std::max(tube_segments, 3u);
+  ring_segments = std::max(ring_segments, 3u);
+  Mesh mesh;
+  for (std::uint32_t i = 0; i <= ring_segments; ++i) {
+    const float theta = 2.0f * kPi * static_cast<float>(i) / ring_segments;
+    const glm::vec3 out(std::cos(theta), 0.0f, -std::sin(theta));
+    for (std::uint32_t j = 0; j <= tube_segments; ++j) {
+      const float phi = 2.0f * kPi * static_cast<float>(j) / tube_segments;
+      const glm::vec3 n = out * std::cos(phi) + glm::vec3(0, 1, 0) * std::sin(phi);
+      push_vertex(mesh, out * ring_radius + n * tube_radius, n,
+                  {static_cast<float>(i) / ring_segments, static_cast<float>(j) / tube_segments});
+    }
+  }
+  const std::uint32_t row = tube_segments + 1;
+  for (std::uint32_t i = 0; i < ring_segments; ++i) {
+    for (std::uint32_t j = 0; j < tube_segments; ++j) {
+      const std::uint32_t a = i * row + j;
+      const std::uint32_t b = a + row;
+      mesh.indices.insert(mesh.indices.end(), {a, b, b + 1, a, b + 1, a + 1});
     }
   }
   return mesh;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -46,5 +47,14 @@ Mesh uv_sphere(float radius, std::uint32_t sectors = 32, std::uint32_t stacks = 
 Mesh capsule(float radius, float half_length, std::uint32_t longitudes = 32, std::uint32_t latitudes = 16);
 // Along Y, closed at both ends.
 Mesh cylinder(float radius, float height, std::uint32_t resolution = 32, std::uint32_t segments = 1);
+// An icosahedron whose edges are each divided into `subdivisions` + 1 parts, pushed out to the sphere:
+// 20 * (subdivisions + 1)^2 triangles. Counts above `icosphere_max_subdivisions` are refused.
+inline constexpr std::uint32_t icosphere_max_subdivisions = 80;
+std::optional<Mesh> icosphere(float radius, std::uint32_t subdivisions);
+// Along Y: the apex `height` / 2 above the centre, a closed base as far below.
+Mesh cone(float radius, float height, std::uint32_t resolution = 32);
+// A ring of radius `ring_radius` around Y in the XZ plane, with a tube of radius `tube_radius`.
+// Texture u runs 0..1 around the ring, v 0..1 around the tube.
+Mesh torus(float tube_radius, float ring_radius, std::uint32_t tube_segments = 24, std::uint32_t ring_segments = 32);
 
 }  // namespace render

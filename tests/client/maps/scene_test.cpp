@@ -5,9 +5,10 @@
 
 namespace {
 
-TEST(MapScene, EveryMapSpawnsItsCollidersRampsAndGround) {
+TEST(MapScene, MapsWithoutAKitSpawnTheirCollidersRampsAndGround) {
   for (std::size_t i = 0; i < maps::MAP_COUNT; ++i) {
     const MapId map = static_cast<MapId>(i);
+    if (maps::has_kit(map)) continue;
     ecs::App app;
     engine::Assets assets;
     ecs::CommandQueue queue;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 #include "engine/render/assets.h"
 #include "engine/render/camera.h"
@@ -72,18 +73,22 @@ TEST(Store, CountedAssetsGoWithTheirLastStrongHandle) {
 struct ShapeCase {
   const char* name;
   std::function<Mesh()> make;
-  glm::vec3 half_extent;
+  std::optional<glm::vec3> half_extent;  // absent: the shape's corners miss the axes
 };
 
 // Every shape: closed lists of equal length, unit normals, indices in range, triangles wound
 // counter-clockwise seen from outside (their face normal agrees with the vertex normals), bounds.
 TEST(Shapes, WellFormedAndFacingOut) {
   const ShapeCase cases[] = {
-      {"cuboid", [] { return cuboid({2.0f, 1.0f, 0.5f}); }, {1.0f, 0.5f, 0.25f}},
-      {"plane", [] { return plane({4.0f, 2.0f}, 3); }, {2.0f, 0.0f, 1.0f}},
-      {"sphere", [] { return uv_sphere(1.5f, 24, 12); }, {1.5f, 1.5f, 1.5f}},
-      {"capsule", [] { return capsule(0.5f, 1.0f, 16, 8); }, {0.5f, 1.5f, 0.5f}},
-      {"cylinder", [] { return cylinder(0.5f, 2.0f, 16, 2); }, {0.5f, 1.0f, 0.5f}},
+      {"cuboid", [] { return cuboid({2.0f, 1.0f, 0.5f}); }, glm::vec3(1.0f, 0.5f, 0.25f)},
+      {"plane", [] { return plane({4.0f, 2.0f}, 3); }, glm::vec3(2.0f, 0.0f, 1.0f)},
+      {"sphere", [] { return uv_sphere(1.5f, 24, 12); }, glm::vec3(1.5f, 1.5f, 1.5f)},
+      {"capsule", [] { return capsule(0.5f, 1.0f, 16, 8); }, glm::vec3(0.5f, 1.5f, 0.5f)},
+      {"cylinder", [] { return cylinder(0.5f, 2.0f, 16, 2); }, glm::vec3(0.5f, 1.0f, 0.5f)},
+      {"icosphere 0", [] { return *icosphere(2.0f, 0); }, std::nullopt},
+      {"icosphere 3", [] { return *icosphere(2.0f, 3); }, std::nullopt},
+      {"cone", [] { return cone(0.5f, 2.0f, 16); }, glm::vec3(0.5f, 1.0f, 0.5f)},
+      {"torus", [] { return torus(0.25f, 1.0f, 12, 16); }, glm::vec3(1.25f, 0.25f, 1.25f)},
   };
   for (const ShapeCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -105,12 +110,30 @@ TEST(Shapes, WellFormedAndFacingOut) {
       EXPECT_GT(glm::dot(face, vertex_normals), 0.0f) << "triangle " << t / 3;
     }
     EXPECT_GT(faces, 0u);
+    if (!c.half_extent) continue;
     const Aabb box = mesh_bounds(mesh);
     for (int axis = 0; axis < 3; ++axis) {
-      EXPECT_NEAR(box.max[axis], c.half_extent[axis], 1e-4f);
-      EXPECT_NEAR(box.min[axis], -c.half_extent[axis], 1e-4f);
+      EXPECT_NEAR(box.max[axis], (*c.half_extent)[axis], 1e-4f);
+      EXPECT_NEAR(box.min[axis], -(*c.half_extent)[axis], 1e-4f);
     }
   }
+}
+
+// Each edge of the icosahedron in subdivisions + 1 parts: 20 (N + 1)^2 triangles, every vertex on the
+// sphere; a count the builder cannot hold is refused rather than overflowing the indices.
+TEST(Shapes, IcosphereTriangleCountsAndRadius) {
+  const struct {
+    std::uint32_t subdivisions;
+    std::size_t triangles;
+  } cases[] = {{0, 20}, {1, 80}, {2, 180}, {5, 720}, {icosphere_max_subdivisions, 20u * 81 * 81}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.subdivisions);
+    const std::optional<Mesh> mesh = icosphere(0.22f, c.subdivisions);
+    ASSERT_TRUE(mesh.has_value());
+    EXPECT_EQ(mesh->indices.size(), 3 * c.triangles);
+    for (const glm::vec3& p : mesh->positions) ASSERT_NEAR(glm::length(p), 0.22f, 1e-5f);
+  }
+  EXPECT_FALSE(icosphere(1.0f, icosphere_max_subdivisions + 1).has_value());
 }
 
 TEST(Shapes, TangentsFollowTheTextureAndStayUnit) {

@@ -1,0 +1,211 @@
+#include "client/level_surfaces/textures.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "client/level_surfaces/srgb_tables.h"
+
+namespace level_surfaces {
+namespace {
+
+constexpr std::uint32_t kMask = field_size - 1;
+
+std::uint8_t unit_byte(float c) {  // [0, 1] to a byte, halves away from zero
+  const float r = std::round(c * 255.0f);
+  return static_cast<std::uint8_t>(std::clamp(r, 0.0f, 255.0f));
+}
+
+std::uint8_t signed_byte(float c) { return unit_byte(c * 0.5f + 0.5f); }
+
+render::Image rgba8(render::TextureFormat format) {
+  render::Image image;
+  image.size = {field_size, field_size};
+  image.format = format;
+  image.generate_mips = false;  // the chain is built here
+  image.data.resize(static_cast<std::size_t>(field_size) * field_size * 4);
+  return image;
+}
+
+}  // namespace
+
+float cell_hash(std::int32_t x, std::int32_t y) {
+  std::uint32_t h = static_cast<std::uint32_t>(y) * 668265263u + static_cast<std::uint32_t>(x) * 374761393u;
+  h ^= h >> 13;
+  h *= 1274126177u;
+  return static_cast<float>((h >> 16) ^ (h & 65535u)) / 65535.0f;
+}
+
+float value_noise(std::uint32_t x, std::uint32_t y) {
+  constexpr std::array<std::uint32_t, 6> kCells = {256, 128, 64, 32, 16, 8};
+  float sum = 0.0f, weights = 0.0f, weight = 0.55f;
+  for (const std::uint32_t t : kCells) {
+    const auto e = static_cast<std::int32_t>(field_size / t);
+    float fx = static_cast<float>(x) / static_cast<float>(t);
+    float fy = static_cast<float>(y) / static_cast<float>(t);
+    const auto cx = static_cast<std::int32_t>(std::floor(fx)), cy = static_cast<std::int32_t>(std::floor(fy));
+    fx -= static_cast<float>(cx);
+    fy -= static_cast<float>(cy);
+    auto wrap = [e](std::int32_t v) { return ((v % e) + e) % e; };
+    const float c00 = cell_hash(wrap(cx), wrap(cy)), c10 = cell_hash(wrap(cx + 1), wrap(cy));
+    const float c11 = cell_hash(wrap(cx + 1), wrap(cy + 1)), c01 = cell_hash(wrap(cx), wrap(cy + 1));
+    const float sx = fx * fx * (3.0f - 2.0f * fx), sy = fy * fy * (3.0f - 2.0f * fy);
+    sum += weight * ((1.0f - sy) * (c00 * (1.0f - sx) + c10 * sx) + sy * (c01 * (1.0f - sx) + c11 * sx));
+    weights += weight;
+    weight *= 0.5f;
+  }
+  return sum / weights;
+}
+
+std::vector<float> pattern_field(Pattern pattern) {
+  constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
+  std::vector<float> field(static_cast<std::size_t>(field_size) * field_size);
+  for (std::uint32_t y = 0; y < field_size; ++y) {
+    for (std::uint32_t x = 0; x < field_size; ++x) {
+      const float n = value_noise(x, y);
+      float v = 0.0f;
+      switch (pattern) {
+        case Pattern::Blocks: {
+          const std::uint32_t c = x + (y & 64u);  // every other course shifted half a block
+          if ((y & 63u) < 4 || (c & 127u) < 4) {
+            v = 0.22f + 0.08f * n;
+          } else {
+            const float shade = cell_hash(static_cast<std::int32_t>(c >> 7), static_cast<std::int32_t>(y >> 6));
+            const float pillow = std::max(0.0f, 1.0f - 1.4f * std::abs(static_cast<float>(c & 127u) / 128.0f - 0.5f)) *
+                                 std::max(0.0f, 1.0f - 1.4f * std::abs(static_cast<float>(y & 63u) / 64.0f - 0.5f));
+            v = 0.62f + 0.22f * shade + 0.12f * n + 0.08f * pillow;
+          }
+          break;
+        }
+        case Pattern::Panels:
+          if ((y & 127u) < 3 || (x & 127u) < 3) {
+            v = 0.18f + 0.06f * n;
+          } else {
+            v = 0.74f + 0.16f * n + 0.035f * std::sin(static_cast<float>(x) * kTwoPi * 48.0f / 512.0f);
+          }
+          break;
+        default: {
+          const float g8 = cell_hash(static_cast<std::int32_t>(x >> 3), static_cast<std::int32_t>(y >> 3));
+          const float g4 = cell_hash(static_cast<std::int32_t>(x >> 2), static_cast<std::int32_t>(y >> 2));
+          v = 0.4f + 0.38f * n + 0.16f * g8 + 0.08f * (g4 - 0.5f);
+          break;
+        }
+      }
+      field[static_cast<std::size_t>(y) * field_size + x] = v;
+    }
+  }
+  return field;
+}
+
+render::Image field_albedo(const std::vector<float>& field) {
+  render::Image image = rgba8(render::TextureFormat::Rgba8Srgb);
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    const std::uint8_t b = unit_byte(std::clamp(field[i], 0.0f, 1.0f) * 0.32f + 0.64f);
+    image.data[4 * i + 0] = image.data[4 * i + 1] = image.data[4 * i + 2] = b;
+    image.data[4 * i + 3] = 255;
+  }
+  build_mip_chain(image, render::Filter::Linear, MipMode::Srgb);
+  return image;
+}
+
+render::Image field_normal_map(const std::vector<float>& field) {
+  render::Image image = rgba8(render::TextureFormat::Rgba8Unorm);
+  auto at = [&](std::uint32_t x, std::uint32_t y) { return field[static_cast<std::size_t>(y & kMask) * field_size + (x & kMask)]; };
+  for (std::uint32_t y = 0; y < field_size; ++y) {
+    for (std::uint32_t x = 0; x < field_size; ++x) {
+      const float dx = (at(x + 1, y) - at(x - 1, y)) * -4.5f;
+      const float dy = (at(x, y + 1) - at(x, y - 1)) * -4.5f;
+      const float k = 1.0f / std::sqrt(dx * dx + dy * dy + 1.0f);
+      const std::size_t i = 4 * (static_cast<std::size_t>(y) * field_size + x);
+      image.data[i + 0] = signed_byte(std::clamp(dx * k, -1.0f, 1.0f));
+      image.data[i + 1] = signed_byte(std::clamp(dy * k, -1.0f, 1.0f));
+      image.data[i + 2] = signed_byte(std::min(k, 1.0f));
+      image.data[i + 3] = 255;
+    }
+  }
+  build_mip_chain(image, render::Filter::Linear, MipMode::NormalMap);
+  return image;
+}
+
+TexturePair noise_field(render::Store<render::Image>& images, Pattern pattern) {
+  const std::vector<float> field = pattern_field(pattern);
+  TexturePair pair;
+  pair.albedo = images.add(field_albedo(field));
+  pair.normal_map = images.add(field_normal_map(field));
+  return pair;
+}
+
+std::array<std::uint8_t, 4> encode_texel(std::array<float, 4> s, MipMode mode) {
+  std::array<std::uint8_t, 4> out{};
+  switch (mode) {
+    case MipMode::Srgb: {
+      const SrgbTables& tables = srgb_tables();
+      for (int c = 0; c < 3; ++c) out[c] = srgb_encode(tables, std::clamp(s[c] / 4.0f, 0.0f, 1.0f));
+      out[3] = unit_byte(s[3] / 4.0f);
+      break;
+    }
+    case MipMode::NormalMap: {
+      glm::vec3 n(2.0f * (s[0] / 4.0f) - 1.0f, 2.0f * (s[1] / 4.0f) - 1.0f, 2.0f * (s[2] / 4.0f) - 1.0f);
+      n /= std::max(std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z), 1e-6f);
+      for (int c = 0; c < 3; ++c) out[c] = signed_byte(std::clamp(n[c], -1.0f, 1.0f));
+      out[3] = 255;
+      break;
+    }
+    case MipMode::Linear:
+      for (int c = 0; c < 4; ++c) out[c] = unit_byte(s[c] / 4.0f);
+      break;
+  }
+  return out;
+}
+
+void build_mip_chain(render::Image& image, render::Filter filter, MipMode mode) {
+  const bool rgba8 = image.format == render::TextureFormat::Rgba8Srgb || image.format == render::TextureFormat::Rgba8Unorm;
+  const std::size_t base_bytes = static_cast<std::size_t>(image.size.x) * image.size.y * 4;
+  if (!rgba8 || image.layers != 1 || image.mip_levels != 1 || image.data.size() != base_bytes) return;
+  const SrgbTables& tables = srgb_tables();
+  const auto& rgb_decode = mode == MipMode::Srgb ? tables.srgb_decode : tables.linear_decode;
+  std::size_t src_offset = 0;
+  std::uint32_t w = image.size.x, h = image.size.y;
+  while (w > 1 || h > 1) {
+    const std::uint32_t nw = std::max(1u, w / 2), nh = std::max(1u, h / 2);
+    const std::size_t dst_offset = image.data.size();
+    image.data.resize(dst_offset + static_cast<std::size_t>(nw) * nh * 4);
+    for (std::uint32_t y = 0; y < nh; ++y) {
+      for (std::uint32_t x = 0; x < nw; ++x) {
+        std::array<float, 4> sum{};
+        for (std::uint32_t dy = 0; dy < 2; ++dy) {
+          for (std::uint32_t dx = 0; dx < 2; ++dx) {
+            const std::uint32_t sx = std::min(2 * x + dx, w - 1), sy = std::min(2 * y + dy, h - 1);
+            const std::uint8_t* p = &image.data[src_offset + 4 * (static_cast<std::size_t>(sy) * w + sx)];
+            for (int c = 0; c < 3; ++c) sum[c] += rgb_decode[p[c]];
+            sum[3] += tables.linear_decode[p[3]];
+          }
+        }
+        const std::array<std::uint8_t, 4> texel = encode_texel(sum, mode);
+        std::copy(texel.begin(), texel.end(), image.data.begin() + static_cast<std::ptrdiff_t>(dst_offset + 4 * (static_cast<std::size_t>(y) * nw + x)));
+      }
+    }
+    src_offset = dst_offset;
+    w = nw;
+    h = nh;
+    ++image.mip_levels;
+  }
+  image.generate_mips = false;
+  image.sampler.address_u = image.sampler.address_v = image.sampler.address_w = render::AddressMode::Repeat;
+  image.sampler.mag = image.sampler.min = image.sampler.mip = filter;
+  image.sampler.anisotropy = 8.0f;
+}
+
+render::Handle<render::StandardMaterial> generated_material(render::Store<render::StandardMaterial>& materials,
+                                                            const TexturePair& pair, glm::vec3 base_color,
+                                                            float roughness, float metallic) {
+  render::StandardMaterial m;
+  m.base_color = render::srgb(base_color.r, base_color.g, base_color.b, 1.0f);
+  m.base_color_texture = pair.albedo;
+  m.normal_map_texture = pair.normal_map;
+  m.perceptual_roughness = roughness;
+  m.metallic = metallic;
+  return materials.add(m);
+}
+
+}  // namespace level_surfaces

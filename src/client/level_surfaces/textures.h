@@ -1,0 +1,56 @@
+#pragma once
+
+// Generated surface textures (a grey albedo and its normal map from a tiling value field) and the
+// program's one CPU mip chain builder for RGBA8 images.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "engine/render/assets.h"
+#include "engine/render/color.h"
+#include "engine/render/image.h"
+#include "engine/render/material.h"
+
+namespace level_surfaces {
+
+inline constexpr std::uint32_t field_size = 512;
+
+enum class MipMode : std::uint8_t { Srgb = 0, NormalMap = 1, Linear = 2 };
+enum class Pattern : std::uint8_t { Blocks = 0, Panels = 1, Grit = 2 };
+
+struct TexturePair {
+  render::Handle<render::Image> albedo;
+  render::Handle<render::Image> normal_map;
+};
+
+// The hash of an integer cell, in [0, 1].
+float cell_hash(std::int32_t x, std::int32_t y);
+
+// Six octaves of tiling value noise at a pixel of the 512-pixel tile, in [0, 1].
+float value_noise(std::uint32_t x, std::uint32_t y);
+
+// The 512 x 512 value field of a pattern, row-major.
+std::vector<float> pattern_field(Pattern pattern);
+
+// The albedo (sRGB, light grey) or the normal map (linear) of a field, with its mip chain.
+render::Image field_albedo(const std::vector<float>& field);
+render::Image field_normal_map(const std::vector<float>& field);
+
+// Builds both images of a pattern and adds them to the store.
+TexturePair noise_field(render::Store<render::Image>& images, Pattern pattern);
+
+// Appends the full mip chain to a one-level, one-layer RGBA8 image in place, averaging in linear light
+// for colour, renormalising normal maps and averaging plain data as it is; then the repeating,
+// anisotropic sampler with `filter`. Any other image is left as it is.
+void build_mip_chain(render::Image& image, render::Filter filter, MipMode mode);
+
+// The bytes of one mip texel from the sum of its four decoded source samples.
+std::array<std::uint8_t, 4> encode_texel(std::array<float, 4> sum, MipMode mode);
+
+// A lit surface material over a generated pair; `base_color` is sRGB.
+render::Handle<render::StandardMaterial> generated_material(render::Store<render::StandardMaterial>& materials,
+                                                            const TexturePair& pair, glm::vec3 base_color,
+                                                            float roughness, float metallic);
+
+}  // namespace level_surfaces

@@ -1,0 +1,280 @@
+#include "client/maps/kit.h"
+
+#include <algorithm>
+#include <bit>
+#include <climits>
+#include <cmath>
+
+#include <glm/geometric.hpp>
+
+#include "client/level_surfaces/faces.h"
+#include "client/level_surfaces/textures.h"
+#include "client/maps/scene.h"
+
+namespace maps::kit {
+namespace {
+
+using level_surfaces::MaterialHandle;
+using level_surfaces::Pattern;
+
+// Accent and line colours of maps 1..12 (sRGB).
+constexpr std::array<Palette, 12> kPalettes = {{
+    {{0.69f, 0.28f, 0.10f}, {0.94f, 0.65f, 0.18f}},  // switchyard
+    {{0.37f, 0.54f, 0.53f}, {0.85f, 0.66f, 0.28f}},  // sunken_observatory
+    {{0.74f, 0.33f, 0.14f}, {0.95f, 0.79f, 0.46f}},  // breakwater
+    {{0.72f, 0.42f, 0.16f}, {0.90f, 0.72f, 0.28f}},  // night_shuttle
+    {{0.45f, 0.48f, 0.52f}, {0.78f, 0.70f, 0.48f}},  // cable_span
+    {{0.35f, 0.55f, 0.72f}, {0.62f, 0.78f, 0.90f}},  // clerestory
+    {{0.30f, 0.42f, 0.40f}, {0.70f, 0.74f, 0.62f}},  // the_lock
+    {{0.55f, 0.36f, 0.22f}, {0.86f, 0.74f, 0.42f}},  // well_court
+    {{0.85f, 0.78f, 0.55f}, {0.95f, 0.90f, 0.70f}},  // light_well
+    {{0.48f, 0.32f, 0.24f}, {0.80f, 0.68f, 0.46f}},  // gallery
+    {{0.90f, 0.56f, 0.16f}, {0.08f, 0.74f, 0.90f}},  // grand_courtyard
+    {{0.74f, 0.49f, 0.21f}, {0.94f, 0.70f, 0.34f}},  // valley
+}};
+
+// A generated material of the kit: colour (sRGB), noise pair, roughness, metallic.
+struct Recipe {
+  glm::vec3 color;
+  std::uint8_t pair;
+  float roughness;
+  float metallic;
+};
+
+// The five surfaces every layout map shares until the embedded surface images land: ground, masonry,
+// deck, steel, dark over the generated grit, block and panel textures.
+constexpr Recipe kGround{{0.50f, 0.48f, 0.43f}, 2, 0.92f, 0.0f};
+constexpr Recipe kMasonry{{0.78f, 0.74f, 0.66f}, 0, 0.86f, 0.0f};
+constexpr Recipe kDeck{{0.56f, 0.52f, 0.46f}, 1, 0.74f, 0.08f};
+constexpr Recipe kSteel{{0.58f, 0.60f, 0.63f}, 1, 0.46f, 0.7f};
+constexpr Recipe kDark{{0.20f, 0.21f, 0.22f}, 2, 0.72f, 0.2f};
+constexpr Recipe kWaterFallback{{0.08f, 0.25f, 0.31f}, 2, 0.22f, 0.42f};
+constexpr Recipe kOil{{0.05f, 0.035f, 0.025f}, 1, 0.34f, 0.22f};
+constexpr Recipe kRust{{0.30f, 0.11f, 0.04f}, 1, 0.91f, 0.06f};
+constexpr Recipe kSalt{{0.84f, 0.82f, 0.74f}, 0, 0.86f, 0.03f};
+
+// Lamp lights of the blast shields.
+constexpr float kShieldLightIntensity = 90000.0f;
+constexpr float kShieldLightRange = 16.0f;
+
+constexpr float kGridSpacing = 8.0f;
+constexpr float kCapHeight = 0.024f;
+
+std::uint32_t hash_step(std::uint32_t h) {
+  h ^= h >> 13;
+  h *= 0x4bf19f61u;
+  return (h & 0xffffu) ^ (h >> 16);
+}
+
+float sixteenth(std::uint32_t h) {
+  const float f = std::fmod(static_cast<float>(h) / 65535.0f, 1.0f);
+  return std::floor(f * 16.0f) / 16.0f;
+}
+
+// Float to int32 towards zero, saturating, not-a-number to 0.
+std::int32_t to_int(float v) {
+  if (std::isnan(v)) return 0;
+  if (v >= 2147483647.0f) return INT32_MAX;
+  if (v <= -2147483648.0f) return INT32_MIN;
+  return static_cast<std::int32_t>(v);
+}
+
+// What a kit build gathers before it spawns: the batched boxes, and meshes and lights of their own.
+struct Scene {
+  level_surfaces::SurfaceBatches batches;
+  bool casts_shadows = true;
+};
+
+void block(Scene& scene, glm::vec3 centre, glm::vec3 size, MaterialHandle material, glm::quat rotation = {1, 0, 0, 0}) {
+  const glm::vec2 offset = texture_offset(centre);
+  level_surfaces::add_piece(scene.batches,
+                            level_surfaces::Piece{size, offset.x, offset.y, centre, rotation, material, scene.casts_shadows});
+}
+
+void spawn_mesh(ecs::Commands& commands, engine::Assets& assets, render::Mesh mesh, MaterialHandle material, bool casts_shadows) {
+  engine::Mesh3d drawn = engine::mesh3d(assets.meshes.add(std::move(mesh)), material);
+  drawn.item.casts_shadows = casts_shadows;
+  const math::Transform at{};
+  commands.spawn(MapScene{}, drawn, at, ecs::GlobalTransform{math::to_matrix(at)});
+}
+
+void spawn_light(ecs::Commands& commands, glm::vec3 position, glm::vec3 color) {
+  engine::PointLight light;
+  light.light.color = render::srgb(color.r, color.g, color.b);
+  light.light.intensity = kShieldLightIntensity;
+  light.light.range = kShieldLightRange;
+  light.light.radius = 0.0f;
+  const math::Transform at{position, {1, 0, 0, 0}, glm::vec3(1.0f)};
+  commands.spawn(MapScene{}, light, at, ecs::GlobalTransform{math::to_matrix(at)});
+}
+
+void ground_and_floor(Scene& scene, const layout::Layout& layout, const KitMaterials& kit) {
+  const glm::vec2 h = layout.half_extents;
+  switch (layout.map) {
+    case MapId::Clerestory:
+      block(scene, {0, -8, 0}, {700, 0.4f, 700}, kit.dark);
+      return;
+    case MapId::CableSpan:
+      break;
+    default:
+      block(scene, {0, -0.5f, 0}, {700, 0.3f, 700}, kit.ground);
+      break;
+  }
+  block(scene, {0, -0.2f, 0}, {2 * h.x, 0.4f, 2 * h.y}, kit.ground);
+}
+
+void layout_boxes(ecs::Commands& commands, Scene& scene, const layout::Layout& layout, const KitMaterials& kit, bool classic) {
+  for (const layout::LayoutPiece& piece : layout.pieces) {
+    const glm::vec3 c = piece.centre, s = piece.size;
+    block(scene, c, s, piece.name == "shuttle car" ? kit.steel : piece_material(kit, piece));
+    const std::string_view name = piece.name;
+    if (name.find("shield") != std::string_view::npos || name.find("parapet") != std::string_view::npos ||
+        name.find("crenel") != std::string_view::npos) {
+      block(scene, {c.x, c.y + s.y * 0.5f + kCapHeight * 0.5f, c.z}, {s.x, kCapHeight, s.z}, kit.line);
+    }
+    if (name == "spawn blast shield") {
+      const float d = c.z < 0.0f ? 1.0f : -1.0f;  // the side that looks towards the middle
+      block(scene, {c.x, c.y + 0.25f, c.z + d * (s.z * 0.5f + 0.02f)}, {0.7f * s.x, 0.22f, 0.03f}, kit.lamp);
+      spawn_light(commands, {c.x, c.y + s.y * 0.5f + 1.8f, c.z - 2.0f * d}, lamp_light_color(classic));
+    }
+  }
+}
+
+void ramps(ecs::Commands& commands, engine::Assets& assets, Scene& scene, const layout::Layout& layout, const KitMaterials& kit) {
+  for (const world::Ramp& r : layout.ramps) {
+    spawn_mesh(commands, assets, level_surfaces::add_tangents(ramp_mesh(r)), kit.deck, scene.casts_shadows);
+    const float length = std::hypot(r.x1 - r.x0, r.y1 - r.y0);
+    const glm::quat tilt = glm::angleAxis(std::atan2(r.y1 - r.y0, r.x1 - r.x0), glm::vec3(0, 0, 1));
+    for (const float z : {r.z0 + 0.12f, r.z1 - 0.12f}) {
+      block(scene, {(r.x0 + r.x1) * 0.5f, (r.y0 + r.y1) * 0.5f + 0.012f, z}, {length, 0.014f, 0.08f}, kit.line, tilt);
+    }
+  }
+}
+
+void floor_grid(Scene& scene, const layout::Layout& layout, const KitMaterials& kit) {
+  if (layout.map == MapId::Clerestory) return;
+  scene.casts_shadows = false;
+  const glm::vec2 h = layout.half_extents;
+  const std::int32_t ix = to_int(h.x), iz = to_int(h.y);
+  if (ix >= 2) {
+    for (std::int64_t x = 2 - static_cast<std::int64_t>(ix); x <= static_cast<std::int64_t>(ix) - 2; x += 8)
+      block(scene, {static_cast<float>(x), 0.006f, 0}, {0.025f, 0.006f, 2 * h.y - 3}, kit.deck);
+  }
+  if (iz >= 2) {
+    for (std::int64_t z = 2 - static_cast<std::int64_t>(iz); z <= static_cast<std::int64_t>(iz) - 2; z += 8)
+      block(scene, {0, 0.006f, static_cast<float>(z)}, {2 * h.x - 3, 0.006f, 0.025f}, kit.deck);
+  }
+  scene.casts_shadows = true;
+}
+
+}  // namespace
+
+Palette palette(MapId map) {
+  const auto i = static_cast<std::size_t>(map);
+  return i >= 1 && i <= kPalettes.size() ? kPalettes[i - 1] : kPalettes[0];
+}
+
+glm::vec3 lamp_color(bool classic, MapId map) {
+  if (classic) return {1.0f, 0.68f, 0.25f};
+  return map == MapId::Gallery ? glm::vec3(1.0f, 0.74f, 0.32f) : glm::vec3(0.25f, 0.85f, 1.0f);
+}
+
+glm::vec3 lamp_light_color(bool classic) { return classic ? glm::vec3(1.0f, 0.72f, 0.38f) : glm::vec3(0.36f, 0.74f, 1.0f); }
+
+glm::vec2 texture_offset(glm::vec3 p) {
+  const std::uint32_t x = std::bit_cast<std::uint32_t>(p.x), y = std::bit_cast<std::uint32_t>(p.y), z = std::bit_cast<std::uint32_t>(p.z);
+  const std::uint32_t h1 = hash_step((x + y) * 0x27d4eb2fu + z * 0x7bbce2c1u);
+  const std::uint32_t h2 = hash_step((x ^ z) * 0x165667b1u + y * 0x27d4eb2fu);
+  return {sixteenth(h2), sixteenth(h1)};
+}
+
+MaterialHandle piece_material(const KitMaterials& kit, const layout::LayoutPiece& piece) {
+  if (piece.name == "radial stone fin") return kit.masonry;
+  switch (piece.paint) {
+    case layout::STEEL: return kit.steel;
+    case layout::ACCENT: return kit.accent;
+    case layout::DARK: return kit.dark;
+    case layout::DECK: return kit.deck;
+    default: return kit.masonry;
+  }
+}
+
+render::Mesh ramp_mesh(const world::Ramp& r) {
+  const bool deck = r.kind == world::RAMP_DECK;
+  const float b0 = deck && r.y0 - r.thickness > 0.0f ? r.y0 - r.thickness : 0.0f;
+  const float b1 = deck && r.y1 - r.thickness > 0.0f ? r.y1 - r.thickness : 0.0f;
+  const glm::vec3 t00(r.x0, r.y0, r.z0), t10(r.x1, r.y1, r.z0), t11(r.x1, r.y1, r.z1), t01(r.x0, r.y0, r.z1);
+  const glm::vec3 d00(r.x0, b0, r.z0), d10(r.x1, b1, r.z0), d11(r.x1, b1, r.z1), d01(r.x0, b0, r.z1);
+  render::Mesh mesh;
+  auto face = [&mesh](glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d) {
+    const glm::vec3 cross = glm::cross(b - a, c - a);
+    // A face that the ground flattened keeps its triangles with a zero normal (it shades black, never NaN).
+    const glm::vec3 n = glm::dot(cross, cross) < 1e-5f ? glm::vec3(0.0f) : glm::normalize(cross);
+    for (const glm::vec3& p : {a, b, c, a, c, d}) {
+      mesh.indices.push_back(static_cast<std::uint32_t>(mesh.positions.size()));
+      mesh.positions.push_back(p);
+      mesh.normals.push_back(n);
+      mesh.uv0.push_back(level_surfaces::planar_uv(p, n));
+    }
+  };
+  face(t01, t11, t10, t00);  // top
+  face(d00, d10, d11, d01);  // bottom
+  face(d01, d11, t11, t01);  // +z
+  face(d10, d00, t00, t10);  // -z
+  face(d11, d10, t10, t11);  // +x
+  face(d00, d01, t01, t00);  // -x
+  return mesh;
+}
+
+KitMaterials build_materials(engine::Assets& assets, bool classic, MapId map) {
+  const std::array<level_surfaces::TexturePair, 3> pairs = {
+      level_surfaces::noise_field(assets.images, Pattern::Blocks),
+      level_surfaces::noise_field(assets.images, Pattern::Panels),
+      level_surfaces::noise_field(assets.images, Pattern::Grit),
+  };
+  auto make = [&](const Recipe& r) {
+    return level_surfaces::generated_material(assets.materials, pairs[r.pair], r.color, r.roughness, r.metallic);
+  };
+  const Palette colours = palette(map);
+  KitMaterials kit;
+  kit.accent = make({colours.accent, 1, 0.57f, 0.35f});
+  kit.ground = kit.ground_base = make(kGround);
+  kit.masonry = make(kMasonry);
+  kit.deck = make(kDeck);
+  kit.steel = make(kSteel);
+  kit.dark = make(kDark);
+  if (map == MapId::Gallery && !classic) {
+    if (const render::StandardMaterial* ground = assets.materials.get(kit.ground_base)) {
+      render::StandardMaterial glossy = *ground;
+      glossy.perceptual_roughness = 0.42f;
+      glossy.reflectance = 0.42f;
+      kit.ground = assets.materials.add(glossy);
+    }
+  }
+  kit.water = make(kWaterFallback);
+  kit.line = make({colours.line, 2, 0.63f, 0.15f});
+  kit.oil = make(kOil);
+  kit.rust = make(kRust);
+  kit.salt = make(kSalt);
+  const glm::vec3 lamp = lamp_color(classic, map);
+  render::StandardMaterial lit;
+  lit.base_color = render::srgb(lamp.r, lamp.g, lamp.b);
+  lit.emissive = render::Color{3.0f * lamp.r, 3.0f * lamp.g, 3.0f * lamp.b, 1.0f};
+  kit.lamp = assets.materials.add(lit);
+  return kit;
+}
+
+void build(ecs::Commands& commands, engine::Assets& assets, bool classic, const layout::Layout& layout) {
+  const KitMaterials kit = build_materials(assets, classic, layout.map);
+  Scene scene;
+  scene.batches.top_materials.emplace(kit.masonry, kit.ground_base);  // masonry shows the ground on top
+  ground_and_floor(scene, layout, kit);
+  layout_boxes(commands, scene, layout, kit, classic);
+  ramps(commands, assets, scene, layout, kit);
+  floor_grid(scene, layout, kit);
+  for (level_surfaces::SurfaceBatch& batch : scene.batches.batches) {
+    if (batch.mesh) spawn_mesh(commands, assets, std::move(*batch.mesh), batch.material, batch.casts_shadows);
+  }
+}
+
+}  // namespace maps::kit

@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "client/maps/kit.h"
+#include "client/maps/scene.h"
+#include "game/maps/assembly.h"
+
+namespace {
+
+struct Built {
+  std::vector<render::Mesh> meshes;
+  std::size_t lights = 0;
+};
+
+Built build(MapId map, bool classic) {
+  ecs::App app;
+  engine::Assets assets;
+  ecs::CommandQueue queue;
+  ecs::Commands commands(app.world(), queue);
+  maps::build_map_scene(commands, assets, classic, map);
+  queue.apply(app.world());
+  Built built;
+  app.world().query<const maps::MapScene, const engine::Mesh3d>().each(
+      [&](const maps::MapScene&, const engine::Mesh3d& mesh) { built.meshes.push_back(*assets.meshes.get(mesh.item.mesh)); });
+  built.lights = app.world().query<const maps::MapScene, const engine::PointLight>().count();
+  return built;
+}
+
+// Every layout map draws with a handful of batched meshes (one per material and shadow flag, plus
+// one per ramp), every normal finite, and building it twice gives the same meshes.
+TEST(MapKit, EveryLayoutMapBatchesItsBoxesAndBuildsTheSameTwice) {
+  for (std::size_t i = 0; i < maps::MAP_COUNT; ++i) {
+    const MapId map = static_cast<MapId>(i);
+    if (!maps::has_kit(map)) continue;
+    SCOPED_TRACE(maps::slug(map));
+    const Built first = build(map, false);
+    const maps::layout::Layout layout = maps::layout::build(map);
+    EXPECT_GT(first.meshes.size(), layout.ramps.size());
+    EXPECT_LE(first.meshes.size(), layout.ramps.size() + 16);
+    for (const render::Mesh& mesh : first.meshes) {
+      ASSERT_EQ(mesh.normals.size(), mesh.positions.size());
+      ASSERT_EQ(mesh.tangents.size(), mesh.positions.size());
+      for (const glm::vec3& n : mesh.normals) ASSERT_TRUE(std::isfinite(n.x + n.y + n.z));
+    }
+    const Built again = build(map, false);
+    ASSERT_EQ(again.meshes.size(), first.meshes.size());
+    for (std::size_t m = 0; m < first.meshes.size(); ++m) {
+      EXPECT_EQ(again.meshes[m].positions, first.meshes[m].positions);
+      EXPECT_EQ(again.meshes[m].indices, first.meshes[m].indices);
+    }
+    std::size_t shields = 0;
+    for (const auto& piece : layout.pieces) shields += piece.name == "spawn blast shield";
+    EXPECT_EQ(first.lights, shields);
+  }
+}
+
+TEST(MapKit, TextureOffsetsFromPositions) {
+  const struct {
+    glm::vec3 position;
+    glm::vec2 offset;
+  } cases[] = {
+      {{0, 0, 0}, {0, 0}},
+      {{1, 2, 3}, {0.5f, 0.9375f}},
+      {{10, 0, -5}, {0.0625f, 0.875f}},
+      {{-30.55f, 0.54f, -10}, {0.375f, 0.0625f}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(maps::kit::texture_offset(c.position), c.offset);
+}
+
+TEST(MapKit, LampColoursByTheme) {
+  EXPECT_EQ(maps::kit::lamp_color(true, MapId::Gallery), glm::vec3(1.0f, 0.68f, 0.25f));
+  EXPECT_EQ(maps::kit::lamp_color(false, MapId::Gallery), glm::vec3(1.0f, 0.74f, 0.32f));
+  EXPECT_EQ(maps::kit::lamp_color(false, MapId::Switchyard), glm::vec3(0.25f, 0.85f, 1.0f));
+  EXPECT_EQ(maps::kit::lamp_light_color(true), glm::vec3(1.0f, 0.72f, 0.38f));
+  EXPECT_EQ(maps::kit::lamp_light_color(false), glm::vec3(0.36f, 0.74f, 1.0f));
+}
+
+// A wedge reaches the ground; a deck thicker than its height does too; flattened faces stay finite.
+TEST(MapKit, RampBottomsAndFlattenedFaces) {
+  world::Ramp wedge{world::RAMP_WEDGE, 0.16f, 0.0f, 4.0f, 0.0f, 2.0f, 0.0f, 2.0f};
+  render::Aabb b = render::mesh_bounds(maps::kit::ramp_mesh(wedge));
+  EXPECT_EQ(b.min.y, 0.0f);
+  world::Ramp deck = wedge;
+  deck.kind = world::RAMP_DECK;
+  deck.y0 = 3.0f;
+  deck.y1 = 3.0f;
+  b = render::mesh_bounds(maps::kit::ramp_mesh(deck));
+  EXPECT_FLOAT_EQ(b.min.y, 2.84f);
+  const render::Mesh m = maps::kit::ramp_mesh(wedge);
+  EXPECT_EQ(m.positions.size(), 36u);
+  for (const glm::vec3& n : m.normals) EXPECT_TRUE(std::isfinite(n.x + n.y + n.z));
+}
+
+}  // namespace
