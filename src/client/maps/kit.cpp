@@ -43,9 +43,9 @@ struct Recipe {
 
 // The five surfaces every layout map shares until the embedded surface images land: ground, masonry,
 // deck, steel, dark over the generated grit, block and panel textures.
-constexpr Recipe kGround{{0.50f, 0.48f, 0.43f}, 2, 0.92f, 0.0f};
-constexpr Recipe kMasonry{{0.78f, 0.74f, 0.66f}, 0, 0.86f, 0.0f};
-constexpr Recipe kDeck{{0.56f, 0.52f, 0.46f}, 1, 0.74f, 0.08f};
+constexpr Recipe kGround{{0.40f, 0.38f, 0.34f}, 2, 0.92f, 0.0f};
+constexpr Recipe kMasonry{{0.64f, 0.60f, 0.53f}, 0, 0.86f, 0.0f};
+constexpr Recipe kDeck{{0.46f, 0.42f, 0.37f}, 1, 0.74f, 0.08f};
 constexpr Recipe kSteel{{0.58f, 0.60f, 0.63f}, 1, 0.46f, 0.7f};
 constexpr Recipe kDark{{0.20f, 0.21f, 0.22f}, 2, 0.72f, 0.2f};
 constexpr Recipe kWaterFallback{{0.08f, 0.25f, 0.31f}, 2, 0.22f, 0.42f};

@@ -1,0 +1,76 @@
+// map_stills DIR: builds each layout map's scene in both themes, views it from the map's overview
+// camera under the game's sun and writes DIR/<slug>-<theme>.png (960 x 540). Set SDL_VIDEODRIVER=offscreen
+// where there is no display.
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include <glm/gtc/quaternion.hpp>
+
+#include "base/maps/catalogue.h"
+#include "client/maps/scene.h"
+#include "engine/engine/engine.h"
+#include "engine/ui_layout/still.h"
+
+namespace {
+
+constexpr glm::uvec2 kSize{960, 540};
+
+void stage(ecs::World& world, MapId map) {
+  world.insert_resource(engine::ClearColor{render::srgb(0.62f, 0.74f, 0.82f)});
+  world.insert_resource(engine::AmbientLight{render::kWhite, 400.0f});
+  render::DirectionalLight sun;
+  sun.illuminance = 19000.0f;
+  sun.shadows = true;
+  const math::Transform sun_at{glm::vec3(0.0f),
+                               glm::angleAxis(-0.85f, glm::vec3(1, 0, 0)) * glm::angleAxis(-0.45f, glm::vec3(0, 1, 0)),
+                               glm::vec3(1.0f)};
+  world.spawn(engine::DirectionalLight{sun}, sun_at, ecs::GlobalTransform{math::to_matrix(sun_at)});
+  render::Camera camera;
+  camera.projection = render::Perspective{1.0f, 0.05f, 800.0f};
+  const math::Transform eye = maps::overview_camera(map);
+  world.spawn(engine::Camera{camera}, eye, ecs::GlobalTransform{math::to_matrix(eye)});
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: map_stills DIR\n");
+    return 2;
+  }
+  const std::filesystem::path dir = argv[1];
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  std::string error;
+  std::optional<ui_layout::StillRig> rig = ui_layout::open_still_rig(error);
+  if (!rig) {
+    std::fprintf(stderr, "map_stills: %s\n", error.c_str());
+    return 1;
+  }
+  int failures = 0;
+  for (std::size_t i = 0; i < maps::MAP_COUNT; ++i) {
+    const MapId map = static_cast<MapId>(i);
+    if (!maps::has_kit(map)) continue;
+    for (const bool classic : {true, false}) {
+      ecs::App app;
+      engine::Assets assets;
+      {
+        ecs::CommandQueue queue;
+        ecs::Commands commands(app.world(), queue);
+        maps::build_map_scene(commands, assets, classic, map);
+        queue.apply(app.world());
+      }
+      stage(app.world(), map);
+      const render::Frame frame = engine::extract_frame(app.world());
+      render::render_frame(rig->renderer, {assets.meshes, assets.images, assets.materials}, frame, kSize);
+      const std::filesystem::path path = dir / (std::string(maps::slug(map)) + (classic ? "-classic.png" : "-future.png"));
+      if (!render::write_png(path, render::read_pixels(rig->renderer), error)) {
+        std::fprintf(stderr, "map_stills: %s: %s\n", path.c_str(), error.c_str());
+        ++failures;
+      }
+    }
+  }
+  return failures == 0 ? 0 : 1;
+}
