@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "client/menu/hud.h"
+#include "client/menu/settings_rows.h"
 #include "client/play/helpers.h"
 #include "client/ui/update.h"
 #include "game/maps/assembly.h"
@@ -14,6 +15,8 @@ using ui::ActionKind;
 using ui::MenuScreen;
 
 namespace {
+
+constexpr std::string_view FAILED_PREFIX = "COULD NOT SAVE";
 
 bool is_settings_page(MenuScreen s) {
   return s == MenuScreen::Settings || s == MenuScreen::Controls || s == MenuScreen::Arsenal || s == MenuScreen::Graphics;
@@ -213,7 +216,7 @@ void apply_action(MenuContext& c, ui::Action action, FrameFlags& flags) {
       c.screen = MenuScreen::Solo;
       break;
     case ActionKind::Quit: flags.quit = true; break;
-    default: break;  // the settings, arsenal, browser and lobby rows
+    default: apply_settings_action(c, action, flags); break;  // the browser and lobby rows: not yet
   }
 }
 
@@ -254,13 +257,22 @@ void finish_frame(MenuContext& c, FrameFlags& flags) {
     if (flags.launch) launch(c, *flags.launch);
   }
   if (flags.save) {
-    if (std::optional<std::string> notice = play::save_settings(c.store, c.controls, c.settings, true))
-      c.ui.preferences_notice = *notice;
+    // Smoke runs without a preferences file say nothing about saving.
+    const bool notify = (!c.settings.check_dir && !c.settings.menu_check_dir) || c.store.path.has_value();
+    if (std::optional<std::string> notice = play::save_settings(c.store, c.controls, c.settings, notify)) {
+      // An arsenal notice of this frame stays unless the save went wrong.
+      const bool failed = notice->starts_with(FAILED_PREFIX);
+      if (!c.flow.notice_set || failed) {
+        c.ui.preferences_notice = *notice;
+        c.ui.notice_alert = failed;
+      }
+    }
   }
 }
 
 FrameFlags run_actions(MenuContext& c, const std::vector<ui::Action>& actions, bool enter) {
   FrameFlags flags;
+  c.flow.notice_set = false;
   if (enter) apply_enter(c, flags);
   for (const ui::Action& a : actions) apply_action(c, a, flags);
   finish_frame(c, flags);
@@ -272,7 +284,8 @@ void menu_actions(ecs::Query<const ui_layout::Interact, const ui::Action> button
                   ecs::ResMut<ViewState> view, ecs::ResMut<Settings> settings,
                   ecs::ResMut<preferences::PreferenceStore> store, ecs::ResMut<simulation::Simulation> sim,
                   ecs::ResMut<world::Arena> arena, ecs::ResMut<Feedback> feedback, ecs::ResMut<Cues> cues,
-                  ecs::OptRes<engine::Input> input, ecs::EventWriter<ecs::AppExit> exit) {
+                  ecs::OptRes<engine::Input> input, ecs::OptResMut<engine::PrimaryWindow> window,
+                  ecs::EventWriter<ecs::AppExit> exit) {
   // A match that ended offline opens the pause menu over it.
   if (sim->phase == simulation::MatchPhase::MatchOver && !view->menu_open && !controls->watch && !controls->room &&
       controls->match_started) {
@@ -292,6 +305,13 @@ void menu_actions(ecs::Query<const ui_layout::Interact, const ui::Action> button
   const FrameFlags flags = run_actions(c, actions, enter);
   screen->screen = s;
   if (flags.quit) exit.send(ecs::AppExit::success());
+  if (flags.window && window) {
+    const Settings& st = settings.get();
+    platform::Window& w = window->window;
+    platform::set_window_mode(w, st.fullscreen ? platform::WindowMode::BorderlessFullscreen : platform::WindowMode::Windowed);
+    platform::set_present_mode(w, st.vsync ? platform::PresentMode::AutoVsync : platform::PresentMode::AutoNoVsync);
+    platform::set_window_size(w, glm::uvec2(static_cast<std::uint32_t>(st.window_width), static_cast<std::uint32_t>(st.window_height)));
+  }
 }
 
 void install(ecs::App& app) {

@@ -29,6 +29,7 @@ struct MenuFlow {
   std::uint8_t browser_tab = 0;
   std::optional<std::uint8_t> seat_choice;
   bool four_seats = false;
+  bool notice_set = false;  // an action of this frame wrote the settings page's notice
 };
 
 // Launches the menus ask for; the kinds past the client's offline launches are not playable yet.
@@ -42,6 +43,7 @@ struct FrameFlags {
   bool theme_toggle = false;
   bool save = false;
   bool quit = false;
+  bool window = false;  // the window's mode, present mode or size follow the settings
 };
 
 // Everything the menu actions work on.
@@ -63,7 +65,7 @@ struct MenuContext {
 void apply_action(MenuContext& c, ui::Action action, FrameFlags& flags);
 // ENTER (or the pad's confirm with nothing focused) on the screen on show.
 void apply_enter(MenuContext& c, FrameFlags& flags);
-// After the loop: map choice and step, theme, launch, save. True when the arena was rebuilt.
+// After the loop: map choice and step, theme, launch, save.
 void finish_frame(MenuContext& c, FrameFlags& flags);
 // The whole frame over a list of actions (ENTER first when pressed).
 FrameFlags run_actions(MenuContext& c, const std::vector<ui::Action>& actions, bool enter);
@@ -79,7 +81,7 @@ void menu_actions(ecs::Query<const ui_layout::Interact, const ui::Action> button
                   ecs::ResMut<ViewState> view, ecs::ResMut<Settings> settings,
                   ecs::ResMut<preferences::PreferenceStore> store, ecs::ResMut<simulation::Simulation> sim,
                   ecs::ResMut<world::Arena> arena, ecs::ResMut<Feedback> feedback, ecs::ResMut<Cues> cues, ecs::OptRes<engine::Input> input,
-                  ecs::EventWriter<ecs::AppExit> exit);
+                  ecs::OptResMut<engine::PrimaryWindow> window, ecs::EventWriter<ecs::AppExit> exit);
 
 // The menu resources and systems (before the UI's own update systems).
 void install(ecs::App& app);

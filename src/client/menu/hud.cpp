@@ -1,5 +1,9 @@
 #include "client/menu/hud.h"
 
+#include <cstdio>
+
+#include "client/sound/music.h"
+
 namespace menu {
 
 namespace {
@@ -15,7 +19,40 @@ struct Writer {
   }
 };
 
+constexpr std::array<std::string_view, 3> QUALITY_LABELS = {"HIGH", "LOW", "OFF"};
+
+std::string window_label(float w, float h) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.0f / %.0f", static_cast<double>(w), static_cast<double>(h));
+  return buf;
+}
+
 }  // namespace
+
+bool refresh_settings(ui::UiState& ui, const Settings& s) {
+  Writer assign;
+  assign(ui.theme_label, theme_label(s.map, s.theme));
+  assign(ui.reflections_label, std::string(QUALITY_LABELS[static_cast<std::size_t>(s.reflections) % 3]));
+  assign(ui.anti_aliasing_label, std::string(QUALITY_LABELS[static_cast<std::size_t>(s.anti_aliasing) % 3]));
+  assign(ui.shadows_label, std::string(s.shadows == Shadows::High ? "HIGH" : "LOW"));
+  assign(ui.kill_music_label, std::string(sound::music_label(s.kill_music)));
+  if (ui.window_label != window_label(s.window_width, s.window_height)) assign(ui.window_label, window_label(s.window_width, s.window_height));
+  assign(ui.hud_scale, s.hud_scale);
+  assign(ui.hud_opacity, s.hud_opacity);
+  assign(ui.sensitivities, std::array<float, 2>{s.sensitivity, s.zoom_sensitivity_ratio});
+  assign(ui.master_volume, s.volume);
+  assign(ui.music_volume, s.music_volume);
+  assign(ui.title_music_on, s.title_music);
+  assign(ui.invert_y, s.invert_y);
+  assign(ui.vsync, s.vsync);
+  assign(ui.show_fps, s.show_fps);
+  assign(ui.fullscreen, s.fullscreen);
+  assign(ui.look, static_cast<std::uint8_t>(s.look));
+  assign(ui.menu_look, static_cast<std::uint8_t>(s.menu_look));
+  assign(ui.owned_rifle_finishes, s.unlocked_rifles);
+  assign(ui.credits, s.credits);
+  return assign.changed;
+}
 
 bool refresh_hud(ui::UiState& ui, ui::MenuScreen screen, const Controls& controls, const ViewState& view,
                  const Settings& settings, const simulation::Simulation& sim) {
@@ -28,7 +65,7 @@ bool refresh_hud(ui::UiState& ui, ui::MenuScreen screen, const Controls& control
   assign(ui.online_match, controls.room.has_value());
   assign(ui.practice, settings.practice);
   assign(ui.survival, settings.survival);
-  return assign.changed;
+  return refresh_settings(ui, settings) || assign.changed;
 }
 
 void update_hud(ecs::ResMut<ui::UiState> ui, ecs::Res<ui::MenuScreenState> screen, ecs::Res<Controls> controls,

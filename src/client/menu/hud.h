@@ -12,6 +12,9 @@ namespace menu {
 bool refresh_hud(ui::UiState& ui, ui::MenuScreen screen, const Controls& controls, const ViewState& view,
                  const Settings& settings, const simulation::Simulation& sim);
 
+// The settings pages' values and labels from the settings; true when something changed.
+bool refresh_settings(ui::UiState& ui, const Settings& settings);
+
 // Update system, after the menu actions and the tick.
 void update_hud(ecs::ResMut<ui::UiState> ui, ecs::Res<ui::MenuScreenState> screen, ecs::Res<Controls> controls,
                 ecs::Res<ViewState> view, ecs::Res<Settings> settings, ecs::Res<simulation::Simulation> sim);

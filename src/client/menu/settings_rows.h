@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "client/menu/actions.h"
+
+// The settings rows and the arsenal: the actions that change the player's settings.
+namespace menu {
+
+inline constexpr std::array<std::uint32_t, 13> RIFLE_PRICES = {300, 200, 0, 0, 250, 120, 150, 180, 220, 220, 180, 350, 220};
+inline constexpr std::array<std::uint32_t, 4> DRONE_SKIN_PRICES = {0, 90, 120, 150};
+inline constexpr std::array<std::uint32_t, 8> OUTFIT_PRICES = {0, 90, 150, 120, 100, 130, 160, 140};
+
+// Carries out a settings or arsenal action; false when the action is not one of them.
+bool apply_settings_action(MenuContext& c, ui::Action action, FrameFlags& flags);
+
+// The window preset after a logical size: 960 x 540, 1280 x 720, 1600 x 900, 1920 x 1080, round again;
+// any other size goes to 1280 x 720.
+std::array<float, 2> next_window_size(float width, float height);
+// The music volume after a step: the current value normalised to 0.05 steps (0.35 for an invalid one),
+// then moved by 0.1 and normalised again.
+float step_music_volume(float volume, bool up);
+
+}  // namespace menu
