@@ -2,6 +2,8 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include "client/play/deathmatch.h"
+
 namespace play {
 
 namespace {
@@ -33,6 +35,13 @@ FigurePose fighter_figure(const simulation::Fighter& f, bool own_view) {
 void spawn_figures(ecs::Commands& commands, engine::Assets& assets) {
   const auto capsule = assets.meshes.add(render::capsule(FIGURE_RADIUS, FIGURE_HALF_LENGTH, 16, 8));
   const auto box = assets.meshes.add(render::cuboid(DRONE_SIZE));
+  render::StandardMaterial crowd_look;
+  crowd_look.base_color = render::srgb(0.8f, 0.55f, 0.2f);
+  crowd_look.perceptual_roughness = 0.6f;
+  const auto crowd_material = assets.materials.add(crowd_look);
+  for (std::uint8_t slot = 0; slot < simulation::deathmatch::MAX_PLAYERS; ++slot)
+    commands.spawn(CrowdFigure{slot}, engine::mesh3d(capsule, crowd_material), math::Transform{}, ecs::GlobalTransform{},
+                   engine::Visibility::Hidden);
   for (std::uint8_t i = 0; i < 2; ++i) {
     render::StandardMaterial m;
     m.base_color = SIDE_COLOURS[i];
@@ -43,6 +52,20 @@ void spawn_figures(ecs::Commands& commands, engine::Assets& assets) {
     commands.spawn(DroneFigure{i}, engine::mesh3d(box, material), math::Transform{}, ecs::GlobalTransform{},
                    engine::Visibility::Hidden);
   }
+}
+
+void sync_crowd(ecs::Res<Controls> controls, ecs::Query<const CrowdFigure, math::Transform, engine::Visibility> crowd) {
+  const LocalDeathmatch* dm = controls->deathmatch.get();
+  crowd.each([&](const CrowdFigure& figure, ecs::Mut<math::Transform> at, ecs::Mut<engine::Visibility> visible) {
+    const bool shown = dm && figure.slot != dm->local_slot && dm->sim.taken(figure.slot);
+    if (!shown) {
+      visible.set_if_neq(engine::Visibility::Hidden);
+      return;
+    }
+    const FigurePose pose = fighter_figure(dm->sim.player(figure.slot).fighter, false);
+    at.set_if_neq(pose.at);
+    visible.set_if_neq(pose.shown ? engine::Visibility::Inherited : engine::Visibility::Hidden);
+  });
 }
 
 void sync_figures(ecs::Res<simulation::Simulation> sim, ecs::Res<ViewState> view, ecs::Res<Controls> controls,
@@ -62,7 +85,9 @@ void sync_figures(ecs::Res<simulation::Simulation> sim, ecs::Res<ViewState> view
     }
     const FigurePose pose = fighter_figure(f, first_person && i == seat);
     at.set_if_neq(pose.at);
-    visible.set_if_neq(pose.shown ? engine::Visibility::Inherited : engine::Visibility::Hidden);
+    // In a deathmatch the rivals are the crowd's figures.
+    const bool shown = pose.shown && !(controls->deathmatch && i != seat);
+    visible.set_if_neq(shown ? engine::Visibility::Inherited : engine::Visibility::Hidden);
   });
   drones.each([&](const DroneFigure& figure, ecs::Mut<math::Transform> at, ecs::Mut<engine::Visibility> visible) {
     const simulation::Drone& d = sim->drones[figure.index < 2 ? figure.index : 0];

@@ -16,6 +16,11 @@ struct DroneFigure {
   std::uint8_t index = 0;
 };
 
+// A player of the offline deathmatch other than the local one, by slot.
+struct CrowdFigure {
+  std::uint8_t slot = 0;
+};
+
 inline constexpr float FIGURE_RADIUS = 0.3f;
 inline constexpr float FIGURE_HALF_LENGTH = 0.55f;
 
@@ -34,5 +39,8 @@ void sync_figures(ecs::Res<simulation::Simulation> sim, ecs::Res<ViewState> view
                   ecs::Res<actors::RemoteMotion> motion, ecs::Res<ecs::Time> time,
                   ecs::Query<const FighterFigure, math::Transform, engine::Visibility> fighters,
                   ecs::Query<const DroneFigure, math::Transform, engine::Visibility> drones);
+
+// Update: the crowd's figures follow the deathmatch players (all hidden without a deathmatch).
+void sync_crowd(ecs::Res<Controls> controls, ecs::Query<const CrowdFigure, math::Transform, engine::Visibility> crowd);
 
 }  // namespace play

@@ -117,6 +117,8 @@ float return_to_offline(simulation::Simulation& sim, const world::Arena& arena, 
   view = ViewState{0, false, true};
   cues.stop_music = true;
   survival::clear(controls.survival);
+  controls.deathmatch.reset();
+  controls.deathmatch_live = false;
   sim = simulation::Simulation::create(arena, true, map, false);
   feedback.match_log.clear();
   feedback.player_stats = {};

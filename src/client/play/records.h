@@ -24,6 +24,10 @@
 // The client's shared play records: the frame's controls with the whole play session (`Controls`), the
 // view state (`ViewState`), the presentation feedback of the frame (`Feedback`), and the camera markers.
 
+namespace play {
+struct LocalDeathmatch;
+}
+
 // One sent input the server has not acknowledged yet, with the jump press of its step.
 struct PendingInput {
   network::InputPacket packet;
@@ -153,6 +157,9 @@ struct Controls {
   bool match_started = false;
   bool in_play = false;
   std::string status_line;
+
+  std::shared_ptr<play::LocalDeathmatch> deathmatch;  // the offline deathmatch against bots
+  bool deathmatch_live = false;
 
   warmup::Range warmup;
   survival::Run survival;

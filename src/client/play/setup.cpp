@@ -7,6 +7,7 @@
 #include "client/maps/scene.h"
 #include "client/play/autopilot.h"
 #include "client/play/camera.h"
+#include "client/play/deathmatch.h"
 #include "game/maps/assembly.h"
 #include "client/play/figures.h"
 #include "client/play/input.h"
@@ -131,8 +132,14 @@ void choose_launch(Settings& settings, Controls& controls, ViewState& view, simu
     return;
   }
   if (settings.deathmatch) {
-    std::fprintf(stderr, "The offline deathmatch is not in this build; starting a duel against the bot\n");
-    launch_offline(Launch::DuelVsBot, sim, arena, controls, view, settings, feedback);
+    controls.deathmatch = start_local_deathmatch(arena, settings.map, LOCAL_DEATHMATCH_BOTS);
+    controls.deathmatch_live = true;
+    mirror_into_duel(*controls.deathmatch, sim);
+    feedback = Feedback{};
+    controls.match_started = true;
+    controls.frame_input.yaw = sim.fighters[0].yaw;
+    controls.frame_input.pitch = sim.fighters[0].pitch;
+    view.menu_open = false;
     return;
   }
   if (settings.practice) {
@@ -149,6 +156,8 @@ void setup(ecs::Commands commands, ecs::ResMut<engine::Assets> assets, ecs::ResM
            ecs::ResMut<simulation::Simulation> sim, ecs::ResMut<world::Arena> arena, ecs::ResMut<Feedback> feedback,
            ecs::ResMut<effects::EffectAssets> effect_assets) {
   Settings& s = *settings;
+  // The offline deathmatch plays on a map with deathmatch starts.
+  if (s.deathmatch && !s.spectate && !s.connect) s.map = simulation::deathmatch::deathmatch_map(s.map);
   const bool classic = s.map == MapId::Courtyard ? false : s.map == MapId::LanternWilds ? true : s.theme == Theme::Classic;
   *arena = maps::build_map_scene(commands, *assets, classic, s.map);
   *sim = simulation::Simulation::create(*arena, s.practice, s.map);
@@ -195,7 +204,7 @@ void install(ecs::App& app) {
   app.add_systems(ecs::PreUpdate, ecs::systems(collect_input).after(engine::InputSystem::Read));
   app.add_systems(ecs::PreUpdate, ecs::systems(drive_capture_autopilot).after(&collect_input).run_if(ecs::resource_exists<CaptureAutopilot>()));
   app.add_systems(ecs::FixedUpdate, tick);
-  app.add_systems(ecs::Update, ecs::systems(rebuild_map_scene, presentation, sync_figures, effects::spawn_requested,
+  app.add_systems(ecs::Update, ecs::systems(rebuild_map_scene, presentation, sync_figures, sync_crowd, effects::spawn_requested,
                                             effects::animate, place_centre_dot)
                                    .chain());
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "client/play/cues.h"
+#include "client/play/deathmatch.h"
 #include "client/play/helpers.h"
 #include "game/maps/assembly.h"
 #include "game/maps/shuttle.h"
@@ -464,6 +465,51 @@ bool pilot_seat(const TickContext& c) {
   return c.sim.two_v_two && room.human_drone && room.my_seat && *room.my_seat >= 2;
 }
 
+// The offline deathmatch's step: the room's lists become cues, effects, flashes and kill entries.
+void deathmatch_step(TickContext& c) {
+  LocalDeathmatch& d = *c.controls.deathmatch;
+  simulation::FighterInput input = c.controls.frame_input;
+  if (c.view.menu_open) {
+    // The match goes on; only the local fighter stands still.
+    input = simulation::FighterInput{};
+    input.yaw = c.controls.frame_input.yaw;
+    input.pitch = c.controls.frame_input.pitch;
+    input.drone_mode = 1;
+  }
+  const std::uint16_t health_before = c.sim.fighters[0].health;
+  step_local_deathmatch(d, c.arena, input);
+  const auto as_fighter = [&](std::uint64_t slot) -> std::uint64_t { return slot == d.local_slot ? 0 : 1; };
+  const auto name_of = [&](std::uint64_t slot) { return slot < d.names.size() ? d.names[slot] : std::string(); };
+  for (const simulation::SimEvent& event : d.sim.events) {
+    if (simulation::kind_of(event) != simulation::SimEventKind::Shot) continue;
+    const auto& s = std::get<simulation::event::Shot>(event);
+    play_at(c.cues, cue::SHOT, s.from, 1.0f, 35.0f);
+    effects::spawn_shot_effects(c.effects, s.from, s.to, !s.dealt_damage);
+    if (!s.dealt_damage && glm::distance(s.from, s.to) <= IMPACT_RANGE) impact_cue(c, s.to);
+  }
+  for (const simulation::deathmatch::HitNotice& hit : d.sim.hit_notices) {
+    if (hit.victim == d.local_slot) local_hurt(c);
+    if (hit.attacker == d.local_slot && hit.victim != d.local_slot) {
+      const bool killed = d.sim.taken(hit.victim) && d.sim.player(hit.victim).fighter.health == 0;
+      hit_confirm(c, hit.headshot, killed, true);
+    }
+  }
+  for (const simulation::deathmatch::Frag& frag : d.sim.frags) {
+    KillEntry entry{as_fighter(frag.killer), as_fighter(frag.victim), static_cast<std::uint8_t>(frag.knife ? 2 : 0), frag.headshot};
+    entry.excluded = frag.killer != d.local_slot && frag.victim != d.local_slot;
+    entry.killer_name = name_of(frag.killer);
+    entry.victim_name = name_of(frag.victim);
+    record_kill(c.feedback, std::move(entry));
+  }
+  mirror_into_duel(d, c.sim);
+  death_music(c, health_before);
+  if (health_before == 0 && c.sim.fighters[0].health > 0) {
+    // Respawned: the view turns with the fighter.
+    c.controls.frame_input.yaw = c.sim.fighters[0].yaw;
+    c.controls.frame_input.pitch = c.sim.fighters[0].pitch;
+  }
+}
+
 }  // namespace
 
 void local_step(TickContext& c) {
@@ -472,6 +518,10 @@ void local_step(TickContext& c) {
   c.controls.session_texts = {};
   c.controls.predicted_shot = PredictedShot{};
   c.controls.presented_pairs = {{{0, 0}, {0, 0}, {2, 2}}};
+  if (c.controls.deathmatch) {
+    if (!c.controls.watch) deathmatch_step(c);
+    return;
+  }
   if (c.view.menu_open || c.controls.watch) return;
   const std::uint8_t seat = local_seat(c.view);
   for (std::size_t side = 0; side < 2; ++side)

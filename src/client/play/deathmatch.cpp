@@ -1,0 +1,70 @@
+#include "client/play/deathmatch.h"
+
+#include <limits>
+
+#include "bots/bot_nav/cache.h"
+
+namespace play {
+
+namespace dm = simulation::deathmatch;
+
+std::unique_ptr<LocalDeathmatch> start_local_deathmatch(const world::Arena& arena, MapId map, std::size_t bots) {
+  auto out = std::make_unique<LocalDeathmatch>();
+  out->sim = dm::DeathmatchSim::create(map);
+  out->nav = bot_nav::NavGraph::build(arena, bot_nav::leaves_out_pass_through(map));
+  const std::optional<std::size_t> local = out->sim.join(arena);
+  out->local_slot = local.value_or(0);
+  for (std::size_t i = 0; i < bots; ++i) {
+    const std::optional<std::size_t> slot = out->sim.join(arena);
+    if (!slot) break;
+    if (out->bots.size() <= *slot) out->bots.resize(*slot + 1);
+    deathmatch_play::DmBotMemory memory;
+    memory.seat = *slot;
+    out->bots[*slot] = memory;
+  }
+  out->names.resize(out->sim.players.size());
+  for (std::size_t slot = 0; slot < out->names.size(); ++slot)
+    out->names[slot] = slot == out->local_slot ? "YOU" : "BOT " + std::to_string(slot);
+  return out;
+}
+
+void step_local_deathmatch(LocalDeathmatch& d, const world::Arena& arena, const simulation::FighterInput& local) {
+  d.inputs.assign(d.sim.players.size(), simulation::FighterInput{});
+  for (std::size_t slot = 0; slot < d.sim.players.size(); ++slot) {
+    if (!d.sim.taken(slot)) continue;
+    if (slot == d.local_slot) {
+      d.inputs[slot] = local;
+    } else if (slot < d.bots.size() && d.bots[slot]) {
+      d.inputs[slot] = deathmatch_play::bot_controls(*d.bots[slot], d.sim, arena, d.nav, simulation::STEP_SECONDS);
+    }
+  }
+  d.sim.step(arena, d.inputs, simulation::STEP_SECONDS);
+}
+
+void mirror_into_duel(const LocalDeathmatch& d, simulation::Simulation& duel) {
+  if (!d.sim.taken(d.local_slot)) return;
+  const dm::DeathmatchPlayer& me = d.sim.player(d.local_slot);
+  duel.fighters[0] = me.fighter;
+  std::optional<std::size_t> nearest;
+  float best = std::numeric_limits<float>::max();
+  for (std::size_t slot = 0; slot < d.sim.players.size(); ++slot) {
+    if (slot == d.local_slot || !d.sim.taken(slot) || d.sim.player(slot).fighter.health == 0) continue;
+    const float dist = glm::distance(d.sim.player(slot).fighter.feet, me.fighter.feet);
+    if (dist < best) {
+      best = dist;
+      nearest = slot;
+    }
+  }
+  if (nearest) duel.fighters[1] = d.sim.player(*nearest).fighter;
+  duel.phase = d.sim.phase;
+  duel.tick = d.sim.tick;
+  duel.map = d.sim.map;
+  duel.scores[0] = static_cast<std::uint8_t>(std::min<std::uint16_t>(me.kills, 255));
+  duel.scores[1] = 0;
+  for (std::size_t slot = 0; slot < d.sim.players.size(); ++slot)
+    if (slot != d.local_slot && d.sim.taken(slot))
+      duel.scores[1] = std::max(duel.scores[1], static_cast<std::uint8_t>(std::min<std::uint16_t>(d.sim.player(slot).kills, 255)));
+  duel.events.clear();
+}
+
+}  // namespace play

@@ -1,0 +1,34 @@
+#include <gtest/gtest.h>
+
+#include "client/play/deathmatch.h"
+#include "fixture.h"
+
+namespace {
+
+TEST(OfflineDeathmatch, SeatsTheLocalPlayerAndBotsAndRunsWithTheMenuOpen) {
+  TickFixture f;
+  f.settings.map = MapId::GrandCourtyard;
+  f.arena = maps::build_arena(MapId::GrandCourtyard);
+  f.controls.deathmatch = play::start_local_deathmatch(f.arena, MapId::GrandCourtyard, play::LOCAL_DEATHMATCH_BOTS);
+  play::LocalDeathmatch& dm = *f.controls.deathmatch;
+  ASSERT_GE(dm.sim.player_count(), 2u);
+  EXPECT_LE(dm.sim.player_count(), 32u);
+  EXPECT_EQ(dm.names[dm.local_slot], "YOU");
+  f.run(144 * 6);  // past the warm-up
+  EXPECT_EQ(dm.sim.phase, simulation::MatchPhase::Active);
+  // The duel record shows the local player as fighter 0.
+  EXPECT_EQ(f.sim.fighters[0].feet, dm.sim.player(dm.local_slot).fighter.feet);
+  // With the menu open the match goes on and the local fighter stands still.
+  f.view.menu_open = true;
+  const std::uint64_t tick = dm.sim.tick;
+  f.controls.frame_input.move_forward = 1.0f;
+  const glm::vec3 before = dm.sim.player(dm.local_slot).fighter.feet;
+  f.run(144);
+  EXPECT_EQ(dm.sim.tick, tick + 144);
+  if (dm.sim.player(dm.local_slot).fighter.health > 0)
+    EXPECT_LT(glm::distance(glm::vec2(before.x, before.z),
+                            glm::vec2(dm.sim.player(dm.local_slot).fighter.feet.x, dm.sim.player(dm.local_slot).fighter.feet.z)),
+              0.05f);
+}
+
+}  // namespace
