@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bots/hunter_ai/drive.h"
+#include "bots/monster_ai/commander.h"
 #include "game/simulation/hunt.h"
 #include "game/simulation/input_buffer.h"
 #include "game/world/arena.h"
@@ -55,6 +56,7 @@ struct HuntFeedEntry {
 
 struct HuntRoom {
   network_deathmatch::DmServer server;
+  monster_ai::Commander commander;  // no client: the monsters play their script
   HuntSim hunt;
   world::Arena arena;
   world::Arena sight_arena;  // the snapshots' sight rays only

@@ -96,12 +96,13 @@ int run(std::string_view address, const std::vector<std::string>& arguments, con
   network::DmRoomSocket socket = std::get<0>(std::move(bound));
   HuntRoom room = make_room(house_hunters_from_arguments(arguments), staged);
   if (!staged) {
-    // The decision services are not wired into this room yet: monsters and house hunters play their script
-    // whatever the environment names (the secret itself is never read here, let alone printed).
-    const bool monster_service = (set("MONSTER_BROKER_URL") || set("DASK_BROKER_URL")) && set("DASK_BROKER_SECRET");
+    // The secret is handed to the broker and never printed.
+    const char* secret = std::getenv("DASK_BROKER_SECRET");
+    const char* url = set("MONSTER_BROKER_URL") ? std::getenv("MONSTER_BROKER_URL") : std::getenv("DASK_BROKER_URL");
+    if (url != nullptr && secret != nullptr) room.commander.client = dask::Broker::spawn(url, secret);
     room_log::out("Monster commander: %s\n",
-                  monster_service ? "scripted (the decision service is not available in this build)"
-                                  : "scripted (MONSTER_BROKER_URL or DASK_BROKER_URL, and DASK_BROKER_SECRET, not set)");
+                  room.commander.client ? "Dask via the loopback broker, scripted order as fallback"
+                                        : "scripted (MONSTER_BROKER_URL or DASK_BROKER_URL, and DASK_BROKER_SECRET, not set)");
     room_log::out("House hunters: DaskBot %s, PirlBot %s\n",
                   "SCRIPTED (its URL or DASK_BROKER_SECRET not set, or not usable)",
                   "SCRIPTED (its URL or DASK_BROKER_SECRET not set, or not usable)");

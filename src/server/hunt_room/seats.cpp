@@ -57,6 +57,7 @@ void forget_seat(HuntRoom& room, std::size_t slot) {
   for (auto& row : room.sight_memory) {
     if (slot < row.size()) row[slot] = deathmatch_room::Seen{};
   }
+  for (monster_ai::Question& q : room.commander.in_flight) std::erase(q.offered, slot);
   std::erase_if(room.frag_feed, [slot](const FragEntry& e) { return e.killer == slot || e.victim == slot; });
   std::erase_if(room.hunt_feed, [slot](const HuntFeedEntry& e) { return names_slot(e.line, slot); });
 }

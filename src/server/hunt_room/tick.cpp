@@ -108,6 +108,11 @@ void step(HuntRoom& room) {
     }
   }
 
+  if (human_count(room) > 0) {
+    if (const auto line = monster_ai::exchange(room.commander, hunt, room.arena, hunt.dm.tick)) {
+      room_log::out("%s\n", line->c_str());
+    }
+  }
   simulation::hunt::step(hunt, room.arena, inputs);
   const std::uint64_t t = hunt.dm.tick;
 

@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "bots/dask/fake_service.h"
+#include "server/hunt_room/room.h"
+
+namespace hunt_room {
+namespace {
+
+using namespace std::chrono_literals;
+using simulation::hunt::MonsterAction;
+using simulation::hunt::PickState;
+
+// The service's answer: the first legal action of the question, no target.
+std::string first_legal(const std::string& body) {
+  const std::string key = "\"legal_actions\":[\"";
+  const std::size_t at = body.find(key);
+  if (at == std::string::npos) return "{}";
+  const std::size_t start = at + key.size();
+  const std::string action = body.substr(start, body.find('"', start) - start);
+  return R"({"answers":{"action":{"choice":")" + action + R"(","confidence":0.9}}})";
+}
+
+TEST(HuntService, FirstLegalActionHoldsBothMonstersResting) {
+  fake::Service service;
+  service.set(fake::answer_with(first_legal));
+  HuntRoom room = make_room(0, false);
+  room.commander.client = dask::Broker::spawn(service.url(), "secret");
+  ASSERT_TRUE(room.commander.client.has_value());
+  const std::size_t human = *admit_hunter(room);
+  handle_event(room, network_deathmatch::Joined{"WATCHER", human, OutfitId::Vanguard});
+  std::uint64_t resting_ticks = 0, counted = 0;
+  for (int i = 0; i < 144 * 30; ++i) {
+    tick(room);
+    if (room.hunt.dm.tick % 36 == 0) {
+      const auto end = std::chrono::steady_clock::now() + 10s;
+      while (room.commander.client->in_flight() != 0 && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(1ms);
+      }
+    }
+    if (i < 144 * 5) continue;  // the first answers arrive
+    for (const auto& m : room.hunt.monsters) {
+      ++counted;
+      resting_ticks += m.body.clip == simulation::monster::resting_clip(m.body.kind) ? 1 : 0;
+    }
+  }
+  EXPECT_GT(room.commander.answered, 50u);
+  EXPECT_GT(room.commander.picks_sent, 50u);
+  EXPECT_EQ(room.commander.failed, 0u);
+  EXPECT_EQ(resting_ticks, counted);
+  const std::string request = service.requests().front();
+  EXPECT_NE(request.find("Authorization: Bearer secret"), std::string::npos);
+  EXPECT_NE(request.find(R"("legal_actions":)"), std::string::npos);
+  EXPECT_NE(request.find(R"("hunters":[)"), std::string::npos);
+}
+
+TEST(HuntService, SeatsAsTheServiceWritesThem) {
+  struct Row {
+    std::string text;
+    std::optional<std::uint64_t> seat;
+  };
+  const std::vector<Row> rows = {{"+3", 3}, {"3", 3}, {"", std::nullopt}, {"+", std::nullopt}, {"3.0", std::nullopt},
+                                 {"-1", std::nullopt}, {"99999999999999999999", std::nullopt}};
+  for (const Row& r : rows) EXPECT_EQ(monster_ai::read_seat(r.text), r.seat) << r.text;
+}
+
+TEST(HuntService, AnswersAreFreshFor288TicksAndTargetsMustBeOffered) {
+  for (const auto& [age, applied] : std::array<std::pair<std::uint64_t, bool>, 2>{{{288, true}, {289, false}}}) {
+    HuntRoom room = make_room(0, false);
+    const std::size_t seat = *admit_hunter(room);
+    monster_ai::Commander c;
+    c.in_flight.push_back({{MonsterAction::Idle, MonsterAction::Walk}, {seat}, 7, 100, room.hunt.monsters[0].id});
+    dask::Answer answer{7, dask::Success{"dask-latest", nlohmann::json::parse(R"({"action":{"choice":"walk","confidence":0.9},"target":{"choice":"5","confidence":0.9}})"), 1}};
+    monster_ai::take_answer(c, room.hunt, answer, 100 + age);
+    EXPECT_EQ(c.answered, 1u);
+    EXPECT_TRUE(c.in_flight.empty());
+    EXPECT_EQ(room.hunt.picks[0].state, applied ? PickState::Action : PickState::None) << age;  // seat 5 not offered
+    if (applied) EXPECT_EQ(room.hunt.picks[0].expires, 100 + age + monster_ai::PICK_TICKS);
+    // An answer to a question no longer in flight is ignored; a failure only counts.
+    monster_ai::take_answer(c, room.hunt, answer, 100 + age);
+    EXPECT_EQ(c.answered, 1u);
+    monster_ai::take_answer(c, room.hunt, dask::Answer{9, std::string("timed out")}, 100 + age);
+    EXPECT_EQ(c.failed, 1u);
+  }
+}
+
+}  // namespace
+}  // namespace hunt_room
