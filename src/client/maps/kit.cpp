@@ -108,11 +108,22 @@ void spawn_light(ecs::Commands& commands, glm::vec3 position, glm::vec3 color) {
   commands.spawn(MapScene{}, light, at, ecs::GlobalTransform{math::to_matrix(at)});
 }
 
-void ground_and_floor(Scene& scene, const layout::Layout& layout, const KitMaterials& kit) {
+void spawn_breakwater_ground(ecs::Commands& commands, engine::Assets& assets, const layout::Layout& layout, const KitMaterials& kit) {
+  engine::Mesh3d drawn = engine::mesh3d(assets.meshes.add(level_surfaces::add_tangents(breakwater_ground(layout.half_extents))), kit.ground);
+  drawn.item.casts_shadows = false;
+  const math::Transform at{glm::vec3(0.0f, -0.2f, 0.0f), {1, 0, 0, 0}, glm::vec3(1.0f)};
+  commands.spawn(MapScene{}, drawn, at, ecs::GlobalTransform{math::to_matrix(at)});
+}
+
+void ground_and_floor(ecs::Commands& commands, engine::Assets& assets, Scene& scene, const layout::Layout& layout,
+                      const KitMaterials& kit) {
   const glm::vec2 h = layout.half_extents;
   switch (layout.map) {
     case MapId::Clerestory:
       block(scene, {0, -8, 0}, {700, 0.4f, 700}, kit.dark);
+      return;
+    case MapId::Breakwater:
+      spawn_breakwater_ground(commands, assets, layout, kit);
       return;
     case MapId::CableSpan:
       break;
@@ -199,6 +210,40 @@ MaterialHandle piece_material(const KitMaterials& kit, const layout::LayoutPiece
   }
 }
 
+render::Mesh breakwater_ground(glm::vec2 half_extents) {
+  constexpr float kCell = 4.0f;
+  constexpr float kSkirt = 0.4f;
+  const float hx = half_extents.x, hz = half_extents.y;
+  const float ex = 2.0f * hx, ez = 2.0f * hz;
+  const auto nx = static_cast<std::uint32_t>(std::max(1.0f, std::ceil(ex / kCell)));
+  const auto nz = static_cast<std::uint32_t>(std::max(1.0f, std::ceil(ez / kCell)));
+  render::Mesh mesh;
+  for (std::uint32_t j = 0; j <= nz; ++j) {
+    for (std::uint32_t i = 0; i <= nx; ++i) {
+      const float x = -hx + ex * static_cast<float>(i) / static_cast<float>(nx);
+      const float z = -hz + ez * static_cast<float>(j) / static_cast<float>(nz);
+      mesh.positions.emplace_back(x, 0.0f, z);
+      mesh.normals.emplace_back(0.0f, 1.0f, 0.0f);
+      mesh.uv0.emplace_back(0.5f * (z + hz), 0.5f * (x + hx));
+      const float wave = 0.35f * std::sin(0.19f * z) + 0.5f * std::sin(0.23f * x) + 0.15f * std::sin(0.11f * x + 0.13f * z);
+      const float c = std::clamp(0.955f + 0.045f * wave, 0.91f, 1.0f);
+      mesh.colors.emplace_back(c, c, c, 1.0f);
+    }
+  }
+  const std::uint32_t stride = nx + 1;
+  for (std::uint32_t j = 0; j < nz; ++j) {
+    for (std::uint32_t k = 0; k < nx; ++k) {
+      const std::uint32_t i = j * stride + k;
+      mesh.indices.insert(mesh.indices.end(), {i, i + stride + 1, i + 1, i, i + stride, i + stride + 1});
+    }
+  }
+  level_surfaces::push_quad(mesh, 0.0f, {-hx, -kSkirt, -hz}, {-hx, -kSkirt, hz}, {-hx, 0, hz}, {-hx, 0, -hz});
+  level_surfaces::push_quad(mesh, 0.0f, {hx, -kSkirt, hz}, {hx, -kSkirt, -hz}, {hx, 0, -hz}, {hx, 0, hz});
+  level_surfaces::push_quad(mesh, 0.0f, {hx, -kSkirt, -hz}, {-hx, -kSkirt, -hz}, {-hx, 0, -hz}, {hx, 0, -hz});
+  level_surfaces::push_quad(mesh, 0.0f, {-hx, -kSkirt, hz}, {hx, -kSkirt, hz}, {hx, 0, hz}, {-hx, 0, hz});
+  return mesh;
+}
+
 render::Mesh ramp_mesh(const world::Ramp& r) {
   const bool deck = r.kind == world::RAMP_DECK;
   const float b0 = deck && r.y0 - r.thickness > 0.0f ? r.y0 - r.thickness : 0.0f;
@@ -268,7 +313,7 @@ void build(ecs::Commands& commands, engine::Assets& assets, bool classic, const 
   const KitMaterials kit = build_materials(assets, classic, layout.map);
   Scene scene;
   scene.batches.top_materials.emplace(kit.masonry, kit.ground_base);  // masonry shows the ground on top
-  ground_and_floor(scene, layout, kit);
+  ground_and_floor(commands, assets, scene, layout, kit);
   layout_boxes(commands, scene, layout, kit, classic);
   ramps(commands, assets, scene, layout, kit);
   floor_grid(scene, layout, kit);

@@ -43,6 +43,10 @@ level_surfaces::MaterialHandle piece_material(const KitMaterials& kit, const lay
 // the bottom reaches the ground unless the ramp is a deck thinner than its height.
 render::Mesh ramp_mesh(const world::Ramp& ramp);
 
+// Breakwater's ground: the field as a grid of about 4 m cells with a gently varying grey, closed by
+// four skirts 0.4 m deep.
+render::Mesh breakwater_ground(glm::vec2 half_extents);
+
 // The kit's materials for a map (the three generated noise pairs are made here).
 KitMaterials build_materials(engine::Assets& assets, bool classic, MapId map);
 

@@ -93,3 +93,26 @@ TEST(MapKit, RampBottomsAndFlattenedFaces) {
 }
 
 }  // namespace
+
+namespace {
+
+// About 4 m cells over the field, every triangle facing up, four skirts closing the sides.
+TEST(MapKit, BreakwaterGroundGridAndSkirts) {
+  const render::Mesh m = maps::kit::breakwater_ground({10.0f, 5.0f});  // 20 x 10 m: 5 x 3 cells
+  EXPECT_EQ(m.positions.size(), 6u * 4u + 16u);
+  EXPECT_EQ(m.indices.size(), 5u * 3u * 6u + 24u);
+  EXPECT_EQ(m.colors.size(), m.positions.size());
+  for (std::size_t t = 0; t < 5 * 3 * 6; t += 3) {
+    const glm::vec3 a = m.positions[m.indices[t]], b = m.positions[m.indices[t + 1]], c = m.positions[m.indices[t + 2]];
+    EXPECT_GT(glm::cross(b - a, c - a).y, 0.0f);
+  }
+  const render::Aabb box = render::mesh_bounds(m);
+  EXPECT_EQ(box.min, glm::vec3(-10.0f, -0.4f, -5.0f));
+  EXPECT_EQ(box.max, glm::vec3(10.0f, 0.0f, 5.0f));
+  for (std::size_t i = m.positions.size() - 16; i < m.positions.size(); ++i) {
+    const glm::vec3 out = glm::vec3(m.positions[i].x, 0, m.positions[i].z);
+    EXPECT_GT(glm::dot(m.normals[i], out), 0.0f);  // every skirt faces away from the middle
+  }
+}
+
+}  // namespace
