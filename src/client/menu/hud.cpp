@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "client/menu/hud_lines.h"
 #include "client/sound/music.h"
 
 namespace menu {
@@ -55,8 +56,17 @@ bool refresh_settings(ui::UiState& ui, const Settings& s) {
 }
 
 bool refresh_hud(ui::UiState& ui, ui::MenuScreen screen, const Controls& controls, const ViewState& view,
-                 const Settings& settings, const simulation::Simulation& sim) {
+                 const Settings& settings, const simulation::Simulation& sim, const Feedback& feedback) {
   Writer assign;
+  // The match lines; the scores, health and rounds come from the play mirror.
+  HudLines lines = match_lines(sim, controls, view, feedback);
+  assign(ui.link_state, lines.mode);
+  assign(ui.status_line, lines.status);
+  assign(ui.clock_label, lines.phase);
+  assign(ui.round_clock, lines.clock);
+  assign(ui.banner, lines.notice);
+  assign(ui.clock_alert, lines.low_time);
+  assign(ui.match_over, sim.phase == simulation::MatchPhase::MatchOver);
   assign(ui.menu_open, view.menu_open);
   assign(ui.screen, screen);
   assign(ui.map, static_cast<std::uint8_t>(settings.map));
@@ -69,8 +79,9 @@ bool refresh_hud(ui::UiState& ui, ui::MenuScreen screen, const Controls& control
 }
 
 void update_hud(ecs::ResMut<ui::UiState> ui, ecs::Res<ui::MenuScreenState> screen, ecs::Res<Controls> controls,
-                ecs::Res<ViewState> view, ecs::Res<Settings> settings, ecs::Res<simulation::Simulation> sim) {
-  if (refresh_hud(ui.bypass(), screen->screen, *controls, *view, *settings, *sim)) ui.set_changed();
+                ecs::Res<ViewState> view, ecs::Res<Settings> settings, ecs::Res<simulation::Simulation> sim,
+                ecs::Res<Feedback> feedback) {
+  if (refresh_hud(ui.bypass(), screen->screen, *controls, *view, *settings, *sim, *feedback)) ui.set_changed();
 }
 
 }  // namespace menu

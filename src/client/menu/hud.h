@@ -10,13 +10,14 @@ namespace menu {
 // Writes the UI state from the match and the menu flow; a value is assigned only when it differs.
 // True when something changed.
 bool refresh_hud(ui::UiState& ui, ui::MenuScreen screen, const Controls& controls, const ViewState& view,
-                 const Settings& settings, const simulation::Simulation& sim);
+                 const Settings& settings, const simulation::Simulation& sim, const Feedback& feedback);
 
 // The settings pages' values and labels from the settings; true when something changed.
 bool refresh_settings(ui::UiState& ui, const Settings& settings);
 
 // Update system, after the menu actions and the tick.
 void update_hud(ecs::ResMut<ui::UiState> ui, ecs::Res<ui::MenuScreenState> screen, ecs::Res<Controls> controls,
-                ecs::Res<ViewState> view, ecs::Res<Settings> settings, ecs::Res<simulation::Simulation> sim);
+                ecs::Res<ViewState> view, ecs::Res<Settings> settings, ecs::Res<simulation::Simulation> sim,
+                ecs::Res<Feedback> feedback);
 
 }  // namespace menu

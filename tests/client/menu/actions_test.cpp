@@ -229,7 +229,7 @@ TEST(MenuActions, HeadlessButtonPresses) {
     });
     f.press(pressed);
     u.world.query<ui_layout::Interact>().each([](ecs::Mut<ui_layout::Interact> i) { i.set_if_neq({}); });
-    refresh_hud(u.state(), f.screen, f.controls, f.view, f.settings, f.sim);
+    refresh_hud(u.state(), f.screen, f.controls, f.view, f.settings, f.sim, f.feedback);
     u.set_screen(f.screen);
     u.frame();
   };

@@ -1,0 +1,156 @@
+#include "client/menu/hud_lines.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace menu {
+
+namespace {
+
+template <class... A>
+std::string format(const char* pattern, A... args) {
+  char buf[96];
+  const int n = std::snprintf(buf, sizeof buf, pattern, args...);
+  return std::string(buf, static_cast<std::size_t>(std::clamp(n, 0, static_cast<int>(sizeof buf) - 1)));
+}
+
+std::string two_digits(std::uint32_t seconds) { return format("%02u", seconds); }
+
+bool waiting_in_room(const Controls& c) {
+  return c.room && !c.range_active && (!c.snapshot_applied || c.room->status.find("waiting") != std::string::npos);
+}
+
+}  // namespace
+
+std::string rifle_status_text(const simulation::Fighter& f) {
+  if (f.health == 0) return "ELIMINATED";
+  if (f.reload_timer > 0.0f) return format("RELOADING  %.1f", static_cast<double>(f.reload_timer));
+  if (f.bolt_timer > 0.0f) return "CYCLING BOLT";
+  if (f.magazine == 0) return "R  /  RELOAD";
+  if (!f.grounded) return "AIRBORNE";
+  const float c = f.scope != 0 ? 2.54f : f.crouched ? 5.334f : 5.08f;
+  const float e = std::sqrt(f.velocity.x * f.velocity.x + f.velocity.z * f.velocity.z) - 0.34f * c;
+  if (e > 0.005f && std::min(1.0f, e / (0.61f * c)) * 0.176f > 0.001f) return "MOVING";
+  if (f.scope_settle > 0.0f || f.sway > 0.002f) return "SETTLING";
+  return f.scope != 0 ? "STEADY" : "READY";
+}
+
+std::uint32_t timer_seconds(float timer) {
+  if (!(timer > 0.0f)) return 0;
+  const double up = std::ceil(static_cast<double>(timer));
+  return up >= 4294967295.0 ? std::numeric_limits<std::uint32_t>::max() : static_cast<std::uint32_t>(up);
+}
+
+std::string clock_text(std::uint32_t seconds) { return format("%u:%02u", seconds / 60, seconds % 60); }
+
+std::string round_result_text(std::uint64_t local_seat, bool drawn, std::uint64_t winner, std::array<std::uint8_t, 2> wins) {
+  if (drawn) return "ROUND DRAW  /  NO POINT";
+  const std::size_t own = local_seat == 1 ? 1 : 0;
+  return format(winner == local_seat ? "ROUND WON  /  %u - %u" : "ROUND LOST  /  %u - %u", unsigned{wins[own]}, unsigned{wins[1 - own]});
+}
+
+std::string spectate_name(const std::array<std::string, 2>& names, std::size_t index) {
+  const std::size_t i = index == 1 ? 1 : 0;
+  return names[i].empty() ? format("FIGHTER %zu", i + 1) : names[i];
+}
+
+HudLines match_lines(const simulation::Simulation& sim, const Controls& controls, const ViewState& view,
+                     const Feedback& feedback) {
+  HudLines out;
+  const bool survival = controls.survival.active != 0 || controls.survival.over != 0;
+  const bool warmup = controls.warmup.active != 0;
+  const bool placing = waiting_in_room(controls);
+  const std::size_t seat = view.seat == 1 ? 1 : 0;
+  const std::uint8_t target = sim.payload ? 3 : 5;
+  const bool practice = sim.fixed_spawns;
+
+  // The mode line.
+  if (warmup) out.mode = "WARM-UP  /  WAITING FOR AN OPPONENT";
+  else if (survival) out.mode = controls.survival.forest ? "HUNT / OFFLINE" : "SURVIVAL  /  UNTIL YOU DROP";
+  else if (controls.room) out.mode = "DEDICATED SERVER  /  " + controls.room->status;
+  else if (practice) out.mode = "PRACTICE  /  STATIONARY TARGET";
+  else if (sim.payload) out.mode = "PAYLOAD  /  FIRST TO 3";
+  else out.mode = "SOLO DUEL  /  FIRST TO 5";
+
+  // The status line.
+  const auto live = [](const std::vector<warmup::Drone>& drones) {
+    return static_cast<unsigned>(std::count_if(drones.begin(), drones.end(), [](const warmup::Drone& d) { return d.live != 0; }));
+  };
+  if (feedback.hit_marker > 0.0f) out.status = feedback.hit_was_head ? "HEADSHOT" : "HIT";
+  else if (warmup) out.status = format("%u OF 4 DRONES LEFT", live(controls.warmup.drones));
+  else if (controls.survival.active != 0 && controls.survival.over == 0) out.status = format("%u IN THE AIR", live(controls.survival.drones));
+  else if (placing) out.status = "LADDER SEATS ARE ASSIGNED";
+  else if (sim.phase == simulation::MatchPhase::Active) out.status = rifle_status_text(sim.fighters[seat]);
+
+  // The phase word and the clock.
+  const std::uint32_t left = timer_seconds(sim.timer);
+  if (warmup) {
+    out.phase = "WAVE";
+    out.clock = std::to_string(controls.warmup.wave);
+  } else if (survival) {
+    out.phase = "SURVIVED";
+    const float t = controls.survival.over ? controls.survival.final_time : controls.survival.clock;
+    out.clock = clock_text(t > 0.0f ? static_cast<std::uint32_t>(std::min(t, 4294967295.0f)) : 0);
+  } else if (placing) {
+    out.phase = "MATCH";
+    out.clock = "WAIT";
+  } else {
+    switch (sim.phase) {
+      case simulation::MatchPhase::Warmup:
+        out.phase = "READY IN";
+        out.clock = two_digits(left);
+        break;
+      case simulation::MatchPhase::Active:
+        out.phase = "ROUND";
+        out.clock = clock_text(left);
+        break;
+      case simulation::MatchPhase::RoundOver: {
+        const bool decided = !sim.draw && (sim.scores[0] >= target || sim.scores[1] >= target);
+        out.phase = practice || decided ? "RESULT IN" : "NEXT ROUND";
+        out.clock = two_digits(left);
+        break;
+      }
+      case simulation::MatchPhase::MatchOver:
+        out.phase = practice ? "PRACTICE" : "MATCH";
+        out.clock = practice ? "HIT" : "FINAL";
+        break;
+    }
+  }
+  out.low_time = !placing && !survival && sim.phase == simulation::MatchPhase::Active && left < 11;
+
+  // The second line.
+  if (survival) {
+    out.notice.clear();
+  } else if (warmup) {
+    if (sim.fighters[0].health == 0) out.notice = "DOWN  /  THE WARM-UP STARTS OVER";
+    else if (live(controls.warmup.drones) == 0) out.notice = format("WAVE %u CLEARED", controls.warmup.wave);
+  } else if (placing) {
+    out.notice = sim.two_v_two ? "2V2 / VS DASK AND PIRL" : "IN LINE";
+  } else {
+    switch (sim.phase) {
+      case simulation::MatchPhase::Warmup:
+        out.notice = sim.swap_notice ? "SWITCHING SIDES" : "GET READY  " + std::to_string(left);
+        break;
+      case simulation::MatchPhase::Active:
+        // Seam: the drone mark notice joins here with the drone modes' HUD.
+        if (sim.swap_notice) out.notice = "SWITCHING SIDES";
+        break;
+      case simulation::MatchPhase::RoundOver:
+        if (practice) {
+          out.notice = "TARGET DOWN";
+        } else {
+          out.notice = round_result_text(seat, sim.draw, sim.winner, sim.scores);
+          if (sim.swap_notice) out.notice += "  /  SWITCH SIDES";
+        }
+        break;
+      case simulation::MatchPhase::MatchOver:
+        out.notice = practice ? "TARGET DOWN" : !sim.draw && sim.winner == seat ? "VICTORY" : "MATCH OVER";
+        break;
+    }
+  }
+  return out;
+}
+
+}  // namespace menu

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "client/play/records.h"
+#include "game/simulation/simulation.h"
+
+// The words and lines of the HUD: the rifle's status word, the clock, the round result, the mode line,
+// the status line, the phase word and the second line of notices.
+namespace menu {
+
+// The local fighter's weapon word: ELIMINATED, RELOADING  n.n, CYCLING BOLT, R  /  RELOAD, AIRBORNE,
+// MOVING, SETTLING, STEADY or READY (the first that holds).
+std::string rifle_status_text(const simulation::Fighter& f);
+
+// A timer's whole seconds: clamped below at 0, rounded up, saturated to 32 bits (0 when not a number).
+std::uint32_t timer_seconds(float timer);
+// "m:ss".
+std::string clock_text(std::uint32_t seconds);
+
+std::string round_result_text(std::uint64_t local_seat, bool drawn, std::uint64_t winner, std::array<std::uint8_t, 2> wins);
+// The name at index 0 or 1, or "FIGHTER n" when it is empty.
+std::string spectate_name(const std::array<std::string, 2>& names, std::size_t index);
+
+// The match lines of one frame.
+struct HudLines {
+  std::string mode;    // the mode and server line
+  std::string status;  // the centre status line
+  std::string phase;   // the word beside the clock
+  std::string clock;
+  std::string notice;  // the second centre line
+  bool low_time = false;
+};
+
+HudLines match_lines(const simulation::Simulation& sim, const Controls& controls, const ViewState& view,
+                     const Feedback& feedback);
+
+}  // namespace menu

@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include "client/menu/hud.h"
+#include "client/menu/hud_lines.h"
+#include "client/play/launch.h"
+#include "game/maps/assembly.h"
+
+namespace menu {
+namespace {
+
+TEST(HudLines, RifleStatusWord) {
+  struct Case {
+    const char* want;
+    void (*stage)(simulation::Fighter&);
+  };
+  const Case cases[] = {
+      {"ELIMINATED", [](simulation::Fighter& f) { f.health = 0; f.reload_timer = 1.0f; }},
+      {"RELOADING  1.3", [](simulation::Fighter& f) { f.reload_timer = 1.26f; }},
+      {"CYCLING BOLT", [](simulation::Fighter& f) { f.bolt_timer = 0.2f; f.magazine = 0; }},
+      {"R  /  RELOAD", [](simulation::Fighter& f) { f.magazine = 0; }},
+      {"AIRBORNE", [](simulation::Fighter& f) { f.grounded = false; }},
+      {"MOVING", [](simulation::Fighter& f) { f.velocity = {3.0f, 0.0f, 0.0f}; }},
+      {"STEADY", [](simulation::Fighter& f) { f.scope = 1; f.velocity = {0.87f, 0.0f, 0.0f}; }},  // under the scoped limit
+      {"SETTLING", [](simulation::Fighter& f) { f.scope_settle = 0.1f; }},
+      {"SETTLING", [](simulation::Fighter& f) { f.sway = 0.01f; }},
+      {"READY", [](simulation::Fighter&) {}},
+  };
+  for (const Case& k : cases) {
+    simulation::Fighter f;
+    k.stage(f);
+    EXPECT_EQ(rifle_status_text(f), k.want);
+  }
+}
+
+TEST(HudLines, ClockAndResults) {
+  EXPECT_EQ(clock_text(timer_seconds(59.2f)), "1:00");
+  EXPECT_EQ(clock_text(timer_seconds(0.4f)), "0:01");
+  EXPECT_EQ(clock_text(timer_seconds(-3.0f)), "0:00");
+  EXPECT_EQ(timer_seconds(NAN), 0u);
+  EXPECT_EQ(timer_seconds(1e12f), 4294967295u);
+  EXPECT_EQ(round_result_text(1, false, 0, {4, 2}), "ROUND LOST  /  2 - 4");
+  EXPECT_EQ(round_result_text(0, false, 0, {4, 2}), "ROUND WON  /  4 - 2");
+  EXPECT_EQ(round_result_text(0, true, 0, {1, 1}), "ROUND DRAW  /  NO POINT");
+  EXPECT_EQ(spectate_name({"", "ada"}, 0), "FIGHTER 1");
+  EXPECT_EQ(spectate_name({"", "ada"}, 1), "ada");
+}
+
+struct MatchFixture {
+  world::Arena arena = maps::build_arena(MapId::Courtyard);
+  simulation::Simulation sim;
+  Controls controls;
+  ViewState view;
+  Settings settings;
+  Feedback feedback;
+  MatchFixture() { play::launch_offline(play::Launch::DuelVsBot, sim, arena, controls, view, settings, feedback); }
+  HudLines lines() { return match_lines(sim, controls, view, feedback); }
+};
+
+TEST(HudLines, OfflineDuelByPhase) {
+  MatchFixture m;
+  m.sim.phase = simulation::MatchPhase::Warmup;
+  m.sim.timer = 2.3f;
+  HudLines l = m.lines();
+  EXPECT_EQ(l.mode, "SOLO DUEL  /  FIRST TO 5");
+  EXPECT_EQ(l.phase, "READY IN");
+  EXPECT_EQ(l.clock, "03");
+  EXPECT_EQ(l.notice, "GET READY  3");
+  m.sim.phase = simulation::MatchPhase::Active;
+  m.sim.timer = 10.5f;
+  l = m.lines();
+  EXPECT_EQ(l.phase, "ROUND");
+  EXPECT_EQ(l.clock, "0:11");
+  EXPECT_FALSE(l.low_time);
+  m.sim.timer = 9.5f;
+  EXPECT_TRUE(m.lines().low_time);
+  EXPECT_EQ(m.lines().status, "READY");
+  m.feedback.hit_marker = 0.2f;
+  m.feedback.hit_was_head = 1;
+  EXPECT_EQ(m.lines().status, "HEADSHOT");
+  m.feedback.hit_marker = 0.0f;
+  m.sim.phase = simulation::MatchPhase::RoundOver;
+  m.sim.winner = 0;
+  m.sim.scores = {5, 1};
+  l = m.lines();
+  EXPECT_EQ(l.phase, "RESULT IN");
+  EXPECT_EQ(l.notice, "ROUND WON  /  5 - 1");
+  m.sim.scores = {2, 1};
+  EXPECT_EQ(m.lines().phase, "NEXT ROUND");
+  m.sim.phase = simulation::MatchPhase::MatchOver;
+  l = m.lines();
+  EXPECT_EQ(l.clock, "FINAL");
+  EXPECT_EQ(l.notice, "VICTORY");
+  m.sim.winner = 1;
+  EXPECT_EQ(m.lines().notice, "MATCH OVER");
+  m.sim.fixed_spawns = true;
+  l = m.lines();
+  EXPECT_EQ(l.mode, "PRACTICE  /  STATIONARY TARGET");
+  EXPECT_EQ(l.phase, "PRACTICE");
+  EXPECT_EQ(l.clock, "HIT");
+  EXPECT_EQ(l.notice, "TARGET DOWN");
+}
+
+TEST(HudLines, SurvivalClockRoundsDown) {
+  MatchFixture m;
+  m.controls.survival.active = 1;
+  m.controls.survival.clock = 61.9f;
+  HudLines l = m.lines();
+  EXPECT_EQ(l.phase, "SURVIVED");
+  EXPECT_EQ(l.clock, "1:01");
+  EXPECT_EQ(l.mode, "SURVIVAL  /  UNTIL YOU DROP");
+  EXPECT_EQ(l.status, "0 IN THE AIR");
+  m.controls.survival.over = 1;  // an ended run shows no drones line
+  m.controls.survival.final_time = 75.0f;
+  l = m.lines();
+  EXPECT_EQ(l.clock, "1:15");
+  EXPECT_NE(l.status, "0 IN THE AIR");
+}
+
+// A steady frame changes nothing the second time.
+TEST(HudLines, SteadyFrameWritesNothing) {
+  MatchFixture m;
+  ui::UiState ui;
+  refresh_hud(ui, ui::MenuScreen::Pause, m.controls, m.view, m.settings, m.sim, m.feedback);
+  EXPECT_FALSE(refresh_hud(ui, ui::MenuScreen::Pause, m.controls, m.view, m.settings, m.sim, m.feedback));
+  EXPECT_EQ(ui.link_state, "SOLO DUEL  /  FIRST TO 5");
+}
+
+}  // namespace
+}  // namespace menu

@@ -1,0 +1,85 @@
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "client/menu/actions.h"
+#include "client/menu/hud.h"
+#include "client/ui/headless.h"
+#include "engine/ui_layout/still.h"
+#include "game/maps/assembly.h"
+
+namespace menu {
+namespace {
+
+using ui::ActionKind;
+using ui::MenuScreen;
+
+// The walk from the title menu into a duel against the bot on the real UI tree, with the HUD texts of
+// the running round checked; with MENU_STILLS_DIR set, each step is written as a PNG.
+TEST(HudStill, TitleToDuelHud) {
+  ui::HeadlessUi u;
+  MenuScreen screen = MenuScreen::Title;
+  ui::UiState scratch;
+  MenuFlow flow;
+  Controls controls;
+  ViewState view{0, false, true};
+  Settings settings;
+  preferences::PreferenceStore store;
+  world::Arena arena = maps::build_arena(MapId::Courtyard);
+  simulation::Simulation sim = simulation::Simulation::create(arena, false, MapId::Courtyard);
+  Feedback feedback;
+  Cues cues;
+
+  const char* dir = std::getenv("MENU_STILLS_DIR");
+  std::optional<ui_layout::StillRig> rig;
+  std::string error;
+  if (dir) rig = ui_layout::open_still_rig(error);
+
+  auto show = [&](const char* name) {
+    ui::UiState& st = u.state();
+    refresh_hud(st, screen, controls, view, settings, sim, feedback);
+    // What the play mirror copies from the local fighter.
+    const simulation::Fighter& f = sim.fighters[0];
+    st.own_score = sim.scores[0];
+    st.rival_score = sim.scores[1];
+    st.vital = f.health;
+    st.magazine_rounds = f.magazine;
+    st.reserve_rounds = f.reserve;
+    u.set_screen(screen);
+    u.frame();
+    if (rig) EXPECT_TRUE(ui_layout::write_still(*rig, u.world, {1600, 900}, std::filesystem::path(dir) / name, error)) << error;
+  };
+  auto press = [&](ActionKind kind) {
+    MenuContext c{screen, scratch, flow, controls, view, settings, store, sim, arena, feedback, cues};
+    run_actions(c, {ui::act(kind)}, false);
+  };
+
+  show("menu-title.png");
+  press(ActionKind::OpenPlay);
+  show("menu-play.png");
+  press(ActionKind::OpenSolo);
+  show("menu-solo.png");
+  press(ActionKind::DuelVsBot);
+  for (int i = 0; i < 144 * 6 && sim.phase != simulation::MatchPhase::Active; ++i) {
+    simulation::FighterInput idle, bot;
+    sim.step(arena, idle, bot, true, simulation::STEP_SECONDS);
+  }
+  ASSERT_EQ(sim.phase, simulation::MatchPhase::Active);
+  show("hud-duel.png");
+
+  std::vector<std::string> texts;
+  u.world.query<const ui_layout::Text>().each([&](const ui_layout::Text& t) { texts.push_back(t.text); });
+  auto has = [&](const std::string& want) { return std::find(texts.begin(), texts.end(), want) != texts.end(); };
+  EXPECT_TRUE(has("VITAL  /  100"));
+  EXPECT_TRUE(has("05  /  020") || has("05  /  030"));
+  EXPECT_TRUE(has("0  -  0"));
+  EXPECT_TRUE(has("ROUND"));
+  EXPECT_TRUE(has("LINK  /  SOLO DUEL  /  FIRST TO 5"));
+  EXPECT_FALSE(u.state().menu_open);
+}
+
+}  // namespace
+}  // namespace menu
