@@ -50,7 +50,9 @@ TEST(HudStill, TitleToDuelHud) {
     st.reserve_rounds = f.reserve;
     u.set_screen(screen);
     u.frame();
-    if (rig) EXPECT_TRUE(ui_layout::write_still(*rig, u.world, {1600, 900}, std::filesystem::path(dir) / name, error)) << error;
+    if (rig) {
+      EXPECT_TRUE(ui_layout::write_still(*rig, u.world, {1600, 900}, std::filesystem::path(dir) / name, error)) << error;
+    }
   };
   auto press = [&](ActionKind kind) {
     MenuContext c{screen, scratch, flow, controls, view, settings, store, sim, arena, feedback, cues};
