@@ -114,6 +114,10 @@ void turn(HuntRoom& room, const network::Instant& now);
 
 // ----- snapshots -----
 
+// Which players the recipient may know of now: seen (chest or head in the clear) or heard running within
+// 14 m, this tick or in the 43 before; updates its memory row.
+std::vector<std::uint8_t> visible_players(std::size_t recipient, const simulation::deathmatch::DeathmatchSim& sim,
+                                          std::vector<deathmatch_room::Seen>& row, const world::Arena& sight_arena);
 network_deathmatch::MonsterWire monster_wire(const simulation::monster::Monster& monster);
 network_deathmatch::HuntWire hunt_wire_for(const HuntRoom& room, std::size_t recipient, bool board_due);
 // One recipient's state text ({"ack":…,"dm":{…},"hunt":{…}}); updates its sight memory.

@@ -58,7 +58,46 @@ bool clear_line(const world::Arena& arena, glm::vec3 from, glm::vec3 to) {
   return d < 1e-4f || !arena.ray_blocked(from, (to - from) / d, d);
 }
 
+constexpr float EAR_RANGE = 14.0f;
+constexpr float RUN_SCOPED = 1.9304f;
+constexpr float RUN_KNIFE = 4.05384f;
+constexpr float RUN = 3.8608f;
+constexpr std::uint64_t SEEN_TICKS = 44;
+
+bool heard(const simulation::Fighter& other, const simulation::Fighter& me) {
+  if (other.health == 0 || !other.grounded || other.crouched) return false;
+  const float threshold = other.scope != 0 ? RUN_SCOPED : (other.knife_out ? RUN_KNIFE : RUN);
+  return std::hypot(other.velocity.x, other.velocity.z) > threshold && glm::distance(other.feet, me.feet) <= EAR_RANGE;
+}
+
 }  // namespace
+
+std::vector<std::uint8_t> visible_players(std::size_t recipient, const simulation::deathmatch::DeathmatchSim& sim,
+                                          std::vector<deathmatch_room::Seen>& row, const world::Arena& sight_arena) {
+  const std::uint64_t now = sim.tick;
+  std::vector<std::uint8_t> mask(sim.players.size(), 0);
+  if (row.size() < sim.players.size()) row.resize(sim.players.size());
+  const simulation::Fighter& me = sim.player(recipient).fighter;
+  const glm::vec3 eye = simulation::eye_point(me);
+  for (std::size_t i = 0; i < sim.players.size(); ++i) {
+    if (i == recipient) {
+      mask[i] = 1;
+      continue;
+    }
+    if (!sim.players[i]) {
+      row[i] = deathmatch_room::Seen{};
+      continue;
+    }
+    const simulation::Fighter& other = sim.players[i]->fighter;
+    const glm::vec3 chest = other.feet + glm::vec3(0, other.crouched ? 0.8125f : 1.25f, 0);
+    const glm::vec3 head = other.feet + glm::vec3(0, other.crouched ? 1.053f : 1.62f, 0);
+    if (clear_line(sight_arena, eye, chest) || clear_line(sight_arena, eye, head) || heard(other, me)) {
+      row[i] = deathmatch_room::Seen{true, now};
+    }
+    mask[i] = row[i].set && (now > row[i].tick ? now - row[i].tick : 0) < SEEN_TICKS ? 1 : 0;
+  }
+  return mask;
+}
 
 network_deathmatch::MonsterWire monster_wire(const simulation::monster::Monster& m) {
   network_deathmatch::MonsterWire w;
@@ -114,7 +153,7 @@ std::string recipient_state(HuntRoom& room, std::size_t recipient, bool board_du
   }
   auto& row = room.sight_memory[recipient];
   const simulation::Fighter& me = sim.player(recipient).fighter;
-  std::vector<std::uint8_t> mask = deathmatch_room::sight_mask(recipient, sim, row, me, room.sight_arena);
+  std::vector<std::uint8_t> mask = visible_players(recipient, sim, row, room.sight_arena);
   const auto& mine = sim.player(recipient);
   if (me.health == 0 && mine.killed_by && *mine.killed_by < mask.size()) mask[*mine.killed_by] = 1;
 
