@@ -5,6 +5,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "client/maps/scene.h"
+#include "client/play/audio.h"
 #include "client/play/autopilot.h"
 #include "client/play/camera.h"
 #include "client/play/deathmatch.h"
@@ -204,7 +205,7 @@ void install(ecs::App& app) {
   app.add_systems(ecs::PreUpdate, ecs::systems(collect_input).after(engine::InputSystem::Read));
   app.add_systems(ecs::PreUpdate, ecs::systems(drive_capture_autopilot).after(&collect_input).run_if(ecs::resource_exists<CaptureAutopilot>()));
   app.add_systems(ecs::FixedUpdate, tick);
-  app.add_systems(ecs::Update, ecs::systems(rebuild_map_scene, presentation, sync_figures, sync_crowd, effects::spawn_requested,
+  app.add_systems(ecs::Update, ecs::systems(rebuild_map_scene, presentation, deliver_cues, sync_figures, sync_crowd, effects::spawn_requested,
                                             effects::animate, place_centre_dot)
                                    .chain());
 }

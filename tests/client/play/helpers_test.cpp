@@ -108,3 +108,22 @@ TEST(WrapAngle, StaysInHalfOpenRange) {
 }
 
 }  // namespace
+
+#include "client/play/audio.h"
+
+namespace {
+
+TEST(CueDelivery, EveryRequestGoesOutAndTheListIsEmptied) {
+  const sound::Sound sound = sound::Sound::start_default(false);  // no thread: commands are dropped
+  Cues cues;
+  cues.requests.push_back(CueRequest{12, 1.0f, std::nullopt, 0.0f});
+  cues.requests.push_back(CueRequest{32, 0.34f, glm::vec3(1, 2, 3), 40.0f});
+  cues.music = "round-win";
+  cues.stop_music = true;
+  play::deliver(cues, sound, sound::PlayContext{nullptr, sound::ListenerPose{}});
+  EXPECT_TRUE(cues.requests.empty());
+  EXPECT_FALSE(cues.music);
+  EXPECT_FALSE(cues.stop_music);
+}
+
+}  // namespace

@@ -1,0 +1,43 @@
+#include "client/play/audio.h"
+
+namespace play {
+
+namespace {
+
+constexpr float KILL_MUSIC_VOLUME = 0.8f;
+
+}  // namespace
+
+sound::ListenerPose listener_of(const simulation::Simulation& sim, const ViewState& view, const Controls& controls) {
+  const simulation::Fighter& f = sim.fighters[view.seat == 1 ? 1 : 0];
+  const float heading = controls.watch ? f.yaw : controls.frame_input.yaw;
+  return sound::ListenerPose{simulation::eye_point(f), heading};
+}
+
+void deliver(Cues& cues, const sound::Sound& sound, const sound::PlayContext& context) {
+  for (const CueRequest& r : cues.requests) {
+    const auto kind = static_cast<std::uint8_t>(r.cue);
+    if (r.at) sound.play_at(kind, 0, context, *r.at, r.volume, r.range);
+    else sound.play(kind, r.volume);
+  }
+  cues.requests.clear();
+  if (cues.stop_music) sound.stop_music();
+  if (cues.music) sound.play_music(*cues.music, KILL_MUSIC_VOLUME);
+  cues.stop_music = false;
+  cues.music.reset();
+}
+
+void deliver_cues(ecs::ResMut<Cues> cues, ecs::OptRes<sound::Sound> sound, ecs::Res<world::Arena> arena,
+                  ecs::Res<simulation::Simulation> sim, ecs::Res<ViewState> view, ecs::Res<Controls> controls) {
+  const Cues& pending = cues.get();
+  if (pending.requests.empty() && !pending.music && !pending.stop_music) return;
+  if (!sound) {
+    cues->requests.clear();
+    return;
+  }
+  const sound::ListenerPose listener = listener_of(*sim, *view, *controls);
+  sound->set_listener(listener);
+  deliver(*cues, *sound, sound::PlayContext{&arena.get(), listener});
+}
+
+}  // namespace play
