@@ -1,5 +1,6 @@
 #include "client/menu/actions.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "client/menu/hud.h"
@@ -270,13 +271,39 @@ void finish_frame(MenuContext& c, FrameFlags& flags) {
   }
 }
 
-FrameFlags run_actions(MenuContext& c, const std::vector<ui::Action>& actions, bool enter) {
+FrameFlags run_actions(MenuContext& c, const std::vector<ui::Action>& actions, bool enter, std::optional<bool> map_step) {
   FrameFlags flags;
+  flags.map_step = map_step;
   c.flow.notice_set = false;
   if (enter) apply_enter(c, flags);
   for (const ui::Action& a : actions) apply_action(c, a, flags);
   finish_frame(c, flags);
   return flags;
+}
+
+gamepad::FocusFlags focus_flags(const Controls& controls, const simulation::Simulation& sim) {
+  gamepad::FocusFlags f;
+  f.match_over = sim.phase == simulation::MatchPhase::MatchOver;
+  f.online = controls.room.has_value();
+  f.resumable = !f.match_over && (f.online || controls.match_started);
+  return f;
+}
+
+std::vector<ui::Action> focus_actions(MenuFlow& flow, MenuScreen screen, const gamepad::FocusFlags& flags, const MenuKeys& keys,
+                                      bool& enter, std::optional<bool>& map_step) {
+  std::vector<ui::Action> out;
+  using Kind = gamepad::FocusEntry::Kind;
+  flow.focus = gamepad::focus_check(flow.focus, screen, flags);
+  if (keys.vertical != 0) flow.focus = gamepad::focus_step(gamepad::focus_list(screen, flags), flow.focus, keys.vertical);
+  if (keys.horizontal != 0) {
+    if (screen == MenuScreen::Solo) map_step = keys.horizontal > 0;
+    else if (flow.focus.kind == Kind::Pair) out.push_back(keys.horizontal < 0 ? flow.focus.first : flow.focus.second);
+  }
+  if (keys.confirm || keys.enter) {
+    if (flow.focus.kind == Kind::Single) out.push_back(flow.focus.first);
+    else if (flow.focus.kind == Kind::None) enter = true;
+  }
+  return out;
 }
 
 void menu_actions(ecs::Query<const ui_layout::Interact, const ui::Action> buttons, ecs::ResMut<ui::MenuScreenState> screen,
@@ -293,17 +320,52 @@ void menu_actions(ecs::Query<const ui_layout::Interact, const ui::Action> button
     screen->screen = MenuScreen::Pause;
     return;
   }
-  if (!view.get().menu_open) return;
+  if (!view.get().menu_open) {
+    if (flow.get().focus.kind != gamepad::FocusEntry::Kind::None) flow->focus = gamepad::FocusEntry::none();
+    return;
+  }
   std::vector<ui::Action> actions;
   buttons.each([&](const ui_layout::Interact& i, const ui::Action& a) {
     if (i.state == ui_layout::Interaction::Pressed) actions.push_back(a);
   });
-  const bool enter = input && platform::key_just_pressed(input->frame, platform::Key::Enter);
-  if (actions.empty() && !enter) return;
+  MenuKeys keys;
+  if (input && controls.get().capture_slot == 255) {
+    const platform::InputFrame& in = input->frame;
+    const auto pad = [&](platform::GamepadButton b) {
+      return std::any_of(in.gamepads.begin(), in.gamepads.end(),
+                         [&](const platform::GamepadState& p) { return p.just_pressed[static_cast<std::size_t>(b)]; });
+    };
+    const auto key = [&](platform::Key k) { return !flow.get().name_entry && platform::key_just_pressed(in, k); };
+    using platform::GamepadButton;
+    using platform::Key;
+    keys.vertical = static_cast<std::int8_t>((pad(GamepadButton::DPadDown) || key(Key::ArrowDown)) -
+                                             (pad(GamepadButton::DPadUp) || key(Key::ArrowUp)));
+    keys.horizontal = static_cast<std::int8_t>((pad(GamepadButton::DPadRight) || key(Key::ArrowRight) || key(Key::BracketRight)) -
+                                               (pad(GamepadButton::DPadLeft) || key(Key::ArrowLeft) || key(Key::BracketLeft)));
+    keys.confirm = pad(GamepadButton::South);
+    keys.enter = !flow.get().name_entry && platform::key_just_pressed(in, Key::Enter);
+  }
   MenuScreen s = screen.get().screen;
+  bool enter = false;
+  std::optional<bool> map_step;
+  const gamepad::FocusEntry before = flow.get().focus;
+  for (const ui::Action& a : focus_actions(flow.bypass(), s, focus_flags(*controls, *sim), keys, enter, map_step)) actions.push_back(a);
+  const gamepad::FocusEntry& after = flow.get().focus;
+  const bool moved = before.kind != after.kind || (after.kind != gamepad::FocusEntry::Kind::None && !gamepad::entries_equal(before, after));
+  if (moved) {
+    flow.set_changed();
+    const gamepad::FocusEntry& f = flow.get().focus;
+    ui->highlight_action = f.kind == gamepad::FocusEntry::Kind::None ? std::nullopt : std::optional<ui::Action>(f.first);
+  }
+  if (actions.empty() && !enter && !map_step) return;
   MenuContext c{s, *ui, *flow, *controls, *view, *settings, *store, *sim, *arena, *feedback, *cues};
-  const FrameFlags flags = run_actions(c, actions, enter);
+  const FrameFlags flags = run_actions(c, actions, enter, map_step);
   screen->screen = s;
+  // A new screen keeps no focus of the old one.
+  flow->focus = gamepad::focus_check(flow.get().focus, s, focus_flags(*controls, *sim));
+  const gamepad::FocusEntry& f = flow.get().focus;
+  const std::optional<ui::Action> lit = f.kind == gamepad::FocusEntry::Kind::None ? std::nullopt : std::optional<ui::Action>(f.first);
+  if (ui.get().highlight_action != lit) ui->highlight_action = lit;
   if (flags.quit) exit.send(ecs::AppExit::success());
   if (flags.window && window) {
     const Settings& st = settings.get();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "client/gamepad/focus.h"
 #include "client/play/launch.h"
 #include "client/play/records.h"
 #include "client/preferences/file.h"
@@ -30,7 +31,22 @@ struct MenuFlow {
   std::optional<std::uint8_t> seat_choice;
   bool four_seats = false;
   bool notice_set = false;  // an action of this frame wrote the settings page's notice
+  gamepad::FocusEntry focus;  // the gamepad's focus on the screen on show
 };
+
+// The menu keys and pad buttons of one frame.
+struct MenuKeys {
+  std::int8_t vertical = 0;    // up -1, down +1 (pad or arrow keys)
+  std::int8_t horizontal = 0;  // left -1, right +1 (pad, arrow or bracket keys)
+  bool confirm = false;        // the pad's confirm button
+  bool enter = false;
+};
+
+// Turns the frame's keys into actions by the gamepad focus, moving the focus; the frame's ENTER and map
+// step come back through `enter` and `map_step`.
+std::vector<ui::Action> focus_actions(MenuFlow& flow, ui::MenuScreen screen, const gamepad::FocusFlags& flags, const MenuKeys& keys,
+                                      bool& enter, std::optional<bool>& map_step);
+gamepad::FocusFlags focus_flags(const Controls& controls, const simulation::Simulation& sim);
 
 // Launches the menus ask for; the kinds past the client's offline launches are not playable yet.
 enum class LaunchKind : std::uint8_t { DuelVsBot, Wilds, Practice, SurvivalRun, Range, LocalDeathmatch, DeathmatchRoom, HuntRoom };
@@ -68,7 +84,8 @@ void apply_enter(MenuContext& c, FrameFlags& flags);
 // After the loop: map choice and step, theme, launch, save.
 void finish_frame(MenuContext& c, FrameFlags& flags);
 // The whole frame over a list of actions (ENTER first when pressed).
-FrameFlags run_actions(MenuContext& c, const std::vector<ui::Action>& actions, bool enter);
+FrameFlags run_actions(MenuContext& c, const std::vector<ui::Action>& actions, bool enter,
+                       std::optional<bool> map_step = std::nullopt);
 
 // The launch the PLAY AGAIN button chooses offline from the last launch's flags.
 LaunchKind play_again_kind(const Settings& settings, bool range_active);

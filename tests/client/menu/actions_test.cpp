@@ -245,3 +245,45 @@ TEST(MenuActions, HeadlessButtonPresses) {
 
 }  // namespace
 }  // namespace menu
+
+namespace menu {
+namespace {
+
+// The pad walks the title menu and confirms; a pair row takes left and right; the solo screen steps the map.
+TEST(MenuFocus, PadDrivesTheMenus) {
+  MenuFlow flow;
+  bool enter = false;
+  std::optional<bool> step;
+  MenuKeys down;
+  down.vertical = 1;
+  EXPECT_TRUE(focus_actions(flow, MenuScreen::Title, {}, down, enter, step).empty());
+  EXPECT_EQ(flow.focus.first.kind, ActionKind::OpenPlay);
+  MenuKeys confirm;
+  confirm.confirm = true;
+  std::vector<ui::Action> got = focus_actions(flow, MenuScreen::Title, {}, confirm, enter, step);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].kind, ActionKind::OpenPlay);
+  EXPECT_FALSE(enter);
+  // On the settings page the focus left from the title is dropped; three steps down reach sensitivity.
+  MenuKeys up;
+  up.vertical = -1;
+  focus_actions(flow, MenuScreen::Settings, {}, up, enter, step);
+  EXPECT_EQ(flow.focus.first.kind, ActionKind::Back);
+  for (int i = 0; i < 3; ++i) focus_actions(flow, MenuScreen::Settings, {}, down, enter, step);
+  MenuKeys right;
+  right.horizontal = 1;
+  got = focus_actions(flow, MenuScreen::Settings, {}, right, enter, step);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].kind, ActionKind::SensitivityUp);
+  // Solo: left and right step the map; confirm with no focus acts as ENTER.
+  MenuFlow fresh;
+  MenuKeys left;
+  left.horizontal = -1;
+  EXPECT_TRUE(focus_actions(fresh, MenuScreen::Solo, {}, left, enter, step).empty());
+  EXPECT_EQ(step, std::optional<bool>(false));
+  focus_actions(fresh, MenuScreen::Solo, {}, confirm, enter, step);
+  EXPECT_TRUE(enter);
+}
+
+}  // namespace
+}  // namespace menu
