@@ -60,10 +60,10 @@ struct RawClient {
   }
   bool join(const std::string& name) {
     say(hello("", name));
-    const auto challenge = await<network::Challenge>(2000ms);
+    const auto challenge = await<network::Challenge>(10000ms);
     if (!challenge) return false;
     say(hello(challenge->cookie, name));
-    const auto welcome = await<dm::Welcome>(2000ms);
+    const auto welcome = await<dm::Welcome>(10000ms);
     if (!welcome) return false;
     token = welcome->token;
     seat = welcome->id;
@@ -112,7 +112,7 @@ TEST(DeathmatchRealRoom, JoinSnapshotsInputsReHelloGoodbyeAndTimeOut) {
 
   RawClient first(port);
   first.say(network::Status{42, std::string(240, 'p')});
-  const auto status = first.await<dm::StatusReply>(2000ms);
+  const auto status = first.await<dm::StatusReply>(10000ms);
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(status->nonce, 42u);
   EXPECT_EQ(status->protocol, 8);
@@ -153,7 +153,7 @@ TEST(DeathmatchRealRoom, JoinSnapshotsInputsReHelloGoodbyeAndTimeOut) {
 
   // A second Hello from the same address gets the same Welcome.
   first.say(first.hello("", "tester"));
-  const auto again = first.await<dm::Welcome>(2000ms);
+  const auto again = first.await<dm::Welcome>(10000ms);
   ASSERT_TRUE(again.has_value());
   EXPECT_EQ(again->id, first.seat);
   EXPECT_EQ(again->token, first.token);

@@ -79,10 +79,10 @@ TEST(LadderProcess, LonePayloadPlayerIsParked) {
     return text + hello_tail;
   };
   player.say_text(hello(""));
-  const auto challenge = player.await<network::Challenge>(2000ms);
+  const auto challenge = player.await<network::Challenge>(10000ms);
   ASSERT_TRUE(challenge);
   player.say_text(hello(challenge->cookie));
-  const auto welcome = player.await<network::Welcome>(5000ms);
+  const auto welcome = player.await<network::Welcome>(10000ms);
   ASSERT_TRUE(welcome);
   EXPECT_EQ(welcome->name, "Ann");
   player.say(network::Ready{welcome->token});

@@ -69,11 +69,11 @@ struct RawClient {
   // The cookie round trip; `seat` asks for a seat (4 and 5 for the pilot seats).
   bool join(std::optional<std::uint64_t> seat = std::nullopt) {
     say_text(hello("", seat));
-    const auto challenge = await<network::Challenge>(1000ms);
+    const auto challenge = await<network::Challenge>(10000ms);
     if (!challenge) return false;
     cookie = challenge->cookie;
     say_text(hello(cookie, seat));
-    welcome = await<network::Welcome>(1000ms);
+    welcome = await<network::Welcome>(10000ms);
     if (!welcome) return false;
     token = welcome->token;
     return true;

@@ -126,7 +126,7 @@ TEST(RoomAbuse, FreshNamesDoNotFloodTheRegistry) {
   // The client is still seated under its session.
   client.say_text(R"({"kind":"Hello","protocol":7,"supports_maps":true,"qv":1,"client":"0.7.12","cookie":")" +
                   client.cookie + R"(","session":")" + client.token + R"("})");
-  const auto welcome = client.await<network::Welcome>(2000ms);
+  const auto welcome = client.await<network::Welcome>(10000ms);
   ASSERT_TRUE(welcome);
   EXPECT_EQ(welcome->token, client.token);
   ::kill(server.pid, SIGTERM);

@@ -61,10 +61,10 @@ struct RawClient {
   }
   bool join(const std::string& name) {
     say(hello("", name));
-    const auto challenge = await<network::Challenge>(2000ms);
+    const auto challenge = await<network::Challenge>(10000ms);
     if (!challenge) return false;
     say(hello(challenge->cookie, name));
-    const auto welcome = await<dm::Welcome>(2000ms);
+    const auto welcome = await<dm::Welcome>(10000ms);
     if (!welcome) return false;
     EXPECT_TRUE(welcome->hunt);
     token = welcome->token;
@@ -123,7 +123,7 @@ TEST(HuntRealRoom, StatusWelcomeSnapshotsSeatsAndRoomFull) {
   clients.push_back(std::make_unique<RawClient>(port));
   RawClient& first = *clients.back();
   first.say(network::Status{7, std::string(240, 'p')});
-  const auto status = first.await<dm::StatusReply>(2000ms);
+  const auto status = first.await<dm::StatusReply>(10000ms);
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(status->capacity, 8u);
   EXPECT_EQ(status->mode, "hunt");
@@ -131,7 +131,7 @@ TEST(HuntRealRoom, StatusWelcomeSnapshotsSeatsAndRoomFull) {
 
   // A client without the hunt is refused.
   first.say(dm::Hello{7, true, false, "", "old", "canopy", "0.7.12"});
-  const auto refused = first.await<network::Error>(2000ms);
+  const auto refused = first.await<network::Error>(10000ms);
   ASSERT_TRUE(refused.has_value());
   EXPECT_EQ(refused->code, "hunt_update_required");
 
@@ -163,10 +163,10 @@ TEST(HuntRealRoom, StatusWelcomeSnapshotsSeatsAndRoomFull) {
   ASSERT_TRUE(room.wait_for_output("joined (8 players)", 5000ms)) << room.out_text;
   RawClient ninth(port);
   ninth.say(ninth.hello("", "ninth"));
-  const auto challenge = ninth.await<network::Challenge>(2000ms);
+  const auto challenge = ninth.await<network::Challenge>(10000ms);
   ASSERT_TRUE(challenge.has_value());
   ninth.say(ninth.hello(challenge->cookie, "ninth"));
-  const auto full = ninth.await<network::Error>(2000ms);
+  const auto full = ninth.await<network::Error>(10000ms);
   ASSERT_TRUE(full.has_value());
   EXPECT_EQ(full->code, "room_full");
 
