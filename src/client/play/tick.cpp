@@ -840,6 +840,29 @@ bool session_ended(TickContext& c) {
 
 }  // namespace
 
+// After a spectator's step: a finished match's banner ends after its time; a browsing watch then leaves
+// the room and chooses again at once.
+void end_spectator_step(TickContext& c) {
+  SpectatorWatch& w = *c.controls.watch;
+  const auto clear_banner = [&] {
+    w.new_round = w.banner_on = false;
+    w.result_line.clear();
+    w.banner_room.clear();
+  };
+  if (!w.room_full) {
+    clear_banner();
+    return;
+  }
+  if (c.sim.phase != simulation::MatchPhase::MatchOver || !w.banner_on || c.now < w.banner_until) return;
+  if (w.address) {
+    clear_banner();
+    return;
+  }
+  drop_room(c.controls);
+  reset_watch_room(w);
+  w.next_check = c.now;
+}
+
 void run_tick(TickContext& c) {
   if (!c.controls.room) {
     c.controls.snapshot_phase = 255;
@@ -862,6 +885,7 @@ void run_tick(TickContext& c) {
   }
   if (c.controls.room) {
     online_step(c, polled);
+    if (c.controls.watch) end_spectator_step(c);
   } else {
     local_step(c);
   }

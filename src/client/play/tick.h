@@ -47,6 +47,10 @@ void send_step_input(TickContext& c);
 // The spectator's evaluation at the start of a step: joins, hops and leaves rooms.
 void evaluate_watch(TickContext& c);
 
+// After a spectator's online step: a finished match's banner ends after its time; a browsing watch then
+// leaves the room and chooses again at once.
+void end_spectator_step(TickContext& c);
+
 // The match result line a spectator's banner shows.
 std::string match_result_line(const simulation::Simulation& sim, const std::array<std::string, 2>& names);
 

@@ -57,3 +57,35 @@ TEST(Watch, ResultLineAndWhoIsFollowedFirst) {
 }
 
 }  // namespace
+
+#include "fixture.h"
+
+namespace {
+
+TEST(Watch, AFinishedMatchsBannerEndsAndABrowsingWatchLeaves) {
+  for (const bool browsing : {true, false}) {
+    TickFixture f;
+    f.controls.watch = SpectatorWatch{};
+    if (!browsing) f.controls.watch->address = "127.0.0.1:9";
+    f.controls.watch->next_check = 1e9f;  // no evaluation in this test
+    f.controls.room = network::RoomClient{};
+    f.controls.room->status = "connected";
+    SpectatorWatch& w = *f.controls.watch;
+    f.sim.phase = simulation::MatchPhase::MatchOver;
+    w.room_full = true;
+    w.banner_on = true;
+    w.banner_until = 8.0f;
+    w.result_line = "MATCH DRAW  1 - 1";
+    f.now = 8.5f;
+    play::TickContext c = f.context();
+    play::end_spectator_step(c);
+    EXPECT_FALSE(f.controls.watch->banner_on) << browsing;
+    EXPECT_TRUE(f.controls.watch->result_line.empty());
+    EXPECT_EQ(f.controls.room.has_value(), !browsing);
+    if (browsing) {
+      EXPECT_LE(f.controls.watch->next_check, 8.6f);
+    }
+  }
+}
+
+}  // namespace
