@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "client/menu/browser.h"
 #include "client/menu/hud.h"
 #include "client/menu/settings_rows.h"
 #include "client/play/helpers.h"
@@ -57,7 +58,10 @@ void back(MenuContext& c) {
       end_typing(c);
       c.screen = MenuScreen::Settings;
       break;
-    case MenuScreen::Connecting: c.screen = MenuScreen::Servers; break;
+    case MenuScreen::Connecting:
+      c.flow.pending_connect.reset();
+      c.screen = MenuScreen::Servers;
+      break;
     case MenuScreen::Maps: c.screen = MenuScreen::Solo; break;
     case MenuScreen::Rooms: c.screen = c.flow.screen_before_online; break;
     case MenuScreen::Play: c.screen = MenuScreen::Title; break;
@@ -217,7 +221,9 @@ void apply_action(MenuContext& c, ui::Action action, FrameFlags& flags) {
       c.screen = MenuScreen::Solo;
       break;
     case ActionKind::Quit: flags.quit = true; break;
-    default: apply_settings_action(c, action, flags); break;  // the browser and lobby rows: not yet
+    default:  // the lobby rows: not yet
+      if (!apply_settings_action(c, action, flags)) apply_browser_action(c, action, flags);
+      break;
   }
 }
 
@@ -237,6 +243,7 @@ void apply_enter(MenuContext& c, FrameFlags& flags) {
 }
 
 void finish_frame(MenuContext& c, FrameFlags& flags) {
+  if (flags.connect && !c.controls.room && !c.flow.pending_connect && c.servers) connect_to_server(c, c.servers->selected);
   if (offline(c)) {
     bool map_changed = false;
     if (flags.chosen_map && *flags.chosen_map != c.settings.map) {
@@ -311,6 +318,7 @@ void menu_actions(ecs::Query<const ui_layout::Interact, const ui::Action> button
                   ecs::ResMut<ViewState> view, ecs::ResMut<Settings> settings,
                   ecs::ResMut<preferences::PreferenceStore> store, ecs::ResMut<simulation::Simulation> sim,
                   ecs::ResMut<world::Arena> arena, ecs::ResMut<Feedback> feedback, ecs::ResMut<Cues> cues,
+                  ecs::OptResMut<servers::ServerList> servers, ecs::OptRes<ecs::Time> time,
                   ecs::OptRes<engine::Input> input, ecs::OptResMut<engine::PrimaryWindow> window,
                   ecs::EventWriter<ecs::AppExit> exit) {
   // A match that ended offline opens the pause menu over it.
@@ -319,6 +327,14 @@ void menu_actions(ecs::Query<const ui_layout::Interact, const ui::Action> button
     view->menu_open = true;
     screen->screen = MenuScreen::Pause;
     return;
+  }
+  const float now = time ? time->elapsed_secs() : 0.0f;
+  servers::ServerList* list = servers ? &servers.bypass() : nullptr;
+  if (flow.get().pending_connect) {
+    MenuScreen s = screen.get().screen;
+    MenuContext c{s, *ui, *flow, *controls, *view, *settings, *store, *sim, *arena, *feedback, *cues, list, now};
+    follow_join(c);
+    if (s != screen.get().screen) screen->screen = s;
   }
   if (!view.get().menu_open) {
     if (flow.get().focus.kind != gamepad::FocusEntry::Kind::None) flow->focus = gamepad::FocusEntry::none();
@@ -358,7 +374,7 @@ void menu_actions(ecs::Query<const ui_layout::Interact, const ui::Action> button
     ui->highlight_action = f.kind == gamepad::FocusEntry::Kind::None ? std::nullopt : std::optional<ui::Action>(f.first);
   }
   if (actions.empty() && !enter && !map_step) return;
-  MenuContext c{s, *ui, *flow, *controls, *view, *settings, *store, *sim, *arena, *feedback, *cues};
+  MenuContext c{s, *ui, *flow, *controls, *view, *settings, *store, *sim, *arena, *feedback, *cues, list, now};
   const FrameFlags flags = run_actions(c, actions, enter, map_step);
   screen->screen = s;
   // A new screen keeps no focus of the old one.

@@ -14,10 +14,19 @@
 #include "engine/engine/engine.h"
 #include "engine/ui_layout/node.h"
 #include "game/world/arena.h"
+#include "net/network/room_client.h"
+#include "net/servers/server_list.h"
 
 // The menu flow: the frame's menu actions (button presses and ENTER) carried out in order, the screens
 // they move between, the offline launches they start and the preferences save after a change.
 namespace menu {
+
+// A room join in progress: the connection, the server-list entry and when it started.
+struct PendingJoin {
+  network::RoomClient client;
+  std::size_t index = 0;
+  float started = 0.0f;
+};
 
 // Where the menu returns to and what it is in the middle of; the menus own it.
 struct MenuFlow {
@@ -32,6 +41,7 @@ struct MenuFlow {
   bool four_seats = false;
   bool notice_set = false;  // an action of this frame wrote the settings page's notice
   gamepad::FocusEntry focus;  // the gamepad's focus on the screen on show
+  std::optional<PendingJoin> pending_connect;
 };
 
 // The menu keys and pad buttons of one frame.
@@ -60,6 +70,7 @@ struct FrameFlags {
   bool save = false;
   bool quit = false;
   bool window = false;  // the window's mode, present mode or size follow the settings
+  bool connect = false;  // join the selected room
 };
 
 // Everything the menu actions work on.
@@ -75,6 +86,8 @@ struct MenuContext {
   world::Arena& arena;
   Feedback& feedback;
   Cues& cues;
+  servers::ServerList* servers = nullptr;  // none: no browser
+  float now = 0.0f;  // seconds of the application clock
 };
 
 // Carries out one action inside the loop.
@@ -97,7 +110,8 @@ void menu_actions(ecs::Query<const ui_layout::Interact, const ui::Action> button
                   ecs::ResMut<ui::UiState> ui, ecs::ResMut<MenuFlow> flow, ecs::ResMut<Controls> controls,
                   ecs::ResMut<ViewState> view, ecs::ResMut<Settings> settings,
                   ecs::ResMut<preferences::PreferenceStore> store, ecs::ResMut<simulation::Simulation> sim,
-                  ecs::ResMut<world::Arena> arena, ecs::ResMut<Feedback> feedback, ecs::ResMut<Cues> cues, ecs::OptRes<engine::Input> input,
+                  ecs::ResMut<world::Arena> arena, ecs::ResMut<Feedback> feedback, ecs::ResMut<Cues> cues, ecs::OptResMut<servers::ServerList> servers,
+                  ecs::OptRes<ecs::Time> time, ecs::OptRes<engine::Input> input,
                   ecs::OptResMut<engine::PrimaryWindow> window, ecs::EventWriter<ecs::AppExit> exit);
 
 // The menu resources and systems (before the UI's own update systems).

@@ -55,6 +55,15 @@ bool refresh_settings(ui::UiState& ui, const Settings& s) {
   return assign.changed;
 }
 
+bool refresh_browser(ui::UiState& ui, const servers::ServerList& list) {
+  const servers::ServerEntry& e = list.entries[list.selected];
+  Writer assign;
+  assign(ui.room_name, e.name);
+  if (!ui.server_endpoint.starts_with(e.host) || ui.server_endpoint.size() != e.host.size() + 1 + std::to_string(e.port).size())
+    assign(ui.server_endpoint, e.host + ":" + std::to_string(e.port));
+  return assign.changed;
+}
+
 bool refresh_hud(ui::UiState& ui, ui::MenuScreen screen, const Controls& controls, const ViewState& view,
                  const Settings& settings, const simulation::Simulation& sim, const Feedback& feedback) {
   Writer assign;
@@ -67,6 +76,7 @@ bool refresh_hud(ui::UiState& ui, ui::MenuScreen screen, const Controls& control
   assign(ui.banner, lines.notice);
   assign(ui.clock_alert, lines.low_time);
   assign(ui.match_over, sim.phase == simulation::MatchPhase::MatchOver);
+  assign(ui.connect_status, controls.status_line);
   assign(ui.menu_open, view.menu_open);
   assign(ui.screen, screen);
   assign(ui.map, static_cast<std::uint8_t>(settings.map));
@@ -80,8 +90,10 @@ bool refresh_hud(ui::UiState& ui, ui::MenuScreen screen, const Controls& control
 
 void update_hud(ecs::ResMut<ui::UiState> ui, ecs::Res<ui::MenuScreenState> screen, ecs::Res<Controls> controls,
                 ecs::Res<ViewState> view, ecs::Res<Settings> settings, ecs::Res<simulation::Simulation> sim,
-                ecs::Res<Feedback> feedback) {
-  if (refresh_hud(ui.bypass(), screen->screen, *controls, *view, *settings, *sim, *feedback)) ui.set_changed();
+                ecs::Res<Feedback> feedback, ecs::OptRes<servers::ServerList> servers) {
+  bool changed = refresh_hud(ui.bypass(), screen->screen, *controls, *view, *settings, *sim, *feedback);
+  if (servers && servers->selected < servers->entries.size()) changed = refresh_browser(ui.bypass(), *servers) || changed;
+  if (changed) ui.set_changed();
 }
 
 }  // namespace menu

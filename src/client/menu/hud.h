@@ -3,6 +3,7 @@
 #include "client/play/records.h"
 #include "client/ui/state.h"
 #include "engine/ecs/ecs.h"
+#include "net/servers/server_list.h"
 
 // The HUD and menu texts of the frame: what the UI state shows of the match and the menu flow.
 namespace menu {
@@ -18,6 +19,9 @@ bool refresh_settings(ui::UiState& ui, const Settings& settings);
 // Update system, after the menu actions and the tick.
 void update_hud(ecs::ResMut<ui::UiState> ui, ecs::Res<ui::MenuScreenState> screen, ecs::Res<Controls> controls,
                 ecs::Res<ViewState> view, ecs::Res<Settings> settings, ecs::Res<simulation::Simulation> sim,
-                ecs::Res<Feedback> feedback);
+                ecs::Res<Feedback> feedback, ecs::OptRes<servers::ServerList> servers);
+
+// The browser's selected room: its name and "host:port"; true when something changed.
+bool refresh_browser(ui::UiState& ui, const servers::ServerList& list);
 
 }  // namespace menu
