@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "bots/dask/fake_service.h"
@@ -54,6 +56,37 @@ TEST(HuntService, FirstLegalActionHoldsBothMonstersResting) {
   EXPECT_NE(request.find("Authorization: Bearer secret"), std::string::npos);
   EXPECT_NE(request.find(R"("legal_actions":)"), std::string::npos);
   EXPECT_NE(request.find(R"("hunters":[)"), std::string::npos);
+}
+
+TEST(HuntService, ThirtyRealSecondsOfAGoodLateGarbledAndAbsentService) {
+  fake::Service service;
+  auto count = std::make_shared<std::atomic<std::uint64_t>>(0);
+  const fake::Behaviour good = fake::answer_with(first_legal);
+  const fake::Behaviour behaviours[4] = {
+      good, fake::late(2500ms, good),
+      fake::raw("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 5\r\n\r\n{{{{{"),
+      fake::close_early()};
+  service.set([count, behaviours](int fd, const std::string& body) { behaviours[(*count)++ % 4](fd, body); });
+  auto room = std::make_unique<HuntRoom>(make_room(3, false));
+  room->commander.client = dask::Broker::spawn(service.url(), "secret");
+  const std::size_t human = *admit_hunter(*room);
+  handle_event(*room, network_deathmatch::Joined{"WATCHER", human, OutfitId::Vanguard});
+  const auto start = std::chrono::steady_clock::now();
+  auto next = start;
+  while (std::chrono::steady_clock::now() - start < 30s) {
+    tick(*room);
+    ASSERT_EQ(room->hunt.picks.size(), room->hunt.monsters.size());
+    for (const auto& m : room->hunt.monsters) ASSERT_TRUE(m.body.yaw >= -3.1416f && m.body.yaw < 3.1416f);
+    next += std::chrono::nanoseconds(6944444);
+    std::this_thread::sleep_until(next);
+  }
+  EXPECT_GT(room->commander.answered, 0u);
+  EXPECT_GT(room->commander.failed, 0u);
+  EXPECT_GT(room->commander.picks_sent, 0u);
+  // A room that stops never waits on a silent service past the client's deadline.
+  const auto stopping = std::chrono::steady_clock::now();
+  room.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - stopping, 3s);
 }
 
 TEST(HuntService, SeatsAsTheServiceWritesThem) {
