@@ -44,6 +44,11 @@ void rebuild_idle_duel(MenuContext& c) {
   c.view.piloting = false;
 }
 
+// A pad user lands on the new screen's natural choice; mouse users keep no focus.
+void focus_default(MenuContext& c, ui::Action action) {
+  if (c.flow.focus.kind != gamepad::FocusEntry::Kind::None) c.flow.focus = gamepad::FocusEntry::single(action);
+}
+
 void back(MenuContext& c) {
   switch (c.screen) {
     case MenuScreen::Servers: c.screen = MenuScreen::Rooms; break;
@@ -145,9 +150,14 @@ void apply_action(MenuContext& c, ui::Action action, FrameFlags& flags) {
     case ActionKind::PlayAgain:
       if (offline(c)) flags.launch = play_again_kind(c.settings, c.controls.range_active);
       break;
-    case ActionKind::OpenPlay: c.screen = MenuScreen::Play; break;
+    case ActionKind::OpenPlay:
+      c.screen = MenuScreen::Play;
+      focus_default(c, ui::act(offline(c) ? ActionKind::OpenSolo : ActionKind::FindMatch));
+      break;
     case ActionKind::OpenSolo:
-      if (offline(c)) c.screen = MenuScreen::Solo;
+      if (!offline(c)) break;
+      c.screen = MenuScreen::Solo;
+      focus_default(c, ui::act(ActionKind::DuelVsBot));
       break;
     case ActionKind::DuelVsBot:
       if (offline(c)) flags.launch = c.settings.map == MapId::LanternWilds ? LaunchKind::Wilds : LaunchKind::DuelVsBot;
@@ -198,7 +208,9 @@ void apply_action(MenuContext& c, ui::Action action, FrameFlags& flags) {
       c.screen = MenuScreen::Graphics;
       break;
     case ActionKind::OpenLobby:
-      if (offline(c)) c.screen = MenuScreen::Lobby;
+      if (!offline(c)) break;
+      c.screen = MenuScreen::Lobby;
+      focus_default(c, ui::act(ActionKind::CreateLobby));  // the lobby client is not held by the menus yet
       break;
     case ActionKind::Back: back(c); break;
     case ActionKind::LeaveMatch:
@@ -213,12 +225,15 @@ void apply_action(MenuContext& c, ui::Action action, FrameFlags& flags) {
     case ActionKind::CycleTheme: flags.theme_toggle = true; break;
     case ActionKind::ChooseMapPause: flags.map_step = true; break;
     case ActionKind::ChooseMap:
-      if (offline(c)) c.screen = MenuScreen::Maps;
+      if (!offline(c)) break;
+      c.screen = MenuScreen::Maps;
+      focus_default(c, ui::act(ActionKind::PickMap, static_cast<std::uint8_t>(c.settings.map)));
       break;
     case ActionKind::PickMap:
     case ActionKind::PickDeathmatchMap:
       if (action.value < maps::MAP_COUNT) flags.chosen_map = static_cast<MapId>(action.value);
       c.screen = MenuScreen::Solo;
+      focus_default(c, ui::act(action.kind == ActionKind::PickMap ? ActionKind::ChooseMap : ActionKind::DeathmatchVsBots));
       break;
     case ActionKind::Quit: flags.quit = true; break;
     default:  // the lobby rows: not yet
@@ -232,6 +247,7 @@ void apply_enter(MenuContext& c, FrameFlags& flags) {
   const bool paused = c.controls.match_started && c.sim.phase != simulation::MatchPhase::MatchOver;
   switch (c.screen) {
     case MenuScreen::Title: apply_action(c, ui::act(paused ? ActionKind::Resume : ActionKind::OpenPlay), flags); break;
+    case MenuScreen::Servers: flags.connect = true; break;
     case MenuScreen::Settings: c.screen = c.flow.screen_before_settings; break;
     case MenuScreen::Controls:
     case MenuScreen::Arsenal:

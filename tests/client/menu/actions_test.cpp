@@ -287,3 +287,25 @@ TEST(MenuFocus, PadDrivesTheMenus) {
 
 }  // namespace
 }  // namespace menu
+
+namespace menu {
+namespace {
+
+// With a pad focus, a new screen focuses its natural choice; without one, no focus appears.
+TEST(MenuFocus, ScreensGiveTheirDefaultFocus) {
+  MenuFixture f;
+  f.press({ui::act(ActionKind::OpenPlay)});
+  EXPECT_EQ(f.flow.focus.kind, gamepad::FocusEntry::Kind::None);
+  f.flow.focus = gamepad::FocusEntry::single(ui::act(ActionKind::OpenSolo));
+  f.press({ui::act(ActionKind::OpenSolo)});
+  EXPECT_EQ(f.flow.focus.first, ui::act(ActionKind::DuelVsBot));
+  f.settings.map = MapId::Gallery;
+  f.press({ui::act(ActionKind::ChooseMap)});
+  EXPECT_EQ(f.flow.focus.first, ui::act(ActionKind::PickMap, static_cast<std::uint8_t>(MapId::Gallery)));
+  f.press({ui::act(ActionKind::PickDeathmatchMap, 11)});
+  EXPECT_EQ(f.flow.focus.first, ui::act(ActionKind::DeathmatchVsBots));
+  EXPECT_EQ(f.screen, MenuScreen::Solo);
+}
+
+}  // namespace
+}  // namespace menu
