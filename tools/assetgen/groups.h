@@ -12,6 +12,8 @@ void make_skies(const std::filesystem::path& out, const std::filesystem::path& d
 void make_creatures(const std::filesystem::path& out, const std::filesystem::path& docs);
 // The authored rig document, its free gait rows fitted to the authored ones.
 void make_rig(const std::filesystem::path& out);
+// The painted sky bands of the layout maps' classic look.
+void make_sky_bands(const std::filesystem::path& out);
 // The decal projector document and its two projection maps.
 void make_decals(const std::filesystem::path& out);
 // The embedded sounds: ambience calls, weapon and ground cues, music, the menus' bed and the loops.

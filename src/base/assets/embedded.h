@@ -43,6 +43,8 @@ VANTOR_EMBEDDED(forest_albedo)         // 2048 x 2048 RGB PNG of the forest terr
 VANTOR_EMBEDDED(forest_sky_cube)       // Zstandard frame: 6 x 1536 x 1536 RGBA, one level
 VANTOR_EMBEDDED(forest_specular_cube)  // Zstandard frame: 6 faces of 512 down to 1, RGBA, ten levels
 VANTOR_EMBEDDED(night_sky_cube)        // Zstandard frame: the night city's specular cube, same shape
+VANTOR_EMBEDDED(sky_band_a)            // 1280 x 720 RGB PNG: the warm sky band
+VANTOR_EMBEDDED(sky_band_b)            // 1408 x 704 RGB PNG: the cool sky band
 
 #undef VANTOR_EMBEDDED
 

@@ -10,6 +10,7 @@
 #include "client/level_surfaces/faces.h"
 #include "client/level_surfaces/textures.h"
 #include "client/maps/scene.h"
+#include "client/maps/sky.h"
 
 namespace maps::kit {
 namespace {
@@ -320,6 +321,7 @@ void build(ecs::Commands& commands, engine::Assets& assets, bool classic, const 
   for (level_surfaces::SurfaceBatch& batch : scene.batches.batches) {
     if (batch.mesh) spawn_mesh(commands, assets, std::move(*batch.mesh), batch.material, batch.casts_shadows);
   }
+  sky::sky_band(commands, assets, layout.map, classic);
 }
 
 }  // namespace maps::kit

@@ -5,6 +5,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "client/maps/scene.h"
+#include "client/maps/sky.h"
 #include "client/play/audio.h"
 #include "client/play/autopilot.h"
 #include "client/play/camera.h"
@@ -37,7 +38,8 @@ void spawn_lights(ecs::Commands& commands, const Settings& settings) {
   const bool reduced = settings.shadows != Shadows::High;
   sun.cascades = render::CascadeConfig{reduced ? 2u : 4u, 0.1f, reduced ? 24.0f : 12.0f, 140.0f, 0.2f};
   const math::Transform at{glm::vec3(0.0f), sun_rotation(), glm::vec3(1.0f)};
-  commands.spawn(engine::DirectionalLight{sun}, engine::RenderLayers{WORLD_LAYER}, at, ecs::GlobalTransform{math::to_matrix(at)});
+  commands.spawn(maps::sky::SceneLight{}, engine::DirectionalLight{sun}, engine::RenderLayers{WORLD_LAYER}, at,
+                 ecs::GlobalTransform{math::to_matrix(at)});
   render::DirectionalLight weapon_sun = sun;
   weapon_sun.shadows = false;
   commands.spawn(engine::DirectionalLight{weapon_sun}, engine::RenderLayers{WEAPON_LAYER}, at, ecs::GlobalTransform{math::to_matrix(at)});
@@ -205,7 +207,7 @@ void install(ecs::App& app) {
   app.add_systems(ecs::PreUpdate, ecs::systems(collect_input).after(engine::InputSystem::Read));
   app.add_systems(ecs::PreUpdate, ecs::systems(drive_capture_autopilot).after(&collect_input).run_if(ecs::resource_exists<CaptureAutopilot>()));
   app.add_systems(ecs::FixedUpdate, tick);
-  app.add_systems(ecs::Update, ecs::systems(rebuild_map_scene, presentation, deliver_cues, sync_figures, sync_crowd, effects::spawn_requested,
+  app.add_systems(ecs::Update, ecs::systems(rebuild_map_scene, presentation, maps::sky::follow, deliver_cues, sync_figures, sync_crowd, effects::spawn_requested,
                                             effects::animate, place_centre_dot)
                                    .chain());
 }
