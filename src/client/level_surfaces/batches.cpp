@@ -1,7 +1,10 @@
 #include "client/level_surfaces/batches.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <numbers>
+#include <tuple>
 
 #include <glm/geometric.hpp>
 
@@ -102,6 +105,48 @@ void add_piece(SurfaceBatches& batches, const Piece& piece) {
   const MaterialHandle top_material = top->second;
   if (auto sides = split_mesh(up, mesh, false)) add_to_batch(batches, piece.material, piece.casts_shadows, std::move(*sides));
   if (auto tops = split_mesh(up, mesh, true)) add_to_batch(batches, top_material, piece.casts_shadows, std::move(*tops));
+}
+
+}  // namespace level_surfaces
+
+namespace level_surfaces {
+
+bool ShapeKey::operator<(const ShapeKey& other) const {
+  const auto bits = [](const ShapeKey& k) {
+    return std::tuple{k.kind, std::bit_cast<std::uint32_t>(k.p), std::bit_cast<std::uint32_t>(k.q)};
+  };
+  return bits(*this) < bits(other);
+}
+
+void cylinder_uvs(render::Mesh& mesh, float radius, float height) {
+  constexpr float kPi = std::numbers::pi_v<float>;
+  for (std::size_t i = 0; i < mesh.uv0.size(); ++i) {
+    if (std::abs(mesh.normals[i].y) > 0.65f) {
+      mesh.uv0[i] = {0.5f * mesh.positions[i].x, 0.5f * mesh.positions[i].z};
+    } else {
+      mesh.uv0[i].x *= kPi * radius;
+      mesh.uv0[i].y *= height * 0.5f;
+    }
+  }
+}
+
+render::Handle<render::Mesh> build_surface_mesh(ShapeCache& cache, render::Store<render::Mesh>& meshes, ShapeKey key) {
+  if (const auto found = cache.meshes.find(key); found != cache.meshes.end()) return found->second;
+  constexpr float kPi = std::numbers::pi_v<float>;
+  render::Mesh mesh;
+  if (key.kind == shape_ring) {
+    const float tube = 0.5f * (key.q - key.p);
+    mesh = render::torus(tube, key.q - tube, 24, 32);
+    const float around = kPi * std::abs(key.p + key.q) * 0.5f;
+    const float across = kPi * std::max(std::abs(key.q - key.p) * 0.5f, 0.01f);
+    for (glm::vec2& uv : mesh.uv0) uv = {uv.x * around, uv.y * across};
+  } else {
+    mesh = render::cylinder(key.p, key.q, 32, 1);
+    cylinder_uvs(mesh, key.p, key.q);
+  }
+  const render::Handle<render::Mesh> handle = meshes.add(add_tangents(std::move(mesh)));
+  cache.meshes.emplace(key, handle);
+  return handle;
 }
 
 }  // namespace level_surfaces

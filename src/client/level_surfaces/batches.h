@@ -63,3 +63,28 @@ void add_to_batch(SurfaceBatches& batches, MaterialHandle material, bool casts_s
 void add_piece(SurfaceBatches& batches, const Piece& piece);
 
 }  // namespace level_surfaces
+
+namespace level_surfaces {
+
+// A round prop's shape: kind 1 a ring (p inner, q outer radius), any other kind a closed cylinder
+// (p radius, q height). Keys compare bit for bit.
+struct ShapeKey {
+  std::uint32_t kind = 0;
+  float p = 0.0f;
+  float q = 0.0f;
+  bool operator<(const ShapeKey& other) const;
+};
+inline constexpr std::uint32_t shape_ring = 1;
+
+// Shape meshes of one scene build, shared by every prop of equal shape.
+struct ShapeCache {
+  std::map<ShapeKey, render::Handle<render::Mesh>> meshes;
+};
+
+// Texture coordinates in metres on a cylinder: caps planar from above, the side around and along.
+void cylinder_uvs(render::Mesh& mesh, float radius, float height);
+
+// The mesh of a ring or a cylinder with metric texture coordinates and tangents, built once per shape.
+render::Handle<render::Mesh> build_surface_mesh(ShapeCache& cache, render::Store<render::Mesh>& meshes, ShapeKey key);
+
+}  // namespace level_surfaces

@@ -97,3 +97,36 @@ TEST(SurfaceBatches, MaterialAndShadowFlagKeyTheBatchesAndMergesOffsetIndices) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RoundProps, EqualShapesShareOneMeshAndTexturesAreMetric) {
+  render::Store<render::Mesh> meshes;
+  level_surfaces::ShapeCache cache;
+  const auto a = level_surfaces::build_surface_mesh(cache, meshes, {0, 0.2f, 3.0f});
+  const auto b = level_surfaces::build_surface_mesh(cache, meshes, {0, 0.2f, 3.0f});
+  const auto c = level_surfaces::build_surface_mesh(cache, meshes, {0, 0.2f, 3.5f});
+  EXPECT_EQ(a, b);
+  EXPECT_NE(a, c);
+  const render::Mesh& post = *meshes.get(a);
+  EXPECT_EQ(post.tangents.size(), post.positions.size());
+  float max_u = 0.0f, max_v = 0.0f;
+  for (std::size_t i = 0; i < post.positions.size(); ++i) {
+    if (std::abs(post.normals[i].y) > 0.65f) {
+      EXPECT_EQ(post.uv0[i], glm::vec2(0.5f * post.positions[i].x, 0.5f * post.positions[i].z));
+    } else {
+      max_u = std::max(max_u, post.uv0[i].x);
+      max_v = std::max(max_v, post.uv0[i].y);
+    }
+  }
+  EXPECT_NEAR(max_u, std::numbers::pi_v<float> * 0.2f, 1e-5f);  // half the circumference: 0.5 per metre
+  EXPECT_NEAR(max_v, 1.5f, 1e-5f);
+  // A ring whose radii are equal keeps a usable v scale.
+  const auto ring = level_surfaces::build_surface_mesh(cache, meshes, {level_surfaces::shape_ring, 1.0f, 1.0f});
+  float ring_v = 0.0f;
+  for (const glm::vec2& uv : meshes.get(ring)->uv0) ring_v = std::max(ring_v, uv.y);
+  EXPECT_NEAR(ring_v, std::numbers::pi_v<float> * 0.01f, 1e-6f);
+  EXPECT_EQ(cache.meshes.size(), 3u);
+}
+
+}  // namespace
