@@ -116,3 +116,36 @@ TEST(MapKit, BreakwaterGroundGridAndSkirts) {
 }
 
 }  // namespace
+
+namespace {
+
+// Gallery in the future theme polishes its ground; the ground under masonry tops stays as delivered.
+TEST(MapKit, GalleryFutureGroundIsGlossierAndLampsFollowTheTheme) {
+  engine::Assets assets;
+  const maps::kit::KitMaterials gallery = maps::kit::build_materials(assets, false, MapId::Gallery);
+  ASSERT_NE(gallery.ground, gallery.ground_base);
+  EXPECT_EQ(assets.materials.get(gallery.ground)->perceptual_roughness, 0.42f);
+  EXPECT_EQ(assets.materials.get(gallery.ground)->reflectance, 0.42f);
+  EXPECT_EQ(assets.materials.get(gallery.ground)->base_color_texture, assets.materials.get(gallery.ground_base)->base_color_texture);
+  for (const auto& [map, classic] : {std::pair{MapId::Gallery, true}, std::pair{MapId::Switchyard, false}}) {
+    const maps::kit::KitMaterials kit = maps::kit::build_materials(assets, classic, map);
+    EXPECT_EQ(kit.ground, kit.ground_base);
+    const glm::vec3 lamp = maps::kit::lamp_color(classic, map);
+    const render::StandardMaterial& lit = *assets.materials.get(kit.lamp);
+    EXPECT_EQ(lit.emissive, (render::Color{3 * lamp.r, 3 * lamp.g, 3 * lamp.b, 1.0f}));
+  }
+}
+
+TEST(MapKit, PieceMaterialsByPaintAndName) {
+  engine::Assets assets;
+  const maps::kit::KitMaterials kit = maps::kit::build_materials(assets, true, MapId::Switchyard);
+  using maps::layout::LayoutPiece;
+  EXPECT_EQ(maps::kit::piece_material(kit, LayoutPiece{"wall", {}, {}, maps::layout::WALL}), kit.masonry);
+  EXPECT_EQ(maps::kit::piece_material(kit, LayoutPiece{"crate", {}, {}, maps::layout::STEEL}), kit.steel);
+  EXPECT_EQ(maps::kit::piece_material(kit, LayoutPiece{"crate", {}, {}, maps::layout::ACCENT}), kit.accent);
+  EXPECT_EQ(maps::kit::piece_material(kit, LayoutPiece{"pit", {}, {}, maps::layout::DARK}), kit.dark);
+  EXPECT_EQ(maps::kit::piece_material(kit, LayoutPiece{"deck", {}, {}, maps::layout::DECK}), kit.deck);
+  EXPECT_EQ(maps::kit::piece_material(kit, LayoutPiece{"radial stone fin", {}, {}, maps::layout::STEEL}), kit.masonry);
+}
+
+}  // namespace
