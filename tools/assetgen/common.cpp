@@ -95,6 +95,13 @@ Bytes png_rgb8(int width, int height, std::span<const std::uint8_t> rgb) {
   return out;
 }
 
+Bytes png_rgba8(int width, int height, std::span<const std::uint8_t> rgba) {
+  Bytes out;
+  stbi_write_png_compression_level = 6;
+  stbi_write_png_to_func(write_png_callback, &out, width, height, 4, rgba.data(), width * 4);
+  return out;
+}
+
 Bytes png_rgba16(int width, int height, std::span<const std::uint16_t> rgba) {
   Bytes raw;
   raw.reserve(static_cast<std::size_t>(height) * (1 + width * 8));

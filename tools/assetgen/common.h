@@ -24,6 +24,7 @@ Bytes zstd_frame(std::span<const std::uint8_t> bytes, int window_log = 0);
 
 // PNG files: 8-bit RGB, and 16-bit RGBA (samples in native order, written big-endian).
 Bytes png_rgb8(int width, int height, std::span<const std::uint8_t> rgb);
+Bytes png_rgba8(int width, int height, std::span<const std::uint8_t> rgba);
 Bytes png_rgba16(int width, int height, std::span<const std::uint16_t> rgba);
 
 // Appends little-endian values.

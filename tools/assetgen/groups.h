@@ -19,4 +19,7 @@ void make_decals(const std::filesystem::path& out);
 // The embedded sounds: ambience calls, weapon and ground cues, music, the menus' bed and the loops.
 void make_sounds(const std::filesystem::path& out);
 
+// The arsenal's equipment icons: rocket, EMP, smoke, net.
+void make_icons(const std::filesystem::path& out);
+
 }  // namespace assetgen

@@ -34,6 +34,10 @@ VANTOR_EMBEDDED(strider_motion)       // "strider.motion.bin"
 VANTOR_EMBEDDED(matriarch_motion)     // "matriarch.motion.bin"
 VANTOR_EMBEDDED(decal_map_chest)      // "map-chest.png"
 VANTOR_EMBEDDED(decal_map_back)       // "map-back.png"
+VANTOR_EMBEDDED(icon_rocket)          // the arsenal's equipment icons, 64 x 64 RGBA PNG
+VANTOR_EMBEDDED(icon_emp)
+VANTOR_EMBEDDED(icon_smoke)
+VANTOR_EMBEDDED(icon_net)
 VANTOR_EMBEDDED(forest_manifest)      // Zstandard frame of the forest manifest JSON
 VANTOR_EMBEDDED(forest_heights)       // 401 x 401 little-endian 32-bit floats
 VANTOR_EMBEDDED(forest_diffuse_cube)  // raw 6 x 32 x 32 RGBA cube

@@ -18,6 +18,7 @@ HeadlessUi::HeadlessUi(glm::vec2 size) {
   ecs::Commands commands(world, queue);
   root = spawn_root(commands, ecs::Entity::null(), SCOPE_IMAGE_ID);
   queue.apply(world);
+  load_arsenal_icons(world);
 }
 
 void HeadlessUi::frame(float seconds) {

@@ -4,7 +4,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/assets/embedded.h"
 #include "client/ui/lobby_card.h"
+#include "engine/engine/engine.h"
+#include "engine/render/image_decode.h"
 #include "engine/ui_layout/systems.h"
 
 namespace ui {
@@ -330,6 +333,27 @@ void animate_mode_cards(ecs::World& world) {
 
 }  // namespace mode_cards
 
+bool store_arsenal_icon(ecs::World& world, std::uint8_t index, std::span<const std::uint8_t> png, std::string& error) {
+  render::DecodedImage decoded = render::decode_image(png, render::ImageEncoding::Srgb);
+  if (!decoded.image) {
+    error = decoded.error;
+    return false;
+  }
+  auto& images = world.resource_mut<engine::Assets>().bypass().images;
+  world.resource_mut<ui_layout::ImageIds>().bypass().images[arsenal_icon_id(index)] = images.add(std::move(*decoded.image));
+  return true;
+}
+
+void load_arsenal_icons(ecs::World& world) {
+  const assets::Bytes icons[4] = {assets::icon_rocket(), assets::icon_emp(), assets::icon_smoke(), assets::icon_net()};
+  for (std::uint8_t i = 0; i < 4; ++i) {
+    std::string error;
+    if (!store_arsenal_icon(world, i, icons[i], error)) {
+      std::fprintf(stderr, "[Vantor ui] arsenal icon %u does not decode: %s\n", unsigned{i}, error.c_str());
+    }
+  }
+}
+
 void spawn_ui_root(ecs::Commands commands) { spawn_root(commands, ecs::Entity::null(), SCOPE_IMAGE_ID); }
 
 void add_ui(ecs::App& app) {
@@ -337,6 +361,7 @@ void add_ui(ecs::App& app) {
   app.world().init_resource<UiState>();
   app.world().init_resource<MenuScreenState>();
   app.add_systems(ecs::Startup, spawn_ui_root);
+  app.add_systems(ecs::Startup, load_arsenal_icons);
   app.add_systems(ecs::Update, ecs::systems(fit_viewport, update, lobby_card::update_lobby_card, hover_buttons,
                                             restyle_secondary, draw_feed_and_stats, draw_stance_callout,
                                             mode_cards::animate_mode_cards)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <span>
+
 #include "client/ui/tree.h"
 #include "engine/ecs/ecs.h"
 
@@ -20,6 +22,12 @@ void draw_feed_and_stats(ecs::World& world);
 void draw_stance_callout(ecs::World& world);
 // Between layout and drawing: scales each HudAnchor node by the HUD scale about its anchor's pivot.
 void scale_hud(ecs::World& world);
+
+// Start-up: decodes the four embedded equipment icons into the image store under their fixed ids; an icon
+// that does not decode is logged and left out (its tile stays empty).
+void load_arsenal_icons(ecs::World& world);
+// Stores one icon; false with the reason when the bytes do not decode.
+bool store_arsenal_icon(ecs::World& world, std::uint8_t index, std::span<const std::uint8_t> png, std::string& error);
 
 // The stance callout's picture at progress p (0..1): 160 x 160 sRGB RGBA bytes.
 std::vector<std::uint8_t> stance_picture(std::uint8_t stance, float p);

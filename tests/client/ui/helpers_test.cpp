@@ -5,7 +5,9 @@
 
 #include "client/ui/lobby_card.h"
 #include "client/ui/tree.h"
+#include "client/ui/headless.h"
 #include "client/ui/update.h"
+#include "engine/ui_layout/systems.h"
 
 namespace ui {
 namespace {
@@ -188,6 +190,25 @@ TEST(StanceCallout, PictureFadesAndStaysTheSame) {
   EXPECT_LT(alpha_sum(early), alpha_sum(mid));
   EXPECT_EQ(alpha_sum(stance_picture(2, 1.0f)), 0u);
   EXPECT_EQ(stance_picture(1, 0.6f), stance_picture(1, 0.6f));
+}
+
+}  // namespace
+}  // namespace ui
+
+namespace ui {
+namespace {
+
+TEST(ArsenalIcons, EachIconUnderItsOwnIdAndABrokenOneLeftOut) {
+  HeadlessUi u;
+  const auto& ids = u.world.resource<ui_layout::ImageIds>().images;
+  for (std::uint8_t i = 0; i < 4; ++i) EXPECT_TRUE(ids.count(arsenal_icon_id(i))) << int(i);
+  ecs::World w;
+  ui_layout::insert_ui_resources(w);
+  const std::uint8_t junk[] = {0x89, 'P', 'N', 'G', 1, 2, 3};
+  std::string error;
+  EXPECT_FALSE(store_arsenal_icon(w, 2, junk, error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(w.resource<ui_layout::ImageIds>().images.count(arsenal_icon_id(2)));
 }
 
 }  // namespace
