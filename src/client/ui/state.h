@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "client/preferences/binds.h"
 #include "proto/wire/enums.h"
 
 // The menu and HUD state shared by the UI trees, their systems and the client frame.
@@ -178,6 +179,12 @@ struct UiState {
   std::uint8_t look = 0, menu_look = 3;
   MenuScreen screen = MenuScreen::Title;
   std::uint8_t map = 0;
+  std::uint8_t next_map = 255;        // 255: none chosen
+  std::uint8_t capturing_bind = 255;  // 255: no bind waits for a key
+  bool party_mode = false;
+  Binds binds = default_binds();
+  std::uint8_t equipped_outfit = 0, equipped_drone_skin = 0, equipped_rifle_finish = 2;
+  std::uint8_t owned_outfits = 1, owned_drone_skins = 1;
 };
 
 }  // namespace ui

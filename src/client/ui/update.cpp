@@ -8,6 +8,7 @@
 #include "client/ui/lobby_card.h"
 #include "engine/engine/engine.h"
 #include "engine/render/image_decode.h"
+#include "client/preferences/unlocks.h"
 #include "engine/ui_layout/systems.h"
 
 namespace ui {
@@ -92,9 +93,164 @@ void apply_metrics(ecs::World& w, MenuScreen screen, glm::vec2 size, float scale
   });
 }
 
+
+constexpr std::array<std::string_view, maps::MAP_COUNT> SCENE_CAPTIONS = {
+    "AFTER DARK / ROOFTOP DUELS", "FREIGHT TERMINAL / VANTOR GAMES", "OBSERVATORY / VANTOR GAMES",
+    "SEA FORT / VANTOR GAMES", "RAIL CUT / VANTOR GAMES", "TRUSS SPAN / VANTOR GAMES", "NIGHT ROOFS / VANTOR GAMES",
+    "STONE QUAYS / VANTOR GAMES", "WELL COURT / VANTOR GAMES", "LIGHT WELL / VANTOR GAMES",
+    "COLONNADE / VANTOR GAMES", "GRAND COURTYARD / VANTOR GAMES", "VALLEY / PAYLOAD", "VIREZUV EDERA / OFFLINE HUNT"};
+
+constexpr std::array<std::string_view, maps::MAP_COUNT> MAP_DESCRIPTIONS = {
+    "Twin arches, a central bridge, familiar angles.", "Freight-car peeks, long rail lanes, raised loading decks.",
+    "An open excavation between split observing terraces.", "Sea-fort causeways, tidal cover, elevated end batteries.",
+    "One rail cut and a single car that crosses the lane.",
+    "Two masonry heads and one truss. The rifle line stays on the roofs.",
+    "Two night roofs split by a slot no jump can cross.", "Two stone quays and a sunken slot. No causeway.",
+    "Long wings and an empty well, past rocket range.", "A high deck, a low floor, and one narrow shaft.",
+    "One colonnade and a single side chapel.", "The bridge and its underpass, with galleries, bastions and end terraces.",
+    "Payload. Two rims, one valley. Their drone carries your case.",
+    "400 m alien forest. Explore the hills and hunt hostile drones. Offline."};
+
+MapId map_of(std::uint8_t m) { return static_cast<MapId>(std::min<std::uint8_t>(m, maps::MAP_COUNT - 1)); }
+
+std::string_view pause_title(const UiState& st) {
+  if (!st.match_over) return "PAUSED";
+  if (st.survival) return st.map == 13 ? "HUNT OVER" : "SWARM OVER";
+  if (st.practice && !st.deathmatch) return "TARGET DOWN";
+  return st.rival_score < st.own_score ? "VICTORY" : "MATCH OVER";
+}
+
+// Writes the screen's menu hint into `out` (kept by the caller, so its storage is reused).
+void menu_hint(const UiState& st, MenuScreen screen, std::string& out) {
+  out.clear();
+  const std::string_view pause_key = bind_label(st.binds[10]);
+  char buf[160];
+  auto put = [&](int n) { out.assign(buf, static_cast<std::size_t>(std::clamp(n, 0, static_cast<int>(sizeof buf) - 1))); };
+  switch (screen) {
+    case MenuScreen::Servers:
+      if (st.connect_status == "ROOM FULL") out = "TWO-PLAYER ROOM  /  SOLO PLAYS OFFLINE";
+      else if (is_alert_status(st.connect_status)) out = "HOST MAY BE EMPTY  /  SOLO PLAYS OFFLINE";
+      else if (st.party_mode) out = "2V2 / SOLO OR PARTY STARTS VS DASK AND PIRL";
+      else out = "CLASSIC  /  1V1 FIRST TO 5";
+      break;
+    case MenuScreen::Settings: out = "NAME, AIM AND SOUND  /  SAVED ON THIS MACHINE"; break;
+    case MenuScreen::Controls:
+      out = st.capturing_bind == 255 ? "CLICK A BIND  /  ESC CANCELS" : "PRESS A KEY  /  ESC CANCELS";
+      break;
+    case MenuScreen::Arsenal: out = "RIFLES, OUTFITS AND DRONE AIRFRAMES FOR CREDITS. COSMETIC ONLY. NO REAL MONEY."; break;
+    case MenuScreen::Graphics: out = "LOOK AND DISPLAY  /  SAVED ON THIS MACHINE"; break;
+    case MenuScreen::Connecting: out = "HOST MAY BE EMPTY  /  SOLO PLAYS OFFLINE"; break;
+    case MenuScreen::Maps: out = "PICK A MAP / HUNT IS OFFLINE IN VIREZUV EDERA"; break;
+    case MenuScreen::Rooms:
+      out = st.online_hint.empty() ? std::string_view("1V1 FINDS YOU A ROOM  /  DEATHMATCH DROPS YOU IN")
+                                   : std::string_view(st.online_hint);
+      break;
+    case MenuScreen::Play: out = "SOLO IS OFFLINE  /  ONLINE CLIMBS FROM THE 16"; break;
+    case MenuScreen::Solo: out = MAP_DESCRIPTIONS[static_cast<std::size_t>(map_of(st.map))]; break;
+    case MenuScreen::Lobby: out = "2 TO 4 PLAYERS  /  ONE CODE  /  ONE ROOM"; break;
+    case MenuScreen::Title: break;
+    case MenuScreen::Pause: {
+      char score[64];
+      std::snprintf(score, sizeof score, "YOU  %u  -  %u  RIVAL", unsigned{st.own_score}, unsigned{st.rival_score});
+      const std::string_view next = map_title(map_of(st.next_map));
+      if (st.match_over && st.online_match) {
+        if (st.next_map == 255) put(std::snprintf(buf, sizeof buf, "%s  /  ENTER PLAYS AGAIN", score));
+        else put(std::snprintf(buf, sizeof buf, "%s  /  NEXT MAP: < %.*s >", score, static_cast<int>(next.size()), next.data()));
+      } else if (st.match_over && st.survival) {
+        put(std::snprintf(buf, sizeof buf, "SURVIVED %.20s / %u DOWN / ENTER PLAYS AGAIN", st.round_clock.c_str(),
+                          st.survival_count));
+      } else if (st.match_over && st.deathmatch) {
+        put(std::snprintf(buf, sizeof buf, "%.100s  /  ENTER PLAYS AGAIN", st.result_line.c_str()));
+      } else if (st.match_over && st.practice) {
+        out = "TARGET DOWN  /  ENTER PLAYS AGAIN";
+      } else if (st.match_over) {
+        put(std::snprintf(buf, sizeof buf, "%s  /  ENTER PLAYS AGAIN", score));
+      } else if (st.online_match) {
+        put(std::snprintf(buf, sizeof buf, "MATCH LIVE  /  ENTER OR %.*s TO RETURN", static_cast<int>(pause_key.size()),
+                          pause_key.data()));
+      } else {
+        put(std::snprintf(buf, sizeof buf, "PAUSED  /  ENTER OR %.*s TO RESUME", static_cast<int>(pause_key.size()),
+                          pause_key.data()));
+      }
+      break;
+    }
+  }
+}
+
+// The caption of a button by its action; empty keeps the caption it was built with.
+std::string_view caption(const UiState& st, MenuScreen screen, Action a, std::string& scratch) {
+  static constexpr std::string_view modes[6] = {"CLASSIC", "PAYLOAD", "2V2 HUMAN DRONE", "DEATHMATCH", "JOIN HUNT", "ROOM LIST"};
+  static constexpr std::string_view seats[4] = {"TEAM A / SNIPER", "TEAM B / SNIPER", "TEAM A / DRONE", "TEAM B / DRONE"};
+  switch (a.kind) {
+    case ActionKind::Resume:
+      if (st.online_match) return "RETURN TO MATCH";
+      if (st.survival) return st.map == 13 ? "RESUME HUNT" : "RESUME SURVIVAL";
+      return st.practice ? "RESUME PRACTICE" : "RESUME DUEL";
+    case ActionKind::DuelVsBot: return st.map == 12 ? "PAYLOAD VS BOT" : st.map == 13 ? "START HUNT" : "DUEL VS BOT";
+    case ActionKind::FindMatch: return screen == MenuScreen::Play ? "ONLINE" : "FIND MATCH";
+    case ActionKind::OnlineMode: return a.value < 6 ? modes[a.value] : std::string_view();
+    case ActionKind::CycleSeat: return st.seat_choice && *st.seat_choice < 4 ? seats[*st.seat_choice] : "AUTO / ANY SEAT";
+    case ActionKind::CycleParty:
+      if (!st.party_mode) return "NO PARTY";
+      if (st.party_code.empty()) return "PARTY / NONE";
+      scratch.assign("PARTY ");
+      scratch.append(st.party_code);
+      return scratch;
+    case ActionKind::OpenLobby:
+      if (!st.lobby.in_lobby) return "LOBBY";
+      scratch.assign("LOBBY  ");
+      scratch.append(st.lobby.code);
+      return scratch;
+    case ActionKind::Connect: return is_alert_status(st.connect_status) ? "RETRY" : "CONNECT";
+    case ActionKind::Back: return screen == MenuScreen::Connecting ? "CANCEL" : "BACK";
+    case ActionKind::LeaveMatch: return st.match_over || !st.online_match ? "TITLE MENU" : "LEAVE MATCH";
+    case ActionKind::ChooseMap:
+    case ActionKind::ChooseMapPause:
+      scratch.assign(map_button_title(map_of(st.next_map == 255 ? st.map : st.next_map)));
+      scratch.append("  >");
+      return scratch;
+    default: return {};
+  }
+}
+
+void write_menu_labels(ecs::World& world, const UiState& st, MenuScreen screen) {
+  thread_local std::string scratch;
+  write<PauseTitle>(world, pause_title(st));
+  write<SceneCaption>(world, SCENE_CAPTIONS[static_cast<std::size_t>(map_of(st.map))]);
+  menu_hint(st, screen, scratch);
+  write<MenuHint>(world, scratch);
+  world.query<const ActionLabel, Text>().each([&](const ActionLabel& l, ecs::Mut<Text> t) {
+    const std::string_view words = caption(st, screen, l.action, scratch);
+    if (!words.empty()) set_text_if_changed(t, words);
+  });
+  world.query<const BindValue, Text>().each([&](const BindValue& b, ecs::Mut<Text> t) {
+    if (b.index >= st.binds.size()) return;
+    set_text_if_changed(t, st.capturing_bind == b.index ? std::string_view("...") : bind_label(st.binds[b.index]));
+  });
+  write<NameValue>(world, st.name_entry.empty() ? std::string_view("UNNAMED") : std::string_view(st.name_entry));
+  // Arsenal: each of the thirteen finishes has its price.
+  write<SkinCredits>(world, Line("%u CR  /  COSMETIC ONLY", st.credits).view);
+  world.query<const RifleValue, Text>().each([&](const RifleValue& r, ecs::Mut<Text> t) {
+    if (r.index >= preferences::RIFLE_PRICES.size()) return;
+    if (r.index == st.equipped_rifle_finish) set_text_if_changed(t, "EQUIPPED");
+    else if ((st.owned_rifle_finishes >> r.index & 1u) != 0) set_text_if_changed(t, "OWN");
+    else set_text_if_changed(t, Line("%u CR", unsigned{preferences::RIFLE_PRICES[r.index]}).view);
+  });
+  world.query<const DroneSkinStatus, Text>().each([&](const DroneSkinStatus& d, ecs::Mut<Text> t) {
+    if (d.index >= preferences::DRONE_SKIN_PRICES.size()) return;
+    if ((st.owned_drone_skins >> d.index & 1u) != 0) set_text_if_changed(t, "OWNED");
+    else set_text_if_changed(t, Line("%u CR", unsigned{preferences::DRONE_SKIN_PRICES[d.index]}).view);
+  });
+  world.query<const DroneSkinAction, Text>().each([&](const DroneSkinAction& d, ecs::Mut<Text> t) {
+    const bool owned = (st.owned_drone_skins >> d.index & 1u) != 0;
+    set_text_if_changed(t, d.index == st.equipped_drone_skin ? "EQUIPPED" : owned ? "EQUIP" : "BUY");
+  });
+}
+
 }  // namespace
 
-void fit_viewport(ecs::World& world) {
+void fit_viewport(
+ecs::World& world) {
   ecs::Mut<ui_layout::UiSurface> surface = world.resource_mut<ui_layout::UiSurface>();
   const float s = window_scale(surface.get().size.x, surface.get().size.y);
   if (!std::isnan(s) && surface.get().scale != s) surface->scale = s;
@@ -117,11 +273,7 @@ void update(ecs::World& world) {
   write<TitleIdentity>(world, st.identity_line);
   display<PreferencesNotice>(world, !st.preferences_notice.empty());
   write<PreferencesNotice>(world, st.preferences_notice);
-  const std::string_view short_title = map_button_title(static_cast<MapId>(std::min<std::uint8_t>(st.map, maps::MAP_COUNT - 1)));
-  const Line map_label("%.*s  >", static_cast<int>(short_title.size()), short_title.data());
-  world.query<const ActionLabel, Text>().each([&](const ActionLabel& l, ecs::Mut<Text> t) {
-    if (l.action.kind == ActionKind::ChooseMap || l.action.kind == ActionKind::ChooseMapPause) set_text_if_changed(t, map_label.view);
-  });
+  write_menu_labels(world, st, screen);
   // Settings values.
   write<ThemeValue>(world, st.theme_label);
   write<ReflectionsValue>(world, st.reflections_label);
@@ -149,17 +301,29 @@ void update(ecs::World& world) {
   // Server browser.
   write<ServerName>(world, st.room_name);
   write<ServerDetail>(world, st.server_endpoint);
-  write<ConnectStatus>(world, st.connect_status);
+  write<ConnectStatus>(world, screen == MenuScreen::Connecting && st.connect_status.empty() ? std::string_view("CONNECTING")
+                                                                                            : std::string_view(st.connect_status));
   // HUD.
-  write<ScoreValue>(world, Line("%u  -  %u", unsigned{st.own_score}, unsigned{st.rival_score}).view);
+  if (st.survival) {
+    write<ScoreValue>(world, Line("%u", unsigned{st.survival_count}).view);
+    write<ScoreLabel>(world, "DRONES DOWN");
+  } else {
+    write<ScoreValue>(world, Line("%u  -  %u", unsigned{st.own_score}, unsigned{st.rival_score}).view);
+    write<ScoreLabel>(world, st.deathmatch ? std::string_view("FRAGS / BEST")
+                                           : Line("%.40s / %.40s", st.own_label.c_str(), st.rival_label.c_str()).view);
+  }
   write<RoundClock>(world, st.round_clock);
   write<ClockLabel>(world, st.clock_label);
   write<NetworkValue>(world, Line("LINK  /  %.60s", st.link_state.c_str()).view);
   const std::string_view title = map_title(static_cast<MapId>(std::min<std::uint8_t>(st.map, maps::MAP_COUNT - 1)));
   write<HudMap>(world, Line("Vantor / %.*s", static_cast<int>(title.size()), title.data()).view);
-  write<HealthValue>(world, Line("VITAL  /  %u", unsigned{st.vital}).view);
-  write<AmmoValue>(world, Line("%02u  /  %03u", unsigned{st.magazine_rounds}, unsigned{st.reserve_rounds}).view);
-  write<KnifeValue>(world, st.knife_in_hand ? "KNIFE IN HAND" : "RIFLE IN HAND");
+  write<HealthValue>(world, Line("%s / %03u", st.piloting ? "SNIPER" : "VITAL ", unsigned{st.vital}).view);
+  if (st.piloting) {
+    write<AmmoValue>(world, "DRONE PILOT");
+  } else {
+    write<AmmoValue>(world, Line("%02u  /  %03u", unsigned{st.magazine_rounds}, unsigned{st.reserve_rounds}).view);
+  }
+  write<KnifeValue>(world, st.piloting ? "JUMP UP / CROUCH DOWN" : st.knife_in_hand ? "KNIFE IN HAND" : "RIFLE IN HAND");
   write<DroneValue>(world, st.drone_line);
   write<StatusValue>(world, st.status_line);
   const Color alert = rgba(0.90f, 0.42f, 0.38f, 1.0f);

@@ -126,13 +126,14 @@ TEST_F(Tree, EachScreenShowsItsOwnItems) {
   EXPECT_EQ(shown_items(w, MenuScreen::Title), want);
   show(MenuScreen::Pause);
   want.assign(8, "mark");
-  want.insert(want.end(), {"LONG RANGE  /  SHORT ODDS", "PAUSED", "CLASSIC / VANTOR GAMES", "A quiet sightline. One clean decision.",
-                           "RESUME DUEL", "PLAY AGAIN", "COURTYARD  >", "FIND MATCH", "SETTINGS", "LEAVE MATCH",
+  want.insert(want.end(), {"LONG RANGE  /  SHORT ODDS", "PAUSED", "AFTER DARK / ROOFTOP DUELS", "PAUSED  /  ENTER OR ESC TO RESUME",
+                           "RESUME DUEL", "PLAY AGAIN", "COURTYARD  >", "FIND MATCH", "SETTINGS", "TITLE MENU",
                            "QUIT TO DESKTOP"});
   EXPECT_EQ(shown_items(w, MenuScreen::Pause), want);
   show(MenuScreen::Play);
   want.assign(8, "mark");
-  want.insert(want.end(), {"LONG RANGE  /  SHORT ODDS", "PLAY", "A quiet sightline. One clean decision.", "SOLO", "ONLINE", "LOBBY", "BACK"});
+  want.insert(want.end(), {"LONG RANGE  /  SHORT ODDS", "PLAY", "SOLO IS OFFLINE  /  ONLINE CLIMBS FROM THE 16", "SOLO", "ONLINE", "LOBBY",
+                           "BACK"});
   EXPECT_EQ(shown_items(w, MenuScreen::Play), want);
   show(MenuScreen::Solo);
   const std::vector<std::string> solo = shown_items(w, MenuScreen::Solo);
@@ -285,6 +286,51 @@ TEST_F(Tree, RecoveryCodeStaysHiddenUntilRevealed) {
   ui.state().recovery_revealed = true;
   ui.frame();
   EXPECT_EQ(w.get<ui_layout::Text>(one<RecoveryCodeValue>(w))->text, "ABCD-EFGH-IJKL");
+}
+
+template <class M>
+std::string label(ecs::World& w) {
+  return w.get<ui_layout::Text>(one<M>(w))->text;
+}
+
+TEST_F(Tree, LabelsFollowTheState) {
+  show(MenuScreen::Arsenal);
+  EXPECT_EQ(label<NetworkValue>(w), "LINK  /  OFFLINE");
+  EXPECT_EQ(label<HealthValue>(w), "VITAL  / 100");
+  EXPECT_EQ(label<AmmoValue>(w), "05  /  020");
+  EXPECT_EQ(label<HudMap>(w), "Vantor / COURTYARD");
+  EXPECT_EQ(label<WindowValue>(w), "1600 / 900");
+  EXPECT_EQ(label<MusicVolumeValue>(w), "35%");
+  // Every finish has a price, the last one included.
+  std::vector<std::string> rifles(13);
+  w.query<const RifleValue, const ui_layout::Text>().each(
+      [&](const RifleValue& r, const ui_layout::Text& t) { rifles[r.index] = t.text; });
+  EXPECT_EQ(rifles[2], "EQUIPPED");
+  EXPECT_EQ(rifles[3], "OWN");
+  EXPECT_EQ(rifles[0], "300 CR");
+  EXPECT_EQ(rifles[12], "220 CR");
+  ui.state().capturing_bind = 4;
+  ui.state().piloting = true;
+  ui.state().vital = 64;
+  show(MenuScreen::Controls);
+  w.query<const BindValue, const ui_layout::Text>().each([&](const BindValue& b, const ui_layout::Text& t) {
+    if (b.index == 4) EXPECT_EQ(t.text, "...");
+    if (b.index == 0) EXPECT_EQ(t.text, "W");
+  });
+  EXPECT_EQ(label<MenuHint>(w), "PRESS A KEY  /  ESC CANCELS");
+  EXPECT_EQ(label<HealthValue>(w), "SNIPER / 064");
+  EXPECT_EQ(label<AmmoValue>(w), "DRONE PILOT");
+  show(MenuScreen::Connecting);
+  EXPECT_EQ(label<ConnectStatus>(w), "CONNECTING");
+  ui.state().match_over = true;
+  ui.state().deathmatch = true;
+  ui.state().own_score = 20;
+  ui.state().rival_score = 20;
+  show(MenuScreen::Pause);
+  EXPECT_EQ(label<PauseTitle>(w), "MATCH OVER");
+  ui.state().rival_score = 19;
+  ui.frame();
+  EXPECT_EQ(label<PauseTitle>(w), "VICTORY");
 }
 
 TEST_F(Tree, ThePilotReticleNeedsALocalDuelFighter) {
