@@ -29,6 +29,7 @@ void HeadlessUi::frame(float seconds) {
   update(world);
   lobby_card::update_lobby_card(world);
   hover_buttons(world);
+  paint_browser_tabs(world);
   restyle_secondary(world);
   draw_feed_and_stats(world);
   draw_stance_callout(world);

@@ -182,6 +182,9 @@ struct UiState {
   std::uint8_t next_map = 255;        // 255: none chosen
   std::uint8_t capturing_bind = 255;  // 255: no bind waits for a key
   bool party_mode = false;
+  bool browser_tabs_shown = false;
+  bool decal_view = false;
+  std::optional<std::uint16_t> settings_choice;
   Binds binds = default_binds();
   std::uint8_t equipped_outfit = 0, equipped_drone_skin = 0, equipped_rifle_finish = 2;
   std::uint8_t owned_outfits = 1, owned_drone_skins = 1;

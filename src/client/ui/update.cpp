@@ -347,44 +347,116 @@ void update(ecs::World& world) {
 
 namespace {
 
-struct BaseLook {
+struct Look {
   Color background, border;
 };
 
-Color mix(Color a, Color b, float t) {
-  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+Look plain_look() { return {rgba(0.055f, 0.09f, 0.10f, 1.0f), rgba(0.25f, 0.40f, 0.40f, 0.9f)}; }
+Look selected_look() { return {rgba(0.06f, 0.28f, 0.28f, 1.0f), rgba(0.24f, 0.82f, 0.78f, 1.0f)}; }
+Look hovered_look() { return {rgba(0.07f, 0.13f, 0.14f, 1.0f), rgba(0.38f, 0.96f, 0.92f, 0.85f)}; }
+Look hovered_selected_look() { return {rgba(0.08f, 0.33f, 0.33f, 1.0f), rgba(0.38f, 0.96f, 0.92f, 0.85f)}; }
+Color pressed_background() { return rgba(0.16f, 0.42f, 0.40f, 1.0f); }
+
+// Selected by the button's value: the chosen map of the map list, the equipped outfit, the decal view.
+bool selected_by_value(const UiState& st, Action a) {
+  switch (a.kind) {
+    case ActionKind::PickOutfit: return a.value == st.equipped_outfit;
+    case ActionKind::DecalPage: return a.value == static_cast<std::uint8_t>(st.decal_view);
+    case ActionKind::PickMap:
+    case ActionKind::PickDeathmatchMap: return a.value == st.map;
+    case ActionKind::PickDecal: return st.settings_choice.has_value() && *st.settings_choice == a.value;
+    default: return false;
+  }
 }
+
+bool selected_by_screen(const UiState& st, MenuScreen screen, Action a, bool capturing) {
+  switch (a.kind) {
+    case ActionKind::Resume: return screen == MenuScreen::Pause && !st.match_over;
+    case ActionKind::PlayAgain: return screen == MenuScreen::Pause && st.match_over;
+    case ActionKind::OpenPlay: return screen == MenuScreen::Title;
+    case ActionKind::OpenSolo: return screen == MenuScreen::Play;
+    case ActionKind::DuelVsBot: return screen == MenuScreen::Solo;
+    case ActionKind::OnlineMode: return a.value == 0 && screen == MenuScreen::Rooms;
+    case ActionKind::Connect: return screen == MenuScreen::Servers;
+    default: return capturing || selected_by_value(st, a);
+  }
+}
+
+void set_look(ecs::World& world, ecs::Entity e, const Look& look) {
+  if (ecs::Mut<ui_layout::Background> b = world.get_mut<ui_layout::Background>(e)) {
+    b.set_if_neq({look.background});
+  } else {
+    world.insert(e, ui_layout::Background{look.background});
+  }
+  if (ecs::Mut<ui_layout::BorderColor> b = world.get_mut<ui_layout::BorderColor>(e)) {
+    b.set_if_neq({look.border});
+  } else {
+    world.insert(e, ui_layout::BorderColor{look.border});
+  }
+}
+
+struct RoleToggleSeen {
+  std::vector<std::pair<ecs::Entity, ui_layout::Interaction>> last;
+};
 
 }  // namespace
 
 void hover_buttons(ecs::World& world) {
   UiState& st = world.resource_mut<UiState>().bypass();
-  std::vector<ecs::Entity> fresh;
-  world.query<ecs::Entity, const ui_layout::Button, ecs::Without<BaseLook>>().each(
-      [&](ecs::Entity e, const ui_layout::Button&) { fresh.push_back(e); });
-  for (const ecs::Entity e : fresh) {
-    const ui_layout::Background* bg = world.get<ui_layout::Background>(e);
-    const ui_layout::BorderColor* bc = world.get<ui_layout::BorderColor>(e);
-    world.insert(e, BaseLook{bg ? bg->color : render::kTransparent, bc ? bc->color : render::kTransparent});
-  }
-  const Color hover_fill = rgba(0.10f, 0.30f, 0.30f, 0.95f);
-  world.query<ecs::Entity, const BaseLook, const ui_layout::Interact, ecs::Opt<const Action>>().each(
-      [&](ecs::Entity e, const BaseLook& base, const ui_layout::Interact& in, const Action* action) {
-        const bool highlighted = action && st.highlight_action && *st.highlight_action == *action;
-        const bool hinted = action && st.hint_action && *st.hint_action == *action;
-        float lift = 0.0f;
-        if (in.state == ui_layout::Interaction::Pressed) lift = 1.0f;
-        else if (in.state == ui_layout::Interaction::Hovered || highlighted) lift = 0.6f;
-        else if (hinted) lift = 0.3f;
-        const Color bg = base.background.a > 0.0f ? mix(base.background, hover_fill, lift) : base.background;
-        const Color edge = base.border.a > 0.0f ? mix(base.border, teal(), lift) : base.border;
-        if (ecs::Mut<ui_layout::Background> b = world.get_mut<ui_layout::Background>(e)) b.set_if_neq({bg});
-        if (ecs::Mut<ui_layout::BorderColor> b = world.get_mut<ui_layout::BorderColor>(e)) b.set_if_neq({edge});
+  const MenuScreen screen = world.resource<MenuScreenState>().screen;
+  world.query<ecs::Entity, const Action, const ui_layout::Interact, ecs::Without<mode_cards::ModeCard>,
+              ecs::Without<lobby_card::LobbyChip>>()
+      .each([&](ecs::Entity e, const Action& a, const ui_layout::Interact& in) {
+        const bool capturing = a.kind == ActionKind::Rebind && st.capturing_bind != 255 && st.capturing_bind == a.value;
+        bool hot = false, selected = false;
+        if (st.highlight_action) {
+          hot = selected = a == *st.highlight_action || (st.hint_action && a == *st.hint_action);
+          if (!selected) selected = selected_by_value(st, a);
+        } else if (st.hint_action) {
+          hot = selected = a == *st.hint_action;
+          if (!selected) selected = selected_by_value(st, a);
+        } else {
+          selected = selected_by_screen(st, screen, a, capturing);
+        }
+        Look look;
+        if (in.state == ui_layout::Interaction::Pressed) {
+          look.background = pressed_background();
+          look.border = hot ? hovered_look().border : selected ? selected_look().border : plain_look().border;
+        } else if (in.state == ui_layout::Interaction::Hovered || hot) {
+          look = selected ? hovered_selected_look() : hovered_look();
+        } else {
+          look = selected ? selected_look() : plain_look();
+        }
+        set_look(world, e, look);
       });
-  world.query<const JoinRoleToggle, const ui_layout::Interact>().each([&](const JoinRoleToggle&, const ui_layout::Interact& in) {
-    if (in.state == ui_layout::Interaction::Pressed) st.join_as_pilot = !st.join_as_pilot;
-  });
+  // The role toggle: its looks, and one flip a frame by a click or by R on the server browser.
+  bool flip = false;
+  const engine::Input* input = world.get_resource<engine::Input>();
+  if (screen == MenuScreen::Servers && st.capturing_bind == 255 && input &&
+      platform::key_just_pressed(input->frame, platform::Key::KeyR)) {
+    flip = true;
+  }
+  world.query<ecs::Entity, const JoinRoleToggle, const ui_layout::Interact>().each(
+      [&](ecs::Entity e, const JoinRoleToggle&, const ui_layout::Interact& in) {
+        Look look = plain_look();
+        if (in.state == ui_layout::Interaction::Pressed) look = {pressed_background(), hovered_look().border};
+        if (in.state == ui_layout::Interaction::Hovered) look = {hovered_look().background, hovered_look().border};
+        set_look(world, e, look);
+        if (in.state == ui_layout::Interaction::Pressed) flip = true;
+      });
+  if (flip) st.join_as_pilot = !st.join_as_pilot;
   write<JoinRoleLabel>(world, st.join_as_pilot ? "[ ROLE: PILOT ]" : "[ ROLE: SNIPER ]");
+}
+
+void paint_browser_tabs(ecs::World& world) {
+  const UiState& st = world.resource<UiState>();
+  display<BrowserTabRow>(world, st.browser_tabs_shown);
+  world.query<const BrowserTabLabel, Text>().each([&](const BrowserTabLabel& l, ecs::Mut<Text> t) {
+    const std::string& name = st.mode_names[l.tab < 2 ? l.tab : 2];
+    set_text_if_changed(t, name);
+    const Color want = name.find("WAITING") != std::string::npos ? rgba(1.0f, 0.78f, 0.44f, 1.0f) : ink();
+    if (!(t.get().color == want)) t->color = want;
+  });
 }
 
 void restyle_secondary(ecs::World& world) {
@@ -513,7 +585,8 @@ void load_arsenal_icons(ecs::World& world) {
   for (std::uint8_t i = 0; i < 4; ++i) {
     std::string error;
     if (!store_arsenal_icon(world, i, icons[i], error)) {
-      std::fprintf(stderr, "[Vantor ui] arsenal icon %u does not decode: %s\n", unsigned{i}, error.c_str());
+      static constexpr const char* names[4] = {"ROCKET", "EMP", "SMOKE", "NET"};
+      std::fprintf(stderr, "arsenal icon %s: %s\n", names[i], error.c_str());
     }
   }
 }
@@ -527,7 +600,7 @@ void add_ui(ecs::App& app) {
   app.add_systems(ecs::Startup, spawn_ui_root);
   app.add_systems(ecs::Startup, load_arsenal_icons);
   app.add_systems(ecs::Update, ecs::systems(fit_viewport, update, lobby_card::update_lobby_card, hover_buttons,
-                                            restyle_secondary, draw_feed_and_stats, draw_stance_callout,
+                                            paint_browser_tabs, restyle_secondary, draw_feed_and_stats, draw_stance_callout,
                                             mode_cards::animate_mode_cards)
                                    .chain());
   app.add_systems(ecs::PostUpdate,

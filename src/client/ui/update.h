@@ -14,6 +14,8 @@ void fit_viewport(ecs::World& world);
 void update(ecs::World& world);
 // Update: hover, press and highlight looks of the buttons; the role toggle's caption.
 void hover_buttons(ecs::World& world);
+// Update, after update: shows the browser's tab row and writes and colours its captions.
+void paint_browser_tabs(ecs::World& world);
 // Update: regular or alternate size and colour of the secondary texts.
 void restyle_secondary(ecs::World& world);
 // Update: the kill feed rows and the match statistics table.

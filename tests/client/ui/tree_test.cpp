@@ -333,6 +333,33 @@ TEST_F(Tree, LabelsFollowTheState) {
   EXPECT_EQ(label<PauseTitle>(w), "VICTORY");
 }
 
+ui_layout::Background fill_of(ecs::World& w, Action a) {
+  ui_layout::Background found;
+  w.query<const Action, const ui_layout::Background, const MenuActionButton>().each(
+      [&](const Action& b, const ui_layout::Background& bg, const MenuActionButton&) {
+        if (b == a) found = bg;
+      });
+  return found;
+}
+
+TEST_F(Tree, ButtonLooksFollowTheScreenAndTheHighlight) {
+  const ui_layout::Background selected{rgba(0.06f, 0.28f, 0.28f, 1.0f)}, plain{rgba(0.055f, 0.09f, 0.10f, 1.0f)};
+  ui.state().match_over = true;
+  show(MenuScreen::Pause);
+  EXPECT_EQ(fill_of(w, act(ActionKind::PlayAgain)), selected);
+  EXPECT_EQ(fill_of(w, act(ActionKind::Resume)), plain);
+  ui.state().highlight_action = act(ActionKind::OpenPlay);
+  show(MenuScreen::Title);
+  EXPECT_EQ(fill_of(w, act(ActionKind::OpenPlay)), ui_layout::Background{rgba(0.08f, 0.33f, 0.33f, 1.0f)});
+  ui.state().browser_tabs_shown = true;
+  ui.state().mode_names[0] = "DUEL  /  WAITING";
+  show(MenuScreen::Servers);
+  w.query<const BrowserTabLabel, const ui_layout::Text>().each([](const BrowserTabLabel& l, const ui_layout::Text& t) {
+    if (l.tab == 0) EXPECT_EQ(t.color, rgba(1.0f, 0.78f, 0.44f, 1.0f));
+    if (l.tab == 2) EXPECT_EQ(t.text, "2V2");
+  });
+}
+
 TEST_F(Tree, ThePilotReticleNeedsALocalDuelFighter) {
   ui.state().menu_open = false;
   ui.state().piloting = true;
