@@ -87,11 +87,16 @@ void stats(ui::HeadlessUi& u) {
   s.stats_shown = true;
   s.match_stats.title = "MATCH STATS  /  BREAKWATER";
   for (int i = 0; i < 32; ++i) {
-    char line[96];
-    std::snprintf(line, sizeof line, "%2d  %-16s %3d %3d %5.2f %4d%% %4d %4d %4d", i + 1,
-                  (std::string("FIGHTER_") + std::to_string(i + 1)).c_str(), 30 - i, i / 2, (30.0 - i) / (i / 2 + 1),
-                  60 - i, 40 - i, 12 - i / 3, 300 - i * 7);
-    s.match_stats.rows.emplace_back(line);
+    ui::StatsLine l;
+    l.name = i == 5 ? "A_NAME_OF_TWENTY_CHR" : "FIGHTER_" + std::to_string(i + 1);
+    l.kills = static_cast<std::uint16_t>(40 - i);
+    l.deaths = static_cast<std::uint16_t>(i / 2);
+    l.shots = static_cast<std::uint16_t>(i == 7 ? 0 : 80 - i);
+    l.hits = static_cast<std::uint16_t>(i == 7 ? 0 : 50 - i);
+    l.tally = static_cast<std::uint16_t>(12 - i / 3);
+    l.best_streak = static_cast<std::uint16_t>(9 - i / 4);
+    l.is_local = i == 3;
+    s.match_stats.rows.push_back(l);
   }
 }
 

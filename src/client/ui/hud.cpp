@@ -1,4 +1,7 @@
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdio>
 
 #include "client/ui/tree.h"
 
@@ -278,6 +281,48 @@ void spawn_panel(ecs::ChildBuilder& hud) {
           }
         });
   });
+}
+
+
+namespace {
+
+// Bytes of the first `count` characters of a UTF-8 text (a broken sequence counts as one character).
+std::size_t prefix_bytes(std::string_view s, std::size_t count, std::size_t& taken) {
+  std::size_t i = 0;
+  taken = 0;
+  while (i < s.size() && taken < count) {
+    const unsigned char lead = static_cast<unsigned char>(s[i]);
+    std::size_t len = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 1;
+    std::size_t k = 1;
+    while (k < len && i + k < s.size() && (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80) ++k;
+    i += k;
+    ++taken;
+  }
+  return i;
+}
+
+}  // namespace
+
+void stats_line(std::size_t n, const ui::StatsLine& r, std::string& out) {
+  char head[8];
+  std::snprintf(head, sizeof head, "%2u  ", static_cast<unsigned>(std::min<std::size_t>(n + 1, 99)));
+  out.assign(head);
+  // The name is cut and padded by characters, never through the middle of one.
+  std::size_t chars = 0;
+  out.append(r.name, 0, prefix_bytes(r.name, 16, chars));
+  out.append(16 - chars, ' ');
+  char accuracy[8];
+  if (r.shots == 0) {
+    std::snprintf(accuracy, sizeof accuracy, "-");
+  } else {
+    const float pct = static_cast<float>(std::min(r.hits, r.shots)) * 100.0f / static_cast<float>(r.shots);
+    std::snprintf(accuracy, sizeof accuracy, "%d%%", static_cast<int>(std::round(pct)));
+  }
+  const float ratio = static_cast<float>(r.kills) / static_cast<float>(std::max<std::uint16_t>(r.deaths, 1));
+  char tail[64];
+  std::snprintf(tail, sizeof tail, " %3u %3u %5.2f %5s %4u %4u %4u", unsigned{r.kills}, unsigned{r.deaths},
+                static_cast<double>(ratio), accuracy, unsigned{r.hits}, unsigned{r.tally}, unsigned{r.best_streak});
+  out.append(tail);
 }
 
 }  // namespace match_stats

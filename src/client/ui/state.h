@@ -91,10 +91,16 @@ struct LobbyCard {
   bool operator==(const LobbyCard&) const = default;
 };
 
-// One line of the match statistics panel.
+// One player's line of the match statistics panel.
+struct StatsLine {
+  std::string name;
+  std::uint16_t kills = 0, deaths = 0, shots = 0, hits = 0, tally = 0, streak = 0, best_streak = 0;
+  bool is_local = false;
+  bool operator==(const StatsLine&) const = default;
+};
 struct StatsTable {
   std::string title;
-  std::vector<std::string> rows;
+  std::vector<StatsLine> rows;  // in display order
   bool operator==(const StatsTable&) const = default;
 };
 

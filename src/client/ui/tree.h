@@ -127,6 +127,9 @@ inline constexpr std::size_t STATS_ROWS = 32;
 // "#" to "BEST", padded to the column widths: 55 characters.
 std::string header_line();
 void spawn_panel(ecs::ChildBuilder& hud);
+// The table line of row n (0 = first): rank, the name cut and padded to 16 characters, kills, deaths,
+// ratio, accuracy, hits, tally, best streak.
+void stats_line(std::size_t n, const ui::StatsLine& row, std::string& out);
 }  // namespace match_stats
 
 namespace hunt_hud {

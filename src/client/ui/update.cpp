@@ -471,20 +471,27 @@ void restyle_secondary(ecs::World& world) {
 
 void draw_feed_and_stats(ecs::World& world) {
   const UiState& st = world.resource<UiState>();
-  // Match statistics.
-  world.query<const match_stats::StatsPanel, ui_layout::Node>().each(
-      [&](const match_stats::StatsPanel&, ecs::Mut<ui_layout::Node> n) {
-        const Display want = st.stats_shown ? Display::Flex : Display::None;
-        if (n.get().style.display != want) n->style.display = want;
-      });
-  if (!st.match_stats.title.empty()) write<match_stats::StatsTitle>(world, st.match_stats.title);
-  world.query<const match_stats::StatsRow, Text, ui_layout::Node>().each(
-      [&](const match_stats::StatsRow& r, ecs::Mut<Text> t, ecs::Mut<ui_layout::Node> n) {
-        const bool used = r.row < st.match_stats.rows.size();
-        set_text_if_changed(t, used ? std::string_view(st.match_stats.rows[r.row]) : std::string_view());
-        const Display want = used ? Display::Flex : Display::None;
-        if (n.get().style.display != want) n->style.display = want;
-      });
+  // Match statistics: shown over the match, never over a menu.
+  const bool stats = st.stats_shown && !st.menu_open;
+  display<match_stats::StatsPanel>(world, stats);
+  if (stats) {
+    write<match_stats::StatsTitle>(world, st.match_stats.title);
+    thread_local std::string line;
+    const Color local_bg = rgba(0.10f, 0.35f, 0.35f, 0.55f);
+    world.query<const match_stats::StatsRow, Text, ui_layout::Node, ui_layout::Background>().each(
+        [&](const match_stats::StatsRow& r, ecs::Mut<Text> t, ecs::Mut<ui_layout::Node> n, ecs::Mut<ui_layout::Background> bg) {
+          const bool used = r.row < st.match_stats.rows.size();
+          const Display want = used ? Display::Flex : Display::None;
+          if (n.get().style.display != want) n->style.display = want;
+          if (!used) return;
+          const StatsLine& row = st.match_stats.rows[r.row];
+          match_stats::stats_line(r.row, row, line);
+          set_text_if_changed(t, line);
+          const Color color = row.is_local ? teal() : ink();
+          if (!(t.get().color == color)) t->color = color;
+          bg.set_if_neq({row.is_local ? local_bg : render::kTransparent});
+        });
+  }
   // Kill feed: the newest four notices, oldest at the top.
   const std::size_t count = std::min<std::size_t>(st.feed.size(), 4);
   const std::size_t first = st.feed.size() - count;

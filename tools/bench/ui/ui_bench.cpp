@@ -34,7 +34,7 @@ void in_match(ui::HeadlessUi& u) {
   ui::UiState& s = u.state();
   s.menu_open = false;
   s.stats_shown = true;
-  for (int i = 0; i < 32; ++i) s.match_stats.rows.push_back(" 1  FIGHTER          30   2 15.00  60%   40   12  300");
+  for (int i = 0; i < 32; ++i) s.match_stats.rows.push_back(ui::StatsLine{"FIGHTER", 30, 2, 60, 40, 12, 3, 5, i == 0});
   for (int i = 0; i < 4; ++i) s.feed.push_back(ui::FeedNotice{{"MARROW", "  ", "[RIFLE]", "  ", "TALLOW"}, {1, 0, 3, 0, 0}});
 }
 
