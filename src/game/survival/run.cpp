@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <utility>
 
 #include "game/world/arena.h"
 
@@ -97,13 +98,18 @@ void spawn(Run& run, const world::Arena& arena, const Simulation& sim) {
 
 }  // namespace
 
+std::vector<glm::vec3> measure_headroom(std::vector<glm::vec3> points, const world::Arena& arena) {
+  for (glm::vec3& p : points) p = warmup::hover_over(arena, p, LOWEST_HOVER);
+  return points;
+}
+
 Simulation start(Run& run, const world::Arena& arena, MapId map) {
   std::vector<glm::vec3> candidates = arena.starts[1];
   if (candidates.empty()) candidates.push_back(arena.side_spawns[1]);
   const std::uint8_t hold = run.hold;
   run = Run{};
   run.hold = hold;
-  for (const glm::vec3& c : candidates) run.anchors.push_back(warmup::hover_over(arena, c, LOWEST_HOVER));
+  run.anchors = measure_headroom(std::move(candidates), arena);
   run.forest = map == MapId::LanternWilds ? 1 : 0;
   run.spawn_timer = run.forest != 0 ? FIRST_SPAWN_FOREST : FIRST_SPAWN;
   run.active = 1;

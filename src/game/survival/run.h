@@ -29,6 +29,11 @@ struct Run {
   std::uint8_t hold = 0;  // the step does nothing while set
 };
 
+// Lifts floor points into free air, in place: each keeps x and z and hangs 1.7 to 3.2 m above its floor
+// (1.2 to 2.7 m above a base 0.5 over it, by the ceiling overhead); over a hole the point's own height
+// stands for the floor.
+std::vector<glm::vec3> measure_headroom(std::vector<glm::vec3> points, const world::Arena& arena);
+
 simulation::Simulation start(Run& run, const world::Arena& arena, MapId map);
 std::vector<warmup::Event> step(Run& run, simulation::Simulation& sim, const world::Arena& arena, float dt);
 // Tests fighter 0's shots of this step against the live swarm.

@@ -55,7 +55,9 @@ glm::vec3 hover_over(const world::Arena& arena, glm::vec3 point, float lowest) {
   constexpr float PROBE = 12.0f;
   constexpr float HIGHEST = 2.7f;
   const float floor = arena.floor_height(point + glm::vec3(0.0f, 0.3f, 0.0f), FLOOR_STEP);
-  const float base = floor + BASE_RISE;
+  // Over a hole the query finds no floor (minus infinity): the point's own height stands in, so the
+  // hover stays a finite point instead of NaN.
+  const float base = (std::isfinite(floor) ? floor : point.y) + BASE_RISE;
   const glm::vec3 from{point.x, base, point.z};
   const auto up = arena.ray_cast(from, glm::vec3(0.0f, 1.0f, 0.0f), PROBE, true);
   const float rise = up ? std::clamp(*up - 1.0f, lowest, HIGHEST) : HIGHEST;

@@ -72,7 +72,8 @@ inline constexpr SwarmTuning RANGE_SWARM{3.5f, 5.25f, 40.0f, 1.4f, std::uint64_t
 // Flies one live drone for a frame and fires a rocket into the simulation when it may.
 void fly_and_fire(Drone& drone, const SwarmTuning& tuning, float clock, std::uint64_t& shot_counter,
                   simulation::Simulation& sim, const world::Arena& arena, float dt, std::vector<Event>& events);
-// The hover height over a point: a base 0.5 above the floor, then up to the ceiling less 1 within limits.
+// The hover height over a point: a base 0.5 above the floor (the point's own height over a hole), then up
+// to the ceiling less 1 within limits.
 glm::vec3 hover_over(const world::Arena& arena, glm::vec3 point, float lowest);
 // Whether a point lies within `margin` of any collider box of the arena.
 bool near_any_box(const world::Arena& arena, glm::vec3 point, float margin);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "game/survival/run.h"
 #include "game/world/arena.h"
 
@@ -140,6 +143,61 @@ TEST(Survival, ForestRingSkipsPointsOutsideTheBoundsOrInsideBoxes) {
   step(run, sim, wide, DT);
   ASSERT_EQ(run.drones.size(), 1u);
   EXPECT_NEAR(run.drones[0].anchor.y, 3.2f, 1e-4f);
+}
+
+TEST(Survival, HeadroomLiftsFloorPointsUnderTheirCeilings) {
+  struct Case {
+    const char* name;
+    std::vector<world::ColliderBox> boxes;
+    glm::vec3 point;
+    float height;
+  };
+  const auto slab = [](float low, float high, bool pass_through = false) {
+    return world::ColliderBox{glm::vec3(-2.0f, low, -2.0f), glm::vec3(2.0f, high, 2.0f), pass_through};
+  };
+  const Case cases[] = {
+      {"open sky", {}, {1.0f, 0.0f, 0.5f}, 3.2f},
+      {"ceiling 4 m up", {slab(4.0f, 4.5f)}, {1.0f, 0.0f, 0.5f}, 3.0f},
+      {"ceiling 2 m up", {slab(2.0f, 2.5f)}, {1.0f, 0.0f, 0.5f}, 1.7f},
+      {"ledge 0.8 m up", {slab(0.7f, 0.8f)}, {1.0f, 0.0f, 0.5f}, 4.0f},
+      {"top 1 m up is no floor", {slab(0.9f, 1.0f)}, {1.0f, 0.0f, 0.5f}, 1.7f},
+      {"pass-through overhead", {slab(4.0f, 4.5f, true)}, {1.0f, 0.0f, 0.5f}, 3.0f},
+      {"over a hole", {}, {6.0f, -2.0f, 6.0f}, 1.2f},
+      {"over a hole under a ceiling", {world::ColliderBox{glm::vec3(5.0f, 0.0f, 5.0f), glm::vec3(7.0f, 0.5f, 7.0f)}},
+       {6.0f, -2.0f, 6.0f}, -0.3f},
+  };
+  for (const Case& c : cases) {
+    world::Arena arena = open_arena();
+    arena.boxes = c.boxes;
+    arena.holes.push_back(world::HoleRect{5.0f, 7.0f, 5.0f, 7.0f});
+    const auto lifted = measure_headroom({c.point}, arena);
+    ASSERT_EQ(lifted.size(), 1u) << c.name;
+    EXPECT_EQ(lifted[0].x, c.point.x) << c.name;
+    EXPECT_EQ(lifted[0].z, c.point.z) << c.name;
+    EXPECT_NEAR(lifted[0].y, c.height, 1e-4f) << c.name;
+  }
+}
+
+TEST(Survival, HeadroomKeepsTheListInPlaceAndInOrder) {
+  const world::Arena arena = open_arena();
+  EXPECT_TRUE(measure_headroom({}, arena).empty());
+  std::vector<glm::vec3> points{{1.0f, 0.0f, 0.0f}, {2.0f, 0.0f, 0.0f}, {3.0f, 0.0f, 0.0f}};
+  const glm::vec3* storage = points.data();
+  const auto lifted = measure_headroom(std::move(points), arena);
+  EXPECT_EQ(lifted.data(), storage);
+  ASSERT_EQ(lifted.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(lifted[i], glm::vec3(1.0f + static_cast<float>(i), 3.2f, 0.0f));
+}
+
+TEST(Survival, StartOverAHoleGivesFiniteAnchors) {
+  world::Arena arena = open_arena();
+  arena.holes.push_back(world::HoleRect{-2.0f, 2.0f, -17.0f, -13.0f});
+  arena.starts[1] = {glm::vec3(0.0f, 0.0f, -15.0f), glm::vec3(10.0f, 0.0f, 10.0f)};
+  survival::Run run;
+  start(run, arena, MapId::Switchyard);
+  ASSERT_EQ(run.anchors.size(), 2u);
+  EXPECT_EQ(run.anchors[0], glm::vec3(0.0f, 3.2f, -15.0f));
+  EXPECT_EQ(run.anchors[1], glm::vec3(10.0f, 3.2f, 10.0f));
 }
 
 }  // namespace
