@@ -86,6 +86,9 @@ inline bool is_unicode_space(char32_t c) {
          (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
+// True for the control characters (Unicode general category Cc: U+0000..U+001F and U+007F..U+009F).
+inline bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
 // Appends the UTF-8 encoding of a code point (at most U+10FFFF; the caller has joined surrogate pairs).
 void append_utf8(std::string& out, char32_t code);
 

@@ -326,7 +326,7 @@ void handle_room_message(RoomClient& client, const WireMessage& message, const I
         } else if constexpr (std::is_same_v<T, ChatLine>) {
           if (m.from >= player_seats(client)) return;
           client.last_heard = now;
-          std::string line = normalize_chat(m.text);
+          std::string line = normalize_received_chat(m.text);
           if (line.empty()) return;
           client.chat_lines.emplace_back(m.from, std::move(line));
           while (client.chat_lines.size() > CHAT_QUEUE_LIMIT) client.chat_lines.pop_front();

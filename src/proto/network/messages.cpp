@@ -289,4 +289,16 @@ std::string normalize_chat(std::string_view text) {
   return out;
 }
 
+std::string normalize_received_chat(std::string_view text) {
+  std::string kept;
+  kept.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t length = 1;
+    const char32_t c = decode_at(text, i, length);
+    if (!text::is_control(c) || text::is_unicode_space(c)) kept.append(text.substr(i, length));
+    i += length;
+  }
+  return normalize_chat(kept);
+}
+
 }  // namespace network

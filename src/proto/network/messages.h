@@ -200,5 +200,8 @@ inline constexpr std::size_t CHAT_CHARACTERS = 120;
 // A chat text as it is sent, relayed and kept: words split at Unicode white space and joined by one
 // space, cut to CHAT_CHARACTERS characters, white space at the end removed. Empty means no line.
 std::string normalize_chat(std::string_view text);
+// A chat line as the client takes it in from a room: control characters dropped, as typing drops them
+// (those that are white space still part words), then normalised like a sent line.
+std::string normalize_received_chat(std::string_view text);
 
 }  // namespace network

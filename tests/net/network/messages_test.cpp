@@ -296,6 +296,26 @@ TEST(Chat, TextIsNormalisedToSingleSpacedWordsOf120Characters) {
   EXPECT_EQ(normalize_chat(accented).size(), 240u);
 }
 
+TEST(Chat, ReceivedLinesLoseTheirControlCharacters) {
+  using namespace std::string_view_literals;
+  const struct {
+    std::string_view text;
+    std::string_view line;
+  } cases[] = {
+      {"hi\x1B[2Jthere"sv, "hi[2Jthere"},             // an escape sequence loses its escape
+      {"a\x07\x08\x7F" "b"sv, "ab"},                  // bell, backspace, delete
+      {"a\xC2\x9B" "b"sv, "ab"},                       // a C1 control (U+009B)
+      {"one\ttwo\r\nthree"sv, "one two three"},       // white-space controls still part words
+      {"\x01\x02 \x03"sv, ""},                        // nothing left: no line
+      {"  caf\xC3\xA9 \x00 ok "sv, "caf\xC3\xA9 ok"},  // a NUL between blanks leaves one blank
+  };
+  for (const auto& c : cases) EXPECT_EQ(normalize_received_chat(c.text), c.line) << c.text;
+  std::string long_text(60, 'x');
+  for (int i = 0; i < 100; ++i) long_text += '\x01';
+  long_text += std::string(70, 'y');
+  EXPECT_EQ(normalize_received_chat(long_text), std::string(60, 'x') + std::string(60, 'y'));
+}
+
 }  // namespace
 
 namespace {

@@ -145,6 +145,7 @@ TEST(RoomClient, SnapshotsRosterChatAndErrors) {
   room.say(roster);
   room.say(network::ChatLine{2, "ignored"});
   for (int i = 0; i < 33; ++i) room.say(network::ChatLine{1, "line " + std::to_string(i)});
+  room.say(network::ChatLine{0, "go\x1B[1m now\x07"});  // taken in without its control characters
   room.say(network::Error{"name_taken"});
   room.say(network::Notice{"hi"});
   network::poll_client(client);
@@ -152,7 +153,8 @@ TEST(RoomClient, SnapshotsRosterChatAndErrors) {
   EXPECT_EQ(client.roster_rifles, (std::array<std::uint8_t, 2>{2, 1}));
   EXPECT_EQ(client.roster_outfits, (std::array<std::uint8_t, 2>{7, 0}));
   ASSERT_EQ(client.chat_lines.size(), 32u);
-  EXPECT_EQ(client.chat_lines.front().second, "line 1");
+  EXPECT_EQ(client.chat_lines.front().second, "line 2");
+  EXPECT_EQ(client.chat_lines.back(), (std::pair<std::uint64_t, std::string>{0, "go[1m now"}));
   EXPECT_EQ(client.name_error, "name_taken");
   EXPECT_EQ(client.status, "waiting for opponent");
 }
