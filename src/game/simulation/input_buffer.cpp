@@ -1,9 +1,28 @@
 #include "game/simulation/input_buffer.h"
 
+#include "game/simulation/simulation.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace input_buffer {
+
+simulation::FighterInput fighter_input(const TickInput& in) {
+  simulation::FighterInput out;
+  out.move_right = in.movement[0];
+  out.move_forward = in.movement[1];
+  out.yaw = in.yaw;
+  out.pitch = in.pitch;
+  out.drone_mode = static_cast<std::uint8_t>(in.stance);
+  out.crouch = in.crouch_held;
+  out.walk = in.walk_held;
+  out.jump = in.jump_pressed;
+  out.fire = in.fire_pressed;
+  out.scope = in.zoom_pressed;
+  out.reload = in.reload_pressed;
+  out.swap = in.swap_toggled;
+  return out;
+}
 
 namespace {
 

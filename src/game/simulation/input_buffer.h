@@ -67,8 +67,14 @@ struct InputBuffer {
   std::optional<float> delay_estimate;  // ticks; the room copies the display delay in
 };
 
+namespace simulation {
+struct FighterInput;
+}
+
 namespace input_buffer {
 
+// The fighter controls of one step from what the buffer handed the room for it.
+simulation::FighterInput fighter_input(const TickInput& in);
 void push(InputBuffer& buffer, const network::InputPacket& packet, std::uint64_t now);
 TickInput next_input(InputBuffer& buffer);
 std::optional<std::pair<std::uint64_t, std::uint64_t>> note_delay(InputBuffer& buffer, LinkStats& stats);

@@ -291,6 +291,16 @@ float seconds_between_f32(const Instant& earlier, const Instant& later) {
   return static_cast<float>(secs) + static_cast<float>(nanos) / 1e9f;
 }
 
+Instant add_nanoseconds(const Instant& instant, long nanos) {
+  Instant out = instant;
+  out.tv_nsec += nanos;
+  if (out.tv_nsec >= 1000000000L) {
+    out.tv_nsec -= 1000000000L;
+    out.tv_sec += 1;
+  }
+  return out;
+}
+
 Instant add_seconds(const Instant& instant, double seconds) {
   const double whole = std::floor(seconds);
   Instant out = instant;

@@ -136,6 +136,8 @@ Instant monotonic_now();
 double seconds_between(const Instant& earlier, const Instant& later);
 float seconds_between_f32(const Instant& earlier, const Instant& later);
 Instant add_seconds(const Instant& instant, double seconds);
+// Exact for whole step periods (no rounding through a double): `nanos` below one second.
+Instant add_nanoseconds(const Instant& instant, long nanos);
 bool before(const Instant& a, const Instant& b);
 
 // Whole seconds since 1970 from the system clock; 0 before 1970.

@@ -25,22 +25,7 @@ void force_view(HumanLink& link, const simulation::Fighter& f, std::uint64_t fro
   link.buffer.forced_view = InputBuffer::ForcedView{rounded_view(f.yaw), rounded_view(f.pitch), from_tick};
 }
 
-FighterInput fighter_input(const TickInput& in) {
-  FighterInput out;
-  out.move_right = in.movement[0];
-  out.move_forward = in.movement[1];
-  out.yaw = in.yaw;
-  out.pitch = in.pitch;
-  out.drone_mode = static_cast<std::uint8_t>(in.stance);
-  out.crouch = in.crouch_held;
-  out.walk = in.walk_held;
-  out.jump = in.jump_pressed;
-  out.fire = in.fire_pressed;
-  out.scope = in.zoom_pressed;
-  out.reload = in.reload_pressed;
-  out.swap = in.swap_toggled;
-  return out;
-}
+using input_buffer::fighter_input;
 
 bool alive(const DeathmatchSim& sim, std::size_t slot) {
   return sim.taken(slot) && sim.player(slot).fighter.health > 0;
@@ -226,11 +211,7 @@ void turn(DeathmatchRoom& room, const network::Instant& now) {
   std::uint32_t ticks = 0;
   while (!network::before(now, room.next_tick_at) && ticks < MAX_STEPS_PER_TURN) {
     tick(room);
-    room.next_tick_at.tv_nsec += STEP_NANOS;
-    if (room.next_tick_at.tv_nsec >= 1000000000L) {
-      room.next_tick_at.tv_nsec -= 1000000000L;
-      room.next_tick_at.tv_sec += 1;
-    }
+    room.next_tick_at = network::add_nanoseconds(room.next_tick_at, STEP_NANOS);
     ++ticks;
   }
   if (ticks == MAX_STEPS_PER_TURN) room.next_tick_at = network::add_seconds(now, STEP_NANOS / 1e9);

@@ -58,22 +58,7 @@ FighterInput stand_in_drive(RoomLoop& loop, std::size_t seat) {
   return controls;
 }
 
-FighterInput fighter_input(const TickInput& in) {
-  FighterInput out;
-  out.move_right = in.movement[0];
-  out.move_forward = in.movement[1];
-  out.yaw = in.yaw;
-  out.pitch = in.pitch;
-  out.drone_mode = static_cast<std::uint8_t>(in.stance);
-  out.crouch = in.crouch_held;
-  out.walk = in.walk_held;
-  out.jump = in.jump_pressed;
-  out.fire = in.fire_pressed;
-  out.scope = in.zoom_pressed;
-  out.reload = in.reload_pressed;
-  out.swap = in.swap_toggled;
-  return out;
-}
+using input_buffer::fighter_input;
 
 // ----- seat events -----
 
@@ -464,11 +449,7 @@ void turn(RoomLoop& loop, const network::Instant& now) {
   std::uint32_t steps = 0;
   while (!network::before(now, loop.next_step_at) && steps < MAX_STEPS_PER_TURN) {
     step(loop);
-    loop.next_step_at.tv_nsec += STEP_NANOS;
-    if (loop.next_step_at.tv_nsec >= 1000000000L) {
-      loop.next_step_at.tv_nsec -= 1000000000L;
-      loop.next_step_at.tv_sec += 1;
-    }
+    loop.next_step_at = network::add_nanoseconds(loop.next_step_at, STEP_NANOS);
     ++steps;
   }
   if (steps == MAX_STEPS_PER_TURN) loop.next_step_at = network::add_seconds(now, STEP_NANOS / 1e9);

@@ -32,22 +32,7 @@ float rounded_view(float angle) {
   return static_cast<float>(saturated / VIEW_SCALE);
 }
 
-FighterInput fighter_input(const TickInput& in) {
-  FighterInput out;
-  out.move_right = in.movement[0];
-  out.move_forward = in.movement[1];
-  out.yaw = in.yaw;
-  out.pitch = in.pitch;
-  out.drone_mode = static_cast<std::uint8_t>(in.stance);
-  out.crouch = in.crouch_held;
-  out.walk = in.walk_held;
-  out.jump = in.jump_pressed;
-  out.fire = in.fire_pressed;
-  out.scope = in.zoom_pressed;
-  out.reload = in.reload_pressed;
-  out.swap = in.swap_toggled;
-  return out;
-}
+using input_buffer::fighter_input;
 
 // The seat looks this way from the next tick, until its client's input matches it.
 void force_view(Room& room, std::size_t seat, float yaw, float pitch) {

@@ -168,11 +168,7 @@ void turn(HuntRoom& room, const network::Instant& now) {
   std::uint32_t ticks = 0;
   while (!network::before(now, room.next_tick_at) && ticks < MAX_STEPS_PER_TURN) {
     tick(room);
-    room.next_tick_at.tv_nsec += STEP_NANOS;
-    if (room.next_tick_at.tv_nsec >= 1000000000L) {
-      room.next_tick_at.tv_nsec -= 1000000000L;
-      room.next_tick_at.tv_sec += 1;
-    }
+    room.next_tick_at = network::add_nanoseconds(room.next_tick_at, STEP_NANOS);
     ++ticks;
   }
   if (ticks == MAX_STEPS_PER_TURN) room.next_tick_at = network::add_seconds(now, STEP_NANOS / 1e9);
