@@ -1,6 +1,7 @@
 #include "client/chat/line.h"
 
 #include "base/text/utf8.h"
+#include "net/network/room_client.h"
 #include "proto/network/messages.h"
 
 namespace chat {
@@ -109,6 +110,33 @@ void close_prompt(ChatState& state) {
 void reset(ChatState& state) {
   close_prompt(state);
   state.rows.clear();
+}
+
+std::vector<std::string> keys_frame(ChatState& state, std::span<const ChatKey> presses, network::RoomClient* room,
+                                    bool held) {
+  state.consumed = false;
+  std::vector<std::string> sent;
+  if (room == nullptr) {
+    reset(state);
+    return sent;
+  }
+  if (held) {
+    close_prompt(state);
+    return sent;
+  }
+  for (const ChatKey& key : presses) {
+    auto line = key_input(state, key);
+    if (line && network::send_chat(*room, *line)) sent.push_back(std::move(*line));
+  }
+  return sent;
+}
+
+void take_received(ChatState& state, network::RoomClient& room, float now) {
+  while (!room.chat_lines.empty()) {
+    auto& [seat, text] = room.chat_lines.front();
+    push_row(state, std::move(text), seat, now);
+    room.chat_lines.pop_front();
+  }
 }
 
 }  // namespace chat

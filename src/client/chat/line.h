@@ -5,8 +5,14 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
+
+namespace network {
+struct RoomClient;
+}
 
 namespace chat {
 
@@ -46,5 +52,14 @@ void push_row(ChatState& state, std::string text, std::uint64_t speaker, float t
 void close_prompt(ChatState& state);
 // The prompt closes and the rows go (the room connection is gone).
 void reset(ChatState& state);
+
+// The chat keys of one frame. Without a room the prompt closes and the rows go; while `held` (a menu
+// open, a capture or spectate run) the prompt closes and the presses are dropped, never saved for later;
+// otherwise each press edits the line and each finished line goes to the room. The lines sent.
+std::vector<std::string> keys_frame(ChatState& state, std::span<const ChatKey> presses, network::RoomClient* room,
+                                    bool held);
+
+// Takes the lines the room received since the last frame into the rows, in arrival order, at `now`.
+void take_received(ChatState& state, network::RoomClient& room, float now);
 
 }  // namespace chat
