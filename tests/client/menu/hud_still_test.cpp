@@ -75,7 +75,7 @@ TEST(HudStill, TitleToDuelHud) {
   std::vector<std::string> texts;
   u.world.query<const ui_layout::Text>().each([&](const ui_layout::Text& t) { texts.push_back(t.text); });
   auto has = [&](const std::string& want) { return std::find(texts.begin(), texts.end(), want) != texts.end(); };
-  EXPECT_TRUE(has("VITAL  /  100"));
+  EXPECT_TRUE(has("VITAL  / 100"));
   EXPECT_TRUE(has("05  /  020") || has("05  /  030"));
   EXPECT_TRUE(has("0  -  0"));
   EXPECT_TRUE(has("ROUND"));
