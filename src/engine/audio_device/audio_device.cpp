@@ -58,8 +58,8 @@ std::optional<std::string> output_name(int index) {
 std::optional<std::optional<std::string>> default_output() {
   const std::lock_guard lock(listing_lock());
   char* name = nullptr;
-  SDL_AudioSpec spec{};
-  if (SDL_GetDefaultAudioInfo(&name, &spec, 0) != 0) return std::nullopt;
+  SDL_AudioSpec format{};
+  if (SDL_GetDefaultAudioInfo(&name, &format, 0) != 0) return std::nullopt;
   std::optional<std::string> out;
   if (name) {
     out = std::string(name);

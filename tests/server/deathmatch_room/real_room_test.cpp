@@ -11,6 +11,7 @@
 #include "proto/network_deathmatch/messages.h"
 #include "proto/network_deathmatch/room_wire.h"
 #include "proto/wire/value.h"
+#include "server/deathmatch_room/room_client.h"
 #include "server/dedicated_server/process.h"
 
 namespace {
@@ -19,89 +20,9 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 namespace dm = network_deathmatch;
 
-// A client speaking raw room-protocol datagrams.
-struct RawClient {
-  network::UdpSocket socket;
-  network::Address room;
-  std::string token;
-  std::uint64_t seat = 0;
-
-  explicit RawClient(std::uint16_t port) {
-    socket = std::get<0>(network::open_udp("127.0.0.1:0"));
-    room = std::get<0>(network::resolve("127.0.0.1:" + std::to_string(port))).front();
-  }
-  void say(const dm::DmMessage& message) const { network::send_text(socket, room, dm::write_dm_message(message)); }
-  std::vector<dm::DmMessage> listen(std::chrono::milliseconds wait) const {
-    std::vector<dm::DmMessage> out;
-    const auto end = Clock::now() + wait;
-    std::array<char, 16384> buffer{};
-    while (Clock::now() < end) {
-      pollfd fd{socket.fd(), POLLIN, 0};
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-      if (::poll(&fd, 1, static_cast<int>(std::max<long long>(left, 0))) <= 0) break;
-      while (const auto got = network::receive(socket, buffer)) {
-        if (auto m = dm::read_dm_message(std::string_view(buffer.data(), got->length))) out.push_back(std::move(*m));
-      }
-    }
-    return out;
-  }
-  template <class T>
-  std::optional<T> await(std::chrono::milliseconds wait) const {
-    const auto end = Clock::now() + wait;
-    while (Clock::now() < end) {
-      for (auto& m : listen(20ms)) {
-        if (auto* t = std::get_if<T>(&m)) return *t;
-      }
-    }
-    return std::nullopt;
-  }
-  dm::Hello hello(const std::string& cookie, const std::string& name) const {
-    return dm::Hello{7, true, false, cookie, name, "canopy", "0.7.12"};
-  }
-  bool join(const std::string& name) {
-    say(hello("", name));
-    const auto challenge = await<network::Challenge>(10000ms);
-    if (!challenge) return false;
-    say(hello(challenge->cookie, name));
-    const auto welcome = await<dm::Welcome>(10000ms);
-    if (!welcome) return false;
-    token = welcome->token;
-    seat = welcome->id;
-    return true;
-  }
-  // The room states of the snapshots that arrive within `wait`, with their ticks.
-  std::vector<std::pair<std::uint64_t, dm::RoomState>> states(std::chrono::milliseconds wait) const {
-    std::vector<std::pair<std::uint64_t, dm::RoomState>> out;
-    for (auto& m : listen(wait)) {
-      const auto* snapshot = std::get_if<network::Snapshot>(&m);
-      if (snapshot == nullptr) continue;
-      EXPECT_EQ(snapshot->token, token);
-      auto state = dm::read_room_state(snapshot->snapshot);
-      if (state) out.emplace_back(snapshot->tick, std::move(*state));
-    }
-    return out;
-  }
-  void input(std::uint64_t seq) const {
-    network::InputPacket packet;
-    packet.seq = seq;
-    say(network::Input{token, packet});
-  }
-};
-
-std::uint16_t port_of(const std::string& start_line) {
-  const std::regex pattern(R"(on 127\.0\.0\.1:(\d+) /)");
-  std::smatch m;
-  if (!std::regex_search(start_line, m, pattern)) return 0;
-  return static_cast<std::uint16_t>(std::stoi(m[1]));
-}
-
-bool board_has(const dm::RoomState& state, const std::string& name) {
-  if (!state.dm.board) return false;
-  for (const auto& row : *state.dm.board) {
-    if (row.name == name) return true;
-  }
-  return false;
-}
+using room_client::board_has;
+using room_client::port_of;
+using room_client::RawClient;
 
 TEST(DeathmatchRealRoom, JoinSnapshotsInputsReHelloGoodbyeAndTimeOut) {
   VantorProcess room({"--server", "127.0.0.1:0", "--mode", "deathmatch", "--bots", "4"});

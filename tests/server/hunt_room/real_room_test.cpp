@@ -12,6 +12,7 @@
 #include "proto/network_deathmatch/messages.h"
 #include "proto/network_deathmatch/room_wire.h"
 #include "proto/wire/value.h"
+#include "server/deathmatch_room/room_client.h"
 #include "server/dedicated_server/process.h"
 
 namespace {
@@ -20,90 +21,9 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 namespace dm = network_deathmatch;
 
-// A client speaking raw room-protocol datagrams.
-struct RawClient {
-  network::UdpSocket socket;
-  network::Address room;
-  std::string token;
-  std::uint64_t seat = 0;
-
-  explicit RawClient(std::uint16_t port) {
-    socket = std::get<0>(network::open_udp("127.0.0.1:0"));
-    room = std::get<0>(network::resolve("127.0.0.1:" + std::to_string(port))).front();
-  }
-  void say(const dm::DmMessage& message) const { network::send_text(socket, room, dm::write_dm_message(message)); }
-  std::vector<dm::DmMessage> listen(std::chrono::milliseconds wait) const {
-    std::vector<dm::DmMessage> out;
-    const auto end = Clock::now() + wait;
-    std::array<char, 16384> buffer{};
-    while (Clock::now() < end) {
-      pollfd fd{socket.fd(), POLLIN, 0};
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-      if (::poll(&fd, 1, static_cast<int>(std::max<long long>(left, 0))) <= 0) break;
-      while (const auto got = network::receive(socket, buffer)) {
-        if (auto m = dm::read_dm_message(std::string_view(buffer.data(), got->length))) out.push_back(std::move(*m));
-      }
-    }
-    return out;
-  }
-  template <class T>
-  std::optional<T> await(std::chrono::milliseconds wait) const {
-    const auto end = Clock::now() + wait;
-    while (Clock::now() < end) {
-      for (auto& m : listen(20ms)) {
-        if (auto* t = std::get_if<T>(&m)) return *t;
-      }
-    }
-    return std::nullopt;
-  }
-  dm::Hello hello(const std::string& cookie, const std::string& name) const {
-    return dm::Hello{7, true, true, cookie, name, "canopy", "0.7.12"};
-  }
-  bool join(const std::string& name) {
-    say(hello("", name));
-    const auto challenge = await<network::Challenge>(10000ms);
-    if (!challenge) return false;
-    say(hello(challenge->cookie, name));
-    const auto welcome = await<dm::Welcome>(10000ms);
-    if (!welcome) return false;
-    EXPECT_TRUE(welcome->hunt);
-    token = welcome->token;
-    seat = welcome->id;
-    return true;
-  }
-  // The room states of the snapshots that arrive within `wait`, with their ticks.
-  std::vector<std::pair<std::uint64_t, dm::RoomState>> states(std::chrono::milliseconds wait) const {
-    std::vector<std::pair<std::uint64_t, dm::RoomState>> out;
-    for (auto& m : listen(wait)) {
-      const auto* snapshot = std::get_if<network::Snapshot>(&m);
-      if (snapshot == nullptr) continue;
-      EXPECT_EQ(snapshot->token, token);
-      auto state = dm::read_room_state(snapshot->snapshot);
-      if (state) out.emplace_back(snapshot->tick, std::move(*state));
-    }
-    return out;
-  }
-  void input(std::uint64_t seq) const {
-    network::InputPacket packet;
-    packet.seq = seq;
-    say(network::Input{token, packet});
-  }
-};
-
-std::uint16_t port_of(const std::string& start_line) {
-  const std::regex pattern(R"(on 127\.0\.0\.1:(\d+) /)");
-  std::smatch m;
-  if (!std::regex_search(start_line, m, pattern)) return 0;
-  return static_cast<std::uint16_t>(std::stoi(m[1]));
-}
-
-bool board_has(const dm::RoomState& state, const std::string& name) {
-  if (!state.dm.board) return false;
-  for (const auto& row : *state.dm.board) {
-    if (row.name == name) return true;
-  }
-  return false;
-}
+using room_client::board_has;
+using room_client::port_of;
+using room_client::RawClient;
 
 
 bool hunt_board_has(const dm::RoomState& state, const std::string& name) { return board_has(state, name); }
@@ -120,7 +40,7 @@ TEST(HuntRealRoom, StatusWelcomeSnapshotsSeatsAndRoomFull) {
   ASSERT_NE(port, 0);
 
   std::vector<std::unique_ptr<RawClient>> clients;
-  clients.push_back(std::make_unique<RawClient>(port));
+  clients.push_back(std::make_unique<RawClient>(port, true));
   RawClient& first = *clients.back();
   first.say(network::Status{7, std::string(240, 'p')});
   const auto status = first.await<dm::StatusReply>(10000ms);
@@ -157,11 +77,11 @@ TEST(HuntRealRoom, StatusWelcomeSnapshotsSeatsAndRoomFull) {
 
   // Seven more humans: each sends a house hunter out, the last-named first; a ninth finds the room full.
   for (int i = 1; i < 8; ++i) {
-    clients.push_back(std::make_unique<RawClient>(port));
+    clients.push_back(std::make_unique<RawClient>(port, true));
     ASSERT_TRUE(clients.back()->join("h" + std::to_string(i))) << i;
   }
   ASSERT_TRUE(room.wait_for_output("joined (8 players)", 5000ms)) << room.out_text;
-  RawClient ninth(port);
+  RawClient ninth(port, true);
   ninth.say(ninth.hello("", "ninth"));
   const auto challenge = ninth.await<network::Challenge>(10000ms);
   ASSERT_TRUE(challenge.has_value());
@@ -197,7 +117,7 @@ TEST(HuntRealRoom, StagedRoomHasNoHouseHuntersAndNoServiceLines) {
   EXPECT_NE(room.out_text.find("STAGED: one start by the extract pad"), std::string::npos);
   EXPECT_EQ(room.out_text.find("Monster commander"), std::string::npos);
   EXPECT_EQ(room.out_text.find("House hunters"), std::string::npos);
-  RawClient client(port_of(room.out_text));
+  RawClient client(port_of(room.out_text), true);
   ASSERT_TRUE(client.join("solo"));
   // The hunter starts on the 3-tag pile, 2 m from the pad: it takes the pile after 1 s and banks it 3 s on.
   bool pile = false, carried = false, banked = false;
