@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "client/ui/headless.h"
+#include "client/ui/text_writers.h"
+#include "client/post_style/scope_readout.h"
 #include "engine/engine/engine.h"
 #include "engine/ui_layout/still.h"
 
@@ -56,16 +58,33 @@ void in_match(ui::HeadlessUi& u) {
 void feed_and_chat(ui::HeadlessUi& u) {
   in_match(u);
   ui::UiState& s = u.state();
-  const char* rows[4][5] = {{"MARROW", "  ", "[RIFLE]", "  ", "TALLOW"},
-                            {"QUILL_77", "  ", "[KNIFE]", "  ", "MARROW"},
-                            {"TALLOW", "  ", "[HEAD]", "  ", "A VERY LONG PLAYER NAME"},
-                            {"DRONE", "  ", "[ROCKET]", "  ", "QUILL_77"}};
-  for (auto& r : rows) {
-    ui::FeedNotice n;
-    for (int i = 0; i < 5; ++i) n.parts[static_cast<std::size_t>(i)] = r[i];
-    n.tones = {1, 0, 3, 0, 0};
-    s.feed.push_back(n);
-  }
+  // Newest first: a rifle headshot by the local player, a drone blast, a hunt bank and a knife kill.
+  s.local_fighter = 0;
+  s.own_label = "MARROW";
+  s.rival_label = "TALLOW";
+  kill_feed::FeedEntry knife;
+  knife.killer = 1;
+  knife.victim = 0;
+  knife.glyph = 2;
+  knife.age = 4.5f;  // half faded
+  kill_feed::push(s.feed, knife);
+  kill_feed::FeedEntry bank;
+  bank.kind = 2;
+  bank.killer_name = "QUILL_77";
+  bank.banked = 3;
+  kill_feed::push(s.feed, bank);
+  kill_feed::FeedEntry drone;
+  drone.killer = 0;
+  drone.victim = 1;
+  drone.glyph = 3;
+  drone.killer_drone = drone.victim_drone = true;
+  kill_feed::push(s.feed, drone);
+  kill_feed::FeedEntry head;
+  head.killer = 0;
+  head.victim = 1;
+  head.glyph = 1;
+  head.victim_name = "A VERY LONG PLAYER NAME";
+  kill_feed::push(s.feed, head);
   // The chat lines are the chat system's; the still writes them directly.
   u.world.query<ecs::Entity, const chat::ChatRoot>().each([&](ecs::Entity e, const chat::ChatRoot&) {
     u.world.insert(e, ui_layout::Visible{ui_layout::Visibility::Inherited});
@@ -103,23 +122,6 @@ void stats(ui::HeadlessUi& u) {
 void scope(ui::HeadlessUi& u) {
   in_match(u);
   u.state().scoped = true;
-  // The scope view is the renderer's; the still stores a plain ring picture under its id.
-  render::Image img;
-  img.size = {256, 256};
-  img.generate_mips = false;
-  img.data.resize(256 * 256 * 4);
-  for (int y = 0; y < 256; ++y) {
-    for (int x = 0; x < 256; ++x) {
-      const float d = std::hypot(x - 127.5f, y - 127.5f);
-      const bool cross = (std::abs(x - 128) < 1 || std::abs(y - 128) < 1) && d < 110.0f;
-      std::uint8_t* p = &img.data[static_cast<std::size_t>(y * 256 + x) * 4];
-      const bool inside = d < 118.0f;
-      p[0] = p[1] = p[2] = cross ? 10 : 0;
-      p[3] = inside && !cross ? 0 : 255;
-    }
-  }
-  auto& images = u.world.resource_mut<engine::Assets>().bypass().images;
-  u.world.resource_mut<ui_layout::ImageIds>().bypass().images[ui::SCOPE_IMAGE_ID] = images.add(std::move(img));
   u.world.query<ecs::Entity, const ui::ScopeRoot>().each([&](ecs::Entity e, const ui::ScopeRoot&) {
     u.world.insert(e, ui_layout::Visible{ui_layout::Visibility::Inherited});
   });
@@ -154,7 +156,9 @@ int main(int argc, char** argv) {
   }
   const auto nothing = [](ui::HeadlessUi&) {};
   const std::vector<State> states = {
-      {"title", MenuScreen::Title, nothing},
+      {"title", MenuScreen::Title, [](ui::HeadlessUi& u) {
+         u.world.insert_resource(post_style::ScopeReadout{true, {812.4f, 377.0f}, true, true, false});
+       }},
       {"servers", MenuScreen::Servers, nothing},
       {"settings", MenuScreen::Settings, nothing},
       {"controls", MenuScreen::Controls, nothing},

@@ -14,6 +14,7 @@ HeadlessUi::HeadlessUi(glm::vec2 size) {
   world.insert_resource(UiState{});
   world.insert_resource(MenuScreenState{});
   world.insert_resource(ecs::Time{});
+  world.insert_resource(ecs::RealTime{});
   ecs::CommandQueue queue;
   ecs::Commands commands(world, queue);
   root = spawn_root(commands, ecs::Entity::null(), SCOPE_IMAGE_ID);
@@ -22,16 +23,23 @@ HeadlessUi::HeadlessUi(glm::vec2 size) {
 }
 
 void HeadlessUi::frame(float seconds) {
-  world.resource_mut<ecs::Time>()->advance(
-      std::chrono::duration_cast<ecs::Duration>(std::chrono::duration<float>(seconds)));
+  const auto step = std::chrono::duration_cast<ecs::Duration>(std::chrono::duration<float>(seconds));
+  world.resource_mut<ecs::Time>()->advance(step);
+  world.resource_mut<ecs::RealTime>()->advance(step);
   ui_layout::interact(world);
   fit_viewport(world);
+  hud_glyphs::retune(world);
   update(world);
   lobby_card::update_lobby_card(world);
   hover_buttons(world);
   paint_browser_tabs(world);
   restyle_secondary(world);
-  draw_feed_and_stats(world);
+  update_graphics_values(world);
+  blink_brand_cursor(world);
+  update_hero_readout(world);
+  resize_scope(world);
+  kill_feed::draw(world);
+  match_stats::draw(world);
   draw_stance_callout(world);
   mode_cards::animate_mode_cards(world);
   ui_layout::layout(world);

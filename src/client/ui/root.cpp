@@ -115,8 +115,7 @@ void spawn_scope_root(ecs::ChildBuilder& b, ui_layout::ImageId scope_image) {
 namespace hud_glyphs {
 
 void warm_up(ecs::ChildBuilder& b) {
-  std::string line;
-  for (char c = 32; c < 127; ++c) line.push_back(c);
+  const std::string_view line = warm_characters();
   for (const float size : WARM_SIZES) {
     for (std::uint64_t variant = 0; variant < 6; ++variant) {
       ui::Style s;

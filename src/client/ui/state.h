@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,6 +10,27 @@
 
 #include "client/preferences/binds.h"
 #include "proto/wire/enums.h"
+
+namespace kill_feed {
+
+// One line of the kill feed. Kind 255: fighter `killer` took down fighter `victim`; hunt lines: 0 a
+// creature took down hunter `hunter`, 1 the hunter took down a creature, 2 the hunter banked `banked`.
+struct FeedEntry {
+  std::optional<std::string> killer_name, victim_name;  // absent: named by the fighter or roster rules
+  std::uint8_t kind = 255;
+  std::uint8_t creature = 0;  // even: the strider, odd: the matriarch
+  std::uint16_t banked = 0;
+  std::uint64_t hunter = 0;
+  std::uint64_t killer = 0, victim = 0;
+  float age = 0.0f;  // seconds since the push
+  bool killer_drone = false, victim_drone = false;
+  std::uint8_t glyph = 0;  // 0..3: the weapon mark of a kind-255 line
+  bool operator==(const FeedEntry&) const = default;
+};
+inline constexpr std::size_t FEED_LIMIT = 4;
+inline constexpr float FEED_LIFETIME = 5.0f;
+
+}  // namespace kill_feed
 
 // The menu and HUD state shared by the UI trees, their systems and the client frame.
 namespace ui {
@@ -104,12 +126,6 @@ struct StatsTable {
   bool operator==(const StatsTable&) const = default;
 };
 
-// One notice of the kill feed: five parts (the row's own text, then four spans) with their colours.
-struct FeedNotice {
-  std::array<std::string, 5> parts;
-  std::array<std::uint8_t, 5> tones{};  // 0 warm, 1 teal, 2 grey, 3 amber
-};
-
 // The default game server: the host both the endpoint line and the update-required alert name.
 inline constexpr std::string_view DEFAULT_SERVER_HOST = "play.vantor.games";
 inline constexpr std::uint16_t DEFAULT_SERVER_PORT = 7777;
@@ -149,7 +165,7 @@ struct UiState {
   std::optional<std::uint8_t> seat_choice;
   StatsTable match_stats;
   LobbyCard lobby;
-  std::vector<FeedNotice> feed;  // newest last, at most four shown
+  std::deque<kill_feed::FeedEntry> feed;  // newest first, at most FEED_LIMIT (kill_feed::push)
   std::optional<Action> highlight_action, hint_action;
   std::uint32_t survival_count = 0;
   float hud_scale = 1.0f, hud_opacity = 1.0f;
@@ -179,7 +195,6 @@ struct UiState {
   bool piloting = false;
   bool scoped = false;
   bool join_as_pilot = false;
-  bool alternate_secondary = false;  // secondary texts in their alternate size
   std::uint8_t drone_stance = 1;
   float stance_callout_time = 0.0f;
   std::uint8_t look = 0, menu_look = 3;

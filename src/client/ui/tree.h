@@ -77,14 +77,21 @@ struct LobbyChip {};
 }  // namespace ui
 
 namespace hud_glyphs {
+// A hidden text of every printable character at one size, so the atlas holds them before the HUD needs
+// them. `scale` is the text scale it was last sized for, `since` the real time that scale arrived.
 struct Warm {
   std::uint64_t variant = 0;
   float size = 0.0f;
   float scale = 1.0f;
-  float time = 0.0f;
+  float since = 0.0f;
   bool settled = false;
-  bool text_present = true;
+  bool filled = true;
 };
+inline constexpr float WARM_SETTLE_SECONDS = 0.4f;
+// The 95 printable characters, space to tilde, in code order.
+std::string_view warm_characters();
+// Update, after fit_viewport: resizes the warm texts while the scale moves, refills them once it rests.
+void retune(ecs::World& world);
 inline constexpr std::array<float, 10> WARM_SIZES = {9, 10, 11, 12, 13, 16, 18, 22, 24, 30};
 void warm_up(ecs::ChildBuilder& b);
 }  // namespace hud_glyphs

@@ -85,9 +85,6 @@ void apply_metrics(ecs::World& w, MenuScreen screen, glm::vec2 size, float scale
   w.query<const TitleBrand, Text>().each([&](const TitleBrand&, ecs::Mut<Text> t) {
     if (t.get().size != m.title_size) t->size = m.title_size;
   });
-  w.query<const BrandCursor, ui_layout::TextSpan>().each([&](const BrandCursor&, ecs::Mut<ui_layout::TextSpan> t) {
-    if (t.get().size != m.title_size) t->size = m.title_size;
-  });
   w.query<const MenuActionButton, ui_layout::Node>().each([&](const MenuActionButton&, ecs::Mut<ui_layout::Node> n) {
     if (n.get().style.height != px(m.button_height)) n->style.height = px(m.button_height);
   });
@@ -290,8 +287,6 @@ void update(ecs::World& world) {
   write<TitleMusicButtonValue>(world, st.title_music_on ? "MUSIC ON" : "MUSIC OFF");
   write<VolumeValue>(world, Line("%d%%", static_cast<int>(std::lround(st.master_volume * 100.0f))).view);
   write<MusicVolumeValue>(world, Line("%d%%", static_cast<int>(std::lround(st.music_volume * 100.0f))).view);
-  write<HudScaleValue>(world, Line("%d%%", static_cast<int>(std::lround(st.hud_scale * 100.0f))).view);
-  write<HudOpacityValue>(world, Line("%d%%", static_cast<int>(std::lround(st.hud_opacity * 100.0f))).view);
   world.query<const SensitivityValue, Text>().each([&](const SensitivityValue& s, ecs::Mut<Text> t) {
     set_text_if_changed(t, Line("%.2f", static_cast<double>(st.sensitivities[s.zoom ? 1 : 0])).view);
   });
@@ -460,16 +455,25 @@ void paint_browser_tabs(ecs::World& world) {
 }
 
 void restyle_secondary(ecs::World& world) {
-  const bool alternate = world.resource<UiState>().alternate_secondary;
-  const Color color = alternate ? rgba(0.76f, 0.82f, 0.80f, 1.0f) : rgba(0.65f, 0.72f, 0.70f, 0.86f);
+  // The full-screen menu reads at its larger size in the brighter grey; over a match, the quieter one.
+  const bool full = world.resource<UiState>().full_menu;
+  const Color color = full ? rgba(0.76f, 0.82f, 0.80f, 1.0f) : rgba(0.65f, 0.72f, 0.70f, 0.86f);
   world.query<const Secondary, Text>().each([&](const Secondary& s, ecs::Mut<Text> t) {
-    const float size = alternate ? s.alternate : s.regular;
+    const float size = full ? s.full_size : s.overlay_size;
     if (t.get().size != size) t->size = size;
     if (!(t.get().color == color)) t->color = color;
   });
 }
 
-void draw_feed_and_stats(ecs::World& world) {
+}  // namespace ui
+
+namespace match_stats {
+
+using ui::Color;
+using ui::rgba;
+
+void draw(ecs::World& world) {
+  using namespace ui;
   const UiState& st = world.resource<UiState>();
   // Match statistics: shown over the match, never over a menu.
   const bool stats = st.stats_shown && !st.menu_open;
@@ -492,38 +496,11 @@ void draw_feed_and_stats(ecs::World& world) {
           bg.set_if_neq({row.is_local ? local_bg : render::kTransparent});
         });
   }
-  // Kill feed: the newest four notices, oldest at the top.
-  const std::size_t count = std::min<std::size_t>(st.feed.size(), 4);
-  const std::size_t first = st.feed.size() - count;
-  auto tone = [](std::uint8_t t) {
-    switch (t) {
-      case 1: return teal();
-      case 2: return dim();
-      case 3: return rgba(0.86f, 0.64f, 0.36f, 1.0f);
-      default: return ink();
-    }
-  };
-  world.query<ecs::Entity, const kill_feed::FeedRow, Text, ui_layout::Node>().each(
-      [&](ecs::Entity e, const kill_feed::FeedRow& r, ecs::Mut<Text> t, ecs::Mut<ui_layout::Node> n) {
-        const bool used = r.row < count;
-        const Display want = used ? Display::Flex : Display::None;
-        if (n.get().style.display != want) n->style.display = want;
-        if (!used) return;
-        const FeedNotice& notice = st.feed[first + r.row];
-        set_text_if_changed(t, notice.parts[0]);
-        if (!(t.get().color == tone(notice.tones[0]))) t->color = tone(notice.tones[0]);
-        const ecs::Children* kids = world.get<ecs::Children>(e);
-        if (!kids) return;
-        for (const ecs::Entity c : kids->list) {
-          const kill_feed::FeedPart* part = world.get<kill_feed::FeedPart>(c);
-          ecs::Mut<ui_layout::TextSpan> span = world.get_mut<ui_layout::TextSpan>(c);
-          if (!part || !span || part->part == 0 || part->part > 4) continue;
-          if (span.get().text != notice.parts[part->part]) span->text = notice.parts[part->part];
-          const Color want_color = tone(notice.tones[part->part]);
-          if (!(span.get().color == want_color)) span->color = want_color;
-        }
-      });
 }
+
+}  // namespace match_stats
+
+namespace ui {
 
 void scale_hud(ecs::World& world) {
   const float s = world.resource<UiState>().hud_scale;
@@ -606,9 +583,10 @@ void add_ui(ecs::App& app) {
   app.world().init_resource<MenuScreenState>();
   app.add_systems(ecs::Startup, spawn_ui_root);
   app.add_systems(ecs::Startup, load_arsenal_icons);
-  app.add_systems(ecs::Update, ecs::systems(fit_viewport, update, lobby_card::update_lobby_card, hover_buttons,
-                                            paint_browser_tabs, restyle_secondary, draw_feed_and_stats, draw_stance_callout,
-                                            mode_cards::animate_mode_cards)
+  app.add_systems(ecs::Update, ecs::systems(fit_viewport, hud_glyphs::retune, update, lobby_card::update_lobby_card,
+                                            hover_buttons, paint_browser_tabs, restyle_secondary, update_graphics_values,
+                                            blink_brand_cursor, update_hero_readout, resize_scope, kill_feed::draw,
+                                            match_stats::draw, draw_stance_callout, mode_cards::animate_mode_cards)
                                    .chain());
   app.add_systems(ecs::PostUpdate,
                   ecs::systems(scale_hud).after(ui_layout::UiSet::Layout).before(ui_layout::UiSet::Draw));

@@ -1,9 +1,16 @@
 #pragma once
 
+#include <optional>
 #include <span>
+#include <string>
 
 #include "client/ui/tree.h"
 #include "engine/ecs/ecs.h"
+#include "engine/render/image.h"
+
+namespace post_style {
+struct ScopeReadout;
+}
 
 // The per-frame systems that show, hide, fill and restyle the UI tree from the menu screen and UiState.
 namespace ui {
@@ -16,10 +23,25 @@ void update(ecs::World& world);
 void hover_buttons(ecs::World& world);
 // Update, after update: shows the browser's tab row and writes and colours its captions.
 void paint_browser_tabs(ecs::World& world);
-// Update: regular or alternate size and colour of the secondary texts.
+// Update: the full-screen or over-the-match size and colour of the secondary texts.
 void restyle_secondary(ecs::World& world);
-// Update: the kill feed rows and the match statistics table.
-void draw_feed_and_stats(ecs::World& world);
+// Update: the look, menu look, HUD size and HUD panel values of the graphics page.
+void update_graphics_values(ecs::World& world);
+// Update: blinks the cursor after the title brand by real time and sizes it like the screen's title.
+void blink_brand_cursor(ecs::World& world);
+// The cursor's size on a screen in a window of this logical size (none: no window).
+float brand_cursor_size(MenuScreen screen, std::optional<glm::vec2> window);
+// Update, after the post look: shows the hero readout over the full-screen menu and refreshes its values
+// at most ten times a second of real time.
+void update_hero_readout(ecs::World& world);
+// The text of a hero readout value: 0 scan state, 1 and 2 the point, any other the map and look.
+void hero_value_text(std::uint8_t kind, const post_style::ScopeReadout& readout, const UiState& st, std::string& out);
+// Update: redraws the scope overlay when the window's size changed.
+void resize_scope(ecs::World& world);
+// The overlay's size for a window: its physical width up to 3840, and the window's aspect.
+glm::uvec2 scope_texture_size(std::uint32_t physical_width, glm::vec2 logical);
+// The overlay picture: the dark ring, the dark outside and the reticle lines with their ticks.
+render::Image scope_overlay(glm::uvec2 size);
 // Update: counts the stance callout down, shows it and paints its badge.
 void draw_stance_callout(ecs::World& world);
 // Between layout and drawing: scales each HudAnchor node by the HUD scale about its anchor's pivot.
@@ -46,3 +68,14 @@ void add_ui(ecs::App& app);
 void spawn_ui_root(ecs::Commands commands);
 
 }  // namespace ui
+
+namespace kill_feed {
+// Update, after ui::update: ages the lines (not while a menu pauses play), drops the ones five seconds
+// old and paints the rows, fading over the last second.
+void draw(ecs::World& world);
+}  // namespace kill_feed
+
+namespace match_stats {
+// Update: the match statistics table, shown over the match only.
+void draw(ecs::World& world);
+}  // namespace match_stats

@@ -38,8 +38,9 @@ struct OnScreens {
 struct ActionLabel {
   Action action;
 };
+// A secondary text's two sizes: over a match, and in the full-screen menu.
 struct Secondary {
-  float regular = 0.0f, alternate = 0.0f;
+  float overlay_size = 0.0f, full_size = 0.0f;
 };
 struct MenuActionButton {};
 struct HudAnchor {

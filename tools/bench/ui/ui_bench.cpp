@@ -9,6 +9,7 @@
 #include <new>
 
 #include "client/ui/headless.h"
+#include "client/ui/text_writers.h"
 #include "engine/engine/engine.h"
 #include "engine/ui_layout/node.h"
 
@@ -35,7 +36,16 @@ void in_match(ui::HeadlessUi& u) {
   s.menu_open = false;
   s.stats_shown = true;
   for (int i = 0; i < 32; ++i) s.match_stats.rows.push_back(ui::StatsLine{"FIGHTER", 30, 2, 60, 40, 12, 3, 5, i == 0});
-  for (int i = 0; i < 4; ++i) s.feed.push_back(ui::FeedNotice{{"MARROW", "  ", "[RIFLE]", "  ", "TALLOW"}, {1, 0, 3, 0, 0}});
+  // Four named lines; they fade out after five seconds of frames, as in a match.
+  for (std::uint64_t i = 0; i < 4; ++i) {
+    kill_feed::FeedEntry e;
+    e.killer_name = "MARROW";
+    e.victim_name = "TALLOW";
+    e.killer = i % 2;
+    e.victim = 1 - i % 2;
+    e.glyph = static_cast<std::uint8_t>(i);
+    kill_feed::push(s.feed, e);
+  }
 }
 
 void BM_SteadyFrame(benchmark::State& state) {

@@ -1,0 +1,127 @@
+#include <algorithm>
+#include <cstdio>
+
+#include "client/ui/text_writers.h"
+#include "client/ui/tree.h"
+#include "client/ui/update.h"
+
+namespace kill_feed {
+
+namespace {
+
+using ui::Color;
+using ui::rgba;
+
+Color own_color(float a) { return rgba(0.24f, 0.82f, 0.78f, a); }
+Color other_color(float a) { return rgba(0.91f, 0.89f, 0.80f, a); }
+Color hostile_color(float a) { return rgba(0.90f, 0.42f, 0.50f, a); }
+Color amber_color(float a) { return rgba(0.95f, 0.71f, 0.27f, a); }
+Color grey_color(float a) { return rgba(0.65f, 0.72f, 0.70f, a); }
+
+constexpr std::string_view creature_name(std::uint8_t creature) {
+  return creature % 2 == 0 ? "RIRAZOD ORAZOZI" : "ZIZAVUVOZA MATRIARCH";
+}
+
+std::string_view hunter_name(const ui::UiState& st, const FeedEntry& e) {
+  if (e.killer_name) return *e.killer_name;
+  if (st.roster_tag) return e.hunter < st.roster_names.size() ? std::string_view(st.roster_names[e.hunter]) : "?";
+  return e.hunter == st.local_fighter ? st.own_label : st.rival_label;
+}
+
+// The texts and colours of one row.
+struct RowLook {
+  std::string_view killer, victim;
+  Color killer_color, victim_color, glyph_color;
+  std::string_view glyph;
+};
+
+RowLook row_look(const ui::UiState& st, const FeedEntry& e, std::uint64_t local, float f, std::string& scratch) {
+  RowLook look;
+  const Glyph glyph = glyph_of(e);
+  look.glyph = glyph.text;
+  look.glyph_color = glyph.amber ? amber_color(f) : grey_color(f);
+  switch (e.kind) {
+    case 0:
+      look.killer = creature_name(e.creature);
+      look.victim = hunter_name(st, e);
+      look.killer_color = hostile_color(f);
+      look.victim_color = e.hunter == local ? hostile_color(f) : other_color(f);
+      break;
+    case 1:
+      look.killer = hunter_name(st, e);
+      look.victim = creature_name(e.creature);
+      look.killer_color = e.hunter == local ? own_color(f) : other_color(f);
+      look.victim_color = other_color(f);
+      break;
+    case 2:
+      look.killer = hunter_name(st, e);
+      scratch.clear();
+      scratch.append("BANKED ");
+      {
+        char digits[8];
+        const int n = std::snprintf(digits, sizeof digits, "%u", unsigned{e.banked});
+        scratch.append(digits, static_cast<std::size_t>(std::max(n, 0)));
+      }
+      look.victim = scratch;
+      look.killer_color = e.hunter == local ? own_color(f) : other_color(f);
+      look.victim_color = amber_color(f);
+      break;
+    default:
+      look.killer = ui::fighter_name(st, e.killer, e.killer_drone, e.killer_name);
+      look.victim = ui::fighter_name(st, e.victim, e.victim_drone, e.victim_name);
+      look.killer_color = e.killer == local ? own_color(f) : other_color(f);
+      look.victim_color = e.victim == local && !e.victim_drone ? hostile_color(f) : other_color(f);
+      break;
+  }
+  return look;
+}
+
+}  // namespace
+
+void draw(ecs::World& world) {
+  ui::UiState& st = world.resource_mut<ui::UiState>().bypass();
+  // Lines age with the game clock and stand still while a menu pauses play.
+  if (!st.menu_open) {
+    const float dt = world.resource<ecs::Time>().delta_secs();
+    for (FeedEntry& e : st.feed) e.age += dt;
+  }
+  while (!st.feed.empty() && st.feed.back().age >= FEED_LIFETIME) st.feed.pop_back();
+  const std::uint64_t local = st.roster_tag ? *st.roster_tag : st.local_fighter;
+  thread_local std::string scratch;
+  world.query<ecs::Entity, const FeedRow, ui_layout::Text, ui_layout::Node>().each(
+      [&](ecs::Entity row, const FeedRow& r, ecs::Mut<ui_layout::Text> t, ecs::Mut<ui_layout::Node> n) {
+        const bool used = r.row < st.feed.size();
+        const ui_layout::Display want = used ? ui_layout::Display::Flex : ui_layout::Display::None;
+        if (n.get().style.display != want) n->style.display = want;
+        if (!used) return;
+        const FeedEntry& e = st.feed[r.row];
+        const float f = std::clamp(FEED_LIFETIME - e.age, 0.0f, 1.0f);
+        const RowLook look = row_look(st, e, local, f, scratch);
+        if (ecs::Mut<ui_layout::Background> bg = world.get_mut<ui_layout::Background>(row))
+          bg.set_if_neq({rgba(0.02f, 0.04f, 0.045f, f * 0.72f * st.hud_opacity)});
+        if (ecs::Mut<ui_layout::BorderColor> edge = world.get_mut<ui_layout::BorderColor>(row))
+          edge.set_if_neq({rgba(0.24f, 0.82f, 0.78f, f * st.hud_opacity)});
+        ui::set_text_if_changed(t, look.killer);
+        if (!(t.get().color == look.killer_color)) t->color = look.killer_color;
+        const ecs::Children* kids = world.get<ecs::Children>(row);
+        if (!kids) return;
+        for (const ecs::Entity c : kids->list) {
+          const FeedPart* part = world.get<FeedPart>(c);
+          ecs::Mut<ui_layout::TextSpan> span = world.get_mut<ui_layout::TextSpan>(c);
+          if (!part || !span) continue;
+          std::string_view words;
+          Color color = hostile_color(f);
+          switch (part->part) {
+            case 1: words = e.killer_drone ? " [DRONE]" : ""; break;
+            case 2: words = look.glyph; color = look.glyph_color; break;
+            case 3: words = look.victim; color = look.victim_color; break;
+            case 4: words = e.victim_drone ? " [DRONE]" : ""; break;
+            default: color = look.killer_color; break;
+          }
+          if (span.get().text != words) span->text.assign(words);
+          if (!(span.get().color == color)) span->color = color;
+        }
+      });
+}
+
+}  // namespace kill_feed
