@@ -5,8 +5,11 @@
 
 #include "client/menu/browser.h"
 #include "client/menu/hud.h"
+#include "client/menu/lobby.h"
 #include "client/menu/settings_rows.h"
+#include "client/menu/text_fields.h"
 #include "client/play/helpers.h"
+#include "client/play/input.h"
 #include "client/ui/update.h"
 #include "game/maps/assembly.h"
 #include "game/simulation/setup.h"
@@ -25,6 +28,8 @@ bool is_settings_page(MenuScreen s) {
 }
 
 bool offline(const MenuContext& c) { return !c.controls.room; }
+
+bool typing(const MenuFlow& flow) { return flow.name_entry || flow.code_entry || flow.pass_entry; }
 
 void end_typing(MenuContext& c) {
   c.flow.name_entry = false;
@@ -64,7 +69,10 @@ void back(MenuContext& c) {
       c.screen = MenuScreen::Settings;
       break;
     case MenuScreen::Connecting:
+      // Leaving the joining screen drops the attempt and the place in the queue.
+      if (c.flow.pending_connect) network::leave(c.flow.pending_connect->client);
       c.flow.pending_connect.reset();
+      c.flow.ladder.reset();
       c.screen = MenuScreen::Servers;
       break;
     case MenuScreen::Maps: c.screen = MenuScreen::Solo; break;
@@ -191,7 +199,15 @@ void apply_action(MenuContext& c, ui::Action action, FrameFlags& flags) {
         case 5: c.screen = MenuScreen::Servers; break;
         case 3: if (offline(c)) flags.launch = LaunchKind::DeathmatchRoom; break;
         case 4: if (offline(c)) flags.launch = LaunchKind::HuntRoom; break;
-        default: break;  // the ladder queue: a seam until the queue client is driven from the menus
+        case 0:
+          enter_queue(c, Pyramid::Duel, ladder::first_floor(Pyramid::Duel), "SEARCHING \u00b7 DUEL \u00b7 THE 16");
+          break;
+        case 1: {
+          const std::uint8_t floor = ladder::first_floor(Pyramid::Crossload);
+          enter_queue(c, Pyramid::Crossload, floor, "SEARCHING \u00b7 " + ladder::floor_name(Pyramid::Crossload, floor));
+          break;
+        }
+        default: break;
       }
       break;
     case ActionKind::OpenSettings:
@@ -210,7 +226,7 @@ void apply_action(MenuContext& c, ui::Action action, FrameFlags& flags) {
     case ActionKind::OpenLobby:
       if (!offline(c)) break;
       c.screen = MenuScreen::Lobby;
-      focus_default(c, ui::act(ActionKind::CreateLobby));  // the lobby client is not held by the menus yet
+      focus_default(c, ui::act(c.flow.lobby ? ActionKind::ToggleReady : ActionKind::CreateLobby));
       break;
     case ActionKind::Back: back(c); break;
     case ActionKind::LeaveMatch:
@@ -236,14 +252,15 @@ void apply_action(MenuContext& c, ui::Action action, FrameFlags& flags) {
       focus_default(c, ui::act(action.kind == ActionKind::PickMap ? ActionKind::ChooseMap : ActionKind::DeathmatchVsBots));
       break;
     case ActionKind::Quit: flags.quit = true; break;
-    default:  // the lobby rows: not yet
-      if (!apply_settings_action(c, action, flags)) apply_browser_action(c, action, flags);
+    default:
+      if (!apply_settings_action(c, action, flags) && !apply_browser_action(c, action, flags))
+        apply_lobby_action(c, action, flags);
       break;
   }
 }
 
 void apply_enter(MenuContext& c, FrameFlags& flags) {
-  if (c.controls.capture_slot != 255 || c.flow.name_entry) return;
+  if (c.controls.capture_slot != 255 || typing(c.flow)) return;
   const bool paused = c.controls.match_started && c.sim.phase != simulation::MatchPhase::MatchOver;
   switch (c.screen) {
     case MenuScreen::Title: apply_action(c, ui::act(paused ? ActionKind::Resume : ActionKind::OpenPlay), flags); break;
@@ -294,6 +311,14 @@ void finish_frame(MenuContext& c, FrameFlags& flags) {
   }
 }
 
+void online_upkeep(MenuContext& c, const network::Instant& now) {
+  follow_join(c);
+  ladder_upkeep(c);
+  FrameFlags flags;
+  lobby_frame(c, flags, now);
+  if (flags.launch && offline(c)) launch(c, *flags.launch);
+}
+
 FrameFlags run_actions(MenuContext& c, const std::vector<ui::Action>& actions, bool enter, std::optional<bool> map_step) {
   FrameFlags flags;
   flags.map_step = map_step;
@@ -334,7 +359,7 @@ void menu_actions(ecs::Query<const ui_layout::Interact, const ui::Action> button
                   ecs::ResMut<ViewState> view, ecs::ResMut<Settings> settings,
                   ecs::ResMut<preferences::PreferenceStore> store, ecs::ResMut<simulation::Simulation> sim,
                   ecs::ResMut<world::Arena> arena, ecs::ResMut<Feedback> feedback, ecs::ResMut<Cues> cues,
-                  ecs::OptResMut<servers::ServerList> servers, ecs::OptRes<ecs::Time> time,
+                  ecs::OptResMut<servers::ServerList> servers, ecs::OptRes<servers::RoomWatch> watch, ecs::OptRes<ecs::Time> time,
                   ecs::OptRes<engine::Input> input, ecs::OptResMut<engine::PrimaryWindow> window,
                   ecs::EventWriter<ecs::AppExit> exit) {
   // A match that ended offline opens the pause menu over it.
@@ -346,10 +371,12 @@ void menu_actions(ecs::Query<const ui_layout::Interact, const ui::Action> button
   }
   const float now = time ? time->elapsed_secs() : 0.0f;
   servers::ServerList* list = servers ? &servers.bypass() : nullptr;
-  if (flow.get().pending_connect) {
+  const servers::RoomWatch* room_watch = watch ? &*watch : nullptr;
+  const MenuFlow& held = flow.get();
+  if (held.pending_connect || held.ladder || held.lobby || held.lobby_start || held.pending_lobby_code) {
     MenuScreen s = screen.get().screen;
-    MenuContext c{s, *ui, *flow, *controls, *view, *settings, *store, *sim, *arena, *feedback, *cues, list, now};
-    follow_join(c);
+    MenuContext c{s, *ui, *flow, *controls, *view, *settings, *store, *sim, *arena, *feedback, *cues, list, now, room_watch};
+    online_upkeep(c, network::monotonic_now());
     if (s != screen.get().screen) screen->screen = s;
   }
   if (!view.get().menu_open) {
@@ -367,7 +394,7 @@ void menu_actions(ecs::Query<const ui_layout::Interact, const ui::Action> button
       return std::any_of(in.gamepads.begin(), in.gamepads.end(),
                          [&](const platform::GamepadState& p) { return p.just_pressed[static_cast<std::size_t>(b)]; });
     };
-    const auto key = [&](platform::Key k) { return !flow.get().name_entry && platform::key_just_pressed(in, k); };
+    const auto key = [&](platform::Key k) { return !typing(flow.get()) && platform::key_just_pressed(in, k); };
     using platform::GamepadButton;
     using platform::Key;
     keys.vertical = static_cast<std::int8_t>((pad(GamepadButton::DPadDown) || key(Key::ArrowDown)) -
@@ -375,7 +402,7 @@ void menu_actions(ecs::Query<const ui_layout::Interact, const ui::Action> button
     keys.horizontal = static_cast<std::int8_t>((pad(GamepadButton::DPadRight) || key(Key::ArrowRight) || key(Key::BracketRight)) -
                                                (pad(GamepadButton::DPadLeft) || key(Key::ArrowLeft) || key(Key::BracketLeft)));
     keys.confirm = pad(GamepadButton::South);
-    keys.enter = !flow.get().name_entry && platform::key_just_pressed(in, Key::Enter);
+    keys.enter = !typing(flow.get()) && platform::key_just_pressed(in, Key::Enter);
   }
   MenuScreen s = screen.get().screen;
   bool enter = false;
@@ -390,7 +417,7 @@ void menu_actions(ecs::Query<const ui_layout::Interact, const ui::Action> button
     ui->highlight_action = f.kind == gamepad::FocusEntry::Kind::None ? std::nullopt : std::optional<ui::Action>(f.first);
   }
   if (actions.empty() && !enter && !map_step) return;
-  MenuContext c{s, *ui, *flow, *controls, *view, *settings, *store, *sim, *arena, *feedback, *cues, list, now};
+  MenuContext c{s, *ui, *flow, *controls, *view, *settings, *store, *sim, *arena, *feedback, *cues, list, now, room_watch};
   const FrameFlags flags = run_actions(c, actions, enter, map_step);
   screen->screen = s;
   // A new screen keeps no focus of the old one.
@@ -410,6 +437,8 @@ void menu_actions(ecs::Query<const ui_layout::Interact, const ui::Action> button
 
 void install(ecs::App& app) {
   app.init_resource<MenuFlow>();
+  // The fields take their keys before the play input and the menu actions see them.
+  app.add_systems(ecs::PreUpdate, ecs::systems(settings_name_keys).after(engine::InputSystem::Read).before(&play::collect_input));
   app.add_systems(ecs::Update, ecs::systems(menu_actions, update_hud).chain().before(&ui::fit_viewport));
 }
 

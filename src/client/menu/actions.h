@@ -14,18 +14,49 @@
 #include "engine/engine/engine.h"
 #include "engine/ui_layout/node.h"
 #include "game/world/arena.h"
+#include "net/lobby/client.h"
 #include "net/network/room_client.h"
+#include "net/servers/room_watch.h"
 #include "net/servers/server_list.h"
 
 // The menu flow: the frame's menu actions (button presses and ENTER) carried out in order, the screens
 // they move between, the offline launches they start and the preferences save after a change.
 namespace menu {
 
-// A room join in progress: the connection, the server-list entry and when it started.
+// Where a join comes from: the browser, a lobby's start or the ladder queue's seat search.
+enum class JoinFrom : std::uint8_t { Browser, Lobby, Ladder };
+
+// A room join in progress: the connection, the server-list entry, where the join came from, the rooms
+// already tried after "room_full" refusals and when it started.
 struct PendingJoin {
   network::RoomClient client;
   std::size_t index = 0;
+  JoinFrom from = JoinFrom::Browser;
+  LadderSlot slot;  // the room's ladder kind and floor (kind ladder::NO_PYRAMID: no ladder room)
+  std::uint8_t retries = 0;
+  std::vector<std::size_t> tried;
   float started = 0.0f;
+};
+
+// The browser's join choices a lobby match replaced, put back when the lobby match is over.
+struct SavedServer {
+  std::optional<std::uint8_t> seat_choice;
+  std::string server_label;
+  bool four_seats = false;
+};
+
+// Waiting in the ladder queue for a free room of a kind and floor (the ticket and map pick go with the join).
+struct LadderWait {
+  Pyramid kind = Pyramid::Duel;
+  std::uint8_t floor = 1;
+  std::string ticket;
+  std::string map_pick;
+};
+
+// The lobby service's last start order and when it arrived (seconds of the application clock).
+struct LobbyStartOrder {
+  lobby::Start start;
+  float arrived = 0.0f;
 };
 
 // Where the menu returns to and what it is in the middle of; the menus own it.
@@ -34,6 +65,10 @@ struct MenuFlow {
   ui::MenuScreen screen_before_online = ui::MenuScreen::Title;
   bool name_entry = false;    // typing the player name
   bool code_entry = false;    // typing a lobby code
+  bool pass_entry = false;    // typing a lobby pass on the browser
+  std::string name_text;      // the name being typed
+  std::string pass_text;
+  std::optional<std::string> typed_pass;  // the committed lobby pass
   bool reveal_secret = false; // the recovery code on screen
   std::uint8_t look_preview = 0;  // 1 after the menu look row changed, 0 after the match look row
   std::uint8_t browser_tab = 0;
@@ -42,6 +77,21 @@ struct MenuFlow {
   bool notice_set = false;  // an action of this frame wrote the settings page's notice
   gamepad::FocusEntry focus;  // the gamepad's focus on the screen on show
   std::optional<PendingJoin> pending_connect;
+  std::string server_label;  // the label of the chosen room or party, sent with a join
+  bool party_mark = false;
+  std::string party_label;
+  std::optional<SavedServer> saved_server;
+  std::optional<LadderWait> ladder;
+  // The party lobby: its connection, the notice under it, the start order to follow, the pass its match
+  // hands the room, the code being typed and a typed code to join with.
+  std::optional<lobby::LobbyClient> lobby;
+  std::string lobby_status;
+  std::optional<LobbyStartOrder> lobby_start;
+  std::optional<network::LobbyEntry> lobby_pass;
+  std::string lobby_party;  // a two-against-two start's side code, sent with the lobby join
+  std::string code_text;
+  std::optional<std::string> pending_lobby_code;
+  std::string dm_address;  // the deathmatch room a lobby start names
 };
 
 // The menu keys and pad buttons of one frame.
@@ -88,6 +138,7 @@ struct MenuContext {
   Cues& cues;
   servers::ServerList* servers = nullptr;  // none: no browser
   float now = 0.0f;  // seconds of the application clock
+  const servers::RoomWatch* watch = nullptr;  // none: no room watch
 };
 
 // Carries out one action inside the loop.
@@ -100,6 +151,10 @@ void finish_frame(MenuContext& c, FrameFlags& flags);
 FrameFlags run_actions(MenuContext& c, const std::vector<ui::Action>& actions, bool enter,
                        std::optional<bool> map_step = std::nullopt);
 
+// Every frame, menus open or not: a join in progress, the ladder queue's seat search, the lobby's typed
+// code, replies and start order.
+void online_upkeep(MenuContext& c, const network::Instant& now);
+
 // The launch the PLAY AGAIN button chooses offline from the last launch's flags.
 LaunchKind play_again_kind(const Settings& settings, bool range_active);
 // The map a launch plays on, given the chosen map.
@@ -111,7 +166,7 @@ void menu_actions(ecs::Query<const ui_layout::Interact, const ui::Action> button
                   ecs::ResMut<ViewState> view, ecs::ResMut<Settings> settings,
                   ecs::ResMut<preferences::PreferenceStore> store, ecs::ResMut<simulation::Simulation> sim,
                   ecs::ResMut<world::Arena> arena, ecs::ResMut<Feedback> feedback, ecs::ResMut<Cues> cues, ecs::OptResMut<servers::ServerList> servers,
-                  ecs::OptRes<ecs::Time> time, ecs::OptRes<engine::Input> input,
+                  ecs::OptRes<servers::RoomWatch> watch, ecs::OptRes<ecs::Time> time, ecs::OptRes<engine::Input> input,
                   ecs::OptResMut<engine::PrimaryWindow> window, ecs::EventWriter<ecs::AppExit> exit);
 
 // The menu resources and systems (before the UI's own update systems).

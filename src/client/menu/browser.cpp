@@ -1,11 +1,15 @@
 #include "client/menu/browser.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <limits>
+#include <mutex>
 #include <string>
 
 #include "client/play/helpers.h"
 #include "game/ladder/ladder.h"
+#include "net/queue/pass.h"
 
 namespace menu {
 
@@ -14,13 +18,104 @@ using ui::MenuScreen;
 
 namespace {
 
+// The attempt ends with a text: back to the lobby page when a lobby match was being joined, else to
+// the browser.
 void end_join(MenuContext& c, std::string text) {
   c.flow.pending_connect.reset();
-  c.controls.status_line = std::move(text);
-  c.screen = MenuScreen::Servers;
+  c.controls.status_line = text;
+  if (c.flow.lobby_pass) {
+    restore_saved_server(c.flow);
+    c.flow.lobby_status = "COULD NOT JOIN  /  " + text;
+    c.screen = MenuScreen::Lobby;
+  } else {
+    c.screen = MenuScreen::Servers;
+  }
+}
+
+bool is_ladder(const LadderSlot& slot) { return slot.pyramid < ladder::NO_PYRAMID; }
+
+bool seat_free(const std::optional<network::StatusReply>& status) {
+  return status && status->capacity > 0 && status->players < status->capacity;
+}
+
+// "room_full" may move on to another room: a plain browser join of an entry-floor ladder room.
+bool may_retry(const MenuContext& c, const PendingJoin& join) {
+  return join.from == JoinFrom::Browser && is_ladder(join.slot) &&
+         join.slot.floor == ladder::first_floor(static_cast<Pyramid>(join.slot.pyramid)) && !c.flow.seat_choice &&
+         !c.flow.four_seats && !c.flow.lobby_pass && join.retries < ROOM_FULL_RETRIES;
+}
+
+// The next room to try after a "room_full": the watch's next free room of the floor, else the next room
+// of the floor in list order; never one already tried.
+std::optional<std::size_t> retry_room(const MenuContext& c, const PendingJoin& join) {
+  if (!c.servers) return std::nullopt;
+  const auto kind = static_cast<Pyramid>(join.slot.pyramid);
+  const WatchStatuses statuses = watch_statuses(c.watch);
+  if (auto free = watch_free_room(*c.servers, statuses, kind, join.slot.floor, join.tried, join.index)) return free;
+  const std::size_t n = c.servers->entries.size();
+  for (std::size_t step = 1; step <= n; ++step) {
+    const std::size_t i = (join.index + step) % n;
+    const LadderSlot slot = entry_slot(c.servers->entries[i]);
+    if (slot.pyramid != join.slot.pyramid || slot.floor != join.slot.floor) continue;
+    if (std::find(join.tried.begin(), join.tried.end(), i) == join.tried.end()) return i;
+  }
+  return std::nullopt;
+}
+
+// Opens the room connection of a join with the player's identity; none when it cannot start.
+std::optional<network::RoomClient> open_room(MenuContext& c, const servers::ServerEntry& entry, JoinFrom from) {
+  const std::string address = entry.host + ":" + std::to_string(entry.port);
+  const LadderWait* wait = from == JoinFrom::Ladder && c.flow.ladder ? &*c.flow.ladder : nullptr;
+  network::NetResult<network::RoomClient> joined =
+      network::connect(address, static_cast<std::uint8_t>(c.settings.drone_skin), c.settings.player_name,
+                       c.settings.player_secret, wait ? wait->ticket : std::string(), wait ? wait->map_pick : std::string(),
+                       "", false);
+  if (!network::ok(joined)) {
+    std::fprintf(stderr, "Could not connect: %s\n", std::get<network::NetError>(joined).message().c_str());
+    return std::nullopt;
+  }
+  network::RoomClient room = std::move(std::get<network::RoomClient>(joined));
+  room.outfit = static_cast<std::uint8_t>(c.settings.outfit);
+  room.rifle = static_cast<std::uint8_t>(c.settings.rifle_model);
+  if (c.settings.decal) room.decal = static_cast<std::uint16_t>(*c.settings.decal);
+  if (c.flow.seat_choice) room.requested_seat = *c.flow.seat_choice;
+  if (c.flow.lobby_pass) {
+    room = network::set_lobby_seat(std::move(room), c.flow.lobby_pass);
+    if (!c.flow.lobby_party.empty()) room = network::with_party(std::move(room), c.flow.lobby_party);
+  }
+  // The first Hello went out with the connection; this one carries the seat, the lobby and the party.
+  network::send_hello(room);
+  return room;
 }
 
 }  // namespace
+
+LadderSlot entry_slot(const servers::ServerEntry& entry) {
+  const LadderSlot slot = ladder::room_of_port(entry.port);
+  if (is_ladder(slot) || !entry.mode) return slot;
+  return LadderSlot{static_cast<std::uint8_t>(*entry.mode), ladder::first_floor(*entry.mode), 1};
+}
+
+WatchStatuses watch_statuses(const servers::RoomWatch* watch) {
+  if (!watch || !watch->shared) return {};
+  const std::lock_guard<std::mutex> hold(watch->shared->lock);
+  return watch->shared->statuses;
+}
+
+std::optional<std::size_t> watch_free_room(const servers::ServerList& list, const WatchStatuses& statuses, Pyramid kind,
+                                           std::uint8_t floor, std::span<const std::size_t> skip,
+                                           std::optional<std::size_t> after) {
+  const std::size_t n = std::min(list.entries.size(), statuses.size());
+  if (n == 0) return std::nullopt;
+  const std::size_t first = after ? *after + 1 : 0;
+  for (std::size_t step = 0; step < n; ++step) {
+    const std::size_t i = (first + step) % n;
+    const LadderSlot slot = entry_slot(list.entries[i]);
+    if (slot.pyramid != static_cast<std::uint8_t>(kind) || slot.floor != floor || !seat_free(statuses[i])) continue;
+    if (std::find(skip.begin(), skip.end(), i) == skip.end()) return i;
+  }
+  return std::nullopt;
+}
 
 bool apply_browser_action(MenuContext& c, ui::Action action, FrameFlags& flags) {
   switch (action.kind) {
@@ -31,7 +126,16 @@ bool apply_browser_action(MenuContext& c, ui::Action action, FrameFlags& flags) 
       else c.flow.seat_choice.reset();
       return true;
     }
-    case ActionKind::Connect: flags.connect = true; return true;
+    case ActionKind::CycleParty:
+      if (c.flow.four_seats) {
+        c.flow.party_mark = true;
+        c.flow.party_label = c.flow.server_label;
+      }
+      return true;
+    case ActionKind::Connect:
+      restore_saved_server(c.flow);
+      flags.connect = true;
+      return true;
     case ActionKind::PrevServer:
     case ActionKind::NextServer:
       if (c.screen != MenuScreen::Servers || !c.servers || c.servers->entries.empty()) return true;
@@ -47,28 +151,22 @@ bool apply_browser_action(MenuContext& c, ui::Action action, FrameFlags& flags) 
   }
 }
 
-void connect_to_server(MenuContext& c, std::size_t index) {
+void connect_to_server(MenuContext& c, std::size_t index, JoinFrom from) {
   if (!c.servers || index >= c.servers->entries.size()) return;
   const servers::ServerEntry& entry = c.servers->entries[index];
-  const LadderSlot slot = ladder::room_of_port(entry.port);
-  if (slot.pyramid < 3 && ladder::above_first_floor(static_cast<Pyramid>(slot.pyramid), slot.floor)) {
+  const LadderSlot slot = entry_slot(entry);
+  if (from == JoinFrom::Browser && is_ladder(slot) && ladder::above_first_floor(static_cast<Pyramid>(slot.pyramid), slot.floor)) {
     c.controls.status_line = "WIN TO REACH THIS TIER";
     return;
   }
-  const std::string address = entry.host + ":" + std::to_string(entry.port);
-  network::NetResult<network::RoomClient> joined = network::connect_default(
-      address, static_cast<std::uint8_t>(c.settings.drone_skin), c.settings.player_name, c.settings.player_secret);
-  if (!network::ok(joined)) {
-    std::fprintf(stderr, "Could not connect: %s\n", std::get<network::NetError>(joined).message().c_str());
-    end_join(c, "COULD NOT REACH HOST");
+  std::optional<network::RoomClient> room = open_room(c, entry, from);
+  if (!room) {
+    c.flow.pending_connect.reset();
+    c.controls.status_line = "COULD NOT REACH HOST";
+    c.screen = MenuScreen::Servers;
     return;
   }
-  network::RoomClient room = std::move(std::get<network::RoomClient>(joined));
-  room.outfit = static_cast<std::uint8_t>(c.settings.outfit);
-  room.rifle = static_cast<std::uint8_t>(c.settings.rifle_model);
-  if (c.settings.decal) room.decal = static_cast<std::uint16_t>(*c.settings.decal);
-  if (c.flow.seat_choice) room.requested_seat = *c.flow.seat_choice;
-  c.flow.pending_connect = PendingJoin{std::move(room), index, c.now};
+  c.flow.pending_connect = PendingJoin{std::move(*room), index, from, slot, 0, {index}, c.now};
   c.controls.status_line = "CONNECTING  /  " + entry.name;
   c.screen = MenuScreen::Connecting;
 }
@@ -80,22 +178,100 @@ void follow_join(MenuContext& c) {
   if (join.client.status == "connected") {
     network::RoomClient room = std::move(join.client);
     c.flow.pending_connect.reset();
+    c.flow.ladder.reset();
     c.view.seat = room.my_seat ? *room.my_seat % 2 : 0;
     c.view.piloting = room.human_drone && room.my_seat && *room.my_seat >= 2;
+    const std::optional<std::string> name_error = room.name_error;
     c.controls.room = std::move(room);
     c.feedback = Feedback{};
     c.controls.status_line.clear();
     c.view.menu_open = false;
     c.screen = MenuScreen::Pause;
+    if (name_error && (*name_error == "name_taken" || *name_error == "bad_secret")) {
+      const std::string text = *name_error == "name_taken" ? "NAME TAKEN" : "WRONG RECOVERY CODE";
+      c.controls.status_line = text;
+      c.ui.preferences_notice = text;
+      c.ui.notice_alert = true;
+    }
     return;
   }
-  // Seam: a room-full refusal on an entry floor retries another room of the floor once the room watch
-  // feeds the browser; until then it ends the attempt like any other refusal.
-  if (std::optional<std::string> text = play::room_status_text(join.client.status); text && !text->empty()) {
+  const std::string& code = join.client.status;
+  const auto kind = is_ladder(join.slot) ? static_cast<Pyramid>(join.slot.pyramid) : Pyramid::Duel;
+  if (code == "room_full" && may_retry(c, join)) {
+    if (const std::optional<std::size_t> next = retry_room(c, join)) {
+      const servers::ServerEntry& entry = c.servers->entries[*next];
+      if (std::optional<network::RoomClient> room = open_room(c, entry, join.from)) {
+        network::leave(join.client);
+        join.client = std::move(*room);
+        join.index = *next;
+        join.retries = static_cast<std::uint8_t>(join.retries + 1);
+        join.tried.push_back(*next);
+        join.started = c.now;
+        c.servers->selected = *next;
+        c.controls.status_line = "ROOM FULL  /  RETRYING  /  " + entry.name;
+        c.screen = MenuScreen::Connecting;
+        return;
+      }
+    }
+  }
+  if (code == "bad_ticket" || code == "ticket_required") {
+    const std::uint8_t floor = ladder::first_floor(kind);
+    enter_queue(c, kind, floor, "TICKET EXPIRED / BACK TO " + ladder::floor_name(kind, floor));
+    return;
+  }
+  if (code == "queue_required") {
+    enter_queue(c, kind, ladder::first_floor(kind), queue::status_text(code).value_or(""));
+    return;
+  }
+  if (std::optional<std::string> text = play::room_status_text(code); text && !text->empty()) {
+    network::leave(join.client);
     end_join(c, *text);
     return;
   }
-  if (c.now - join.started > JOIN_TIMEOUT) end_join(c, "TIMED OUT");
+  if (c.now - join.started > JOIN_TIMEOUT) {
+    network::leave(join.client);
+    end_join(c, "TIMED OUT");
+  }
+}
+
+void restore_saved_server(MenuFlow& flow) {
+  flow.lobby_pass.reset();
+  flow.lobby_party.clear();
+  if (!flow.saved_server) return;
+  SavedServer saved = std::move(*flow.saved_server);
+  flow.saved_server.reset();
+  flow.seat_choice = saved.seat_choice;
+  flow.server_label = std::move(saved.server_label);
+  flow.four_seats = saved.four_seats;
+}
+
+std::string waiting_for_seat_text(Pyramid kind, std::uint8_t floor) {
+  return "WAITING FOR A SEAT IN " + ladder::floor_name(kind, floor);
+}
+
+void enter_queue(MenuContext& c, Pyramid kind, std::uint8_t floor, std::string text) {
+  if (c.flow.pending_connect) network::leave(c.flow.pending_connect->client);
+  c.flow.pending_connect.reset();
+  if (c.controls.room) play::drop_room(c.controls);
+  restore_saved_server(c.flow);
+  c.flow.ladder = LadderWait{kind, floor, {}, {}};
+  c.controls.status_line = std::move(text);
+  c.screen = MenuScreen::Connecting;
+}
+
+void ladder_upkeep(MenuContext& c) {
+  if (!c.flow.ladder) return;
+  c.screen = MenuScreen::Connecting;
+  if (c.flow.pending_connect || c.controls.room) return;
+  const LadderWait& wait = *c.flow.ladder;
+  std::string text = waiting_for_seat_text(wait.kind, wait.floor);
+  if (c.controls.status_line != text) c.controls.status_line = std::move(text);
+  if (!c.servers) return;
+  const WatchStatuses statuses = watch_statuses(c.watch);
+  const std::optional<std::size_t> free = watch_free_room(*c.servers, statuses, wait.kind, wait.floor, {});
+  if (!free) return;
+  c.servers->selected = *free;
+  connect_to_server(c, *free, JoinFrom::Ladder);
 }
 
 std::uint16_t deathmatch_port(const char* value) {

@@ -158,6 +158,7 @@ bool apply_settings_action(MenuContext& c, ui::Action action, FrameFlags& flags)
       return true;
     case ActionKind::EditName:
       c.flow.name_entry = true;
+      c.flow.name_text = s.player_name;
       c.ui.name_entry = s.player_name;
       notice(c, "TYPE NAME  /  ENTER SAVES", false);
       return true;
