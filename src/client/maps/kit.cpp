@@ -10,6 +10,7 @@
 #include "client/level_surfaces/faces.h"
 #include "client/level_surfaces/textures.h"
 #include "client/maps/scene.h"
+#include "client/maps/scenery.h"
 #include "client/maps/sky.h"
 
 namespace maps::kit {
@@ -54,10 +55,6 @@ constexpr Recipe kOil{{0.05f, 0.035f, 0.025f}, 1, 0.34f, 0.22f};
 constexpr Recipe kRust{{0.30f, 0.11f, 0.04f}, 1, 0.91f, 0.06f};
 constexpr Recipe kSalt{{0.84f, 0.82f, 0.74f}, 0, 0.86f, 0.03f};
 
-// Lamp lights of the blast shields.
-constexpr float kShieldLightIntensity = 90000.0f;
-constexpr float kShieldLightRange = 16.0f;
-
 constexpr float kGridSpacing = 8.0f;
 constexpr float kCapHeight = 0.024f;
 
@@ -80,51 +77,25 @@ std::int32_t to_int(float v) {
   return static_cast<std::int32_t>(v);
 }
 
-// What a kit build gathers before it spawns: the batched boxes, and meshes and lights of their own.
-struct Scene {
-  level_surfaces::SurfaceBatches batches;
-  bool casts_shadows = true;
-};
+using scenery::SceneryCtx;
+using scenery::block;
 
-void block(Scene& scene, glm::vec3 centre, glm::vec3 size, MaterialHandle material, glm::quat rotation = {1, 0, 0, 0}) {
-  const glm::vec2 offset = texture_offset(centre);
-  level_surfaces::add_piece(scene.batches,
-                            level_surfaces::Piece{size, offset.x, offset.y, centre, rotation, material, scene.casts_shadows});
+void spawn_breakwater_ground(SceneryCtx& scene, const layout::Layout& layout, const KitMaterials& kit) {
+  const auto mesh = scene.assets.meshes.add(level_surfaces::add_tangents(breakwater_ground(layout.half_extents)));
+  const bool casts = scene.casts_shadows;
+  scene.casts_shadows = false;
+  scenery::spawn_mesh(scene, mesh, kit.ground, math::Transform{glm::vec3(0.0f, -0.2f, 0.0f), scenery::identity, glm::vec3(1.0f)});
+  scene.casts_shadows = casts;
 }
 
-void spawn_mesh(ecs::Commands& commands, engine::Assets& assets, render::Mesh mesh, MaterialHandle material, bool casts_shadows) {
-  engine::Mesh3d drawn = engine::mesh3d(assets.meshes.add(std::move(mesh)), material);
-  drawn.item.casts_shadows = casts_shadows;
-  const math::Transform at{};
-  commands.spawn(MapScene{}, drawn, at, ecs::GlobalTransform{math::to_matrix(at)});
-}
-
-void spawn_light(ecs::Commands& commands, glm::vec3 position, glm::vec3 color) {
-  engine::PointLight light;
-  light.light.color = render::srgb(color.r, color.g, color.b);
-  light.light.intensity = kShieldLightIntensity;
-  light.light.range = kShieldLightRange;
-  light.light.radius = 0.0f;
-  const math::Transform at{position, {1, 0, 0, 0}, glm::vec3(1.0f)};
-  commands.spawn(MapScene{}, light, at, ecs::GlobalTransform{math::to_matrix(at)});
-}
-
-void spawn_breakwater_ground(ecs::Commands& commands, engine::Assets& assets, const layout::Layout& layout, const KitMaterials& kit) {
-  engine::Mesh3d drawn = engine::mesh3d(assets.meshes.add(level_surfaces::add_tangents(breakwater_ground(layout.half_extents))), kit.ground);
-  drawn.item.casts_shadows = false;
-  const math::Transform at{glm::vec3(0.0f, -0.2f, 0.0f), {1, 0, 0, 0}, glm::vec3(1.0f)};
-  commands.spawn(MapScene{}, drawn, at, ecs::GlobalTransform{math::to_matrix(at)});
-}
-
-void ground_and_floor(ecs::Commands& commands, engine::Assets& assets, Scene& scene, const layout::Layout& layout,
-                      const KitMaterials& kit) {
+void ground_and_floor(SceneryCtx& scene, const layout::Layout& layout, const KitMaterials& kit) {
   const glm::vec2 h = layout.half_extents;
   switch (layout.map) {
     case MapId::Clerestory:
       block(scene, {0, -8, 0}, {700, 0.4f, 700}, kit.dark);
       return;
     case MapId::Breakwater:
-      spawn_breakwater_ground(commands, assets, layout, kit);
+      spawn_breakwater_ground(scene, layout, kit);
       return;
     case MapId::CableSpan:
       break;
@@ -135,7 +106,7 @@ void ground_and_floor(ecs::Commands& commands, engine::Assets& assets, Scene& sc
   block(scene, {0, -0.2f, 0}, {2 * h.x, 0.4f, 2 * h.y}, kit.ground);
 }
 
-void layout_boxes(ecs::Commands& commands, Scene& scene, const layout::Layout& layout, const KitMaterials& kit, bool classic) {
+void layout_boxes(SceneryCtx& scene, const layout::Layout& layout, const KitMaterials& kit, bool classic) {
   for (const layout::LayoutPiece& piece : layout.pieces) {
     const glm::vec3 c = piece.centre, s = piece.size;
     block(scene, c, s, piece.name == "shuttle car" ? kit.steel : piece_material(kit, piece));
@@ -147,23 +118,23 @@ void layout_boxes(ecs::Commands& commands, Scene& scene, const layout::Layout& l
     if (name == "spawn blast shield") {
       const float d = c.z < 0.0f ? 1.0f : -1.0f;  // the side that looks towards the middle
       block(scene, {c.x, c.y + 0.25f, c.z + d * (s.z * 0.5f + 0.02f)}, {0.7f * s.x, 0.22f, 0.03f}, kit.lamp);
-      spawn_light(commands, {c.x, c.y + s.y * 0.5f + 1.8f, c.z - 2.0f * d}, lamp_light_color(classic));
+      scenery::point_light(scene, {c.x, c.y + s.y * 0.5f + 1.8f, c.z - 2.0f * d}, {lamp_light_color(classic)});
     }
   }
 }
 
-void ramps(ecs::Commands& commands, engine::Assets& assets, Scene& scene, const layout::Layout& layout, const KitMaterials& kit) {
+void ramps(SceneryCtx& scene, const layout::Layout& layout, const KitMaterials& kit) {
   for (const world::Ramp& r : layout.ramps) {
-    spawn_mesh(commands, assets, level_surfaces::add_tangents(ramp_mesh(r)), kit.deck, scene.casts_shadows);
+    scenery::spawn_mesh(scene, scene.assets.meshes.add(level_surfaces::add_tangents(ramp_mesh(r))), kit.deck, math::Transform{});
     const float length = std::hypot(r.x1 - r.x0, r.y1 - r.y0);
     const glm::quat tilt = glm::angleAxis(std::atan2(r.y1 - r.y0, r.x1 - r.x0), glm::vec3(0, 0, 1));
     for (const float z : {r.z0 + 0.12f, r.z1 - 0.12f}) {
-      block(scene, {(r.x0 + r.x1) * 0.5f, (r.y0 + r.y1) * 0.5f + 0.012f, z}, {length, 0.014f, 0.08f}, kit.line, tilt);
+      block(scene, {(r.x0 + r.x1) * 0.5f, (r.y0 + r.y1) * 0.5f + 0.012f, z}, {length, 0.014f, 0.08f}, tilt, kit.line);
     }
   }
 }
 
-void floor_grid(Scene& scene, const layout::Layout& layout, const KitMaterials& kit) {
+void floor_grid(SceneryCtx& scene, const layout::Layout& layout, const KitMaterials& kit) {
   if (layout.map == MapId::Clerestory) return;
   scene.casts_shadows = false;
   const glm::vec2 h = layout.half_extents;
@@ -312,15 +283,18 @@ KitMaterials build_materials(engine::Assets& assets, bool classic, MapId map) {
 
 void build(ecs::Commands& commands, engine::Assets& assets, bool classic, const layout::Layout& layout) {
   const KitMaterials kit = build_materials(assets, classic, layout.map);
-  Scene scene;
+  SceneryCtx scene{commands, assets};
   scene.batches.top_materials.emplace(kit.masonry, kit.ground_base);  // masonry shows the ground on top
-  ground_and_floor(commands, assets, scene, layout, kit);
-  layout_boxes(commands, scene, layout, kit, classic);
-  ramps(commands, assets, scene, layout, kit);
+  ground_and_floor(scene, layout, kit);
+  layout_boxes(scene, layout, kit, classic);
+  ramps(scene, layout, kit);
   floor_grid(scene, layout, kit);
-  for (level_surfaces::SurfaceBatch& batch : scene.batches.batches) {
-    if (batch.mesh) spawn_mesh(commands, assets, std::move(*batch.mesh), batch.material, batch.casts_shadows);
-  }
+  set_pieces(scene, kit, layout, classic);
+  scenery::extra_structures(scene, kit, layout);
+  scene.casts_shadows = false;
+  scenery::build(scene, kit, layout.map, classic);
+  scene.casts_shadows = true;
+  scenery::spawn_surfaces(scene);
   sky::sky_band(commands, assets, layout.map, classic);
 }
 

@@ -14,6 +14,10 @@
 #include "engine/engine/engine.h"
 #include "game/maps/layout.h"
 
+namespace maps::scenery {
+struct SceneryCtx;
+}
+
 namespace maps::kit {
 
 // The kit's materials, in paint order.
@@ -49,6 +53,13 @@ render::Mesh breakwater_ground(glm::vec2 half_extents);
 
 // The kit's materials for a map (the three generated noise pairs are made here).
 KitMaterials build_materials(engine::Assets& assets, bool classic, MapId map);
+
+// The kit's lamp post at a base point: a steel pole, a lamp head and a lamp light in the theme colour.
+void lamp_post(scenery::SceneryCtx& ctx, const KitMaterials& kit, glm::vec3 base, bool classic);
+
+// The map's own set pieces (rails, gantries, domes, lighthouses, cables, lamps ...), after the layout
+// geometry; leaves the context casting shadows.
+void set_pieces(scenery::SceneryCtx& ctx, const KitMaterials& kit, const layout::Layout& layout, bool classic);
 
 // Spawns the layout map's scene: ground, floor, boxes, caps, shield lamps, ramps and the floor grid,
 // batched per material.

@@ -28,7 +28,7 @@ Built build(MapId map, bool classic) {
 }
 
 // Every layout map draws with a handful of batched meshes (one per material and shadow flag, plus
-// one per ramp), every normal finite, and building it twice gives the same meshes.
+// one per ramp and round prop), every normal finite, and building it twice gives the same meshes.
 TEST(MapKit, EveryLayoutMapBatchesItsBoxesAndBuildsTheSameTwice) {
   for (std::size_t i = 0; i < maps::MAP_COUNT; ++i) {
     const MapId map = static_cast<MapId>(i);
@@ -37,7 +37,7 @@ TEST(MapKit, EveryLayoutMapBatchesItsBoxesAndBuildsTheSameTwice) {
     const Built first = build(map, false);
     const maps::layout::Layout layout = maps::layout::build(map);
     EXPECT_GT(first.meshes.size(), layout.ramps.size());
-    EXPECT_LE(first.meshes.size(), layout.ramps.size() + 16);
+    EXPECT_LE(first.meshes.size(), layout.ramps.size() + 120);
     for (const render::Mesh& mesh : first.meshes) {
       ASSERT_EQ(mesh.normals.size(), mesh.positions.size());
       ASSERT_EQ(mesh.tangents.size(), mesh.positions.size());
@@ -51,7 +51,7 @@ TEST(MapKit, EveryLayoutMapBatchesItsBoxesAndBuildsTheSameTwice) {
     }
     std::size_t shields = 0;
     for (const auto& piece : layout.pieces) shields += piece.name == "spawn blast shield";
-    EXPECT_EQ(first.lights, shields);
+    EXPECT_GE(first.lights, shields);
   }
 }
 

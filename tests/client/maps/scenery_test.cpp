@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "client/maps/kit.h"
+#include "client/maps/landmarks.h"
+#include "client/maps/scene.h"
+#include "client/maps/scenery.h"
+#include "game/maps/layout.h"
+
+namespace {
+
+// A kit build of one map, applied, with what it spawned.
+struct Built {
+  ecs::App app;
+  engine::Assets assets;
+  std::vector<glm::vec3> lights;
+  std::size_t meshes = 0;
+  std::size_t non_casting = 0;
+  std::size_t triangles = 0;
+};
+
+std::unique_ptr<Built> build(MapId map, bool classic) {
+  auto built = std::make_unique<Built>();
+  ecs::CommandQueue queue;
+  ecs::Commands commands(built->app.world(), queue);
+  maps::build_map_scene(commands, built->assets, classic, map);
+  queue.apply(built->app.world());
+  built->app.world().query<const maps::MapScene, const engine::PointLight, const math::Transform>().each(
+      [&](const maps::MapScene&, const engine::PointLight&, const math::Transform& at) { built->lights.push_back(at.translation); });
+  built->app.world().query<const maps::MapScene, const engine::Mesh3d>().each([&](const maps::MapScene&, const engine::Mesh3d& m) {
+    ++built->meshes;
+    built->non_casting += !m.item.casts_shadows;
+    const render::Mesh& mesh = *built->assets.meshes.get(m.item.mesh);
+    built->triangles += mesh.indices.size() / 3;
+  });
+  return built;
+}
+
+std::size_t count_near(const std::vector<glm::vec3>& points, glm::vec3 at) {
+  std::size_t n = 0;
+  for (const glm::vec3& p : points) n += glm::length(p - at) < 1e-3f;
+  return n;
+}
+
+// Lamp lights by map and theme: lamp posts, tunnel and shaft lamps, the gallery's warm lights, the
+// valley's cool lights and the scenery's warm lights only in the future theme.
+TEST(MapSetPieces, LightsPerMapAndTheme) {
+  const struct {
+    MapId map;
+    std::size_t classic, future;
+  } cases[] = {
+      {MapId::Switchyard, 0, 0},  {MapId::SunkenObservatory, 0, 2}, {MapId::Breakwater, 0, 2}, {MapId::NightShuttle, 5, 5},
+      {MapId::CableSpan, 4, 4},   {MapId::Clerestory, 8, 8},         {MapId::TheLock, 2, 2},    {MapId::WellCourt, 2, 2},
+      {MapId::LightWell, 3, 3},   {MapId::Gallery, 38, 38},          {MapId::GrandCourtyard, 18, 18}, {MapId::Valley, 0, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(maps::slug(c.map));
+    const maps::layout::Layout layout = maps::layout::build(c.map);
+    std::size_t shields = 0;
+    for (const auto& piece : layout.pieces) shields += piece.name == "spawn blast shield";
+    EXPECT_EQ(build(c.map, true)->lights.size(), c.classic + shields);
+    EXPECT_EQ(build(c.map, false)->lights.size(), c.future + shields);
+  }
+  const auto observatory = build(MapId::SunkenObservatory, false);
+  EXPECT_EQ(count_near(observatory->lights, {-48, 6, -11}), 1u);
+  EXPECT_EQ(count_near(observatory->lights, {48, 6, 11}), 1u);
+  const auto coast = build(MapId::Breakwater, false);
+  EXPECT_EQ(count_near(coast->lights, {-57, 21, 71}), 1u);
+  EXPECT_EQ(count_near(coast->lights, {57, 21, -71}), 1u);
+}
+
+// Every map stays within the draw budget and builds the same meshes twice.
+TEST(MapSetPieces, DrawBudgetAndRepeatableBuilds) {
+  for (std::size_t i = 0; i < maps::MAP_COUNT; ++i) {
+    const MapId map = static_cast<MapId>(i);
+    if (!maps::has_kit(map)) continue;
+    SCOPED_TRACE(maps::slug(map));
+    const auto first = build(map, false), again = build(map, false);
+    EXPECT_LE(first->meshes, 150u);
+    EXPECT_LE(first->triangles, 150000u);
+    EXPECT_EQ(again->meshes, first->meshes);
+    EXPECT_EQ(again->triangles, first->triangles);
+  }
+}
+
+TEST(MapFittings, PiecesPerMapAndFacingTheCentre) {
+  const struct {
+    MapId map;
+    std::size_t pieces;
+  } cases[] = {{MapId::Switchyard, 80}, {MapId::SunkenObservatory, 66}, {MapId::Breakwater, 88}, {MapId::Gallery, 0}, {MapId::Valley, 0}};
+  for (const auto& c : cases) EXPECT_EQ(maps::scenery::fitting_piece_count(c.map), c.pieces) << maps::slug(c.map);
+
+  // The first switchyard cabinet's line strip sits on the side facing the centre in both copies.
+  ecs::App app;
+  engine::Assets assets;
+  ecs::CommandQueue queue;
+  ecs::Commands commands(app.world(), queue);
+  maps::kit::KitMaterials kit = maps::kit::build_materials(assets, true, MapId::Switchyard);
+  maps::scenery::SceneryCtx ctx{commands, assets};
+  maps::layout::Layout layout;
+  layout.map = MapId::Switchyard;
+  maps::scenery::extra_structures(ctx, kit, layout);
+  const auto line = ctx.batches.index.find({kit.line, true});
+  ASSERT_NE(line, ctx.batches.index.end());
+  const render::Mesh& strips = *ctx.batches.batches[line->second].mesh;
+  std::size_t near_left = 0, near_right = 0;
+  for (const glm::vec3& p : strips.positions) {
+    near_left += std::abs(p.x + 30.388f) < 0.0061f && std::abs(p.z + 10.0f) < 0.02f;
+    near_right += std::abs(p.x - 30.388f) < 0.0061f && std::abs(p.z - 10.0f) < 0.02f;
+  }
+  EXPECT_EQ(near_left, 24u);
+  EXPECT_EQ(near_right, 24u);
+}
+
+TEST(MapScenery, SegmentRotationTakesUpOntoTheDirection) {
+  for (const glm::vec3 d : {glm::vec3(0, 1, 0), glm::vec3(0, -1, 0), glm::normalize(glm::vec3(1, 1, 0)), glm::vec3(0, 0, 1),
+                            glm::normalize(glm::vec3(-0.3f, -0.9f, 0.2f))}) {
+    const glm::vec3 up = maps::scenery::segment_rotation(d) * glm::vec3(0, 1, 0);
+    EXPECT_NEAR(glm::length(up - d), 0.0f, 1e-5f) << d.x << " " << d.y << " " << d.z;
+  }
+}
+
+TEST(MapScenery, HorizonRingCornersAndClosure) {
+  const render::Mesh ring = maps::scenery::landmarks::horizon_ring(false);
+  ASSERT_EQ(ring.positions.size(), 3840u);
+  EXPECT_EQ(ring.indices.size(), 3840u);
+  const glm::vec3 first[] = {{135, -2, 0}, {136.9726f, -2, 6.729f}, {156.9485f, 6.3f, 7.7104f}};
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(glm::length(ring.positions[k] - first[k]), 0.0f, 2e-3f) << k;
+  EXPECT_NEAR(glm::length(ring.positions[5] - glm::vec3(155, 5.4f, 0)), 0.0f, 2e-3f);
+  // Column 127's far edge meets column 0's near edge, band by band.
+  const std::size_t last = 127 * 5 * 6;
+  for (std::size_t b = 0; b < 5; ++b) EXPECT_NEAR(glm::length(ring.positions[last + b * 6 + 1] - ring.positions[b * 6]), 0.0f, 1e-3f);
+  for (const glm::vec4& c : ring.colors) EXPECT_TRUE(c.r >= 0.72f && c.r <= 0.9f);
+
+  const render::Mesh coast = maps::scenery::landmarks::horizon_ring(true);
+  EXPECT_NEAR(glm::length(coast.positions[0] - glm::vec3(135, -3, 0)), 0.0f, 1e-4f);
+  // Towards +-Z (column 32 and 96) every edge lies flat at y = -1.
+  for (const std::size_t column : {32u, 96u}) {
+    for (std::size_t b = 0; b < 5; ++b) EXPECT_NEAR(coast.positions[column * 30 + b * 6].y, -1.0f, 1e-4f);
+  }
+}
+
+TEST(MapScenery, HillRingFirstColumn) {
+  const render::Mesh ring = maps::scenery::landmarks::hill_ring();
+  ASSERT_EQ(ring.positions.size(), 5376u);
+  const float edges[][2] = {{88, -2}, {96, 30.1953f}, {105, 30.9553f}, {116, 23.9553f}, {128, 33.9553f}, {144, 26.9553f}, {172, 32.9553f}, {220, 0}};
+  // Band b's first triangle starts at edge b of column 0; the last band's second triangle ends at edge 7.
+  for (std::size_t b = 0; b < 7; ++b) {
+    EXPECT_NEAR(ring.positions[b * 6].x, edges[b][0], 1e-3f) << b;
+    EXPECT_NEAR(ring.positions[b * 6].y, edges[b][1], 1e-3f) << b;
+  }
+  EXPECT_NEAR(ring.positions[6 * 6 + 5].x, 220.0f, 1e-3f);
+  EXPECT_NEAR(ring.positions[6 * 6 + 5].y, 0.0f, 1e-3f);
+  for (const glm::vec3& n : ring.normals) ASSERT_NEAR(glm::length(n), 1.0f, 1e-4f);
+}
+
+// The scenery maps get their rings and roofs as whole meshes that cast no shadow (the boulders join
+// the batches); other maps get nothing from the scenery builder.
+TEST(MapScenery, WholeMeshesOnlyOnTheScenicMaps) {
+  const struct {
+    MapId map;
+    std::size_t meshes;
+  } cases[] = {{MapId::SunkenObservatory, 1}, {MapId::Breakwater, 1 + 2}, {MapId::Valley, 1}, {MapId::Gallery, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(maps::slug(c.map));
+    ecs::App app;
+    engine::Assets assets;
+    ecs::CommandQueue queue;
+    ecs::Commands commands(app.world(), queue);
+    const maps::kit::KitMaterials kit = maps::kit::build_materials(assets, true, c.map);
+    const std::size_t meshes_before = assets.meshes.size();
+    maps::scenery::SceneryCtx ctx{commands, assets};
+    ctx.casts_shadows = false;
+    maps::scenery::build(ctx, kit, c.map, true);
+    queue.apply(app.world());
+    std::size_t spawned = 0, casting = 0;
+    app.world().query<const engine::Mesh3d>().each([&](const engine::Mesh3d& m) {
+      ++spawned;
+      casting += m.item.casts_shadows;
+    });
+    EXPECT_EQ(spawned, c.meshes);
+    EXPECT_EQ(casting, 0u);
+    if (c.meshes == 0) {
+      EXPECT_EQ(assets.meshes.size(), meshes_before);
+      EXPECT_TRUE(ctx.batches.batches.empty());
+    }
+  }
+}
+
+}  // namespace
