@@ -34,6 +34,7 @@ void HeadlessUi::frame(float seconds) {
   hover_buttons(world);
   paint_browser_tabs(world);
   restyle_secondary(world);
+  fade_hud_panels(world);
   update_graphics_values(world);
   blink_brand_cursor(world);
   update_hero_readout(world);

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <vector>
 
 #include "client/post_style/scope_readout.h"
 #include "client/ui/tree.h"
@@ -205,6 +206,62 @@ void resize_scope(ecs::World& world) {
     images.remove(old->second);
   }
   ids[*id] = images.add(scope_overlay(size));
+}
+
+namespace {
+struct HudFade {
+  std::optional<float> applied;
+  std::vector<ecs::Entity> queue;
+};
+}  // namespace
+
+void fade_hud_panels(ecs::World& world) {
+  const float o = world.resource<UiState>().hud_opacity;
+  if (!world.has_resource<HudFade>()) world.insert_resource(HudFade{});
+  HudFade& fade = world.resource_mut<HudFade>().bypass();
+  if (fade.applied && *fade.applied == o) return;
+  std::optional<ecs::Entity> root;
+  std::size_t roots = 0;
+  world.query<ecs::Entity, const HudRoot>().each([&](ecs::Entity e, const HudRoot&) {
+    root = e;
+    ++roots;
+  });
+  if (roots != 1) return;  // tried again next frame
+  fade.applied = o;
+  fade.queue.clear();
+  auto children = [&](ecs::Entity e) {
+    if (const ecs::Children* kids = world.get<ecs::Children>(e))
+      fade.queue.insert(fade.queue.end(), kids->list.begin(), kids->list.end());
+  };
+  children(*root);
+  for (std::size_t i = 0; i < fade.queue.size(); ++i) {
+    const ecs::Entity e = fade.queue[i];
+    children(e);
+    // These keep alphas of their own (the health fill, the banner, the feed rows, the stance callout).
+    if (world.has<HealthFill>(e) || world.has<BannerValue>(e) || world.has<kill_feed::FeedRow>(e) ||
+        world.has<StanceCallout>(e))
+      continue;
+    ecs::Mut<ui_layout::Background> bg = world.get_mut<ui_layout::Background>(e);
+    ecs::Mut<ui_layout::BorderColor> edge = world.get_mut<ui_layout::BorderColor>(e);
+    if (!bg && !edge) continue;
+    HudPanelBase base;
+    if (const HudPanelBase* kept = world.get<HudPanelBase>(e)) {
+      base = *kept;
+    } else {
+      base = {bg ? bg.get().color.a : 0.0f, edge ? edge.get().color.a : 0.0f};
+      world.insert(e, base);
+    }
+    if (bg) {
+      render::Color c = bg.get().color;
+      c.a = base.background_alpha * o;
+      bg.set_if_neq({c});
+    }
+    if (edge) {
+      render::Color c = edge.get().color;
+      c.a = base.border_alpha * o;
+      edge.set_if_neq({c});
+    }
+  }
 }
 
 }  // namespace ui

@@ -337,7 +337,7 @@ void update(ecs::World& world) {
   });
   // The reticle belongs to a local pilot; an index past the two duel fighters has none.
   show<PilotReticle>(world, st.piloting && st.local_fighter <= 1);
-  write<EquipmentHeading>(world, st.piloting ? "DRONE" : "AMMO");
+  write<EquipmentHeading>(world, st.piloting ? "FLIGHT" : "AMMO");
 }
 
 namespace {
@@ -584,7 +584,7 @@ void add_ui(ecs::App& app) {
   app.add_systems(ecs::Startup, spawn_ui_root);
   app.add_systems(ecs::Startup, load_arsenal_icons);
   app.add_systems(ecs::Update, ecs::systems(fit_viewport, hud_glyphs::retune, update, lobby_card::update_lobby_card,
-                                            hover_buttons, paint_browser_tabs, restyle_secondary, update_graphics_values,
+                                            hover_buttons, paint_browser_tabs, restyle_secondary, fade_hud_panels, update_graphics_values,
                                             blink_brand_cursor, update_hero_readout, resize_scope, kill_feed::draw,
                                             match_stats::draw, draw_stance_callout, mode_cards::animate_mode_cards)
                                    .chain());

@@ -25,6 +25,8 @@ void hover_buttons(ecs::World& world);
 void paint_browser_tabs(ecs::World& world);
 // Update: the full-screen or over-the-match size and colour of the secondary texts.
 void restyle_secondary(ecs::World& world);
+// Update: scales every HUD panel's background and border alpha by the HUD panel opacity, once per change.
+void fade_hud_panels(ecs::World& world);
 // Update: the look, menu look, HUD size and HUD panel values of the graphics page.
 void update_graphics_values(ecs::World& world);
 // Update: blinks the cursor after the title brand by real time and sizes it like the screen's title.

@@ -127,6 +127,10 @@ struct DroneSkinAction {
 };
 // HUD.
 struct HudRoot {};
+// A HUD panel's own alphas, before the HUD panel opacity scales them.
+struct HudPanelBase {
+  float background_alpha = 0.0f, border_alpha = 0.0f;
+};
 struct PilotReticle {};
 struct ScoreLabel {};
 struct ScoreValue {};

@@ -267,6 +267,9 @@ const Atlas::Entry* glyph_entry(FontsState& s, Atlas& atlas, render::Store<rende
 bool place(Fonts& fonts, Atlas& atlas, render::Store<render::Image>& images, const ShapedText& text, float width,
            bool wrap, Justify justify, std::vector<Placed>& out) {
   out.clear();
+  // At most one quad per shaped glyph: reserving that keeps a text whose inked glyph count changes from
+  // frame to frame (the animated mode pictures) from growing its vector mid-run.
+  out.reserve(text.glyphs.size());
   const std::uint32_t generation = atlas.generation;
   const float line_h = kLineHeight * text.size;
   const float base = first_baseline(text);

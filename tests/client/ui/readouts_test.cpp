@@ -215,6 +215,50 @@ TEST(Readouts, GraphicsValuesAndSecondaryTextsFollowTheState) {
   });
 }
 
+TEST(Readouts, HudPanelOpacityScalesPanelsOnceAndRestoresExactly) {
+  HeadlessUi ui;
+  ui.state().menu_open = false;
+  ui.frame();
+  // Every background and border alpha under the HUD root, by entity.
+  auto alphas = [&] {
+    std::vector<std::tuple<ecs::Entity, float, bool>> out;
+    ui.world.query<ecs::Entity, const ui_layout::Background>().each(
+        [&](ecs::Entity e, const ui_layout::Background& b) { out.push_back({e, b.color.a, true}); });
+    ui.world.query<ecs::Entity, const ui_layout::BorderColor>().each(
+        [&](ecs::Entity e, const ui_layout::BorderColor& b) { out.push_back({e, b.color.a, false}); });
+    return out;
+  };
+  auto in_hud = [&](ecs::Entity e) {
+    for (ecs::Entity n = e; n != ecs::Entity::null();) {
+      if (ui.world.has<HudRoot>(n)) return n != e;
+      const ecs::Parent* p = ui.world.get<ecs::Parent>(n);
+      n = p ? p->entity : ecs::Entity::null();
+    }
+    return false;
+  };
+  auto keeps_own = [&](ecs::Entity e) {
+    return ui.world.has<HealthFill>(e) || ui.world.has<BannerValue>(e) || ui.world.has<kill_feed::FeedRow>(e) ||
+           ui.world.has<StanceCallout>(e);
+  };
+  const auto before = alphas();
+  ui.state().hud_opacity = 0.5f;
+  ui.frame();
+  std::size_t halved = 0;
+  const auto half = alphas();
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    const auto [e, a, fill] = before[i];
+    const float want = in_hud(e) && !keeps_own(e) ? a * 0.5f : a;
+    EXPECT_FLOAT_EQ(std::get<1>(half[i]), want) << fill;
+    if (want != a) ++halved;
+  }
+  EXPECT_GT(halved, 10u);  // the panels, their frames and corner marks
+  ui.frame();  // unchanged opacity: no second halving
+  EXPECT_EQ(alphas(), half);
+  ui.state().hud_opacity = 1.0f;
+  ui.frame();
+  EXPECT_EQ(alphas(), before);
+}
+
 TEST(Readouts, BrandCursorSizeAndBlink) {
   struct Case {
     MenuScreen screen;
