@@ -19,6 +19,9 @@ void make_decals(const std::filesystem::path& out);
 // The embedded sounds: ambience calls, weapon and ground cues, music, the menus' bed and the loops.
 void make_sounds(const std::filesystem::path& out);
 
+// The night shuttle's carriage pictures: the long side and the end.
+void make_carriage(const std::filesystem::path& out);
+
 // The arsenal's equipment icons: rocket, EMP, smoke, net.
 void make_icons(const std::filesystem::path& out);
 

@@ -1,6 +1,7 @@
-// map_stills DIR: builds each layout map's scene in both themes, views it from the map's overview
-// camera under the game's sun and writes DIR/<slug>-<theme>.png (960 x 540). Set SDL_VIDEODRIVER=offscreen
-// where there is no display.
+// map_stills DIR [SLUG EX EY EZ TX TY TZ]: builds each layout map's scene in both themes, views it from the
+// map's overview camera under the game's sun and writes DIR/<slug>-<theme>.png (960 x 540). With a slug
+// and two points, only that map, seen from the eye point towards the target (DIR/<slug>-<theme>-near.png).
+// Set SDL_VIDEODRIVER=offscreen where there is no display.
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -17,7 +18,7 @@ namespace {
 
 constexpr glm::uvec2 kSize{960, 540};
 
-void stage(ecs::World& world, MapId map) {
+void stage(ecs::World& world, const math::Transform& eye) {
   world.insert_resource(engine::ClearColor{render::srgb(0.62f, 0.74f, 0.82f)});
   world.insert_resource(engine::AmbientLight{render::kWhite, 400.0f});
   render::DirectionalLight sun;
@@ -29,7 +30,6 @@ void stage(ecs::World& world, MapId map) {
   world.spawn(engine::DirectionalLight{sun}, sun_at, ecs::GlobalTransform{math::to_matrix(sun_at)});
   render::Camera camera;
   camera.projection = render::Perspective{1.0f, 0.05f, 800.0f};
-  const math::Transform eye = maps::overview_camera(map);
   world.spawn(engine::Camera{camera}, eye, ecs::GlobalTransform{math::to_matrix(eye)});
 }
 
@@ -41,6 +41,18 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::filesystem::path dir = argv[1];
+  std::optional<MapId> only;
+  std::optional<math::Transform> near;
+  if (argc == 9) {
+    only = maps::parse_map_slug(argv[2]);
+    if (!only) {
+      std::fprintf(stderr, "map_stills: unknown map %s\n", argv[2]);
+      return 2;
+    }
+    const glm::vec3 eye(std::stof(argv[3]), std::stof(argv[4]), std::stof(argv[5]));
+    const glm::vec3 target(std::stof(argv[6]), std::stof(argv[7]), std::stof(argv[8]));
+    near = math::Transform{eye, glm::quatLookAt(glm::normalize(target - eye), glm::vec3(0, 1, 0)), glm::vec3(1.0f)};
+  }
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   std::string error;
@@ -52,7 +64,7 @@ int main(int argc, char** argv) {
   int failures = 0;
   for (std::size_t i = 0; i < maps::MAP_COUNT; ++i) {
     const MapId map = static_cast<MapId>(i);
-    if (!maps::has_kit(map)) continue;
+    if (!maps::has_kit(map) || (only && map != *only)) continue;
     for (const bool classic : {true, false}) {
       ecs::App app;
       engine::Assets assets;
@@ -62,10 +74,10 @@ int main(int argc, char** argv) {
         maps::build_map_scene(commands, assets, classic, map);
         queue.apply(app.world());
       }
-      stage(app.world(), map);
+      stage(app.world(), near ? *near : maps::overview_camera(map));
       const render::Frame frame = engine::extract_frame(app.world());
       render::render_frame(rig->renderer, {assets.meshes, assets.images, assets.materials}, frame, kSize);
-      const std::filesystem::path path = dir / (std::string(maps::slug(map)) + (classic ? "-classic.png" : "-future.png"));
+      const std::filesystem::path path = dir / (std::string(maps::slug(map)) + (classic ? "-classic" : "-future") + (near ? "-near.png" : ".png"));
       if (!render::write_png(path, render::read_pixels(rig->renderer), error)) {
         std::fprintf(stderr, "map_stills: %s: %s\n", path.c_str(), error.c_str());
         ++failures;

@@ -11,6 +11,7 @@
 #include "client/level_surfaces/textures.h"
 #include "client/maps/scene.h"
 #include "client/maps/scenery.h"
+#include "client/maps/shuttle.h"
 #include "client/maps/sky.h"
 
 namespace maps::kit {
@@ -109,7 +110,11 @@ void ground_and_floor(SceneryCtx& scene, const layout::Layout& layout, const Kit
 void layout_boxes(SceneryCtx& scene, const layout::Layout& layout, const KitMaterials& kit, bool classic) {
   for (const layout::LayoutPiece& piece : layout.pieces) {
     const glm::vec3 c = piece.centre, s = piece.size;
-    block(scene, c, s, piece.name == "shuttle car" ? kit.steel : piece_material(kit, piece));
+    if (piece.name == "shuttle car") {
+      shuttle::build_carriage(scene.commands, scene.assets, c, s, kit.steel);
+      continue;
+    }
+    block(scene, c, s, piece_material(kit, piece));
     const std::string_view name = piece.name;
     if (name.find("shield") != std::string_view::npos || name.find("parapet") != std::string_view::npos ||
         name.find("crenel") != std::string_view::npos) {

@@ -6,6 +6,7 @@
 #include "client/maps/landmarks.h"
 #include "client/maps/scene.h"
 #include "client/maps/scenery.h"
+#include "client/maps/shuttle.h"
 #include "game/maps/layout.h"
 
 namespace {
@@ -186,6 +187,56 @@ TEST(MapScenery, WholeMeshesOnlyOnTheScenicMaps) {
       EXPECT_TRUE(ctx.batches.batches.empty());
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The carriage: three meshes of 8 vertices and 12 indices, every face's normal pointing out of the
+// box, the picture upright (texture v 0 on the top edge of every side and end).
+TEST(ShuttleCarriage, FacesPointOutAndPicturesStandUpright) {
+  const auto meshes = maps::shuttle::carriage_meshes({3.4f, 3.6f, 12.0f});
+  for (const render::Mesh& mesh : meshes) {
+    ASSERT_EQ(mesh.positions.size(), 8u);
+    ASSERT_EQ(mesh.indices.size(), 12u);
+    for (std::size_t i = 0; i < 8; ++i) {
+      EXPECT_GT(glm::dot(mesh.normals[i], mesh.positions[i]), 0.0f);
+      EXPECT_NEAR(glm::length(mesh.normals[i]), 1.0f, 1e-6f);
+    }
+    for (std::size_t t = 0; t < 12; t += 3) {
+      const glm::vec3 a = mesh.positions[mesh.indices[t]], b = mesh.positions[mesh.indices[t + 1]], c = mesh.positions[mesh.indices[t + 2]];
+      EXPECT_GT(glm::dot(glm::cross(b - a, c - a), mesh.normals[mesh.indices[t]]), 0.0f);  // wound to face out
+    }
+  }
+  for (std::size_t m = 0; m < 2; ++m) {
+    for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(meshes[m].uv0[i].y == 0.0f, meshes[m].positions[i].y > 0.0f);
+  }
+}
+
+// night_shuttle's layout car becomes the carriage: a root marked ShuttleCar at the car's centre with
+// its three children; no steel box stands in for it.
+TEST(ShuttleCarriage, TheLayoutCarBecomesTheCarriage) {
+  const auto built = build(MapId::NightShuttle, false);
+  ecs::World& world = built->app.world();
+  std::vector<ecs::Entity> roots;
+  world.query<ecs::Entity, const maps::ShuttleCar, const math::Transform>().each(
+      [&](ecs::Entity e, const maps::ShuttleCar&, const math::Transform& at) {
+        roots.push_back(e);
+        EXPECT_EQ(at.translation, glm::vec3(-10.0f, 1.8f, -22.0f));
+      });
+  ASSERT_EQ(roots.size(), 1u);
+  const ecs::Children* children = world.get<ecs::Children>(roots[0]);
+  ASSERT_NE(children, nullptr);
+  ASSERT_EQ(children->list.size(), 3u);
+  const engine::Mesh3d* sides = world.get<engine::Mesh3d>(children->list[0]);
+  ASSERT_NE(sides, nullptr);
+  const render::StandardMaterial* picture = built->assets.materials.get(sides->item.material);
+  ASSERT_TRUE(picture && picture->base_color_texture);
+  const render::Image* image = built->assets.images.get(*picture->base_color_texture);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->size, glm::uvec2(1280, 720));
+  EXPECT_EQ(image->mip_levels, 11u);
 }
 
 }  // namespace
