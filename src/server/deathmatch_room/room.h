@@ -124,6 +124,9 @@ void rename_bots(DeathmatchRoom& room);
 
 // The tick whose poses judge a shot fired at tick `t` by this link, none for the present.
 std::optional<std::uint64_t> rewind_tick(const HumanLink& link, std::uint64_t t);
+// The same from the link's figures (the hunt room keeps them in its own seat record).
+std::optional<std::uint64_t> rewind_tick(std::uint64_t view_tick, std::uint64_t echo, std::optional<float> delay,
+                                         std::uint64_t t);
 void handle_event(DeathmatchRoom& room, const network_deathmatch::DmEvent& event);
 void tick(DeathmatchRoom& room);
 // One loop turn at `now`: pump, events, the due ticks (at most 12).

@@ -113,14 +113,19 @@ void restart_match(DeathmatchRoom& room) {
 }  // namespace
 
 std::optional<std::uint64_t> rewind_tick(const HumanLink& link, std::uint64_t t) {
-  std::uint64_t v = link.view_tick;
-  const std::uint64_t e = link.echo;
+  return rewind_tick(link.view_tick, link.echo, link.stats.display_delay, t);
+}
+
+std::optional<std::uint64_t> rewind_tick(std::uint64_t view_tick, std::uint64_t echo, std::optional<float> delay,
+                                         std::uint64_t t) {
+  std::uint64_t v = view_tick;
+  const std::uint64_t e = echo;
   if (v != 0 && e != 0) v = std::max(v, e > ECHO_SLACK ? e - ECHO_SLACK : 0);
   if (v == 0 || v >= t) return std::nullopt;
   std::uint64_t back = MAX_REWIND;
-  if (link.stats.display_delay) {
-    back = std::min<std::uint64_t>(
-        static_cast<std::uint64_t>(std::ceil(std::fmax(*link.stats.display_delay, 0.0f) + REWIND_MARGIN)), MAX_REWIND);
+  if (delay) {
+    back = std::min<std::uint64_t>(static_cast<std::uint64_t>(std::ceil(std::fmax(*delay, 0.0f) + REWIND_MARGIN)),
+                                   MAX_REWIND);
   }
   return std::max(t > back ? t - back : 0, v);
 }

@@ -4,7 +4,9 @@
 // over UDP and house hunters in the seats they leave. One loop runs the pump, the seat events, the 144 Hz
 // hunt step and, every third step, one snapshot per human of what that hunter may know.
 
+#include <array>
 #include <atomic>
+#include <deque>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -39,7 +41,13 @@ inline constexpr std::string_view MAP_TITLE = "VIREZUV EDERA";
 struct HuntSeat {
   InputBuffer buffer;
   LinkStats stats;
+  std::uint64_t view_tick = 0;  // of the snapshot the client showed with its latest input; 0 = none
+  std::uint64_t echo = 0;       // the newest snapshot tick that client had then
 };
+
+inline constexpr std::uint64_t GRACE_TICKS = 12960;  // 90 s after a human comes back
+inline constexpr std::size_t HISTORY_TICKS = 48;
+using Humans = std::array<bool, SLOTS>;
 
 struct FragEntry {
   std::uint64_t tick = 0;
@@ -67,6 +75,12 @@ struct HuntRoom {
   std::vector<FragEntry> frag_feed;
   std::vector<HuntFeedEntry> hunt_feed;
   std::vector<std::vector<deathmatch_room::Seen>> sight_memory;  // per recipient, per player slot
+  // Fairness toward humans: a grace after each return, ended toward a bot the human shoots (its grudge)
+  // until that bot dies.
+  std::array<bool, SLOTS> grace_pending{};
+  std::array<std::uint64_t, SLOTS> grace_until{};
+  std::array<std::array<bool, SLOTS>, SLOTS> grudge{};  // [human][bot]
+  std::deque<deathmatch_room::HistoryEntry> history;   // the last 48 ticks' poses, for rewound shots
   std::size_t house_hunters = DEFAULT_HOUSE_HUNTERS;
   bool changed = true;
   bool staged = false;
@@ -105,6 +119,16 @@ std::size_t pick_bot_to_drop(const HuntRoom& room);
 // ----- the loop -----
 
 void handle_event(HuntRoom& room, const network_deathmatch::DmEvent& event);
+Humans humans_mask(const HuntRoom& room);
+// Grace and grudge before the step at tick t0, from the previous step's hits.
+void update_grace(HuntRoom& room, const Humans& humans, std::uint64_t t0);
+// How the bot in `slot` sees the seats now.
+simulation::hunt::BotSeatView bot_seat_view(const HuntRoom& room, const Humans& humans, std::size_t slot,
+                                            const std::array<std::uint8_t, SLOTS>& chasers, std::uint64_t t0);
+// The history entry of the tick a human's shot is judged at, as the poses the shooter saw; none for now.
+std::optional<simulation::deathmatch::PoseList> rewound_poses(const HuntRoom& room, const HuntSeat& seat,
+                                                             std::uint64_t t0);
+void record_history(HuntRoom& room);
 // One hunt tick: the humans' queued inputs, the house hunters' driving, the hunt's step, the feeds.
 void step(HuntRoom& room);
 // A tick of the loop: unconfirmed reservations dropped, the step, the snapshots when due.

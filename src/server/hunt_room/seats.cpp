@@ -16,6 +16,7 @@ void restage(HuntRoom& room) {
   room.frag_feed.clear();
   room.hunt_feed.clear();
   room.sight_memory.clear();
+  room.history.clear();
   room.changed = true;
 }
 

@@ -39,6 +39,10 @@ FighterInput fighter_input(const TickInput& in) {
   return out;
 }
 
+bool alive(const simulation::deathmatch::DeathmatchSim& dm, std::size_t slot) {
+  return dm.taken(slot) && dm.player(slot).fighter.health > 0;
+}
+
 void force_view(HuntSeat& seat, const simulation::Fighter& f, std::uint64_t from_tick) {
   seat.buffer.forced_view = InputBuffer::ForcedView{rounded_view(f.yaw), rounded_view(f.pitch), from_tick};
 }
@@ -89,23 +93,124 @@ void handle_event(HuntRoom& room, const network_deathmatch::DmEvent& event) {
   if (const auto* left = std::get_if<network_deathmatch::Left>(&event)) on_left(room, left->seat);
 }
 
+Humans humans_mask(const HuntRoom& room) {
+  Humans humans{};
+  for (std::size_t s = 0; s < std::min(SLOTS, room.seats.size()); ++s) humans[s] = room.seats[s].has_value();
+  return humans;
+}
+
+void update_grace(HuntRoom& room, const Humans& humans, std::uint64_t t0) {
+  const auto& dm = room.hunt.dm;
+  for (const auto& hit : dm.hit_notices) {
+    if (hit.attacker < SLOTS && hit.victim < SLOTS && humans[hit.attacker] && !humans[hit.victim]) {
+      room.grudge[hit.attacker][hit.victim] = true;
+    }
+  }
+  for (std::size_t b = 0; b < SLOTS; ++b) {
+    if (!alive(dm, b)) {
+      for (auto& row : room.grudge) row[b] = false;
+    }
+  }
+  for (std::size_t h = 0; h < SLOTS; ++h) {
+    if (!humans[h] || !alive(dm, h)) {
+      room.grace_pending[h] = humans[h];
+      room.grace_until[h] = 0;
+      room.grudge[h] = {};
+    } else if (room.grace_pending[h]) {
+      room.grace_pending[h] = false;
+      room.grace_until[h] = t0 + GRACE_TICKS;
+    }
+  }
+}
+
+simulation::hunt::BotSeatView bot_seat_view(const HuntRoom& room, const Humans& humans, std::size_t slot,
+                                            const std::array<std::uint8_t, SLOTS>& chasers, std::uint64_t t0) {
+  simulation::hunt::BotSeatView view;
+  view.human = humans;
+  view.chasers = chasers;
+  for (std::size_t h = 0; h < SLOTS; ++h) {
+    view.grace[h] = t0 < room.grace_until[h] && !(slot < SLOTS && room.grudge[h][slot]);
+  }
+  return view;
+}
+
+std::optional<simulation::deathmatch::PoseList> rewound_poses(const HuntRoom& room, const HuntSeat& seat,
+                                                             std::uint64_t t0) {
+  const auto at = deathmatch_room::rewind_tick(seat.view_tick, seat.echo, seat.stats.display_delay, t0);
+  if (!at) return std::nullopt;
+  for (const deathmatch_room::HistoryEntry& entry : room.history) {
+    if (entry.tick != *at) continue;
+    simulation::deathmatch::PoseList poses(entry.poses.size());
+    for (std::size_t slot = 0; slot < entry.poses.size(); ++slot) {
+      const deathmatch_room::Pose& p = entry.poses[slot];
+      if (p.code != 2) poses[slot] = simulation::RewoundPose{p.feet, p.yaw, p.code == 1};
+    }
+    return poses;
+  }
+  return std::nullopt;
+}
+
+void record_history(HuntRoom& room) {
+  const auto& dm = room.hunt.dm;
+  deathmatch_room::HistoryEntry entry;
+  entry.tick = dm.tick;
+  entry.poses.resize(dm.players.size());
+  for (std::size_t slot = 0; slot < dm.players.size(); ++slot) {
+    if (!dm.players[slot]) continue;
+    const simulation::Fighter& f = dm.players[slot]->fighter;
+    entry.poses[slot] = deathmatch_room::Pose{f.feet, f.yaw, static_cast<std::uint8_t>(f.crouched ? 1 : 0)};
+  }
+  room.history.push_back(std::move(entry));
+  while (room.history.size() > HISTORY_TICKS) room.history.pop_front();
+}
+
 void step(HuntRoom& room) {
   HuntSim& hunt = room.hunt;
   const std::size_t n = hunt.dm.players.size();
+  const std::uint64_t t0 = hunt.dm.tick;
+  const Humans humans = humans_mask(room);
+  update_grace(room, humans, t0);
   std::vector<bool> was_alive(n, false);
-  for (std::size_t s = 0; s < n; ++s) was_alive[s] = hunt.dm.taken(s) && hunt.dm.player(s).fighter.health > 0;
+  for (std::size_t s = 0; s < n; ++s) was_alive[s] = alive(hunt.dm, s);
+
+  std::array<std::uint8_t, SLOTS> chasers{};
+  auto chased = [](const hunter_ai::HuntBot& bot) -> std::optional<std::size_t> {
+    if (bot.target.kind != hunter_ai::TargetKind::Hunter || bot.target.index >= SLOTS) return std::nullopt;
+    return bot.target.index;
+  };
+  for (const auto& bot : room.bots) {
+    if (!bot) continue;
+    if (const auto j = chased(*bot); j && chasers[*j] < 255) ++chasers[*j];
+  }
 
   std::vector<FighterInput> inputs(n);
   for (std::size_t s = 0; s < n; ++s) {
     if (!hunt.dm.taken(s)) continue;
     if (s < room.seats.size() && room.seats[s]) {
-      inputs[s] = fighter_input(input_buffer::next_input(room.seats[s]->buffer));
+      HuntSeat& seat = *room.seats[s];
+      inputs[s] = fighter_input(input_buffer::next_input(seat.buffer));
+      if (seat.buffer.fresh) {
+        seat.view_tick = seat.buffer.fresh->view_tick;
+        seat.echo = seat.buffer.last.echo;
+      }
     } else if (s < room.bots.size() && room.bots[s]) {
-      inputs[s] = hunter_ai::drive_bot(*room.bots[s], hunt, room.arena);
+      hunter_ai::HuntBot& bot = *room.bots[s];
+      const auto before = chased(bot);
+      const auto view = bot_seat_view(room, humans, s, chasers, t0);
+      inputs[s] = hunter_ai::drive_bot(bot, hunt, room.arena, view);
+      const auto after = chased(bot);
+      if (before != after) {
+        if (before && chasers[*before] > 0) --chasers[*before];
+        if (after && chasers[*after] < 255) ++chasers[*after];
+      }
     } else {
       inputs[s].yaw = hunt.dm.player(s).fighter.yaw;
       inputs[s].pitch = hunt.dm.player(s).fighter.pitch;
     }
+  }
+  for (std::size_t s = 0; s < std::min(n, room.seats.size()); ++s) {
+    if (!room.seats[s] || inputs[s].fire != 1) continue;
+    if (auto poses = rewound_poses(room, *room.seats[s], t0)) hunt.dm.set_seen_poses(s, std::move(*poses));
   }
 
   if (human_count(room) > 0) {
@@ -134,10 +239,9 @@ void step(HuntRoom& room) {
     HuntSeat& seat = *room.seats[s];
     input_buffer::note_delay(seat.buffer, seat.stats);
     seat.buffer.delay_estimate = seat.stats.display_delay;
-    if (!was_alive[s] && hunt.dm.taken(s) && hunt.dm.player(s).fighter.health > 0) {
-      force_view(seat, hunt.dm.player(s).fighter, t + 1);
-    }
+    if (!was_alive[s] && alive(hunt.dm, s)) force_view(seat, hunt.dm.player(s).fighter, t + 1);
   }
+  record_history(room);
 }
 
 void tick(HuntRoom& room) {

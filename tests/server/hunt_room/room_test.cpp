@@ -101,6 +101,90 @@ TEST(HuntRoomSeats, UnconfirmedReservationsGoAtTheNextTick) {
   EXPECT_EQ(bot_count(room), 0u);
 }
 
+TEST(HuntRoomFairness, GraceAfterAReturnEndsTowardABotTheHumanShootsUntilThatBotDies) {
+  HuntRoom room = make_room(3, false);
+  const std::size_t h = seat_human(room, "h");
+  std::vector<std::size_t> bots;
+  for (std::size_t s = 0; s < room.bots.size(); ++s) {
+    if (room.bots[s]) bots.push_back(s);
+  }
+  ASSERT_GE(bots.size(), 2u);
+  const std::size_t shot = bots[0], other = bots[1];
+  auto& dm = room.hunt.dm;
+  const Humans humans = humans_mask(room);
+  auto graced = [&](std::size_t bot, std::uint64_t t0) {
+    return bot_seat_view(room, humans, bot, {}, t0).grace[h];
+  };
+  dm.player(h).fighter.health = 0;
+  update_grace(room, humans, 999);
+  EXPECT_TRUE(room.grace_pending[h]);
+  EXPECT_FALSE(graced(shot, 999));
+  dm.player(h).fighter.health = 100;
+  update_grace(room, humans, 1000);
+  EXPECT_EQ(room.grace_until[h], 13960u);
+  EXPECT_TRUE(graced(shot, 1999));
+  dm.hit_notices = {{.attacker = h, .victim = shot}};
+  update_grace(room, humans, 2000);
+  dm.hit_notices.clear();
+  EXPECT_FALSE(graced(shot, 2001));
+  EXPECT_TRUE(graced(other, 2001));
+  // A bot's hit on the human, or a human's on a human, makes no grudge.
+  dm.hit_notices = {{.attacker = shot, .victim = h}};
+  update_grace(room, humans, 2002);
+  EXPECT_TRUE(graced(other, 2003));
+  dm.player(shot).fighter.health = 0;
+  update_grace(room, humans, 3000);
+  dm.player(shot).fighter.health = 100;
+  EXPECT_TRUE(graced(shot, 3001));
+  EXPECT_FALSE(graced(shot, 13960));
+  // A released seat clears all three.
+  Humans gone = humans;
+  gone[h] = false;
+  update_grace(room, gone, 3002);
+  EXPECT_EQ(room.grace_until[h], 0u);
+  EXPECT_FALSE(room.grace_pending[h]);
+}
+
+TEST(HuntRoomFairness, HumanShotsAreJudgedWhereTheShooterSawThem) {
+  HuntRoom room = make_room(3, false);
+  const std::size_t h = seat_human(room, "h");
+  for (std::uint64_t t = 952; t <= 1000; ++t) {
+    room.hunt.dm.tick = t;
+    room.hunt.dm.player(h).fighter.feet.x = static_cast<float>(t);
+    record_history(room);
+  }
+  ASSERT_EQ(room.history.size(), HISTORY_TICKS);  // 49 entries: the oldest went
+  EXPECT_EQ(room.history.front().tick, 953u);
+  HuntSeat& seat = *room.seats[h];
+  struct Row {
+    std::uint64_t view;
+    std::uint64_t echo;
+    std::optional<float> delay;
+    std::optional<float> judged_x;  // where the shooter's own record stood in the tick judged
+  } rows[] = {
+      {990, 0, 2.5f, 991.0f},        // L = 9
+      {990, 0, std::nullopt, 990.0f},  // L = 36
+      {0, 0, std::nullopt, std::nullopt},
+      {1000, 0, std::nullopt, std::nullopt},
+      {950, 0, 40.0f, 964.0f},        // never more than 36 ticks back
+      {940, 990, 40.0f, 966.0f},      // the echo lifts a stale view to e - 24
+  };
+  for (const Row& r : rows) {
+    seat.view_tick = r.view;
+    seat.echo = r.echo;
+    seat.stats.display_delay = r.delay;
+    const auto poses = rewound_poses(room, seat, 1000);
+    ASSERT_EQ(poses.has_value(), r.judged_x.has_value()) << r.view;
+    if (poses) {
+      ASSERT_TRUE((*poses)[h].has_value());
+      EXPECT_EQ((*poses)[h]->feet.x, *r.judged_x) << r.view;
+    }
+  }
+  room.history.clear();  // as after a re-staging: nothing to judge against
+  seat.view_tick = 990;
+  EXPECT_FALSE(rewound_poses(room, seat, 1000).has_value());
+}
+
 TEST(HuntSnapshot, MonsterWireAndHuntWire) {
   simulation::monster::Monster m = simulation::monster::Monster::spawn(MonsterKind::Matriarch, {1, 2, 3}, 0);
   m.hp = 700;
@@ -134,13 +218,19 @@ TEST(HuntSnapshot, MonsterWireAndHuntWire) {
 TEST(HuntRoomWhole, SevenHouseHuntersAndOneHumanForTwoMinutes) {
   HuntRoom room = make_room(7, false);
   const std::size_t human = seat_human(room, "scripted");
-  std::uint32_t lines = 0;
+  std::uint32_t lines = 0, monster_kills = 0, aiming_at_monsters = 0;
   for (int i = 0; i < 144 * 120; ++i) {
     network::InputPacket packet;
     packet.seq = static_cast<std::uint64_t>(i + 1);
     handle_event(room, network_deathmatch::InputArrived{human, packet});
     tick(room);
     lines += static_cast<std::uint32_t>(room.hunt.feed.size());
+    for (const auto& l : room.hunt.feed) {
+      if (std::holds_alternative<simulation::hunt::line::HunterKilledMonster>(l)) ++monster_kills;
+    }
+    for (std::size_t s = 0; s < room.bots.size(); ++s) {
+      if (room.bots[s] && room.bots[s]->target.kind == hunter_ai::TargetKind::Monster) ++aiming_at_monsters;
+    }
     ASSERT_EQ(room.hunt.dm.player_count(), 8u);
     ASSERT_LE(room.hunt.trophies.size(), simulation::hunt::MAX_TROPHIES);
     for (const auto& m : room.hunt.monsters) {
@@ -155,6 +245,9 @@ TEST(HuntRoomWhole, SevenHouseHuntersAndOneHumanForTwoMinutes) {
     }
   }
   EXPECT_GT(lines, 0u);
+  // The house hunters take on the monsters (the run is deterministic: no threads, no clock).
+  EXPECT_GT(aiming_at_monsters, 0u);
+  EXPECT_GT(monster_kills, 0u);
 }
 
 }  // namespace
