@@ -5,6 +5,8 @@
 #include <cstdlib>
 
 #include "app/win_launch/launcher.h"
+#include "base/posix/env.h"
+#include "base/text/fold.h"
 
 bool has_arg(const Args& args, std::string_view name) {
   return std::find(args.begin(), args.end(), name) != args.end();
@@ -30,3 +32,23 @@ void exit_with_message(std::string_view message) {
 }
 
 void exit_with_string(const std::string& message) { exit_with_message(message); }
+
+std::optional<std::string> env_text(const char* name) {
+  std::optional<std::string> value = posix::env_var(name);
+  if (!value || text::is_blank(*value)) return std::nullopt;
+  return value;
+}
+
+bool find_deathmatch_connect(Args::const_iterator& at, Args::const_iterator end) {
+  for (; at != end; ++at) {
+    if (*at == "--deathmatch-connect" || *at == "--spectate" || *at == "--connect") {
+      ++at;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool has_deathmatch_autopilot(const Args& args) { return has_arg(args, "--deathmatch-autopilot"); }
+
+std::vector<float> default_capture_times() { return {8.0f, 11.0f, 14.0f, 17.0f}; }

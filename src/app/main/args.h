@@ -20,6 +20,21 @@ std::optional<std::string> arg_value(const Args& args, std::string_view name);
 // another option has no value.
 std::optional<std::string> option_value(std::optional<std::string> value);
 
+// The value of an environment variable when it is set, valid UTF-8 and not blank (returned untrimmed).
+std::optional<std::string> env_text(const char* name);
+
+// Moves `at` past the first "--deathmatch-connect", "--spectate" or "--connect"; false when none is left.
+bool find_deathmatch_connect(Args::const_iterator& at, Args::const_iterator end);
+
+// True when an argument is exactly "--deathmatch-autopilot".
+bool has_deathmatch_autopilot(const Args& args);
+
+// The capture moments of "--capture" without "--capture-at": 8, 11, 14 and 17 seconds.
+std::vector<float> default_capture_times();
+
+// The fallback value of a check report's text fields.
+inline constexpr std::string_view unknown_text() { return "unknown"; }
+
 // A wrong command line: the message on standard error, the start-failure dialog when enabled, status 2.
 [[noreturn]] void exit_with_message(std::string_view message);
 [[noreturn]] void exit_with_string(const std::string& message);

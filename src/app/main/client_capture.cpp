@@ -12,8 +12,6 @@ namespace client {
 
 namespace {
 
-constexpr float DEFAULT_MOMENTS[] = {8.0f, 11.0f, 14.0f, 17.0f};
-
 std::string_view trim(std::string_view s) {
   const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
   while (!s.empty() && blank(s.front())) s.remove_prefix(1);
@@ -45,7 +43,7 @@ std::vector<float> capture_moments(const std::optional<std::string>& value) {
       rest.remove_prefix(comma + 1);
     }
   }
-  if (moments.empty()) moments.assign(std::begin(DEFAULT_MOMENTS), std::end(DEFAULT_MOMENTS));
+  if (moments.empty()) moments = default_capture_times();
   return moments;
 }
 

@@ -1,10 +1,18 @@
 #include "base/math/transform.h"
 
+#include <cmath>
+
 namespace math {
 
 glm::quat look_rotation(glm::vec3 direction, glm::vec3 up) {
-  const glm::vec3 back = -glm::normalize(direction);
-  const glm::vec3 right = glm::normalize(glm::cross(up, back));
+  // A zero or broken direction keeps looking down -z.
+  const float length = glm::length(direction);
+  if (!std::isfinite(length) || length <= 0.0f) return glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+  const glm::vec3 back = -direction / length;
+  glm::vec3 side = glm::cross(up, back);
+  // Looking straight along `up` leaves no side axis: +x stands in, so the result stays a unit rotation.
+  if (!(glm::length(side) > 1e-6f)) side = glm::vec3(1.0f, 0.0f, 0.0f);
+  const glm::vec3 right = glm::normalize(side);
   const glm::vec3 true_up = glm::cross(back, right);
   return glm::quat_cast(glm::mat3(right, true_up, back));
 }

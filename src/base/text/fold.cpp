@@ -39,4 +39,18 @@ std::string ascii_lower(std::string_view s) {
 
 std::string loose_key(std::string_view s) { return ascii_lower(trim_space(s)); }
 
+bool equal_folded_constant_time(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  unsigned char difference = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    // Folding by arithmetic, not by branches on the secret's bytes.
+    const auto fold = [](unsigned char c) {
+      const unsigned char upper = static_cast<unsigned char>((static_cast<unsigned>(c - 'A') <= 'Z' - 'A') ? 0x20 : 0);
+      return static_cast<unsigned char>(c | upper);
+    };
+    difference = static_cast<unsigned char>(difference | (fold(static_cast<unsigned char>(a[i])) ^ fold(static_cast<unsigned char>(b[i]))));
+  }
+  return difference == 0;
+}
+
 }  // namespace text

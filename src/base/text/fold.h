@@ -19,6 +19,10 @@ bool is_blank(std::string_view s);
 // A copy with A..Z turned into a..z; every other byte unchanged.
 std::string ascii_lower(std::string_view s);
 
+// Equal lengths and equal bytes with ASCII letters compared without case, in time that depends only on
+// the length: for secrets such as tickets, where an early exit would tell a guesser how much was right.
+bool equal_folded_constant_time(std::string_view a, std::string_view b);
+
 // trim_space, then ascii_lower: the key that loose lookups compare against their tables.
 std::string loose_key(std::string_view s);
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "client/menu/hud_lines.h"
+#include "client/menu/lobby.h"
 #include "client/sound/music.h"
 
 namespace menu {
@@ -88,10 +89,34 @@ bool refresh_hud(ui::UiState& ui, ui::MenuScreen screen, const Controls& control
   return refresh_settings(ui, settings) || assign.changed;
 }
 
+bool refresh_menu_flow(ui::UiState& ui, ui::MenuScreen screen, const ViewState& view, const MenuFlow& flow,
+                       const Settings& settings) {
+  Writer assign;
+  // The name field: the typed text with its cursor while editing, else the name, else the hint.
+  if (flow.name_entry) {
+    const bool same = ui.name_entry.size() == flow.name_text.size() + 1 && ui.name_entry.starts_with(flow.name_text) &&
+                      ui.name_entry.back() == '_';
+    if (!same) assign(ui.name_entry, flow.name_text + "_");
+  } else {
+    const std::string_view shown = settings.player_name.empty() ? std::string_view("SET NAME") : std::string_view(settings.player_name);
+    if (ui.name_entry != shown) assign(ui.name_entry, std::string(shown));
+  }
+  assign(ui.seat_choice, flow.seat_choice);
+  assign(ui.party_mode, flow.four_seats);
+  const std::string& label = flow.party_mark ? flow.party_label : flow.server_label;
+  if (ui.party_code != label) assign(ui.party_code, label);
+  if (view.menu_open && (screen == ui::MenuScreen::Play || screen == ui::MenuScreen::Lobby)) {
+    ui::LobbyCard card = lobby_card(flow);
+    if (!(ui.lobby == card)) assign(ui.lobby, card);
+  }
+  return assign.changed;
+}
+
 void update_hud(ecs::ResMut<ui::UiState> ui, ecs::Res<ui::MenuScreenState> screen, ecs::Res<Controls> controls,
                 ecs::Res<ViewState> view, ecs::Res<Settings> settings, ecs::Res<simulation::Simulation> sim,
-                ecs::Res<Feedback> feedback, ecs::OptRes<servers::ServerList> servers) {
+                ecs::Res<Feedback> feedback, ecs::OptRes<servers::ServerList> servers, ecs::Res<MenuFlow> flow) {
   bool changed = refresh_hud(ui.bypass(), screen->screen, *controls, *view, *settings, *sim, *feedback);
+  changed = refresh_menu_flow(ui.bypass(), screen->screen, *view, *flow, *settings) || changed;
   if (servers && servers->selected < servers->entries.size()) changed = refresh_browser(ui.bypass(), *servers) || changed;
   if (changed) ui.set_changed();
 }

@@ -1,5 +1,7 @@
 #include "server/dedicated_server/report_2v2.h"
 
+#include "base/text/fold.h"
+
 namespace dedicated_server {
 
 namespace {
@@ -23,6 +25,13 @@ std::string text_or_empty(const Value& object, std::string_view key) {
 }
 
 }  // namespace
+
+bool ticket_among_winners(const LadderResult2v2& result, std::string_view ticket) {
+  // Both are compared whatever the first gives, so the time does not tell which one matched.
+  const bool sniper = result.winner_sniper_ticket && text::equal_folded_constant_time(*result.winner_sniper_ticket, ticket);
+  const bool pilot = result.winner_pilot_ticket && text::equal_folded_constant_time(*result.winner_pilot_ticket, ticket);
+  return sniper || pilot;
+}
 
 bool same_name(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;

@@ -39,6 +39,10 @@ struct LadderResult2v2 {
   bool operator==(const LadderResult2v2&) const = default;
 };
 
+// True when the ticket is the result's winner sniper or winner pilot ticket, ASCII letters without case;
+// compared in constant time, since a ticket is a bearer secret.
+bool ticket_among_winners(const LadderResult2v2& result, std::string_view ticket);
+
 // ASCII letters without case, every other byte exact, equal lengths.
 bool same_name(std::string_view a, std::string_view b);
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <variant>
 #include <vector>
@@ -112,6 +113,35 @@ TEST(CheckChain, FirstPresentWithAValue) {
   EXPECT_EQ(launch::check_chain_folder({"vantor", "--benchmark", "b", "--smoke-test"}), "b");
   EXPECT_EQ(launch::check_chain_folder({"vantor", "--creature-check", "c", "--net-check", "n"}), "n");
   EXPECT_EQ(launch::check_chain_folder({"vantor", "--smoke-test", "--benchmark"}), "--benchmark");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ProcessHelpers, EnvironmentTextAndTheConnectScan) {
+  const struct {
+    const char* value;
+    std::optional<std::string> text;
+  } cases[] = {{nullptr, std::nullopt}, {"", std::nullopt}, {"   ", std::nullopt}, {"\t\n", std::nullopt},
+               {"  x ", "  x "}, {"\xff", std::nullopt}};
+  for (const auto& k : cases) {
+    if (k.value) ::setenv("VANTOR_HELPER_PROBE", k.value, 1);
+    else ::unsetenv("VANTOR_HELPER_PROBE");
+    EXPECT_EQ(env_text("VANTOR_HELPER_PROBE"), k.text) << (k.value ? k.value : "(unset)");
+  }
+  ::unsetenv("VANTOR_HELPER_PROBE");
+
+  const Args args{"vantor", "--map", "x", "--spectate", "host:1", "--connect"};
+  Args::const_iterator at = args.begin();
+  ASSERT_TRUE(find_deathmatch_connect(at, args.end()));
+  EXPECT_EQ(*at, "host:1");
+  ASSERT_TRUE(find_deathmatch_connect(at, args.end()));
+  EXPECT_EQ(at, args.end());  // "--connect" was last
+  EXPECT_FALSE(find_deathmatch_connect(at, args.end()));
+  EXPECT_TRUE(has_deathmatch_autopilot({"vantor", "--deathmatch-autopilot"}));
+  EXPECT_FALSE(has_deathmatch_autopilot({"vantor", "--deathmatch-autopilot=1"}));
+  EXPECT_EQ(default_capture_times(), (std::vector<float>{8.0f, 11.0f, 14.0f, 17.0f}));
 }
 
 }  // namespace

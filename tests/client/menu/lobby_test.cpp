@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "client/menu/browser.h"
+#include "client/menu/hud.h"
 #include "client/menu/lobby.h"
 #include "menu_fixture.h"
 #include "net/lobby/protocol.h"
@@ -311,6 +312,36 @@ TEST(Lobby, CardFollowsTheMembersAndThePlan) {
   duo.lobby->view.reset();
   EXPECT_EQ(lobby_card(duo).headline, "REACHING THE LOBBY SERVICE");
   EXPECT_FALSE(lobby_card(duo).in_lobby);
+}
+
+}  // namespace
+}  // namespace menu
+
+namespace menu {
+namespace {
+
+TEST(LobbyHud, TheCardIsWrittenOnChangeOnlyAndOnlyOnThePlayAndLobbyPages) {
+  Listener service;
+  MenuFixture f;
+  f.flow.lobby = held_lobby(service, wire::LobbyMode::Duel, {true, false});
+  f.flow.lobby_status = "STARTING";
+  ui::UiState ui;
+  EXPECT_TRUE(refresh_menu_flow(ui, ui::MenuScreen::Lobby, f.view, f.flow, f.settings));
+  EXPECT_EQ(ui.lobby.code, "ABCD");
+  EXPECT_EQ(ui.lobby.notice, "STARTING");
+  EXPECT_EQ(ui.name_entry, "SET NAME");
+  // A steady frame writes nothing.
+  EXPECT_FALSE(refresh_menu_flow(ui, ui::MenuScreen::Lobby, f.view, f.flow, f.settings));
+  // Elsewhere the card is left as it was.
+  f.flow.lobby_status = "NEWER";
+  EXPECT_FALSE(refresh_menu_flow(ui, ui::MenuScreen::Title, f.view, f.flow, f.settings));
+  EXPECT_EQ(ui.lobby.notice, "STARTING");
+  // The name field shows its cursor while typing.
+  f.flow.name_entry = true;
+  f.flow.name_text = "Ace";
+  EXPECT_TRUE(refresh_menu_flow(ui, ui::MenuScreen::Settings, f.view, f.flow, f.settings));
+  EXPECT_EQ(ui.name_entry, "Ace_");
+  EXPECT_FALSE(refresh_menu_flow(ui, ui::MenuScreen::Settings, f.view, f.flow, f.settings));
 }
 
 }  // namespace

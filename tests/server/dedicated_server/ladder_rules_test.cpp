@@ -211,3 +211,29 @@ TEST(Report2v2, ReadingTheRegistryAnswer) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TicketAmongWinners, CaseFoldedEqualLengthWinnersOnly) {
+  dedicated_server::LadderResult2v2 result;
+  result.winner_sniper_ticket = "AbCdEf0123456789xyZ";
+  result.winner_pilot_ticket = "pilot-Ticket";
+  result.loser_sniper_ticket = "loser";
+  const struct {
+    const char* ticket;
+    bool among;
+  } cases[] = {
+      {"abcdef0123456789XYZ", true},   // 19 characters, only the case differs
+      {"PILOT-TICKET", true},
+      {"abcdef0123456789XY", false},   // one short
+      {"abcdef0123456789XYZ0", false}, // one long
+      {"abcdef0123456789XYY", false},
+      {"loser", false},                // a loser's ticket is no winner's
+      {"", false},
+      {"pilot_ticket", false},         // '-' and '_' are not letters: no folding between them
+  };
+  for (const auto& k : cases) EXPECT_EQ(dedicated_server::ticket_among_winners(result, k.ticket), k.among) << k.ticket;
+  EXPECT_FALSE(dedicated_server::ticket_among_winners(dedicated_server::LadderResult2v2{}, ""));
+}
+
+}  // namespace
