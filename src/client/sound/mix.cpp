@@ -1,7 +1,6 @@
 #include "client/sound/mix.h"
 
 #include <algorithm>
-#include <cstring>
 
 #if defined(__SSE__)
 #include <xmmintrin.h>
@@ -92,17 +91,21 @@ void add_players(MixGraph& g, float* out, std::size_t frames) {
     const float volume = p.volume.load(std::memory_order_relaxed);
     const float* track = p.track->data();
     std::uint64_t played = p.played.load(std::memory_order_relaxed);
-    for (std::size_t k = 0; k < frames; ++k) {
+    // Runs of contiguous track frames: no division per frame.
+    std::size_t k = 0;
+    while (k < frames && total > 0) {
       std::size_t at = p.first_frame + static_cast<std::size_t>(played);
       if (p.repeat) {
-        if (total == 0) break;
         at %= total;
       } else if (at >= total) {
         break;
       }
-      out[2 * k] += track[2 * at] * volume;
-      out[2 * k + 1] += track[2 * at + 1] * volume;
-      ++played;
+      const std::size_t run = std::min(frames - k, total - at);
+      const float* src = track + 2 * at;
+      float* dst = out + 2 * k;
+      for (std::size_t i = 0; i < 2 * run; ++i) dst[i] += src[i] * volume;
+      k += run;
+      played += run;
     }
     p.played.store(played, std::memory_order_release);
   }
@@ -194,14 +197,19 @@ void MixGraph::collect() {
 
 void mix(MixGraph& g, float* out, std::size_t frames) {
   flush_denormals();
-  std::memset(out, 0, frames * 2 * sizeof(float));
   take_inbox(g);
-  for (std::size_t k = 0; k < frames; ++k) {
-    const StereoFrame bed = g.bed.frame();
-    const StereoFrame room = g.reverb->frame();
-    const StereoFrame drone = g.drone.frame();
-    out[2 * k] = bed.left + room.left + drone.left;
-    out[2 * k + 1] = bed.right + room.right + drone.right;
+  // The three sources block by block, then the voices and players added on top.
+  auto& [bed_l, bed_r, room_l, room_r, drone_l, drone_r] = g.scratch;
+  for (std::size_t begin = 0; begin < frames; begin += MixGraph::CHUNK) {
+    const std::size_t n = std::min(MixGraph::CHUNK, frames - begin);
+    g.bed.render(bed_l.data(), bed_r.data(), n);
+    g.reverb->render(room_l.data(), room_r.data(), n);
+    g.drone.render(drone_l.data(), drone_r.data(), n);
+    float* o = out + 2 * begin;
+    for (std::size_t k = 0; k < n; ++k) {
+      o[2 * k] = bed_l[k] + room_l[k] + drone_l[k];
+      o[2 * k + 1] = bed_r[k] + room_r[k] + drone_r[k];
+    }
   }
   add_voices(g, out, frames);
   add_players(g, out, frames);

@@ -73,6 +73,9 @@ struct MixGraph {
   std::unique_ptr<ReverbSource> reverb;
   DroneSource drone;
   std::atomic<std::uint64_t> dropped_voices{0};
+  // The callback's working blocks for the three sources (left and right each), reused every call.
+  static constexpr std::size_t CHUNK = 256;
+  std::array<std::array<float, CHUNK>, 6> scratch{};
 
   // Audio-thread side. Each returns false (and frees what it was given) when the hand-off is full.
   bool add_voice(std::unique_ptr<Voice> voice);

@@ -87,21 +87,10 @@ void queue_send(Reverb& r, const QueuedSend& send) {
   r.queue[r.queued++] = send;
 }
 
-std::array<float, 2> step(Reverb& r) {
-  float x = 0.0f;
-  for (std::size_t i = 0; i < r.queued;) {
-    QueuedSend& s = r.queue[i];
-    if (s.delay > 0) {
-      --s.delay;
-    } else if (s.remaining > 0) {
-      x += s.samples[--s.remaining];
-    } else {
-      remove_at(r, i);
-      continue;
-    }
-    ++i;
-  }
+namespace {
 
+// The network for one frame of input `x` (the sends' sum).
+std::array<float, 2> network_frame(Reverb& r, float x) {
   if (r.countdown == 0) {
     Tuning& c = r.current;
     const Tuning& t = r.target;
@@ -155,6 +144,44 @@ std::array<float, 2> step(Reverb& r) {
   const float wet = MIX * r.current.wet;
   return {wet * (d[0] + d[1] - d[2] - d[3] + d[4] + d[5] - d[6] - d[7]),
           wet * (d[0] - d[1] + d[2] - d[3] + d[4] - d[5] + d[6] - d[7])};
+}
+
+}  // namespace
+
+void render(Reverb& r, float* left, float* right, std::size_t frames) {
+  // The sends' sum for the whole block first, one send at a time (in queue order, as frame by frame).
+  std::array<float, RENDER_BLOCK> x;
+  for (std::size_t begin = 0; begin < frames; begin += RENDER_BLOCK) {
+    const std::size_t n = std::min(RENDER_BLOCK, frames - begin);
+    std::fill_n(x.begin(), n, 0.0f);
+    for (std::size_t i = 0; i < r.queued; ++i) {
+      QueuedSend& s = r.queue[i];
+      const std::size_t skip = static_cast<std::size_t>(std::min<std::uint64_t>(s.delay, n));
+      s.delay -= skip;
+      const std::size_t count = std::min<std::size_t>(s.remaining, n - skip);
+      const float* from = s.samples + (s.remaining - count);  // stored reversed: the next sample is at the back
+      for (std::size_t j = 0; j < count; ++j) x[skip + j] += from[count - 1 - j];
+      s.remaining -= static_cast<std::uint32_t>(count);
+    }
+    for (std::size_t i = 0; i < r.queued;) {
+      if (r.queue[i].delay == 0 && r.queue[i].remaining == 0) {
+        remove_at(r, i);
+        continue;
+      }
+      ++i;
+    }
+    for (std::size_t j = 0; j < n; ++j) {
+      const auto [l, rr] = network_frame(r, x[j]);
+      left[begin + j] = l;
+      right[begin + j] = rr;
+    }
+  }
+}
+
+std::array<float, 2> step(Reverb& r) {
+  std::array<float, 2> out{};
+  render(r, &out[0], &out[1], 1);
+  return out;
 }
 
 std::vector<float> reverse_and_clean(const std::vector<float>& samples) {

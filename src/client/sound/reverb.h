@@ -72,6 +72,10 @@ struct Reverb {
 void queue_send(Reverb& reverb, const QueuedSend& send);
 // One output frame (left, right).
 std::array<float, 2> step(Reverb& reverb);
+// `frames` output frames, the same as as many steps (a send that has played out leaves the queue at the end
+// of its block of up to RENDER_BLOCK frames instead of on the next frame).
+inline constexpr std::size_t RENDER_BLOCK = 256;
+void render(Reverb& reverb, float* left, float* right, std::size_t frames);
 
 // The stored form of a send: reversed, non-finite samples as 0.
 std::vector<float> reverse_and_clean(const std::vector<float>& samples);

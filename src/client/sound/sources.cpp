@@ -95,7 +95,7 @@ DroneSource DroneSource::make(const Shared& shared, const std::array<DroneLoop, 
   return s;
 }
 
-StereoFrame DroneSource::frame() {
+void DroneSource::render(float* left, float* right, std::size_t frames) {
   const std::uint32_t g = shared->drone_generation.load(std::memory_order_acquire);
   if (!copied || copied_generation != g) {
     const auto voices_now = shared->load_drones();
@@ -106,91 +106,112 @@ StereoFrame DroneSource::frame() {
     copied = true;
     copied_generation = g;
   }
-  if (g == watched_generation) {
-    if (unchanged < UINT32_MAX) ++unchanged;
-  } else {
-    watched_generation = g;
-    unchanged = 0;
-  }
-  const bool stale = unchanged >= DRONE_STALE;
-  float left = 0.0f, right = 0.0f;
-  for (std::size_t k = 0; k < 8; ++k) {
-    Voice& v = voices[k];
-    const Target& t = targets[k];
-    const std::uint8_t wanted = stale ? 0 : t.kind;
-    const float target_level = stale ? 0.0f : (t.kind == v.kind ? t.level : 0.0f);
-    const float target_pan = stale ? 0.0f : t.pan, target_pitch = stale ? 0.0f : t.pitch, target_far = stale ? 0.0f : t.far;
-    if (v.level < 1e-5f && !(target_level > 0.0f)) {
-      v.level = 0.0f;
-      if (wanted != v.kind) {
-        v.kind = wanted;
-        const DroneLoop& loop = (*loops)[wanted];
-        v.pos_a = std::floor(static_cast<double>(k) * static_cast<double>(loop.a.size()) / 8.0);
-        v.pos_b = std::floor(static_cast<double>(k) * static_cast<double>(loop.b.size()) / 8.0);
-      }
-      continue;
-    }
-    if (v.level == 0.0f) {
-      v.pan = target_pan;
-      v.pitch = target_pitch;
-      v.far = target_far;
-      v.filter = 0.0f;
-    }
-    v.level += (target_level - v.level) * 0.00090664625f;
-    v.pan += (target_pan - v.pan) * 0.00037783384f;
-    v.far += (target_far - v.far) * 0.00011336803f;
-    v.pitch += (target_pitch - v.pitch) * (target_pitch > v.pitch ? 0.00022673607f : 7.557869e-05f);
-
-    float p = std::isfinite(v.pitch) ? v.pitch : 0.0f;
-    p = std::min(std::max(p, -1.0f), 1.6f);
-    float speed, amplitude, brightness, b_mix = 0.0f;
-    if (p >= 0.0f) {
-      speed = 1.0f + 0.3f * p;
-      amplitude = 1.0f + 0.45f * p;
-      brightness = 1.0f + 1.4f * p;
-      b_mix = std::clamp((p - 0.2f) / 0.8f, 0.0f, 1.0f);
+  std::fill_n(left, frames, 0.0f);
+  std::fill_n(right, frames, 0.0f);
+  // The table goes stale DRONE_STALE frames after its last change: the block splits where it does.
+  std::size_t fresh_frames = 0;
+  for (std::size_t j = 0; j < frames; ++j) {
+    if (g == watched_generation) {
+      if (unchanged < UINT32_MAX) ++unchanged;
     } else {
-      const float q = p + 1.0f;
-      speed = 0.65f * q + 0.35f;
-      amplitude = std::pow(q, 1.5f);
-      brightness = 0.5f * q + 0.5f;
+      watched_generation = g;
+      unchanged = 0;
     }
-    const double step = static_cast<double>(speed * DETUNE[k]);
-    const DroneLoop& loop = (*loops)[v.kind];
-    const float a = read_loop(loop.a, v.pos_a, step);
-    float s = a;
-    if (!loop.b.empty()) {
-      const float m = std::clamp(b_mix * loop.b_weight, 0.0f, 1.0f);
-      if (m != v.cached_mix) {  // the equal-power pair, kept while the mix holds still
-        v.cached_mix = m;
-        v.mix_a = std::sqrt(1.0f - m);
-        v.mix_b = std::sqrt(m);
+    if (unchanged < DRONE_STALE) fresh_frames = j + 1;
+  }
+  // Voice by voice over the block: each voice's state stays in registers; the sum keeps the voice order.
+  for (std::size_t k = 0; k < 8; ++k) {
+    for (std::size_t j = 0; j < frames; ++j) {
+      const bool stale = j >= fresh_frames;
+      Voice& v = voices[k];
+      const Target& t = targets[k];
+      const std::uint8_t wanted = stale ? 0 : t.kind;
+      const float target_level = stale ? 0.0f : (t.kind == v.kind ? t.level : 0.0f);
+      const float target_pan = stale ? 0.0f : t.pan, target_pitch = stale ? 0.0f : t.pitch, target_far = stale ? 0.0f : t.far;
+      if (v.level < 1e-5f && !(target_level > 0.0f)) {
+        v.level = 0.0f;
+        if (wanted != v.kind) {
+          v.kind = wanted;
+          const DroneLoop& loop = (*loops)[wanted];
+          v.pos_a = std::floor(static_cast<double>(k) * static_cast<double>(loop.a.size()) / 8.0);
+          v.pos_b = std::floor(static_cast<double>(k) * static_cast<double>(loop.b.size()) / 8.0);
+        }
+        continue;
       }
-      const float b = read_loop(loop.b, v.pos_b, step * loop.b_speed);
-      s = a * v.mix_a + b * v.mix_b;
+      if (v.level == 0.0f) {
+        v.pan = target_pan;
+        v.pitch = target_pitch;
+        v.far = target_far;
+        v.filter = 0.0f;
+      }
+      v.level += (target_level - v.level) * 0.00090664625f;
+      v.pan += (target_pan - v.pan) * 0.00037783384f;
+      v.far += (target_far - v.far) * 0.00011336803f;
+      v.pitch += (target_pitch - v.pitch) * (target_pitch > v.pitch ? 0.00022673607f : 7.557869e-05f);
+
+      float p = std::isfinite(v.pitch) ? v.pitch : 0.0f;
+      p = std::min(std::max(p, -1.0f), 1.6f);
+      float speed, amplitude, brightness, b_mix = 0.0f;
+      if (p >= 0.0f) {
+        speed = 1.0f + 0.3f * p;
+        amplitude = 1.0f + 0.45f * p;
+        brightness = 1.0f + 1.4f * p;
+        b_mix = std::clamp((p - 0.2f) / 0.8f, 0.0f, 1.0f);
+      } else {
+        const float q = p + 1.0f;
+        speed = 0.65f * q + 0.35f;
+        amplitude = std::pow(q, 1.5f);
+        brightness = 0.5f * q + 0.5f;
+      }
+      const double step = static_cast<double>(speed * DETUNE[k]);
+      const DroneLoop& loop = (*loops)[v.kind];
+      const float a = read_loop(loop.a, v.pos_a, step);
+      float s = a;
+      if (!loop.b.empty()) {
+        const float m = std::clamp(b_mix * loop.b_weight, 0.0f, 1.0f);
+        if (m != v.cached_mix) {  // the equal-power pair, kept while the mix holds still
+          v.cached_mix = m;
+          v.mix_a = std::sqrt(1.0f - m);
+          v.mix_b = std::sqrt(m);
+        }
+        const float b = read_loop(loop.b, v.pos_b, step * loop.b_speed);
+        s = a * v.mix_a + b * v.mix_b;
+      }
+      const float cutoff = (4000.0f - 2200.0f * v.far) * brightness;
+      if (cutoff != v.cached_cutoff) {  // the division only while the voice's colour moves
+        v.cached_cutoff = cutoff;
+        v.coefficient = std::clamp(TWO_PI * cutoff / SAMPLE_RATE, 0.001f, 0.95f);
+      }
+      v.filter += (s - v.filter) * v.coefficient;
+      const float out = v.filter * v.level * amplitude * loop.gain;
+      const float pn = std::clamp(v.pan, -1.0f, 1.0f);
+      if (pn != v.cached_pan) {
+        v.cached_pan = pn;
+        v.pan_left = std::sqrt((1.0f - pn) / 2.0f);
+        v.pan_right = std::sqrt((1.0f + pn) / 2.0f);
+      }
+      left[j] += out * v.pan_left;
+      right[j] += out * v.pan_right;
     }
-    const float cutoff = (4000.0f - 2200.0f * v.far) * brightness;
-    const float c = std::clamp(TWO_PI * cutoff / SAMPLE_RATE, 0.001f, 0.95f);
-    v.filter += (s - v.filter) * c;
-    const float out = v.filter * v.level * amplitude * loop.gain;
-    const float pn = std::clamp(v.pan, -1.0f, 1.0f);
-    if (pn != v.cached_pan) {
-      v.cached_pan = pn;
-      v.pan_left = std::sqrt((1.0f - pn) / 2.0f);
-      v.pan_right = std::sqrt((1.0f + pn) / 2.0f);
-    }
-    left += out * v.pan_left;
-    right += out * v.pan_right;
   }
   const float master = shared->master_volume.load(std::memory_order_relaxed);
   const float m = std::isfinite(master) ? std::clamp(master, 0.0f, 1.0f) : 0.0f;
-  return {clamp_out(left * 0.22f * m, 0.5f), clamp_out(right * 0.22f * m, 0.5f)};
+  for (std::size_t j = 0; j < frames; ++j) {
+    left[j] = clamp_out(left[j] * 0.22f * m, 0.5f);
+    right[j] = clamp_out(right[j] * 0.22f * m, 0.5f);
+  }
+}
+
+StereoFrame DroneSource::frame() {
+  StereoFrame f;
+  render(&f.left, &f.right, 1);
+  return f;
 }
 
 // ---- Bed layers ----
 
-StereoFrame mix_layers(LayerMix& mix, const std::array<BedLayer, 4>& targets, std::uint32_t generation, float gain,
-                       const Buffer& bed_loop_4, const Buffer& emitter) {
+void mix_layers(LayerMix& mix, const std::array<BedLayer, 4>& targets, std::uint32_t generation, const float* gain,
+                const Buffer& bed_loop_4, const Buffer& emitter, float* left, float* right, std::size_t frames) {
   const std::array<std::size_t, 2> lengths{bed_loop_4.size(), emitter.size()};
   if (lengths != mix.lengths) {
     mix.lengths = lengths;
@@ -200,61 +221,85 @@ StereoFrame mix_layers(LayerMix& mix, const std::array<BedLayer, 4>& targets, st
       }
     }
   }
-  bool fresh;
-  if (generation == mix.last_generation) {
-    if (mix.unchanged < UINT32_MAX) ++mix.unchanged;
-    fresh = mix.unchanged < LAYER_FRESH;
-  } else {
-    mix.last_generation = generation;
-    mix.unchanged = 0;
-    fresh = true;
+  // Layers fall silent LAYER_FRESH frames after the list last changed: the block splits where they do.
+  std::size_t fresh_frames = 0;
+  for (std::size_t j = 0; j < frames; ++j) {
+    bool fresh;
+    if (generation == mix.last_generation) {
+      if (mix.unchanged < UINT32_MAX) ++mix.unchanged;
+      fresh = mix.unchanged < LAYER_FRESH;
+    } else {
+      mix.last_generation = generation;
+      mix.unchanged = 0;
+      fresh = true;
+    }
+    if (fresh) fresh_frames = j + 1;
   }
-  float left = 0.0f, right = 0.0f;
+  std::fill_n(left, frames, 0.0f);
+  std::fill_n(right, frames, 0.0f);
+  // Layer by layer over the block; the sum keeps the layer order.
   for (std::size_t i = 0; i < 4; ++i) {
     LayerState& s = mix.states[i];
     const BedLayer& t = targets[i];
-    const float target_gain = fresh && std::isfinite(t.gain) ? std::clamp(t.gain, 0.0f, 1.5f) : 0.0f;
+    std::array<std::size_t, 2> at = mix.positions[i];
     const std::uint8_t flag = t.loop == 1 ? 1 : 0;
-    if (flag == s.loop) {
-      s.level += (target_gain - s.level) * 0.00090664625f;
-    } else {
-      s.level += (0.0f - s.level) * 0.00090664625f;
-      if (s.level < 0.0001f) s.loop = flag;
+    const float pan_target = clamp_or(t.pan, -1.0f, 1.0f, 0.0f);
+    const float cutoff_target = clamp_or(t.cutoff, 200.0f, 20000.0f, 20000.0f);
+    const float muffle_target = clamp_or(t.muffle, 0.0f, 1.0f, 0.0f);
+    for (std::size_t j = 0; j < frames; ++j) {
+      const std::array<std::size_t, 2> here = at;
+      for (std::size_t w = 0; w < 2; ++w) {
+        if (lengths[w] && ++at[w] == lengths[w]) at[w] = 0;
+      }
+      const bool fresh = j < fresh_frames;
+      const float target_gain = fresh && std::isfinite(t.gain) ? std::clamp(t.gain, 0.0f, 1.5f) : 0.0f;
+      if (flag == s.loop) {
+        s.level += (target_gain - s.level) * 0.00090664625f;
+      } else {
+        s.level += (0.0f - s.level) * 0.00090664625f;
+        if (s.level < 0.0001f) s.loop = flag;
+      }
+      s.pan += (pan_target - s.pan) * 0.00037783384f;
+      s.cutoff += (cutoff_target - s.cutoff) * 0.000113368034f;
+      s.muffle += (muffle_target - s.muffle) * 0.00037783384f;
+      if (target_gain == 0.0f && s.level < 1e-5f) continue;
+      const Buffer& loop = s.loop == 0 ? bed_loop_4 : emitter;
+      if (loop.empty()) continue;
+      const float weight = s.loop == 0 ? 6.0f : 0.6f;
+      const float x = loop[here[s.loop == 0 ? 0 : 1]];
+      // The coefficient follows the smoothed cutoff; recomputed once it has moved by a tenth of a hertz.
+      if (std::fabs(s.cutoff - s.coefficient_cutoff) > 0.1f) {
+        s.coefficient_cutoff = s.cutoff;
+        s.coefficient = 1.0f - std::exp(-TWO_PI * s.cutoff / SAMPLE_RATE);
+      }
+      const float c = s.coefficient;
+      s.f1 += (x - s.f1) * c;
+      s.f2 += (s.f1 - s.f2) * c;
+      s.f3 += (s.f2 - s.f3) * 0.28961062f;
+      const float v = s.f3 + (s.f2 - s.f3) * (1.0f - 0.6f * s.muffle);
+      if (s.pan != s.gains_pan) {
+        s.gains_pan = s.pan;
+        const float theta = (s.pan + 1.0f) * PI / 4.0f;
+        s.gain_left = std::cos(theta);
+        s.gain_right = std::sin(theta);
+      }
+      left[j] += s.gain_left * v * weight * s.level;
+      right[j] += s.gain_right * v * weight * s.level;
     }
-    s.pan += (clamp_or(t.pan, -1.0f, 1.0f, 0.0f) - s.pan) * 0.00037783384f;
-    s.cutoff += (clamp_or(t.cutoff, 200.0f, 20000.0f, 20000.0f) - s.cutoff) * 0.000113368034f;
-    s.muffle += (clamp_or(t.muffle, 0.0f, 1.0f, 0.0f) - s.muffle) * 0.00037783384f;
-    if (target_gain == 0.0f && s.level < 1e-5f) continue;
-    const Buffer& loop = s.loop == 0 ? bed_loop_4 : emitter;
-    if (loop.empty()) continue;
-    const float weight = s.loop == 0 ? 6.0f : 0.6f;
-    const float x = loop[mix.positions[i][s.loop == 0 ? 0 : 1]];
-    // The coefficient follows the smoothed cutoff; recomputed once it has moved by a tenth of a hertz.
-    if (std::fabs(s.cutoff - s.coefficient_cutoff) > 0.1f) {
-      s.coefficient_cutoff = s.cutoff;
-      s.coefficient = 1.0f - std::exp(-TWO_PI * s.cutoff / SAMPLE_RATE);
-    }
-    const float c = s.coefficient;
-    s.f1 += (x - s.f1) * c;
-    s.f2 += (s.f1 - s.f2) * c;
-    s.f3 += (s.f2 - s.f3) * 0.28961062f;
-    const float v = s.f3 + (s.f2 - s.f3) * (1.0f - 0.6f * s.muffle);
-    if (s.pan != s.gains_pan) {
-      s.gains_pan = s.pan;
-      const float theta = (s.pan + 1.0f) * PI / 4.0f;
-      s.gain_left = std::cos(theta);
-      s.gain_right = std::sin(theta);
-    }
-    left += s.gain_left * v * weight * s.level;
-    right += s.gain_right * v * weight * s.level;
+    mix.positions[i] = at;
   }
-  ++mix.frame;
-  for (auto& p : mix.positions) {
-    for (std::size_t w = 0; w < 2; ++w) {
-      if (lengths[w] && ++p[w] == lengths[w]) p[w] = 0;
-    }
+  mix.frame += frames;
+  for (std::size_t j = 0; j < frames; ++j) {
+    left[j] = clamp_out(left[j] * 0.121f * gain[j], 0.5f);
+    right[j] = clamp_out(right[j] * 0.121f * gain[j], 0.5f);
   }
-  return {clamp_out(left * 0.121f * gain, 0.5f), clamp_out(right * 0.121f * gain, 0.5f)};
+}
+
+StereoFrame mix_layers(LayerMix& mix, const std::array<BedLayer, 4>& targets, std::uint32_t generation, float gain,
+                       const Buffer& bed_loop_4, const Buffer& emitter) {
+  StereoFrame f;
+  mix_layers(mix, targets, generation, &gain, bed_loop_4, emitter, &f.left, &f.right, 1);
+  return f;
 }
 
 // ---- Bed source ----
@@ -289,7 +334,7 @@ BedSource BedSource::make(Shared& shared, const std::array<Buffer, 5>& loops, co
   return s;
 }
 
-StereoFrame BedSource::frame() {
+StereoFrame BedSource::bed_frame(float& layer_gain) {
   if (block == 0) {
     // One heartbeat per block of 64 frames: the stream is pulling samples.
     heartbeat_owner->heartbeat.fetch_add(1, std::memory_order_relaxed);
@@ -432,9 +477,34 @@ StereoFrame BedSource::frame() {
     }
   }
 
-  const float layer_gain = (1.0f - 0.6f * smoothed_duck) * (std::isfinite(master) ? std::clamp(master, 0.0f, 1.0f) : 0.0f);
-  const StereoFrame layer = mix_layers(layers, layer_targets, beds_generation, layer_gain, (*loops)[4], *emitter);
-  return {layer.left + bed.left, layer.right + bed.right};
+  layer_gain = (1.0f - 0.6f * smoothed_duck) * (std::isfinite(master) ? std::clamp(master, 0.0f, 1.0f) : 0.0f);
+  return bed;
+}
+
+void BedSource::render(float* left, float* right, std::size_t frames) {
+  // Segments end where the 64-frame block does, so the layer targets hold still over each one.
+  std::array<float, 64> bed_left, bed_right, layer_gain;
+  for (std::size_t done = 0; done < frames;) {
+    const std::size_t n = std::min<std::size_t>(frames - done, 64 - block);
+    for (std::size_t j = 0; j < n; ++j) {
+      const StereoFrame b = bed_frame(layer_gain[j]);
+      bed_left[j] = b.left;
+      bed_right[j] = b.right;
+    }
+    mix_layers(layers, layer_targets, beds_generation, layer_gain.data(), (*loops)[4], *emitter, left + done,
+               right + done, n);
+    for (std::size_t j = 0; j < n; ++j) {
+      left[done + j] += bed_left[j];
+      right[done + j] += bed_right[j];
+    }
+    done += n;
+  }
+}
+
+StereoFrame BedSource::frame() {
+  StereoFrame f;
+  render(&f.left, &f.right, 1);
+  return f;
 }
 
 // ---- Reverb source ----
@@ -446,16 +516,29 @@ std::unique_ptr<ReverbSource> ReverbSource::make(const Shared& shared) {
   return s;
 }
 
-StereoFrame ReverbSource::frame() {
-  if (countdown == 0) {
-    if (take_sends) take_sends(context, reverb);
-    reverb.set_target(reverb::room_tuning(reverb::clamp_room(shared->load_room())));
-    countdown = 256;
+void ReverbSource::render(float* left, float* right, std::size_t frames) {
+  for (std::size_t done = 0; done < frames;) {
+    if (countdown == 0) {
+      if (take_sends) take_sends(context, reverb);
+      reverb.set_target(reverb::room_tuning(reverb::clamp_room(shared->load_room())));
+      countdown = 256;
+    }
+    const std::size_t n = std::min<std::size_t>(frames - done, countdown);
+    countdown -= static_cast<std::uint32_t>(n);
+    reverb::render(reverb, left + done, right + done, n);
+    const bool audible = shared->master_volume.load(std::memory_order_relaxed) > 0.0f;
+    for (std::size_t j = done; j < done + n; ++j) {
+      left[j] = audible ? clamp_out(left[j], 0.9f) : 0.0f;
+      right[j] = audible ? clamp_out(right[j], 0.9f) : 0.0f;
+    }
+    done += n;
   }
-  --countdown;
-  const auto [l, r] = reverb::step(reverb);
-  if (!(shared->master_volume.load(std::memory_order_relaxed) > 0.0f)) return {};
-  return {clamp_out(l, 0.9f), clamp_out(r, 0.9f)};
+}
+
+StereoFrame ReverbSource::frame() {
+  StereoFrame f;
+  render(&f.left, &f.right, 1);
+  return f;
 }
 
 }  // namespace sound

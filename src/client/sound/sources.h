@@ -47,6 +47,7 @@ struct DroneSource {
     std::uint8_t kind = 0;
     float cached_mix = -1, mix_a = 1, mix_b = 0;       // sqrt(1 - m), sqrt(m) of the last B mix
     float cached_pan = 2, pan_left = 0, pan_right = 0;  // the pan's two gains
+    float cached_cutoff = -1, coefficient = 0;          // the low-pass coefficient of the last cutoff
   };
   const Shared* shared = nullptr;
   const std::array<DroneLoop, 4>* loops = nullptr;
@@ -58,6 +59,8 @@ struct DroneSource {
   std::uint32_t unchanged = 0;
 
   static DroneSource make(const Shared& shared, const std::array<DroneLoop, 4>& loops);
+  // `frames` frames into two channels, the same as as many single frames.
+  void render(float* left, float* right, std::size_t frames);
   StereoFrame frame();
 };
 
@@ -80,6 +83,9 @@ struct LayerMix {
 };
 StereoFrame mix_layers(LayerMix& mix, const std::array<BedLayer, 4>& targets, std::uint32_t generation, float gain,
                        const Buffer& bed_loop_4, const Buffer& emitter);
+// The same for `frames` frames, with a gain per frame.
+void mix_layers(LayerMix& mix, const std::array<BedLayer, 4>& targets, std::uint32_t generation, const float* gain,
+                const Buffer& bed_loop_4, const Buffer& emitter, float* left, float* right, std::size_t frames);
 
 // The 16 target gains of the bed's four directional channels: per channel left pan, right pan, low, high.
 std::array<float, 16> bed_gains(float heading, const reverb::Room& room);
@@ -113,7 +119,10 @@ struct BedSource {
   LayerMix layers;
 
   static BedSource make(Shared& shared, const std::array<Buffer, 5>& loops, const Buffer& emitter);
+  void render(float* left, float* right, std::size_t frames);
   StereoFrame frame();
+  // One frame of the bed without its layers; the layers' gain for that frame.
+  StereoFrame bed_frame(float& layer_gain);
 };
 
 struct ReverbSource {
@@ -125,6 +134,7 @@ struct ReverbSource {
   void* context = nullptr;
 
   static std::unique_ptr<ReverbSource> make(const Shared& shared);
+  void render(float* left, float* right, std::size_t frames);
   StereoFrame frame();
 };
 
