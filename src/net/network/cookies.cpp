@@ -28,21 +28,38 @@ bool cookie_shaped(std::string_view text) {
   return true;
 }
 
+// The signed text is the label, the peer's text, then the window as eight little-endian bytes.
+std::string cookie_message(const Address& peer) {
+  std::string message(COOKIE_LABEL);
+  message += peer.text();
+  message.append(8, '\0');
+  return message;
+}
+
+std::string cookie_of(const CookieKey& key, std::string& message, std::uint64_t window) {
+  const std::size_t at = message.size() - 8;
+  for (int i = 0; i < 8; ++i) message[at + i] = static_cast<char>((window >> (8 * i)) & 0xFF);
+  const auto mac = hmac(key.data(), key.size(), message);
+  return hex(std::span<const std::uint8_t>(mac.data(), 16));
+}
+
 }  // namespace
 
 std::string hello_cookie(const CookieKey& key, const Address& peer, std::uint64_t window) {
-  std::string message(COOKIE_LABEL);
-  message += peer.text();
-  for (int i = 0; i < 8; ++i) message += static_cast<char>((window >> (8 * i)) & 0xFF);
-  const auto mac = hmac(key.data(), key.size(), message);
-  return hex(std::span<const std::uint8_t>(mac.data(), 16));
+  std::string message = cookie_message(peer);
+  return cookie_of(key, message, window);
+}
+
+std::array<std::string, 2> hello_cookie_pair(const CookieKey& key, const Address& peer, std::uint64_t window) {
+  std::string message = cookie_message(peer);
+  std::string current = cookie_of(key, message, window);
+  return {std::move(current), cookie_of(key, message, window == 0 ? 0 : window - 1)};
 }
 
 bool check_hello_cookie(const CookieKey& key, const Address& peer, std::string_view cookie, std::uint64_t unix_now) {
   if (!cookie_shaped(cookie)) return false;
   const std::uint64_t window = unix_now / COOKIE_WINDOW_SECONDS;
-  const std::string current = hello_cookie(key, peer, window);
-  const std::string previous = hello_cookie(key, peer, window == 0 ? 0 : window - 1);
+  const auto [current, previous] = hello_cookie_pair(key, peer, window);
   const bool matches_current = ct_equal(cookie, current);
   const bool matches_previous = ct_equal(cookie, previous);
   return matches_current || matches_previous;

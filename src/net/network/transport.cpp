@@ -51,9 +51,26 @@ std::uint16_t Address::port() const {
 std::string Address::text() const {
   char buffer[INET6_ADDRSTRLEN] = {};
   if (is_ipv4()) {
+    // Written by hand: this runs for every cookie a flood of hellos asks for, and the C library's
+    // formatter goes through printf.
     const auto* v4 = reinterpret_cast<const sockaddr_in*>(&storage);
-    inet_ntop(AF_INET, &v4->sin_addr, buffer, sizeof buffer);
-    return std::string(buffer) + ":" + std::to_string(port());
+    const std::uint32_t ip = ntohl(v4->sin_addr.s_addr);
+    char* out = buffer;
+    const auto put = [&out](unsigned value) {
+      char digits[5];
+      int count = 0;
+      do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+      } while (value != 0);
+      while (count > 0) *out++ = digits[--count];
+    };
+    for (int shift = 24; shift >= 0; shift -= 8) {
+      put((ip >> shift) & 0xFF);
+      *out++ = shift == 0 ? ':' : '.';
+    }
+    put(port());
+    return std::string(buffer, out);
   }
   if (is_ipv6()) {
     const auto* v6 = reinterpret_cast<const sockaddr_in6*>(&storage);

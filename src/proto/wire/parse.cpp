@@ -4,6 +4,7 @@
 // several times slower than the snapshot budget allows; the fuzz targets hold this reader to
 // nlohmann's on every input.
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 
 #include "base/text/utf8.h"
@@ -16,6 +17,20 @@ namespace {
 
 // Arrays and objects may nest this deep; one more level is refused.
 constexpr int MAX_DEPTH = 127;
+
+// Whether any of eight bytes ends a plain run of string text: a quotation mark, a reverse solidus, a
+// control character or a byte of a multi-byte sequence. Padding fields run to hundreds of bytes, so
+// strings are scanned a word at a time.
+bool word_ends_run(std::uint64_t word) {
+  constexpr std::uint64_t ONES = 0x0101010101010101ULL;
+  constexpr std::uint64_t HIGHS = 0x8080808080808080ULL;
+  const auto zero_byte = [](std::uint64_t v) { return (v - ONES) & ~v & HIGHS; };
+  const std::uint64_t quote = zero_byte(word ^ (ONES * '"'));
+  const std::uint64_t solidus = zero_byte(word ^ (ONES * '\\'));
+  // Bytes below 0x20 (high bit clear) borrow when 0x20 is taken from them.
+  const std::uint64_t control = (word - ONES * 0x20) & ~word & HIGHS;
+  return ((quote | solidus | control) != 0) || (word & HIGHS) != 0;
+}
 
 }  // namespace
 
@@ -293,6 +308,12 @@ class TextParser {
     ++p_;  // the opening quotation mark
     while (true) {
       const char* run = p_;
+      while (end_ - p_ >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p_, 8);
+        if (word_ends_run(word)) break;
+        p_ += 8;
+      }
       while (p_ != end_) {
         const auto c = static_cast<unsigned char>(*p_);
         if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;

@@ -50,18 +50,18 @@ std::optional<Reply> admit_opening(LobbyService& service, Now now, const network
   const std::uint64_t second = now.ms / 1000;
   const SenderIp ip = sender_ip(sender);
   // The rule of network::check_hello_cookie (this window's cookie or the last one's), keeping this
-  // window's cookie for the answer: a flood of wrong cookies costs two digests each, an empty one none.
+  // window's cookie for the answer: a flood of wrong cookies costs two digests each, an empty one one.
   const std::uint64_t window = now.unix / network::COOKIE_WINDOW_SECONDS;
-  std::optional<std::string> current;
-  bool right = false;
-  if (request.cookie.size() == COOKIE_DIGITS) {
-    current = network::hello_cookie(service.cookie_key, sender, window);
-    right = network::ct_equal(request.cookie, *current) ||
-            (window > 0 && network::ct_equal(request.cookie, network::hello_cookie(service.cookie_key, sender, window - 1)));
-  }
-  if (!right) {
+  if (request.cookie.size() != COOKIE_DIGITS) {
     if (!reply_allowed(service, ip, second)) return std::nullopt;
-    return LobbyCookie{current ? *current : network::hello_cookie(service.cookie_key, sender, window)};
+    return LobbyCookie{network::hello_cookie(service.cookie_key, sender, window)};
+  }
+  auto [current, previous] = network::hello_cookie_pair(service.cookie_key, sender, window);
+  const bool matches_current = network::ct_equal(request.cookie, current);
+  const bool matches_previous = network::ct_equal(request.cookie, previous);
+  if (!matches_current && !matches_previous) {
+    if (!reply_allowed(service, ip, second)) return std::nullopt;
+    return LobbyCookie{std::move(current)};
   }
   if (!within_budget(service.request_budget, address_key(sender), second, REQUESTS_PER_SECOND)) return std::nullopt;
   return serve_request(service, now, ip, whole);

@@ -98,7 +98,10 @@ TEST(Transport, CountersMayGrowBy1024AtMost) {
 }
 
 TEST(Transport, AddressTextAndLoopback) {
-  EXPECT_EQ(address_of("127.0.0.1:5000").text(), "127.0.0.1:5000");
+  // The IPv4 text is what the address parser reads back, zero digits inside a number included.
+  for (const char* text : {"127.0.0.1:5000", "0.0.0.0:0", "255.255.255.255:65535", "10.0.100.7:1005", "1.20.3.40:10"}) {
+    EXPECT_EQ(address_of(text).text(), text);
+  }
   EXPECT_TRUE(address_of("127.0.0.1:5000").is_loopback());
   EXPECT_EQ(address_of("[::1]:6000").text(), "[::1]:6000");
   EXPECT_TRUE(address_of("[::1]:6000").is_loopback());
@@ -121,6 +124,8 @@ TEST(Cookies, WindowEdges) {
   for (const Case c : {Case{59, true}, Case{60, true}, Case{89, true}, Case{90, false}, Case{30, true}, Case{29, false}}) {
     EXPECT_EQ(network::check_hello_cookie(key, peer, issued, c.now), c.valid) << c.now;
   }
+  // The pair is this window's cookie and the last one's, as signed one at a time.
+  EXPECT_EQ(network::hello_cookie_pair(key, peer, 2), (std::array<std::string, 2>{network::hello_cookie(key, peer, 2), issued}));
   // Window 0 computes the same cookie twice.
   const std::string first = network::hello_cookie(key, peer, 0);
   EXPECT_TRUE(network::check_hello_cookie(key, peer, first, 0));

@@ -143,6 +143,29 @@ TEST(Codec, TextLimits) {
   EXPECT_TRUE(wire::parse_document("\"" + std::string(wire::MAX_DATAGRAM_BYTES, 'a') + "\"", 1 << 20));
 }
 
+// Long strings are scanned several bytes at a time: a special byte at any place of a 24-byte text, with
+// plain text around it, must read exactly as it does alone.
+TEST(Codec, StringSpecialsAtEveryOffset) {
+  struct Special {
+    std::string raw;      // as written in the JSON text
+    std::string decoded;  // empty: the text is refused
+  };
+  const Special specials[] = {{"\\\"", "\""}, {"\\\\", "\\"}, {"\\n", "\n"},
+                              {"\xC3\xA9", "\xC3\xA9"}, {"\x01", ""}, {"\x1F", ""}, {"\"", ""}};
+  for (const Special& special : specials) {
+    for (std::size_t at = 0; at <= 24; ++at) {
+      const std::string text = "\"" + std::string(at, ' ') + special.raw + std::string(24 - at, '~') + "\"";
+      const auto parsed = wire::parse_text(text);
+      if (special.decoded.empty()) {
+        EXPECT_FALSE(parsed) << at << " " << text;
+      } else {
+        ASSERT_TRUE(parsed) << at << " " << text;
+        EXPECT_EQ(parsed->as_string(), std::string(at, ' ') + special.decoded + std::string(24 - at, '~')) << at;
+      }
+    }
+  }
+}
+
 TEST(Codec, FloatsAreShortestAtTheirWidthAndNonFiniteIsNull) {
   std::string out;
   wire::append_float32(out, 0.1f);
