@@ -153,12 +153,14 @@ TEST_F(Queue, RegistryCallsAndTheirRefusals) {
   EXPECT_EQ(answer(player, {{"duel", 1}}).find("code")->as_string(), "bad_secret");
   EXPECT_EQ(answer(player, {{"duel", 1}}, R"("name":"Ace01","ticket":"T2")").find("code")->as_string(), "bad_ticket");
   ASSERT_EQ(fake.requests.size(), 6u);
-  const std::string& verify = fake.requests[0];
-  EXPECT_EQ(verify.rfind("POST /reg/verify HTTP/1.1\r\n", 0), 0u) << verify;
-  EXPECT_TRUE(verify.ends_with("\r\n\r\n" R"({"name":"Ace01","nonce":")" + cookie + R"(","proof":"p","purpose":"queue"})")) << verify;
-  const std::string& peek = fake.requests[1];
-  EXPECT_EQ(peek.rfind("POST /reg/ticket/peek HTTP/1.1\r\n", 0), 0u) << peek;
-  EXPECT_TRUE(peek.ends_with(R"({"hold_secs":30,"mode":"duel","name":"Ace01","ticket":"T1","tier":3})")) << peek;
+  // The registry sees these exact bytes: request line, headers in order, then the body.
+  const auto exact = [&](const std::string& path, const std::string& body) {
+    return "POST /reg" + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(fake.port) +
+           "\r\nX-Registry-Key: secret-key\r\nContent-Type: application/json\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+  };
+  EXPECT_EQ(fake.requests[0], exact("/verify", R"({"name":"Ace01","nonce":")" + cookie + R"(","proof":"p","purpose":"queue"})"));
+  EXPECT_EQ(fake.requests[1], exact("/ticket/peek", R"({"hold_secs":30,"mode":"duel","name":"Ace01","ticket":"T1","tier":3})"));
   EXPECT_EQ(fake.requests[2].rfind("POST /reg/verify ", 0), 0u);
   EXPECT_EQ(fake.requests[3].rfind("POST /reg/verify ", 0), 0u);
 }
