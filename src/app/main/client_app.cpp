@@ -87,7 +87,9 @@ void assemble(ecs::App& app, const ClientRun& run) {
   app.add_systems(ecs::Update, ecs::systems(mirror_play_into_ui).before(&ui::update));
   menu::install(app);
   app.add_systems(ecs::First, start_update_clock);
-  app.add_systems(ecs::Last, stop_update_clock);
+  // The frame's own figures, then the menus' frame cap as the very last work of the frame.
+  app.add_systems(ecs::Last, ecs::systems(stop_update_clock, record_frames, menu_frame_cap).chain());
+  app.add_systems(ecs::Update, ecs::systems(fps_readout).after(&ui::update));
   app.add_systems(ecs::Update, icon::set_window_icon);
   app.add_systems(ecs::Update, note_window_up);
 
