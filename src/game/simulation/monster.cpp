@@ -378,6 +378,8 @@ std::vector<ZoneCapsule> Monster::capsules() const {
   return out;
 }
 
+float full_health(MonsterKind kind) { return Monster::spawn(kind, glm::vec3(0.0f), 0.0f).hp; }
+
 glm::vec3 head_point(const Monster& monster) {
   const auto head = model(monster.kind).zone_index("head");
   if (!head) fatal::end("every monster has a head zone");

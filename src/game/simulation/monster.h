@@ -128,6 +128,9 @@ struct Monster {
 // Wraps an angle into [-pi, pi).
 float wrap_angle(float radians);
 
+// The kind's health at spawn (the full bar).
+float full_health(MonsterKind kind);
+
 // The middle of the first capsule of the first "head" zone.
 glm::vec3 head_point(const Monster& monster);
 

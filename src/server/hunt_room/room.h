@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bots/hunter_ai/drive.h"
+#include "bots/hunter_ai/think.h"
 #include "bots/monster_ai/commander.h"
 #include "game/simulation/hunt.h"
 #include "game/simulation/input_buffer.h"
@@ -65,6 +66,7 @@ struct HuntFeedEntry {
 struct HuntRoom {
   network_deathmatch::DmServer server;
   monster_ai::Commander commander;  // no client: the monsters play their script
+  hunter_ai::HuntAi ai;              // no endpoints: the house hunters play their script
   HuntSim hunt;
   world::Arena arena;
   world::Arena sight_arena;  // the snapshots' sight rays only
@@ -95,6 +97,11 @@ std::size_t house_hunters_from_arguments(const std::vector<std::string>& argumen
 bool staged_from_arguments(const std::vector<std::string>& arguments);
 // The room with its tables empty, bound to nothing (tests and the benchmark drive it directly).
 HuntRoom make_room(std::size_t house_hunters, bool staged);
+// The decision service named by the variable, with the secret: none when either is missing, not text,
+// the secret empty or holding a control byte, or the URL not on the loopback interface.
+std::optional<hunter_ai::ServiceEndpoint> read_endpoint(const char* variable, const std::optional<std::string>& secret);
+// "House hunters: DaskBot …, PirlBot …".
+std::string house_hunters_line(const HuntRoom& room);
 // The status line printed once the socket is bound.
 std::string start_line(const HuntRoom& room, std::string_view bound_address);
 int run(std::string_view address, const std::vector<std::string>& arguments, const std::atomic<bool>& stop);

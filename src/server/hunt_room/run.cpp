@@ -6,6 +6,8 @@
 #include <ctime>
 
 #include "base/fatal/fatal.h"
+#include "base/posix/env.h"
+#include "bots/dask/endpoint.h"
 #include "game/maps/assembly.h"
 #include "server/hunt_room/room.h"
 #include "server/room_log/room_log.h"
@@ -63,6 +65,20 @@ std::size_t house_hunters_from_arguments(const std::vector<std::string>& argumen
   return DEFAULT_HOUSE_HUNTERS;
 }
 
+std::optional<hunter_ai::ServiceEndpoint> read_endpoint(const char* variable, const std::optional<std::string>& secret) {
+  const auto url = posix::env_var(variable);
+  if (!url || !secret || !dask::secret_usable(*secret) || !dask::parse_loopback_url(*url)) return std::nullopt;
+  return hunter_ai::ServiceEndpoint{*url, *secret};
+}
+
+std::string house_hunters_line(const HuntRoom& room) {
+  auto word = [](const std::optional<hunter_ai::ServiceEndpoint>& e) {
+    return e ? "via the broker, the script standing in"
+             : "SCRIPTED (its URL or DASK_BROKER_SECRET not set, or not usable)";
+  };
+  return std::string("House hunters: DaskBot ") + word(room.ai.dask_endpoint) + ", PirlBot " + word(room.ai.pirl_endpoint);
+}
+
 bool staged_from_arguments(const std::vector<std::string>& arguments) {
   return std::ranges::find(arguments, "--hunt-stage") != arguments.end();
 }
@@ -103,9 +119,10 @@ int run(std::string_view address, const std::vector<std::string>& arguments, con
     room_log::out("Monster commander: %s\n",
                   room.commander.client ? "Dask via the loopback broker, scripted order as fallback"
                                         : "scripted (MONSTER_BROKER_URL or DASK_BROKER_URL, and DASK_BROKER_SECRET, not set)");
-    room_log::out("House hunters: DaskBot %s, PirlBot %s\n",
-                  "SCRIPTED (its URL or DASK_BROKER_SECRET not set, or not usable)",
-                  "SCRIPTED (its URL or DASK_BROKER_SECRET not set, or not usable)");
+    const auto hunter_secret = posix::env_var("DASK_BROKER_SECRET");
+    room.ai = hunter_ai::new_hunt_ai(read_endpoint("DASK_BROKER_URL", hunter_secret),
+                                     read_endpoint("PIRL_BROKER_URL", hunter_secret));
+    room_log::out("%s\n", house_hunters_line(room).c_str());
   }
   const auto local = network::local_address(socket.socket);
   if (!network::ok(local)) fatal::end("Bound address", std::get<network::NetError>(local).message());

@@ -58,6 +58,16 @@ void forget_seat(HuntRoom& room, std::size_t slot) {
   for (auto& row : room.sight_memory) {
     if (slot < row.size()) row[slot] = deathmatch_room::Seen{};
   }
+  if (slot < SLOTS) {
+    room.grace_pending[slot] = false;
+    room.grace_until[slot] = 0;
+    room.grudge[slot] = {};
+    for (auto& row : room.grudge) row[slot] = false;
+  }
+  hunter_ai::reset_slot(room.ai, slot);
+  for (auto& bot : room.bots) {
+    if (bot) hunter_ai::forget_seat(*bot, slot);
+  }
   for (monster_ai::Question& q : room.commander.in_flight) std::erase(q.offered, slot);
   std::erase_if(room.frag_feed, [slot](const FragEntry& e) { return e.killer == slot || e.victim == slot; });
   std::erase_if(room.hunt_feed, [slot](const HuntFeedEntry& e) { return names_slot(e.line, slot); });

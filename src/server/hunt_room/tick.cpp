@@ -197,6 +197,9 @@ void step(HuntRoom& room) {
       hunter_ai::HuntBot& bot = *room.bots[s];
       const auto before = chased(bot);
       const auto view = bot_seat_view(room, humans, s, chasers, t0);
+      if (const auto line = hunter_ai::think(room.ai, s, room.names[s], bot, hunt, room.arena, view)) {
+        room_log::out("%s\n", line->c_str());
+      }
       inputs[s] = hunter_ai::drive_bot(bot, hunt, room.arena, view);
       const auto after = chased(bot);
       if (before != after) {

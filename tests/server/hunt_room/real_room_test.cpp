@@ -105,6 +105,10 @@ TEST(HuntRealRoom, TheServiceSecretIsNeverPrinted) {
   ::unsetenv("DASK_BROKER_SECRET");
   ASSERT_TRUE(room.wait_for_output("Ctrl+C stops it.", 20000ms)) << room.out_text << room.err_text;
   EXPECT_NE(room.out_text.find("Monster commander: Dask via the loopback broker"), std::string::npos);
+  EXPECT_NE(room.out_text.find("House hunters: DaskBot via the broker, the script standing in, PirlBot SCRIPTED (its "
+                               "URL or DASK_BROKER_SECRET not set, or not usable)"),
+            std::string::npos)
+      << room.out_text;
   ::kill(room.pid, SIGTERM);
   EXPECT_EQ(room.wait_exit(5000ms), 0);
   EXPECT_EQ(room.out_text.find("never-print-this-secret"), std::string::npos);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 
 #include "server/hunt_room/room.h"
@@ -37,6 +38,41 @@ TEST(HuntRoomStart, Arguments) {
   for (const Row& r : rows) EXPECT_EQ(house_hunters_from_arguments(r.arguments), r.bots) << r.arguments.back();
   EXPECT_TRUE(staged_from_arguments({"vantor", "--hunt-stage"}));
   EXPECT_FALSE(staged_from_arguments({"vantor", "--hunt-stage=1"}));
+}
+
+TEST(HuntRoomStart, ServiceEndpointsFromTheEnvironment) {
+  struct Row {
+    const char* url;
+    std::optional<std::string> secret;
+    bool usable;
+  } rows[] = {
+      {"http://127.0.0.1:8000/decide", "s3cret", true},
+      {"http://localhost:8000/", "with spaces", true},
+      {"http://[::1]:8000/", "s", true},
+      {"http://10.0.0.2:8000/", "s3cret", false},  // not the loopback interface
+      {"https://127.0.0.1:8000/", "s3cret", false},
+      {"http://127.0.0.1:8000/", std::nullopt, false},
+      {"http://127.0.0.1:8000/", "", false},
+      {"http://127.0.0.1:8000/", "tab\there", false},
+      {"http://127.0.0.1:8000/", "del\x7f", false},
+      {nullptr, "s3cret", false},
+  };
+  for (const Row& r : rows) {
+    if (r.url) {
+      ::setenv("VANTOR_TEST_HUNTER_URL", r.url, 1);
+    } else {
+      ::unsetenv("VANTOR_TEST_HUNTER_URL");
+    }
+    const auto endpoint = read_endpoint("VANTOR_TEST_HUNTER_URL", r.secret);
+    EXPECT_EQ(endpoint.has_value(), r.usable) << (r.url ? r.url : "(unset)") << " " << r.secret.value_or("(unset)");
+    if (endpoint) EXPECT_EQ(endpoint->url, r.url);
+  }
+  ::unsetenv("VANTOR_TEST_HUNTER_URL");
+  HuntRoom room = make_room(3, false);
+  room.ai = hunter_ai::new_hunt_ai(std::nullopt, hunter_ai::ServiceEndpoint{"http://127.0.0.1:1/", "s"});
+  EXPECT_EQ(house_hunters_line(room),
+            "House hunters: DaskBot SCRIPTED (its URL or DASK_BROKER_SECRET not set, or not usable), PirlBot via the "
+            "broker, the script standing in");
 }
 
 TEST(HuntRoomSeats, BotNames) {
