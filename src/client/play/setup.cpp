@@ -7,6 +7,7 @@
 #include "client/maps/scene.h"
 #include "client/maps/sky.h"
 #include "client/play/audio.h"
+#include "client/play/audio_frame.h"
 #include "client/play/autopilot.h"
 #include "client/play/camera.h"
 #include "client/play/deathmatch.h"
@@ -210,6 +211,7 @@ void install(ecs::App& app) {
   app.add_systems(ecs::Update, ecs::systems(rebuild_map_scene, presentation, maps::sky::follow, deliver_cues, sync_figures, sync_crowd, effects::spawn_requested,
                                             effects::animate, place_centre_dot)
                                    .chain());
+  add_audio_frame(app);
 }
 
 }  // namespace play
