@@ -8,12 +8,15 @@
 #include <memory>
 #include <regex>
 
+#include "bots/dask/fake_service.h"
+#include "game/simulation/monster.h"
 #include "net/network/transport.h"
 #include "proto/network_deathmatch/messages.h"
 #include "proto/network_deathmatch/room_wire.h"
 #include "proto/wire/value.h"
 #include "server/deathmatch_room/room_client.h"
 #include "server/dedicated_server/process.h"
+#include "server/hunt_room/first_legal.h"
 
 namespace {
 
@@ -113,6 +116,42 @@ TEST(HuntRealRoom, TheServiceSecretIsNeverPrinted) {
   EXPECT_EQ(room.wait_exit(5000ms), 0);
   EXPECT_EQ(room.out_text.find("never-print-this-secret"), std::string::npos);
   EXPECT_EQ(room.err_text.find("never-print-this-secret"), std::string::npos);
+}
+
+TEST(HuntRealRoom, AServiceAnsweringTheFirstLegalActionHoldsBothMonstersResting) {
+  fake::Service service;
+  service.set(fake::answer_with(hunt_room::first_legal));
+  ::setenv("MONSTER_BROKER_URL", service.url().c_str(), 1);
+  ::setenv("DASK_BROKER_SECRET", "monster-secret", 1);
+  VantorProcess room({"--server", "127.0.0.1:0", "--mode", "hunt", "--bots", "0"});
+  ::unsetenv("MONSTER_BROKER_URL");
+  ::unsetenv("DASK_BROKER_SECRET");
+  ASSERT_TRUE(room.wait_for_output("Ctrl+C stops it.", 20000ms)) << room.out_text << room.err_text;
+  EXPECT_NE(room.out_text.find("Monster commander: Dask via the loopback broker"), std::string::npos);
+  RawClient client(port_of(room.out_text), true);
+  ASSERT_TRUE(client.join("watcher"));
+  // The monsters are asked only while someone plays; wait for a few answered questions.
+  const auto asked = Clock::now() + 20s;
+  while (service.requests().size() < 6 && Clock::now() < asked) client.states(50ms);
+  ASSERT_GE(service.requests().size(), 6u);
+  std::size_t states = 0, resting = 0;
+  const auto until = Clock::now() + 3s;
+  while (Clock::now() < until) {
+    for (const auto& [tick, state] : client.states(100ms)) {
+      if (!state.hunt) continue;
+      for (const auto& m : state.hunt->monsters) {
+        const auto kind = m.kind == 0 ? MonsterKind::Strider : MonsterKind::Matriarch;
+        ++states;
+        resting += m.clip == simulation::monster::resting_clip(kind) ? 1 : 0;
+      }
+    }
+  }
+  ASSERT_GT(states, 20u);
+  EXPECT_EQ(resting, states);
+  EXPECT_NE(service.requests().front().find("Authorization: Bearer monster-secret"), std::string::npos);
+  ::kill(room.pid, SIGTERM);
+  EXPECT_EQ(room.wait_exit(5000ms), 0);
+  EXPECT_EQ(room.out_text.find("monster-secret"), std::string::npos);
 }
 
 TEST(HuntRealRoom, StagedRoomHasNoHouseHuntersAndNoServiceLines) {

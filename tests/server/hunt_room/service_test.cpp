@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "bots/dask/fake_service.h"
+#include "server/hunt_room/first_legal.h"
 #include "server/hunt_room/room.h"
 
 namespace hunt_room {
@@ -14,16 +15,6 @@ namespace {
 using namespace std::chrono_literals;
 using simulation::hunt::MonsterAction;
 using simulation::hunt::PickState;
-
-// The service's answer: the first legal action of the question, no target.
-std::string first_legal(const std::string& body) {
-  const std::string key = "\"legal_actions\":[\"";
-  const std::size_t at = body.find(key);
-  if (at == std::string::npos) return "{}";
-  const std::size_t start = at + key.size();
-  const std::string action = body.substr(start, body.find('"', start) - start);
-  return R"({"answers":{"action":{"choice":")" + action + R"(","confidence":0.9}}})";
-}
 
 TEST(HuntService, FirstLegalActionHoldsBothMonstersResting) {
   fake::Service service;

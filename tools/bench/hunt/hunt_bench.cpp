@@ -3,14 +3,20 @@
 // the step's median should stay within 150 us, its mean within 250 us (3.6 % of a core) and its longest
 // within 500 us. A snapshot tick for eight humans should stay within 400 us with every text under the
 // 16,383-byte datagram limit, so that a late pass of 12 ticks (4 of them snapshot ticks) fits in 4.6 ms.
+// The whole room loop with eight clients on loopback sending their inputs at 144 Hz should take at most
+// 6 % of a core (250 rooms and more on a 16-core host).
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <ctime>
+#include <thread>
 #include <cmath>
 #include <vector>
 
+#include "proto/network_deathmatch/messages.h"
 #include "server/hunt_room/room.h"
 
 namespace {
@@ -120,5 +126,85 @@ void BM_HuntSnapshotTickEightHumans(benchmark::State& state) {
   state.counters["largest_text_bytes"] = static_cast<double>(largest);
 }
 BENCHMARK(BM_HuntSnapshotTickEightHumans)->Unit(benchmark::kMicrosecond);
+
+double thread_cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// Eight clients on their own sockets, seated as the pump would seat them, feeding inputs from a thread of
+// their own while the room runs its real loop (pump, seat events, ticks, snapshots, sleeps) on this one.
+void BM_HuntRoomLoopEightLoopbackClients(benchmark::State& state) {
+  constexpr auto RUN = std::chrono::seconds(20);
+  for (auto _ : state) {
+    HuntRoom room = make_room(0, false);
+    room.server.socket = std::get<0>(network::bind_udp("127.0.0.1:0", MapId::LanternWilds, true));
+    const network::Address room_address = std::get<0>(network::local_address(room.server.socket.socket));
+    struct Client {
+      network::UdpSocket socket;
+      std::string token;
+    };
+    std::vector<Client> clients;
+    for (int i = 0; i < 8; ++i) {
+      Client c{std::get<0>(network::open_udp("127.0.0.1:0")), network::session_token()};
+      network::set_non_blocking(c.socket);
+      const std::size_t seat = *admit_hunter(room);
+      network_deathmatch::DmPeer peer;
+      peer.token = c.token;
+      peer.addr = std::get<0>(network::local_address(c.socket));
+      peer.seat = seat;
+      peer.last_heard = peer.input_refill = network::monotonic_now();
+      room.server.peers.push_back(peer);
+      handle_event(room, network_deathmatch::Joined{"PLAYER", seat, OutfitId::Vanguard});
+      clients.push_back(std::move(c));
+    }
+    std::atomic<bool> done{false};
+    std::thread feeder([&] {
+      std::array<char, 16384> buffer{};
+      std::uint64_t seq = 0;
+      auto next = Clock::now();
+      while (!done.load()) {
+        ++seq;
+        for (std::size_t i = 0; i < clients.size(); ++i) {
+          while (network::receive(clients[i].socket, buffer)) {
+          }
+          network::InputPacket packet;
+          packet.seq = seq;
+          packet.movement = {std::sin(0.01f * static_cast<float>(seq + i)), 1.0f};
+          packet.look = {std::fmod(0.003f * static_cast<float>(seq) + static_cast<float>(i), 6.28f) - 3.14f, 0.0f};
+          packet.fire = seq / 288;
+          network::send_text(clients[i].socket, room_address,
+                             network_deathmatch::write_dm_message(network::Input{clients[i].token, packet}));
+        }
+        next += std::chrono::nanoseconds(6944444);
+        std::this_thread::sleep_until(next);
+      }
+    });
+    room.next_tick_at = network::monotonic_now();
+    const auto wall_start = Clock::now();
+    const double cpu_start = thread_cpu_seconds();
+    const std::uint64_t tick_start = room.hunt.dm.tick;
+    while (Clock::now() - wall_start < RUN) {
+      turn(room, network::monotonic_now());
+      const network::Instant now = network::monotonic_now();
+      if (network::before(now, room.next_tick_at)) {
+        long long left = static_cast<long long>(room.next_tick_at.tv_sec - now.tv_sec) * 1000000000LL +
+                         (room.next_tick_at.tv_nsec - now.tv_nsec);
+        left = std::min<long long>(left, 6944444);
+        timespec nap{static_cast<time_t>(left / 1000000000LL), static_cast<long>(left % 1000000000LL)};
+        clock_nanosleep(CLOCK_MONOTONIC, 0, &nap, nullptr);
+      }
+    }
+    const double cpu = thread_cpu_seconds() - cpu_start;
+    const double wall = std::chrono::duration<double>(Clock::now() - wall_start).count();
+    done = true;
+    feeder.join();
+    state.counters["core_share_pct"] = cpu / wall * 100.0;
+    state.counters["ticks_per_second"] = static_cast<double>(room.hunt.dm.tick - tick_start) / wall;
+    state.counters["humans"] = static_cast<double>(human_count(room));
+  }
+}
+BENCHMARK(BM_HuntRoomLoopEightLoopbackClients)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
