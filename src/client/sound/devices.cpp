@@ -1,12 +1,10 @@
 #include "client/sound/devices.h"
 
-#include <clocale>
-#include <cwctype>
-#include <locale.h>
 
 #include <algorithm>
 
 #include "base/text/fold.h"
+#include "base/text/upper.h"
 #include "base/text/utf8.h"
 #include "client/sound/mix.h"
 #include "engine/audio_device/audio_device.h"
@@ -44,41 +42,6 @@ std::vector<char32_t> code_points(std::string_view s) {
   return out;
 }
 
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
-// Upper case of one character: the full mappings that grow a character, the C library's simple ones else.
-void append_upper(std::string& out, char32_t c) {
-  static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-  switch (c) {
-    case U'\u00DF': out += "SS"; return;
-    case U'\uFB00': out += "FF"; return;
-    case U'\uFB01': out += "FI"; return;
-    case U'\uFB02': out += "FL"; return;
-    case U'\uFB03': out += "FFI"; return;
-    case U'\uFB04': out += "FFL"; return;
-    case U'\u0149': out += "\u02BCN"; return;
-    default: break;
-  }
-  const char32_t upper = utf8 ? static_cast<char32_t>(towupper_l(static_cast<wint_t>(c), utf8))
-                              : (c >= U'a' && c <= U'z' ? c - 32 : c);
-  append_utf8(out, upper);
-}
 
 }  // namespace
 
@@ -127,40 +90,49 @@ std::optional<std::string> default_name(const Devices& devices) {
   return *found;
 }
 
+DeviceWatch start_watch(std::chrono::steady_clock::time_point now) {
+  DeviceWatch w;
+  w.deadline = now + CHECK_PERIOD;
+  return w;
+}
+
+std::optional<DeviceReport> wake_watch(DeviceWatch& w, const std::optional<DeviceRequest>& request,
+                                       std::chrono::steady_clock::time_point now, Shared& shared, const Devices& devices) {
+  if (request && request->kind == DeviceRequest::Kind::Watch) {
+    w.wanted = request->wanted;
+    w.waiting = request->waiting;
+    return std::nullopt;  // a Watch changes what is watched, not when
+  }
+  const bool rescan = request.has_value();
+  w.deadline = now + CHECK_PERIOD;
+  DeviceReport report;
+  report.key = w.wanted;
+  try {
+    report.default_name = default_name(devices);
+  } catch (...) {
+    return std::nullopt;  // a failure reading the default abandons this check
+  }
+  if (rescan || w.waiting) report.devices = list_devices(devices);
+  if (rescan && report.devices) {
+    {
+      const std::lock_guard lock(shared.devices_lock);
+      shared.devices = *report.devices;
+    }
+    shared.devices_listed.store(1);
+  }
+  return report;
+}
+
 void watch_devices(DeviceLink link, Shared& shared, const Devices& devices) {
-  std::optional<std::string> wanted;
-  bool waiting = false;
-  auto deadline = std::chrono::steady_clock::now() + CHECK_PERIOD;
+  DeviceWatch watch = start_watch(std::chrono::steady_clock::now());
   for (;;) {
     DeviceRequest request;
-    const auto got = link.requests->receive_until(deadline, request);
+    const auto got = link.requests->receive_until(watch.deadline, request);
     if (got == Channel<DeviceRequest>::Wait::Closed) break;
-    bool rescan = false;
-    if (got == Channel<DeviceRequest>::Wait::Value) {
-      if (request.kind == DeviceRequest::Kind::Watch) {
-        wanted = request.wanted;
-        waiting = request.waiting;
-        continue;
-      }
-      rescan = true;
-    }
-    deadline = std::chrono::steady_clock::now() + CHECK_PERIOD;
-    DeviceReport report;
-    report.key = wanted;
-    try {
-      report.default_name = default_name(devices);
-    } catch (...) {
-      continue;  // a failure reading the default abandons this check
-    }
-    if (rescan || waiting) report.devices = list_devices(devices);
-    if (rescan && report.devices) {
-      {
-        const std::lock_guard lock(shared.devices_lock);
-        shared.devices = *report.devices;
-      }
-      shared.devices_listed.store(1);
-    }
-    if (!link.reports->send(std::move(report))) break;
+    std::optional<DeviceReport> report = wake_watch(
+        watch, got == Channel<DeviceRequest>::Wait::Value ? std::optional(request) : std::nullopt,
+        std::chrono::steady_clock::now(), shared, devices);
+    if (report && !link.reports->send(std::move(*report))) break;
   }
   link.reports->close();
 }
@@ -171,7 +143,7 @@ std::string device_label(const std::optional<std::string>& name) {
   const bool cut = chars.size() >= 25;
   const std::size_t keep = cut ? 22 : chars.size();
   std::string out;
-  for (std::size_t i = 0; i < keep; ++i) append_upper(out, chars[i]);
+  for (std::size_t i = 0; i < keep; ++i) text::append_upper(out, chars[i]);
   if (cut) out += "..";
   return out;
 }

@@ -118,6 +118,18 @@ std::optional<std::vector<std::string>> list_devices(const Devices& devices);
 // The default output's name, none when there is none or it cannot be read; throws what the record throws.
 std::optional<std::string> default_name(const Devices& devices);
 
+// The device-watch thread's state: what it watches and when it checks next.
+struct DeviceWatch {
+  std::optional<std::string> wanted;  // none: the system default
+  bool waiting = false;               // the engine waits for the wanted device to appear
+  std::chrono::steady_clock::time_point deadline;
+};
+DeviceWatch start_watch(std::chrono::steady_clock::time_point now);
+// One wake-up of the thread at `now`: a request, or none when the deadline passed. A Watch only changes
+// what is watched; a rescan or the deadline checks and renews the deadline. Returns the report to send.
+std::optional<DeviceReport> wake_watch(DeviceWatch& watch, const std::optional<DeviceRequest>& request,
+                                       std::chrono::steady_clock::time_point now, Shared& shared, const Devices& devices);
+
 // The device-watch thread's body: every 2 s (or at once on a rescan) it reports the default device and,
 // while the engine waits for a picked device or after a rescan, the device list.
 void watch_devices(DeviceLink link, Shared& shared, const Devices& devices);

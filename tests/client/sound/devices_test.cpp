@@ -42,4 +42,46 @@ TEST(DeviceWatch, RescanPublishesTheListAndReports) {
   EXPECT_TRUE(link.reports->closed());
 }
 
+// The watch's timing on an injected clock: checks every 2 s; a Watch between checks changes the key of
+// the next check without starting one; a rescan checks at once and restarts the period.
+TEST(DeviceWatch, AWatchBetweenChecksWaitsForTheNextDeadline) {
+  sound_test::FakeDevices fake;
+  fake.names = {std::string("Speakers"), std::string("HDMI")};
+  fake.default_device = std::optional<std::string>("Speakers");
+  const sound::Devices devices = fake.record();
+  sound::Shared shared;
+  using namespace std::chrono_literals;
+  const auto t0 = std::chrono::steady_clock::time_point{} + 1000s;
+  sound::DeviceWatch w = sound::start_watch(t0);
+  EXPECT_EQ(w.deadline, t0 + 2s);
+  // The first deadline: a check of the default only (nobody waits for a device), key none.
+  std::optional<sound::DeviceReport> r = sound::wake_watch(w, std::nullopt, t0 + 2s, shared, devices);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->key, std::nullopt);
+  EXPECT_EQ(r->default_name, "Speakers");
+  EXPECT_FALSE(r->devices);
+  EXPECT_EQ(w.deadline, t0 + 4s);
+  // 1.5 s after that check a Watch arrives: no check, the deadline stays.
+  EXPECT_FALSE(sound::wake_watch(w, sound::DeviceRequest{sound::DeviceRequest::Kind::Watch, std::string("HDMI"), true},
+                                 t0 + 3500ms, shared, devices));
+  EXPECT_EQ(w.deadline, t0 + 4s);
+  // 0.5 s later the check names the new wanted device and, since the engine waits for it, lists devices.
+  r = sound::wake_watch(w, std::nullopt, t0 + 4s, shared, devices);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->key, "HDMI");
+  EXPECT_EQ(r->devices, (std::vector<std::string>{"Speakers", "HDMI"}));
+  EXPECT_EQ(shared.devices_listed.load(), 0u);  // only a rescan publishes the list
+  EXPECT_EQ(w.deadline, t0 + 6s);
+  // A rescan at 5 s checks at once, publishes, and the next check is 2 s after it.
+  r = sound::wake_watch(w, sound::DeviceRequest{sound::DeviceRequest::Kind::Rescan, std::nullopt, false}, t0 + 5s, shared,
+                        devices);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(shared.devices_listed.load(), 1u);
+  EXPECT_EQ(w.deadline, t0 + 7s);
+  // A default that cannot be read abandons the check (nothing sent) but still renews the deadline.
+  fake.throw_default = true;
+  EXPECT_FALSE(sound::wake_watch(w, std::nullopt, t0 + 7s, shared, fake.record()));
+  EXPECT_EQ(w.deadline, t0 + 9s);
+}
+
 }  // namespace

@@ -116,6 +116,9 @@ TEST(DeviceLabel, TrimsCutsAndUpperCases) {
   EXPECT_EQ(sound::device_label(std::string("abcdefghijklmnopqrstuvwxy")), "ABCDEFGHIJKLMNOPQRSTUV..");
   EXPECT_EQ(sound::device_label(std::string(" stra\xC3\x9F" "e ")), "STRASSE");
   EXPECT_EQ(sound::device_label(std::string("\xC3\xA9" "cran")), "\xC3\x89" "CRAN");
+  // The whole Unicode table, whatever the process's locale: Greek, Cyrillic and a ligature.
+  EXPECT_EQ(sound::device_label(std::string("ηχεία ᾳ")), "ΗΧΕΊΑ ΑΙ");
+  EXPECT_EQ(sound::device_label(std::string("наушники ﬃ")), "НАУШНИКИ FFI");
 }
 
 }  // namespace
