@@ -28,6 +28,18 @@ assetgen_group(creatures OUTPUTS strider.motion.bin matriarch.motion.bin
 assetgen_group(rig OUTPUTS rig.json)
 assetgen_group(sky_bands OUTPUTS sky_band_a.png sky_band_b.png)
 assetgen_group(carriage OUTPUTS carriage_side.png carriage_end.png)
+# Surface pictures: surface_<set>-<kind>.png, _normal.png, _data.png for the ten sets, and water.png.
+set(ASSETGEN_SURFACE_SETS switchyard sunken_observatory breakwater night_shuttle cable_span clerestory the_lock
+    well_court light_well gallery)
+set(ASSETGEN_SURFACES "")
+foreach(set IN LISTS ASSETGEN_SURFACE_SETS)
+  foreach(kind floor wall deck steel)
+    list(APPEND ASSETGEN_SURFACES surface_${set}-${kind}.png surface_${set}-${kind}_normal.png surface_${set}-${kind}_data.png)
+  endforeach()
+endforeach()
+assetgen_group(surfaces OUTPUTS ${ASSETGEN_SURFACES} water.png)
+assetgen_group(concept OUTPUTS concept_a.png concept_b.png)
+assetgen_group(grime OUTPUTS decals.png)
 assetgen_group(decals OUTPUTS projectors.json map-chest.png map-back.png)
 assetgen_group(icons OUTPUTS icon_rocket.png icon_emp.png icon_smoke.png icon_net.png)
 set(ASSETGEN_SOUNDS call_0.wav call_1.wav call_2.wav call_3.wav call_4.wav call_5.wav call_6.wav call_7.wav call_8.wav call_9.wav call_10.wav call_11.wav blast_tail_x.wav blast_tail_y.wav drone_event_z.wav shot.wav cycle_click.wav ground_0.wav ground_1.wav ground_2.wav ground_3.wav music_0.wav music_1.wav music_2.wav music_3.wav music_4.wav music_5.wav menu_bed.wav drone_0a.wav drone_0b.wav drone_1a.wav drone_2a.wav drone_3a.wav drone_3b.wav bed_0.wav bed_1.wav bed_2.wav bed_3.wav bed_4.wav emitter.wav)

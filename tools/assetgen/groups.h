@@ -14,6 +14,12 @@ void make_creatures(const std::filesystem::path& out, const std::filesystem::pat
 void make_rig(const std::filesystem::path& out);
 // The painted sky bands of the layout maps' classic look.
 void make_sky_bands(const std::filesystem::path& out);
+// The layout maps' surface pictures (colour, normal map, data per surface) and the water normal map.
+void make_surfaces(const std::filesystem::path& out);
+// The two painted concept surfaces.
+void make_concept(const std::filesystem::path& out);
+// The grime stain atlas of the layout maps.
+void make_grime(const std::filesystem::path& out);
 // The decal projector document and its two projection maps.
 void make_decals(const std::filesystem::path& out);
 // The embedded sounds: ambience calls, weapon and ground cues, music, the menus' bed and the loops.

@@ -8,7 +8,7 @@
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::fprintf(stderr, "usage: assetgen forest|sky|sky_bands|carriage|creatures|rig|decals|icons|sound OUT_DIR ASSETS_DIR\n");
+    std::fprintf(stderr, "usage: assetgen forest|sky|sky_bands|carriage|surfaces|concept|grime|creatures|rig|decals|icons|sound OUT_DIR ASSETS_DIR\n");
     return 2;
   }
   const std::string_view group = argv[1];
@@ -27,6 +27,12 @@ int main(int argc, char** argv) {
       assetgen::make_sky_bands(out);
     } else if (group == "carriage") {
       assetgen::make_carriage(out);
+    } else if (group == "surfaces") {
+      assetgen::make_surfaces(out);
+    } else if (group == "concept") {
+      assetgen::make_concept(out);
+    } else if (group == "grime") {
+      assetgen::make_grime(out);
     } else if (group == "decals") {
       assetgen::make_decals(out);
     } else if (group == "icons") {

@@ -51,6 +51,9 @@ VANTOR_EMBEDDED(sky_band_a)            // 1280 x 720 RGB PNG: the warm sky band
 VANTOR_EMBEDDED(sky_band_b)            // 1408 x 704 RGB PNG: the cool sky band
 VANTOR_EMBEDDED(carriage_side)         // 1280 x 720 RGB PNG: the night shuttle carriage's long side
 VANTOR_EMBEDDED(carriage_end)          // 1024 x 1024 RGB PNG: the carriage's end
+VANTOR_EMBEDDED(concept_a)             // 1254 x 1254 RGB PNG: the painted flagstones
+VANTOR_EMBEDDED(concept_b)             // 1254 x 1254 RGB PNG: the painted sea-worn setts
+VANTOR_EMBEDDED(grime_atlas)           // "decals.png": 3072 x 3072 RGB, 3 x 3 stains on white
 
 #undef VANTOR_EMBEDDED
 

@@ -7,12 +7,16 @@
 
 #include <glm/geometric.hpp>
 
+#include "base/fatal/fatal.h"
 #include "client/level_surfaces/faces.h"
 #include "client/level_surfaces/textures.h"
+#include "client/maps/grime.h"
 #include "client/maps/scene.h"
 #include "client/maps/scenery.h"
 #include "client/maps/shuttle.h"
 #include "client/maps/sky.h"
+#include "client/maps/surfaces.h"
+#include "client/maps/weathering.h"
 
 namespace maps::kit {
 namespace {
@@ -44,13 +48,7 @@ struct Recipe {
   float metallic;
 };
 
-// The five surfaces every layout map shares until the embedded surface images land: ground, masonry,
-// deck, steel, dark over the generated grit, block and panel textures.
-constexpr Recipe kGround{{0.40f, 0.38f, 0.34f}, 2, 0.92f, 0.0f};
-constexpr Recipe kMasonry{{0.64f, 0.60f, 0.53f}, 0, 0.86f, 0.0f};
-constexpr Recipe kDeck{{0.46f, 0.42f, 0.37f}, 1, 0.74f, 0.08f};
-constexpr Recipe kSteel{{0.58f, 0.60f, 0.63f}, 1, 0.46f, 0.7f};
-constexpr Recipe kDark{{0.20f, 0.21f, 0.22f}, 2, 0.72f, 0.2f};
+// The generated materials of the kit. The five surfaces come from the map's surface set (maps::surfaces).
 constexpr Recipe kWaterFallback{{0.08f, 0.25f, 0.31f}, 2, 0.22f, 0.42f};
 constexpr Recipe kOil{{0.05f, 0.035f, 0.025f}, 1, 0.34f, 0.22f};
 constexpr Recipe kRust{{0.30f, 0.11f, 0.04f}, 1, 0.91f, 0.06f};
@@ -153,6 +151,21 @@ void floor_grid(SceneryCtx& scene, const layout::Layout& layout, const KitMateri
       block(scene, {0, 0.006f, static_cast<float>(z)}, {2 * h.x - 3, 0.006f, 0.025f}, kit.deck);
   }
   scene.casts_shadows = true;
+}
+
+MaterialHandle wear_paint(const KitMaterials& kit, WearPaint paint) {
+  switch (paint) {
+    case WearPaint::Oil: return kit.oil;
+    case WearPaint::Rust: return kit.rust;
+    case WearPaint::Salt: return kit.salt;
+    case WearPaint::Dark: return kit.dark;
+  }
+  return kit.dark;
+}
+
+// The wear marks of the layout's named boxes (maps::kit::wear_marks), as thin boxes in the kit paints.
+void weathering(SceneryCtx& scene, const KitMaterials& kit, const layout::Layout& layout) {
+  for (const WearBox& box : wear_boxes(wear_marks(layout))) block(scene, box.centre, box.size, box.rotation, wear_paint(kit, box.paint));
 }
 
 }  // namespace
@@ -260,11 +273,14 @@ KitMaterials build_materials(engine::Assets& assets, bool classic, MapId map) {
   const Palette colours = palette(map);
   KitMaterials kit;
   kit.accent = make({colours.accent, 1, 0.57f, 0.35f});
-  kit.ground = kit.ground_base = make(kGround);
-  kit.masonry = make(kMasonry);
-  kit.deck = make(kDeck);
-  kit.steel = make(kSteel);
-  kit.dark = make(kDark);
+  // Layout maps are 1..12, which all have a surface set.
+  const std::optional<surfaces::SurfaceMaterials> set = surfaces::surface_materials(assets.images, assets.materials, map, !classic);
+  if (!set) fatal::end("the map kit needs a layout map with a surface set");
+  kit.ground = kit.ground_base = set->floor;
+  kit.masonry = set->wall;
+  kit.deck = set->deck;
+  kit.steel = set->steel;
+  kit.dark = set->extra;
   if (map == MapId::Gallery && !classic) {
     if (const render::StandardMaterial* ground = assets.materials.get(kit.ground_base)) {
       render::StandardMaterial glossy = *ground;
@@ -273,7 +289,8 @@ KitMaterials build_materials(engine::Assets& assets, bool classic, MapId map) {
       kit.ground = assets.materials.add(glossy);
     }
   }
-  kit.water = make(kWaterFallback);
+  kit.water = surfaces::water_material(assets.images, assets.materials, map, !classic).value_or(MaterialHandle{});
+  if (!assets.materials.get(kit.water)) kit.water = make(kWaterFallback);
   kit.line = make({colours.line, 2, 0.63f, 0.15f});
   kit.oil = make(kOil);
   kit.rust = make(kRust);
@@ -289,6 +306,7 @@ KitMaterials build_materials(engine::Assets& assets, bool classic, MapId map) {
 void build(ecs::Commands& commands, engine::Assets& assets, bool classic, const layout::Layout& layout) {
   const KitMaterials kit = build_materials(assets, classic, layout.map);
   SceneryCtx scene{commands, assets};
+  commands.insert_resource(surfaces::WaterFlow{kit.water});
   scene.batches.top_materials.emplace(kit.masonry, kit.ground_base);  // masonry shows the ground on top
   ground_and_floor(scene, layout, kit);
   layout_boxes(scene, layout, kit, classic);
@@ -298,8 +316,10 @@ void build(ecs::Commands& commands, engine::Assets& assets, bool classic, const 
   scenery::extra_structures(scene, kit, layout);
   scene.casts_shadows = false;
   scenery::build(scene, kit, layout.map, classic);
-  scene.casts_shadows = true;
+  scene.casts_shadows = true;  // wear marks cast their (thin) shadows like the boxes they mark
+  weathering(scene, kit, layout);
   scenery::spawn_surfaces(scene);
+  grime::decals(commands, assets, layout);
   sky::sky_band(commands, assets, layout.map, classic);
 }
 

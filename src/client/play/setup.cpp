@@ -6,6 +6,7 @@
 
 #include "client/maps/scene.h"
 #include "client/maps/sky.h"
+#include "client/maps/surfaces.h"
 #include "client/play/audio.h"
 #include "client/play/audio_frame.h"
 #include "client/play/autopilot.h"
@@ -208,7 +209,7 @@ void install(ecs::App& app) {
   app.add_systems(ecs::PreUpdate, ecs::systems(collect_input).after(engine::InputSystem::Read));
   app.add_systems(ecs::PreUpdate, ecs::systems(drive_capture_autopilot).after(&collect_input).run_if(ecs::resource_exists<CaptureAutopilot>()));
   app.add_systems(ecs::FixedUpdate, tick);
-  app.add_systems(ecs::Update, ecs::systems(rebuild_map_scene, presentation, maps::sky::follow, deliver_cues, sync_figures, sync_crowd, effects::spawn_requested,
+  app.add_systems(ecs::Update, ecs::systems(rebuild_map_scene, presentation, maps::sky::follow, maps::surfaces::flow_water, deliver_cues, sync_figures, sync_crowd, effects::spawn_requested,
                                             effects::animate, place_centre_dot)
                                    .chain());
   add_audio_frame(app);
