@@ -28,6 +28,11 @@ void make_sounds(const std::filesystem::path& out);
 // The night shuttle's carriage pictures: the long side and the end.
 void make_carriage(const std::filesystem::path& out);
 
+// The map kit's paint textures: facade and ground sets, foliage cut-outs and the rose window.
+void make_kit_textures(const std::filesystem::path& out);
+// The seven kit maps' models (binary glTF) whose materials name kit paints.
+void make_map_models(const std::filesystem::path& out);
+
 // The arsenal's equipment icons: rocket, EMP, smoke, net.
 void make_icons(const std::filesystem::path& out);
 

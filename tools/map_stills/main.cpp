@@ -2,7 +2,9 @@
 // map's overview camera under the game's sun and writes DIR/<slug>-<theme>.png (960 x 540). With a slug
 // and two points, only that map, seen from the eye point towards the target (DIR/<slug>-<theme>-near.png).
 // Set SDL_VIDEODRIVER=offscreen where there is no display.
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -10,6 +12,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "base/maps/catalogue.h"
+#include "client/maps/models.h"
 #include "client/maps/scene.h"
 #include "engine/engine/engine.h"
 #include "engine/ui_layout/still.h"
@@ -31,6 +34,20 @@ void stage(ecs::World& world, const math::Transform& eye) {
   render::Camera camera;
   camera.projection = render::Perspective{1.0f, 0.05f, 800.0f};
   world.spawn(engine::Camera{camera}, eye, ecs::GlobalTransform{math::to_matrix(eye)});
+}
+
+// Runs frames until the map model (where the map has one) is loaded and dressed; false after 30 s.
+bool dress_models(ecs::App& app) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < until) {
+    app.update();
+    ecs::World& world = app.world();
+    const bool loading = world.query<const maps::kit::MapKit, ecs::Without<gltf::SceneSpawned>>().count() > 0;
+    const bool dressing = world.query<const gltf::MaterialName, ecs::Without<maps::kit::Dressed>>().count() > 0;
+    if (!loading && !dressing) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
 }
 
 }  // namespace
@@ -67,13 +84,19 @@ int main(int argc, char** argv) {
     if (!maps::has_kit(map) || (only && map != *only)) continue;
     for (const bool classic : {true, false}) {
       ecs::App app;
-      engine::Assets assets;
+      app.insert_resource(engine::Assets{});
+      maps::kit::install(app);
       {
         ecs::CommandQueue queue;
         ecs::Commands commands(app.world(), queue);
-        maps::build_map_scene(commands, assets, classic, map);
+        maps::build_map_scene(commands, *app.world().resource_mut<engine::Assets>(), classic, map);
         queue.apply(app.world());
       }
+      if (!dress_models(app)) {
+        std::fprintf(stderr, "map_stills: %s: the map model did not load\n", std::string(maps::slug(map)).c_str());
+        ++failures;
+      }
+      const engine::Assets& assets = app.world().resource<engine::Assets>();
       stage(app.world(), near ? *near : maps::overview_camera(map));
       const render::Frame frame = engine::extract_frame(app.world());
       render::render_frame(rig->renderer, {assets.meshes, assets.images, assets.materials}, frame, kSize);

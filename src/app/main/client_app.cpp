@@ -6,6 +6,7 @@
 #include "engine/engine/engine.h"
 #include "base/fatal/fatal.h"
 #include "client/icon/icon.h"
+#include "client/maps/models.h"
 #include "client/menu/actions.h"
 #include "client/play/autopilot.h"
 #include "client/play/setup.h"
@@ -84,6 +85,7 @@ void assemble(ecs::App& app, const ClientRun& run) {
 
   app.add_systems(ecs::Startup, spawn_splash_cover);
   play::install(app);
+  maps::kit::install(app);
   app.add_systems(ecs::Update, ecs::systems(mirror_play_into_ui).before(&ui::update));
   menu::install(app);
   app.add_systems(ecs::First, start_update_clock);

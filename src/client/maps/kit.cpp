@@ -11,6 +11,8 @@
 #include "client/level_surfaces/faces.h"
 #include "client/level_surfaces/textures.h"
 #include "client/maps/grime.h"
+#include "client/maps/models.h"
+#include "client/maps/paints.h"
 #include "client/maps/scene.h"
 #include "client/maps/scenery.h"
 #include "client/maps/shuttle.h"
@@ -305,6 +307,12 @@ KitMaterials build_materials(engine::Assets& assets, bool classic, MapId map) {
 
 void build(ecs::Commands& commands, engine::Assets& assets, bool classic, const layout::Layout& layout) {
   const KitMaterials kit = build_materials(assets, classic, layout.map);
+  if (has_model(layout.map)) {
+    commands.insert_resource(paints(assets, kit, grime::paint(assets.materials, assets.images), classic, layout.map));
+    const math::Transform at{};
+    commands.spawn(MapKit{layout.map}, at, ecs::GlobalTransform{math::to_matrix(at)}, engine::Visibility::Inherited, MapScene{},
+                   scenery::SceneryDetail{});
+  }
   SceneryCtx scene{commands, assets};
   commands.insert_resource(surfaces::WaterFlow{kit.water});
   scene.batches.top_materials.emplace(kit.masonry, kit.ground_base);  // masonry shows the ground on top

@@ -24,6 +24,7 @@ struct SceneryDetail {};
 struct SlotWater {};
 
 struct SceneryCtx {
+  SceneryCtx(ecs::Commands& queue, engine::Assets& stores) : commands(queue), assets(stores) {}
   ecs::Commands& commands;
   engine::Assets& assets;
   level_surfaces::SurfaceBatches batches;

@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include <glm/geometric.hpp>
+
+#include "engine/gltf/gltf.h"
+
+namespace {
+
+// A small text glTF: a root node with extras and a child holding one triangle without normals, its
+// buffer inline as a data URI (three positions, three texture coordinates).
+std::string triangle_file() {
+  // positions (0,0,0) (1,0,0) (0,0,-1) and uvs (0,0) (1,0) (0,1), little-endian floats, base64.
+  const std::string buffer =
+      "AAAAAAAAAAAAAAAAAACAPwAAAAAAAAAAAAAAAAAAAAAAAIC/AAAAAAAAAAAAAIA/AAAAAAAAAAAAAIA/";
+  return R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],
+    "nodes":[{"name":"top","children":[1],"translation":[0,2,0],"extras":{"shadow":0}},{"name":"leaf","mesh":0}],
+    "meshes":[{"primitives":[{"attributes":{"POSITION":0,"TEXCOORD_0":1},"material":0}]}],
+    "materials":[{"name":"brass","pbrMetallicRoughness":{"baseColorFactor":[1,0.5,0.25,1],"metallicFactor":0.7,"roughnessFactor":0.3}}],
+    "accessors":[{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3","min":[0,0,-1],"max":[1,0,0]},
+                 {"bufferView":1,"componentType":5126,"count":3,"type":"VEC2"}],
+    "bufferViews":[{"buffer":0,"byteOffset":0,"byteLength":36},{"buffer":0,"byteOffset":36,"byteLength":24}],
+    "buffers":[{"byteLength":60,"uri":"data:application/octet-stream;base64,)" +
+         buffer + R"("}]})";
+}
+
+std::span<const std::uint8_t> bytes_of(const std::string& text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+TEST(Gltf, ParsesNodesExtrasMaterialsAndGivesFlatNormals) {
+  const std::string file = triangle_file();
+  const gltf::Parsed parsed = gltf::parse(bytes_of(file));
+  ASSERT_TRUE(parsed.scene) << parsed.error;
+  const gltf::Scene& scene = *parsed.scene;
+  ASSERT_EQ(scene.roots, std::vector<std::uint32_t>{0});
+  ASSERT_EQ(scene.nodes.size(), 2u);
+  EXPECT_EQ(scene.nodes[0].transform.translation, glm::vec3(0, 2, 0));
+  EXPECT_NE(scene.nodes[0].extras.find("shadow"), std::string::npos);
+  EXPECT_TRUE(scene.nodes[1].extras.empty());
+  ASSERT_EQ(scene.materials.size(), 1u);
+  EXPECT_EQ(scene.materials[0].name, "brass");
+  EXPECT_FLOAT_EQ(scene.materials[0].material.metallic, 0.7f);
+  ASSERT_EQ(scene.primitives.size(), 1u);
+  const render::Mesh& mesh = scene.primitives[0].mesh;
+  ASSERT_EQ(mesh.normals.size(), 3u);
+  for (const glm::vec3& n : mesh.normals) EXPECT_NEAR(glm::length(n - glm::vec3(0, 1, 0)), 0.0f, 1e-6f);
+  EXPECT_EQ(mesh.uv0[2], glm::vec2(0, 1));
+}
+
+TEST(Gltf, BrokenFilesAndPathsAreRefusedNotFatal) {
+  const std::string file = triangle_file();
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"empty", ""},
+      {"not json", "glTF but not really"},
+      {"no scene", R"({"asset":{"version":"2.0"}})"},
+      {"truncated", file.substr(0, file.size() / 2)},
+  };
+  for (const auto& c : cases) {
+    const gltf::Parsed parsed = gltf::parse(bytes_of(c.bytes));
+    EXPECT_FALSE(parsed.scene) << c.name;
+    EXPECT_FALSE(parsed.error.empty()) << c.name;
+  }
+  EXPECT_FALSE(gltf::parse(bytes_of(file), 3).scene);  // no scene 3
+
+  const struct {
+    const char* text;
+    bool ok;
+    const char* path;
+    int scene;
+  } paths[] = {
+      {"embedded://vantor_game/maps/gallery.glb#Scene0", true, "vantor_game/maps/gallery.glb", 0},
+      {"embedded://a.glb#Scene12", true, "a.glb", 12},
+      {"embedded://a.glb", true, "a.glb", 0},
+      {"file://a.glb#Scene0", false, "", 0},
+      {"embedded://a.glb#Mesh0", false, "", 0},
+      {"embedded://a.glb#Scene", false, "", 0},
+      {"embedded://a.glb#Scene1x", false, "", 0},
+  };
+  for (const auto& p : paths) {
+    const auto parsed = gltf::parse_scene_path(p.text);
+    ASSERT_EQ(parsed.has_value(), p.ok) << p.text;
+    if (parsed) {
+      EXPECT_EQ(parsed->path, p.path);
+      EXPECT_EQ(parsed->scene, p.scene);
+    }
+  }
+  EXPECT_EQ(gltf::scene_path("x/y.glb"), "embedded://x/y.glb#Scene0");
+}
+
+// The loader parses on a worker and spawns the nodes under the asking entity, the primitive under its
+// node with its material's name, and tags every spawned entity through on_spawn.
+TEST(Gltf, TheLoaderSpawnsTheSceneUnderTheAskingEntity) {
+  struct Tag {};
+  const std::string file = triangle_file();
+  ecs::App app;
+  app.insert_resource(engine::Assets{});
+  app.add_plugins(gltf::GltfPlugin{});
+  app.world().resource_mut<gltf::EmbeddedFiles>()->insert("models/triangle.gltf", bytes_of(file));
+  const ecs::Entity root = app.world().spawn(math::Transform{}, ecs::GlobalTransform{},
+                                             gltf::SceneRoot{gltf::scene_path("models/triangle.gltf"),
+                                                             [](ecs::EntityCommands& e) { e.insert(Tag{}); }});
+  const ecs::Entity missing = app.world().spawn(gltf::SceneRoot{gltf::scene_path("models/absent.glb")});
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!app.world().get<gltf::SceneSpawned>(root) && std::chrono::steady_clock::now() < until) {
+    app.update();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_NE(app.world().get<gltf::SceneSpawned>(root), nullptr);
+  EXPECT_TRUE(app.world().get<gltf::SceneSpawned>(root)->loaded);
+  ASSERT_NE(app.world().get<gltf::SceneSpawned>(missing), nullptr);
+  EXPECT_FALSE(app.world().get<gltf::SceneSpawned>(missing)->loaded);
+  std::size_t named = 0;
+  app.world().query<ecs::Entity, const gltf::MaterialName, const engine::Mesh3d, const ecs::Parent>().each(
+      [&](ecs::Entity e, const gltf::MaterialName& name, const engine::Mesh3d&, const ecs::Parent& parent) {
+        ++named;
+        EXPECT_EQ(name.name, "brass");
+        EXPECT_NE(app.world().get<Tag>(e), nullptr);
+        const ecs::Parent* node_parent = app.world().get<ecs::Parent>(parent.entity);
+        ASSERT_NE(node_parent, nullptr);
+        EXPECT_NE(app.world().get<gltf::Extras>(node_parent->entity), nullptr);  // the top node carries the extras
+        EXPECT_EQ(app.world().get<ecs::Parent>(node_parent->entity)->entity, root);
+      });
+  EXPECT_EQ(named, 1u);
+}
+
+}  // namespace
