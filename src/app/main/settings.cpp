@@ -223,6 +223,7 @@ std::variant<RunStart, RunOptionError> build_settings(const StoredSettings& stor
   s.practice = has_arg(args, "--practice");
   s.survival = has_arg(args, "--survival") || facts.survival_check_dir.has_value();
   s.deathmatch = has_arg(args, "--deathmatch");
+  s.deathmatch_autopilot = has_arg(args, "--deathmatch-autopilot");
   s.decal_tab = has_arg(args, "--decal-tab");
   s.benchmark = has_arg(args, "--benchmark");
   s.theme_check = has_arg(args, "--theme-check");

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "bots/bot_nav/cache.h"
+#include "client/deathmatch_online/online.h"
 
 namespace play {
 
@@ -11,6 +12,7 @@ namespace dm = simulation::deathmatch;
 std::unique_ptr<LocalDeathmatch> start_local_deathmatch(const world::Arena& arena, MapId map, std::size_t bots) {
   auto out = std::make_unique<LocalDeathmatch>();
   out->sim = dm::DeathmatchSim::create(map);
+  out->active = true;
   out->nav = bot_nav::NavGraph::build(arena, bot_nav::leaves_out_pass_through(map));
   const std::optional<std::size_t> local = out->sim.join(arena);
   out->local_slot = local.value_or(0);
@@ -33,23 +35,24 @@ void step_local_deathmatch(LocalDeathmatch& d, const world::Arena& arena, const 
   for (std::size_t slot = 0; slot < d.sim.players.size(); ++slot) {
     if (!d.sim.taken(slot)) continue;
     if (slot == d.local_slot) {
-      d.inputs[slot] = local;
+      d.inputs[slot] = d.autopilot ? deathmatch_play::bot_controls(*d.autopilot, d.sim, arena, *d.nav, simulation::STEP_SECONDS) : local;
     } else if (slot < d.bots.size() && d.bots[slot]) {
-      d.inputs[slot] = deathmatch_play::bot_controls(*d.bots[slot], d.sim, arena, d.nav, simulation::STEP_SECONDS);
+      d.inputs[slot] = deathmatch_play::bot_controls(*d.bots[slot], d.sim, arena, *d.nav, simulation::STEP_SECONDS);
     }
   }
   d.sim.step(arena, d.inputs, simulation::STEP_SECONDS);
 }
 
 void mirror_into_duel(const LocalDeathmatch& d, simulation::Simulation& duel) {
-  if (!d.sim.taken(d.local_slot)) return;
-  const dm::DeathmatchPlayer& me = d.sim.player(d.local_slot);
-  duel.fighters[0] = me.fighter;
+  duel.events.clear();
+  const std::optional<simulation::Fighter> local = deathmatch_online::local_fighter(d);
+  if (!local) return;
+  duel.fighters[0] = *local;
   std::optional<std::size_t> nearest;
   float best = std::numeric_limits<float>::max();
   for (std::size_t slot = 0; slot < d.sim.players.size(); ++slot) {
     if (slot == d.local_slot || !d.sim.taken(slot) || d.sim.player(slot).fighter.health == 0) continue;
-    const float dist = glm::distance(d.sim.player(slot).fighter.feet, me.fighter.feet);
+    const float dist = glm::distance(d.sim.player(slot).fighter.feet, local->feet);
     if (dist < best) {
       best = dist;
       nearest = slot;
@@ -59,7 +62,8 @@ void mirror_into_duel(const LocalDeathmatch& d, simulation::Simulation& duel) {
   duel.phase = d.sim.phase;
   duel.tick = d.sim.tick;
   duel.map = d.sim.map;
-  duel.scores[0] = static_cast<std::uint8_t>(std::min<std::uint16_t>(me.kills, 255));
+  duel.timer = d.sim.countdown;
+  duel.scores[0] = d.sim.taken(d.local_slot) ? static_cast<std::uint8_t>(std::min<std::uint16_t>(d.sim.player(d.local_slot).kills, 255)) : 0;
   duel.scores[1] = 0;
   for (std::size_t slot = 0; slot < d.sim.players.size(); ++slot)
     if (slot != d.local_slot && d.sim.taken(slot))

@@ -2,6 +2,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include "client/deathmatch_online/online.h"
 #include "client/play/deathmatch.h"
 
 namespace play {
@@ -57,12 +58,13 @@ void spawn_figures(ecs::Commands& commands, engine::Assets& assets) {
 void sync_crowd(ecs::Res<Controls> controls, ecs::Query<const CrowdFigure, math::Transform, engine::Visibility> crowd) {
   const LocalDeathmatch* dm = controls->deathmatch.get();
   crowd.each([&](const CrowdFigure& figure, ecs::Mut<math::Transform> at, ecs::Mut<engine::Visibility> visible) {
-    const bool shown = dm && figure.slot != dm->local_slot && dm->sim.taken(figure.slot);
-    if (!shown) {
+    const std::optional<simulation::Fighter> view =
+        dm && figure.slot != dm->local_slot ? deathmatch_online::fighter_view(*dm, figure.slot) : std::nullopt;
+    if (!view) {
       visible.set_if_neq(engine::Visibility::Hidden);
       return;
     }
-    const FigurePose pose = fighter_figure(dm->sim.player(figure.slot).fighter, false);
+    const FigurePose pose = fighter_figure(*view, false);
     at.set_if_neq(pose.at);
     visible.set_if_neq(pose.shown ? engine::Visibility::Inherited : engine::Visibility::Hidden);
   });

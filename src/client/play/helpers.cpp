@@ -41,6 +41,10 @@ std::optional<std::string> room_status_text(std::string_view code) {
       {"map_update_required", "UPDATE GAME FOR THIS MAP"},
       {"human_drone_room_required", "2V2 HUMAN DRONE / REQUIRES A FOUR-SEAT HOST"},
       {"human_drone_update_required", "UPDATE GAME FOR HUMAN DRONE ROOMS"},
+      {"not_a_deathmatch_room", "NOT A DEATHMATCH ROOM"},
+      {"not_a_hunt_room", "NOT A HUNT ROOM"},
+      {"hunt_update_required", "THAT IS A HUNT ROOM"},
+      {"deathmatch_update_required", "UPDATE GAME FOR DEATHMATCH ROOMS"},
   };
   for (std::string_view quiet : {"connected", "connecting", "waiting for opponent", "waiting for four players"})
     if (code == quiet) return std::nullopt;

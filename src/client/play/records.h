@@ -24,8 +24,11 @@
 // The client's shared play records: the frame's controls with the whole play session (`Controls`), the
 // view state (`ViewState`), the presentation feedback of the frame (`Feedback`), and the camera markers.
 
+namespace deathmatch_online {
+struct DeathmatchPlay;
+}
 namespace play {
-struct LocalDeathmatch;
+using LocalDeathmatch = deathmatch_online::DeathmatchPlay;
 }
 
 // One sent input the server has not acknowledged yet, with the jump press of its step.
@@ -158,7 +161,7 @@ struct Controls {
   bool in_play = false;
   std::string status_line;
 
-  std::shared_ptr<play::LocalDeathmatch> deathmatch;  // the offline deathmatch against bots
+  std::shared_ptr<play::LocalDeathmatch> deathmatch;  // the deathmatch against bots, or in a deathmatch or hunt room
   bool deathmatch_live = false;
 
   warmup::Range warmup;

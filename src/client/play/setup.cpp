@@ -11,6 +11,7 @@
 #include "client/play/audio_frame.h"
 #include "client/play/autopilot.h"
 #include "client/play/camera.h"
+#include "client/deathmatch_online/online.h"
 #include "client/play/deathmatch.h"
 #include "game/maps/assembly.h"
 #include "client/play/figures.h"
@@ -106,13 +107,19 @@ void choose_launch(Settings& settings, Controls& controls, ViewState& view, simu
     view.menu_open = false;
     return;
   }
-  if (settings.hunt_connect) {
-    std::fprintf(stderr, "Could not reach the hunt room: the hunt room client is not in this build\n");
-    view.menu_open = false;
-    return;
-  }
-  if (settings.deathmatch_connect) {
-    std::fprintf(stderr, "Could not reach the deathmatch room: the deathmatch room client is not in this build\n");
+  if (settings.hunt_connect || settings.deathmatch_connect) {
+    const bool hunt = settings.hunt_connect.has_value();
+    auto play = std::make_shared<LocalDeathmatch>();
+    if (const auto failed = deathmatch_online::join_room(*play, hunt ? *settings.hunt_connect : *settings.deathmatch_connect,
+                                                         settings.player_name, static_cast<std::uint8_t>(settings.outfit), hunt)) {
+      std::fprintf(stderr, "Could not reach the %s room: %s\n", hunt ? "hunt" : "deathmatch", failed->message().c_str());
+      controls.status_line = hunt ? "COULD NOT REACH THE HUNT ROOM" : "COULD NOT REACH THE DEATHMATCH ROOM";
+      return;
+    }
+    if (settings.deathmatch_autopilot) deathmatch_online::enable_autopilot(*play);
+    controls.deathmatch = std::move(play);
+    controls.deathmatch_live = true;
+    controls.match_started = true;
     view.menu_open = false;
     return;
   }
@@ -138,6 +145,7 @@ void choose_launch(Settings& settings, Controls& controls, ViewState& view, simu
   }
   if (settings.deathmatch) {
     controls.deathmatch = start_local_deathmatch(arena, settings.map, LOCAL_DEATHMATCH_BOTS);
+    if (settings.deathmatch_autopilot) deathmatch_online::enable_autopilot(*controls.deathmatch);
     controls.deathmatch_live = true;
     mirror_into_duel(*controls.deathmatch, sim);
     feedback = Feedback{};

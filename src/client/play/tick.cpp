@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "client/play/cues.h"
+#include "client/deathmatch_online/online.h"
 #include "client/play/deathmatch.h"
 #include "client/play/helpers.h"
 #include "game/maps/assembly.h"
@@ -31,6 +32,8 @@ constexpr std::uint32_t KILL_CREDITS = 20;
 constexpr std::uint32_t PRACTICE_KILL_CREDITS = 8;
 constexpr std::uint32_t ROUND_CREDITS = 35;
 constexpr std::uint64_t VIEW_TICK_LAG = 12;
+// A deathmatch or hunt room that has not welcomed the player by then is given up.
+constexpr double ROOM_JOIN_SECONDS = 10.0;
 
 bool is_live(MatchPhase p) { return p == MatchPhase::Active; }
 
@@ -465,6 +468,102 @@ bool pilot_seat(const TickContext& c) {
   return c.sim.two_v_two && room.human_drone && room.my_seat && *room.my_seat >= 2;
 }
 
+// A deathmatch or hunt room that refused, dropped or never answered the player: one line in the log, the
+// status line, and play goes on offline. True when the room is gone.
+bool room_match_ended(TickContext& c) {
+  const LocalDeathmatch& d = *c.controls.deathmatch;
+  const network_deathmatch::DmClient& client = d.online->client;
+  std::string word = client.status;
+  if (word == network_deathmatch::STATUS_CONNECTING && !client.session &&
+      network::seconds_between(client.last_heard, network::monotonic_now()) > ROOM_JOIN_SECONDS)
+    word = network_deathmatch::STATUS_DISCONNECTED;
+  if (word == network_deathmatch::STATUS_CONNECTING || word == network_deathmatch::STATUS_CONNECTED) return false;
+  std::fprintf(stderr, "Left the %s room: %s\n", client.hunt ? "hunt" : "deathmatch", word.c_str());
+  std::string text = room_status_text(word).value_or("DISCONNECTED");
+  return_to_offline(c.sim, c.arena, c.controls, c.view, c.feedback, c.cues, c.settings.map, std::move(text));
+  // As for a duel room: without a menu over it the player would be left on a frozen frame.
+  c.view.menu_open = false;
+  return true;
+}
+
+// The kill feed of a deathmatch in the match log: kills between others are listed, not counted.
+void log_deathmatch_kill(TickContext& c, std::size_t killer, std::size_t victim, bool knife, bool head) {
+  const LocalDeathmatch& d = *c.controls.deathmatch;
+  const auto as_fighter = [&](std::size_t slot) -> std::uint64_t { return slot == d.local_slot ? 0 : 1; };
+  const auto name_of = [&](std::size_t slot) { return slot < d.names.size() && !d.names[slot].empty() ? d.names[slot] : std::string("?"); };
+  KillEntry entry{as_fighter(killer), as_fighter(victim), static_cast<std::uint8_t>(knife ? 2 : 0), head};
+  entry.excluded = killer != d.local_slot && victim != d.local_slot;
+  entry.killer_name = name_of(killer);
+  entry.victim_name = name_of(victim);
+  record_kill(c.feedback, std::move(entry));
+}
+
+// The step of a deathmatch or hunt room: the room's word applied, the local fighter predicted, the changes
+// turned into cues, effects, flashes and kill entries.
+void room_deathmatch_step(TickContext& c) {
+  LocalDeathmatch& d = *c.controls.deathmatch;
+  simulation::FighterInput input = c.controls.frame_input;
+  if (c.view.menu_open) {
+    input = simulation::FighterInput{};
+    input.yaw = c.controls.frame_input.yaw;
+    input.pitch = c.controls.frame_input.pitch;
+    input.drone_mode = 1;
+  }
+  const bool had_fighter = d.online->predicted.has_value();
+  const std::uint16_t health_before = c.sim.fighters[0].health;
+  deathmatch_online::DeathmatchFrame frame = deathmatch_online::step_online(d, c.arena, input, simulation::STEP_SECONDS);
+  if (room_match_ended(c)) return;
+  if (d.active && d.sim.map != c.settings.map) {
+    c.settings.map = d.sim.map;
+    c.arena = maps::build_arena(d.sim.map);
+    c.controls.arena_rebuilt = true;
+  }
+  mirror_into_duel(d, c.sim);
+  const auto fighter_at = [&](std::size_t seat) { return deathmatch_online::fighter_view(d, seat); };
+  for (const simulation::SimEvent& event : frame.events) {
+    switch (simulation::kind_of(event)) {
+      case simulation::SimEventKind::Shot: {
+        const auto& s = std::get<simulation::event::Shot>(event);
+        play_at(c.cues, cue::SHOT, s.from, 1.0f, 35.0f);
+        effects::spawn_shot_effects(c.effects, s.from, s.to, true);
+        if (glm::distance(s.from, s.to) <= IMPACT_RANGE) impact_cue(c, s.to);
+        break;
+      }
+      case simulation::SimEventKind::Footstep:
+        if (const auto f = fighter_at(std::get<simulation::event::Footstep>(event).fighter)) play_at(c.cues, cue::FOOTSTEP, f->feet, 0.28f, 12.0f);
+        break;
+      case simulation::SimEventKind::KnifeThrown:
+        if (const auto f = fighter_at(std::get<simulation::event::KnifeThrown>(event).thrower))
+          play_at(c.cues, cue::KNIFE_THROW, simulation::eye_point(*f), 0.7f, 14.0f);
+        break;
+      case simulation::SimEventKind::KnifeStuck:
+        play_at(c.cues, cue::KNIFE_STUCK, std::get<simulation::event::KnifeStuck>(event).point, 0.6f, 18.0f);
+        break;
+      default: break;
+    }
+  }
+  // The local fighter's own events read as side 0 of the mirrored duel.
+  c.sim.events.clear();
+  for (simulation::SimEvent event : frame.local_events) {
+    std::visit([](auto& e) {
+      if constexpr (requires { e.shooter; }) e.shooter = 0;
+      else if constexpr (requires { e.fighter; }) e.fighter = 0;
+      else if constexpr (requires { e.thrower; }) e.thrower = 0;
+    }, event);
+    c.sim.events.push_back(event);
+  }
+  sim_events(c, c.sim.scores[0]);
+  c.sim.events.clear();
+  for (const deathmatch_online::FeedLine& line : frame.feed) log_deathmatch_kill(c, line.killer, line.victim, line.knife, line.head);
+  for (const deathmatch_online::FragShown& frag : frame.frags)
+    if (frag.line.killer == d.local_slot && frag.line.victim != d.local_slot) hit_confirm(c, frag.line.head, true, true);
+  death_music(c, health_before);
+  if (frame.respawned || (!had_fighter && d.online->predicted)) {
+    c.controls.frame_input.yaw = d.online->predicted->yaw;
+    c.controls.frame_input.pitch = d.online->predicted->pitch;
+  }
+}
+
 // The offline deathmatch's step: the room's lists become cues, effects, flashes and kill entries.
 void deathmatch_step(TickContext& c) {
   LocalDeathmatch& d = *c.controls.deathmatch;
@@ -519,7 +618,9 @@ void local_step(TickContext& c) {
   c.controls.predicted_shot = PredictedShot{};
   c.controls.presented_pairs = {{{0, 0}, {0, 0}, {2, 2}}};
   if (c.controls.deathmatch) {
-    if (!c.controls.watch) deathmatch_step(c);
+    if (c.controls.watch) return;
+    if (c.controls.deathmatch->online) room_deathmatch_step(c);
+    else deathmatch_step(c);
     return;
   }
   if (c.view.menu_open || c.controls.watch) return;

@@ -47,6 +47,7 @@ struct Settings : StoredSettings {
   bool practice = false;
   bool survival = false;
   bool deathmatch = false;
+  bool deathmatch_autopilot = false;  // the local fighter of a deathmatch plays by itself
   bool decal_tab = false;
   std::optional<decals::DecalId> decal_drop;
   bool benchmark = false;

@@ -188,6 +188,8 @@ TEST(RunSettings, ModeRules) {
   EXPECT_EQ(settings({"--deathmatch"}, {}, with_map(MapId::Switchyard)).map, MapId::GrandCourtyard);
   EXPECT_EQ(settings({"--deathmatch"}, {}, with_map(MapId::Breakwater)).map, MapId::Breakwater);
   EXPECT_EQ(settings({"--deathmatch-connect", "1.2.3.4:9"}).map, MapId::GrandCourtyard);
+  EXPECT_TRUE(settings({"--deathmatch-connect", "1.2.3.4:9", "--deathmatch-autopilot"}).deathmatch_autopilot);
+  EXPECT_FALSE(settings({"--deathmatch-connect", "1.2.3.4:9"}).deathmatch_autopilot);
   EXPECT_FALSE(settings({"--practice", "--survival"}).practice);
   {
     LaunchFacts facts;

@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "client/deathmatch_online/online.h"
+#include "client/play/deathmatch.h"
+#include "fixture.h"
+#include "server/dedicated_server/process.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string room_address(int offset) { return "127.0.0.1:" + std::to_string(48000 + (::getpid() * 3 + offset) % 3000); }
+
+// A client tick set up as a `--deathmatch-connect` or `--hunt-connect` start does it.
+void join(TickFixture& f, const std::string& address, bool hunt) {
+  f.controls.deathmatch = std::make_shared<play::LocalDeathmatch>();
+  const auto failed = deathmatch_online::join_room(*f.controls.deathmatch, address, "loopback", 1, hunt);
+  ASSERT_FALSE(failed) << failed->message();
+  f.view.menu_open = false;
+}
+
+// Runs the client at its real pace until `done` holds or `limit` passes; false on the limit.
+template <class Done>
+bool run_until(TickFixture& f, float limit, Done done) {
+  const Clock::time_point start = Clock::now();
+  for (;;) {
+    const float t = std::chrono::duration<float>(Clock::now() - start).count();
+    if (t > limit) return false;
+    if (done()) return true;
+    f.now = t;
+    play::TickContext c = f.context();
+    play::run_tick(c);
+    std::this_thread::sleep_for(std::chrono::microseconds(6944));
+  }
+}
+
+TEST(OnlineDeathmatch, PlaysInARealDeathmatchRoom) {
+  const std::string address = room_address(0);
+  VantorProcess room({"--server", address, "--mode", "deathmatch", "--bots", "5"});
+  ASSERT_TRUE(room.wait_for_output("Vantor deathmatch on", std::chrono::seconds(20))) << room.err_text;
+
+  TickFixture f;
+  join(f, address, false);
+  play::LocalDeathmatch& d = *f.controls.deathmatch;
+  // Welcomed, then the first states with the others on the board.
+  ASSERT_TRUE(run_until(f, 20.0f, [&] { return d.active && d.online->predicted && d.names.size() > 1; })) << f.controls.status_line;
+  EXPECT_EQ(f.settings.map, d.sim.map);
+  EXPECT_NE(d.names[d.local_slot], "");
+
+  // Walk and fire for a few seconds: the room acknowledges the inputs and the others are drawn.
+  const std::uint64_t seq_before = d.online->packet.seq;
+  std::uint64_t steps = 0;
+  std::size_t most_history = 0;
+  std::size_t most_seen = 0;
+  ASSERT_FALSE(run_until(f, 4.0f, [&] {
+    simulation::FighterInput& in = f.controls.frame_input;
+    in.move_forward = 1.0f;
+    in.yaw = play::wrap_angle(in.yaw + 0.003f);
+    in.fire = steps % 200 == 0 ? 1 : 0;
+    ++steps;
+    most_history = std::max(most_history, d.online->history.size());
+    std::size_t seen = 0;
+    for (std::size_t seat = 0; seat < d.sim.players.size(); ++seat)
+      if (seat != d.local_slot && deathmatch_online::fighter_view(d, seat)) ++seen;
+    most_seen = std::max(most_seen, seen);
+    return !f.controls.deathmatch;
+  })) << f.controls.status_line;
+  EXPECT_EQ(d.online->packet.seq, seq_before + steps);
+  EXPECT_GT(d.online->packet.fire, 0u);
+  EXPECT_LT(most_history, 144u);  // acknowledged well within a second
+  EXPECT_GE(most_seen, 1u);
+  EXPECT_EQ(d.online->client.status, "connected");
+  // The duel record shows the local fighter as predicted.
+  EXPECT_EQ(f.sim.fighters[0].feet, d.online->predicted->feet);
+
+  // Leaving says goodbye: the room frees the seat at once.
+  f.controls.deathmatch.reset();
+  room.out_text.clear();
+  EXPECT_TRUE(room.wait_for_output("left", std::chrono::seconds(10))) << room.out_text;
+
+  // A hunter welcomed by a deathmatch room refuses it.
+  TickFixture hunter;
+  join(hunter, address, true);
+  ASSERT_TRUE(run_until(hunter, 20.0f, [&] { return !hunter.controls.deathmatch; }));
+  EXPECT_EQ(hunter.controls.status_line, "NOT A HUNT ROOM");
+}
+
+TEST(OnlineDeathmatch, AHuntRoomRefusesADeathmatchClientAndWelcomesAHunter) {
+  const std::string address = room_address(1);
+  VantorProcess room({"--server", address, "--mode", "hunt"});
+  ASSERT_TRUE(room.wait_for_output("Ctrl+C stops it", std::chrono::seconds(20))) << room.err_text;
+
+  TickFixture refused;
+  join(refused, address, false);
+  ASSERT_TRUE(run_until(refused, 20.0f, [&] { return !refused.controls.deathmatch; }));
+  // The room turns away a Hello without the hunt before any Welcome.
+  EXPECT_EQ(refused.controls.status_line, "THAT IS A HUNT ROOM");
+
+  TickFixture hunter;
+  join(hunter, address, true);
+  play::LocalDeathmatch& d = *hunter.controls.deathmatch;
+  ASSERT_TRUE(run_until(hunter, 20.0f, [&] { return d.active && d.online->predicted && d.hunt; })) << hunter.controls.status_line;
+  EXPECT_EQ(d.sim.map, MapId::LanternWilds);
+  EXPECT_EQ(d.sim.respawn_delay, deathmatch_online::HUNT_RESPAWN_SECONDS);
+  EXPECT_EQ(hunter.settings.map, MapId::LanternWilds);
+}
+
+TEST(OnlineDeathmatch, ARoomThatNeverAnswersIsGivenUpWithOneLine) {
+  // A bound socket that never answers stands for a room that is not there.
+  auto silent = network::open_udp("127.0.0.1:0");
+  ASSERT_TRUE(network::ok(silent));
+  const std::uint16_t port = std::get<0>(network::local_address(std::get<0>(silent))).port();
+  TickFixture f;
+  join(f, "127.0.0.1:" + std::to_string(port), false);
+  f.controls.deathmatch->online->client.last_heard = network::add_seconds(network::monotonic_now(), -11.0);
+  f.run();
+  EXPECT_FALSE(f.controls.deathmatch);
+  EXPECT_EQ(f.controls.status_line, "TIMED OUT");
+}
+
+}  // namespace
