@@ -6,6 +6,7 @@
 #include <glm/geometric.hpp>
 
 #include "base/fatal/fatal.h"
+#include "engine/render/mikktspace.h"
 
 namespace level_surfaces {
 namespace {
@@ -46,7 +47,8 @@ render::Mesh add_tangents(render::Mesh mesh) {
                   !mesh.indices.empty() && mesh.indices.size() % 3 == 0 &&
                   std::all_of(mesh.indices.begin(), mesh.indices.end(), [n](std::uint32_t i) { return i < n; });
   if (!ok) fatal::end("level surface UVs support tangents", "the mesh needs positions, normals, texture coordinates and triangle indices");
-  render::generate_tangents(mesh);
+  std::string error;
+  if (!render::mikktspace_tangents(mesh, &error)) fatal::end("level surface UVs support tangents", error);
   return mesh;
 }
 

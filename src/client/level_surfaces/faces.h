@@ -18,8 +18,8 @@ glm::vec2 planar_uv(glm::vec3 point, glm::vec3 normal);
 // colour and texture coordinates (0.5 x + u_offset, 0.5 y).
 void push_quad(render::Mesh& mesh, float u_offset, glm::vec3 p0, glm::vec3 p1, glm::vec3 p2, glm::vec3 p3);
 
-// Tangents for a mesh with positions, normals and first texture coordinates as an indexed triangle
-// list; anything else is broken geometry and ends the program.
+// Tangents (render::mikktspace_tangents) for a mesh with positions, normals and first texture
+// coordinates as an indexed triangle list; anything else is broken geometry and ends the program.
 render::Mesh add_tangents(render::Mesh mesh);
 
 }  // namespace level_surfaces

@@ -162,6 +162,12 @@ void choose_launch(Settings& settings, Controls& controls, ViewState& view, simu
   // No launch option: the title menu over the idle duel.
 }
 
+// The courtyard has only the future look and lantern_wilds only the classic one; the layout maps
+// follow the theme setting.
+bool classic_look(const Settings& s) {
+  return s.map == MapId::Courtyard ? false : s.map == MapId::LanternWilds ? true : s.theme == Theme::Classic;
+}
+
 }  // namespace
 
 void setup(ecs::Commands commands, ecs::ResMut<engine::Assets> assets, ecs::ResMut<Settings> settings,
@@ -171,8 +177,7 @@ void setup(ecs::Commands commands, ecs::ResMut<engine::Assets> assets, ecs::ResM
   Settings& s = *settings;
   // The offline deathmatch plays on a map with deathmatch starts.
   if (s.deathmatch && !s.spectate && !s.connect) s.map = simulation::deathmatch::deathmatch_map(s.map);
-  const bool classic = s.map == MapId::Courtyard ? false : s.map == MapId::LanternWilds ? true : s.theme == Theme::Classic;
-  *arena = maps::build_map_scene(commands, *assets, classic, s.map);
+  *arena = maps::build_map_scene(commands, *assets, classic_look(s), s.map);
   *sim = simulation::Simulation::create(*arena, s.practice, s.map);
   controls->frame_input.yaw = sim->fighters[0].yaw;
   controls->frame_input.drone_mode = static_cast<std::uint8_t>(s.drone_stance);
@@ -191,7 +196,7 @@ void rebuild_map_scene(ecs::Commands commands, ecs::ResMut<Controls> controls, e
   controls->arena_rebuilt = false;
   scene.each([&](ecs::Entity e) { commands.entity(e).despawn(); });
   // The tick already holds the new collision world; only the drawn scene is rebuilt here.
-  maps::spawn_arena_boxes(commands, *assets, maps::build_arena(settings->map));
+  maps::build_map_scene(commands, *assets, classic_look(*settings), settings->map);
 }
 
 void place_centre_dot(ecs::OptRes<engine::PrimaryWindow> window, ecs::Query<engine::ScreenSprite, ecs::With<CentreDot>> dots) {
