@@ -1,5 +1,7 @@
 #include "client/play/input.h"
 
+#include "client/chat/panel.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -170,6 +172,11 @@ InputOutcome collect(const platform::InputFrame& in, std::optional<float> dt, Co
     }
     return out;
   }
+  if (controls.chat_held) {
+    clear_actions(f, controls);
+    out.cursor_locked = in.focused && !view.menu_open;
+    return out;
+  }
   if (view.menu_open && controls.capture_slot != 255) {
     capture_bind(in, controls, settings, out);
     return out;
@@ -264,6 +271,41 @@ void collect_input(ecs::ResMut<engine::Input> input, ecs::OptRes<ecs::Time> time
     platform::set_window_mode(w, settings->fullscreen ? platform::WindowMode::BorderlessFullscreen : platform::WindowMode::Windowed);
   static_cast<void>(platform::set_cursor_grab(w, out.cursor_locked ? platform::CursorGrab::Locked : platform::CursorGrab::None));
   platform::set_cursor_visible(w, !out.cursor_locked);
+}
+
+void chat_keys(ecs::Res<engine::Input> input, ecs::ResMut<chat::ChatState> chat, ecs::ResMut<Controls> controls,
+               ecs::Res<ViewState> view, ecs::Res<Settings> settings, ecs::OptResMut<engine::PrimaryWindow> window) {
+  chat::ChatState& state = chat.bypass();
+  const bool was_open = state.typing.has_value();
+  const std::vector<chat::ChatKey> presses = chat::presses_of(input->frame, was_open);
+  network::RoomClient* room = controls->room ? &controls.bypass().room.value() : nullptr;
+  const bool held = view->menu_open || settings->check_dir.has_value() || settings->spectate.has_value();
+  chat::keys_frame(state, presses, room, held);
+  chat.set_changed();
+  const bool chat_held = state.typing.has_value() || state.consumed;
+  if (controls->chat_held != chat_held) controls->chat_held = chat_held;
+  if (window && was_open != state.typing.has_value()) platform::set_text_input(window.bypass().window, state.typing.has_value());
+}
+
+void chat_draw(ecs::ResMut<chat::ChatState> chat, ecs::ResMut<Controls> controls, ecs::Res<ViewState> view,
+               ecs::Res<ecs::Time> time, ecs::Query<const chat::ChatRoot, ui_layout::Visible> root,
+               ecs::Query<const chat::ChatRow, ui_layout::Text> rows,
+               ecs::Query<const chat::ChatPrompt, ui_layout::Text, ui_layout::Visible> prompt) {
+  const float now = time->elapsed_secs();
+  bool four_player = false;
+  std::uint8_t bot_seats = 0;
+  std::uint64_t local = view->seat;
+  if (controls->room) {
+    network::RoomClient& room = controls.bypass().room.value();
+    if (!room.chat_lines.empty()) {
+      chat::take_received(chat.bypass(), room, now);
+      chat.set_changed();
+    }
+    four_player = room.human_drone;
+    bot_seats = room.ai_value;
+    if (room.my_seat) local = *room.my_seat;
+  }
+  chat::write_rows(*chat, controls->room.has_value() && !view->menu_open, local, now, four_player, bot_seats, root, rows, prompt);
 }
 
 }  // namespace play

@@ -4,6 +4,7 @@
 
 #include <glm/vec2.hpp>
 
+#include "client/chat/panel.h"
 #include "client/play/records.h"
 #include "client/preferences/file.h"
 #include "engine/ecs/ecs.h"
@@ -42,5 +43,16 @@ void collect_input(ecs::ResMut<engine::Input> input, ecs::OptRes<ecs::Time> time
                    ecs::ResMut<ViewState> view, ecs::ResMut<Settings> settings, ecs::ResMut<preferences::PreferenceStore> store,
                    ecs::Res<simulation::Simulation> sim, ecs::OptResMut<engine::PrimaryWindow> window,
                    ecs::EventWriter<ecs::AppExit> exit);
+
+// Pre-update, before collect_input: the frame's chat keys edit the typed line and send finished lines
+// through the room; while the prompt is open (or a chat key was used) game input is held back.
+void chat_keys(ecs::Res<engine::Input> input, ecs::ResMut<chat::ChatState> chat, ecs::ResMut<Controls> controls,
+               ecs::Res<ViewState> view, ecs::Res<Settings> settings, ecs::OptResMut<engine::PrimaryWindow> window);
+
+// Update: the room's received lines into the rows, and the chat panel written.
+void chat_draw(ecs::ResMut<chat::ChatState> chat, ecs::ResMut<Controls> controls, ecs::Res<ViewState> view,
+               ecs::Res<ecs::Time> time, ecs::Query<const chat::ChatRoot, ui_layout::Visible> root,
+               ecs::Query<const chat::ChatRow, ui_layout::Text> rows,
+               ecs::Query<const chat::ChatPrompt, ui_layout::Text, ui_layout::Visible> prompt);
 
 }  // namespace play

@@ -160,6 +160,7 @@ struct Controls {
   bool match_started = false;
   bool in_play = false;
   std::string status_line;
+  bool chat_held = false;  // the chat prompt is open or used a key this frame: game input is held back
 
   std::shared_ptr<play::LocalDeathmatch> deathmatch;  // the deathmatch against bots, or in a deathmatch or hunt room
   bool deathmatch_live = false;

@@ -213,17 +213,19 @@ void install(ecs::App& app) {
   app.init_resource<ViewState>();
   app.init_resource<Feedback>();
   app.init_resource<Cues>();
+  app.init_resource<chat::ChatState>();
   app.init_resource<actors::RemoteMotion>();
   app.init_resource<effects::Requests>();
   app.init_resource<effects::EffectAssets>();
   app.init_resource<simulation::Simulation>();
   app.init_resource<world::Arena>();
   app.add_systems(ecs::Startup, setup);
-  app.add_systems(ecs::PreUpdate, ecs::systems(collect_input).after(engine::InputSystem::Read));
+  app.add_systems(ecs::PreUpdate, ecs::systems(chat_keys).after(engine::InputSystem::Read));
+  app.add_systems(ecs::PreUpdate, ecs::systems(collect_input).after(engine::InputSystem::Read).after(&chat_keys));
   app.add_systems(ecs::PreUpdate, ecs::systems(drive_capture_autopilot).after(&collect_input).run_if(ecs::resource_exists<CaptureAutopilot>()));
   app.add_systems(ecs::FixedUpdate, tick);
   app.add_systems(ecs::Update, ecs::systems(rebuild_map_scene, presentation, maps::sky::follow, maps::surfaces::flow_water, deliver_cues, sync_figures, sync_crowd, effects::spawn_requested,
-                                            effects::animate, place_centre_dot)
+                                            effects::animate, place_centre_dot, chat_draw)
                                    .chain());
   add_audio_frame(app);
 }
