@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Fuzzes the rooms' datagram handling (a two-against-two ladder room and the --human-drone room), past the
-# cookie check and into the registry hand-off: builds tools/fuzz_room with clang (address and undefined
+# cookie check and into the registry hand-off, and the deathmatch and hunt rooms' (the hunt room's own
+# admission, seat events and ticks included): builds tools/fuzz_room with clang (address and undefined
 # behaviour sanitizers) in <build>/fuzz_room and runs it for VANTOR_FUZZ_SECONDS (30) seconds on seeds of
 # real messages. Any crash, sanitizer report or broken room invariant fails.
 set -euo pipefail
@@ -10,7 +11,8 @@ build=${1:-build-test}
 out="$build/fuzz_room"
 seconds=${VANTOR_FUZZ_SECONDS:-30}
 
-cmake -S "$root/tools/fuzz_room" -B "$out" -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+cmake -S "$root/tools/fuzz_room" -B "$out" -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DVANTOR_ASSETS="$build/generated/assets" > /dev/null
 cmake --build "$out" -j 8 > "$out/build.log" 2>&1 || { tail -40 "$out/build.log"; exit 1; }
 
 seeds="$out/seeds"
@@ -61,6 +63,19 @@ cp "$seeds/status" "$dm_seeds/status"
     -artifact_prefix="$out/dm-crash-" "$out/dm_corpus" "$dm_seeds" > "$out/dm_room.log" 2>&1 &
 dm_pid=$!
 
+# The hunt room's own path: the first byte picks the sender (mod 3; 2 is a stranger) and, in its top two
+# bits, how many room ticks follow.
+hunt_seeds="$out/hunt_seeds"
+rm -rf "$hunt_seeds"
+mkdir -p "$hunt_seeds" "$out/hunt_corpus"
+printf '\x44{"kind":"Hello","protocol":7,"supports_deathmatch":true,"supports_hunt":true,"cookie":"$cookie$","name":"Ace","outfit":"canopy","client":"0.7.12"}' > "$hunt_seeds/hello"
+printf '\xc0{"kind":"Input","token":"%s","packet":{"seq":1,"movement":[0.5,1],"look":[7,0.2],"buttons":3,"fire":1,"zoom":0,"reload":0,"jump":0,"swap":0,"view_tick":3,"stance":"objective","echo":2}}' "$token0" > "$hunt_seeds/input"
+printf '\x41{"kind":"Goodbye","token":"%s"}' "$token1" > "$hunt_seeds/goodbye"
+cp "$seeds/status" "$hunt_seeds/status"
+"$out/fuzz_hunt_room_datagram" -max_total_time="$seconds" -max_len=16385 -timeout=10 -rss_limit_mb=2048 \
+    -artifact_prefix="$out/hunt-crash-" "$out/hunt_corpus" "$hunt_seeds" > "$out/hunt_room.log" 2>&1 &
+hunt_pid=$!
+
 if "$out/fuzz_room_datagram" -max_total_time="$seconds" -max_len=16385 -timeout=10 -rss_limit_mb=2048 \
     -artifact_prefix="$out/crash-" "$out/corpus" "$seeds" > "$out/room.log" 2>&1; then
   echo "fuzz room_datagram: $(grep -E '^#[0-9]+.*DONE' "$out/room.log" | tail -1)"
@@ -74,5 +89,12 @@ if wait "$dm_pid"; then
 else
   echo "fuzz dm_room_datagram FAILED:"
   tail -40 "$out/dm_room.log"
+  exit 1
+fi
+if wait "$hunt_pid"; then
+  echo "fuzz hunt_room_datagram: $(grep -E '^#[0-9]+.*DONE' "$out/hunt_room.log" | tail -1)"
+else
+  echo "fuzz hunt_room_datagram FAILED:"
+  tail -40 "$out/hunt_room.log"
   exit 1
 fi
