@@ -318,7 +318,8 @@ void pilot_drone_move(Simulation& sim, const world::Arena& arena, std::size_t si
   }
   const glm::vec3 planar = mx * right_of(input.yaw) + mz * glm::vec3(-std::sin(input.yaw), 0.0f, -std::cos(input.yaw));
   glm::vec3 desired = speed * planar;
-  desired.y = MOVE_PILOT_CLIMB * (static_cast<float>(input.jump) - static_cast<float>(input.crouch));
+  const std::uint8_t climb = input.jump != 0 || input.ascend != 0 ? 1 : 0;
+  desired.y = MOVE_PILOT_CLIMB * (static_cast<float>(climb) - static_cast<float>(input.crouch));
   if (d.stun > 0.0f) desired = glm::vec3(0.0f, -2.0f, 0.0f);
   d.velocity += (desired - d.velocity) * (1.0f - std::exp(-MOVE_PILOT_RATE * dt));
 

@@ -21,6 +21,7 @@ simulation::FighterInput fighter_input(const TickInput& in) {
   out.scope = in.zoom_pressed;
   out.reload = in.reload_pressed;
   out.swap = in.swap_toggled;
+  out.ascend = in.ascend_held;
   return out;
 }
 
@@ -71,6 +72,7 @@ TickInput idle_input(const InputBuffer& b) {
   in.stance = b.last.stance;
   in.crouch_held = (b.last.buttons & network::BUTTON_CROUCH) != 0;
   in.walk_held = (b.last.buttons & network::BUTTON_WALK) != 0;
+  in.ascend_held = (b.last.buttons & network::BUTTON_JUMP) != 0;
   return in;
 }
 
@@ -138,6 +140,7 @@ TickInput next_input(InputBuffer& buffer) {
   in.stance = packet.stance;
   in.crouch_held = (packet.buttons & network::BUTTON_CROUCH) != 0;
   in.walk_held = (packet.buttons & network::BUTTON_WALK) != 0;
+  in.ascend_held = (packet.buttons & network::BUTTON_JUMP) != 0;
   in.fire_pressed = packet.fire > base[0];
   in.zoom_pressed = packet.zoom > base[1];
   in.reload_pressed = packet.reload > base[2];

@@ -30,6 +30,7 @@ struct TickInput {
   wire::DroneStance stance = wire::DroneStance::Objective;
   bool crouch_held = false;
   bool walk_held = false;
+  bool ascend_held = false;  // held jump: only a drone-pilot seat may hold it
   bool jump_pressed = false;
   bool fire_pressed = false;
   bool zoom_pressed = false;

@@ -69,4 +69,15 @@ bool drone_exposed(const Simulation& sim, const world::ClearanceGrid& grid, std:
   return d.position.y > grid.at(d.position.x, d.position.z) + SKYLINE_MARGIN;
 }
 
+bool step(Simulation& sim, const world::Arena& arena, std::size_t side) {
+  Drone& d = at(sim.drones, side);
+  if (!sim.two_v_two || sim.phase != MatchPhase::Active || !d.active) return false;
+  if (const auto& command = sim.pilot_commands[side]; command && sim.landing[side] <= 0.0f) {
+    PilotCommand steering = *command;
+    steering.pressed = false;  // a hand-over moves the drone; it fires nothing
+    step_flyer(d, steering, arena, STEP_SECONDS, d.stun > 0.0f);
+  }
+  return covered_near_slot(sim, arena, side);
+}
+
 }  // namespace simulation::pilot

@@ -69,8 +69,10 @@ enum class DroneAction : std::uint8_t {
 enum class DroneSlot : std::uint8_t { Net = 0, Smoke = 1, Rocket = 2, Emp = 3 };
 inline constexpr std::size_t DRONE_SLOT_COUNT = 4;
 
-// One fighter's controls for one step. Buttons are 1 when pressed this step. A movement-style drone pilot
-// input uses the same record: the axes steer, `yaw` turns, `jump` climbs and `crouch` descends.
+// One fighter's controls for one step. Buttons are 1 when pressed this step; `crouch`, `walk` and `ascend`
+// are held. A movement-style drone pilot input uses the same record: the axes steer, `yaw` turns, `jump`
+// (the client's own prediction) or the held `ascend` (what a room's drone seat carries) climbs and `crouch`
+// descends.
 struct FighterInput {
   float move_right = 0.0f;    // -1..1, positive to the right
   float move_forward = 0.0f;  // -1..1, positive forward
@@ -84,6 +86,7 @@ struct FighterInput {
   std::uint8_t scope = 0;
   std::uint8_t reload = 0;
   std::uint8_t swap = 0;  // knife toggle
+  std::uint8_t ascend = 0;  // third held flag: the jump key held (a fighter ignores it)
 
   bool operator==(const FighterInput&) const = default;
 };

@@ -11,6 +11,7 @@
 #include "base/fatal/fatal.h"
 #include "game/ladder/ladder.h"
 #include "game/maps/assembly.h"
+#include "game/simulation/pilot.h"
 #include "game/simulation/setup.h"
 
 namespace dedicated_server {
@@ -21,6 +22,9 @@ constexpr float WARMUP_FRESH = 5.0f;
 constexpr float WARMUP_AGAIN = 1.5f;
 constexpr std::uint32_t PILOT_HOLD_AFTER = 6;
 constexpr std::uint32_t COMMANDER_TAKES_AT = 217;
+// A drone its pilot left sheltered near its slot lands for this long (the simulation's `landing`), then
+// leaves play and comes back at a respawn point: the commander would not fly it out from under the roof.
+constexpr float HANDOVER_LANDING_SECONDS = 1.5f;
 constexpr float VIEW_ROUNDING = 10000.0f;
 constexpr std::string_view PAYLOAD_LINE = "Payload: first to 3 deliveries. A kill drops the case and does not score.";
 
@@ -136,6 +140,7 @@ void on_pilot_joined(RoomLoop& loop, std::uint64_t seat) {
   PilotSide& side = loop.pilots[seat - 2];
   side = PilotSide{true, 0, {}, false};
   loop.sim.pilot_commands[seat - 2] = PilotCommand{};
+  loop.sim.landing[seat - 2] = 0.0f;
 }
 
 void on_pilot_input(RoomLoop& loop, const network::SeatEvent& event) {
@@ -152,16 +157,29 @@ void on_pilot_input(RoomLoop& loop, const network::SeatEvent& event) {
   // Control mode 2 hands the drone to the commander.
   if (event.pilot.control_mode != 2) {
     loop.sim.pilot_commands[event.seat - 2] = command;
+    loop.sim.landing[event.seat - 2] = 0.0f;
   } else {
     loop.sim.pilot_commands[event.seat - 2].reset();
   }
+}
+
+// The commander takes the side's drone. The drone gets one more update under the pilot's last command
+// (a leaving pilot's only when he was flying it); when that leaves it settled under shelter near its slot,
+// it lands.
+void hand_to_commander(RoomLoop& loop, std::size_t side, bool pilot_left) {
+  Simulation& sim = loop.sim;
+  const bool settle = sim.two_v_two && (!pilot_left || sim.pilot_commands[side].has_value());
+  if (settle && simulation::pilot::step(sim, loop.arena, side)) {
+    sim.landing[side] = HANDOVER_LANDING_SECONDS;
+  }
+  sim.pilot_commands[side].reset();
 }
 
 void on_pilot_left(RoomLoop& loop, std::uint64_t seat) {
   room_log::out("Pilot %llu left\n", static_cast<unsigned long long>(seat + 1));
   if (loop.stepped_this_match && network::count_lower_seats(loop.room) > 0) loop.left_marks[seat] = loop.match_nonce;
   loop.pilots[seat - 2] = PilotSide{};
-  loop.sim.pilot_commands[seat - 2].reset();
+  hand_to_commander(loop, seat - 2, true);
 }
 
 // Events pass a filter first: duel events only for seats 0-1, pilot events only for seats 2-3 of a
@@ -240,11 +258,13 @@ void run_pilot_rules(RoomLoop& loop) {
     if (!pilot.human) continue;
     if (pilot.idle < UINT32_MAX) ++pilot.idle;
     pilot.commander_takes = pilot.idle >= COMMANDER_TAKES_AT;
-    if (pilot.commander_takes) {
+    if (pilot.idle == COMMANDER_TAKES_AT) {
+      hand_to_commander(loop, side, false);
+    } else if (pilot.commander_takes) {
       loop.sim.pilot_commands[side].reset();
-    } else if (pilot.idle >= PILOT_HOLD_AFTER && loop.sim.pilot_commands[side]) {
-      PilotCommand& command = *loop.sim.pilot_commands[side];
-      command.move_right = command.move_forward = command.climb = 0.0f;
+    } else if (pilot.idle >= PILOT_HOLD_AFTER) {
+      loop.sim.landing[side] = 0.0f;
+      if (auto& command = loop.sim.pilot_commands[side]) command->move_right = command->move_forward = command->climb = 0.0f;
     }
     if (!pilot.commander_takes && loop.sim.pilot_commands[side]) {
       PilotCommand& command = *loop.sim.pilot_commands[side];

@@ -60,7 +60,7 @@ void empty_pilot_slots(Simulation& sim) {
   sim.pilot_moves = {};
 }
 
-// A drone seat's input as its pilot slot carries it: no jump.
+// A drone seat's input as its pilot slot carries it: no jump press; the held jump (`ascend`) climbs.
 FighterInput pilot_move(FighterInput input) {
   input.jump = 0;
   return input;

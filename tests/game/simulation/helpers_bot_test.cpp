@@ -93,6 +93,43 @@ TEST(PilotChecks, CoveredNearSlotNeedsARoofAndAClearWayWithin18) {
   EXPECT_FALSE(pilot::covered_near_slot(sim, arena, 0));
 }
 
+TEST(PilotChecks, HandOverStepMovesALivePilotedDroneOnceAndReportsShelter) {
+  struct Case {
+    const char* name;
+    bool roofed;
+    bool command;
+    MatchPhase phase;
+    float landing;
+    bool moves;
+    bool settled;
+  };
+  const Case cases[] = {
+      {"piloted under a roof", true, true, MatchPhase::Active, 0.0f, true, true},
+      {"piloted in the open", false, true, MatchPhase::Active, 0.0f, true, false},
+      {"no pilot command", true, false, MatchPhase::Active, 0.0f, false, true},
+      {"already landing", true, true, MatchPhase::Active, 0.5f, false, true},
+      {"round over", true, true, MatchPhase::RoundOver, 0.0f, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    world::Arena arena = open_arena();
+    Simulation sim = active_duel(arena, true);
+    sim.phase = c.phase;
+    sim.landing[0] = c.landing;
+    const glm::vec3 slot = sim.drones[0].position;
+    if (c.roofed) arena.boxes.push_back(box(slot + glm::vec3(-3.0f, 1.0f, -3.0f), slot + glm::vec3(3.0f, 1.5f, 3.0f)));
+    // A pressed weapon and spot: a hand-over moves the drone but fires nothing.
+    if (c.command) sim.pilot_commands[0] = PilotCommand{0.0f, 1.0f, 0.0f, sim.drones[0].yaw, 0.0f, 0, 1, true};
+    const Simulation before = sim;
+    EXPECT_EQ(pilot::step(sim, arena, 0), c.settled);
+    EXPECT_EQ(sim.drones[0].position != before.drones[0].position, c.moves);
+    EXPECT_TRUE(sim.events.empty());
+    EXPECT_EQ(sim.spot_cooldown, before.spot_cooldown);
+    EXPECT_EQ(sim.drones[1], before.drones[1]);
+    EXPECT_EQ(sim.landing, before.landing);
+  }
+}
+
 struct BotDuel {
   world::Arena arena = open_arena();
   Simulation sim;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "game/simulation/drones.h"
 #include "server/dedicated_server/room_loop.h"
 #include "server/room_log/room_log.h"
 
@@ -127,6 +128,110 @@ TEST(RoomLoop, AHumanSeatParksItsStandIn) {
   dedicated_server::step(loop);
   EXPECT_EQ(loop.stand_in.seats[0].state, stand_in::SeatState::Active);
   EXPECT_EQ(loop.stand_in.starts, starts + 1);
+}
+
+// A two-against-two ladder room on a flat open arena, both snipers seated (no stand-in shoots), the
+// match live, pilot 3 (side A) flying with a still stick. `roofed` puts a roof over side A's drone.
+RoomLoop pilot_room(bool roofed) {
+  dedicated_server::ServerPlan plan;
+  plan.socket_address = "127.0.0.1:0";
+  plan.placement = {2, 0, 1};
+  plan.four_seat_room = true;
+  testing::internal::CaptureStdout();
+  RoomLoop loop = dedicated_server::open_room(plan);
+  loop.arena = world::Arena{};
+  loop.arena.hx = loop.arena.hz = 40.0f;
+  loop.arena.starts = {{{glm::vec3(0.0f, 0.0f, 15.0f)}, {glm::vec3(0.0f, 0.0f, -15.0f)}}};
+  loop.arena.side_spawns = {glm::vec3(0.0f, 0.0f, 15.0f), glm::vec3(0.0f, 0.0f, -15.0f)};
+  loop.sim = simulation::Simulation::create(loop.arena, false, loop.map, true);
+  loop.sim.phase = simulation::MatchPhase::Active;
+  loop.sim.timer = 90.0f;
+  loop.sim.hold_actions = {true, true};  // no drone fire ends the round meanwhile
+  if (roofed) {
+    const glm::vec3 at = loop.sim.drones[0].position;
+    loop.arena.boxes.push_back({at + glm::vec3(-2.0f, 1.0f, -2.0f), at + glm::vec3(2.0f, 1.5f, 2.0f), false});
+  }
+  seat(loop, 0);
+  seat(loop, 1);
+  dedicated_server::apply_event(loop, event(SeatEvent::Kind::Joined, 2));
+  dedicated_server::apply_event(loop, event(SeatEvent::Kind::PilotInput, 2));
+  room_log::flush();
+  testing::internal::GetCapturedStdout();
+  return loop;
+}
+
+TEST(RoomLoop, APilotLeavingADroneUnderShelterLandsIt) {
+  struct Case {
+    const char* name;
+    bool roofed;
+    std::uint8_t last_control_mode;  // 2: the pilot had handed the drone to the commander himself
+    float landing;
+  };
+  const Case cases[] = {
+      {"flying under a roof", true, 0, 1.5f},
+      {"flying in the open", false, 0, 0.0f},
+      {"handed over first", true, 2, 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RoomLoop loop = pilot_room(c.roofed);
+    SeatEvent input = event(SeatEvent::Kind::PilotInput, 2);
+    input.pilot.control_mode = c.last_control_mode;
+    dedicated_server::apply_event(loop, input);
+    testing::internal::CaptureStdout();
+    dedicated_server::apply_event(loop, event(SeatEvent::Kind::Left, 2));
+    room_log::flush();
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("Pilot 3 left"), std::string::npos);
+    EXPECT_FLOAT_EQ(loop.sim.landing[0], c.landing);
+    EXPECT_FALSE(loop.sim.pilot_commands[0]);
+    EXPECT_EQ(loop.sim.landing[1], 0.0f);
+  }
+
+  // The landing runs its course in the match: the drone leaves play and comes back 4 s later.
+  RoomLoop loop = pilot_room(true);
+  testing::internal::CaptureStdout();
+  dedicated_server::apply_event(loop, event(SeatEvent::Kind::Left, 2));
+  for (int i = 0; i < 217 && loop.sim.drones[0].active; ++i) dedicated_server::step(loop);
+  room_log::flush();
+  testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(loop.sim.drones[0].active);
+  EXPECT_NEAR(loop.sim.drone_respawn[0], 4.0f, 0.01f);
+}
+
+TEST(RoomLoop, AnIdlePilotsDroneLandsAtItsTwoHundredSeventeenthStepAndAPilotSavesIt) {
+  RoomLoop loop = pilot_room(true);
+  testing::internal::CaptureStdout();
+  for (int i = 1; i <= 216; ++i) {
+    if (i == 100) loop.sim.landing[0] = 1.0f;  // a landing an idle pilot holds is called off
+    dedicated_server::step(loop);
+    ASSERT_EQ(loop.sim.landing[0], 0.0f) << "step " << i;
+    ASSERT_TRUE(loop.sim.pilot_commands[0]) << "step " << i;
+  }
+  dedicated_server::step(loop);
+  EXPECT_TRUE(loop.pilots[0].commander_takes);
+  EXPECT_FALSE(loop.sim.pilot_commands[0]);
+  EXPECT_NEAR(loop.sim.landing[0], 1.5f - simulation::STEP_SECONDS, 1e-5f);  // set, then one match step
+  dedicated_server::step(loop);
+  EXPECT_NEAR(loop.sim.landing[0], 1.5f - 2 * simulation::STEP_SECONDS, 1e-5f);
+
+  // The pilot's next input takes the drone back before it is down; so does a pilot joining the seat.
+  dedicated_server::apply_event(loop, event(SeatEvent::Kind::PilotInput, 2));
+  EXPECT_EQ(loop.sim.landing[0], 0.0f);
+  EXPECT_TRUE(loop.sim.pilot_commands[0]);
+  loop.sim.landing[0] = 1.0f;
+  dedicated_server::apply_event(loop, event(SeatEvent::Kind::Joined, 2));
+  EXPECT_EQ(loop.sim.landing[0], 0.0f);
+  room_log::flush();
+  testing::internal::GetCapturedStdout();
+
+  // In the open the commander simply takes over.
+  RoomLoop open = pilot_room(false);
+  testing::internal::CaptureStdout();
+  for (int i = 0; i < 217; ++i) dedicated_server::step(open);
+  room_log::flush();
+  testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(open.sim.pilot_commands[0]);
+  EXPECT_EQ(open.sim.landing[0], 0.0f);
 }
 
 }  // namespace

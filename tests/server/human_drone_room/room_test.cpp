@@ -110,20 +110,51 @@ TEST(HumanDroneRoom, MatchOverWaitsForEveryHumanOrEightSeconds) {
 }
 
 TEST(HumanDroneRoom, PilotSeatSteersItsDroneWithoutJumping) {
-  Room room = Room::create(MapId::Courtyard);
-  room.human[2] = true;
-  room.sim.phase = MatchPhase::Active;
-  network::InputPacket packet;
-  packet.seq = 1;
-  packet.movement = {0.5f, 1.0f};
-  packet.jump = 3;
-  input_buffer::push(room.inputs[2], packet, 0);
-  human_drone::play_tick(room);
-  ASSERT_TRUE(room.sim.pilot_moves[0]);
-  EXPECT_FALSE(room.sim.pilot_moves[1]);
-  EXPECT_FLOAT_EQ(room.sim.pilot_moves[0]->move_forward, 1.0f);
-  EXPECT_EQ(room.sim.pilot_moves[0]->jump, 0);
-  EXPECT_EQ(room.history.count, 1u);
+  // The jump press never reaches the pilot slot; the held jump (bit 2) is its third held flag and climbs.
+  struct Case {
+    const char* name;
+    std::uint8_t buttons;
+    std::uint64_t jump_presses;
+    std::uint8_t ascend;
+  };
+  const Case cases[] = {
+      {"jump pressed, not held", 0, 3, 0},
+      {"jump held", network::BUTTON_JUMP, 0, 1},
+      {"crouch and jump held", network::BUTTON_JUMP | network::BUTTON_CROUCH, 3, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Room room = Room::create(MapId::Courtyard);
+    room.human[2] = true;
+    room.sim.phase = MatchPhase::Active;
+    room.sim.timer = 90.0f;
+    const float height = room.sim.drones[0].position.y;
+    network::InputPacket packet;
+    packet.seq = 1;
+    packet.movement = {0.5f, 1.0f};
+    packet.jump = c.jump_presses;
+    packet.buttons = c.buttons;
+    input_buffer::push(room.inputs[2], packet, 0);
+    human_drone::play_tick(room);
+    ASSERT_TRUE(room.sim.pilot_moves[0]);
+    EXPECT_FALSE(room.sim.pilot_moves[1]);
+    EXPECT_FLOAT_EQ(room.sim.pilot_moves[0]->move_forward, 1.0f);
+    EXPECT_EQ(room.sim.pilot_moves[0]->jump, 0);
+    EXPECT_EQ(room.sim.pilot_moves[0]->ascend, c.ascend);
+    EXPECT_EQ(room.sim.pilot_moves[0]->crouch, (c.buttons & network::BUTTON_CROUCH) != 0 ? 1 : 0);
+    EXPECT_EQ(room.history.count, 1u);
+    // The held flags stay with the link's held input while no new packet comes.
+    for (int i = 0; i < 40; ++i) {
+      ++room.tick;
+      human_drone::play_tick(room);
+    }
+    const bool climbs = c.ascend != 0 && (c.buttons & network::BUTTON_CROUCH) == 0;
+    if (climbs) {
+      EXPECT_GT(room.sim.drones[0].position.y, height + 0.1f);
+    } else {
+      EXPECT_LE(room.sim.drones[0].position.y, height + 1e-4f);
+    }
+  }
 }
 
 TEST(HumanDroneRoom, EmptyRoomHoldsWarmupAndAPassCatchesUpTwelveTicks) {
