@@ -49,6 +49,17 @@ render::Mesh add_tangents(render::Mesh mesh) {
   if (!ok) fatal::end("level surface UVs support tangents", "the mesh needs positions, normals, texture coordinates and triangle indices");
   std::string error;
   if (!render::mikktspace_tangents(mesh, &error)) fatal::end("level surface UVs support tangents", error);
+  // Faces without area or without a normal (a ramp side the ground flattened) give the tangent
+  // generator nothing to follow: they get a unit tangent across their normal instead of NaN.
+  for (std::size_t i = 0; i < n; ++i) {
+    glm::vec4& t = mesh.tangents[i];
+    if (std::isfinite(t.x) && std::isfinite(t.y) && std::isfinite(t.z) && std::isfinite(t.w)) continue;
+    const glm::vec3 nrm = mesh.normals[i];
+    const glm::vec3 across = std::abs(nrm.x) < 0.9f ? glm::vec3(1, 0, 0) : glm::vec3(0, 1, 0);
+    const glm::vec3 c = glm::cross(nrm, across);
+    const float len = glm::length(c);
+    t = glm::vec4(std::isfinite(len) && len > 1e-6f ? glm::cross(across, nrm) / len : glm::vec3(1, 0, 0), 1.0f);
+  }
   return mesh;
 }
 

@@ -6,6 +6,7 @@
 #include <glm/geometric.hpp>
 
 #include "client/level_surfaces/batches.h"
+#include "client/level_surfaces/faces.h"
 
 namespace {
 
@@ -127,6 +128,33 @@ TEST(RoundProps, EqualShapesShareOneMeshAndTexturesAreMetric) {
   for (const glm::vec2& uv : meshes.get(ring)->uv0) ring_v = std::max(ring_v, uv.y);
   EXPECT_NEAR(ring_v, std::numbers::pi_v<float> * 0.01f, 1e-6f);
   EXPECT_EQ(cache.meshes.size(), 3u);
+}
+
+}  // namespace
+
+namespace {
+
+// A flattened face (all corners on one line, zero normal) beside a proper one: every tangent is a
+// finite unit vector, the proper face keeps the generator's tangent along +u.
+TEST(SurfaceTangents, FlattenedFacesGetFiniteTangents) {
+  render::Mesh mesh;
+  const glm::vec3 flat[3] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
+  const glm::vec3 good[3] = {{0, 0, 0}, {1, 0, 0}, {0, 0, -1}};
+  for (const auto* tri : {flat, good}) {
+    for (int k = 0; k < 3; ++k) {
+      mesh.indices.push_back(static_cast<std::uint32_t>(mesh.positions.size()));
+      mesh.positions.push_back(tri[k]);
+      mesh.normals.push_back(tri == flat ? glm::vec3(0.0f) : glm::vec3(0, 1, 0));
+      mesh.uv0.emplace_back(tri[k].x, -tri[k].z);
+    }
+  }
+  const render::Mesh out = level_surfaces::add_tangents(mesh);
+  ASSERT_EQ(out.tangents.size(), 6u);
+  for (const glm::vec4& t : out.tangents) {
+    ASSERT_TRUE(std::isfinite(t.x + t.y + t.z + t.w));
+    EXPECT_NEAR(glm::length(glm::vec3(t)), 1.0f, 1e-4f);
+  }
+  EXPECT_NEAR(out.tangents[3].x, 1.0f, 1e-4f);
 }
 
 }  // namespace

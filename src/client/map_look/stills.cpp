@@ -1,0 +1,156 @@
+#include "client/map_look/stills.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <thread>
+#include <fstream>
+#include <iterator>
+
+#include <glm/gtc/quaternion.hpp>
+
+#include "client/maps/models.h"
+#include "client/maps/scene.h"
+#include "engine/engine/engine.h"
+#include "engine/render/image_decode.h"
+
+namespace map_look {
+namespace {
+
+// The light of the stills: the game's afternoon sun and a sky-blue clear colour.
+void stage(ecs::World& world, const math::Transform& eye) {
+  world.insert_resource(engine::ClearColor{render::srgb(0.62f, 0.74f, 0.82f)});
+  world.insert_resource(engine::AmbientLight{render::kWhite, 400.0f});
+  render::DirectionalLight sun;
+  sun.illuminance = 19000.0f;
+  sun.shadows = true;
+  const math::Transform sun_at{glm::vec3(0.0f),
+                               glm::angleAxis(-0.85f, glm::vec3(1, 0, 0)) * glm::angleAxis(-0.45f, glm::vec3(0, 1, 0)),
+                               glm::vec3(1.0f)};
+  world.spawn(engine::DirectionalLight{sun}, sun_at, ecs::GlobalTransform{math::to_matrix(sun_at)});
+  render::Camera camera;
+  camera.projection = render::Perspective{1.0f, 0.05f, 800.0f};
+  world.spawn(engine::Camera{camera}, eye, ecs::GlobalTransform{math::to_matrix(eye)});
+}
+
+bool finite(glm::vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+bool finite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool finite(glm::vec4 v) { return finite(glm::vec3(v)) && std::isfinite(v.w); }
+bool finite(const render::Color& c) { return std::isfinite(c.r) && std::isfinite(c.g) && std::isfinite(c.b) && std::isfinite(c.a); }
+
+std::size_t count_non_finite(const render::Mesh& mesh) {
+  std::size_t n = 0;
+  for (const glm::vec3& p : mesh.positions) n += !finite(p);
+  for (const glm::vec3& v : mesh.normals) n += !finite(v);
+  for (const glm::vec2& v : mesh.uv0) n += !finite(v);
+  for (const glm::vec4& v : mesh.tangents) n += !finite(v);
+  return n;
+}
+
+std::size_t count_non_finite(const render::StandardMaterial& m) {
+  std::size_t n = !finite(m.base_color) + !finite(m.emissive);
+  for (const float v : {m.perceptual_roughness, m.metallic, m.reflectance, m.depth_bias}) n += !std::isfinite(v);
+  for (int c = 0; c < 3; ++c) n += !finite(m.uv_transform[c]);
+  return n;
+}
+
+// Runs frames until the map model (where the map has one) is loaded and dressed; false after 30 s.
+bool dress_models(ecs::App& app) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < until) {
+    app.update();
+    ecs::World& world = app.world();
+    const bool loading = world.query<const maps::kit::MapKit, ecs::Without<gltf::SceneSpawned>>().count() > 0;
+    const bool dressing = world.query<const gltf::MaterialName, ecs::Without<maps::kit::Dressed>>().count() > 0;
+    if (!loading && !dressing) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+}  // namespace
+
+Still draw_still(render::Renderer& renderer, MapId map, bool classic, const math::Transform& eye, glm::uvec2 size) {
+  ecs::App app;
+  app.insert_resource(engine::Assets{});
+  maps::kit::install(app);
+  {
+    ecs::CommandQueue queue;
+    ecs::Commands commands(app.world(), queue);
+    maps::build_map_scene(commands, *app.world().resource_mut<engine::Assets>(), classic, map);
+    queue.apply(app.world());
+  }
+  Still still;
+  still.models_dressed = dress_models(app);
+  const engine::Assets& assets = app.world().resource<engine::Assets>();
+  stage(app.world(), eye);
+  app.world().query<const engine::Mesh3d>().each([&](const engine::Mesh3d& drawn) {
+    if (const render::Mesh* mesh = assets.meshes.get(drawn.item.mesh)) still.non_finite += count_non_finite(*mesh);
+    if (const render::StandardMaterial* m = assets.materials.get(drawn.item.material)) still.non_finite += count_non_finite(*m);
+  });
+  const std::size_t errors_before = render::renderer_errors(renderer).size();
+  const render::Frame frame = engine::extract_frame(app.world());
+  render::render_frame(renderer, {assets.meshes, assets.images, assets.materials}, frame, size);
+  still.pixels = render::read_pixels(renderer);
+  const std::vector<std::string> errors = render::renderer_errors(renderer);
+  still.renderer_errors.assign(errors.begin() + static_cast<std::ptrdiff_t>(std::min(errors_before, errors.size())), errors.end());
+  return still;
+}
+
+Still overview_still(render::Renderer& renderer, MapId map, bool classic) {
+  return draw_still(renderer, map, classic, maps::overview_camera(map));
+}
+
+std::string still_name(MapId map, bool classic) { return std::string(maps::slug(map)) + (classic ? "-classic.png" : "-future.png"); }
+
+render::Pixels half_size(const render::Pixels& in) {
+  render::Pixels out;
+  out.size = in.size / 2u;
+  out.rgba.resize(static_cast<std::size_t>(out.size.x) * out.size.y * 4);
+  for (std::uint32_t y = 0; y < out.size.y; ++y) {
+    for (std::uint32_t x = 0; x < out.size.x; ++x) {
+      for (int c = 0; c < 4; ++c) {
+        unsigned sum = 0;
+        for (std::uint32_t dy = 0; dy < 2; ++dy) {
+          for (std::uint32_t dx = 0; dx < 2; ++dx) sum += in.rgba[4 * ((static_cast<std::size_t>(2 * y + dy)) * in.size.x + 2 * x + dx) + c];
+        }
+        out.rgba[4 * (static_cast<std::size_t>(y) * out.size.x + x) + c] = static_cast<std::uint8_t>((sum + 2) / 4);
+      }
+    }
+  }
+  return out;
+}
+
+Difference compare(const render::Pixels& a, const render::Pixels& b) {
+  Difference d;
+  d.same_size = a.size == b.size && a.rgba.size() == b.rgba.size();
+  if (!d.same_size || a.rgba.empty()) return d;
+  const std::size_t pixels = a.rgba.size() / 4;
+  double total = 0.0;
+  std::size_t off = 0;
+  for (std::size_t i = 0; i < pixels; ++i) {
+    int worst = 0;
+    for (int c = 0; c < 3; ++c) {
+      const int diff = std::abs(static_cast<int>(a.rgba[4 * i + c]) - static_cast<int>(b.rgba[4 * i + c]));
+      total += diff;
+      worst = std::max(worst, diff);
+    }
+    off += worst > far_off;
+  }
+  d.mean = total / (255.0 * 3.0 * static_cast<double>(pixels));
+  d.share_off = static_cast<double>(off) / static_cast<double>(pixels);
+  return d;
+}
+
+std::optional<render::Pixels> read_png(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return std::nullopt;
+  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  render::DecodedImage decoded = render::decode_image(bytes, render::ImageEncoding::Srgb);
+  if (!decoded.image || decoded.image->data.size() != static_cast<std::size_t>(decoded.image->size.x) * decoded.image->size.y * 4) {
+    return std::nullopt;
+  }
+  return render::Pixels{decoded.image->size, std::move(decoded.image->data)};
+}
+
+}  // namespace map_look

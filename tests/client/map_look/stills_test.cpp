@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "client/map_look/stills.h"
+#include "client/maps/scene.h"
+#include "engine/ui_layout/still.h"
+
+namespace {
+
+// When a change alters the maps' look on purpose, regenerate the references with
+//   SDL_VIDEODRIVER=offscreen build/tools/map_stills/map_stills --references
+// look at them and commit them.
+constexpr double kMeanLimit = 1.0 / 255.0;
+constexpr double kShareLimit = 0.005;
+
+std::filesystem::path references() {
+  const char* source = std::getenv("VANTOR_SOURCE_DIR");
+  return std::filesystem::path(source ? source : ".") / "tests/client/map_look/references";
+}
+
+TEST(MapLookStills, HalvingAndComparing) {
+  render::Pixels a{{4, 2}, std::vector<std::uint8_t>(32, 0)};
+  for (std::size_t i = 0; i < 8; ++i) a.rgba[4 * i] = static_cast<std::uint8_t>(i * 30);  // red 0, 30, .. 210
+  const render::Pixels half = map_look::half_size(a);
+  ASSERT_EQ(half.size, glm::uvec2(2, 1));
+  EXPECT_EQ(half.rgba[0], (0 + 30 + 120 + 150 + 2) / 4);
+  EXPECT_EQ(half.rgba[4], (60 + 90 + 180 + 210 + 2) / 4);
+
+  render::Pixels b = a;
+  EXPECT_EQ(map_look::compare(a, b).mean, 0.0);
+  b.rgba[0] += 9;  // one pixel of eight off by more than 8
+  b.rgba[5] += 3;
+  const map_look::Difference d = map_look::compare(a, b);
+  EXPECT_TRUE(d.same_size);
+  EXPECT_DOUBLE_EQ(d.share_off, 1.0 / 8.0);
+  EXPECT_DOUBLE_EQ(d.mean, 12.0 / (255.0 * 3.0 * 8.0));
+  EXPECT_FALSE(map_look::compare(a, half).same_size);
+}
+
+// Every layout map in both themes from its overview camera matches its looked-at reference.
+TEST(MapLookStills, EveryLayoutMapMatchesItsReference) {
+  std::string error;
+  std::optional<ui_layout::StillRig> rig = ui_layout::open_still_rig(error);
+  ASSERT_TRUE(rig) << error;
+  const std::filesystem::path out = std::filesystem::temp_directory_path() / "vantor-map-look";
+  for (std::size_t i = 0; i < maps::MAP_COUNT; ++i) {
+    const MapId map = static_cast<MapId>(i);
+    if (!maps::has_kit(map)) continue;
+    for (const bool classic : {true, false}) {
+      const std::string name = map_look::still_name(map, classic);
+      SCOPED_TRACE(name);
+      const map_look::Still still = map_look::overview_still(rig->renderer, map, classic);
+      EXPECT_TRUE(still.renderer_errors.empty()) << still.renderer_errors.front();
+      EXPECT_EQ(still.non_finite, 0u);
+      EXPECT_TRUE(still.models_dressed);
+      ASSERT_EQ(still.pixels.size, map_look::still_size);
+      const render::Pixels half = map_look::half_size(still.pixels);
+      const std::optional<render::Pixels> reference = map_look::read_png(references() / name);
+      ASSERT_TRUE(reference) << "no reference " << (references() / name);
+      const map_look::Difference d = map_look::compare(half, *reference);
+      ASSERT_TRUE(d.same_size);
+      const bool close = d.mean <= kMeanLimit && d.share_off <= kShareLimit;
+      EXPECT_TRUE(close) << "mean " << d.mean * 255.0 << "/255, " << d.share_off * 100.0 << " % of pixels off by more than "
+                         << map_look::far_off << "; the still is in " << (out / name)
+                         << " (map_stills --references regenerates the references)";
+      if (!close) {
+        std::filesystem::create_directories(out);
+        render::write_png(out / name, half, error);
+      }
+    }
+  }
+}
+
+}  // namespace
