@@ -1,13 +1,20 @@
 #include <benchmark/benchmark.h>
 
+#include "client/deathmatch_online/online.h"
+#include "client/play/camera.h"
 #include "client/play/deathmatch.h"
+#include "client/play/figures.h"
 #include "client/play/helpers.h"
 #include "client/play/input.h"
 #include "client/play/launch.h"
 #include "client/play/tick.h"
+#include "engine/ecs/app.h"
 #include "game/maps/assembly.h"
+#include "game/rooms/board.h"
 #include "game/simulation/snapshot.h"
 #include "proto/network/snapshot_wire.h"
+#include "proto/network_deathmatch/room_wire.h"
+#include "proto/wire/value.h"
 
 namespace {
 
@@ -126,6 +133,118 @@ void offline_deathmatch_step(benchmark::State& state) {
   state.counters["players"] = static_cast<double>(f.controls.deathmatch->sim.player_count());
 }
 BENCHMARK(offline_deathmatch_step);
+
+
+// A full deathmatch room's state as one player receives it: every seat of a 32-seat match after twenty
+// seconds of play, the feed, the board, knives; written as the room writes it.
+struct DeathmatchFixture {
+  world::Arena arena = maps::build_arena(MapId::GrandCourtyard);
+  std::string text;
+  std::size_t local = 0;
+
+  DeathmatchFixture() {
+    auto offline = play::start_local_deathmatch(arena, MapId::GrandCourtyard, play::LOCAL_DEATHMATCH_BOTS);
+    simulation::deathmatch::DeathmatchSim& sim = offline->sim;
+    namespace ndm = network_deathmatch;
+    ndm::RoomState state;
+    for (int i = 0; i < 144 * 25; ++i) {
+      play::step_local_deathmatch(*offline, arena, simulation::FighterInput{});
+      for (const auto& frag : sim.frags)
+        state.dm.feed.push_back(ndm::FragWire{sim.tick, static_cast<std::uint8_t>(frag.killer), static_cast<std::uint8_t>(frag.victim),
+                                              frag.headshot, frag.knife});
+    }
+    while (state.dm.feed.size() > 32) state.dm.feed.erase(state.dm.feed.begin());
+    state.ack = 0;
+    state.dm.map = sim.map;
+    state.dm.phase = static_cast<wire::Phase>(sim.phase);
+    state.dm.tick = sim.tick;
+    state.dm.clock = sim.countdown;
+    state.dm.elapsed = sim.elapsed;
+    for (std::size_t slot = 0; slot < sim.players.size(); ++slot) {
+      if (!sim.taken(slot)) continue;
+      const auto& p = sim.player(slot);
+      ndm::SeatWire seat;
+      seat.seat = static_cast<std::uint8_t>(slot);
+      seat.fighter = simulation::quantize_fighter(p.fighter);
+      seat.respawn = p.respawn_timer;
+      seat.spawn_shield = p.spawn_protection;
+      if (p.killed_by) seat.killer = static_cast<std::uint8_t>(*p.killed_by);
+      state.dm.seats.push_back(seat);
+    }
+    auto rows = rooms::board_rows(sim);
+    for (auto& row : rows) row.name = "PLAYER " + std::to_string(row.seat);
+    state.dm.board = std::move(rows);
+    for (const auto& m : sim.knife_marks)
+      state.dm.knife_marks.push_back({m.owner, m.serial, {m.point.x, m.point.y, m.point.z}, {m.direction.x, m.direction.y, m.direction.z}});
+    // A knife in flight from every seat: the fullest state a room sends.
+    for (const auto& seat : state.dm.seats)
+      state.dm.knives.push_back({seat.seat, 7, {seat.fighter.feet[0], 1.5f, 2.0f}, {12.5f, 1.25f, -3.75f}, 0.3f});
+    text = ndm::write_room_state(state);
+  }
+};
+
+// Reading and applying one 32-seat room state, then replaying the local fighter over 288 unacknowledged
+// inputs (the longest history a client keeps).
+void deathmatch_state_application(benchmark::State& state) {
+  DeathmatchFixture fixture;
+  deathmatch_online::DeathmatchPlay play;
+  play.online.emplace();
+  play.sim = simulation::deathmatch::DeathmatchSim::create(MapId::GrandCourtyard);
+  play.active = true;
+  simulation::FighterInput forward;
+  forward.move_forward = 1.0f;
+  forward.drone_mode = 1;
+  std::deque<deathmatch_online::SentInput> history;
+  for (std::uint64_t seq = 1; seq <= deathmatch_online::HISTORY_LIMIT; ++seq) history.push_back({seq, forward});
+  for (auto _ : state) {
+    play.online->history = history;
+    wire::Result<wire::Value> document = wire::parse_document(fixture.text, fixture.text.size());
+    wire::Result<network_deathmatch::RoomState> read = network_deathmatch::read_room_state(*document);
+    deathmatch_online::DeathmatchFrame frame;
+    deathmatch_online::apply_room_state(play, std::move(*read), fixture.arena, frame);
+    benchmark::DoNotOptimize(frame);
+  }
+  state.counters["bytes"] = static_cast<double>(fixture.text.size());
+  state.counters["seats"] = static_cast<double>(play.sim.player_count());
+}
+BENCHMARK(deathmatch_state_application);
+
+// The frame's update systems that follow the match: the world camera and view model (presentation) and
+// the 32 crowd figures of a deathmatch (sync_crowd), one frame each.
+void presentation_and_crowd(benchmark::State& state) {
+  Frame f;
+  f.arena = maps::build_arena(MapId::GrandCourtyard);
+  f.controls.deathmatch = play::start_local_deathmatch(f.arena, MapId::GrandCourtyard, play::LOCAL_DEATHMATCH_BOTS);
+  for (int i = 0; i < 144 * 6; ++i) {
+    play::TickContext c = f.context();
+    play::run_tick(c);
+    f.drain();
+  }
+  ecs::App app;
+  ecs::World& w = app.world();
+  app.insert_resource(ecs::Time{});
+  app.insert_resource(f.settings);
+  app.insert_resource(f.sim);
+  app.insert_resource(f.view);
+  app.insert_resource(Feedback{});
+  Controls controls;
+  controls.deathmatch = f.controls.deathmatch;
+  app.insert_resource(std::move(controls));
+  w.spawn(WorldCamera{}, engine::Camera{}, math::Transform{});
+  w.spawn(ViewModel{}, engine::Visibility::Hidden);
+  for (std::uint8_t slot = 0; slot < simulation::deathmatch::MAX_PLAYERS; ++slot)
+    w.spawn(play::CrowdFigure{slot}, math::Transform{}, engine::Visibility::Hidden);
+  app.add_systems(ecs::Update, ecs::systems(play::presentation, play::sync_crowd).chain());
+  float step = 0.01f;
+  for (auto _ : state) {
+    // The fighters move between frames, so the figures are written every frame.
+    step = -step;
+    for (auto& p : f.controls.deathmatch->sim.players)
+      if (p) p->fighter.feet.x += step;
+    app.run_schedule(ecs::Update);
+  }
+}
+BENCHMARK(presentation_and_crowd);
 
 // Input collection of one frame with keys held and mouse motion.
 void collect_input_frame(benchmark::State& state) {
