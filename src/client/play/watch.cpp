@@ -5,23 +5,12 @@
 
 #include "client/play/helpers.h"
 #include "client/play/tick.h"
+#include "game/ladder/ladder.h"
 #include "net/network/status_query.h"
 
 namespace play {
 
 namespace {
-
-struct PortFloor {
-  std::uint16_t first;
-  std::uint16_t last;
-  std::uint8_t floor;
-};
-
-constexpr PortFloor PORT_FLOORS[] = {
-    {7777, 7792, 1}, {7793, 7800, 2}, {7801, 7804, 3}, {7805, 7806, 4}, {7807, 7807, 5},  // duel
-    {7808, 7815, 2}, {7816, 7819, 3}, {7820, 7821, 4}, {7822, 7822, 5},                   // crossload
-    {7823, 7830, 2}, {7831, 7834, 3}, {7835, 7836, 4}, {7837, 7837, 5},                   // two-against-two
-};
 
 constexpr std::chrono::milliseconds BROWSE_WAIT{800};
 constexpr float FIXED_CHECK_SECONDS = 2.0f;
@@ -67,11 +56,8 @@ void leave(TickContext& c) {
 
 std::uint8_t room_floor(const WatchRoom& room, const std::optional<network::StatusReply>& status) {
   if (status && status->tier != 0) return status->tier;
-  for (const PortFloor& p : PORT_FLOORS)
-    if (room.port >= p.first && room.port <= p.last) return p.floor;
-  if (room.pyramid == 0) return 1;
-  if (room.pyramid == 1 || room.pyramid == 2) return 2;
-  return 1;
+  const LadderSlot slot = ladder::slot_of_port(room.port, room.pyramid);
+  return slot.floor != 0 ? slot.floor : 1;
 }
 
 bool live_match(const std::optional<network::StatusReply>& status) {
@@ -84,7 +70,7 @@ std::optional<std::size_t> pick_live_room(const std::vector<WatchRoom>& rooms,
                                           std::uint8_t pyramid_filter) {
   std::optional<std::size_t> best;
   for (std::size_t i = 0; i < rooms.size() && i < statuses.size(); ++i) {
-    if (pyramid_filter != 255 && rooms[i].pyramid != pyramid_filter) continue;
+    if (pyramid_filter != 255 && ladder::slot_of_port(rooms[i].port, rooms[i].pyramid).pyramid != pyramid_filter) continue;
     if (!live_match(statuses[i])) continue;
     if (!best) {
       best = i;
@@ -92,7 +78,7 @@ std::optional<std::size_t> pick_live_room(const std::vector<WatchRoom>& rooms,
     }
     const std::uint8_t f = room_floor(rooms[i], statuses[i]);
     const std::uint8_t g = room_floor(rooms[*best], statuses[*best]);
-    if (f > g || (f == g && rooms[i].port < rooms[*best].port)) best = i;
+    if (f > g || (f == g && rooms[i].port <= rooms[*best].port)) best = i;  // equal ports: the later entry
   }
   return best;
 }

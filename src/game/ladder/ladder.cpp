@@ -83,6 +83,15 @@ LadderSlot room_of_port(std::uint16_t port) {
   return LadderSlot{};
 }
 
+LadderSlot slot_of_port(std::uint16_t port, std::uint8_t pyramid_mode) {
+  const std::uint16_t first = pyramid(Pyramid::Duel).first_port;
+  const std::uint16_t last = floor_ports(Pyramid::TwoVsTwo, TOP_FLOOR)->second;
+  if (port >= first && port <= last) return room_of_port(port);
+  if (pyramid_mode >= ALL_PYRAMIDS.size()) return LadderSlot{};
+  const Pyramid p = ALL_PYRAMIDS[pyramid_mode];
+  return LadderSlot{pyramid(p).pyramid_id, first_floor(p), 1};
+}
+
 bool in_map_pool(Pyramid p, MapId map) {
   const std::span<const MapId> pool = pyramid(p).map_pool;
   return std::find(pool.begin(), pool.end(), map) != pool.end();

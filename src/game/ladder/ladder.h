@@ -64,6 +64,11 @@ std::optional<std::pair<std::uint16_t, std::uint16_t>> floor_ports(Pyramid p, un
 // The place of a ladder port; any other port gives the floor override's room 1, or no pyramid.
 LadderSlot room_of_port(std::uint16_t port);
 
+// The place of a server list entry: a ladder port by the port alone; any other port by the entry's pyramid
+// mode (0 duel, 1 crossload, 2 2v2) as that pyramid's bottom floor, room 1; no pyramid when the mode is
+// none (255).
+LadderSlot slot_of_port(std::uint16_t port, std::uint8_t pyramid_mode);
+
 std::uint8_t first_floor(Pyramid p);
 bool above_first_floor(Pyramid p, unsigned floor);
 bool in_map_pool(Pyramid p, MapId map);

@@ -33,6 +33,12 @@ TEST(Watch, PicksTheHighestLiveFloorThenTheLowerPort) {
   statuses[1]->players = 1;
   EXPECT_EQ(play::pick_live_room(rooms, statuses, 255), 0u);
   EXPECT_EQ(play::pick_live_room(rooms, statuses, 1), std::nullopt);
+  // The pyramid of an entry is its port's on the ladder, its mode elsewhere; the later of two equal entries.
+  const std::vector<WatchRoom> mixed{{"a", 7808, 0}, {"b", 9100, 1}, {"c", 9100, 1}, {"d", 7790, 1}};
+  const std::vector<std::optional<network::StatusReply>> all_live{live(0), live(0), live(0), live(0)};
+  EXPECT_EQ(play::pick_live_room(mixed, all_live, 1), 0u);  // floor 2 by the port beats the entries of mode 1
+  EXPECT_EQ(play::pick_live_room({mixed[1], mixed[2]}, {live(0), live(0)}, 1), 1u);
+  EXPECT_EQ(play::pick_live_room({mixed[3]}, {live(0)}, 1), std::nullopt);  // a duel port, whatever its mode
 }
 
 TEST(Watch, ResultLineAndWhoIsFollowedFirst) {

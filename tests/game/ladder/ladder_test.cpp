@@ -57,6 +57,24 @@ TEST(Ladder, PortsOutsideTheLadderUseTheFloorOverride) {
   ladder::FLOOR_OVERRIDE.reset();
 }
 
+TEST(Ladder, ServerListEntriesByPortOrByTheirPyramid) {
+  struct Case {
+    std::uint16_t port;
+    std::uint8_t mode;
+    LadderSlot slot;
+  };
+  const Case cases[] = {
+      {7792, 255, {0, 1, 16}}, {7793, 255, {0, 2, 1}},  {7807, 2, {0, 5, 1}},  // a ladder port ignores the mode
+      {7822, 255, {1, 5, 1}},  {7823, 0, {2, 2, 1}},    {7837, 255, {2, 5, 1}},
+      {7838, 255, {3, 0, 0}},  {9000, 2, {2, 2, 1}},    {9000, 0, {0, 1, 1}},   {9000, 1, {1, 2, 1}},
+      {9000, 7, {3, 0, 0}},
+  };
+  // A server's own floor choice belongs to that server, never to the client's list.
+  ladder::FLOOR_OVERRIDE = ladder::FloorOverride{Pyramid::Crossload, 4};
+  for (const Case& c : cases) EXPECT_EQ(ladder::slot_of_port(c.port, c.mode), c.slot) << c.port << " mode " << int{c.mode};
+  ladder::FLOOR_OVERRIDE.reset();
+}
+
 TEST(Ladder, FloorNames) {
   EXPECT_EQ(ladder::floor_name(Pyramid::Duel, 1), "THE 16");
   EXPECT_EQ(ladder::floor_name(Pyramid::Duel, 0), "THE 16");
