@@ -154,6 +154,34 @@ TEST(HuntRealRoom, AServiceAnsweringTheFirstLegalActionHoldsBothMonstersResting)
   EXPECT_EQ(room.out_text.find("monster-secret"), std::string::npos);
 }
 
+TEST(HuntRealRoom, HouseHuntersAskTheirServiceOnceSomeonePlays) {
+  fake::Service service;
+  service.set(fake::answer_with([](const std::string&) {
+    return std::string(R"({"answers":{"plan":{"choice":"hold","confidence":0.9}}})");
+  }));
+  ::setenv("DASK_BROKER_URL", service.url().c_str(), 1);
+  ::setenv("DASK_BROKER_SECRET", "hunter-secret", 1);
+  VantorProcess room({"--server", "127.0.0.1:0", "--mode", "hunt", "--bots", "1"});
+  ::unsetenv("DASK_BROKER_URL");
+  ::unsetenv("DASK_BROKER_SECRET");
+  ASSERT_TRUE(room.wait_for_output("Ctrl+C stops it.", 20000ms)) << room.out_text << room.err_text;
+  EXPECT_NE(room.out_text.find("House hunters: DaskBot via the broker, the script standing in"), std::string::npos);
+  EXPECT_TRUE(service.requests().empty());  // nobody plays yet
+  RawClient client(port_of(room.out_text), true);
+  ASSERT_TRUE(client.join("watcher"));
+  auto hunter_questions = [&] {
+    return std::ranges::count_if(service.requests(), [](const std::string& r) {
+      return r.find("Where should this hunter go right now") != std::string::npos;
+    });
+  };
+  const auto until = Clock::now() + 20s;
+  while (hunter_questions() < 3 && Clock::now() < until) client.states(50ms);
+  EXPECT_GE(hunter_questions(), 3);
+  ::kill(room.pid, SIGTERM);
+  EXPECT_EQ(room.wait_exit(5000ms), 0);
+  EXPECT_EQ(room.out_text.find("hunter-secret"), std::string::npos);
+}
+
 TEST(HuntRealRoom, StagedRoomHasNoHouseHuntersAndNoServiceLines) {
   VantorProcess room({"--server", "127.0.0.1:0", "--mode", "hunt", "--hunt-stage", "--bots", "5"});
   ASSERT_TRUE(room.wait_for_output("Ctrl+C stops it.", 20000ms)) << room.out_text << room.err_text;

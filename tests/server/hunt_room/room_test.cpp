@@ -286,5 +286,29 @@ TEST(HuntRoomWhole, SevenHouseHuntersAndOneHumanForTwoMinutes) {
   EXPECT_GT(monster_kills, 0u);
 }
 
+// Two rooms fed the same human inputs play the same hunt tick for tick: the house hunters' choices are
+// functions of the hunt alone.
+TEST(HuntRoomWhole, HouseHuntersRepeatTickForTick) {
+  auto run = [](std::size_t ticks) {
+    HuntRoom room = make_room(7, false);
+    const std::size_t human = seat_human(room, "scripted");
+    std::vector<std::uint64_t> hashes;
+    for (std::size_t i = 0; i < ticks; ++i) {
+      network::InputPacket packet;
+      packet.seq = i + 1;
+      packet.movement = {0.0f, 1.0f};
+      packet.look = {0.002f * static_cast<float>(i), 0.0f};
+      packet.fire = i / 200;
+      handle_event(room, network_deathmatch::InputArrived{human, packet});
+      tick(room);
+      hashes.push_back(simulation::hunt::state_hash(room.hunt));
+    }
+    return hashes;
+  };
+  const auto first = run(144 * 45);
+  const auto second = run(144 * 45);
+  for (std::size_t i = 0; i < first.size(); ++i) ASSERT_EQ(first[i], second[i]) << "tick " << i;
+}
+
 }  // namespace
 }  // namespace hunt_room
