@@ -128,10 +128,23 @@ render::Image field_normal_map(const std::vector<float>& field) {
 }
 
 TexturePair noise_field(render::Store<render::Image>& images, Pattern pattern) {
-  const std::vector<float> field = pattern_field(pattern);
+  // The pictures depend on the pattern alone: made once a run (on first use, by whichever thread asks
+  // first), then copied into each build's store.
+  struct Pictures {
+    render::Image albedo, normal_map;
+  };
+  static const std::array<Pictures, 3> made = [] {
+    std::array<Pictures, 3> all;
+    for (std::size_t p = 0; p < all.size(); ++p) {
+      const std::vector<float> field = pattern_field(static_cast<Pattern>(p));
+      all[p] = {field_albedo(field), field_normal_map(field)};
+    }
+    return all;
+  }();
+  const Pictures& pictures = made[static_cast<std::size_t>(pattern) % made.size()];
   TexturePair pair;
-  pair.albedo = images.add(field_albedo(field));
-  pair.normal_map = images.add(field_normal_map(field));
+  pair.albedo = images.add(pictures.albedo);
+  pair.normal_map = images.add(pictures.normal_map);
   return pair;
 }
 
