@@ -11,6 +11,7 @@
 
 #include <glm/vec3.hpp>
 
+#include "client/play/ladder_move.h"
 #include "client/preferences/run_settings.h"
 #include "engine/render/frame.h"
 #include "game/simulation/simulation.h"
@@ -160,6 +161,7 @@ struct Controls {
   bool match_started = false;
   bool in_play = false;
   std::string status_line;
+  play::LadderRecord ladder;  // the ladder room's moves: banner, streak, kept tickets
   bool chat_held = false;  // the chat prompt is open or used a key this frame: game input is held back
 
   std::shared_ptr<play::LocalDeathmatch> deathmatch;  // the deathmatch against bots, or in a deathmatch or hunt room

@@ -7,6 +7,8 @@
 #include "client/deathmatch_online/online.h"
 #include "client/play/deathmatch.h"
 #include "client/play/helpers.h"
+#include "client/play/ladder_move.h"
+#include "game/ladder/ladder.h"
 #include "game/maps/assembly.h"
 #include "game/maps/shuttle.h"
 #include "game/simulation/drones.h"
@@ -912,6 +914,16 @@ void reset_watch_room(SpectatorWatch& w) {
 // Ends the session when the room's status word says so; true when online play ended.
 bool session_ended(TickContext& c) {
   network::RoomClient& room = *c.controls.room;
+  if (room.advance) {
+    if (!c.controls.watch) {
+      const LadderSlot slot = ladder::slot_of_port(room.room.port(), 255);
+      const Pyramid pyramid = slot.pyramid < ladder::ALL_PYRAMIDS.size() ? ladder::ALL_PYRAMIDS[slot.pyramid] : Pyramid::Duel;
+      const std::uint8_t floor = slot.floor != 0 ? slot.floor : ladder::first_floor(pyramid);
+      apply_ladder_move(c.controls.ladder, *room.advance, pyramid, floor, c.sim.map, c.now);
+      c.controls.status_line = c.controls.ladder.standing->banner;
+    }
+    room.advance.reset();
+  }
   if (room.name_error) {
     if (*room.name_error == "name_taken") c.controls.status_line = "NAME TAKEN";
     else if (*room.name_error == "bad_secret") c.controls.status_line = "WRONG RECOVERY CODE";
