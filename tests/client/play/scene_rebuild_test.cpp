@@ -37,3 +37,38 @@ TEST(SceneRebuild, AMapChangeBuildsTheNewMapsKit) {
 }
 
 }  // namespace
+
+#include "client/play/shuttle_drive.h"
+
+namespace {
+
+// The drawn car follows the collider's law: at rest with fixed spawns, else sweeping along z.
+TEST(ShuttleDrive, TheCarriageStandsWhereTheColliderDoes) {
+  const struct {
+    std::uint64_t tick;
+    bool fixed;
+    glm::vec3 at;
+  } cases[] = {
+      {0, true, {-10, 1.8f, -22}}, {5000, true, {-10, 1.8f, -22}}, {0, false, {0, 1.8f, -56}},
+      {2016, false, {0, 1.8f, 0}}, {4032, false, {0, 1.8f, 56}}, {6048, false, {0, 1.8f, 0}},
+  };
+  for (const auto& c : cases) {
+    ecs::App app;
+    simulation::Simulation sim;
+    sim.tick = c.tick;
+    sim.fixed_spawns = c.fixed;
+    app.insert_resource(std::move(sim));
+    app.add_systems(ecs::Update, play::drive_shuttle_car);
+    const glm::quat turned = glm::angleAxis(0.3f, glm::vec3(0, 1, 0));
+    const ecs::Entity car = app.world().spawn(maps::ShuttleCar{}, math::Transform{{5, 5, 5}, turned, glm::vec3(2.0f)});
+    const ecs::Entity other = app.world().spawn(math::Transform{{5, 5, 5}, turned, glm::vec3(1.0f)});
+    app.update();
+    const math::Transform& moved = *app.world().get<math::Transform>(car);
+    EXPECT_NEAR(glm::length(moved.translation - c.at), 0.0f, 1e-3f) << c.tick;
+    EXPECT_EQ(moved.rotation, turned);
+    EXPECT_EQ(moved.scale, glm::vec3(2.0f));
+    EXPECT_EQ(app.world().get<math::Transform>(other)->translation, glm::vec3(5, 5, 5));
+  }
+}
+
+}  // namespace
