@@ -182,6 +182,9 @@ std::optional<glm::vec3> NavGraph::find_vantage(const world::Arena& arena, glm::
   std::vector<HeapEntry>& heap = scratch.heap;
   scratch.set_cost(*s, 0.0f);
   heap_push(heap, {0.0f, *s});
+  // Every node within the budget may test its sight line: the box grid is checked once for all of them,
+  // and a line needs only to know whether anything blocks it.
+  const world::RayProbe rays = arena.ray_probe();
   while (const auto e = heap_pop_min(heap)) {
     const std::uint32_t v = e->node;
     if (e->cost > cost[v]) continue;
@@ -189,7 +192,7 @@ std::optional<glm::vec3> NavGraph::find_vantage(const world::Arena& arena, glm::
     if (horizontal(node, target) >= min_range) {
       const glm::vec3 eye = node + glm::vec3(0.0f, simulation::EYE_HEIGHT_STANDING, 0.0f);
       const float d = distance3(eye, target);
-      if (d < EYE_AT_TARGET || !arena.ray_cast(eye, (target - eye) / d, d, true)) return node;
+      if (d < EYE_AT_TARGET || !rays.blocked(eye, (target - eye) / d, d)) return node;
     }
     for (const Link& l : links[v]) {
       if (u && !usable[l.target]) continue;

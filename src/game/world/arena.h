@@ -111,6 +111,15 @@ struct FloorProbe {
   float height(glm::vec3 position, float step) const;
 };
 
+// Blocked-ray tests of many rays through one arena that does not change meanwhile: the box grid is
+// checked once, each answer is ray_blocked's.
+struct RayProbe {
+  const Arena* arena = nullptr;
+  const BoxGrid* grid = nullptr;
+
+  bool blocked(glm::vec3 origin, glm::vec3 direction, float max_distance) const;
+};
+
 struct Arena {
   std::vector<ColliderBox> boxes;
   std::vector<Ramp> ramps;
@@ -126,6 +135,7 @@ struct Arena {
   std::optional<float> ray_cast(glm::vec3 origin, glm::vec3 direction, float max_distance,
                                 bool include_pass_through) const;
   bool ray_blocked(glm::vec3 origin, glm::vec3 direction, float max_distance) const;
+  RayProbe ray_probe() const;
   ShotTrace trace_shot(glm::vec3 origin, glm::vec3 direction, float max_distance) const;
   float terrain_height(float x, float z) const;
   bool in_hole(glm::vec3 point) const;

@@ -432,8 +432,17 @@ std::optional<float> Arena::ray_cast(glm::vec3 origin, glm::vec3 direction, floa
 }
 
 bool Arena::ray_blocked(glm::vec3 origin, glm::vec3 direction, float max_distance) const {
+  return ray_probe().blocked(origin, direction, max_distance);
+}
+
+RayProbe Arena::ray_probe() const { return RayProbe{this, valid_box_grid()}; }
+
+bool RayProbe::blocked(glm::vec3 origin, glm::vec3 direction, float max_distance) const {
+  const std::vector<ColliderBox>& boxes = arena->boxes;
+  const std::vector<Ramp>& ramps = arena->ramps;
+  const std::optional<HeightField>& terrain = arena->terrain;
   const RayFilter filter(origin, direction);
-  if (const BoxGrid* grid = valid_box_grid()) {
+  if (grid) {
     if (grid->march_ray(boxes, origin, direction, max_distance, true, true)) return true;
   } else {
     for (const ColliderBox& box : boxes) {

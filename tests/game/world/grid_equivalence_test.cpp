@@ -69,6 +69,7 @@ TEST(BoxGridEquivalence, RandomArenasAnswerLikeThePlainScan) {
     std::uniform_real_distribution<float> pos(-spread - 15, spread + 15);
     std::uniform_real_distribution<float> y(-0.5f, 6.0f);
     std::uniform_real_distribution<float> reach(0.0f, 3.0f * spread);
+    const world::RayProbe probe = arena.ray_probe();  // one grid check for every ray below
     for (int i = 0; i < 400; ++i) {
       glm::vec3 o(pos(rng), y(rng), pos(rng));
       if (i % 10 == 0) o = glm::vec3(std::round(o.x), 1.0f, std::round(o.z));  // on grid-ish boundaries
@@ -79,6 +80,7 @@ TEST(BoxGridEquivalence, RandomArenasAnswerLikeThePlainScan) {
             << "round " << round << " ray " << i;
       }
       ASSERT_EQ(arena.ray_blocked(o, d, max_distance), plain.ray_blocked(o, d, max_distance));
+      ASSERT_EQ(probe.blocked(o, d, max_distance), plain.ray_blocked(o, d, max_distance));
       ASSERT_EQ(arena.trace_shot(o, d, max_distance), plain.trace_shot(o, d, max_distance));
       ASSERT_EQ(arena.floor_height(o, 0.32f), plain.floor_height(o, 0.32f));
 
