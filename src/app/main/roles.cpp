@@ -99,6 +99,7 @@ int run_client(ClientStart start) {
   facts.window_position = start.window_position;
   facts.hunt_view = start.hunt_stills;
   facts.hunt_shots = start.shots.has_value();
+  facts.hunt_connect = arg_value(start.args, "--hunt-connect");
   auto built = build_settings(stored, start.args, facts);
   if (auto* error = std::get_if<RunOptionError>(&built)) exit_with_string(error->message);
   RunStart& run = std::get<RunStart>(built);
