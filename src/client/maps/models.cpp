@@ -1,10 +1,12 @@
 #include "client/maps/models.h"
 
 #include <cstdio>
+#include <future>
 
 #include <nlohmann/json.hpp>
 
 #include "base/assets/kit.h"
+#include "client/maps/kit_textures.h"
 #include "client/maps/scene.h"
 #include "engine/render/mikktspace.h"
 
@@ -101,9 +103,23 @@ void dress(ecs::Commands commands, ecs::OptRes<gltf::EmbeddedFiles> files, ecs::
   });
 }
 
+// The kit pictures, decoded on a worker from start-up so the first kit map does not wait for them;
+// the future is kept (and so waited for) as long as the app.
+struct KitPrefetch {
+  std::shared_future<void> pictures;
+};
+
 void install(ecs::App& app) {
   app.add_plugins(gltf::GltfPlugin{});
   register_map_models(app);
+  // The models are parsed on workers from start-up too, into the loader's own table.
+  ecs::Mut<gltf::SceneLoader> loader = app.world().resource_mut<gltf::SceneLoader>();
+  for (const ModelRow& row : kModels) {
+    const assets::Bytes bytes = row.bytes();
+    loader->scenes.emplace(gltf::scene_path(std::string(model_directory) + std::string(row.file), 0),
+                           std::async(std::launch::async, [bytes] { return gltf::parse(bytes, 0); }).share());
+  }
+  app.insert_resource(KitPrefetch{std::async(std::launch::async, [] { kit_textures(); }).share()});
   app.add_systems(ecs::Update, ecs::systems(dress).after(&gltf::spawn_scenes));
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
 #include "client/maps/kit.h"
 #include "client/maps/landmarks.h"
@@ -237,6 +238,78 @@ TEST(ShuttleCarriage, TheLayoutCarBecomesTheCarriage) {
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(image->size, glm::uvec2(1280, 720));
   EXPECT_EQ(image->mip_levels, 11u);
+}
+
+}  // namespace
+
+#include "client/maps/models.h"
+
+namespace {
+
+// Only night_shuttle .. gallery get a model root (one, with their map) and a paint table.
+TEST(MapKitModels, OneRootPerKitModelMap) {
+  for (std::size_t i = 0; i < maps::MAP_COUNT; ++i) {
+    const MapId map = static_cast<MapId>(i);
+    if (!maps::has_kit(map)) continue;
+    SCOPED_TRACE(maps::slug(map));
+    const auto built = build(map, true);
+    std::vector<MapId> roots;
+    built->app.world().query<const maps::kit::MapKit>().each([&](const maps::kit::MapKit& kit) { roots.push_back(kit.map); });
+    const bool model = map >= MapId::NightShuttle && map <= MapId::Gallery;
+    EXPECT_EQ(roots, model ? std::vector<MapId>{map} : std::vector<MapId>{});
+    EXPECT_EQ(built->app.world().get_resource<maps::kit::KitPaint>() != nullptr, model);
+  }
+}
+
+// Equal round props share one cached mesh; with shadows off they and the boxes cast none.
+TEST(MapScenery, RoundPropsShareMeshesAndFollowTheShadowFlag) {
+  ecs::App app;
+  engine::Assets assets;
+  ecs::CommandQueue queue;
+  ecs::Commands commands(app.world(), queue);
+  const maps::kit::KitMaterials kit = maps::kit::build_materials(assets, true, MapId::WellCourt);
+  maps::scenery::SceneryCtx ctx{commands, assets};
+  ctx.casts_shadows = false;
+  const std::size_t before = assets.meshes.size();
+  for (int k = 0; k < 12; ++k) maps::scenery::cylinder(ctx, {static_cast<float>(k), 0, 0}, 0.08f, 1.2f, kit.steel);
+  maps::scenery::torus(ctx, {0, 2, 0}, 0.32f, 0.055f, kit.accent);
+  maps::scenery::block(ctx, {0, 0, 0}, {1, 1, 1}, kit.dark);
+  EXPECT_EQ(assets.meshes.size(), before + 2);
+  queue.apply(app.world());
+  std::set<render::Handle<render::Mesh>> meshes;
+  app.world().query<const engine::Mesh3d>().each([&](const engine::Mesh3d& m) {
+    meshes.insert(m.item.mesh);
+    EXPECT_FALSE(m.item.casts_shadows);
+  });
+  EXPECT_EQ(meshes.size(), 2u);
+  EXPECT_NE(ctx.batches.index.find({kit.dark, false}), ctx.batches.index.end());
+  EXPECT_EQ(ctx.batches.index.find({kit.dark, true}), ctx.batches.index.end());
+}
+
+// Switchyard's set pieces: tracks, gantries and sheds without any freight car, one complete car for
+// each box named "freight car".
+TEST(MapSetPieces, FreightCarsFollowTheLayout) {
+  auto steel_vertices = [](std::size_t cars) {
+    ecs::App app;
+    engine::Assets assets;
+    ecs::CommandQueue queue;
+    ecs::Commands commands(app.world(), queue);
+    const maps::kit::KitMaterials kit = maps::kit::build_materials(assets, true, MapId::Switchyard);
+    maps::scenery::SceneryCtx ctx{commands, assets};
+    maps::layout::Layout layout;
+    layout.map = MapId::Switchyard;
+    for (std::size_t i = 0; i < cars; ++i) {
+      layout.pieces.push_back({"freight car", {10.0f * static_cast<float>(i), 1.8f, 0}, {4.8f, 3.6f, 17}, maps::layout::STEEL});
+    }
+    maps::kit::set_pieces(ctx, kit, layout, true);
+    EXPECT_TRUE(ctx.casts_shadows);
+    const auto steel = ctx.batches.index.find({kit.steel, true});
+    return steel == ctx.batches.index.end() ? std::size_t{0} : ctx.batches.batches[steel->second].mesh->positions.size();
+  };
+  const std::size_t none = steel_vertices(0), one = steel_vertices(1), two = steel_vertices(2);
+  EXPECT_GT(none, 0u);                  // rails, gantries and roofs stand without cars
+  EXPECT_EQ(one - none, (30u + 2u) * 24u);  // 2 x 15 ribs and 2 end posts, 24 vertices a box
+  EXPECT_EQ(two - one, one - none);
 }
 
 }  // namespace
