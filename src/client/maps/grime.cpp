@@ -242,9 +242,15 @@ render::Image soft_mask() {
 void coverage_from_darkness(render::Image& image) {
   const std::size_t texels = static_cast<std::size_t>(image.size.x) * image.size.y;
   if (image.data.size() < texels * 4) fatal::end("decals.png must decode", "not an RGBA picture");
+  std::array<float, 256> linear{};  // the atlas has nine million pixels: decode through a table
+  for (int v = 0; v < 256; ++v) linear[static_cast<std::size_t>(v)] = srgb_to_linear(static_cast<float>(v) / 255.0f);
   for (std::size_t i = 0; i < texels; ++i) {
     std::uint8_t* p = &image.data[4 * i];
-    const float r = srgb_to_linear(p[0] / 255.0f), g = srgb_to_linear(p[1] / 255.0f), b = srgb_to_linear(p[2] / 255.0f);
+    if (p[0] == 255 && p[1] == 255 && p[2] == 255) {  // bare white: no coverage
+      p[0] = p[1] = p[2] = p[3] = 0;
+      continue;
+    }
+    const float r = linear[p[0]], g = linear[p[1]], b = linear[p[2]];
     const float a = std::clamp(1.0f - (0.2126f * r + 0.7152f * g + 0.0722f * b), 0.0f, 1.0f);
     float c[3] = {0.0f, 0.0f, 0.0f};
     if (a >= 0.001f) {
