@@ -209,6 +209,15 @@ void build_mip_chain(render::Image& image, render::Filter filter, MipMode mode) 
   image.sampler.anisotropy = 8.0f;
 }
 
+void mip_texture(render::Image& image, render::Filter filter) {
+  if (image.format == render::TextureFormat::Rgba8Unorm) build_mip_chain(image, filter, MipMode::NormalMap);
+  if (image.format == render::TextureFormat::Rgba8Srgb) build_mip_chain(image, filter, MipMode::Srgb);
+}
+
+void mip_linear_texture(render::Image& image, render::Filter filter) {
+  if (image.format == render::TextureFormat::Rgba8Unorm) build_mip_chain(image, filter, MipMode::Linear);
+}
+
 render::Handle<render::StandardMaterial> generated_material(render::Store<render::StandardMaterial>& materials,
                                                             const TexturePair& pair, glm::vec3 base_color,
                                                             float roughness, float metallic) {

@@ -45,6 +45,12 @@ TexturePair noise_field(render::Store<render::Image>& images, Pattern pattern);
 // anisotropic sampler with `filter`. Any other image is left as it is.
 void build_mip_chain(render::Image& image, render::Filter filter, MipMode mode);
 
+// The chain by the image's format: RGBA8 linear images are normal maps, RGBA8 sRGB images colour;
+// any other format is left alone.
+void mip_texture(render::Image& image, render::Filter filter);
+// The chain of plain data: RGBA8 linear images only, averaged as they are.
+void mip_linear_texture(render::Image& image, render::Filter filter);
+
 // The bytes of one mip texel from the sum of its four decoded source samples.
 std::array<std::uint8_t, 4> encode_texel(std::array<float, 4> sum, MipMode mode);
 

@@ -101,3 +101,40 @@ TEST(NoiseField, HashAndConstantFieldNormals) {
 }
 
 }  // namespace
+
+namespace {
+
+// The format picks the mode: the 2 x 1 pixels (0, 0, 0) and (255, 255, 255) average to 188 as sRGB
+// colour (linear 0.5), to 128 as plain data and as a normal map (the zero vector stays the flat 128);
+// alphas 0 and 255 average to 128 except in a normal map, whose alpha is always 255.
+TEST(MipChain, FormatPicksTheMode) {
+  const struct {
+    render::TextureFormat format;
+    bool linear_data;
+    std::uint32_t levels;
+    std::uint8_t red, alpha;
+  } cases[] = {
+      {render::TextureFormat::Rgba8Srgb, false, 2, 188, 128}, {render::TextureFormat::Rgba8Unorm, false, 2, 128, 255},
+      {render::TextureFormat::Rgba8Srgb, true, 1, 0, 0},      {render::TextureFormat::Rgba8Unorm, true, 2, 128, 128},
+      {render::TextureFormat::R8Unorm, false, 1, 0, 0},
+  };
+  for (const auto& c : cases) {
+    render::Image image;
+    image.size = {2, 1};
+    image.format = c.format;
+    image.data = {0, 0, 0, 0, 255, 255, 255, 255};
+    if (c.format == render::TextureFormat::R8Unorm) image.data.resize(2);
+    if (c.linear_data) {
+      level_surfaces::mip_linear_texture(image, render::Filter::Linear);
+    } else {
+      level_surfaces::mip_texture(image, render::Filter::Linear);
+    }
+    EXPECT_EQ(image.mip_levels, c.levels);
+    if (c.levels == 2) {
+      EXPECT_EQ(image.data[8], c.red);
+      EXPECT_EQ(image.data[11], c.alpha);
+    }
+  }
+}
+
+}  // namespace
