@@ -95,4 +95,15 @@ void presentation(ecs::Res<ecs::Time> time, ecs::Res<Settings> settings, ecs::Re
   view_models.each([&](ecs::Mut<engine::Visibility> v) { v.set_if_neq(wanted); });
 }
 
+bool killcam_allowed(const ViewState& view, const Controls& controls, const simulation::Simulation& sim) {
+  if (view.piloting || controls.watch || controls.warmup.active || controls.survival.active) return false;
+  return !sim.payload;
+}
+
+void killcam_context(ecs::Res<ViewState> view, ecs::Res<Controls> controls, ecs::Res<simulation::Simulation> sim,
+                     ecs::ResMut<actors::killcam::Killcam> killcam) {
+  const bool allowed = killcam_allowed(*view, *controls, *sim);
+  if (killcam->enabled != allowed) killcam->enabled = allowed;
+}
+
 }  // namespace play

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/actors/killcam.h"
 #include "client/play/records.h"
 #include "engine/ecs/ecs.h"
 #include "engine/engine/engine.h"
@@ -35,5 +36,13 @@ void presentation(ecs::Res<ecs::Time> time, ecs::Res<Settings> settings, ecs::Re
                   ecs::Res<ViewState> view, ecs::Res<Controls> controls, ecs::ResMut<Feedback> feedback,
                   ecs::Query<math::Transform, engine::Camera, ecs::With<WorldCamera>> camera,
                   ecs::Query<engine::Visibility, ecs::With<ViewModel>> view_models);
+
+// Whether the kill-cam may run: not while the player flies a drone or spectates, not on the warm-up
+// range or a survival run, not in a payload match.
+bool killcam_allowed(const ViewState& view, const Controls& controls, const simulation::Simulation& sim);
+
+// Update, every frame: writes the kill-cam's enabled flag when it changes.
+void killcam_context(ecs::Res<ViewState> view, ecs::Res<Controls> controls, ecs::Res<simulation::Simulation> sim,
+                     ecs::ResMut<actors::killcam::Killcam> killcam);
 
 }  // namespace play

@@ -53,3 +53,30 @@ TEST(Camera, FeedbackTimersRunDownAndTheKillFlagEndsWithItsFlash) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Killcam, AllowedExceptInDronesSpectatingRangesSurvivalAndPayload) {
+  struct Case {
+    const char* name;
+    bool piloting, watching, range, survival, payload, allowed;
+  };
+  const Case cases[] = {
+      {"a duel", false, false, false, false, false, true},   {"flying the drone", true, false, false, false, false, false},
+      {"spectating", false, true, false, false, false, false}, {"the warm-up range", false, false, true, false, false, false},
+      {"a survival run", false, false, false, true, false, false}, {"a payload match", false, false, false, false, true, false},
+  };
+  for (const Case& c : cases) {
+    ViewState view;
+    view.piloting = c.piloting;
+    Controls controls;
+    if (c.watching) controls.watch = SpectatorWatch{};
+    controls.warmup.active = c.range;
+    controls.survival.active = c.survival ? 1 : 0;
+    simulation::Simulation sim;
+    sim.payload = c.payload;
+    EXPECT_EQ(play::killcam_allowed(view, controls, sim), c.allowed) << c.name;
+  }
+}
+
+}  // namespace
