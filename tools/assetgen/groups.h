@@ -27,6 +27,8 @@ void make_sounds(const std::filesystem::path& out);
 
 // The night shuttle's carriage pictures: the long side and the end.
 void make_carriage(const std::filesystem::path& out);
+// The renderer's tonemapping volume: 48^3 RGB9E5 texels, red fastest, then green, then blue.
+void make_tonemap_lut(const std::filesystem::path& out);
 
 // The map kit's paint textures: facade and ground sets, foliage cut-outs and the rose window.
 void make_kit_textures(const std::filesystem::path& out);

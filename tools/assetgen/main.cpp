@@ -41,6 +41,8 @@ int main(int argc, char** argv) {
       assetgen::make_decals(out);
     } else if (group == "icons") {
       assetgen::make_icons(out);
+    } else if (group == "tonemap_lut") {
+      assetgen::make_tonemap_lut(out);
     } else if (group == "sound") {
       assetgen::make_sounds(out);
     } else {

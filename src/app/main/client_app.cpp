@@ -8,6 +8,9 @@
 #include "client/icon/icon.h"
 #include "client/maps/models.h"
 #include "client/menu/actions.h"
+#include "client/midnight/environment.h"
+#include "client/post_style/plugin.h"
+#include "client/tonemap/single_tonemap.h"
 #include "client/play/autopilot.h"
 #include "client/play/setup.h"
 #include "client/ui/state.h"
@@ -79,6 +82,8 @@ platform::WindowDesc window_desc(const Settings& s) {
 void assemble(ecs::App& app, const ClientRun& run) {
   const Settings& s = run.settings;
   app.add_plugins(engine::WindowPlugin(window_desc(s)), engine::RenderPlugin(render::RendererDesc{PROGRAMS_PER_FRAME}));
+  // The render extensions: one tonemapping for both cameras, the post look over the finished picture.
+  app.add_plugins(tonemap::TonemapPlugin{}, post_style::PostStylePlugin{});
   app.add_plugins(splash::SplashPlugin(s.splash));
   // The menus and HUD; the UI root is spawned at start-up until the client's scene set-up takes it over.
   ui::add_ui(app);
@@ -87,6 +92,7 @@ void assemble(ecs::App& app, const ClientRun& run) {
   play::install(app);
   maps::kit::install(app);
   app.add_systems(ecs::Update, ecs::systems(mirror_play_into_ui).before(&ui::update));
+  app.add_systems(ecs::Update, midnight::environment);
   menu::install(app);
   app.add_systems(ecs::First, start_update_clock);
   // The frame's own figures, then the menus' frame cap as the very last work of the frame.

@@ -55,6 +55,9 @@ VANTOR_EMBEDDED(concept_a)             // 1254 x 1254 RGB PNG: the painted flags
 VANTOR_EMBEDDED(concept_b)             // 1254 x 1254 RGB PNG: the painted sea-worn setts
 VANTOR_EMBEDDED(grime_atlas)           // "decals.png": 3072 x 3072 RGB, 3 x 3 stains on white
 
+// vantor_assets_look: the renderer's tonemapping volume.
+VANTOR_EMBEDDED(tonemap_lut)  // 48^3 little-endian RGB9E5 texels, red fastest
+
 #undef VANTOR_EMBEDDED
 
 }  // namespace assets

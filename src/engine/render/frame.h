@@ -44,7 +44,9 @@ struct Viewport {
 
 enum class ClearMode : std::uint8_t { Default, Custom, None };
 
-enum class Tonemapping : std::uint8_t { None, Reinhard, ReinhardLuminance, AcesFitted, AgX };
+// TonyMcMapface looks the colour up in the renderer's tonemapping volume (set_tonemap_lut); without
+// one it falls back to ReinhardLuminance.
+enum class Tonemapping : std::uint8_t { None, Reinhard, ReinhardLuminance, AcesFitted, AgX, TonyMcMapface };
 
 enum class FogFalloff : std::uint8_t { Linear, Exponential, ExponentialSquared, Atmospheric };
 
@@ -67,12 +69,38 @@ struct EnvironmentMap {
   float intensity = 1.0f;
 };
 
-// Applied around tonemapping: exposure (stops) and saturation before, saturation and gamma after.
-struct ColorGrading {
-  float exposure = 0.0f;
-  float pre_saturation = 1.0f;
-  float post_saturation = 1.0f;
+// One tonal range of the grading. Applied before tonemapping to linear light: saturation about
+// the luminance, contrast about middle grey (0.18) in stops, then gain, lift and gamma.
+struct GradingSection {
+  float saturation = 1.0f;
+  float contrast = 1.0f;
   float gamma = 1.0f;
+  float gain = 1.0f;
+  float lift = 0.0f;
+  bool operator==(const GradingSection&) const = default;
+};
+
+// The global part: exposure in stops, white balance (temperature warm > 0 > cool, tint magenta > 0 >
+// green, each -1..1 in use), a hue turn in radians, saturation after tonemapping, and the luminance
+// range (after exposure) counted as midtones; below it shadows, above it highlights, blended softly.
+struct GradingGlobal {
+  float exposure = 0.0f;
+  float temperature = 0.0f;
+  float tint = 0.0f;
+  float hue = 0.0f;
+  float post_saturation = 1.0f;
+  float midtones_low = 0.2f;
+  float midtones_high = 0.7f;
+  bool operator==(const GradingGlobal&) const = default;
+};
+
+// The camera's colour grading, 22 numbers; the defaults change nothing.
+struct ColorGrading {
+  GradingGlobal global;
+  GradingSection shadows;
+  GradingSection midtones;
+  GradingSection highlights;
+  bool operator==(const ColorGrading&) const = default;
 };
 
 // Screen-space ambient occlusion: darkens ambient and image-based light in creases and corners.
@@ -94,7 +122,10 @@ struct Skybox {
 struct Bloom {
   float intensity = 0.15f;
   float threshold = 0.0f;
+  bool operator==(const Bloom&) const = default;
 };
+
+enum class CameraOutput : std::uint8_t { Write, Skip };
 
 struct Camera {
   glm::mat4 world{1.0f};  // camera to world; the camera looks along its -Z axis
@@ -105,7 +136,7 @@ struct Camera {
   ClearMode clear = ClearMode::Default;
   Color clear_color = kBlack;  // for ClearMode::Custom
   // The last camera (highest order) tonemaps and grades the shared picture.
-  Tonemapping tonemapping = Tonemapping::AgX;
+  Tonemapping tonemapping = Tonemapping::TonyMcMapface;
   ColorGrading grading;
   bool fxaa = false;  // taken from the last camera too, like the tonemapping
   // Samples per pixel of the shared picture (the largest any active camera asks for).
@@ -117,6 +148,10 @@ struct Camera {
   std::optional<AmbientOcclusion> ambient_occlusion;
   std::optional<Bloom> bloom;
   bool active = true;
+  // Every camera draws into the one HDR picture; these record what a camera asks of it for systems
+  // that arrange several cameras (a skipped output hands the picture on for a later camera).
+  bool hdr = true;
+  CameraOutput output = CameraOutput::Write;
 };
 
 struct CascadeConfig {

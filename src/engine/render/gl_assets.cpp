@@ -56,6 +56,37 @@ Image expand_grey(const Image& image) {
   return out;
 }
 
+void apply_sampler(GLuint texture, const Image& image, bool mipmapped) {
+  const Sampler& sampler = image.sampler;
+  glTextureParameteri(texture, GL_TEXTURE_WRAP_S, address_mode(sampler.address_u));
+  glTextureParameteri(texture, GL_TEXTURE_WRAP_T, address_mode(sampler.address_v));
+  glTextureParameteri(texture, GL_TEXTURE_WRAP_R, address_mode(sampler.address_w));
+  glTextureParameteri(texture, GL_TEXTURE_MAG_FILTER, sampler.mag == Filter::Linear ? GL_LINEAR : GL_NEAREST);
+  glTextureParameteri(texture, GL_TEXTURE_MIN_FILTER, min_filter(sampler, mipmapped));
+  if (sampler.anisotropy > 1.0f) glTextureParameterf(texture, GL_TEXTURE_MAX_ANISOTROPY, sampler.anisotropy);
+}
+
+// A volume keeps the mip levels it carries; none are generated for it.
+GLuint upload_volume(const Image& image, const FormatInfo& info, GLenum& target) {
+  target = GL_TEXTURE_3D;
+  const std::uint32_t levels = std::max(image.mip_levels, 1u);
+  glm::uvec3 size(image.size, std::max(image.layers, 1u));
+  GLuint texture = 0;
+  glCreateTextures(target, 1, &texture);
+  glTextureStorage3D(texture, static_cast<GLsizei>(levels), info.internal, static_cast<GLsizei>(size.x),
+                     static_cast<GLsizei>(size.y), static_cast<GLsizei>(size.z));
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  const std::uint8_t* cursor = image.data.data();
+  for (std::uint32_t level = 0; level < levels; ++level) {
+    glTextureSubImage3D(texture, static_cast<GLint>(level), 0, 0, 0, static_cast<GLsizei>(size.x),
+                        static_cast<GLsizei>(size.y), static_cast<GLsizei>(size.z), info.format, info.type, cursor);
+    cursor += static_cast<std::size_t>(size.x) * size.y * size.z * bytes_per_texel(image.format);
+    size = glm::max(size / 2u, glm::uvec3(1));
+  }
+  apply_sampler(texture, image, levels > 1);
+  return texture;
+}
+
 GLuint upload_texture(const Image& image, GLenum& target) {
   if (image.format == TextureFormat::R8Srgb && !epoxy_has_gl_extension("GL_EXT_texture_sRGB_R8")) {
     return upload_texture(expand_grey(image), target);
@@ -63,6 +94,7 @@ GLuint upload_texture(const Image& image, GLenum& target) {
   const FormatInfo info = format_info(image.format);
   const bool cube = image.dimension == ImageDimension::Cube;
   const std::uint32_t layers = cube ? 6 : std::max(image.layers, 1u);
+  if (image.dimension == ImageDimension::D3) return upload_volume(image, info, target);
   target = cube ? GL_TEXTURE_CUBE_MAP : image.dimension == ImageDimension::D2Array ? GL_TEXTURE_2D_ARRAY : GL_TEXTURE_2D;
   const bool generate = image.generate_mips && image.mip_levels == 1;
   const std::uint32_t levels = generate ? full_chain(image.size) : std::max(image.mip_levels, 1u);
@@ -92,13 +124,7 @@ GLuint upload_texture(const Image& image, GLenum& target) {
     }
   }
   if (generate && levels > 1) glGenerateTextureMipmap(texture);
-  const Sampler& sampler = image.sampler;
-  glTextureParameteri(texture, GL_TEXTURE_WRAP_S, address_mode(sampler.address_u));
-  glTextureParameteri(texture, GL_TEXTURE_WRAP_T, address_mode(sampler.address_v));
-  glTextureParameteri(texture, GL_TEXTURE_WRAP_R, address_mode(sampler.address_w));
-  glTextureParameteri(texture, GL_TEXTURE_MAG_FILTER, sampler.mag == Filter::Linear ? GL_LINEAR : GL_NEAREST);
-  glTextureParameteri(texture, GL_TEXTURE_MIN_FILTER, min_filter(sampler, levels > 1));
-  if (sampler.anisotropy > 1.0f) glTextureParameterf(texture, GL_TEXTURE_MAX_ANISOTROPY, sampler.anisotropy);
+  apply_sampler(texture, image, levels > 1);
   if (image.format == TextureFormat::Alpha8) {
     const GLint swizzle[] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
     glTextureParameteriv(texture, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
@@ -160,6 +186,8 @@ std::uint32_t full_chain(glm::uvec2 size) {
 // The GL texture of an image, uploaded when new or changed; 0 when the handle is dead, the pixel
 // data does not fit the image's shape (reported once per version) or the texture is not of the
 // kind the caller samples (`target`).
+GLuint upload_image(const Image& image, GLenum& target) { return upload_texture(image, target); }
+
 GLuint texture_for(RendererState& s, const Store<Image>& store, Handle<Image> handle, GLenum target) {
   const Image* image = store.get(handle);
   if (!image) return 0;

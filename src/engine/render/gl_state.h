@@ -154,6 +154,8 @@ struct RendererState {
   std::vector<ExtensionEntry> extensions;  // index + 1 = id; material extensions and passes
 
   GLuint tonemap_program = 0;
+  GLuint tonemap_lut = 0;  // the TonyMcMapface volume; 0: none set
+  std::uint32_t tonemap_lut_size = 0;
   GLuint sprite_program = 0;
   GLuint bloom_program = 0;
   GLuint fxaa_program = 0;
@@ -225,6 +227,8 @@ void compile_queued(RendererState& s);
 
 // Assets on the GPU (gl_assets.cpp)
 std::uint32_t full_chain(glm::uvec2 size);
+// Uploads an image as a new texture of its own (the caller owns it); `target` says which kind.
+GLuint upload_image(const Image& image, GLenum& target);
 GLuint texture_for(RendererState& s, const Store<Image>& store, Handle<Image> handle, GLenum target = GL_TEXTURE_2D);
 const GpuMesh* mesh_for(RendererState& s, const Store<Mesh>& store, Handle<Mesh> handle);
 const GpuMaterial* material_for(RendererState& s, const Store<StandardMaterial>& store,

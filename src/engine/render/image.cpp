@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <glm/common.hpp>
+#include <glm/vec3.hpp>
 
 namespace render {
 
@@ -23,6 +24,14 @@ std::uint32_t bytes_per_texel(TextureFormat format) {
 
 std::size_t expected_bytes(const Image& image) {
   std::size_t total = 0;
+  if (image.dimension == ImageDimension::D3) {
+    glm::uvec3 size(image.size, std::max(image.layers, 1u));
+    for (std::uint32_t level = 0; level < image.mip_levels; ++level) {
+      total += static_cast<std::size_t>(size.x) * size.y * size.z * bytes_per_texel(image.format);
+      size = glm::max(size / 2u, glm::uvec3(1));
+    }
+    return total;
+  }
   glm::uvec2 size = image.size;
   for (std::uint32_t level = 0; level < image.mip_levels; ++level) {
     total += static_cast<std::size_t>(size.x) * size.y * bytes_per_texel(image.format);

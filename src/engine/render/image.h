@@ -19,7 +19,8 @@ enum class TextureFormat : std::uint8_t {
   Rgb9e5,       // shared-exponent HDR, four bytes a texel
 };
 
-enum class ImageDimension : std::uint8_t { D2, D2Array, Cube };
+// D3: a volume whose depth is `layers` slices (each mip level halves width, height and depth).
+enum class ImageDimension : std::uint8_t { D2, D2Array, Cube, D3 };
 enum class AddressMode : std::uint8_t { ClampToEdge, Repeat, MirrorRepeat };
 enum class Filter : std::uint8_t { Nearest, Linear };
 
@@ -34,7 +35,7 @@ struct Sampler {
 };
 
 // Pixel data of one image: for each layer (cube faces +X -X +Y -Y +Z -Z), each mip level from the
-// largest, rows from the top. With one mip level and `generate_mips` the renderer builds the chain.
+// largest, rows from the top. A volume (D3) holds each mip level whole, its slices from the front. With one mip level and `generate_mips` the renderer builds the chain.
 struct Image {
   glm::uvec2 size{1, 1};
   std::uint32_t layers = 1;

@@ -11,18 +11,21 @@ namespace render::gl {
 
 namespace {
 
-constexpr std::size_t kBloomLevels = 6;
+// Quarter, eighth, sixteenth and thirty-second of the target: a wide glow for little work.
+constexpr std::size_t kBloomLevels = 4;
+
+glm::uvec2 bloom_start(glm::uvec2 size) { return glm::max(size / 4u, glm::uvec2(1)); }
 
 void ensure_bloom_chain(RendererState& s) {
-  if (!s.bloom_chain.empty() && s.bloom_sizes.front() == glm::max(s.size / 2u, glm::uvec2(1))) return;
+  if (!s.bloom_chain.empty() && s.bloom_sizes.front() == bloom_start(s.size)) return;
   for (Target& t : s.bloom_chain) free_target(t);
   s.bloom_chain.clear();
   s.bloom_sizes.clear();
-  glm::uvec2 size = s.size;
-  for (std::size_t i = 0; i < kBloomLevels && std::min(size.x, size.y) > 2; ++i) {
-    size = glm::max(size / 2u, glm::uvec2(1));
+  glm::uvec2 size = bloom_start(s.size);
+  for (std::size_t i = 0; i < kBloomLevels && std::min(size.x, size.y) >= 2; ++i) {
     s.bloom_chain.push_back(make_target(GL_RGBA16F, size));
     s.bloom_sizes.push_back(size);
+    size = glm::max(size / 2u, glm::uvec2(1));
   }
 }
 
@@ -116,7 +119,7 @@ void apply_bloom(RendererState& s, const Bloom& bloom, const Target& hdr) {
   glBlendColor(intensity, intensity, intensity, intensity);
   glBindFramebuffer(GL_FRAMEBUFFER, hdr.framebuffer);
   glViewport(0, 0, static_cast<GLsizei>(s.size.x), static_cast<GLsizei>(s.size.y));
-  glUniform2f(1, 1.0f / static_cast<float>(s.bloom_sizes[0].x), 1.0f / static_cast<float>(s.bloom_sizes[0].y));
+  glUniform1i(0, 3);
   glBindTextureUnit(0, s.bloom_chain[0].colour);
   fullscreen_triangle(s);
   glDisable(GL_BLEND);

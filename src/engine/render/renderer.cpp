@@ -3,6 +3,7 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 #include "engine/render/gl_blocks.h"
@@ -22,6 +23,7 @@ Renderer::~Renderer() {
   RendererState& s = *state;
   for (auto& [key, program] : s.programs) glDeleteProgram(program.id);
   glDeleteProgram(s.tonemap_program);
+  glDeleteTextures(1, &s.tonemap_lut);
   glDeleteProgram(s.sprite_program);
   glDeleteProgram(s.bloom_program);
   glDeleteProgram(s.fxaa_program);
@@ -122,6 +124,57 @@ ExtensionId register_fullscreen_pass(Renderer& renderer, const FullscreenPassDes
   return {static_cast<std::uint32_t>(renderer.state->extensions.size())};
 }
 
+namespace {
+
+// A turn by `angle` radians about the grey axis (Rodrigues' formula), as GL's column-major mat3.
+glm::mat3 hue_turn(float angle) {
+  if (angle == 0.0f) return glm::mat3(1.0f);
+  const glm::vec3 k(0.57735027f);
+  const float c = std::cos(angle), sn = std::sin(angle);
+  const glm::mat3 cross(0.0f, k.z, -k.y, -k.z, 0.0f, k.x, k.y, -k.x, 0.0f);
+  return glm::mat3(c) + sn * cross + (1.0f - c) * glm::outerProduct(k, k);
+}
+
+// Warm moves light from blue to red, magenta takes it from green; the factors keep grey's luminance.
+glm::vec3 white_balance(float temperature, float tint) {
+  if (temperature == 0.0f && tint == 0.0f) return glm::vec3(1.0f);
+  const glm::vec3 f(1.0f + 0.2f * temperature, 1.0f - 0.2f * tint, 1.0f - 0.2f * temperature);
+  const float luma = glm::dot(f, glm::vec3(0.2126f, 0.7152f, 0.0722f));
+  return glm::max(f, glm::vec3(0.0f)) / std::max(luma, 1e-3f);
+}
+
+void set_grading_uniforms(const ColorGrading& g, std::uint32_t lut_size) {
+  const bool sections = g.shadows != GradingSection{} || g.midtones != GradingSection{} || g.highlights != GradingSection{};
+  glUniform4f(1, g.global.exposure, g.global.post_saturation, sections ? 1.0f : 0.0f, static_cast<float>(lut_size));
+  const glm::vec3 wb = white_balance(g.global.temperature, g.global.tint);
+  glUniform3f(2, wb.x, wb.y, wb.z);
+  const glm::mat3 hue = hue_turn(g.global.hue);
+  glUniformMatrix3fv(3, 1, GL_FALSE, &hue[0][0]);
+  glUniform2f(4, g.global.midtones_low, g.global.midtones_high);
+  const GradingSection* parts[] = {&g.shadows, &g.midtones, &g.highlights};
+  for (int i = 0; i < 3; ++i) glUniform4f(5 + i, parts[i]->saturation, parts[i]->contrast, parts[i]->gamma, parts[i]->gain);
+  glUniform3f(8, g.shadows.lift, g.midtones.lift, g.highlights.lift);
+}
+
+}  // namespace
+
+bool set_tonemap_lut(Renderer& renderer, const Image& lut) {
+  RendererState& s = *renderer.state;
+  if (lut.dimension != ImageDimension::D3 || lut.size.x < 2 || lut.size.x != lut.size.y || lut.size.x != lut.layers ||
+      lut.data.size() != expected_bytes(lut)) {
+    s.errors.push_back("tonemapping volume must be a cube of texels");
+    return false;
+  }
+  Image volume = lut;
+  volume.sampler = Sampler{AddressMode::ClampToEdge, AddressMode::ClampToEdge, AddressMode::ClampToEdge,
+                           Filter::Linear, Filter::Linear, Filter::Nearest, 1.0f};
+  glDeleteTextures(1, &s.tonemap_lut);
+  GLenum target = 0;
+  s.tonemap_lut = upload_image(volume, target);
+  s.tonemap_lut_size = lut.size.x;
+  return true;
+}
+
 void render_frame(Renderer& renderer, const AssetRefs& assets, const Frame& frame, glm::uvec2 target_size) {
   RendererState& s = *renderer.state;
   if (target_size.x == 0 || target_size.y == 0) return;
@@ -185,11 +238,12 @@ void render_frame(Renderer& renderer, const AssetRefs& assets, const Frame& fram
   glViewport(0, 0, static_cast<GLsizei>(s.size.x), static_cast<GLsizei>(s.size.y));
   glEnable(GL_FRAMEBUFFER_SRGB);
   glUseProgram(s.tonemap_program);
-  const Tonemapping op = cameras.empty() ? Tonemapping::None : cameras.back()->tonemapping;
+  Tonemapping op = cameras.empty() ? Tonemapping::None : cameras.back()->tonemapping;
+  if (op == Tonemapping::TonyMcMapface && !s.tonemap_lut) op = Tonemapping::ReinhardLuminance;
   glUniform1i(0, static_cast<GLint>(op));
-  const ColorGrading grading = cameras.empty() ? ColorGrading{} : cameras.back()->grading;
-  glUniform4f(1, grading.exposure, grading.pre_saturation, grading.post_saturation, grading.gamma);
+  set_grading_uniforms(cameras.empty() ? ColorGrading{} : cameras.back()->grading, s.tonemap_lut_size);
   glBindTextureUnit(0, hdr.colour);
+  glBindTextureUnit(1, s.tonemap_lut);
   fullscreen_triangle(s);
   if (!cameras.empty() && cameras.back()->fxaa) {
     if (!s.fxaa_program) s.fxaa_program = link_program(shaders::fullscreen_vertex(), shaders::fxaa_fragment(), "fxaa", s.errors);

@@ -101,6 +101,11 @@ CreatedRenderer create_renderer(const RendererDesc& desc);
 ExtensionId register_material_extension(Renderer& renderer, const MaterialExtensionDesc& desc);
 ExtensionId register_fullscreen_pass(Renderer& renderer, const FullscreenPassDesc& desc);
 
+// Sets the volume the TonyMcMapface operator reads: an N x N x N image (ImageDimension::D3, `layers`
+// N) indexed by x / (x + 1) of red, green and blue, holding the tonemapped linear colour. False (and
+// the volume kept) when the image is not such a cube.
+bool set_tonemap_lut(Renderer& renderer, const Image& lut);
+
 // Draws the frame into the window's back buffer (framebuffer 0) of `target_size` pixels.
 void render_frame(Renderer& renderer, const AssetRefs& assets, const Frame& frame, glm::uvec2 target_size);
 

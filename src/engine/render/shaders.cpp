@@ -564,8 +564,14 @@ constexpr std::string_view kTonemap = R"(
 in vec2 uv;
 layout(location = 0) out vec4 out_color;
 layout(binding = 0) uniform sampler2D source;
+layout(binding = 1) uniform sampler3D tonemap_lut;
 layout(location = 0) uniform int u_operator;
-layout(location = 1) uniform vec4 u_grading;  // exposure (stops), pre-saturation, post-saturation, gamma
+layout(location = 1) uniform vec4 u_global;        // exposure (stops), post-saturation, sections on, lut size
+layout(location = 2) uniform vec3 u_white_balance;  // channel factors
+layout(location = 3) uniform mat3 u_hue;            // turn about the grey axis
+layout(location = 4) uniform vec2 u_midtones;       // luminance range of the midtones
+layout(location = 5) uniform vec4 u_sections[3];    // shadows, midtones, highlights: saturation, contrast, gamma, gain
+layout(location = 8) uniform vec3 u_lift;           // lift of the three sections
 
 float luminance(vec3 c) { return dot(c, vec3(0.2126, 0.7152, 0.0722)); }
 
@@ -592,10 +598,32 @@ vec3 agx(vec3 color) {
   return pow(clamp(outset * x, 0.0, 1.0), vec3(2.2));
 }
 
+// The volume is indexed by x / (x + 1) of each channel, texel centres at the ends.
+vec3 lut_lookup(vec3 color) {
+  float n = u_global.w;
+  vec3 u = color / (1.0 + color);
+  return texture(tonemap_lut, u * ((n - 1.0) / n) + 0.5 / n).rgb;
+}
+
+vec3 grade_section(vec3 c, vec4 p, float lift) {
+  c = max(mix(vec3(luminance(c)), c, p.x), vec3(0.0));
+  c = 0.18 * pow(c / 0.18, vec3(p.y));
+  c = max(c * p.w + lift, vec3(0.0));
+  return pow(c, vec3(1.0 / max(p.z, 1e-3)));
+}
+
 void main() {
   vec4 hdr = texture(source, uv);
-  vec3 c = max(hdr.rgb, vec3(0.0)) * exp2(u_grading.x);
-  c = max(mix(vec3(luminance(c)), c, u_grading.y), vec3(0.0));
+  vec3 c = u_hue * (max(hdr.rgb, vec3(0.0)) * exp2(u_global.x) * u_white_balance);
+  c = max(c, vec3(0.0));
+  if (u_global.z > 0.5) {
+    float l = luminance(c);
+    float shadows = 1.0 - smoothstep(u_midtones.x - 0.1, u_midtones.x + 0.1, l);
+    float highlights = smoothstep(u_midtones.y - 0.1, u_midtones.y + 0.1, l);
+    float midtones = max(1.0 - shadows - highlights, 0.0);
+    c = grade_section(c, u_sections[0], u_lift.x) * shadows + grade_section(c, u_sections[1], u_lift.y) * midtones +
+        grade_section(c, u_sections[2], u_lift.z) * highlights;
+  }
   if (u_operator == 1) {
     c = c / (1.0 + c);
   } else if (u_operator == 2) {
@@ -605,20 +633,23 @@ void main() {
     c = aces_fitted(c);
   } else if (u_operator == 4) {
     c = agx(c);
+  } else if (u_operator == 5) {
+    c = lut_lookup(c);
   }
-  c = clamp(mix(vec3(luminance(c)), c, u_grading.z), 0.0, 1.0);
-  c = pow(c, vec3(u_grading.w));
+  c = clamp(mix(vec3(luminance(c)), c, u_global.y), 0.0, 1.0);
   out_color = vec4(c, 1.0);
 }
 )";
 
-// Bloom: a chain of half-size pictures built with a 13-tap downsample filter (the first step keeps
-// only light above the threshold), then added back up with a 3 x 3 tent filter.
+// Bloom: a short chain of pictures from a quarter of the target's size down, the first built from
+// sixteen texels a texel (four bilinear taps, keeping only light above the threshold), the next with a
+// 13-tap filter; added back up with a 3 x 3 tent filter, and onto the picture with one bilinear tap
+// (the quarter-size level is smooth already).
 constexpr std::string_view kBloom = R"(
 in vec2 uv;
 layout(location = 0) out vec4 out_color;
 layout(binding = 0) uniform sampler2D source;
-layout(location = 0) uniform int u_mode;        // 0: first downsample, 1: downsample, 2: upsample
+layout(location = 0) uniform int u_mode;  // 0: first downsample, 1: downsample, 2: upsample, 3: onto the picture
 layout(location = 1) uniform vec2 u_texel;      // of the source
 layout(location = 2) uniform float u_threshold;
 
@@ -640,11 +671,18 @@ vec3 upsample() {
 
 void main() {
   vec3 c;
-  if (u_mode == 2) {
+  if (u_mode == 3) {
+    c = texture(source, uv).rgb;
+  } else if (u_mode == 2) {
     c = upsample();
-  } else {
+  } else if (u_mode == 1) {
     c = downsample();
-    if (u_mode == 0 && u_threshold > 0.0) {
+  } else {
+    // Non-finite light (a broken normal, a division by zero upstream) would spread over the whole
+    // blur: it counts as none.
+    c = 0.25 * (fetch(vec2(-1, -1)) + fetch(vec2(1, -1)) + fetch(vec2(-1, 1)) + fetch(vec2(1, 1)));
+    if (any(isnan(c)) || any(isinf(c))) c = vec3(0.0);
+    if (u_threshold > 0.0) {
       float brightness = max(c.r, max(c.g, c.b));
       c *= max(brightness - u_threshold, 0.0) / max(brightness, 1e-5);
     }

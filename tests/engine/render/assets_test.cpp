@@ -164,6 +164,11 @@ TEST(Images, ExpectedBytesCountLevelsAndFaces) {
   image.size = {2, 2};
   image.format = TextureFormat::Rgba16Float;
   EXPECT_EQ(expected_bytes(image), 6u * 4 * 8);
+  image.dimension = ImageDimension::D3;  // a volume: the depth halves with each level too
+  image.size = {4, 2};
+  image.layers = 8;
+  image.mip_levels = 3;  // 4x2x8, 2x1x4, 1x1x2
+  EXPECT_EQ(expected_bytes(image), (64u + 8 + 2) * 8);
 }
 
 TEST(Colors, SrgbRoundTrip) {

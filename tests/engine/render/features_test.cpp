@@ -371,17 +371,130 @@ TEST_F(Features, GradingAdjustsTheTonemappedPicture) {
   Frame frame;
   frame.items.push_back(wall(stores, linear(0.25f, 0.25f, 0.25f), 5.0f));
   Camera camera = flat_camera();
-  camera.grading.exposure = 1.0f;  // one stop: 0.25 becomes 0.5, which is 188 in sRGB
+  camera.grading.global.exposure = 1.0f;  // one stop: 0.25 becomes 0.5, which is 188 in sRGB
   frame.cameras.push_back(camera);
   render_frame(*renderer_, stores.refs(), frame, kSmall);
   expect_rgb(pixel(read_pixels(*renderer_), 32, 32), {188, 188, 188});
   frame.cameras[0].grading = ColorGrading{};
-  frame.cameras[0].grading.post_saturation = 0.0f;
+  frame.cameras[0].grading.global.post_saturation = 0.0f;
   frame.items = {wall(stores, linear(1.0f, 0.0f, 0.0f), 5.0f)};
   render_frame(*renderer_, stores.refs(), frame, kSmall);
   const glm::u8vec4 grey = pixel(read_pixels(*renderer_), 32, 32);
   EXPECT_EQ(grey.r, grey.g);
   EXPECT_EQ(grey.g, grey.b);
+}
+
+// Each number of the grading moves a known colour the way its name says; the defaults leave it alone.
+TEST_F(Features, EveryGradingNumberActsOnItsRange) {
+  test::Stores stores;
+  struct Case {
+    const char* name;
+    Color colour;
+    void (*set)(ColorGrading&);
+    bool (*holds)(glm::u8vec4 plain, glm::u8vec4 graded);
+  };
+  const Color dark = linear(0.03f, 0.02f, 0.01f), mid = linear(0.5f, 0.4f, 0.3f), bright = linear(0.9f, 0.8f, 0.6f);
+  const Case cases[] = {
+      {"defaults", mid, [](ColorGrading&) {},
+       [](glm::u8vec4 a, glm::u8vec4 b) { return a == b; }},
+      {"warmer", mid, [](ColorGrading& g) { g.global.temperature = 1.0f; },
+       [](glm::u8vec4 a, glm::u8vec4 b) { return b.r > a.r && b.b < a.b; }},
+      {"magenta tint", mid, [](ColorGrading& g) { g.global.tint = 1.0f; },
+       [](glm::u8vec4 a, glm::u8vec4 b) { return b.g < a.g; }},
+      {"hue turned a third", linear(0.4f, 0.0f, 0.0f), [](ColorGrading& g) { g.global.hue = 2.0943951f; },
+       [](glm::u8vec4, glm::u8vec4 b) { return b.g > 100 && b.r < 20 && b.b < 20; }},
+      {"shadow lift", dark, [](ColorGrading& g) { g.shadows.lift = 0.05f; },
+       [](glm::u8vec4 a, glm::u8vec4 b) { return b.g > a.g + 20; }},
+      {"shadow lift spares highlights", bright, [](ColorGrading& g) { g.shadows.lift = 0.05f; },
+       [](glm::u8vec4 a, glm::u8vec4 b) { return a == b; }},
+      {"midtone gain", mid, [](ColorGrading& g) { g.midtones.gain = 2.0f; },
+       [](glm::u8vec4 a, glm::u8vec4 b) { return b.g > a.g + 20; }},
+      {"midtone saturation", mid, [](ColorGrading& g) { g.midtones.saturation = 0.0f; },
+       [](glm::u8vec4, glm::u8vec4 b) { return std::abs(int(b.r) - int(b.b)) <= 2; }},
+      {"highlight gamma", bright, [](ColorGrading& g) { g.highlights.gamma = 0.5f; },
+       [](glm::u8vec4 a, glm::u8vec4 b) { return b.b < a.b; }},
+      {"highlight contrast", bright, [](ColorGrading& g) { g.highlights.contrast = 1.5f; },
+       [](glm::u8vec4 a, glm::u8vec4 b) { return b.r > a.r; }},
+      {"midtone range moved past the colour", mid,
+       [](ColorGrading& g) { g.global.midtones_low = 0.6f; g.global.midtones_high = 0.9f; g.midtones.gain = 2.0f; },
+       [](glm::u8vec4 a, glm::u8vec4 b) { return std::abs(int(a.g) - int(b.g)) <= 1; }},
+  };
+  for (const Case& c : cases) {
+    Frame frame;
+    frame.items.push_back(wall(stores, c.colour, 5.0f));
+    frame.cameras.push_back(flat_camera());
+    frame.cameras[0].tonemapping = Tonemapping::Reinhard;
+    render_frame(*renderer_, stores.refs(), frame, kSmall);
+    const glm::u8vec4 plain = pixel(read_pixels(*renderer_), 32, 32);
+    c.set(frame.cameras[0].grading);
+    render_frame(*renderer_, stores.refs(), frame, kSmall);
+    const glm::u8vec4 graded = pixel(read_pixels(*renderer_), 32, 32);
+    EXPECT_TRUE(c.holds(plain, graded)) << c.name << ": " << int(plain.r) << "," << int(plain.g) << "," << int(plain.b)
+                                        << " -> " << int(graded.r) << "," << int(graded.g) << "," << int(graded.b);
+  }
+  ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+}
+
+// A volume whose texels hold (u, v, w) of their position: the lookup of x / (x + 1).
+Image position_volume(std::uint32_t n, bool swap_red_blue) {
+  Image lut;
+  lut.dimension = ImageDimension::D3;
+  lut.size = {n, n};
+  lut.layers = n;
+  lut.format = TextureFormat::Rgba32Float;
+  lut.generate_mips = false;
+  std::vector<float> texels;
+  for (std::uint32_t b = 0; b < n; ++b) {
+    for (std::uint32_t g = 0; g < n; ++g) {
+      for (std::uint32_t r = 0; r < n; ++r) {
+        const float u[3] = {float(r) / float(n - 1), float(g) / float(n - 1), float(b) / float(n - 1)};
+        texels.insert(texels.end(), {swap_red_blue ? u[2] : u[0], u[1], swap_red_blue ? u[0] : u[2], 1.0f});
+      }
+    }
+  }
+  lut.data.resize(texels.size() * sizeof(float));
+  std::memcpy(lut.data.data(), texels.data(), lut.data.size());
+  return lut;
+}
+
+TEST_F(Features, LutOperatorReadsTheTonemappingVolume) {
+  test::Stores stores;
+  Frame frame;
+  frame.items.push_back(wall(stores, linear(3.0f, 1.0f, 0.25f), 5.0f));
+  frame.cameras.push_back(flat_camera());
+  frame.cameras[0].tonemapping = Tonemapping::TonyMcMapface;
+  // Before any volume is set the operator falls back to a luminance curve.
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  const glm::u8vec4 fallback = pixel(read_pixels(*renderer_), 32, 32);
+  frame.cameras[0].tonemapping = Tonemapping::ReinhardLuminance;
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  EXPECT_EQ(fallback, pixel(read_pixels(*renderer_), 32, 32));
+
+  // With the position volume the operator is x / (x + 1) per channel, like Reinhard.
+  ASSERT_TRUE(set_tonemap_lut(*renderer_, position_volume(33, false)));
+  frame.cameras[0].tonemapping = Tonemapping::Reinhard;
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  const glm::u8vec4 reinhard = pixel(read_pixels(*renderer_), 32, 32);
+  frame.cameras[0].tonemapping = Tonemapping::TonyMcMapface;
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  expect_rgb(pixel(read_pixels(*renderer_), 32, 32), glm::u8vec3(reinhard), 2);
+
+  // A volume that swaps red and blue shows that the colour really comes from it.
+  ASSERT_TRUE(set_tonemap_lut(*renderer_, position_volume(17, true)));
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  expect_rgb(pixel(read_pixels(*renderer_), 32, 32), {reinhard.b, reinhard.g, reinhard.r}, 3);
+
+  // Shapes that are not a cube are refused and the volume in use stays.
+  Image flat = position_volume(8, false);
+  flat.layers = 4;
+  flat.data.resize(expected_bytes(flat));
+  Image plain = solid_image(1, 2, 3, 4);
+  EXPECT_FALSE(set_tonemap_lut(*renderer_, flat));
+  EXPECT_FALSE(set_tonemap_lut(*renderer_, plain));
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  expect_rgb(pixel(read_pixels(*renderer_), 32, 32), {reinhard.b, reinhard.g, reinhard.r}, 3);
+  EXPECT_EQ(new_errors().size(), 2u);
+  ASSERT_TRUE(set_tonemap_lut(*renderer_, position_volume(33, false)));
 }
 
 TEST_F(Features, BlendedMaterialsSeeTheOpaqueDepth) {

@@ -91,6 +91,7 @@ Frame lit_scene(Stores& stores) {
   frame.point_lights.push_back(lamp);
 
   Camera camera;
+  camera.tonemapping = Tonemapping::AgX;  // the operator the reference picture was drawn with
   camera.world = math::to_matrix(math::looking_at({1.0f, 3.4f, 6.5f}, {0.0f, 0.4f, 0.0f}));
   frame.cameras.push_back(camera);
 

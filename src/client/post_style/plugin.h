@@ -1,0 +1,25 @@
+#pragma once
+
+#include "engine/ecs/ecs.h"
+#include "engine/render/material.h"
+
+namespace post_style {
+
+// The id of the look pass in the renderer (render world); none until the plugin finishes.
+struct PostStylePass {
+  render::ExtensionId id;
+};
+
+// The post look: the look document's HeroLook, MatchIntro and ScopeReadout, the drive in the update,
+// and (with a render world) the look pass on the tonemapped picture, fed from the weapon camera's
+// PostStyleView at extraction. Add after the render plugin.
+struct PostStylePlugin : ecs::Plugin {
+  void build(ecs::App& app) override;
+  void finish(ecs::App& app) override;
+};
+
+// The per-frame system: chooses the look and writes the weapon camera's PostStyleView (inserted,
+// rewritten only when it differs, removed when the frame has no look).
+void drive(ecs::World& world);
+
+}  // namespace post_style
