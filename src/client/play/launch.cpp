@@ -1,5 +1,11 @@
 #include "client/play/launch.h"
 
+#include <cstdio>
+#include <memory>
+
+#include "client/deathmatch_online/online.h"
+#include "client/play/deathmatch.h"
+
 #include "game/simulation/setup.h"
 
 namespace play {
@@ -23,6 +29,22 @@ void launch_offline(Launch launch, simulation::Simulation& sim, const world::Are
   controls.frame_input.pitch = sim.fighters[0].pitch;
   controls.frame_input.drone_mode = static_cast<std::uint8_t>(settings.drone_stance);
   view.menu_open = false;
+}
+
+std::optional<std::string> join_room_match(Controls& controls, ViewState& view, const Settings& settings,
+                                           std::string_view address, bool hunt) {
+  auto play = std::make_shared<LocalDeathmatch>();
+  if (const auto failed = deathmatch_online::join_room(*play, address, settings.player_name,
+                                                       static_cast<std::uint8_t>(settings.outfit), hunt)) {
+    std::fprintf(stderr, "Could not reach the %s room: %s\n", hunt ? "hunt" : "deathmatch", failed->message().c_str());
+    return std::string(hunt ? "COULD NOT REACH THE HUNT ROOM" : "COULD NOT REACH THE DEATHMATCH ROOM");
+  }
+  if (settings.deathmatch_autopilot) deathmatch_online::enable_autopilot(*play);
+  controls.deathmatch = std::move(play);
+  controls.deathmatch_live = true;
+  controls.match_started = true;
+  view.menu_open = false;
+  return std::nullopt;
 }
 
 }  // namespace play

@@ -110,18 +110,8 @@ void choose_launch(Settings& settings, Controls& controls, ViewState& view, simu
   }
   if (settings.hunt_connect || settings.deathmatch_connect) {
     const bool hunt = settings.hunt_connect.has_value();
-    auto play = std::make_shared<LocalDeathmatch>();
-    if (const auto failed = deathmatch_online::join_room(*play, hunt ? *settings.hunt_connect : *settings.deathmatch_connect,
-                                                         settings.player_name, static_cast<std::uint8_t>(settings.outfit), hunt)) {
-      std::fprintf(stderr, "Could not reach the %s room: %s\n", hunt ? "hunt" : "deathmatch", failed->message().c_str());
-      controls.status_line = hunt ? "COULD NOT REACH THE HUNT ROOM" : "COULD NOT REACH THE DEATHMATCH ROOM";
-      return;
-    }
-    if (settings.deathmatch_autopilot) deathmatch_online::enable_autopilot(*play);
-    controls.deathmatch = std::move(play);
-    controls.deathmatch_live = true;
-    controls.match_started = true;
-    view.menu_open = false;
+    if (auto failed = join_room_match(controls, view, settings, hunt ? *settings.hunt_connect : *settings.deathmatch_connect, hunt))
+      controls.status_line = std::move(*failed);
     return;
   }
   if (settings.connect) {

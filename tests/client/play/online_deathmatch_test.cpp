@@ -124,3 +124,26 @@ TEST(OnlineDeathmatch, ARoomThatNeverAnswersIsGivenUpWithOneLine) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(OnlineDeathmatch, TheRoomLaunchJoinsOrSaysWhyNot) {
+  TickFixture f;
+  f.view.menu_open = true;
+  const auto refused = play::join_room_match(f.controls, f.view, f.settings, "no-such-host.invalid:7850", false);
+  EXPECT_EQ(refused, "COULD NOT REACH THE DEATHMATCH ROOM");
+  EXPECT_FALSE(f.controls.deathmatch);
+  EXPECT_TRUE(f.view.menu_open);
+
+  auto silent = network::open_udp("127.0.0.1:0");
+  ASSERT_TRUE(network::ok(silent));
+  const std::uint16_t port = std::get<0>(network::local_address(std::get<0>(silent))).port();
+  f.settings.deathmatch_autopilot = true;
+  EXPECT_FALSE(play::join_room_match(f.controls, f.view, f.settings, "127.0.0.1:" + std::to_string(port), true));
+  ASSERT_TRUE(f.controls.deathmatch);
+  EXPECT_TRUE(f.controls.deathmatch->online->client.hunt);
+  EXPECT_TRUE(f.controls.deathmatch->autopilot);
+  EXPECT_FALSE(f.view.menu_open);
+}
+
+}  // namespace
