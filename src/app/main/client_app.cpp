@@ -14,6 +14,7 @@
 #include "client/play/autopilot.h"
 #include "client/play/setup.h"
 #include "client/ui/state.h"
+#include "client/ui/text_writers.h"
 #include "app/main/client_capture.h"
 #include "app/main/client_clocks.h"
 #include "client/splash/splash.h"
@@ -55,6 +56,33 @@ void mirror_play_into_ui(ecs::Res<ViewState> view, ecs::Res<simulation::Simulati
   out.scoped = f.scope != 0;
 }
 
+kill_feed::FeedEntry kill_feed_line(const KillEntry& kill) {
+  kill_feed::FeedEntry e;
+  e.kind = 255;
+  e.killer = kill.killer;
+  e.victim = kill.victim;
+  e.glyph = kill.cause == 2 ? 2 : kill.cause == 3 ? 3 : kill.head ? 1 : 0;
+  e.killer_drone = kill.cause == 3;  // a blast comes from the side's drone
+  e.victim_drone = kill.drone.has_value();
+  if (!kill.killer_name.empty()) e.killer_name = kill.killer_name;
+  if (!kill.victim_name.empty()) e.victim_name = kill.victim_name;
+  return e;
+}
+
+void mirror_kill_feed(ecs::Res<Feedback> feedback, ecs::ResMut<ui::UiState> ui_state, ecs::Local<std::uint64_t> seen) {
+  const std::uint64_t total = feedback->kills_recorded;
+  if (total == *seen) return;
+  if (total < *seen) {  // a fresh log (a new match): start over
+    *seen = total;
+    ui_state->feed.clear();
+    return;
+  }
+  const std::size_t fresh = static_cast<std::size_t>(std::min<std::uint64_t>(total - *seen, feedback->match_log.size()));
+  *seen = total;
+  // Oldest of the new first: the newest ends at the front.
+  for (std::size_t i = fresh; i-- > 0;) kill_feed::push(ui_state->feed, kill_feed_line(feedback->match_log[i]));
+}
+
 void note_window_up(ecs::Local<std::uint32_t> frames) { win_launch::mark_window_up(*frames); }
 
 std::uint32_t window_pixels_from(float size) {
@@ -93,6 +121,7 @@ void assemble(ecs::App& app, const ClientRun& run) {
   maps::kit::install(app);
   app.add_systems(ecs::Update, ecs::systems(mirror_play_into_ui).before(&ui::update));
   app.add_systems(ecs::Update, midnight::environment);
+  app.add_systems(ecs::Update, ecs::systems(mirror_kill_feed).before(&ui::update));
   menu::install(app);
   app.add_systems(ecs::First, start_update_clock);
   // The frame's own figures, then the menus' frame cap as the very last work of the frame.

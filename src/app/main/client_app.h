@@ -26,6 +26,10 @@ platform::WindowDesc window_desc(const Settings& settings);
 void spawn_splash_cover(ecs::Commands commands, ecs::Res<Settings> settings, ecs::ResMut<engine::Assets> assets);
 // Update: the play state the menus and HUD show (until the HUD update takes it over).
 void mirror_play_into_ui(ecs::Res<ViewState> view, ecs::Res<simulation::Simulation> sim, ecs::ResMut<ui::UiState> ui_state);
+// The kill feed's line for a logged kill: rifle (a head hit marked), knife, or a drone's blast.
+kill_feed::FeedEntry kill_feed_line(const KillEntry& kill);
+// Update: every kill newly logged becomes a line of the HUD's kill feed.
+void mirror_kill_feed(ecs::Res<Feedback> feedback, ecs::ResMut<ui::UiState> ui_state, ecs::Local<std::uint64_t> seen);
 // Update: tells the launcher the window is up (on the third frame).
 void note_window_up(ecs::Local<std::uint32_t> frames);
 

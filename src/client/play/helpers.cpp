@@ -88,6 +88,7 @@ void record_kill(Feedback& feedback, KillEntry entry) {
     bump(victim.deaths);
     victim.streak = 0;
   }
+  ++feedback.kills_recorded;
   feedback.match_log.push_front(std::move(entry));
   while (feedback.match_log.size() > MATCH_LOG_LIMIT) feedback.match_log.pop_back();
 }

@@ -207,6 +207,7 @@ struct ViewState {
 struct Feedback {
   std::array<PlayerStats, 2> player_stats{};
   std::deque<KillEntry> match_log;  // newest first
+  std::uint64_t kills_recorded = 0;  // every entry ever logged, so readers of the log can tell new ones
   float hit_marker = 0.0f;
   float hurt_flash = 0.0f;
   float outcome_flash = 0.0f;
