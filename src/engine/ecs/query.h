@@ -371,7 +371,23 @@ class Query {
       bool aligned = driver->version == driver_version;
       for (std::size_t k = 0; k < other_count && aligned; ++k)
         aligned = others[k]->version == versions[k] && (*blocks[k])[start / block];
-      for (std::size_t i = start; i < end && i < driver->size(); ++i) {
+      std::size_t i = start;
+      if (aligned) {
+        // Rows agree in every pool: no lookups. The pools' versions are the only thing re-read per row.
+        for (; i < end; ++i) {
+          const Entity e = driver->dense[i];
+          const auto row = static_cast<std::uint32_t>(i);
+          if (!at(terms, e, row)) continue;
+          if (!visit(e)) return;
+          if (changed_since(driver, driver_version, others, versions, other_count)) {
+            std::apply([](auto&... term) { (term.refresh(), ...); }, terms);
+            aligned = false;
+            ++i;
+            break;
+          }
+        }
+      }
+      for (; i < end && i < driver->size(); ++i) {
         const Entity e = driver->dense[i];
         const auto row = static_cast<std::uint32_t>(i);
         const bool ok = aligned ? at(terms, e, row) : matches(terms, e, row);
@@ -387,6 +403,13 @@ class Query {
         }
       }
     }
+  }
+
+  static bool changed_since(const ComponentPool* driver, std::uint64_t driver_version, ComponentPool* const* others,
+                            const std::uint64_t* versions, std::size_t other_count) {
+    bool moved = driver->version != driver_version;
+    for (std::size_t k = 0; k < other_count; ++k) moved = moved || others[k]->version != versions[k];
+    return moved;
   }
 
   bool at(Terms& terms, Entity e, std::uint32_t row) {

@@ -166,6 +166,23 @@ TEST(World, EntitiesSpawnedDuringAWalkAreNotVisitedByIt) {
       for (std::size_t i = 100; i < all.size(); ++i) w.despawn(all[i]);
   });
   EXPECT_LE(visits, 100);
+
+  // The same over two pools whose rows agree (the walk uses rows without lookups there): despawning
+  // ahead ends the walk where the rows end.
+  ecs::World pair;
+  for (int i = 0; i < 600; ++i) pair.spawn(Pos{float(i)}, Vel{1});
+  const std::vector<ecs::Entity> paired = pair.query<ecs::Entity, ecs::With<Pos>>().entities();
+  visits = 0;
+  pair.query<ecs::Entity, Pos, const Vel>().each([&](ecs::Entity, ecs::Mut<Pos> p, const Vel& v) {
+    EXPECT_EQ(v.x, 1.0f);
+    p.write().x += v.x;
+    if (visits++ == 0)
+      for (std::size_t i = 100; i < paired.size(); ++i) pair.despawn(paired[i]);
+  });
+  EXPECT_LE(visits, 100);
+  float sum = 0;
+  pair.query<const Pos>().each([&](const Pos& p) { sum += p.x; });
+  EXPECT_EQ(sum, 99.0f * 100.0f / 2.0f + 100.0f);  // each of the 100 left was written once
 }
 
 TEST(Ticks, ASystemIdleForAWholeTickCycleStillSeesRecentChanges) {
