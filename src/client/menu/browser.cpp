@@ -10,6 +10,7 @@
 #include "client/play/helpers.h"
 #include "game/ladder/ladder.h"
 #include "net/queue/pass.h"
+#include "net/servers/texts.h"
 
 namespace menu {
 
@@ -55,7 +56,7 @@ std::optional<std::size_t> retry_room(const MenuContext& c, const PendingJoin& j
   const std::size_t n = c.servers->entries.size();
   for (std::size_t step = 1; step <= n; ++step) {
     const std::size_t i = (join.index + step) % n;
-    const LadderSlot slot = entry_slot(c.servers->entries[i]);
+    const LadderSlot slot = servers::entry_slot(c.servers->entries[i]);
     if (slot.pyramid != join.slot.pyramid || slot.floor != join.slot.floor) continue;
     if (std::find(join.tried.begin(), join.tried.end(), i) == join.tried.end()) return i;
   }
@@ -90,12 +91,6 @@ std::optional<network::RoomClient> open_room(MenuContext& c, const servers::Serv
 
 }  // namespace
 
-LadderSlot entry_slot(const servers::ServerEntry& entry) {
-  const LadderSlot slot = ladder::room_of_port(entry.port);
-  if (is_ladder(slot) || !entry.mode) return slot;
-  return LadderSlot{static_cast<std::uint8_t>(*entry.mode), ladder::first_floor(*entry.mode), 1};
-}
-
 WatchStatuses watch_statuses(const servers::RoomWatch* watch) {
   if (!watch || !watch->shared) return {};
   const std::lock_guard<std::mutex> hold(watch->shared->lock);
@@ -110,7 +105,7 @@ std::optional<std::size_t> watch_free_room(const servers::ServerList& list, cons
   const std::size_t first = after ? *after + 1 : 0;
   for (std::size_t step = 0; step < n; ++step) {
     const std::size_t i = (first + step) % n;
-    const LadderSlot slot = entry_slot(list.entries[i]);
+    const LadderSlot slot = servers::entry_slot(list.entries[i]);
     if (slot.pyramid != static_cast<std::uint8_t>(kind) || slot.floor != floor || !seat_free(statuses[i])) continue;
     if (std::find(skip.begin(), skip.end(), i) == skip.end()) return i;
   }
@@ -139,11 +134,7 @@ bool apply_browser_action(MenuContext& c, ui::Action action, FrameFlags& flags) 
     case ActionKind::PrevServer:
     case ActionKind::NextServer:
       if (c.screen != MenuScreen::Servers || !c.servers || c.servers->entries.empty()) return true;
-      {
-        const std::size_t n = c.servers->entries.size();
-        const std::size_t at = c.servers->selected < n ? c.servers->selected : 0;
-        c.servers->selected = action.kind == ActionKind::NextServer ? (at + 1) % n : (at + n - 1) % n;
-      }
+      servers::step_selection(*c.servers, action.kind == ActionKind::NextServer);
       c.controls.status_line.clear();
       return true;
     case ActionKind::BrowserTab: c.flow.browser_tab = std::min<std::uint8_t>(action.value, 2); return true;
@@ -154,7 +145,7 @@ bool apply_browser_action(MenuContext& c, ui::Action action, FrameFlags& flags) 
 void connect_to_server(MenuContext& c, std::size_t index, JoinFrom from) {
   if (!c.servers || index >= c.servers->entries.size()) return;
   const servers::ServerEntry& entry = c.servers->entries[index];
-  const LadderSlot slot = entry_slot(entry);
+  const LadderSlot slot = servers::entry_slot(entry);
   if (from == JoinFrom::Browser && is_ladder(slot) && ladder::above_first_floor(static_cast<Pyramid>(slot.pyramid), slot.floor)) {
     c.controls.status_line = "WIN TO REACH THIS TIER";
     return;

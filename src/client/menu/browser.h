@@ -23,10 +23,6 @@ inline constexpr std::uint16_t DEFAULT_DEATHMATCH_PORT = 7850;
 // Carries out a browser action; false when the action is not one of them.
 bool apply_browser_action(MenuContext& c, ui::Action action, FrameFlags& flags);
 
-// The ladder kind and floor of a list entry: its port's place, else the kind the list gives it on that
-// kind's entry floor; kind ladder::NO_PYRAMID for a plain room.
-LadderSlot entry_slot(const servers::ServerEntry& entry);
-
 // The watch's answers, one per list entry (empty before the first round or without a watch).
 using WatchStatuses = std::vector<std::optional<network::StatusReply>>;
 WatchStatuses watch_statuses(const servers::RoomWatch* watch);

@@ -1,9 +1,12 @@
 #include "client/menu/hud.h"
 
 #include <cstdio>
+#include <mutex>
 
 #include "client/menu/hud_lines.h"
 #include "client/menu/lobby.h"
+#include "game/ladder/ladder.h"
+#include "net/servers/texts.h"
 #include "client/sound/music.h"
 
 namespace menu {
@@ -56,12 +59,48 @@ bool refresh_settings(ui::UiState& ui, const Settings& s) {
   return assign.changed;
 }
 
-bool refresh_browser(ui::UiState& ui, const servers::ServerList& list) {
+bool refresh_browser(ui::UiState& ui, const servers::ServerList& list, const servers::RoomWatch* watch) {
   const servers::ServerEntry& e = list.entries[list.selected];
   Writer assign;
-  assign(ui.room_name, e.name);
-  if (!ui.server_endpoint.starts_with(e.host) || ui.server_endpoint.size() != e.host.size() + 1 + std::to_string(e.port).size())
-    assign(ui.server_endpoint, e.host + ":" + std::to_string(e.port));
+  // Position and count among the entry-floor rooms of the selected room's pyramid, else in the whole list.
+  std::size_t position = list.selected + 1, count = list.entries.size();
+  const LadderSlot slot = servers::entry_slot(e);
+  if (slot.pyramid < ladder::NO_PYRAMID) {
+    const auto p = static_cast<Pyramid>(slot.pyramid);
+    if (ladder::on_entry_floor(e.port, servers::pyramid_mode(e), p)) {
+      position = count = 0;
+      for (std::size_t i = 0; i < list.entries.size(); ++i) {
+        if (!ladder::on_entry_floor(list.entries[i].port, servers::pyramid_mode(list.entries[i]), p)) continue;
+        ++count;
+        if (i <= list.selected) ++position;
+      }
+    }
+  }
+  thread_local std::string line;
+  line.assign(e.name);
+  if (count >= 2) {
+    char tail[48];
+    std::snprintf(tail, sizeof tail, "  /  %zu OF %zu", position, count);
+    line.append(tail);
+  }
+  if (ui.room_name != line) assign(ui.room_name, line);
+  line.assign(e.host);
+  line.push_back(':');
+  char port[8];
+  std::snprintf(port, sizeof port, "%u", static_cast<unsigned>(e.port));
+  line.append(port);
+  if (watch && watch->shared) {
+    std::optional<network::StatusReply> status;
+    bool probed = false;
+    {
+      const std::lock_guard<std::mutex> hold(watch->shared->lock);
+      if (list.selected < watch->shared->statuses.size()) status = watch->shared->statuses[list.selected];
+      probed = watch->shared->probed;
+    }
+    line.append("  /  ");
+    line.append(servers::status_text(status, probed));
+  }
+  if (ui.server_endpoint != line) assign(ui.server_endpoint, line);
   return assign.changed;
 }
 
@@ -114,10 +153,12 @@ bool refresh_menu_flow(ui::UiState& ui, ui::MenuScreen screen, const ViewState& 
 
 void update_hud(ecs::ResMut<ui::UiState> ui, ecs::Res<ui::MenuScreenState> screen, ecs::Res<Controls> controls,
                 ecs::Res<ViewState> view, ecs::Res<Settings> settings, ecs::Res<simulation::Simulation> sim,
-                ecs::Res<Feedback> feedback, ecs::OptRes<servers::ServerList> servers, ecs::Res<MenuFlow> flow) {
+                ecs::Res<Feedback> feedback, ecs::OptRes<servers::ServerList> servers, ecs::Res<MenuFlow> flow,
+                ecs::OptRes<servers::RoomWatch> watch) {
   bool changed = refresh_hud(ui.bypass(), screen->screen, *controls, *view, *settings, *sim, *feedback);
   changed = refresh_menu_flow(ui.bypass(), screen->screen, *view, *flow, *settings) || changed;
-  if (servers && servers->selected < servers->entries.size()) changed = refresh_browser(ui.bypass(), *servers) || changed;
+  if (view->menu_open && servers && servers->selected < servers->entries.size())
+    changed = refresh_browser(ui.bypass(), *servers, watch ? &*watch : nullptr) || changed;
   if (changed) ui.set_changed();
 }
 

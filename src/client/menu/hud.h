@@ -25,9 +25,11 @@ bool refresh_menu_flow(ui::UiState& ui, ui::MenuScreen screen, const ViewState& 
 // Update system, after the menu actions and the tick.
 void update_hud(ecs::ResMut<ui::UiState> ui, ecs::Res<ui::MenuScreenState> screen, ecs::Res<Controls> controls,
                 ecs::Res<ViewState> view, ecs::Res<Settings> settings, ecs::Res<simulation::Simulation> sim,
-                ecs::Res<Feedback> feedback, ecs::OptRes<servers::ServerList> servers, ecs::Res<MenuFlow> flow);
+                ecs::Res<Feedback> feedback, ecs::OptRes<servers::ServerList> servers, ecs::Res<MenuFlow> flow,
+                ecs::OptRes<servers::RoomWatch> watch);
 
-// The browser's selected room: its name and "host:port"; true when something changed.
-bool refresh_browser(ui::UiState& ui, const servers::ServerList& list);
+// The browser's selected room: its name (with "  /  n OF m" among several), "host:port" (with the
+// room's status while the room watch runs); true when something changed.
+bool refresh_browser(ui::UiState& ui, const servers::ServerList& list, const servers::RoomWatch* watch = nullptr);
 
 }  // namespace menu

@@ -51,6 +51,11 @@ std::uint8_t first_floor(Pyramid p) {
   return static_cast<std::uint8_t>(TOP_FLOOR + 1 - pyramid(p).rooms_per_floor.size());
 }
 
+bool on_entry_floor(std::uint16_t port, std::uint8_t pyramid_mode, Pyramid p) {
+  const LadderSlot slot = slot_of_port(port, pyramid_mode);
+  return slot.pyramid == static_cast<std::uint8_t>(p) && slot.floor == first_floor(p);
+}
+
 bool above_first_floor(Pyramid p, unsigned floor) { return floor > first_floor(p); }
 
 std::optional<std::pair<std::uint16_t, std::uint16_t>> floor_ports(Pyramid p, unsigned floor) {

@@ -69,6 +69,9 @@ LadderSlot room_of_port(std::uint16_t port);
 // none (255).
 LadderSlot slot_of_port(std::uint16_t port, std::uint8_t pyramid_mode);
 
+// True for a listed room on its pyramid's entry floor (a ladder port there, or another port listed with it).
+bool on_entry_floor(std::uint16_t port, std::uint8_t pyramid_mode, Pyramid p);
+
 std::uint8_t first_floor(Pyramid p);
 bool above_first_floor(Pyramid p, unsigned floor);
 bool in_map_pool(Pyramid p, MapId map);

@@ -74,6 +74,8 @@ std::optional<ServerEntry> entry_of(const nlohmann::json& element) {
 
 }  // namespace
 
+std::string_view default_server_host() { return VANTOR_DEFAULT_SERVER_HOST; }
+
 ServerList fallback_server_list() {
   return ServerList{{ServerEntry{std::string(FALLBACK_NAME), VANTOR_DEFAULT_SERVER_HOST, FALLBACK_PORT, std::nullopt}}, 0};
 }

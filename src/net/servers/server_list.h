@@ -33,6 +33,9 @@ ServerList load_server_list();
 // The same reading for a given file.
 ServerList read_server_list(const std::filesystem::path& file);
 
+// The build's default game host (the built-in server's, and the rooms' without their own address).
+std::string_view default_server_host();
+
 // The list of the built-in server alone.
 ServerList fallback_server_list();
 

@@ -53,7 +53,7 @@ TEST(Browser, DeathmatchPortFromTheEnvironment) {
 TEST(Browser, SelectionAndSeats) {
   BrowserFixture f;
   f.press(ui::act(ActionKind::PrevServer));
-  EXPECT_EQ(f.list.selected, 2u);  // wraps to the last
+  EXPECT_EQ(f.list.selected, 1u);  // wraps back among the entry-floor rooms, past the tier-3 room
   f.press(ui::act(ActionKind::NextServer));
   EXPECT_EQ(f.list.selected, 0u);
   f.screen = MenuScreen::Title;  // elsewhere the step does nothing
