@@ -108,7 +108,8 @@ bool refresh_hud(ui::UiState& ui, ui::MenuScreen screen, const Controls& control
                  const Settings& settings, const simulation::Simulation& sim, const Feedback& feedback) {
   Writer assign;
   // The match lines; the scores, health and rounds come from the play mirror.
-  HudLines lines = match_lines(sim, controls, view, feedback);
+  thread_local HudLines lines;
+  match_lines(lines, sim, controls, view, feedback);
   assign(ui.link_state, lines.mode);
   assign(ui.status_line, lines.status);
   assign(ui.clock_label, lines.phase);

@@ -59,6 +59,15 @@ std::string spectate_name(const std::array<std::string, 2>& names, std::size_t i
 HudLines match_lines(const simulation::Simulation& sim, const Controls& controls, const ViewState& view,
                      const Feedback& feedback) {
   HudLines out;
+  match_lines(out, sim, controls, view, feedback);
+  return out;
+}
+
+void match_lines(HudLines& out, const simulation::Simulation& sim, const Controls& controls, const ViewState& view,
+                 const Feedback& feedback) {
+  // Every line is rewritten in place: once the strings hold their longest text, a frame allocates nothing.
+  out.status.clear();
+  out.notice.clear();
   const bool survival = controls.survival.active != 0 || controls.survival.over != 0;
   const bool warmup = controls.warmup.active != 0;
   const bool placing = waiting_in_room(controls);
@@ -69,7 +78,10 @@ HudLines match_lines(const simulation::Simulation& sim, const Controls& controls
   // The mode line.
   if (warmup) out.mode = "WARM-UP  /  WAITING FOR AN OPPONENT";
   else if (survival) out.mode = controls.survival.forest ? "HUNT / OFFLINE" : "SURVIVAL  /  UNTIL YOU DROP";
-  else if (controls.room) out.mode = "DEDICATED SERVER  /  " + controls.room->status;
+  else if (controls.room) {
+    out.mode.assign("DEDICATED SERVER  /  ");
+    out.mode.append(controls.room->status);
+  }
   else if (practice) out.mode = "PRACTICE  /  STATIONARY TARGET";
   else if (sim.payload) out.mode = "PAYLOAD  /  FIRST TO 3";
   else out.mode = "SOLO DUEL  /  FIRST TO 5";
@@ -150,7 +162,6 @@ HudLines match_lines(const simulation::Simulation& sim, const Controls& controls
         break;
     }
   }
-  return out;
 }
 
 }  // namespace menu

@@ -37,5 +37,8 @@ struct HudLines {
 
 HudLines match_lines(const simulation::Simulation& sim, const Controls& controls, const ViewState& view,
                      const Feedback& feedback);
+// The same into lines kept from frame to frame (no allocation once they hold their texts).
+void match_lines(HudLines& out, const simulation::Simulation& sim, const Controls& controls, const ViewState& view,
+                 const Feedback& feedback);
 
 }  // namespace menu
