@@ -10,6 +10,7 @@
 #include "client/menu/text_fields.h"
 #include "client/play/helpers.h"
 #include "client/play/input.h"
+#include "net/servers/texts.h"
 #include "client/ui/update.h"
 #include "game/maps/assembly.h"
 #include "game/simulation/setup.h"
@@ -98,16 +99,34 @@ std::optional<play::Launch> offline_launch(LaunchKind kind) {
   }
 }
 
+// The deathmatch room (the lobby's when a lobby start named one) or the hunt room; a room that cannot be
+// reached leaves the menu open with its text.
+void join_room(MenuContext& c, bool hunt) {
+  const std::string address = hunt                        ? servers::hunt_room_address()
+                              : !c.flow.dm_address.empty() ? c.flow.dm_address
+                                                           : servers::deathmatch_room_address();
+  c.flow.dm_address.clear();
+  if (std::optional<std::string> failed = play::join_room_match(c.controls, c.view, c.settings, address, hunt)) {
+    c.controls.status_line = std::move(*failed);
+    return;
+  }
+  c.screen = MenuScreen::Pause;
+}
+
 void launch(MenuContext& c, LaunchKind kind) {
   const MapId map = launch_map(kind, c.settings.map);
   if (map != c.settings.map) {
     c.settings.map = map;
     rebuild_idle_duel(c);
   }
+  if (kind == LaunchKind::DeathmatchRoom || kind == LaunchKind::HuntRoom) {
+    join_room(c, kind == LaunchKind::HuntRoom);
+    return;
+  }
   const std::optional<play::Launch> how = offline_launch(kind);
   if (!how) {
-    // Seam: the drone range, the deathmatch against bots and the deathmatch and hunt rooms start here
-    // once the client holds their play states.
+    // Seam: the drone range and the deathmatch against bots start here once the client holds their
+    // play states.
     c.controls.status_line = "NOT IN THIS BUILD";
     std::fprintf(stderr, "This launch is not in this build yet\n");
     return;

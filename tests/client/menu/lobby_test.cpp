@@ -346,3 +346,49 @@ TEST(LobbyHud, TheCardIsWrittenOnChangeOnlyAndOnlyOnThePlayAndLobbyPages) {
 
 }  // namespace
 }  // namespace menu
+
+namespace menu {
+namespace {
+
+TEST(RoomLaunch, DeathmatchAndHuntRoomsFromTheMenusOrALobbyStart) {
+  {
+    ::setenv("DEATHMATCH_ROOM", "no-such-host.invalid:7850", 1);
+    MenuFixture f;
+    f.screen = MenuScreen::Rooms;
+    f.press(ui::act(ActionKind::OnlineMode, 3));
+    ::unsetenv("DEATHMATCH_ROOM");
+    EXPECT_EQ(f.controls.status_line, "COULD NOT REACH THE DEATHMATCH ROOM");
+    EXPECT_FALSE(f.controls.deathmatch);
+    EXPECT_TRUE(f.view.menu_open);
+    EXPECT_EQ(f.screen, MenuScreen::Rooms);
+  }
+  for (const bool hunt : {false, true}) {
+    Listener room;
+    const std::string address = "127.0.0.1:" + std::to_string(room.port());
+    ::setenv(hunt ? "HUNT_ROOM" : "DEATHMATCH_ROOM", address.c_str(), 1);
+    MenuFixture f;
+    f.screen = MenuScreen::Rooms;
+    f.press(ui::act(ActionKind::OnlineMode, hunt ? 4 : 3));
+    ::unsetenv(hunt ? "HUNT_ROOM" : "DEATHMATCH_ROOM");
+    ASSERT_TRUE(f.controls.deathmatch) << f.controls.status_line;
+    EXPECT_TRUE(f.controls.deathmatch_live);
+    EXPECT_FALSE(f.view.menu_open);
+    EXPECT_EQ(f.screen, MenuScreen::Pause);
+    EXPECT_TRUE(room.next().has_value());  // the room hears the join
+  }
+  // A lobby's deathmatch start names its own room.
+  Listener room;
+  MenuFixture f;
+  f.flow.dm_address = "127.0.0.1:" + std::to_string(room.port());
+  MenuContext c = f.context();
+  online_upkeep(c, network::monotonic_now());  // nothing to follow yet
+  FrameFlags flags;
+  flags.launch = LaunchKind::DeathmatchRoom;
+  finish_frame(c, flags);
+  EXPECT_TRUE(f.controls.deathmatch);
+  EXPECT_TRUE(room.next().has_value());
+  EXPECT_TRUE(f.flow.dm_address.empty());
+}
+
+}  // namespace
+}  // namespace menu
