@@ -281,6 +281,10 @@ level_surfaces::MaterialHandle paint(render::Store<render::StandardMaterial>& ma
   return material(materials, images.add(soft_mask()));
 }
 
+std::future<void> prefetch_atlas() {
+  return std::async(std::launch::async, [] { atlas(); });
+}
+
 void decals(ecs::Commands& commands, engine::Assets& assets, const layout::Layout& layout) {
   Decals built = build_decals(layout);
   if (!built.bands.indices.empty()) spawn_batch(commands, assets, std::move(built.bands), assets.images.add(soft_mask()));

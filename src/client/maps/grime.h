@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <future>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -58,6 +59,10 @@ level_surfaces::MaterialHandle material(render::Store<render::StandardMaterial>&
 
 // The kit's "grime" paint: a grime material over a new soft-edge mask.
 level_surfaces::MaterialHandle paint(render::Store<render::StandardMaterial>& materials, render::Store<render::Image>& images);
+
+// Starts decoding the stain atlas on a worker (it is decoded once per process); the kit starts it first
+// thing so that the decode overlaps the rest of the build. The future joins in its destructor.
+std::future<void> prefetch_atlas();
 
 // Spawns the map's grime meshes (none for an empty batch); an atlas that does not decode ends the program.
 void decals(ecs::Commands& commands, engine::Assets& assets, const layout::Layout& layout);

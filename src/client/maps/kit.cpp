@@ -306,6 +306,7 @@ KitMaterials build_materials(engine::Assets& assets, bool classic, MapId map) {
 }
 
 void build(ecs::Commands& commands, engine::Assets& assets, bool classic, const layout::Layout& layout) {
+  const std::future<void> atlas = grime::prefetch_atlas();
   const KitMaterials kit = build_materials(assets, classic, layout.map);
   if (has_model(layout.map)) {
     commands.insert_resource(paints(assets, kit, grime::paint(assets.materials, assets.images), classic, layout.map));
