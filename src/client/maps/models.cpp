@@ -83,8 +83,9 @@ void dress(ecs::Commands commands, ecs::OptRes<gltf::EmbeddedFiles> files, ecs::
     }
     if (!in_model) return;  // not part of a map model: looked at again next frame
     if (assets && drawn) {
-      if (render::Mesh* mesh = assets->meshes.get(drawn->item.mesh) ? assets->meshes.edit(drawn->item.mesh) : nullptr;
-          mesh && mesh->tangents.empty()) {
+      // Edited (and so uploaded again) only when the shared mesh still lacks its tangents.
+      const render::Mesh* seen = assets->meshes.get(drawn->item.mesh);
+      if (render::Mesh* mesh = seen && seen->tangents.empty() ? assets->meshes.edit(drawn->item.mesh) : nullptr) {
         std::string error;
         if (!render::mikktspace_tangents(*mesh, &error)) std::fprintf(stderr, "map kit mesh %s: no tangents (%s)\n", name.name.c_str(), error.c_str());
       }
