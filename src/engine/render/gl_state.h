@@ -249,7 +249,7 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
 // Full-screen work and the screen-space layer (post_pass.cpp)
 void fullscreen_triangle(RendererState& s);
 void run_passes(RendererState& s, const Frame& frame, PassStage stage, Target& current, Target& spare);
-void apply_bloom(RendererState& s, const Bloom& bloom, const Target& hdr);
+GLuint apply_bloom(RendererState& s, const Bloom& bloom, const Target& hdr);
 void create_sprite_layer(RendererState& s);
 void draw_sprites(RendererState& s, const AssetRefs& assets, const Frame& frame);
 

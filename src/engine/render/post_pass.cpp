@@ -11,8 +11,10 @@ namespace render::gl {
 
 namespace {
 
-// Quarter, eighth, sixteenth and thirty-second of the target: a wide glow for little work.
-constexpr std::size_t kBloomLevels = 4;
+// A quarter and an eighth of the target. Every pass costs a synchronisation on a software rasteriser,
+// so the chain is short, and every full-size tap costs more than a small pass: the tonemapping pass
+// reads the quarter-size level once.
+constexpr std::size_t kBloomLevels = 2;
 
 glm::uvec2 bloom_start(glm::uvec2 size) { return glm::max(size / 4u, glm::uvec2(1)); }
 
@@ -78,16 +80,17 @@ void run_passes(RendererState& s, const Frame& frame, PassStage stage, Target& c
   }
 }
 
-// Spreads the light of bright areas of the HDR picture around them, keeping the total energy: the
-// result is picture x (1 - intensity) + blurred x intensity.
-void apply_bloom(RendererState& s, const Bloom& bloom, const Target& hdr) {
-  if (bloom.intensity <= 0.0f) return;
+// Blurs the bright light of the HDR picture into the small texture it returns (0: none). The
+// tonemapping pass spreads it, keeping the total energy: picture x (1 - intensity) + blurred x intensity;
+// a full-size blend here would cost more than the whole chain.
+GLuint apply_bloom(RendererState& s, const Bloom& bloom, const Target& hdr) {
+  if (bloom.intensity <= 0.0f) return 0;
   if (!s.bloom_program) {
     s.bloom_program = link_program(shaders::fullscreen_vertex(), shaders::bloom_fragment(), "bloom", s.errors);
-    if (!s.bloom_program) return;
+    if (!s.bloom_program) return 0;
   }
   ensure_bloom_chain(s);
-  if (s.bloom_chain.empty()) return;
+  if (s.bloom_chain.empty()) return 0;
   glUseProgram(s.bloom_program);
   glDisable(GL_BLEND);
   glUniform1f(2, bloom.threshold);
@@ -115,14 +118,8 @@ void apply_bloom(RendererState& s, const Bloom& bloom, const Target& hdr) {
     glBindTextureUnit(0, s.bloom_chain[i].colour);
     fullscreen_triangle(s);
   }
-  const float intensity = std::min(bloom.intensity, 1.0f);
-  glBlendColor(intensity, intensity, intensity, intensity);
-  glBindFramebuffer(GL_FRAMEBUFFER, hdr.framebuffer);
-  glViewport(0, 0, static_cast<GLsizei>(s.size.x), static_cast<GLsizei>(s.size.y));
-  glUniform1i(0, 3);
-  glBindTextureUnit(0, s.bloom_chain[0].colour);
-  fullscreen_triangle(s);
   glDisable(GL_BLEND);
+  return s.bloom_chain.front().colour;
 }
 
 void create_sprite_layer(RendererState& s) {

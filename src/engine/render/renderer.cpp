@@ -216,9 +216,12 @@ void render_frame(Renderer& renderer, const AssetRefs& assets, const Frame& fram
   glDisable(GL_BLEND);
   Target hdr{s.hdr_framebuffer, s.hdr_colour};
   Target spare = s.hdr_spare;
+  GLuint bloom = 0;
+  float bloom_intensity = 0.0f;
   for (const Camera* camera : cameras) {
     if (camera->bloom) {
-      apply_bloom(s, *camera->bloom, hdr);
+      bloom = apply_bloom(s, *camera->bloom, hdr);
+      bloom_intensity = bloom ? std::min(camera->bloom->intensity, 1.0f) : 0.0f;
       break;  // one bloom for the shared picture: the lowest-order camera that asks for it
     }
   }
@@ -244,6 +247,8 @@ void render_frame(Renderer& renderer, const AssetRefs& assets, const Frame& fram
   set_grading_uniforms(cameras.empty() ? ColorGrading{} : cameras.back()->grading, s.tonemap_lut_size);
   glBindTextureUnit(0, hdr.colour);
   glBindTextureUnit(1, s.tonemap_lut);
+  glBindTextureUnit(2, bloom);
+  glUniform1f(9, bloom_intensity);
   fullscreen_triangle(s);
   if (!cameras.empty() && cameras.back()->fxaa) {
     if (!s.fxaa_program) s.fxaa_program = link_program(shaders::fullscreen_vertex(), shaders::fxaa_fragment(), "fxaa", s.errors);

@@ -20,8 +20,9 @@
 //     prepass and the occlusion pass; then opaque and masked items grouped by program (copies of a
 //     mesh in one material as one instanced draw), the sky box behind them, then blended items far
 //     to near (these can read the opaque depth).
-//  2. Bloom (the lowest-order camera that has it), then the HDR full-screen passes in frame order.
-//  3. Tonemapping and grading of the last camera into an sRGB picture; FXAA when the last camera
+//  2. Bloom (the lowest-order camera that has it) blurred at a quarter size and below, then the HDR
+//     full-screen passes in frame order.
+//  3. The blurred light spread over the picture, tonemapping and grading of the last camera into an sRGB picture; FXAA when the last camera
 //     asks; the LDR full-screen passes; the screen-space quads by stacking order.
 //  4. The picture is copied to the window's back buffer and the requested screenshots are written.
 // Light units follow the physical camera model: illuminance in lux, point and spot intensity in

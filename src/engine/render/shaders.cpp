@@ -572,6 +572,8 @@ layout(location = 3) uniform mat3 u_hue;            // turn about the grey axis
 layout(location = 4) uniform vec2 u_midtones;       // luminance range of the midtones
 layout(location = 5) uniform vec4 u_sections[3];    // shadows, midtones, highlights: saturation, contrast, gamma, gain
 layout(location = 8) uniform vec3 u_lift;           // lift of the three sections
+layout(binding = 2) uniform sampler2D bloom_light;
+layout(location = 9) uniform float u_bloom;         // share of the blurred light
 
 float luminance(vec3 c) { return dot(c, vec3(0.2126, 0.7152, 0.0722)); }
 
@@ -614,6 +616,7 @@ vec3 grade_section(vec3 c, vec4 p, float lift) {
 
 void main() {
   vec4 hdr = texture(source, uv);
+  if (u_bloom > 0.0) hdr.rgb = mix(hdr.rgb, texture(bloom_light, uv).rgb, u_bloom);
   vec3 c = u_hue * (max(hdr.rgb, vec3(0.0)) * exp2(u_global.x) * u_white_balance);
   c = max(c, vec3(0.0));
   if (u_global.z > 0.5) {
@@ -641,15 +644,15 @@ void main() {
 }
 )";
 
-// Bloom: a short chain of pictures from a quarter of the target's size down, the first built from
-// sixteen texels a texel (four bilinear taps, keeping only light above the threshold), the next with a
-// 13-tap filter; added back up with a 3 x 3 tent filter, and onto the picture with one bilinear tap
-// (the quarter-size level is smooth already).
+// Bloom: a quarter-size picture built from sixteen texels a texel (four bilinear taps, keeping only
+// light above the threshold), then an eighth-size one with a 13-tap filter, added back into the
+// quarter-size one with a 3 x 3 tent. The tonemapping pass spreads that over the picture with one
+// bilinear tap.
 constexpr std::string_view kBloom = R"(
 in vec2 uv;
 layout(location = 0) out vec4 out_color;
 layout(binding = 0) uniform sampler2D source;
-layout(location = 0) uniform int u_mode;  // 0: first downsample, 1: downsample, 2: upsample, 3: onto the picture
+layout(location = 0) uniform int u_mode;  // 0: first downsample, 1: downsample, 2: upsample
 layout(location = 1) uniform vec2 u_texel;      // of the source
 layout(location = 2) uniform float u_threshold;
 
@@ -671,9 +674,7 @@ vec3 upsample() {
 
 void main() {
   vec3 c;
-  if (u_mode == 3) {
-    c = texture(source, uv).rgb;
-  } else if (u_mode == 2) {
+  if (u_mode == 2) {
     c = upsample();
   } else if (u_mode == 1) {
     c = downsample();
