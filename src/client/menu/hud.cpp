@@ -60,6 +60,7 @@ bool refresh_settings(ui::UiState& ui, const Settings& s) {
 }
 
 bool refresh_browser(ui::UiState& ui, const servers::ServerList& list, const servers::RoomWatch* watch) {
+  if (list.selected >= list.entries.size()) return false;
   const servers::ServerEntry& e = list.entries[list.selected];
   Writer assign;
   // Position and count among the entry-floor rooms of the selected room's pyramid, else in the whole list.

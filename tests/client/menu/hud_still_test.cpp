@@ -7,6 +7,8 @@
 
 #include "client/menu/actions.h"
 #include "client/menu/hud.h"
+#include "client/menu/lobby.h"
+#include "menu_fixture.h"
 #include "client/ui/headless.h"
 #include "engine/ui_layout/still.h"
 #include "game/maps/assembly.h"
@@ -81,6 +83,57 @@ TEST(HudStill, TitleToDuelHud) {
   EXPECT_TRUE(has("ROUND"));
   EXPECT_TRUE(has("LINK  /  SOLO DUEL  /  FIRST TO 5"));
   EXPECT_FALSE(u.state().menu_open);
+}
+
+// The lobby page over a held lobby, the browser over a watched loopback room and the name field being
+// typed, on the real UI tree; with MENU_STILLS_DIR set, each is written as a PNG.
+TEST(HudStill, LobbyBrowserAndNameField) {
+  ui::HeadlessUi u;
+  MenuFixture f;
+  const char* dir = std::getenv("MENU_STILLS_DIR");
+  std::optional<ui_layout::StillRig> rig;
+  std::string error;
+  if (dir) rig = ui_layout::open_still_rig(error);
+  std::vector<std::string> texts;
+  auto show = [&](MenuScreen screen, const char* name) {
+    ui::UiState& st = u.state();
+    refresh_hud(st, screen, f.controls, f.view, f.settings, f.sim, f.feedback);
+    refresh_menu_flow(st, screen, f.view, f.flow, f.settings);
+    refresh_browser(st, f.list, f.with_watch ? &f.watch : nullptr);
+    u.set_screen(screen);
+    u.frame();
+    texts.clear();
+    u.world.query<const ui_layout::Text>().each([&](const ui_layout::Text& t) { texts.push_back(t.text); });
+    if (rig) {
+      EXPECT_TRUE(ui_layout::write_still(*rig, u.world, {1600, 900}, std::filesystem::path(dir) / name, error)) << error;
+    }
+  };
+  auto has = [&](const std::string& want) { return std::find(texts.begin(), texts.end(), want) != texts.end(); };
+
+  Listener service;
+  lobby::LobbyClient held;
+  held.socket = std::get<0>(network::open_udp("127.0.0.1:0"));
+  held.lobby_address = service.address();
+  held.ready = true;
+  held.view = lobby::LobbyView{"K7QX", "t", 0, 0, wire::LobbyMode::Duel, 1, {{"ACE", true, false}, {"BEE", false, false}}, std::nullopt};
+  f.flow.lobby = std::move(held);
+  f.flow.lobby_status = "THE LOBBY CHANGED  /  TRY AGAIN";
+  show(MenuScreen::Lobby, "menu-lobby.png");
+  EXPECT_TRUE(has("K7QX"));
+  EXPECT_TRUE(has("WAITING FOR BEE"));
+  EXPECT_TRUE(has("THE LOBBY CHANGED  /  TRY AGAIN"));
+
+  f.flow.lobby.reset();
+  f.list.entries = {{"Loopback", "127.0.0.1", 7999, std::nullopt}};
+  f.set_watch({{0, 2}});
+  f.watch.shared->statuses[0]->protocol = 7;
+  show(MenuScreen::Servers, "menu-browser.png");
+  EXPECT_TRUE(has("127.0.0.1:7999  /  0/2  OPEN  /  COURTYARD")) << ::testing::PrintToString(texts);
+
+  f.flow.name_entry = true;
+  f.flow.name_text = "Ace_Of";
+  show(MenuScreen::Settings, "menu-settings-name.png");
+  EXPECT_TRUE(has("Ace_Of_")) << ::testing::PrintToString(texts);
 }
 
 }  // namespace
