@@ -31,7 +31,7 @@ App::App() {
   w.insert_resource(TimeUpdateStrategy{});
   w.insert_resource(FrameCount{});
   add_event<AppExit>();
-  add_systems(PostUpdate, systems(propagate_transforms).in_set(TransformSystem::Propagate));
+  add_systems(PostUpdate, systems(propagate_transforms_system).in_set(TransformSystem::Propagate));
 }
 
 void App::add_erased(std::uint32_t type, std::shared_ptr<Plugin> plugin) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include <glm/glm.hpp>
 
 #include "engine/ecs/system.h"
@@ -21,5 +23,13 @@ struct GlobalTransform {
 // parent's times its own. Entities without a local transform break the chain below them. Values are
 // written only when they differ, so Changed<GlobalTransform> means the entity really moved.
 void propagate_transforms(World& world);
+
+// The same answer, recomputing only the subtrees under an entity whose Transform or GlobalTransform
+// changed after `last_run` (linking or unlinking a parent marks the child's GlobalTransform changed):
+// a steady hierarchy costs a scan of the change ticks. `scratch` keeps its memory between calls.
+void propagate_changed_transforms(World& world, SystemTicks ticks, std::vector<Entity>& scratch);
+
+// The app's propagation system (post-update).
+void propagate_transforms_system(World& world, SystemTicks ticks, Local<std::vector<Entity>> scratch);
 
 }  // namespace ecs

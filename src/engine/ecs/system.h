@@ -118,6 +118,12 @@ class Trigger {
   Entity target_;
 };
 
+// The running system's ticks: what it saw last time and now (for systems that test change ticks by hand).
+struct SystemTicks {
+  Tick last_run = 0;
+  Tick this_run = 0;
+};
+
 // Param<P>: `State init(World&)` once, then `P fetch(State&, SystemContext&)` at each run.
 template <class P>
 struct Param;
@@ -185,6 +191,14 @@ struct Param<OptResMut<T>> {
     if (!slot) return {};
     return OptResMut<T>(static_cast<T*>(slot->value), slot, ctx.last_run, ctx.this_run);
   }
+};
+template <>
+struct Param<SystemTicks> {
+  static constexpr bool exclusive = false;
+  static void access(Access&) {}
+  struct State {};
+  static State init(World&) { return {}; }
+  static SystemTicks fetch(State&, SystemContext& ctx) { return SystemTicks{ctx.last_run, ctx.this_run}; }
 };
 template <class T>
 struct Param<Local<T>> {
@@ -271,6 +285,8 @@ template <class T>
 inline constexpr bool kWorldFree<Local<T>> = true;
 template <class E>
 inline constexpr bool kWorldFree<Trigger<E>> = true;
+template <>
+inline constexpr bool kWorldFree<SystemTicks> = true;
 
 template <class... A>
 inline constexpr bool kValidParams =
@@ -279,7 +295,7 @@ inline constexpr bool kValidParams =
 template <class F, class... A>
 System make_system_from(F fn, std::tuple<A...>*) {
   static_assert(kValidParams<A...>,
-                "ecs: an exclusive system takes World& alone (besides Local<T> and Trigger<E>): resources, queries, "
+                "ecs: an exclusive system takes World& alone (besides Local<T>, Trigger<E> and SystemTicks): resources, queries, "
                 "events and commands fetched beside it point into the world and dangle once the system changes it");
   using Result = typename Signature<F>::Result;
   System s;

@@ -3,7 +3,18 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/ecs/hierarchy.h"
+
 namespace ecs {
+
+// A child linked to or cut from a parent keeps its local transform, but its global placement is stale:
+// marking its GlobalTransform changed sends propagation down that subtree.
+void World::mark_placement_stale(Entity child) {
+  ComponentPool* globals = pool(type_index<GlobalTransform>());
+  if (!globals) return;
+  const std::uint32_t row = globals->row_of(child);
+  if (row != ComponentPool::no_row) globals->changed[row] = tick_;
+}
 
 World::World() = default;
 
@@ -116,6 +127,7 @@ void World::despawn_recursive(Entity e) {
 void World::detach_from_parent(Entity child) {
   const Parent* parent = get<Parent>(child);
   if (!parent) return;
+  mark_placement_stale(child);
   if (ComponentPool* cp = pool(type_index<Children>())) {
     const std::uint32_t row = cp->row_of(parent->entity);
     if (row != ComponentPool::no_row) {
@@ -131,6 +143,7 @@ void World::orphan_children(Entity parent) {
   const std::vector<Entity> list = children->list;
   for (Entity c : list) {
     if (!has<Parent>(c)) continue;
+    mark_placement_stale(c);
     fire(type_info<Parent>().on_remove_event, nullptr, c);
     if (ComponentPool* pp = pool(type_index<Parent>())) pp->erase(c);
   }
@@ -165,6 +178,7 @@ void World::set_parent(Entity child, Entity parent) {
     cp.get<Children>(row).list.push_back(child);
     cp.changed[row] = tick_;
   }
+  mark_placement_stale(child);
   if (fresh) fire(type_info<Parent>().on_add_event, nullptr, child);
 }
 

@@ -301,6 +301,7 @@ class World {
   }
   [[noreturn]] static void missing_resource(std::string_view name);
   void detach_from_parent(Entity child);
+  void mark_placement_stale(Entity child);
   // The children of `parent` lose their Parent and become roots.
   void orphan_children(Entity parent);
   void despawn_one(Entity e);

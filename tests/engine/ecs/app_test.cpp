@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -319,6 +320,75 @@ TEST(Observers, AnObserverMayDespawnItsTargetAndTheTargetsOtherObserversGoWithIt
   w.add_observer(ecs::type_index<Hit>(), e, ecs::make_system([&](ecs::Trigger<Hit>) { ++second; }));
   w.trigger_targets(Hit{4}, e);
   EXPECT_EQ(second, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Every GlobalTransform of the world, by entity.
+std::vector<std::pair<ecs::Entity, glm::mat4>> placements(ecs::World& w) {
+  std::vector<std::pair<ecs::Entity, glm::mat4>> out;
+  w.query<ecs::Entity, const ecs::GlobalTransform>().each(
+      [&](ecs::Entity e, const ecs::GlobalTransform& g) { out.emplace_back(e, g.matrix); });
+  return out;
+}
+
+TEST(Hierarchy, PropagationOfChangesAloneMatchesAFullWalkAfterEveryKindOfEdit) {
+  ecs::App app;
+  ecs::World& w = app.world();
+  // Three trees of depth four, each node offset and turned a little from its parent.
+  std::vector<ecs::Entity> nodes;
+  for (int tree = 0; tree < 3; ++tree) {
+    ecs::Entity parent = ecs::Entity::null();
+    for (int depth = 0; depth < 4; ++depth) {
+      for (int k = 0; k < (depth == 0 ? 1 : 2); ++k) {
+        math::Transform t{glm::vec3(float(tree * 10 + k), float(depth), 0.0f)};
+        t.rotation = glm::angleAxis(0.1f * float(depth + k), glm::vec3(0, 1, 0));
+        const ecs::Entity e = w.spawn(t, ecs::GlobalTransform{});
+        if (!parent.is_null()) w.set_parent(e, parent);
+        nodes.push_back(e);
+        if (k == 0) parent = e;
+      }
+    }
+  }
+  // nodes: per tree 7 entries; [0] root, [1]/[2] depth 1 (chain goes on under [1]), and so on.
+  const auto node = [&](int tree, int index) { return nodes[static_cast<std::size_t>(tree * 7 + index)]; };
+  struct Edit {
+    const char* name;
+    std::function<void()> apply;
+  };
+  const Edit edits[] = {
+      {"nothing", [] {}},
+      {"a leaf moves", [&] { w.get_mut<math::Transform>(node(0, 6))->translation.x += 1.0f; }},
+      {"a middle node turns", [&] { w.get_mut<math::Transform>(node(1, 3))->rotation = glm::angleAxis(1.0f, glm::vec3(0, 0, 1)); }},
+      {"a root scales", [&] { w.get_mut<math::Transform>(node(2, 0))->scale = glm::vec3(2.0f); }},
+      {"a subtree moves to another tree", [&] { w.set_parent(node(1, 3), node(0, 5)); }},
+      {"a subtree is cut loose", [&] { w.remove_parent(node(0, 1)); }},
+      {"a parent despawns, its children become roots", [&] { w.despawn(node(2, 1)); }},
+      {"a node joins under a moved one", [&] { w.set_parent(w.spawn(math::Transform{glm::vec3(0, 1, 0)}, ecs::GlobalTransform{}), node(1, 3)); }},
+      {"a link loses its local transform", [&] { w.remove<math::Transform>(node(1, 1)); }},
+      {"and gets one back", [&] { w.insert(node(1, 1), math::Transform{glm::vec3(5, 5, 5)}); }},
+  };
+  app.update();
+  for (const Edit& edit : edits) {
+    SCOPED_TRACE(edit.name);
+    edit.apply();
+    app.update();
+    const auto after_changes = placements(w);
+    ecs::propagate_transforms(w);  // the full walk finds nothing left to do
+    EXPECT_EQ(placements(w), after_changes);
+  }
+
+  // A steady hierarchy is not walked: a placement spoiled behind the change ticks' back stays spoiled
+  // until something above it changes.
+  const ecs::Entity leaf = node(0, 6);
+  w.get_mut<ecs::GlobalTransform>(leaf).bypass().matrix = glm::mat4(0.0f);
+  app.update();
+  EXPECT_EQ(w.get<ecs::GlobalTransform>(leaf)->matrix, glm::mat4(0.0f));
+  w.get_mut<math::Transform>(node(0, 3))->translation.y += 1.0f;
+  app.update();
+  EXPECT_NE(w.get<ecs::GlobalTransform>(leaf)->matrix, glm::mat4(0.0f));
 }
 
 }  // namespace
