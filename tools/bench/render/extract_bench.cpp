@@ -94,6 +94,24 @@ void BM_SteadyFramePropagation(benchmark::State& state) {
 }
 BENCHMARK(BM_SteadyFramePropagation)->Unit(benchmark::kMicrosecond);
 
+// The app's propagation of changes alone over the same steady scene: one frame's change-tick scan, with
+// nothing to recompute (the full walk above recomputes every node).
+void BM_SteadyFrameChangedPropagation(benchmark::State& state) {
+  ecs::World world;
+  build(world);
+  std::vector<ecs::Entity> scratch;
+  ecs::SystemTicks ticks{0, world.increment_change_tick()};
+  ecs::propagate_changed_transforms(world, ticks, scratch);
+  const std::uint64_t before = allocations.load();
+  for (auto _ : state) {
+    ticks = ecs::SystemTicks{ticks.this_run, world.increment_change_tick()};
+    ecs::propagate_changed_transforms(world, ticks, scratch);
+  }
+  state.counters["allocations_per_frame"] =
+      benchmark::Counter(double(allocations.load() - before) / double(state.iterations()));
+}
+BENCHMARK(BM_SteadyFrameChangedPropagation)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 namespace {
