@@ -200,6 +200,11 @@ GLuint texture_for(RendererState& s, const Store<Image>& store, Handle<Image> ha
       s.errors.push_back("image data does not match its size");
     } else {
       gpu.texture = upload_texture(*image, gpu.target);
+      if (gpu.texture) {
+        GLint levels = 1;
+        glGetTextureParameteriv(gpu.texture, GL_TEXTURE_IMMUTABLE_LEVELS, &levels);
+        gpu.levels = static_cast<std::uint32_t>(levels);
+      }
     }
   }
   return gpu.target == target ? gpu.texture : 0;

@@ -78,6 +78,7 @@ struct GpuImage {
   std::uint64_t version = 0;
   GLuint texture = 0;
   GLenum target = GL_TEXTURE_2D;
+  std::uint32_t levels = 0;  // mip levels of the texture
 };
 
 struct GpuMaterial {
@@ -207,6 +208,7 @@ struct RendererState {
   GLuint white = 0, flat_normal = 0, black_cube = 0;
 
   gl::SceneLists lists;
+  std::vector<ItemDraw> item_draws;  // the last frame's items, in frame order
   std::vector<const Camera*> cameras;  // the frame's active cameras by order
 
   std::vector<std::filesystem::path> screenshot_requests;

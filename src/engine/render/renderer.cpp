@@ -183,6 +183,7 @@ void render_frame(Renderer& renderer, const AssetRefs& assets, const Frame& fram
   drop_dead_assets(s, assets);
   s.instances_used = 0;
   s.pass_used = 0;
+  s.item_draws.assign(frame.items.size(), ItemDraw::NotDrawn);
 
   std::vector<const Camera*>& cameras = s.cameras;
   cameras.clear();
@@ -286,6 +287,37 @@ void render_frame(Renderer& renderer, const AssetRefs& assets, const Frame& fram
 }
 
 std::size_t waiting_programs(const Renderer& renderer) { return renderer.state->queue.size(); }
+
+const std::vector<ItemDraw>& last_item_draws(const Renderer& renderer) { return renderer.state->item_draws; }
+
+namespace {
+
+template <typename Gpu, typename T>
+const Gpu* current_copy(const std::unordered_map<std::uint32_t, Gpu>& cache, const Store<T>& store, Handle<T> handle) {
+  if (!store.get(handle)) return nullptr;
+  const auto found = cache.find(handle.index);
+  if (found == cache.end()) return nullptr;
+  const Gpu& gpu = found->second;
+  return gpu.generation == handle.generation && gpu.version == store.version_of(handle) ? &gpu : nullptr;
+}
+
+}  // namespace
+
+bool mesh_resident(const Renderer& renderer, const Store<Mesh>& store, Handle<Mesh> handle) {
+  const GpuMesh* gpu = current_copy(renderer.state->meshes, store, handle);
+  return gpu && gpu->vao != 0;
+}
+
+bool material_resident(const Renderer& renderer, const Store<StandardMaterial>& store, Handle<StandardMaterial> handle) {
+  const GpuMaterial* gpu = current_copy(renderer.state->materials, store, handle);
+  return gpu && gpu->block != 0;
+}
+
+std::optional<std::uint32_t> resident_mip_levels(const Renderer& renderer, const Store<Image>& store, Handle<Image> handle) {
+  const GpuImage* gpu = current_copy(renderer.state->images, store, handle);
+  if (!gpu || gpu->texture == 0) return std::nullopt;
+  return gpu->levels;
+}
 
 void request_screenshot(Renderer& renderer, std::filesystem::path path) {
   renderer.state->screenshot_requests.push_back(std::move(path));

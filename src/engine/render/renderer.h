@@ -113,6 +113,17 @@ void render_frame(Renderer& renderer, const AssetRefs& assets, const Frame& fram
 // Shader programs requested but not yet compiled and linked.
 std::size_t waiting_programs(const Renderer& renderer);
 
+// What became of each item of the last frame (in the frame's order): left out (no camera drew it),
+// drawn by every camera that reached it, or left out somewhere because its program was not built yet.
+enum class ItemDraw : std::uint8_t { NotDrawn, Drawn, WaitingForProgram };
+const std::vector<ItemDraw>& last_item_draws(const Renderer& renderer);
+
+// Whether the GPU copy of an asset is in place for its current contents (uploaded by an earlier frame).
+bool mesh_resident(const Renderer& renderer, const Store<Mesh>& store, Handle<Mesh> handle);
+bool material_resident(const Renderer& renderer, const Store<StandardMaterial>& store, Handle<StandardMaterial> handle);
+// The mip levels of an image's GPU copy; none while it has no current copy.
+std::optional<std::uint32_t> resident_mip_levels(const Renderer& renderer, const Store<Image>& store, Handle<Image> handle);
+
 // Asks for a PNG of the next finished frame. Results come back from take_screenshot_results after it.
 void request_screenshot(Renderer& renderer, std::filesystem::path path);
 std::vector<ScreenshotResult> take_screenshot_results(Renderer& renderer);

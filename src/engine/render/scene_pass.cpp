@@ -492,6 +492,16 @@ void draw_items(RendererState& s, const AssetRefs& assets, const Frame& frame, c
     const GLuint lightmap = p.item->lightmap ? texture_for(s, assets.images, p.item->lightmap->image) : 0u;
     const std::uint32_t features = forward_features(p, frame, pass, lightmap != 0);
     const GLuint program = program_for(s, {ProgramKind::Forward, extension_entry(s, ext) ? ext : 0, features});
+    for (std::size_t k = start; k < end; ++k) {
+      const auto index = static_cast<std::size_t>(list[k].item - frame.items.data());
+      if (index >= s.item_draws.size()) continue;
+      ItemDraw& state = s.item_draws[index];
+      if (!program) {
+        state = ItemDraw::WaitingForProgram;
+      } else if (state == ItemDraw::NotDrawn) {
+        state = ItemDraw::Drawn;
+      }
+    }
     if (!program) continue;
     if (program != bound) {
       glUseProgram(bound = program);
