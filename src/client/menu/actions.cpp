@@ -458,7 +458,7 @@ void install(ecs::App& app) {
   app.init_resource<MenuFlow>();
   // The fields take their keys before the play input and the menu actions see them.
   app.add_systems(ecs::PreUpdate, ecs::systems(settings_name_keys).after(engine::InputSystem::Read).before(&play::collect_input));
-  app.add_systems(ecs::Update, ecs::systems(menu_actions, update_hud).chain().before(&ui::fit_viewport));
+  app.add_systems(ecs::Update, ecs::systems(menu_actions, update_hud, push_mixer_levels).chain().before(&ui::fit_viewport));
 }
 
 }  // namespace menu

@@ -1,5 +1,7 @@
 #include "client/menu/hud.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <mutex>
 
@@ -151,6 +153,22 @@ bool refresh_menu_flow(ui::UiState& ui, ui::MenuScreen screen, const ViewState& 
     if (!(ui.lobby == card)) assign(ui.lobby, card);
   }
   return assign.changed;
+}
+
+MixLevels mix_levels(const Settings& s) {
+  MixLevels levels;
+  levels.master = std::isfinite(s.volume) ? std::clamp(s.volume, 0.0f, 1.0f) : 1.0f;
+  levels.music = sound::music_volume_or_default(s.music_volume);
+  return levels;
+}
+
+void push_mixer_levels(ecs::Res<Settings> settings, ecs::OptRes<sound::Sound> sound) {
+  if (!sound) return;
+  const MixLevels want = mix_levels(*settings);
+  const std::shared_ptr<sound::Shared>& shared = sound->shared();
+  if (!shared) return;
+  if (shared->master_volume.load(std::memory_order_relaxed) != want.master) sound->set_master_volume(want.master);
+  if (shared->music_volume.load(std::memory_order_relaxed) != want.music) sound->set_music_volume(want.music);
 }
 
 void update_hud(ecs::ResMut<ui::UiState> ui, ecs::Res<ui::MenuScreenState> screen, ecs::Res<Controls> controls,

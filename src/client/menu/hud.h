@@ -2,6 +2,7 @@
 
 #include "client/menu/actions.h"
 #include "client/play/records.h"
+#include "client/sound/sound.h"
 #include "client/ui/state.h"
 #include "engine/ecs/ecs.h"
 #include "net/servers/server_list.h"
@@ -21,6 +22,18 @@ bool refresh_settings(ui::UiState& ui, const Settings& settings);
 // the play or lobby page shows); true when something changed.
 bool refresh_menu_flow(ui::UiState& ui, ui::MenuScreen screen, const ViewState& view, const MenuFlow& flow,
                        const Settings& settings);
+
+// The mixer's levels from the settings: master = volume within 0..1 (1 when not a number); music = the
+// music volume on its 0.05 steps within 0..1 (0.35 when outside or not a number).
+struct MixLevels {
+  float master = 1.0f;
+  float music = 0.35f;
+  bool operator==(const MixLevels&) const = default;
+};
+MixLevels mix_levels(const Settings& settings);
+
+// Update system: a changed volume reaches the mixer at once (the levels are stored only on a change).
+void push_mixer_levels(ecs::Res<Settings> settings, ecs::OptRes<sound::Sound> sound);
 
 // Update system, after the menu actions and the tick.
 void update_hud(ecs::ResMut<ui::UiState> ui, ecs::Res<ui::MenuScreenState> screen, ecs::Res<Controls> controls,

@@ -1,3 +1,5 @@
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "client/menu/hud.h"
@@ -123,6 +125,43 @@ TEST(HudLines, SteadyFrameWritesNothing) {
   refresh_hud(ui, ui::MenuScreen::Pause, m.controls, m.view, m.settings, m.sim, m.feedback);
   EXPECT_FALSE(refresh_hud(ui, ui::MenuScreen::Pause, m.controls, m.view, m.settings, m.sim, m.feedback));
   EXPECT_EQ(ui.link_state, "SOLO DUEL  /  FIRST TO 5");
+}
+
+}  // namespace
+}  // namespace menu
+
+namespace menu {
+namespace {
+
+TEST(MixerLevels, VolumesClampedAndMusicOnItsSteps) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const struct {
+    float volume, music;
+    MixLevels levels;
+  } cases[] = {
+      {0.5f, 0.33f, {0.5f, 0.35f}}, {1.7f, 1.7f, {1.0f, 0.35f}}, {-0.2f, 0.0f, {0.0f, 0.0f}},
+      {nan, nan, {1.0f, 0.35f}},    {1.0f, 0.62f, {1.0f, 0.6f}},
+  };
+  for (const auto& k : cases) {
+    Settings s;
+    s.volume = k.volume;
+    s.music_volume = k.music;
+    const MixLevels got = mix_levels(s);
+    EXPECT_FLOAT_EQ(got.master, k.levels.master) << k.volume;
+    EXPECT_NEAR(got.music, k.levels.music, 1e-6f) << k.music;
+  }
+  // A running mixer takes a changed setting at once.
+  ecs::App app;
+  Settings s;
+  s.volume = 0.25f;
+  s.music_volume = 0.8f;
+  app.insert_resource(s);
+  app.insert_resource(sound::Sound::start_default(false));
+  app.add_systems(ecs::Update, push_mixer_levels);
+  app.update();
+  const sound::Sound& mixer = app.world().resource<sound::Sound>();
+  EXPECT_FLOAT_EQ(mixer.shared()->master_volume.load(), 0.25f);
+  EXPECT_NEAR(mixer.shared()->music_volume.load(), 0.8f, 1e-6f);
 }
 
 }  // namespace
