@@ -145,9 +145,22 @@ void extract_frame_into(ecs::World& main, render::Frame& frame) {
   }
 }
 
-void collect_unused_assets(ecs::ResMut<Assets> assets) {
+void collect_unused_assets(ecs::ResMut<Assets> assets, ecs::Local<AssetPins> pins) {
   Assets& a = assets.bypass();
-  if (a.meshes.collect() + a.images.collect() + a.materials.collect() > 0) assets.set_changed();
+  // Materials go first; a live material holds its images as a strong handle would, so an image goes
+  // with the last material that drew with it (in the same collection).
+  std::size_t freed = a.meshes.collect() + a.materials.collect();
+  AssetPins& p = *pins;
+  ++p.round;
+  if (p.image_round.size() < a.images.slots.size()) p.image_round.resize(a.images.slots.size(), 0);
+  for (const auto& slot : a.materials.slots) {
+    if (!slot.value) continue;
+    render::for_each_image(*slot.value, [&](render::Handle<render::Image> image) {
+      if (a.images.contains(image)) p.image_round[image.index] = p.round;
+    });
+  }
+  freed += a.images.collect([&](render::Handle<render::Image> image) { return p.image_round[image.index] == p.round; });
+  if (freed > 0) assets.set_changed();
 }
 
 void RenderPlugin::build(ecs::App& app) {

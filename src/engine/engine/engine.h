@@ -154,7 +154,13 @@ struct ExtractedFrame {
 // Pre-update: drains the device events into Input; a close request asks the application to exit.
 void read_input(ecs::ResMut<PrimaryWindow> window, ecs::ResMut<Input> input, ecs::EventWriter<ecs::AppExit> exit);
 // Last: frees the assets of the stores whose strong handles are all gone.
-void collect_unused_assets(ecs::ResMut<Assets> assets);
+// Which images live materials draw with, by slot, stamped with the collection round that saw them
+// (kept between frames, so a collection does not allocate).
+struct AssetPins {
+  std::uint64_t round = 0;
+  std::vector<std::uint64_t> image_round;
+};
+void collect_unused_assets(ecs::ResMut<Assets> assets, ecs::Local<AssetPins> pins);
 // Render world, render set: draws the extracted frame, presents it and collects the written stills.
 void draw_frame(ecs::ResMut<RenderDevice> device, ecs::ResMut<ExtractedFrame> extracted);
 

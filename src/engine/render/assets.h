@@ -102,10 +102,16 @@ struct Store {
   // Frees the counted assets whose last strong handle is gone; returns how many. Assets never counted
   // (added with add and never made strong) stay until removed.
   std::size_t collect() {
+    return collect([](Handle<T>) { return false; });
+  }
+  // As collect(), keeping the assets for which held(handle) answers true (another asset holds them).
+  template <class Held>
+  std::size_t collect(Held&& held) {
     std::size_t freed = 0;
     for (std::uint32_t i = 0; i < slots.size(); ++i) {
       Slot& slot = slots[i];
-      if (slot.counted && slot.value && slot.lease.expired()) freed += remove(Handle<T>{i, slot.generation});
+      const Handle<T> handle{i, slot.generation};
+      if (slot.counted && slot.value && slot.lease.expired() && !held(handle)) freed += remove(handle);
     }
     return freed;
   }

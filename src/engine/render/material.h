@@ -60,4 +60,15 @@ struct StandardMaterial {
   std::optional<ExtensionData> extension;
 };
 
+// Calls visit(handle) for every image the material draws with.
+template <class Visit>
+void for_each_image(const StandardMaterial& m, Visit&& visit) {
+  for (const auto* slot : {&m.base_color_texture, &m.emissive_texture, &m.metallic_roughness_texture,
+                           &m.normal_map_texture, &m.occlusion_texture})
+    if (*slot) visit(**slot);
+  if (m.extension)
+    for (const auto& texture : m.extension->textures)
+      if (texture) visit(*texture);
+}
+
 }  // namespace render

@@ -62,4 +62,28 @@ TEST(Assets, TheLastStrongHandleGoingFreesTheAssetAtTheEndOfTheFrame) {
   EXPECT_FALSE(world.resource<engine::Assets>().meshes.contains(id));
 }
 
+TEST(Assets, AMaterialHoldsItsImagesUntilItGoes) {
+  ecs::World world;
+  world.init_resource<engine::Assets>();
+  engine::Assets& assets = world.resource_mut<engine::Assets>().bypass();
+  render::StrongHandle<render::Image> picture = assets.images.add_strong(render::Image{});
+  render::StrongHandle<render::Image> detail = assets.images.add_strong(render::Image{});
+  const render::Handle<render::Image> picture_id = picture, detail_id = detail;
+  render::StandardMaterial look;
+  look.base_color_texture = picture_id;
+  look.extension = render::ExtensionData{};
+  look.extension->textures[2] = detail_id;
+  render::StrongHandle<render::StandardMaterial> material = assets.materials.add_strong(look);
+  picture = {};
+  detail = {};
+  ecs::System collect = ecs::make_system(engine::collect_unused_assets);
+  for (int frame = 0; frame < 3; ++frame) ecs::run_system(collect, world);
+  EXPECT_TRUE(world.resource<engine::Assets>().images.contains(picture_id));
+  EXPECT_TRUE(world.resource<engine::Assets>().images.contains(detail_id));
+  material = {};
+  ecs::run_system(collect, world);  // the material and both images go in one collection
+  EXPECT_FALSE(world.resource<engine::Assets>().images.contains(picture_id));
+  EXPECT_FALSE(world.resource<engine::Assets>().images.contains(detail_id));
+}
+
 }  // namespace
