@@ -143,27 +143,27 @@ constexpr MapModel kModels[] = {
     {"gallery.glb", 34, 50, 0, 18},
 };
 
-Model make_model(const MapModel& spec, std::size_t index) {
+Model make_model(const MapModel& site, std::size_t index) {
   Model m;
   m.colored_ground = index == 6;
   Random random(0x5EED0000u + index);
-  int facade = spec.first_facade;
+  int facade = site.first_facade;
   const float gap = 7.0f;
   // Two rows along the long sides and one across each end, facing the field.
   for (const float side : {-1.0f, 1.0f}) {
-    float z = -spec.hz;
-    while (z < spec.hz - 6.0f) {
+    float z = -site.hz;
+    while (z < site.hz - 6.0f) {
       const float d = static_cast<float>(random.range(9, 16)), w = static_cast<float>(random.range(8, 14));
       const float h = static_cast<float>(random.range(8, 22));
-      building(m, {side * (spec.hx + gap + w / 2), z + d / 2, w, d, h, {-side, 0, 0}, facade++ % 30}, spec.base,
+      building(m, {side * (site.hx + gap + w / 2), z + d / 2, w, d, h, {-side, 0, 0}, facade++ % 30}, site.base,
                static_cast<std::uint32_t>(random.next()));
       z += d + static_cast<float>(random.range(1.5, 4));
     }
-    float x = -spec.hx;
-    while (x < spec.hx - 6.0f) {
+    float x = -site.hx;
+    while (x < site.hx - 6.0f) {
       const float w = static_cast<float>(random.range(9, 15)), d = static_cast<float>(random.range(8, 12));
       const float h = static_cast<float>(random.range(9, 24));
-      building(m, {x + w / 2, side * (spec.hz + gap + d / 2), w, d, h, {0, 0, -side}, facade++ % 30}, spec.base,
+      building(m, {x + w / 2, side * (site.hz + gap + d / 2), w, d, h, {0, 0, -side}, facade++ % 30}, site.base,
                static_cast<std::uint32_t>(random.next()));
       x += w + static_cast<float>(random.range(1.5, 4));
     }
@@ -171,22 +171,22 @@ Model make_model(const MapModel& spec, std::size_t index) {
   // The ring between field and buildings: paving, gravel, lawn and ground, trees, a pool, a canopy.
   const std::array<float, 4> tint = m.colored_ground ? std::array<float, 4>{0.9f, 0.86f, 0.8f, 1} : std::array<float, 4>{1, 1, 1, 1};
   for (const float side : {-1.0f, 1.0f}) {
-    const float x = side * (spec.hx + 3.5f);
-    patch(m.part("tile", false), {x, spec.base + 0.02f, 0}, 5, 2 * spec.hz, 0.5f, tint);
-    patch(m.part("rock", false), {0, spec.base + 0.02f, side * (spec.hz + 3.5f)}, 2 * spec.hx, 5, 0.125f, tint);
-    patch(m.part("grass", false), {x, spec.base + 0.03f, side * (spec.hz + 3.5f)}, 5, 5, 0.1f, tint);
-    patch(m.part("ground", false), {side * (spec.hx + 3.5f), spec.base + 0.025f, side * (spec.hz * 0.5f)}, 4, 6, 0.5f);
+    const float x = side * (site.hx + 3.5f);
+    patch(m.part("tile", false), {x, site.base + 0.02f, 0}, 5, 2 * site.hz, 0.5f, tint);
+    patch(m.part("rock", false), {0, site.base + 0.02f, side * (site.hz + 3.5f)}, 2 * site.hx, 5, 0.125f, tint);
+    patch(m.part("grass", false), {x, site.base + 0.03f, side * (site.hz + 3.5f)}, 5, 5, 0.1f, tint);
+    patch(m.part("ground", false), {side * (site.hx + 3.5f), site.base + 0.025f, side * (site.hz * 0.5f)}, 4, 6, 0.5f);
     for (int k = 0; k < 3; ++k) {
-      tree(m, {x, spec.base, side * (spec.hz * (0.2f + 0.3f * k))}, static_cast<float>(random.range(5, 9)), (k + index) % 2 == 0);
+      tree(m, {x, site.base, side * (site.hz * (0.2f + 0.3f * k))}, static_cast<float>(random.range(5, 9)), (k + index) % 2 == 0);
     }
-    box(m.part("steel"), {x, spec.base + 2.0f, -side * spec.hz * 0.6f}, {0.2f, 4.0f, 0.2f});
-    box(m.part("glass"), {x, spec.base + 4.05f, -side * spec.hz * 0.6f}, {3.0f, 0.1f, 4.0f});
+    box(m.part("steel"), {x, site.base + 2.0f, -side * site.hz * 0.6f}, {0.2f, 4.0f, 0.2f});
+    box(m.part("glass"), {x, site.base + 4.05f, -side * site.hz * 0.6f}, {3.0f, 0.1f, 4.0f});
   }
-  patch(m.part("water"), {-(spec.hx + 3.5f), spec.base + 0.05f, -spec.hz * 0.6f + 6.0f}, 4, 4, 0.25f);
+  patch(m.part("water"), {-(site.hx + 3.5f), site.base + 0.05f, -site.hz * 0.6f + 6.0f}, 4, 4, 0.25f);
   // The rose window on the far end's tallest wall.
   {
     Part& rose = m.part("rose");
-    const V3 c{0, spec.base + 14.0f, spec.hz + gap - 0.2f};
+    const V3 c{0, site.base + 14.0f, site.hz + gap - 0.2f};
     constexpr int kSegments = 24;
     const auto k = static_cast<std::uint32_t>(rose.positions.size());
     rose.positions.push_back(c);
