@@ -7,6 +7,7 @@
 
 #include "client/menu/browser.h"
 #include "game/maps/assembly.h"
+#include "menu_fixture.h"
 
 namespace menu {
 namespace {
@@ -14,29 +15,11 @@ namespace {
 using ui::ActionKind;
 using ui::MenuScreen;
 
-struct BrowserFixture {
-  ui::MenuScreen screen = MenuScreen::Servers;
-  ui::UiState ui;
-  MenuFlow flow;
-  Controls controls;
-  ViewState view{0, false, true};
-  Settings settings;
-  preferences::PreferenceStore store;
-  world::Arena arena = maps::build_arena(MapId::Courtyard);
-  simulation::Simulation sim = simulation::Simulation::create(arena, false, MapId::Courtyard);
-  Feedback feedback;
-  Cues cues;
-  servers::ServerList list;
-  float now = 0.0f;
-
+// The browser with three listed rooms: two plain ones and a third-tier ladder port.
+struct BrowserFixture : MenuFixture {
   BrowserFixture() {
     list.entries = {{"Room A", "127.0.0.1", 7777, std::nullopt}, {"Room B", "127.0.0.1", 7778, std::nullopt},
                     {"Tier 3", "127.0.0.1", 7801, std::nullopt}};
-  }
-  MenuContext context() { return MenuContext{screen, ui, flow, controls, view, settings, store, sim, arena, feedback, cues, &list, now}; }
-  FrameFlags press(ui::Action a) {
-    MenuContext c = context();
-    return run_actions(c, {a}, false);
   }
 };
 

@@ -9,6 +9,7 @@
 #include "client/menu/hud.h"
 #include "client/menu/settings_rows.h"
 #include "game/maps/assembly.h"
+#include "menu_fixture.h"
 
 namespace menu {
 namespace {
@@ -16,23 +17,8 @@ namespace {
 using ui::ActionKind;
 using ui::MenuScreen;
 
-struct RowsFixture {
-  ui::MenuScreen screen = MenuScreen::Settings;
-  ui::UiState ui;
-  MenuFlow flow;
-  Controls controls;
-  ViewState view{0, false, true};
-  Settings settings;
-  preferences::PreferenceStore store;
-  world::Arena arena = maps::build_arena(MapId::Courtyard);
-  simulation::Simulation sim = simulation::Simulation::create(arena, false, MapId::Courtyard);
-  Feedback feedback;
-  Cues cues;
-
-  FrameFlags press(ui::Action a) {
-    MenuContext c{screen, ui, flow, controls, view, settings, store, sim, arena, feedback, cues};
-    return run_actions(c, {a}, false);
-  }
+struct RowsFixture : MenuFixture {
+  RowsFixture() { screen = MenuScreen::Settings; }
 };
 
 TEST(SettingsRows, Steps) {
