@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "app/main/settings.h"
+#include "client/menu/mixer.h"
 #include "client/sound/sound.h"
 #include "engine/ecs/ecs.h"
 #include "client/preferences/file.h"
@@ -11,11 +12,7 @@
 
 namespace client {
 
-// The title music's two state bytes; the music systems give them their meaning.
-struct TitleMusicMachine {
-  std::uint8_t state = 0;
-  std::uint8_t step = 0;
-};
+using menu::TitleMusicMachine;
 
 // The client's fixed step: 144 a second, the servers' period.
 inline constexpr double FIXED_STEP_SECONDS = 0.006944444444444444;

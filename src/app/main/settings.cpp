@@ -7,6 +7,7 @@
 #include <span>
 
 #include "base/actors/outfit.h"
+#include "client/menu/mixer.h"
 #include "client/post_style/look_names.h"
 #include "game/simulation/deathmatch.h"
 #include "client/sound/music.h"
@@ -41,9 +42,6 @@ constexpr std::array<std::string_view, 10> SCENE_CHECKS = {
     "--net-check",   "--anim-check", "--pyro-check",   "--view-strip",   "--death-check",
     "--drone-check", "--knife-check", "--impact-check", "--creature-check", "--killcam-check",
 };
-
-// The room class of each map for the reverb, in MapId order.
-constexpr std::array<std::uint8_t, maps::MAP_COUNT> SCENE_CLASSES = {0, 1, 2, 3, 1, 2, 2, 3, 0, 2, 0, 0, 2, 2};
 
 bool any_present(const Args& args, std::span<const std::string_view> names) {
   return std::ranges::any_of(names, [&](std::string_view name) { return has_arg(args, name); });
@@ -153,7 +151,7 @@ AudioStart audio_start_for(const Settings& s, const LaunchFacts& facts) {
   } else {
     audio.scene_flag = static_cast<std::uint8_t>(s.theme);
   }
-  audio.scene_class = SCENE_CLASSES[static_cast<std::size_t>(s.map)];
+  audio.scene_class = menu::ambience_preset(s.map);
   const bool plain_offline = !s.practice && !s.survival && !s.deathmatch && !s.deathmatch_connect && !s.hunt_connect &&
                              !facts.hunt_preview_dir && !s.connect && !s.spectate;
   audio.scene_level = plain_offline ? PLAIN_OFFLINE_SCENE_LEVEL : SCENE_LEVEL;

@@ -65,6 +65,8 @@ struct DeathmatchPlay {
   std::vector<simulation::FighterInput> inputs;  // the offline step's, kept to reuse the memory
   std::optional<deathmatch_play::DmBotMemory> autopilot;  // drives the local fighter instead of the player
   std::optional<std::size_t> rival;  // the other party of the latest frag of the local fighter
+  std::optional<std::size_t> watched;  // while the local fighter is down: its killer, whom the camera follows
+  bool watch_lost = false;             // the watched fighter died, hid or left; cleared on the respawn
   std::vector<std::optional<glm::vec3>> death_origins;  // by seat: where the last fatal shot came from
   std::optional<DmOnline> online;
   std::optional<HuntView> hunt;

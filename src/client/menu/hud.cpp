@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <mutex>
 
+#include "base/fatal/fatal.h"
+#include "client/deathmatch_play/views.h"
 #include "client/menu/hud_lines.h"
+#include "client/ui/tree.h"
 #include "client/menu/lobby.h"
 #include "game/ladder/ladder.h"
 #include "net/servers/texts.h"
@@ -113,13 +116,16 @@ bool refresh_hud(ui::UiState& ui, ui::MenuScreen screen, const Controls& control
   // The match lines; the scores, health and rounds come from the play mirror.
   thread_local HudLines lines;
   match_lines(lines, sim, controls, view, feedback);
+  if (controls.deathmatch) deathmatch_lines(lines, *controls.deathmatch);
   assign(ui.link_state, lines.mode);
   assign(ui.status_line, lines.status);
   assign(ui.clock_label, lines.phase);
   assign(ui.round_clock, lines.clock);
   assign(ui.banner, lines.notice);
   assign(ui.clock_alert, lines.low_time);
-  assign(ui.match_over, sim.phase == simulation::MatchPhase::MatchOver);
+  assign(ui.match_over, lines.match_over);
+  assign(ui.deathmatch, lines.deathmatch);
+  if (ui.result_line != lines.standing) assign(ui.result_line, lines.standing);
   assign(ui.connect_status, controls.status_line);
   assign(ui.menu_open, view.menu_open);
   assign(ui.screen, screen);
@@ -162,23 +168,86 @@ MixLevels mix_levels(const Settings& s) {
   return levels;
 }
 
-void push_mixer_levels(ecs::Res<Settings> settings, ecs::OptRes<sound::Sound> sound) {
+void push_mixer_levels(ecs::Res<Settings> settings, ecs::OptRes<sound::Sound> sound, ecs::OptRes<ViewState> view,
+                       ecs::OptRes<ui::MenuScreenState> screen, ecs::OptRes<MenuFlow> flow,
+                       ecs::OptRes<Controls> controls, ecs::OptResMut<TitleMusicMachine> music) {
   if (!sound) return;
   const MixLevels want = mix_levels(*settings);
   const std::shared_ptr<sound::Shared>& shared = sound->shared();
   if (!shared) return;
   if (shared->master_volume.load(std::memory_order_relaxed) != want.master) sound->set_master_volume(want.master);
   if (shared->music_volume.load(std::memory_order_relaxed) != want.music) sound->set_music_volume(want.music);
+  if (!view || !screen || !flow || !controls) return;
+  const bool title = title_menus_show(view->menu_open, screen->screen, flow->screen_before_settings);
+  const AmbienceContext ambience = ambience_context(*settings, title);
+  if (shared->ambience_variant.load(std::memory_order_relaxed) != (ambience.classic ? 1u : 0u) ||
+      shared->ambience_setting.load(std::memory_order_relaxed) != ambience.preset ||
+      shared->ambience_level.load(std::memory_order_relaxed) != ambience.level)
+    sound->set_ambience_context(ambience.classic, ambience.preset, ambience.level);
+  if (music) {
+    const std::optional<MusicSwitch> turn =
+        title_music_step(music.bypass(), title_music_allowed(*settings, *controls), title, waiting_in_room(*controls));
+    if (turn) {
+      sound->set_bed(turn->on, std::isfinite(turn->fade) ? turn->fade : 0.0f);
+      music.set_changed();
+    }
+  }
+}
+
+bool refresh_stats(ui::UiState& ui, Feedback& feedback, bool& was_over, const StatsFrame& frame, const Settings& settings,
+                   const Controls& controls, const simulation::Simulation& sim, std::size_t seat) {
+  const bool over = sim.phase == simulation::MatchPhase::MatchOver;
+  if (!over && was_over) feedback.player_stats = {};
+  was_over = over;
+  Writer assign;
+  const bool tab_bound = binds_contain(settings.binds, Bind{platform::Key::Tab}).has_value();
+  const bool shown = !frame.menu_open && (tab_bound ? frame.pinned : frame.tab_held);
+  assign(ui.stats_shown, shown);
+  if (!shown) return assign.changed;
+
+  ui::StatsTable table;
+  const deathmatch_online::DeathmatchPlay* dm = controls.deathmatch ? controls.deathmatch.get() : nullptr;
+  if (dm && dm->active) {
+    table.title = "DEATHMATCH  /  ";
+    table.title.append(maps::display_name(dm->sim.map));
+    for (const std::size_t slot : dm->sim.standings()) {
+      if (table.rows.size() >= match_stats::STATS_ROWS) break;
+      const auto& p = dm->sim.player(slot);
+      table.rows.push_back({std::string(deathmatch_play::seat_name(*dm, slot)), p.kills, p.deaths, p.shots_fired, p.hits,
+                            p.headshots, p.streak, p.best_streak, slot == dm->local_slot});
+    }
+  } else {
+    table.title = "MATCH STATS  /  ";
+    table.title.append(maps::display_name(settings.map));
+    for (const std::size_t side : {seat, 1 - seat}) {
+      const PlayerStats& p = feedback.player_stats[side];
+      table.rows.push_back({side == seat ? ui.own_label : ui.rival_label, p.kills, p.deaths, p.shots, p.hits, p.head_hits,
+                            p.streak, p.best_streak, side == seat});
+    }
+  }
+  if (!(ui.match_stats == table)) assign(ui.match_stats, table);
+  return assign.changed;
 }
 
 void update_hud(ecs::ResMut<ui::UiState> ui, ecs::Res<ui::MenuScreenState> screen, ecs::Res<Controls> controls,
                 ecs::Res<ViewState> view, ecs::Res<Settings> settings, ecs::Res<simulation::Simulation> sim,
-                ecs::Res<Feedback> feedback, ecs::OptRes<servers::ServerList> servers, ecs::Res<MenuFlow> flow,
-                ecs::OptRes<servers::RoomWatch> watch) {
+                ecs::ResMut<Feedback> feedback, ecs::OptRes<servers::ServerList> servers, ecs::Res<MenuFlow> flow,
+                ecs::OptRes<servers::RoomWatch> watch, ecs::OptRes<engine::Input> input, ecs::Local<bool> was_over) {
+  if (view->seat > 1) fatal::end("the local seat is neither 0 nor 1");
   bool changed = refresh_hud(ui.bypass(), screen->screen, *controls, *view, *settings, *sim, *feedback);
   changed = refresh_menu_flow(ui.bypass(), screen->screen, *view, *flow, *settings) || changed;
   if (view->menu_open && servers && servers->selected < servers->entries.size())
     changed = refresh_browser(ui.bypass(), *servers, watch ? &*watch : nullptr) || changed;
+  if (watch && watch->active) {
+    const bool want = screen->screen == ui::MenuScreen::Rooms || screen->screen == ui::MenuScreen::Lobby || !controls->ladder.standing;
+    if (watch->active->load(std::memory_order_relaxed) != want) watch->active->store(want, std::memory_order_relaxed);
+  }
+  StatsFrame stats;
+  stats.menu_open = view->menu_open;
+  stats.tab_held = input && platform::key_held(input->frame, platform::Key::Tab);
+  const bool before = feedback->player_stats == std::array<PlayerStats, 2>{};
+  changed = refresh_stats(ui.bypass(), feedback.bypass(), *was_over, stats, *settings, *controls, *sim, view->seat) || changed;
+  if (!before && feedback->player_stats == std::array<PlayerStats, 2>{}) feedback.set_changed();
   if (changed) ui.set_changed();
 }
 

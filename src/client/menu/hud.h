@@ -1,9 +1,11 @@
 #pragma once
 
 #include "client/menu/actions.h"
+#include "client/menu/mixer.h"
 #include "client/play/records.h"
 #include "client/sound/sound.h"
 #include "client/ui/state.h"
+#include "engine/engine/engine.h"
 #include "engine/ecs/ecs.h"
 #include "net/servers/server_list.h"
 
@@ -23,6 +25,17 @@ bool refresh_settings(ui::UiState& ui, const Settings& settings);
 bool refresh_menu_flow(ui::UiState& ui, ui::MenuScreen screen, const ViewState& view, const MenuFlow& flow,
                        const Settings& settings);
 
+// The match statistics panel: shown over the match only, while Tab is held (or by the pinned flag when
+// Tab is bound to an action); its title and rows: the deathmatch's standings in a running deathmatch, else
+// the duel's two fighters. The counters of a finished match are zeroed when the next one starts.
+struct StatsFrame {
+  bool menu_open = false;
+  bool tab_held = false;
+  bool pinned = false;  // the panel kept on without Tab
+};
+bool refresh_stats(ui::UiState& ui, Feedback& feedback, bool& was_over, const StatsFrame& frame, const Settings& settings,
+                   const Controls& controls, const simulation::Simulation& sim, std::size_t seat);
+
 // The mixer's levels from the settings: master = volume within 0..1 (1 when not a number); music = the
 // music volume on its 0.05 steps within 0..1 (0.35 when outside or not a number).
 struct MixLevels {
@@ -32,14 +45,18 @@ struct MixLevels {
 };
 MixLevels mix_levels(const Settings& settings);
 
-// Update system: a changed volume reaches the mixer at once (the levels are stored only on a change).
-void push_mixer_levels(ecs::Res<Settings> settings, ecs::OptRes<sound::Sound> sound);
+// Update system: a changed volume reaches the mixer at once (the levels are stored only on a change);
+// the ambience's look, preset and level follow the map and the menus; the title music plays under the
+// title menus and while waiting in a room.
+void push_mixer_levels(ecs::Res<Settings> settings, ecs::OptRes<sound::Sound> sound, ecs::OptRes<ViewState> view,
+                       ecs::OptRes<ui::MenuScreenState> screen, ecs::OptRes<MenuFlow> flow,
+                       ecs::OptRes<Controls> controls, ecs::OptResMut<TitleMusicMachine> music);
 
 // Update system, after the menu actions and the tick.
 void update_hud(ecs::ResMut<ui::UiState> ui, ecs::Res<ui::MenuScreenState> screen, ecs::Res<Controls> controls,
                 ecs::Res<ViewState> view, ecs::Res<Settings> settings, ecs::Res<simulation::Simulation> sim,
-                ecs::Res<Feedback> feedback, ecs::OptRes<servers::ServerList> servers, ecs::Res<MenuFlow> flow,
-                ecs::OptRes<servers::RoomWatch> watch);
+                ecs::ResMut<Feedback> feedback, ecs::OptRes<servers::ServerList> servers, ecs::Res<MenuFlow> flow,
+                ecs::OptRes<servers::RoomWatch> watch, ecs::OptRes<engine::Input> input, ecs::Local<bool> was_over);
 
 // The browser's selected room: its name (with "  /  n OF m" among several), "host:port" (with the
 // room's status while the room watch runs); true when something changed.

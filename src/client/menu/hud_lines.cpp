@@ -5,6 +5,10 @@
 #include <cstdio>
 #include <limits>
 
+#include "base/maps/catalogue.h"
+#include "client/deathmatch_play/views.h"
+#include "client/menu/mixer.h"
+
 namespace menu {
 
 namespace {
@@ -17,10 +21,6 @@ std::string format(const char* pattern, A... args) {
 }
 
 std::string two_digits(std::uint32_t seconds) { return format("%02u", seconds); }
-
-bool waiting_in_room(const Controls& c) {
-  return c.room && !c.range_active && (!c.snapshot_applied || c.room->status.find("waiting") != std::string::npos);
-}
 
 }  // namespace
 
@@ -68,6 +68,9 @@ void match_lines(HudLines& out, const simulation::Simulation& sim, const Control
   // Every line is rewritten in place: once the strings hold their longest text, a frame allocates nothing.
   out.status.clear();
   out.notice.clear();
+  out.standing.clear();
+  out.deathmatch = false;
+  out.match_over = sim.phase == simulation::MatchPhase::MatchOver;
   const bool survival = controls.survival.active != 0 || controls.survival.over != 0;
   const bool warmup = controls.warmup.active != 0;
   const bool placing = waiting_in_room(controls);
@@ -160,6 +163,62 @@ void match_lines(HudLines& out, const simulation::Simulation& sim, const Control
       case simulation::MatchPhase::MatchOver:
         out.notice = practice ? "TARGET DOWN" : !sim.draw && sim.winner == seat ? "VICTORY" : "MATCH OVER";
         break;
+    }
+  }
+}
+
+void deathmatch_lines(HudLines& out, const deathmatch_online::DeathmatchPlay& play) {
+  const bool hunt = play.hunt.has_value() || (play.online && play.online->client.hunt);
+  if (!play.active) {
+    // Joining a room: its kind and map until the room's Welcome seats the player.
+    if (!play.online) return;
+    out.mode.assign(hunt ? "HUNT / VIREZUV EDERA" : "DEATHMATCH");
+    out.mode.append("  /  ");
+    for (const char ch : maps::slug(play.sim.map))
+      out.mode.push_back(ch == '_' ? ' ' : ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch);
+    out.clock.assign("WAIT");
+    return;
+  }
+  out.deathmatch = true;
+  if (hunt) {
+    out.mode.assign("HUNT / VIREZUV EDERA  /  ONLINE");
+    out.phase.assign("HUNT");
+    out.clock.clear();
+    out.standing.clear();
+    out.low_time = false;
+    out.match_over = false;
+    deathmatch_play::write_local_status_text(out.notice, play);
+    return;
+  }
+  deathmatch_play::write_mode_label(out.mode, play);
+  deathmatch_play::write_standing_text(out.standing, play);
+  const std::uint32_t left = timer_seconds(play.sim.countdown);
+  out.match_over = play.sim.phase == simulation::MatchPhase::MatchOver;
+  out.low_time = false;
+  switch (play.sim.phase) {
+    case simulation::MatchPhase::Warmup: {
+      out.phase.assign("STARTS IN");
+      char buf[24];
+      std::snprintf(buf, sizeof buf, "%02u", left);
+      out.clock.assign(buf);
+      std::snprintf(buf, sizeof buf, "GET READY  %u", std::max<std::uint32_t>(left, 1));
+      out.notice.assign(buf);
+      break;
+    }
+    case simulation::MatchPhase::MatchOver:
+      out.phase.assign("MATCH");
+      out.clock.assign("FINAL");
+      out.notice.assign(out.standing);
+      out.notice.append("  /  NEXT MATCH SOON");
+      break;
+    default: {
+      out.phase.assign("MATCH");
+      char buf[24];
+      std::snprintf(buf, sizeof buf, "%u:%02u", left / 60, left % 60);
+      out.clock.assign(buf);
+      deathmatch_play::write_local_status_text(out.notice, play);
+      out.low_time = play.sim.phase == simulation::MatchPhase::Active && left < 11;
+      break;
     }
   }
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "client/deathmatch_online/play.h"
 #include "client/play/records.h"
 #include "game/simulation/simulation.h"
 
@@ -32,7 +33,10 @@ struct HudLines {
   std::string phase;   // the word beside the clock
   std::string clock;
   std::string notice;  // the second centre line
+  std::string standing;  // the deathmatch standing line
   bool low_time = false;
+  bool match_over = false;
+  bool deathmatch = false;  // a deathmatch or hunt is on show (offline against bots or in a room)
 };
 
 HudLines match_lines(const simulation::Simulation& sim, const Controls& controls, const ViewState& view,
@@ -40,5 +44,9 @@ HudLines match_lines(const simulation::Simulation& sim, const Controls& controls
 // The same into lines kept from frame to frame (no allocation once they hold their texts).
 void match_lines(HudLines& out, const simulation::Simulation& sim, const Controls& controls, const ViewState& view,
                  const Feedback& feedback);
+
+// The deathmatch and hunt lines over the duel lines: the room being joined, the hunt room, or the
+// deathmatch's title, clock by its phase, respawn line and standing.
+void deathmatch_lines(HudLines& out, const deathmatch_online::DeathmatchPlay& play);
 
 }  // namespace menu
