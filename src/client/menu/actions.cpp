@@ -380,7 +380,7 @@ void menu_actions(ecs::Query<const ui_layout::Interact, const ui::Action> button
                   ecs::ResMut<world::Arena> arena, ecs::ResMut<Feedback> feedback, ecs::ResMut<Cues> cues,
                   ecs::OptResMut<servers::ServerList> servers, ecs::OptRes<servers::RoomWatch> watch, ecs::OptRes<ecs::Time> time,
                   ecs::OptRes<engine::Input> input, ecs::OptResMut<engine::PrimaryWindow> window,
-                  ecs::EventWriter<ecs::AppExit> exit) {
+                  ecs::EventWriter<ecs::AppExit> exit, ecs::OptRes<sound::Sound> sound) {
   // A match that ended offline opens the pause menu over it.
   if (sim->phase == simulation::MatchPhase::MatchOver && !view->menu_open && !controls->watch && !controls->room &&
       controls->match_started) {
@@ -394,7 +394,7 @@ void menu_actions(ecs::Query<const ui_layout::Interact, const ui::Action> button
   const MenuFlow& held = flow.get();
   if (held.pending_connect || held.ladder || held.lobby || held.lobby_start || held.pending_lobby_code) {
     MenuScreen s = screen.get().screen;
-    MenuContext c{s, *ui, *flow, *controls, *view, *settings, *store, *sim, *arena, *feedback, *cues, list, now, room_watch};
+    MenuContext c{s, *ui, *flow, *controls, *view, *settings, *store, *sim, *arena, *feedback, *cues, list, now, room_watch, sound ? &*sound : nullptr};
     online_upkeep(c, network::monotonic_now());
     if (s != screen.get().screen) screen->screen = s;
   }
@@ -436,7 +436,7 @@ void menu_actions(ecs::Query<const ui_layout::Interact, const ui::Action> button
     ui->highlight_action = f.kind == gamepad::FocusEntry::Kind::None ? std::nullopt : std::optional<ui::Action>(f.first);
   }
   if (actions.empty() && !enter && !map_step) return;
-  MenuContext c{s, *ui, *flow, *controls, *view, *settings, *store, *sim, *arena, *feedback, *cues, list, now, room_watch};
+  MenuContext c{s, *ui, *flow, *controls, *view, *settings, *store, *sim, *arena, *feedback, *cues, list, now, room_watch, sound ? &*sound : nullptr};
   const FrameFlags flags = run_actions(c, actions, enter, map_step);
   screen->screen = s;
   // A new screen keeps no focus of the old one.

@@ -9,6 +9,7 @@
 #include "client/play/launch.h"
 #include "client/play/records.h"
 #include "client/preferences/file.h"
+#include "client/sound/sound.h"
 #include "client/ui/state.h"
 #include "engine/ecs/ecs.h"
 #include "engine/engine/engine.h"
@@ -139,6 +140,7 @@ struct MenuContext {
   servers::ServerList* servers = nullptr;  // none: no browser
   float now = 0.0f;  // seconds of the application clock
   const servers::RoomWatch* watch = nullptr;  // none: no room watch
+  const sound::Sound* sound = nullptr;        // none: no mixer
 };
 
 // Carries out one action inside the loop.
@@ -167,7 +169,8 @@ void menu_actions(ecs::Query<const ui_layout::Interact, const ui::Action> button
                   ecs::ResMut<preferences::PreferenceStore> store, ecs::ResMut<simulation::Simulation> sim,
                   ecs::ResMut<world::Arena> arena, ecs::ResMut<Feedback> feedback, ecs::ResMut<Cues> cues, ecs::OptResMut<servers::ServerList> servers,
                   ecs::OptRes<servers::RoomWatch> watch, ecs::OptRes<ecs::Time> time, ecs::OptRes<engine::Input> input,
-                  ecs::OptResMut<engine::PrimaryWindow> window, ecs::EventWriter<ecs::AppExit> exit);
+                  ecs::OptResMut<engine::PrimaryWindow> window, ecs::EventWriter<ecs::AppExit> exit,
+                  ecs::OptRes<sound::Sound> sound);
 
 // The menu resources and systems (before the UI's own update systems).
 void install(ecs::App& app);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <mutex>
+#include <string_view>
 
 #include "base/fatal/fatal.h"
 #include "client/deathmatch_play/views.h"
@@ -12,6 +13,7 @@
 #include "client/menu/lobby.h"
 #include "game/ladder/ladder.h"
 #include "net/servers/texts.h"
+#include "client/sound/devices.h"
 #include "client/sound/music.h"
 
 namespace menu {
@@ -46,6 +48,14 @@ bool refresh_settings(ui::UiState& ui, const Settings& s) {
   assign(ui.anti_aliasing_label, std::string(QUALITY_LABELS[static_cast<std::size_t>(s.anti_aliasing) % 3]));
   assign(ui.shadows_label, std::string(s.shadows == Shadows::High ? "HIGH" : "LOW"));
   assign(ui.kill_music_label, std::string(sound::music_label(s.kill_music)));
+  // The device's label is worked out again only when the device changes.
+  thread_local std::optional<std::string> labelled;
+  thread_local std::string device_label = sound::device_label(std::nullopt);
+  if (labelled != s.output_device) {
+    labelled = s.output_device;
+    device_label = sound::device_label(s.output_device);
+  }
+  if (ui.audio_device_label != device_label) assign(ui.audio_device_label, device_label);
   if (ui.window_label != window_label(s.window_width, s.window_height)) assign(ui.window_label, window_label(s.window_width, s.window_height));
   assign(ui.hud_scale, s.hud_scale);
   assign(ui.hud_opacity, s.hud_opacity);
@@ -194,6 +204,62 @@ void push_mixer_levels(ecs::Res<Settings> settings, ecs::OptRes<sound::Sound> so
   }
 }
 
+LadderSummary ladder_summary(const servers::ServerList& list, std::span<const std::optional<network::StatusReply>> statuses) {
+  LadderSummary out{};
+  for (std::size_t i = 0; i < list.entries.size(); ++i) {
+    const LadderSlot slot = servers::entry_slot(list.entries[i]);
+    if (slot.pyramid >= out.size()) continue;
+    const auto kind = static_cast<Pyramid>(slot.pyramid);
+    if (slot.floor != ladder::first_floor(kind)) continue;
+    LadderRooms& rooms = out[slot.pyramid];
+    rooms.listed = true;
+    if (i >= statuses.size() || !statuses[i]) continue;
+    const network::StatusReply& r = *statuses[i];
+    if (r.capacity > 0 && r.players < r.capacity) ++rooms.free;
+    if (r.players == 1 && r.capacity > 1) ++rooms.waiting;
+  }
+  return out;
+}
+
+void write_mode_card_line(std::string& out, const LadderSummary& rooms, std::uint8_t selected, std::uint8_t mode) {
+  static constexpr std::array<std::string_view, 3> WORDS = {"DUEL", "PAYLOAD", "2V2"};
+  out.clear();
+  if (mode >= rooms.size() || !rooms[mode].listed) return;
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*s %u", static_cast<int>(WORDS[mode].size()), WORDS[mode].data(), rooms[mode].free);
+  out.append(buf);
+  if (mode != selected && rooms[mode].waiting != 0) {
+    std::snprintf(buf, sizeof buf, " \u00b7 %u WAITING", rooms[mode].waiting);
+    out.append(buf);
+  }
+}
+
+bool refresh_mode_cards(ui::UiState& ui, const servers::ServerList& list, const servers::RoomWatch* watch,
+                        std::uint8_t selected) {
+  Writer assign;
+  if (!watch || !watch->shared) {
+    assign(ui.browser_tabs_shown, false);
+    return assign.changed;
+  }
+  LadderSummary rooms;
+  {
+    const std::lock_guard<std::mutex> hold(watch->shared->lock);
+    rooms = ladder_summary(list, watch->shared->statuses);
+  }
+  std::uint32_t free = 0;
+  for (const LadderRooms& r : rooms) free += r.free;
+  assign(ui.browser_tabs_shown, free >= 2);
+  static constexpr std::array<std::string_view, 3> WORDS = {"DUEL", "PAYLOAD", "2V2"};
+  thread_local std::string line;
+  for (std::uint8_t mode = 0; mode < 3; ++mode) {
+    write_mode_card_line(line, rooms, selected, mode);
+    // A ladder the list does not name keeps its plain word on the card.
+    if (line.empty()) line.assign(WORDS[mode]);
+    if (ui.mode_names[mode] != line) assign(ui.mode_names[mode], line);
+  }
+  return assign.changed;
+}
+
 bool refresh_stats(ui::UiState& ui, Feedback& feedback, bool& was_over, const StatsFrame& frame, const Settings& settings,
                    const Controls& controls, const simulation::Simulation& sim, std::size_t seat) {
   const bool over = sim.phase == simulation::MatchPhase::MatchOver;
@@ -238,6 +304,8 @@ void update_hud(ecs::ResMut<ui::UiState> ui, ecs::Res<ui::MenuScreenState> scree
   changed = refresh_menu_flow(ui.bypass(), screen->screen, *view, *flow, *settings) || changed;
   if (view->menu_open && servers && servers->selected < servers->entries.size())
     changed = refresh_browser(ui.bypass(), *servers, watch ? &*watch : nullptr) || changed;
+  if (servers)
+    changed = refresh_mode_cards(ui.bypass(), *servers, watch ? &*watch : nullptr, std::min<std::uint8_t>(flow->browser_tab, 2)) || changed;
   if (watch && watch->active) {
     const bool want = screen->screen == ui::MenuScreen::Rooms || screen->screen == ui::MenuScreen::Lobby || !controls->ladder.standing;
     if (watch->active->load(std::memory_order_relaxed) != want) watch->active->store(want, std::memory_order_relaxed);

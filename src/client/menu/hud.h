@@ -4,6 +4,8 @@
 #include "client/menu/mixer.h"
 #include "client/play/records.h"
 #include "client/sound/sound.h"
+#include <span>
+
 #include "client/ui/state.h"
 #include "engine/engine/engine.h"
 #include "engine/ecs/ecs.h"
@@ -35,6 +37,23 @@ struct StatsFrame {
 };
 bool refresh_stats(ui::UiState& ui, Feedback& feedback, bool& was_over, const StatsFrame& frame, const Settings& settings,
                    const Controls& controls, const simulation::Simulation& sim, std::size_t seat);
+
+// One ladder's rooms as the room watch last saw them: entry-floor rooms with one player waiting for a
+// rival, and entry-floor rooms with a seat free.
+struct LadderRooms {
+  std::uint32_t waiting = 0;
+  std::uint32_t free = 0;
+  bool listed = false;  // the list names an entry-floor room of this ladder
+  bool operator==(const LadderRooms&) const = default;
+};
+using LadderSummary = std::array<LadderRooms, 3>;  // duel, payload, two-against-two
+LadderSummary ladder_summary(const servers::ServerList& list, std::span<const std::optional<network::StatusReply>> statuses);
+// A mode card: "DUEL 3" with the free rooms, " · 1 WAITING" on a card other than the selected one while
+// someone waits; empty when the list has no room of that ladder.
+void write_mode_card_line(std::string& out, const LadderSummary& rooms, std::uint8_t selected, std::uint8_t mode);
+// The mode cards and the several-rooms flag from the room watch; true when something changed.
+bool refresh_mode_cards(ui::UiState& ui, const servers::ServerList& list, const servers::RoomWatch* watch,
+                        std::uint8_t selected);
 
 // The mixer's levels from the settings: master = volume within 0..1 (1 when not a number); music = the
 // music volume on its 0.05 steps within 0..1 (0.35 when outside or not a number).

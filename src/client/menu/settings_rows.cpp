@@ -73,6 +73,13 @@ std::array<float, 2> next_window_size(float w, float h) {
   return PRESETS[1];
 }
 
+std::optional<std::string> next_output_device(const std::optional<std::string>& current, const std::vector<std::string>& devices) {
+  if (!current) return devices.empty() ? std::nullopt : std::optional<std::string>(devices.front());
+  const auto at = std::find(devices.begin(), devices.end(), *current);
+  if (at == devices.end() || at + 1 == devices.end()) return std::nullopt;
+  return *(at + 1);
+}
+
 float step_music_volume(float volume, bool up) {
   const auto normal = [](float v) { return std::clamp(round_to(v, 0.05f), 0.0f, 1.0f); };
   const float now = std::isfinite(volume) && volume >= 0.0f && volume <= 1.0f ? normal(volume) : 0.35f;
@@ -126,9 +133,17 @@ bool apply_settings_action(MenuContext& c, ui::Action action, FrameFlags& flags)
       }
       break;
     case ActionKind::ToggleTitleMusic: s.title_music = !s.title_music; break;
-    case ActionKind::CycleAudioDevice:
-      // Seam: the device list comes from the audio thread's handle once the menus hold it.
-      return true;
+    case ActionKind::CycleAudioDevice: {
+      // Without a device list from the audio thread nothing changes; a rescan is asked either way.
+      const bool listed = c.sound && c.sound->devices_listed();
+      if (listed) {
+        s.output_device = next_output_device(s.output_device, c.sound->devices());
+        c.sound->pick_device(s.output_device);
+      }
+      if (c.sound) c.sound->rescan_devices();
+      if (!listed) return true;
+      break;
+    }
     case ActionKind::ToggleFullscreen:
       s.fullscreen = !s.fullscreen;
       flags.window = true;

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "client/menu/actions.h"
 
@@ -21,5 +23,9 @@ std::array<float, 2> next_window_size(float width, float height);
 // The music volume after a step: the current value normalised to 0.05 steps (0.35 for an invalid one),
 // then moved by 0.1 and normalised again.
 float step_music_volume(float volume, bool up);
+
+// The output device after the current one: the system default (none) first, then the listed devices in
+// order, wrapping to the default; a device that is not listed goes to the default.
+std::optional<std::string> next_output_device(const std::optional<std::string>& current, const std::vector<std::string>& devices);
 
 }  // namespace menu

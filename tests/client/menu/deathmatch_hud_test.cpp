@@ -262,3 +262,50 @@ TEST(TitleMusic, TheMixerHearsTheMenus) {
 
 }  // namespace
 }  // namespace menu
+
+namespace menu {
+namespace {
+
+TEST(ModeCards, FreeRoomsAndWaitingPlayers) {
+  servers::ServerList list;
+  // Three duel rooms of the entry floor, one of floor 2, one payload room of its entry floor, one plain server.
+  for (const std::uint16_t port : {7777, 7778, 7779, 7793, 7808, 9000})
+    list.entries.push_back({"room", "127.0.0.1", port, std::nullopt});
+  const auto reply = [](std::uint64_t players, std::uint64_t capacity) {
+    network::StatusReply r;
+    r.players = players;
+    r.capacity = capacity;
+    return std::optional<network::StatusReply>(r);
+  };
+  const std::vector<std::optional<network::StatusReply>> statuses = {reply(1, 2), reply(0, 2), reply(2, 2), reply(0, 2),
+                                                                     reply(1, 2), reply(0, 2)};
+  const LadderSummary rooms = ladder_summary(list, statuses);
+  EXPECT_EQ(rooms[0], (LadderRooms{1, 2, true}));
+  EXPECT_EQ(rooms[1], (LadderRooms{1, 1, true}));
+  EXPECT_EQ(rooms[2], (LadderRooms{0, 0, false}));
+
+  std::string line;
+  write_mode_card_line(line, rooms, 0, 0);
+  EXPECT_EQ(line, "DUEL 2");
+  write_mode_card_line(line, rooms, 1, 0);
+  EXPECT_EQ(line, "DUEL 2 \u00b7 1 WAITING");
+  write_mode_card_line(line, rooms, 0, 1);
+  EXPECT_EQ(line, "PAYLOAD 1 \u00b7 1 WAITING");
+  write_mode_card_line(line, rooms, 0, 2);
+  EXPECT_EQ(line, "");
+
+  ui::UiState ui;
+  servers::RoomWatch watch;
+  EXPECT_FALSE(refresh_mode_cards(ui, list, &watch, 0));  // no answers yet: nothing to tell
+  watch.shared = std::make_shared<servers::WatchShared>();
+  watch.shared->statuses = statuses;
+  EXPECT_TRUE(refresh_mode_cards(ui, list, &watch, 0));
+  EXPECT_TRUE(ui.browser_tabs_shown);
+  EXPECT_EQ(ui.mode_names, (std::array<std::string, 3>{"DUEL 2", "PAYLOAD 1 \u00b7 1 WAITING", "2V2"}));
+  EXPECT_FALSE(refresh_mode_cards(ui, list, &watch, 0));
+  EXPECT_TRUE(refresh_mode_cards(ui, list, nullptr, 0));
+  EXPECT_FALSE(ui.browser_tabs_shown);
+}
+
+}  // namespace
+}  // namespace menu

@@ -155,3 +155,48 @@ TEST(SettingsRows, NoPathSaysThisSessionOnly) {
 
 }  // namespace
 }  // namespace menu
+
+namespace menu {
+namespace {
+
+TEST(SettingsRows, AudioDeviceCycle) {
+  using D = std::optional<std::string>;
+  const std::vector<std::string> listed = {"Speakers", "Headset"};
+  const struct {
+    D current;
+    std::vector<std::string> devices;
+    D next;
+  } cases[] = {
+      {std::nullopt, listed, "Speakers"}, {"Speakers", listed, "Headset"}, {"Headset", listed, std::nullopt},
+      {"Gone", listed, std::nullopt},     {std::nullopt, {}, std::nullopt},
+  };
+  for (const auto& k : cases) EXPECT_EQ(next_output_device(k.current, k.devices), k.next) << k.current.value_or("default");
+
+  // Through the row: without a list nothing changes and nothing is saved; with one the pick is stored,
+  // handed to the mixer and saved; a rescan is asked each time.
+  RowsFixture f;
+  const sound::Sound mixer = sound::Sound::start_default(false);
+  MenuContext c = f.context();
+  c.sound = &mixer;
+  const std::uint32_t rescans = mixer.shared()->rescan_generation.load();
+  EXPECT_FALSE(run_actions(c, {ui::act(ActionKind::CycleAudioDevice)}, false).save);
+  EXPECT_FALSE(f.settings.output_device);
+  EXPECT_EQ(mixer.shared()->rescan_generation.load(), rescans + 1);
+  {
+    const std::lock_guard hold(mixer.shared()->devices_lock);
+    mixer.shared()->devices = listed;
+  }
+  mixer.shared()->devices_listed.store(1);
+  EXPECT_TRUE(run_actions(c, {ui::act(ActionKind::CycleAudioDevice)}, false).save);
+  EXPECT_EQ(f.settings.output_device, "Speakers");
+  {
+    const std::lock_guard hold(mixer.shared()->picked_lock);
+    EXPECT_EQ(mixer.shared()->picked_device, "Speakers");
+  }
+  EXPECT_TRUE(refresh_settings(f.ui, f.settings));
+  EXPECT_EQ(f.ui.audio_device_label, "SPEAKERS");
+  EXPECT_FALSE(refresh_settings(f.ui, f.settings));
+}
+
+}  // namespace
+}  // namespace menu
