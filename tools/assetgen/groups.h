@@ -34,6 +34,8 @@ void make_tonemap_lut(const std::filesystem::path& out);
 void make_kit_textures(const std::filesystem::path& out);
 // The seven kit maps' models (binary glTF) whose materials name kit paints.
 void make_map_models(const std::filesystem::path& out);
+// The six knife models (binary glTF), knife_<kind>.glb.
+void make_knives(const std::filesystem::path& out);
 
 // The arsenal's equipment icons: rocket, EMP, smoke, net.
 void make_icons(const std::filesystem::path& out);
