@@ -95,15 +95,20 @@ float reach_distance(glm::vec3 point, const Fighter& f) {
   return std::min(glm::distance(point, f.feet), glm::distance(point, chest_point(f)));
 }
 
-bool in_list(const std::vector<MonsterAction>& list, MonsterAction a) {
-  return std::find(list.begin(), list.end(), a) != list.end();
-}
+// The legal actions as bits by action index: the step asks every tick and keeps no list.
+using ActionSet = std::uint16_t;
+constexpr ActionSet bit(MonsterAction a) { return static_cast<ActionSet>(1u << static_cast<unsigned>(a)); }
+bool in_list(ActionSet set, MonsterAction a) { return (set & bit(a)) != 0; }
+ActionSet legal_set(const HuntSim& hunt, std::size_t index, bool has_target, std::size_t target);
 
-std::vector<std::size_t> sense(const HuntSim& hunt, const world::Arena& arena, const HuntMonster& m, std::uint64_t now) {
-  std::vector<std::size_t> sensed;
+// The seats the monster senses now, written into `sensed` (its kept list: no allocation once it has room).
+void sense(const HuntSim& hunt, const world::Arena& arena, const HuntMonster& m, std::uint64_t now,
+           std::vector<std::size_t>& sensed) {
+  sensed.clear();
   const float radius = now < m.alert_until ? ALERT_SENSE : CALM_SENSE;
   std::optional<glm::vec3> head;
-  for (const std::size_t s : live_seats(hunt.dm)) {
+  for (std::size_t s = 0; s < hunt.dm.players.size(); ++s) {
+    if (!live(hunt.dm, s)) continue;
     const Fighter& f = hunt.dm.player(s).fighter;
     if (glm::distance(m.body.position, f.feet) <= radius) {
       sensed.push_back(s);
@@ -118,7 +123,6 @@ std::vector<std::size_t> sense(const HuntSim& hunt, const world::Arena& arena, c
     const float d = glm::length(to);
     if (d <= SIGHT_RANGE && (d < 0.0001f || !arena.ray_blocked(*head, to / d, d))) sensed.push_back(s);
   }
-  return sensed;
 }
 
 std::optional<std::size_t> choose_target(const HuntMonster& m, const std::vector<std::size_t>& sensed,
@@ -136,7 +140,7 @@ MonsterAction scripted(const HuntSim& hunt, std::size_t index, std::optional<std
   const HuntMonster& m = hunt.monsters[index];
   const bool strider = m.body.kind == MonsterKind::Strider;
   if (!target) return strider ? MonsterAction::Walk : MonsterAction::Glide;
-  const std::vector<MonsterAction> legal = legal_actions(hunt, index, true, *target);
+  const ActionSet legal = legal_set(hunt, index, true, *target);
   if (!strider) return in_list(legal, MonsterAction::Dive) ? MonsterAction::Dive : MonsterAction::Fly;
   if (in_list(legal, MonsterAction::StompR)) {
     return in_list(legal, MonsterAction::StompL) && ((m.id ^ now) % 2 == 0) ? MonsterAction::StompL : MonsterAction::StompR;
@@ -150,7 +154,7 @@ MonsterAction scripted(const HuntSim& hunt, std::size_t index, std::optional<std
 void decide(HuntSim& hunt, const world::Arena& arena, std::size_t index, std::uint64_t now) {
   HuntMonster& m = hunt.monsters[index];
   for (float& t : m.threat) t *= THREAT_DECAY;
-  m.sensed = sense(hunt, arena, m, now);
+  sense(hunt, arena, m, now, m.sensed);
   m.target = choose_target(m, m.sensed, hunt.dm);
 
   const std::optional<std::size_t> live_target =
@@ -162,7 +166,7 @@ void decide(HuntSim& hunt, const world::Arena& arena, std::size_t index, std::ui
   if (pick.state != PickState::None) {
     const bool pick_target_live = pick.state == PickState::ActionWithTarget && live(hunt.dm, pick.target);
     const std::optional<std::size_t> legality = pick_target_live ? std::optional<std::size_t>(pick.target) : live_target;
-    if (in_list(legal_actions(hunt, index, legality.has_value(), legality.value_or(0)), pick.action)) {
+    if (in_list(legal_set(hunt, index, legality.has_value(), legality.value_or(0)), pick.action)) {
       action = pick.action;
       aim = legality;
     }
@@ -215,7 +219,8 @@ void decide(HuntSim& hunt, const world::Arena& arena, std::size_t index, std::ui
 void strike(HuntSim& hunt, std::size_t index, const monster::MonsterEvent& e) {
   const bool bite = e.name == "bite";
   if (!bite && e.name != "collapse" && e.name != "impact" && e.name != "talons") return;
-  for (const std::size_t s : live_seats(hunt.dm)) {
+  for (std::size_t s = 0; s < hunt.dm.players.size(); ++s) {
+    if (!live(hunt.dm, s)) continue;
     DeathmatchPlayer& p = hunt.dm.player(s);
     const float distance = bite && e.point.y >= p.fighter.feet.y ? dist2d(e.point, p.fighter.feet)
                                                                   : reach_distance(e.point, p.fighter);
@@ -287,9 +292,15 @@ void loot_and_bank(HuntSim& hunt, std::size_t seat, std::uint64_t t) {
   const glm::vec3 p = hunt.dm.player(seat).fighter.feet;
   const Trophy* nearest = nullptr;
   float nearest_d = 0;
+  // Every seat looks at every pile each tick: the squared ground distance turns away the far ones before the
+  // exact distance is taken (the margin keeps every pile the exact test could accept).
+  constexpr float FAR_SQUARED = LOOT_REACH * LOOT_REACH * 1.01f;
   for (const Trophy& tr : hunt.trophies) {
+    if (std::abs(tr.position.y - p.y) > LOOT_REACH) continue;
+    const float dx = tr.position.x - p.x, dz = tr.position.z - p.z;
+    if (dx * dx + dz * dz > FAR_SQUARED) continue;
     const float d = dist2d(tr.position, p);
-    if (d <= LOOT_REACH && std::abs(tr.position.y - p.y) <= LOOT_REACH && (!nearest || d < nearest_d)) {
+    if (d <= LOOT_REACH && (!nearest || d < nearest_d)) {
       nearest = &tr;
       nearest_d = d;
     }
@@ -439,37 +450,60 @@ std::optional<EventSpot> event_point(const Monster& body, std::string_view clip,
   return std::nullopt;
 }
 
-std::vector<MonsterAction> legal_actions(const HuntSim& hunt, std::size_t index, bool has_target, std::size_t target) {
+namespace {
+
+ActionSet legal_set(const HuntSim& hunt, std::size_t index, bool has_target, std::size_t target) {
   const HuntMonster& m = hunt.monsters[index];
   const Monster& b = m.body;
-  if (!(b.hp > 0)) return {};
+  if (!(b.hp > 0)) return 0;
   const std::uint64_t g = hunt.dm.tick;
   const Fighter* t = has_target && live(hunt.dm, target) ? &hunt.dm.player(target).fighter : nullptr;
-  std::vector<MonsterAction> out;
+  ActionSet out = 0;
   if (b.kind == MonsterKind::Strider) {
-    out = {MonsterAction::Idle, MonsterAction::Walk};
+    out = bit(MonsterAction::Idle) | bit(MonsterAction::Walk);
     if (t) {
-      if (dist2d(b.position, t->feet) > 25.0f) out.push_back(MonsterAction::Charge);
+      if (dist2d(b.position, t->feet) > 25.0f) out |= bit(MonsterAction::Charge);
       for (const auto& [clip, action] : {std::pair{"stomp_l", MonsterAction::StompL}, std::pair{"stomp_r", MonsterAction::StompR}}) {
         const auto spot = event_point(b, clip, "impact");
-        if (spot && spot->radius >= reach_distance(spot->point, *t)) out.push_back(action);
+        if (spot && spot->radius >= reach_distance(spot->point, *t)) out |= bit(action);
       }
       if (const auto bite = event_point(b, "strike", "bite")) {
         const float d = bite->point.y >= t->feet.y ? dist2d(bite->point, t->feet) : reach_distance(bite->point, *t);
-        if (d <= 3.0f) out.push_back(MonsterAction::Strike);
+        if (d <= 3.0f) out |= bit(MonsterAction::Strike);
       }
     }
-    if (g >= m.call_ready_at) out.push_back(MonsterAction::Call);
+    if (g >= m.call_ready_at) out |= bit(MonsterAction::Call);
   } else {
-    out = {MonsterAction::Hover, MonsterAction::Fly, MonsterAction::Glide};
+    out = bit(MonsterAction::Hover) | bit(MonsterAction::Fly) | bit(MonsterAction::Glide);
     if (t && dist2d(b.position, t->feet) <= 50.0f && b.altitude >= 9.0f && g >= m.dive_ready_at) {
       const glm::vec3 to(t->feet.x - b.position.x, 0, t->feet.z - b.position.z);
       const float len = glm::length(to);
       if (len > 0 && (to.x * -std::sin(b.yaw) + to.z * -std::cos(b.yaw)) / len >= 0.8660254f) {
-        out.push_back(MonsterAction::Dive);
+        out |= bit(MonsterAction::Dive);
       }
     }
-    if (g >= m.screech_ready_at) out.push_back(MonsterAction::Screech);
+    if (g >= m.screech_ready_at) out |= bit(MonsterAction::Screech);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<MonsterAction> legal_actions(const HuntSim& hunt, std::size_t index, bool has_target, std::size_t target) {
+  // Action order: Idle, Walk, Charge, StompL, StompR, Strike, Call for the Strider; Hover, Fly, Glide, Dive,
+  // Screech for the Matriarch.
+  static constexpr MonsterAction STRIDER_ORDER[] = {MonsterAction::Idle,   MonsterAction::Walk,   MonsterAction::Charge,
+                                                    MonsterAction::StompL, MonsterAction::StompR, MonsterAction::Strike,
+                                                    MonsterAction::Call};
+  static constexpr MonsterAction MATRIARCH_ORDER[] = {MonsterAction::Hover, MonsterAction::Fly, MonsterAction::Glide,
+                                                      MonsterAction::Dive, MonsterAction::Screech};
+  const ActionSet set = legal_set(hunt, index, has_target, target);
+  std::vector<MonsterAction> out;
+  const std::span<const MonsterAction> order =
+      hunt.monsters[index].body.kind == MonsterKind::Strider ? std::span<const MonsterAction>(STRIDER_ORDER)
+                                                             : std::span<const MonsterAction>(MATRIARCH_ORDER);
+  for (const MonsterAction a : order) {
+    if (in_list(set, a)) out.push_back(a);
   }
   return out;
 }
@@ -533,25 +567,31 @@ void step(HuntSim& hunt, const world::Arena& arena, std::span<const FighterInput
     bool alive = false;
     glm::vec3 position{0.0f};
   };
-  std::vector<Before> before(hunt.dm.players.size());
-  for (std::size_t s = 0; s < before.size(); ++s) {
+  std::array<Before, deathmatch::MAX_PLAYERS> before{};
+  const std::size_t slots = std::min(hunt.dm.players.size(), before.size());
+  for (std::size_t s = 0; s < slots; ++s) {
     if (live(hunt.dm, s)) before[s] = {true, hunt.dm.player(s).fighter.feet};
   }
 
-  hunt.dm.targets.clear();
+  // The targets' lists are rewritten in place: a steady hunt allocates nothing here.
+  std::size_t targets = 0;
   for (const HuntMonster& m : hunt.monsters) {
     if (!(m.body.hp > 0)) continue;
-    HitTarget target{{}, m.id};
-    for (const monster::ZoneCapsule& c : m.body.capsules()) target.capsules.push_back({{c.start, c.end, c.radius}, c.zone});
-    hunt.dm.targets.push_back(std::move(target));
+    if (hunt.dm.targets.size() <= targets) hunt.dm.targets.emplace_back();
+    HitTarget& target = hunt.dm.targets[targets++];
+    target.id = m.id;
+    m.body.capsules_into(hunt.capsules);
+    target.capsules.clear();
+    for (const monster::ZoneCapsule& c : hunt.capsules) target.capsules.push_back({{c.start, c.end, c.radius}, c.zone});
   }
+  hunt.dm.targets.resize(targets);
 
   hunt.dm.step(arena, inputs, TICK_SECONDS);
   const std::uint64_t t = hunt.dm.tick;
 
   hits_on_monsters(hunt, t);
 
-  for (std::size_t s = 0; s < before.size(); ++s) {
+  for (std::size_t s = 0; s < slots; ++s) {
     if (before[s].alive && hunt.dm.taken(s) && hunt.dm.player(s).fighter.health == 0) {
       drop_carried(hunt, s, before[s].position, 1);
     }

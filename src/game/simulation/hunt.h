@@ -114,6 +114,7 @@ struct HuntSim {
   std::vector<glm::vec3> dens;
   std::vector<HuntLine> feed;  // of the current tick
   std::vector<MonsterPick> picks;  // parallel to monsters
+  std::vector<monster::ZoneCapsule> capsules;  // the step's scratch list of posed capsules
   glm::vec3 pad{0.0f};
   std::uint32_t next_trophy_id = 1;
   std::uint16_t next_monster_id = 1;

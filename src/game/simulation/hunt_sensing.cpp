@@ -25,10 +25,9 @@ std::uint64_t splitmix_output(std::uint64_t z) {
 bool live(const DeathmatchSim& dm, std::size_t slot) { return dm.taken(slot) && dm.player(slot).fighter.health > 0; }
 
 std::optional<glm::vec3> zone_middle(const Monster& monster, std::uint8_t zone) {
-  for (const ZoneCapsule& c : monster.capsules()) {
-    if (c.zone == zone) return (c.start + c.end) * 0.5f;
-  }
-  return std::nullopt;
+  const std::optional<ZoneCapsule> c = monster.capsule(zone);
+  if (!c) return std::nullopt;
+  return (c->start + c->end) * 0.5f;
 }
 
 }  // namespace
@@ -110,16 +109,13 @@ std::optional<AimPoint> aim_point(const Monster& monster, glm::vec3 eye, const w
   }
   const std::optional<std::size_t> body = m.zone_index("body");
   if (!weak && !body) return std::nullopt;
-  const std::vector<ZoneCapsule> pose = monster.capsules();
   auto accepted = [&](std::optional<std::size_t> zone) -> std::optional<AimPoint> {
     if (!zone) return std::nullopt;
-    for (const ZoneCapsule& c : pose) {
-      if (c.zone != *zone) continue;
-      const glm::vec3 point = (c.start + c.end) * 0.5f;
-      if (!clear_line(arena, eye, point)) return std::nullopt;
-      return AimPoint{static_cast<std::uint8_t>(*zone), point};
-    }
-    return std::nullopt;
+    const std::optional<ZoneCapsule> c = monster.capsule(*zone);
+    if (!c) return std::nullopt;
+    const glm::vec3 point = (c->start + c->end) * 0.5f;
+    if (!clear_line(arena, eye, point)) return std::nullopt;
+    return AimPoint{static_cast<std::uint8_t>(*zone), point};
   };
   if (auto a = accepted(weak)) return a;
   return accepted(body);

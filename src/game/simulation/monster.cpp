@@ -338,38 +338,62 @@ std::vector<MonsterEvent> Monster::advance(const Arena& arena, float dt) {
   return events;
 }
 
-void Monster::capsules_into(std::vector<ZoneCapsule>& out) const {
-  const MonsterModel& m = model(kind);
-  const MonsterClip& c = m.clips[clip];
-  const ClipMotion& motion = m.motion[clip];
+namespace {
+
+// The two stored frames the clip time falls between and the blend toward the second.
+struct FramePair {
+  std::size_t a = 0, b = 0;
+  float f = 0;
+};
+
+FramePair frame_pair(const MonsterClip& c, const ClipMotion& motion, float time) {
   const std::size_t last = motion.frames - 1u;
   double x = static_cast<double>(time) * FRAMES_PER_SECOND;
   if (std::isnan(x)) x = 0;
-  std::size_t a = 0, b = 0;
+  FramePair p;
   double f = 0;
   if (c.looping) {
     x = std::fmod(x, static_cast<double>(last));
     if (x < 0) x += static_cast<double>(last);
-    a = static_cast<std::size_t>(std::floor(x)) % last;
-    b = a + 1 == last ? 0 : a + 1;
+    p.a = static_cast<std::size_t>(std::floor(x)) % last;
+    p.b = p.a + 1 == last ? 0 : p.a + 1;
     f = x - std::floor(x);
   } else {
     x = std::clamp(x, 0.0, static_cast<double>(last));
-    a = std::min(static_cast<std::size_t>(std::floor(x)), last);
-    b = std::min(a + 1, last);
-    f = x - static_cast<double>(a);
+    p.a = std::min(static_cast<std::size_t>(std::floor(x)), last);
+    p.b = std::min(p.a + 1, last);
+    f = x - static_cast<double>(p.a);
   }
+  p.f = static_cast<float>(f);
+  return p;
+}
+
+ZoneCapsule zone_capsule(const Monster& monster, const FramePair& frames, std::size_t z) {
+  const MonsterModel& m = model(monster.kind);
+  const ClipMotion& motion = m.motion[monster.clip];
+  const std::size_t zones = m.zones.size();
+  const Sample& p = motion.samples[frames.a * zones + z];
+  const Sample& n = motion.samples[frames.b * zones + z];
+  std::array<float, 6> v{};
+  for (std::size_t k = 0; k < 6; ++k) v[k] = (p[k] + (n[k] - p[k]) * frames.f) / 100.0f;
+  return {monster.position + rotated({v[0], v[1], v[2]}, monster.yaw),
+          monster.position + rotated({v[3], v[4], v[5]}, monster.yaw), m.zones[z].radius, static_cast<std::uint8_t>(z)};
+}
+
+}  // namespace
+
+void Monster::capsules_into(std::vector<ZoneCapsule>& out) const {
+  const MonsterModel& m = model(kind);
+  const FramePair frames = frame_pair(m.clips[clip], m.motion[clip], time);
   const std::size_t zones = m.zones.size();
   out.resize(zones);
-  const float ff = static_cast<float>(f);
-  for (std::size_t z = 0; z < zones; ++z) {
-    const Sample& p = motion.samples[a * zones + z];
-    const Sample& n = motion.samples[b * zones + z];
-    std::array<float, 6> v{};
-    for (std::size_t k = 0; k < 6; ++k) v[k] = (p[k] + (n[k] - p[k]) * ff) / 100.0f;
-    out[z] = {position + rotated({v[0], v[1], v[2]}, yaw), position + rotated({v[3], v[4], v[5]}, yaw),
-              m.zones[z].radius, static_cast<std::uint8_t>(z)};
-  }
+  for (std::size_t z = 0; z < zones; ++z) out[z] = zone_capsule(*this, frames, z);
+}
+
+std::optional<ZoneCapsule> Monster::capsule(std::size_t zone) const {
+  const MonsterModel& m = model(kind);
+  if (zone >= m.zones.size()) return std::nullopt;
+  return zone_capsule(*this, frame_pair(m.clips[clip], m.motion[clip], time), zone);
 }
 
 std::vector<ZoneCapsule> Monster::capsules() const {
@@ -383,10 +407,8 @@ float full_health(MonsterKind kind) { return Monster::spawn(kind, glm::vec3(0.0f
 glm::vec3 head_point(const Monster& monster) {
   const auto head = model(monster.kind).zone_index("head");
   if (!head) fatal::end("every monster has a head zone");
-  for (const ZoneCapsule& capsule : monster.capsules()) {
-    if (capsule.zone == *head) return (capsule.start + capsule.end) * 0.5f;
-  }
-  fatal::end("the head zone has a capsule");
+  const ZoneCapsule capsule = *monster.capsule(*head);
+  return (capsule.start + capsule.end) * 0.5f;
 }
 
 float zone_multiplier(MonsterKind kind, std::string_view zone) {

@@ -123,6 +123,8 @@ struct Monster {
   std::vector<ZoneCapsule> capsules() const;
   // The same pose written into a kept list (no allocation once it has the room).
   void capsules_into(std::vector<ZoneCapsule>& out) const;
+  // The posed capsule of one zone; none past the model's zones.
+  std::optional<ZoneCapsule> capsule(std::size_t zone) const;
 };
 
 // Wraps an angle into [-pi, pi).

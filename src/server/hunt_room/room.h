@@ -83,6 +83,7 @@ struct HuntRoom {
   std::array<std::uint64_t, SLOTS> grace_until{};
   std::array<std::array<bool, SLOTS>, SLOTS> grudge{};  // [human][bot]
   std::deque<deathmatch_room::HistoryEntry> history;   // the last 48 ticks' poses, for rewound shots
+  std::vector<simulation::FighterInput> inputs;        // the step's inputs, kept to reuse their room
   std::size_t house_hunters = DEFAULT_HOUSE_HUNTERS;
   bool changed = true;
   bool staged = false;

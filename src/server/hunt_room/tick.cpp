@@ -152,9 +152,14 @@ std::optional<simulation::deathmatch::PoseList> rewound_poses(const HuntRoom& ro
 
 void record_history(HuntRoom& room) {
   const auto& dm = room.hunt.dm;
+  // A full ring hands its oldest entry's list to the new one, so a steady room allocates nothing here.
   deathmatch_room::HistoryEntry entry;
+  if (room.history.size() >= HISTORY_TICKS) {
+    entry = std::move(room.history.front());
+    room.history.pop_front();
+  }
   entry.tick = dm.tick;
-  entry.poses.resize(dm.players.size());
+  entry.poses.assign(dm.players.size(), deathmatch_room::Pose{});
   for (std::size_t slot = 0; slot < dm.players.size(); ++slot) {
     if (!dm.players[slot]) continue;
     const simulation::Fighter& f = dm.players[slot]->fighter;
@@ -170,8 +175,8 @@ void step(HuntRoom& room) {
   const std::uint64_t t0 = hunt.dm.tick;
   const Humans humans = humans_mask(room);
   update_grace(room, humans, t0);
-  std::vector<bool> was_alive(n, false);
-  for (std::size_t s = 0; s < n; ++s) was_alive[s] = alive(hunt.dm, s);
+  std::array<bool, simulation::deathmatch::MAX_PLAYERS> was_alive{};
+  for (std::size_t s = 0; s < std::min(n, was_alive.size()); ++s) was_alive[s] = alive(hunt.dm, s);
 
   std::array<std::uint8_t, SLOTS> chasers{};
   auto chased = [](const hunter_ai::HuntBot& bot) -> std::optional<std::size_t> {
@@ -183,7 +188,8 @@ void step(HuntRoom& room) {
     if (const auto j = chased(*bot); j && chasers[*j] < 255) ++chasers[*j];
   }
 
-  std::vector<FighterInput> inputs(n);
+  std::vector<FighterInput>& inputs = room.inputs;
+  inputs.assign(n, FighterInput{});
   for (std::size_t s = 0; s < n; ++s) {
     if (!hunt.dm.taken(s)) continue;
     if (s < room.seats.size() && room.seats[s]) {
@@ -242,7 +248,7 @@ void step(HuntRoom& room) {
     HuntSeat& seat = *room.seats[s];
     input_buffer::note_delay(seat.buffer, seat.stats);
     seat.buffer.delay_estimate = seat.stats.display_delay;
-    if (!was_alive[s] && alive(hunt.dm, s)) force_view(seat, hunt.dm.player(s).fighter, t + 1);
+    if (!(s < was_alive.size() && was_alive[s]) && alive(hunt.dm, s)) force_view(seat, hunt.dm.player(s).fighter, t + 1);
   }
   record_history(room);
 }

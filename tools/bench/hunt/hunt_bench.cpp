@@ -78,20 +78,35 @@ struct BenchRoom {
 
 double micros(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 
+// One whole run of the full room: the time of every step.
+std::vector<double> full_room_step_times() {
+  BenchRoom bench(7, 1);
+  std::vector<double> times;
+  times.reserve(TICKS);
+  for (std::uint64_t i = 0; i < TICKS; ++i) {
+    bench.feed_inputs();
+    const auto start = Clock::now();
+    step(bench.room);
+    times.push_back(micros(Clock::now() - start));
+    if (bench.room.hunt.dm.tick % SNAPSHOT_EVERY == 0) {
+      send_snapshots(bench.room);
+      bench.drain();
+    }
+  }
+  return times;
+}
+
+// The room is deterministic, so three runs step the same ticks: the least of a tick's three times is its own
+// cost with the machine's interruptions (another process taking the core) mostly filtered out. "longest_us"
+// is the first run's raw worst step, "longest_steady_us" the worst of those least times.
 void BM_HuntStepFullRoom(benchmark::State& state) {
+  constexpr int RUNS = 3;
   for (auto _ : state) {
-    BenchRoom bench(7, 1);
-    std::vector<double> times;
-    times.reserve(TICKS);
-    for (std::uint64_t i = 0; i < TICKS; ++i) {
-      bench.feed_inputs();
-      const auto start = Clock::now();
-      step(bench.room);
-      times.push_back(micros(Clock::now() - start));
-      if (bench.room.hunt.dm.tick % SNAPSHOT_EVERY == 0) {
-        send_snapshots(bench.room);
-        bench.drain();
-      }
+    const std::vector<double> times = full_room_step_times();
+    std::vector<double> least = times;
+    for (int run = 1; run < RUNS; ++run) {
+      const std::vector<double> again = full_room_step_times();
+      for (std::size_t i = 0; i < least.size(); ++i) least[i] = std::min(least[i], again[i]);
     }
     std::vector<double> sorted = times;
     std::ranges::sort(sorted);
@@ -99,8 +114,11 @@ void BM_HuntStepFullRoom(benchmark::State& state) {
     for (const double t : times) sum += t;
     state.counters["median_us"] = sorted[sorted.size() / 2];
     state.counters["mean_us"] = sum / static_cast<double>(times.size());
+    state.counters["p999_us"] = sorted[sorted.size() * 999 / 1000];
     state.counters["longest_us"] = sorted.back();
-    state.counters["longest_at_tick"] = static_cast<double>(std::ranges::max_element(times) - times.begin());
+    state.counters["over_500us"] = static_cast<double>(std::ranges::count_if(times, [](double t) { return t > 500.0; }));
+    state.counters["longest_steady_us"] = *std::ranges::max_element(least);
+    state.counters["longest_steady_at_tick"] = static_cast<double>(std::ranges::max_element(least) - least.begin());
     state.counters["core_share_pct"] = sum / static_cast<double>(times.size()) / 6944.444 * 100.0;
   }
 }
