@@ -143,9 +143,12 @@ struct ShotRecord {
   std::optional<TargetHit> target_hit;
 };
 
+// Per-slot flags of one step, on the stack: join never seats more than MAX_PLAYERS.
+using SlotFlags = std::array<bool, MAX_PLAYERS>;
+
 std::optional<ShotRecord> rifle_trigger(DeathmatchSim& sim, const world::Arena& arena, std::size_t s,
-                                        const FighterInput& input, const std::vector<bool>& alive,
-                                        const std::vector<bool>& protected_, float dt) {
+                                        const FighterInput& input, const SlotFlags& alive,
+                                        const SlotFlags& protected_, float dt) {
   DeathmatchPlayer& shooter = sim.player(s);
   Fighter& f = shooter.fighter;
   if (!trigger_fires(f, input.fire == 1, shooter.fire_hold, dt)) return std::nullopt;
@@ -172,7 +175,7 @@ std::optional<ShotRecord> rifle_trigger(DeathmatchSim& sim, const world::Arena& 
 
   std::optional<std::size_t> victim;
   ZoneHitResult body;
-  for (std::size_t v = 0; v < sim.players.size(); ++v) {
+  for (std::size_t v = 0; v < std::min(sim.players.size(), alive.size()); ++v) {
     if (v == s || !alive[v]) continue;
     const RewoundPose pose = v < seen.size() && seen[v] ? *seen[v] : body_pose(sim.player(v).fighter);
     const ZoneHitResult hit = ray_hit_zone(ray.origin, ray.direction, pose, D);
@@ -235,8 +238,8 @@ void apply_shot(DeathmatchSim& sim, const ShotRecord& shot) {
 
 void active_step(DeathmatchSim& sim, const world::Arena& arena, std::span<const FighterInput> inputs, float dt) {
   if (!sim.fixed_clock) sim.countdown -= dt;
-  const std::size_t n = sim.players.size();
-  std::vector<FighterInput> controls(n);
+  const std::size_t n = std::min(sim.players.size(), MAX_PLAYERS);
+  std::array<FighterInput, MAX_PLAYERS> controls{};
   for (std::size_t slot = 0; slot < n; ++slot) {
     if (!sim.players[slot]) continue;
     controls[slot] = slot < inputs.size() ? inputs[slot] : default_input(sim.players[slot]->fighter);
@@ -257,8 +260,8 @@ void active_step(DeathmatchSim& sim, const world::Arena& arena, std::span<const 
     tick_weapon(sim.players[slot]->fighter, fighter_index(slot), controls[slot], arena, dt, sim.events);
   }
 
-  std::vector<bool> alive(n, false);
-  std::vector<bool> protected_(n, false);
+  SlotFlags alive{};
+  SlotFlags protected_{};
   for (std::size_t slot = 0; slot < n; ++slot) {
     if (!sim.players[slot]) continue;
     alive[slot] = sim.players[slot]->fighter.health > 0;
