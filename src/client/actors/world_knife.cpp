@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace actors::world_knife {
 
@@ -56,7 +57,9 @@ void follow(ecs::Commands commands, ecs::Res<simulation::Simulation> sim, ecs::O
   const Crowd* crowd_records = crowd ? &*crowd : nullptr;
   knife_entities.each([&](ecs::Entity entity, ecs::Mut<WorldKnife> knife, ecs::Mut<math::Transform> at,
                           ecs::Mut<engine::Visibility> visible) {
-    const std::uint64_t s = table_slot(knife->slot);
+    // Read through a const view: only a model swap writes the component.
+    const WorldKnife& held = *std::as_const(knife);
+    const std::uint64_t s = table_slot(held.slot);
     const ActorPose* pose = poses[s];
     if (!shown(pose != nullptr, pose ? pose->knife_out : 0.0f, pose ? pose->knife_in_hand : 0.0f)) {
       visible.set_if_neq(engine::Visibility::Hidden);
@@ -66,12 +69,12 @@ void follow(ecs::Commands commands, ecs::Res<simulation::Simulation> sim, ecs::O
     const Grip g = grip(pose->hand_rotation, pose->hand_position);
     *at = math::Transform{g.translation, g.rotation, glm::vec3(1.0f)};
 
-    const std::uint8_t wanted = wanted_kind(model_count(throw_record(knife->slot, *sim, crowd_records)), s);
-    if (wanted == knife->kind) return;
+    const std::uint8_t wanted = wanted_kind(model_count(throw_record(held.slot, *sim, crowd_records)), s);
+    if (wanted == held.kind) return;
     if (files && !knives->scenes[wanted]) knife::request_scene(*knives, *files, static_cast<knife::KnifeKind>(wanted));
     const std::optional<std::string>& scene = knives->scenes[wanted];
     if (!scene) return;  // tried again on the next shown frame
-    if (knife->child) commands.entity(*knife->child).despawn_recursive();
+    if (held.child) commands.entity(*held.child).despawn_recursive();
     const ecs::Entity child = commands
                                   .spawn(gltf::SceneRoot{*scene, {}}, math::Transform{}, ecs::GlobalTransform{},
                                          engine::Visibility::Inherited)
