@@ -128,7 +128,8 @@ Json seen_hunters_next(const HuntSim& hunt, std::size_t index, const std::vector
     const glm::vec3 d = f.feet - m.body.position;
     const float side = d.x * std::cos(yaw) + d.z * -std::sin(yaw);
     const float ahead = d.x * -std::sin(yaw) + d.z * -std::cos(yaw);
-    const glm::vec3 to = simulation::chest_point(f) - head;
+    // In sight: a clear line from the head to the hunter's eye (so a hunter who can look over cover is seen).
+    const glm::vec3 to = simulation::eye_point(f) - head;
     const float range = glm::length(to);
     const bool in_sight = range < 1e-4f || !arena.ray_blocked(head, to / range, range);
     const bool carrying = s < hunt.hunters.size() && hunt.hunters[s].carried > 0;

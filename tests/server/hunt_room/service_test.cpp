@@ -16,6 +16,26 @@ using namespace std::chrono_literals;
 using simulation::hunt::MonsterAction;
 using simulation::hunt::PickState;
 
+// A hunter behind a wall that hides its chest but not its eye is in the monster's sight; a taller wall hides it.
+TEST(HuntService, HuntersAreInSightByTheirEye) {
+  world::Arena arena;
+  arena.hx = 300;
+  arena.hz = 300;
+  simulation::hunt::HuntSim hunt = simulation::hunt::empty_hunt({glm::vec3(0.0f)});
+  simulation::hunt::spawn_monster_facing(hunt, arena, MonsterKind::Strider, glm::vec3(0, 0, -40), 0, 0);
+  const std::size_t seat = *simulation::hunt::add_hunter(hunt, arena);
+  hunt.dm.player(seat).fighter.feet = glm::vec3(0.0f);
+  const glm::vec3 head = simulation::monster::head_point(hunt.monsters[0].body);
+  // The height of the line from the head to a point 1.x m above the hunter, half a metre before the hunter.
+  const auto at_wall = [&](float height) { return height + (head.y - height) * 0.5f / 40.0f; };
+  for (const auto& [top, seen] : {std::pair{(at_wall(1.25f) + at_wall(1.6256f)) / 2, true}, std::pair{at_wall(1.6256f) + 0.1f, false}}) {
+    arena.boxes = {world::ColliderBox{glm::vec3(-1, 0, -0.6f), glm::vec3(1, top, -0.4f)}};
+    const nlohmann::json entries = monster_ai::seen_hunters_next(hunt, 0, {seat}, arena);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0]["in_sight"], seen) << "wall top " << top;
+  }
+}
+
 TEST(HuntService, FirstLegalActionHoldsBothMonstersResting) {
   fake::Service service;
   service.set(fake::answer_with(first_legal));
