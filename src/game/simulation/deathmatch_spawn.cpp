@@ -65,7 +65,18 @@ std::size_t choose_start(const DeathmatchSim& sim, const world::Arena& arena, st
       nearest = std::fmin(nearest, d);
     }
     if (occupied) continue;
-    for (const glm::vec3 other : others) watchers += start_seen_from(arena, other, start) ? 1 : 0;
+    // The sight rays are the cost of a respawn: stop counting watchers once this start can no longer win
+    // (it needs fewer watchers than the best, or as many when its nearest rival is farther).
+    const bool wins_ties = !best || nearest > best_nearest;
+    bool beaten = false;
+    for (const glm::vec3 other : others) {
+      watchers += start_seen_from(arena, other, start) ? 1 : 0;
+      if (best && (wins_ties ? watchers > best_watchers : watchers >= best_watchers)) {
+        beaten = true;
+        break;
+      }
+    }
+    if (beaten) continue;
     if (!best || watchers < best_watchers || (watchers == best_watchers && nearest > best_nearest)) {
       best = index;
       best_watchers = watchers;
