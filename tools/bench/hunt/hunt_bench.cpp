@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <ctime>
+#include <sys/resource.h>
 #include <thread>
 #include <cmath>
 #include <vector>
@@ -78,45 +79,74 @@ struct BenchRoom {
 
 double micros(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 
-// One whole run of the full room: the time of every step.
-std::vector<double> full_room_step_times() {
+long involuntary_switches() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return usage.ru_nivcsw;
+}
+
+// One whole run of the full room: the time of every step, and whether the thread was preempted during it
+// (the kernel counted an involuntary context switch), read outside the timed part.
+struct StepTimes {
+  std::vector<double> micros;
+  std::vector<bool> preempted;
+};
+StepTimes full_room_step_times() {
   BenchRoom bench(7, 1);
-  std::vector<double> times;
-  times.reserve(TICKS);
+  StepTimes out;
+  out.micros.reserve(TICKS);
+  out.preempted.reserve(TICKS);
   for (std::uint64_t i = 0; i < TICKS; ++i) {
     bench.feed_inputs();
+    const long switches = involuntary_switches();
     const auto start = Clock::now();
     step(bench.room);
-    times.push_back(micros(Clock::now() - start));
+    out.micros.push_back(micros(Clock::now() - start));
+    out.preempted.push_back(involuntary_switches() != switches);
     if (bench.room.hunt.dm.tick % SNAPSHOT_EVERY == 0) {
       send_snapshots(bench.room);
       bench.drain();
     }
   }
-  return times;
+  return out;
 }
 
 // The room is deterministic, so three runs step the same ticks: the least of a tick's three times is its own
-// cost with the machine's interruptions (another process taking the core) mostly filtered out. "longest_us"
-// is the first run's raw worst step, "longest_steady_us" the worst of those least times.
+// cost with the machine's interruptions mostly filtered out. "longest_us" is the first run's raw worst step,
+// "longest_steady_us" the worst of those least times, "longest_unpreempted_us" the first run's worst step
+// during which the thread kept its core, and "over_500us_unpreempted" how many of those took over 500 us.
 void BM_HuntStepFullRoom(benchmark::State& state) {
   constexpr int RUNS = 3;
   for (auto _ : state) {
-    const std::vector<double> times = full_room_step_times();
+    const StepTimes first = full_room_step_times();
+    const std::vector<double>& times = first.micros;
     std::vector<double> least = times;
     for (int run = 1; run < RUNS; ++run) {
-      const std::vector<double> again = full_room_step_times();
-      for (std::size_t i = 0; i < least.size(); ++i) least[i] = std::min(least[i], again[i]);
+      const StepTimes again = full_room_step_times();
+      for (std::size_t i = 0; i < least.size(); ++i) least[i] = std::min(least[i], again.micros[i]);
     }
     std::vector<double> sorted = times;
     std::ranges::sort(sorted);
     double sum = 0;
     for (const double t : times) sum += t;
+    double longest_kept = 0;
+    std::size_t over_kept = 0, preempted = 0;
+    for (std::size_t i = 0; i < times.size(); ++i) {
+      if (first.preempted[i]) {
+        ++preempted;
+        continue;
+      }
+      longest_kept = std::max(longest_kept, times[i]);
+      over_kept += times[i] > 500.0 ? 1 : 0;
+    }
     state.counters["median_us"] = sorted[sorted.size() / 2];
     state.counters["mean_us"] = sum / static_cast<double>(times.size());
     state.counters["p999_us"] = sorted[sorted.size() * 999 / 1000];
     state.counters["longest_us"] = sorted.back();
     state.counters["over_500us"] = static_cast<double>(std::ranges::count_if(times, [](double t) { return t > 500.0; }));
+    state.counters["preempted_steps"] = static_cast<double>(preempted);
+    state.counters["longest_unpreempted_us"] = longest_kept;
+    state.counters["over_500us_unpreempted"] = static_cast<double>(over_kept);
     state.counters["longest_steady_us"] = *std::ranges::max_element(least);
     state.counters["longest_steady_at_tick"] = static_cast<double>(std::ranges::max_element(least) - least.begin());
     state.counters["core_share_pct"] = sum / static_cast<double>(times.size()) / 6944.444 * 100.0;
