@@ -25,7 +25,8 @@ constexpr float NEAR_ZERO = 1e-4f;
 bool segment_clear(const world::Arena& arena, glm::vec3 from, glm::vec3 to) {
   const float L = distance(from, to);
   if (L < NEAR_ZERO) return true;
-  return !arena.ray_cast(from, (to - from) / L, L, true).has_value();
+  // Any hit answers (the blocking test treats thin cover as solid), so no nearest point is searched for.
+  return !arena.ray_blocked(from, (to - from) / L, L);
 }
 
 bool start_seen_from(const world::Arena& arena, glm::vec3 watcher, glm::vec3 start) {
