@@ -282,8 +282,15 @@ DeathmatchFrame step_online(DeathmatchPlay& play, const world::Arena& arena, sim
     } else if (auto* s = std::get_if<ndm::client_event::Snapshot>(&event)) {
       if (s->snapshot.is_object())
         if (const wire::Value* hunt = s->snapshot.find("hunt"))
-          if (wire::Result<ndm::HuntWire> h = ndm::read_hunt_wire(*hunt))
-            play.hunt = HuntView{std::move(*h), network::monotonic_now()};
+          if (wire::Result<ndm::HuntWire> h = ndm::read_hunt_wire(*hunt)) {
+            const network::Instant now = network::monotonic_now();
+            if (!play.hunt) {
+              play.hunt = hunt_client::first_snapshot(std::move(*h), now);
+            } else {
+              std::vector<ndm::HuntLine> lines = hunt_client::merge_creature_keys(*play.hunt, std::move(*h), now);
+              frame.hunt_lines.insert(frame.hunt_lines.end(), lines.begin(), lines.end());
+            }
+          }
       wire::Result<ndm::RoomState> state = ndm::read_room_state(s->snapshot);
       if (!state || !play.active) continue;
       apply_room_state(play, std::move(*state), arena, frame);
@@ -356,6 +363,15 @@ std::optional<Fighter> local_fighter(const DeathmatchPlay& play) {
   else return std::nullopt;
   me.hidden = false;
   return me;
+}
+
+std::uint16_t highest_member_counter(std::span<const std::size_t> slots, const DeathmatchPlay& play, std::uint16_t start) {
+  std::uint16_t best = start;
+  for (const std::size_t slot : slots) {
+    if (slot == play.local_slot || !play.sim.taken(slot)) continue;
+    best = std::max(best, play.sim.player(slot).kills);
+  }
+  return best;
 }
 
 void enable_autopilot(DeathmatchPlay& play) {

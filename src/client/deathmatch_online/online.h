@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -38,6 +39,10 @@ std::optional<simulation::Fighter> fighter_view(const DeathmatchPlay& play, std:
 
 // The local fighter as the player sees it: online the prediction when there is one.
 std::optional<simulation::Fighter> local_fighter(const DeathmatchPlay& play);
+
+// The best score among the listed players other than the local one (empty seats and slots past the
+// player list skipped), and at least `start`.
+std::uint16_t highest_member_counter(std::span<const std::size_t> slots, const DeathmatchPlay& play, std::uint16_t start);
 
 // Installs a fresh scripted-bot memory that drives the local fighter.
 void enable_autopilot(DeathmatchPlay& play);

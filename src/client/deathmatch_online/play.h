@@ -12,6 +12,7 @@
 
 #include "bots/bot_nav/graph.h"
 #include "bots/deathmatch_play/bot.h"
+#include "client/hunt_client/hunt_client.h"
 #include "game/simulation/deathmatch.h"
 #include "net/network_deathmatch/client.h"
 #include "proto/network_deathmatch/room_wire.h"
@@ -49,12 +50,6 @@ struct DmOnline {
   std::string reported_status;  // the connection status already told to the player
 };
 
-// The hunt room's part of the newest state, with its arrival.
-struct HuntView {
-  network_deathmatch::HuntWire latest;
-  network::Instant arrived{};
-};
-
 struct DeathmatchPlay {
   simulation::deathmatch::DeathmatchSim sim;  // online: empty until the room's Welcome
   std::size_t local_slot = 0;
@@ -69,7 +64,7 @@ struct DeathmatchPlay {
   bool watch_lost = false;             // the watched fighter died, hid or left; cleared on the respawn
   std::vector<std::optional<glm::vec3>> death_origins;  // by seat: where the last fatal shot came from
   std::optional<DmOnline> online;
-  std::optional<HuntView> hunt;
+  std::optional<hunt_client::HuntSnapshots> hunt;  // from the hunt room's first hunt state on
 };
 
 // One kill of the feed, and a kill with the point the fatal shot came from.
@@ -92,6 +87,7 @@ struct DeathmatchFrame {
   std::vector<simulation::SimEvent> events;        // of the other fighters and of no fighter
   std::vector<FeedLine> feed;
   std::vector<FragShown> frags;
+  std::vector<network_deathmatch::HuntLine> hunt_lines;  // hunt feed lines new in this step's states
   bool respawned = false;
 };
 

@@ -153,7 +153,7 @@ const simulation::deathmatch::DeathmatchSim* current_sim(const DeathmatchPlay& p
   return play.active ? &play.sim : nullptr;
 }
 
-const deathmatch_online::HuntView* hunt_state(const DeathmatchPlay& play) {
+const hunt_client::HuntSnapshots* hunt_state(const DeathmatchPlay& play) {
   return play.active && play.hunt ? &*play.hunt : nullptr;
 }
 

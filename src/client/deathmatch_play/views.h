@@ -53,7 +53,7 @@ void write_local_status_text(std::string& out, const DeathmatchPlay& play);
 
 // The match and the hunt's part of the room state, while the local fighter has a seat.
 const simulation::deathmatch::DeathmatchSim* current_sim(const DeathmatchPlay& play);
-const deathmatch_online::HuntView* hunt_state(const DeathmatchPlay& play);
+const hunt_client::HuntSnapshots* hunt_state(const DeathmatchPlay& play);
 
 // Every seat's view in seat order, none for the local seat and empty seats; empty while inactive.
 std::vector<std::optional<Fighter>> crowd_views(const DeathmatchPlay& play);

@@ -25,8 +25,8 @@ std::unique_ptr<LocalDeathmatch> start_local_deathmatch(const world::Arena& aren
     out->bots[*slot] = memory;
   }
   out->names.resize(out->sim.players.size());
-  for (std::size_t slot = 0; slot < out->names.size(); ++slot)
-    out->names[slot] = slot == out->local_slot ? "YOU" : "BOT " + std::to_string(slot);
+  for (std::size_t slot = 0; slot < out->names.size(); ++slot) out->names[slot] = slot == out->local_slot ? "YOU" : bot_name(slot);
+  out->death_origins.assign(out->sim.players.size(), std::nullopt);
   return out;
 }
 
@@ -41,6 +41,24 @@ void step_local_deathmatch(LocalDeathmatch& d, const world::Arena& arena, const 
     }
   }
   d.sim.step(arena, d.inputs, simulation::STEP_SECONDS);
+  note_frags(d);
+}
+
+std::string bot_name(std::size_t slot) {
+  const std::string number = std::to_string(slot);
+  return "BOT " + (number.size() < 2 ? "0" + number : number);
+}
+
+void note_frags(LocalDeathmatch& d) {
+  if (d.death_origins.size() < d.sim.players.size()) d.death_origins.resize(d.sim.players.size());
+  for (const simulation::deathmatch::Frag& frag : d.sim.frags) {
+    if (d.sim.taken(frag.killer) && frag.victim < d.death_origins.size()) {
+      const simulation::Fighter& killer = d.sim.player(frag.killer).fighter;
+      d.death_origins[frag.victim] = killer.last_shot_from != glm::vec3(0.0f) ? killer.last_shot_from : simulation::eye_point(killer);
+    }
+    if (frag.victim == d.local_slot) d.rival = frag.killer;
+    else if (frag.killer == d.local_slot) d.rival = frag.victim;
+  }
 }
 
 void mirror_into_duel(const LocalDeathmatch& d, simulation::Simulation& duel) {

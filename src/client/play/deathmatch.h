@@ -24,6 +24,13 @@ std::unique_ptr<LocalDeathmatch> start_local_deathmatch(const world::Arena& aren
 // One step: the local player's input (neutral while the menu is open) and every bot's.
 void step_local_deathmatch(LocalDeathmatch& dm, const world::Arena& arena, const simulation::FighterInput& local);
 
+// An offline bot's name: "BOT " and its seat with at least two digits ("BOT 01").
+std::string bot_name(std::size_t slot);
+
+// After an offline step: where each of the step's fatal shots came from (the killer's last shot, or its
+// eye), and the local player's rival (its killer, or its victim).
+void note_frags(LocalDeathmatch& d);
+
 // The duel record the camera, figures and HUD read: the local player as fighter 0 (online as predicted),
 // the nearest living rival as fighter 1, the phase and the local score.
 void mirror_into_duel(const LocalDeathmatch& dm, simulation::Simulation& duel);

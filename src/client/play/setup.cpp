@@ -11,6 +11,7 @@
 #include "client/play/audio_frame.h"
 #include "client/play/autopilot.h"
 #include "client/play/camera.h"
+#include "client/play/decal_wins.h"
 #include "client/deathmatch_online/online.h"
 #include "client/play/deathmatch.h"
 #include "game/maps/assembly.h"
@@ -207,6 +208,9 @@ void install(ecs::App& app) {
   app.init_resource<chat::ChatState>();
   app.init_resource<actors::killcam::Killcam>();
   app.init_resource<actors::RemoteMotion>();
+  app.init_resource<actors::Crowd>();
+  app.init_resource<actors::creature::Creatures>();
+  app.init_resource<decals::notice::DropNotice>();
   app.init_resource<effects::Requests>();
   app.init_resource<effects::EffectAssets>();
   app.init_resource<simulation::Simulation>();
@@ -216,7 +220,7 @@ void install(ecs::App& app) {
   app.add_systems(ecs::PreUpdate, ecs::systems(collect_input).after(engine::InputSystem::Read).after(&chat_keys));
   app.add_systems(ecs::PreUpdate, ecs::systems(drive_capture_autopilot).after(&collect_input).run_if(ecs::resource_exists<CaptureAutopilot>()));
   app.add_systems(ecs::FixedUpdate, tick);
-  app.add_systems(ecs::Update, ecs::systems(rebuild_map_scene, presentation, killcam_context, drive_shuttle_car, maps::sky::follow, maps::surfaces::flow_water, deliver_cues, sync_figures, sync_crowd, effects::spawn_requested,
+  app.add_systems(ecs::Update, ecs::systems(rebuild_map_scene, presentation, killcam_context, drive_shuttle_car, track_decal_wins, maps::sky::follow, maps::surfaces::flow_water, deliver_cues, sync_figures, sync_crowd, crowd_figures, sync_creatures, creature_figures, effects::spawn_requested,
                                             effects::animate, place_centre_dot, chat_draw)
                                    .chain());
   add_audio_frame(app);

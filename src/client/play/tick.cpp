@@ -465,6 +465,45 @@ int local_fire_gate(TickContext& c, std::uint8_t seat) {
   return 1;
 }
 
+// The pilot command's weapon byte of a pilot packet's action.
+constexpr std::uint8_t ACTION_ROCKET = 0;
+constexpr std::uint8_t ACTION_NET = 1;
+constexpr std::uint8_t ACTION_EMP = 2;
+constexpr std::uint8_t ACTION_NONE = 3;
+
+// A sent input as the drone's replay reads it: its movement and yaw, level pitch, crouch descends and the
+// climb button climbs.
+simulation::FighterInput pilot_replay_input(const network::InputPacket& packet) {
+  simulation::FighterInput in;
+  in.move_right = packet.movement[0];
+  in.move_forward = packet.movement[1];
+  in.yaw = packet.look[0];
+  in.drone_mode = 1;
+  in.crouch = packet.buttons & network::BUTTON_CROUCH ? 1 : 0;
+  in.jump = packet.buttons & network::BUTTON_JUMP ? 1 : 0;
+  return in;
+}
+
+// A drone seat's own drone follows the packet it just sent, ahead of the room.
+void fly_own_drone(TickContext& c, std::uint8_t side, const network::PilotPacket& p, std::uint8_t action, bool spot) {
+  simulation::PilotCommand command;
+  command.move_right = p.mv[0];
+  command.move_forward = p.mv[1];
+  command.climb = p.mv[2];
+  command.yaw = p.look[0];
+  command.pitch = p.look[1];
+  command.weapon = action;
+  command.spot = spot ? 1 : 0;
+  command.pressed = true;
+  c.sim.pilot_commands[side] = command;
+  simulation::Drone& drone = c.sim.drones[side];
+  drone.piloted = true;
+  c.sim.landing[side] = 0.0f;
+  if (!drone.active) return;
+  maps::move_shuttle_car(c.arena, c.sim.map, c.sim.tick, !c.sim.fixed_spawns);
+  simulation::step_flyer(drone, command, c.arena, simulation::STEP_SECONDS, drone.stun > 0.0f);
+}
+
 bool pilot_seat(const TickContext& c) {
   const network::RoomClient& room = *c.controls.room;
   return c.sim.two_v_two && room.human_drone && room.my_seat && *room.my_seat >= 2;
@@ -714,7 +753,13 @@ bool apply_snapshot(TickContext& c, const network::PolledSnapshot& polled) {
     }
     while (!c.controls.pending_inputs.empty() && c.controls.pending_inputs.front().packet.seq <= ack) c.controls.pending_inputs.pop_front();
     Fighter& me = c.sim.fighters[seat];
-    if (!c.view.piloting && (c.sim.phase == MatchPhase::Active || c.sim.phase == MatchPhase::RoundOver) && me.health != 0) {
+    if (c.view.piloting) {
+      // The drone flies ahead of the room again over the inputs it has not acknowledged.
+      for (const PendingInput& p : c.controls.pending_inputs) {
+        if (c.sim.phase != MatchPhase::Active || !c.sim.drones[seat].active) break;
+        simulation::pilot_drone_move(c.sim, c.arena, seat, pilot_replay_input(p.packet), simulation::STEP_SECONDS);
+      }
+    } else if ((c.sim.phase == MatchPhase::Active || c.sim.phase == MatchPhase::RoundOver) && me.health != 0) {
       for (const PendingInput& p : c.controls.pending_inputs) {
         simulation::FighterInput in;
         in.move_right = p.packet.movement[0];
@@ -805,12 +850,21 @@ void send_step_input(TickContext& c) {
     if (in.scope) ++p.mk;
     p.view_tick = out.view_tick;
     network::send_pilot_input(room, p);
+    if (!menu) fly_own_drone(c, seat, p, in.fire ? ACTION_ROCKET : c.controls.pilot_net_press ? ACTION_NET : c.controls.pilot_emp_press ? ACTION_EMP : ACTION_NONE,
+                             in.scope);
     return;
   }
   network::send_input(room, out);
   c.controls.pending_inputs.push_back(PendingInput{out, jump});
   while (c.controls.pending_inputs.size() > PENDING_INPUT_LIMIT) c.controls.pending_inputs.pop_front();
-  if (menu || c.view.piloting || seat > 1) return;
+  if (menu) return;
+  if (c.view.piloting) {
+    simulation::FighterInput flight = in;
+    flight.jump = c.controls.ascend_held;
+    simulation::pilot_drone_if_live(c.sim, c.arena, seat, flight, simulation::STEP_SECONDS);
+    return;
+  }
+  if (seat > 1) return;
   Fighter& me = c.sim.fighters[seat];
   if ((c.sim.phase != MatchPhase::Active && c.sim.phase != MatchPhase::RoundOver) || me.health == 0) return;
   maps::move_shuttle_car(c.arena, c.sim.map, c.sim.tick, !c.sim.fixed_spawns);

@@ -210,7 +210,7 @@ void deathmatch_state_application(benchmark::State& state) {
 BENCHMARK(deathmatch_state_application);
 
 // The frame's update systems that follow the match: the world camera and view model (presentation) and
-// the 32 crowd figures of a deathmatch (sync_crowd), one frame each.
+// the crowd of a deathmatch and its 32 figures (sync_crowd, crowd_figures), one frame each.
 void presentation_and_crowd(benchmark::State& state) {
   Frame f;
   f.arena = maps::build_arena(MapId::GrandCourtyard);
@@ -233,8 +233,9 @@ void presentation_and_crowd(benchmark::State& state) {
   w.spawn(WorldCamera{}, engine::Camera{}, math::Transform{});
   w.spawn(ViewModel{}, engine::Visibility::Hidden);
   for (std::uint8_t slot = 0; slot < simulation::deathmatch::MAX_PLAYERS; ++slot)
-    w.spawn(play::CrowdFigure{slot}, math::Transform{}, engine::Visibility::Hidden);
-  app.add_systems(ecs::Update, ecs::systems(play::presentation, play::sync_crowd).chain());
+    w.spawn(play::CrowdFigure{slot}, math::Transform{}, engine::Visibility::Hidden, engine::Mesh3d{});
+  app.insert_resource(actors::Crowd{});
+  app.add_systems(ecs::Update, ecs::systems(play::presentation, play::sync_crowd, play::crowd_figures).chain());
   float step = 0.01f;
   for (auto _ : state) {
     // The fighters move between frames, so the figures are written every frame.
