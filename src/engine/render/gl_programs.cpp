@@ -116,6 +116,14 @@ GLuint program_for(RendererState& s, const ProgramKey& key) {
   return 0;
 }
 
+GLuint program_now(RendererState& s, const ProgramKey& key) {
+  auto it = s.programs.find(key);
+  if (it != s.programs.end() && (it->second.id || it->second.failed)) return it->second.id;
+  if (it != s.programs.end() && it->second.queued) s.queue.erase(std::find(s.queue.begin(), s.queue.end(), key));
+  build_program(s, key);
+  return s.programs[key].id;
+}
+
 void compile_queued(RendererState& s) {
   for (std::uint32_t built = 0; built < s.desc.program_budget && !s.queue.empty(); ++built) {
     const ProgramKey key = s.queue.front();

@@ -209,6 +209,7 @@ struct RendererState {
 
   gl::SceneLists lists;
   std::vector<ItemDraw> item_draws;  // the last frame's items, in frame order
+  std::uint32_t draw_calls = 0;      // draw commands issued by the current (then last) frame
   std::vector<const Camera*> cameras;  // the frame's active cameras by order
 
   std::vector<std::filesystem::path> screenshot_requests;
@@ -225,6 +226,9 @@ GLuint link_program(const std::string& vertex, const std::string& fragment, cons
 const ExtensionEntry* extension_entry(const RendererState& s, std::uint32_t id);
 // The program for `key`, or 0 while it waits in the queue (or failed to build).
 GLuint program_for(RendererState& s, const ProgramKey& key);
+// The program at once, whatever the budget (taken out of the queue if it waits there): for the few
+// small programs a pass cannot do without.
+GLuint program_now(RendererState& s, const ProgramKey& key);
 void compile_queued(RendererState& s);
 
 // Assets on the GPU (gl_assets.cpp)

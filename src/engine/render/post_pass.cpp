@@ -60,6 +60,7 @@ void bind_pass_uniforms(RendererState& s, const std::vector<std::byte>& bytes) {
 void fullscreen_triangle(RendererState& s) {
   glBindVertexArray(s.empty_vao);
   glDrawArrays(GL_TRIANGLES, 0, 3);
+  ++s.draw_calls;
 }
 
 // Runs the passes of one stage, each reading the previous picture; returns the texture holding
@@ -184,6 +185,7 @@ void draw_sprites(RendererState& s, const AssetRefs& assets, const Frame& frame)
   for (const auto& [texture, count] : runs) {
     glBindTextureUnit(0, texture);
     glDrawArraysInstancedBaseInstance(GL_TRIANGLES, 0, 6, count, first);
+    ++s.draw_calls;
     first += static_cast<GLuint>(count);
   }
   glDisable(GL_BLEND);

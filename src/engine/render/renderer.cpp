@@ -184,6 +184,7 @@ void render_frame(Renderer& renderer, const AssetRefs& assets, const Frame& fram
   s.instances_used = 0;
   s.pass_used = 0;
   s.item_draws.assign(frame.items.size(), ItemDraw::NotDrawn);
+  s.draw_calls = 0;
 
   std::vector<const Camera*>& cameras = s.cameras;
   cameras.clear();
@@ -289,6 +290,8 @@ void render_frame(Renderer& renderer, const AssetRefs& assets, const Frame& fram
 std::size_t waiting_programs(const Renderer& renderer) { return renderer.state->queue.size(); }
 
 const std::vector<ItemDraw>& last_item_draws(const Renderer& renderer) { return renderer.state->item_draws; }
+
+std::uint32_t last_draw_calls(const Renderer& renderer) { return renderer.state->draw_calls; }
 
 namespace {
 

@@ -70,6 +70,13 @@ bool sphere_visible(const Planes& planes, glm::vec3 centre, float radius) {
                      [&](const glm::vec4& p) { return glm::dot(glm::vec3(p), centre) + p.w >= -radius; });
 }
 
+// The same without the far plane: depth is unbounded, so an item reaching past the far plane still
+// shows its far part, which a light beyond that plane may reach.
+bool sphere_reaches_view(const Planes& planes, glm::vec3 centre, float radius) {
+  return std::all_of(planes.begin(), planes.end() - 1,
+                     [&](const glm::vec4& p) { return glm::dot(glm::vec3(p), centre) + p.w >= -radius; });
+}
+
 
 Sphere world_sphere(const GpuMesh& mesh, const glm::mat4& world) {
   const float scale = std::max({glm::length(glm::vec3(world[0])), glm::length(glm::vec3(world[1])),
@@ -210,7 +217,8 @@ void set_draw_uniforms(const DrawItem& item, float lightmap_exposure, std::uint3
   glUniform1ui(5, instance);
 }
 
-void issue(const GpuMesh& mesh, GLsizei copies) {
+void issue(RendererState& s, const GpuMesh& mesh, GLsizei copies) {
+  ++s.draw_calls;
   glBindVertexArray(mesh.vao);
   if (mesh.indexed) {
     glDrawElementsInstanced(mesh.mode, mesh.count, GL_UNSIGNED_INT, nullptr, copies);
@@ -354,7 +362,7 @@ void render_shadows(RendererState& s, const AssetRefs& assets, const Frame& fram
           bind_mask_texture(s, assets, *p.material);
           set_cull(*p.material);
           set_draw_uniforms(*p.item, 0.0f, first + static_cast<std::uint32_t>(i));
-          issue(*p.mesh, static_cast<GLsizei>(end - i));
+          issue(s, *p.mesh, static_cast<GLsizei>(end - i));
         }
         i = end;
       }
@@ -392,6 +400,11 @@ std::uint32_t forward_features(const Prepared& p, const Frame& frame, const Pass
   f |= pass.point_lights ? kPointLights : 0u;
   f |= pass.ambient_occlusion ? kAmbientOcclusion : 0u;
   return f;
+}
+
+GLuint forward_program(RendererState& s, const Prepared& p, std::uint32_t features) {
+  const std::uint32_t ext = p.material->extension ? p.material->extension->id.value : 0;
+  return program_for(s, {ProgramKind::Forward, extension_entry(s, ext) ? ext : 0, features});
 }
 
 // Whether `b` can be drawn as another copy in the same instanced draw as `a`.
@@ -442,7 +455,7 @@ bool occlude(RendererState& s, const AssetRefs& assets, const Frame& frame, cons
       bind_mask_texture(s, assets, *p.material);
       set_cull(*p.material);
       set_draw_uniforms(*p.item, 0.0f, first + static_cast<std::uint32_t>(i));
-      issue(*p.mesh, static_cast<GLsizei>(end - i));
+      issue(s, *p.mesh, static_cast<GLsizei>(end - i));
     }
     i = end;
   }
@@ -460,16 +473,77 @@ bool occlude(RendererState& s, const AssetRefs& assets, const Frame& frame, cons
   glBindTextureUnit(0, s.depth);
   glBindTextureUnit(1, s.normals);
   glDrawArrays(GL_TRIANGLES, 0, 3);
+  ++s.draw_calls;
   glBindFramebuffer(GL_FRAMEBUFFER, s.occlusion_blurred.framebuffer);
   glUseProgram(s.ambient_occlusion_blur_program);
   glBindTextureUnit(0, s.occlusion.colour);
   glDrawArrays(GL_TRIANGLES, 0, 3);
+  ++s.draw_calls;
 
   glBindFramebuffer(GL_FRAMEBUFFER, s.scene_framebuffer);
   glViewport(static_cast<GLint>(v.origin.x), static_cast<GLint>(v.origin.y), static_cast<GLsizei>(v.size.x),
              static_cast<GLsizei>(v.size.y));
   glBindTextureUnit(gl::kUnitAmbientOcclusion, s.occlusion_blurred.colour);
   glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_GEQUAL);
+  return true;
+}
+
+void set_depth_bias(const StandardMaterial& m) {
+  if (m.depth_bias != 0.0f) {
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(0.0f, m.depth_bias);
+  } else {
+    glDisable(GL_POLYGON_OFFSET_FILL);
+  }
+}
+
+// The depth of the opaque, unmasked items before their shading: the shading pass then runs (depth
+// greater or equal) once per pixel instead of once per overlapping surface, which is most of a
+// software rasteriser's frame. Masked items are left to the shading pass, where they test as before.
+// All or nothing: while a shading program of these items is not built yet (a program budget), the
+// camera draws without it, so no item leaves depth where it draws no colour. The two depth programs
+// (plain and skinned) are small and built at once, outside the budget.
+bool depth_prepass(RendererState& s, const AssetRefs& assets, const Frame& frame, const PassFeatures& pass,
+                   const std::vector<Prepared>& opaque) {
+  std::vector<const Prepared*>& order = s.lists.order;
+  order.clear();
+  for (const Prepared& p : opaque) {
+    if (p.material->alpha_mode != AlphaMode::Mask) order.push_back(&p);
+  }
+  if (order.empty()) return false;
+  for (std::size_t i = 0; i < order.size();) {
+    const Prepared& p = *order[i];
+    std::size_t end = i + 1;
+    while (end < order.size() && same_draw(p, *order[end], frame)) ++end;
+    const GLuint lightmap = p.item->lightmap ? texture_for(s, assets.images, p.item->lightmap->image) : 0u;
+    const bool skinned = skin_usable(*p.item, *p.mesh, frame);
+    if (!forward_program(s, p, forward_features(p, frame, pass, lightmap != 0)) ||
+        !program_now(s, {ProgramKind::Shadow, 0, skinned ? kSkinned : 0u})) {
+      return false;
+    }
+    i = end;
+  }
+  const std::uint32_t first = append_instances(s, order);
+  glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  GLuint bound = 0;
+  for (std::size_t i = 0; i < order.size();) {
+    const Prepared& p = *order[i];
+    std::size_t end = i + 1;
+    while (end < order.size() && same_draw(p, *order[end], frame)) ++end;
+    const bool skinned = skin_usable(*p.item, *p.mesh, frame);
+    const GLuint program = program_for(s, {ProgramKind::Shadow, 0, skinned ? kSkinned : 0u});
+    if (program != bound) glUseProgram(bound = program);
+    set_cull(*p.material);
+    set_depth_bias(*p.material);
+    set_draw_uniforms(*p.item, 0.0f, first + static_cast<std::uint32_t>(i));
+    issue(s, *p.mesh, static_cast<GLsizei>(end - i));
+    i = end;
+  }
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glDepthFunc(GL_GEQUAL);
   return true;
 }
@@ -488,10 +562,9 @@ void draw_items(RendererState& s, const AssetRefs& assets, const Frame& frame, c
     const std::size_t start = i;
     i = end;
     const StandardMaterial& m = *p.material;
-    const std::uint32_t ext = m.extension ? m.extension->id.value : 0;
     const GLuint lightmap = p.item->lightmap ? texture_for(s, assets.images, p.item->lightmap->image) : 0u;
     const std::uint32_t features = forward_features(p, frame, pass, lightmap != 0);
-    const GLuint program = program_for(s, {ProgramKind::Forward, extension_entry(s, ext) ? ext : 0, features});
+    const GLuint program = forward_program(s, p, features);
     for (std::size_t k = start; k < end; ++k) {
       const auto index = static_cast<std::size_t>(list[k].item - frame.items.data());
       if (index >= s.item_draws.size()) continue;
@@ -513,19 +586,14 @@ void draw_items(RendererState& s, const AssetRefs& assets, const Frame& frame, c
     set_cull(m);
     set_blend(m.alpha_mode);
     glDepthMask(blended ? GL_FALSE : GL_TRUE);
-    if (m.depth_bias != 0.0f) {
-      glEnable(GL_POLYGON_OFFSET_FILL);
-      glPolygonOffset(0.0f, m.depth_bias);
-    } else {
-      glDisable(GL_POLYGON_OFFSET_FILL);
-    }
+    set_depth_bias(m);
     float lightmap_exposure = 0.0f;
     if (lightmap) {
       glBindTextureUnit(gl::kUnitLightmap, lightmap);
       lightmap_exposure = p.item->lightmap->exposure;
     }
     set_draw_uniforms(*p.item, lightmap_exposure, first + static_cast<std::uint32_t>(start));
-    issue(*p.mesh, static_cast<GLsizei>(end - start));
+    issue(s, *p.mesh, static_cast<GLsizei>(end - start));
   }
   glDisable(GL_POLYGON_OFFSET_FILL);
   glDepthMask(GL_TRUE);
@@ -539,8 +607,11 @@ void suns_for(const Frame& frame, RenderLayers layers, std::vector<const Directi
   }
 }
 
+// A point or spot light lights nothing past its range: one whose sphere of reach lies wholly outside
+// the camera's view volume adds nothing to the picture, and leaving it out spares every shaded pixel
+// its test (and leaves room under kMaxPointLights for the lights that count).
 gl::LightsBlock lights_block(const Frame& frame, const std::vector<const DirectionalLight*>& suns,
-                             RenderLayers layers) {
+                             RenderLayers layers, const Planes& view_volume) {
   gl::LightsBlock b{};
   const Color& a = frame.ambient.color;
   b.ambient = {a.r * frame.ambient.brightness, a.g * frame.ambient.brightness, a.b * frame.ambient.brightness, 1.0f};
@@ -555,7 +626,7 @@ gl::LightsBlock lights_block(const Frame& frame, const std::vector<const Directi
   std::size_t lamps = 0;
   for (const PointLight& l : frame.point_lights) {
     if (lamps == kMaxPointLights) break;
-    if ((l.layers & layers) == 0) continue;
+    if ((l.layers & layers) == 0 || !sphere_reaches_view(view_volume, l.position, std::max(l.range, 1e-4f))) continue;
     const float k = l.intensity / kFourPi;
     gl::PointLightBlock& block = b.points[lamps++];
     block.position_radius = glm::vec4(l.position, l.radius);
@@ -564,7 +635,7 @@ gl::LightsBlock lights_block(const Frame& frame, const std::vector<const Directi
   }
   for (const SpotLight& l : frame.spot_lights) {
     if (lamps == kMaxPointLights) break;
-    if ((l.layers & layers) == 0) continue;
+    if ((l.layers & layers) == 0 || !sphere_reaches_view(view_volume, l.position, std::max(l.range, 1e-4f))) continue;
     const float k = l.intensity / kFourPi;
     const float range = std::max(l.range, 1e-4f);
     gl::PointLightBlock& block = b.points[lamps++];
@@ -595,6 +666,7 @@ void draw_skybox(RendererState& s, const AssetRefs& assets, const Skybox& sky) {
   glDepthFunc(GL_GEQUAL);  // only where the depth is still the cleared 0 (nothing drawn)
   glBindVertexArray(s.empty_vao);
   glDrawArrays(GL_TRIANGLES, 0, 3);
+  ++s.draw_calls;
   glDepthFunc(GL_GREATER);
   glDepthMask(GL_TRUE);
 }
@@ -643,7 +715,7 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
 
   std::vector<const DirectionalLight*>& suns = s.lists.suns;
   suns_for(frame, camera.layers, suns);
-  gl::LightsBlock lights = lights_block(frame, suns, camera.layers);
+  gl::LightsBlock lights = lights_block(frame, suns, camera.layers, planes);
   // A camera that sees no shadow receiver (an overlay of unlit quads, say) costs no shadow maps.
   const auto receives = [](const Prepared& p) { return p.item->receives_shadows && !p.material->unlit; };
   if (std::any_of(opaque.begin(), opaque.end(), receives) || std::any_of(blended.begin(), blended.end(), receives)) {
@@ -717,7 +789,10 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
   if (camera.ambient_occlusion && s.samples == 1 && !opaque.empty()) {
     pass.ambient_occlusion = occlude(s, assets, frame, v, *camera.ambient_occlusion, opaque);
   }
+  // The occlusion's own prepass has laid the depth already.
+  const bool prepassed = !pass.ambient_occlusion && depth_prepass(s, assets, frame, pass, opaque);
   draw_items(s, assets, frame, opaque, false, pass);
+  if (prepassed) glDepthFunc(GL_GREATER);
   if (camera.skybox) draw_skybox(s, assets, *camera.skybox);
   if (!blended.empty()) {
     const auto w = static_cast<GLsizei>(s.size.x), h = static_cast<GLsizei>(s.size.y);

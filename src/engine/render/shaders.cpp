@@ -286,7 +286,10 @@ vec4 apply_lighting(PbrInput pbr, float lightmap_exposure) {
   for (int i = 0; i < lights.counts.y; ++i) {
     vec3 to_light = lights.points[i].position_radius.xyz - pbr.world_position;
     float d2 = dot(to_light, to_light);
-    float attenuation = distance_attenuation(d2, lights.points[i].color_inverse_range_squared.w);
+    float inverse_range_squared = lights.points[i].color_inverse_range_squared.w;
+    // Past its range a light adds exactly nothing: skip its shading.
+    if (d2 * inverse_range_squared >= 1.0) continue;
+    float attenuation = distance_attenuation(d2, inverse_range_squared);
     vec3 L = to_light * inversesqrt(max(d2, 1e-8));
     vec4 spot = lights.points[i].spot_direction;
     if (spot.w > 0.0) {

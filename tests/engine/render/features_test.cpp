@@ -555,6 +555,94 @@ TEST_F(Features, LightsReachOnlyCamerasOnTheirLayers) {
   EXPECT_GT(pixel(p, 48, 32).r, 0);
 }
 
+// Lights are left out of a camera's pass only when their reach misses its whole view: a lamp beside
+// the view still lights the wall it reaches; one whose reach ends short changes no pixel.
+TEST_F(Features, PointLightsCountWhereverTheirRangeReachesTheView) {
+  test::Stores stores;
+  Frame frame;
+  frame.ambient.brightness = 0.0f;
+  StandardMaterial grey;
+  grey.base_color = linear(0.5f, 0.5f, 0.5f);
+  DrawItem item = wall(stores, kWhite, 5.0f);
+  item.material = stores.materials.add(grey);
+  frame.items.push_back(item);
+  frame.cameras.push_back(flat_camera());  // sees x and y in -1..1
+  const auto draw = [&](std::vector<PointLight> lamps) {
+    frame.point_lights = std::move(lamps);
+    render_frame(*renderer_, stores.refs(), frame, kSmall);
+    return read_pixels(*renderer_);
+  };
+  PointLight beside;  // outside the view, reaching the wall's visible part
+  beside.position = {3.0f, 0.0f, -4.0f};
+  beside.range = 6.0f;
+  beside.intensity = 200000.0f;
+  PointLight short_of_it = beside;  // as bright, its reach ending before the view
+  short_of_it.position = {4.0f, 0.0f, -4.0f};
+  short_of_it.range = 2.5f;
+  const Pixels dark = draw({});
+  const Pixels lit = draw({beside});
+  const Pixels unchanged = draw({short_of_it});
+  EXPECT_EQ(pixel(dark, 32, 32).r, 0);
+  EXPECT_GT(pixel(lit, 63, 32).r, pixel(lit, 0, 32).r);  // brighter towards the lamp
+  EXPECT_GT(pixel(lit, 0, 32).r, 0);
+  EXPECT_EQ(unchanged.rgba, dark.rgba);
+  // Lamps out of reach take no room: with the block full of them, one that reaches still counts.
+  std::vector<PointLight> crowd(kMaxPointLights, short_of_it);
+  crowd.push_back(beside);
+  EXPECT_EQ(draw(crowd).rgba, lit.rgba);
+}
+
+// The opaque depth is laid before shading: the nearest surface still wins where surfaces overlap,
+// a cut-out in front shows what lies behind its holes, and a surface lifted by its depth bias stays
+// on top of the one it lies on.
+TEST_F(Features, OverlapsCutoutsAndBiasedSurfacesUnderTheDepthPrepass) {
+  test::Stores stores;
+  Frame frame;
+  frame.clear_color = kBlack;
+  frame.items.push_back(wall(stores, linear(0.0f, 0.0f, 1.0f), 20.0f));  // far: blue
+  DrawItem near = wall(stores, linear(0.0f, 1.0f, 0.0f), 10.0f);       // nearer, left half: green
+  near.world = math::to_matrix({{-5.0f, 0.0f, -10.0f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
+  frame.items.push_back(near);
+  Image half;
+  half.size = {1, 2};
+  half.data = {255, 255, 255, 255, 255, 255, 255, 0};  // top texel solid, bottom one cut away
+  half.sampler.mag = half.sampler.min = Filter::Nearest;
+  half.generate_mips = false;
+  StandardMaterial cutout;
+  cutout.base_color = linear(1.0f, 0.0f, 0.0f);
+  cutout.base_color_texture = stores.images.add(half);
+  cutout.alpha_mode = AlphaMode::Mask;
+  cutout.unlit = true;
+  DrawItem card;  // nearest, over the right half: red on top, a hole below
+  card.mesh = stores.meshes.add(cuboid({1.0f, 2.0f, 0.01f}));
+  card.material = stores.materials.add(cutout);
+  card.world = math::to_matrix({{0.5f, 0.0f, -5.0f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
+  frame.items.push_back(card);
+  StandardMaterial sticker;  // the far wall's own face, drawn first, lifted by its bias: white
+  sticker.base_color = kWhite;
+  sticker.unlit = true;
+  sticker.depth_bias = 16.0f;
+  DrawItem decal;
+  decal.mesh = stores.meshes.add(cuboid({0.5f, 0.5f, 0.1f}));
+  decal.material = stores.materials.add(sticker);
+  decal.world = math::to_matrix({{-0.5f, -0.75f, -20.0f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
+  frame.items.insert(frame.items.begin(), decal);
+  Camera camera = flat_camera();
+  frame.cameras.push_back(camera);
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+  const Pixels p = read_pixels(*renderer_);
+  expect_rgb(pixel(p, 16, 16), {0, 255, 0});   // the near wall over the far one
+  expect_rgb(pixel(p, 48, 16), {255, 0, 0});   // the card's solid half
+  expect_rgb(pixel(p, 48, 48), {0, 0, 255});   // through the card's hole: the far wall
+  expect_rgb(pixel(p, 16, 56), {0, 255, 0});   // the decal behind the near wall stays hidden
+  frame.items.erase(frame.items.begin() + 2);  // without the near wall the decal shows on the far one
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  const Pixels q = read_pixels(*renderer_);
+  expect_rgb(pixel(q, 16, 56), {255, 255, 255});
+  expect_rgb(pixel(q, 16, 16), {0, 0, 255});
+}
+
 // A camera looking straight down at a grey ground from 5 units up.
 Camera overhead() {
   Camera camera = flat_camera();

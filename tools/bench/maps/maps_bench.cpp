@@ -4,8 +4,11 @@
 // LP_NUM_THREADS set on a shared machine.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <thread>
+#include <vector>
 
 #include <glm/gtc/quaternion.hpp>
 
@@ -86,12 +89,109 @@ void BM_DrawMap(benchmark::State& state) {
   state.SetLabel(std::string(maps::slug(map)));
 }
 
+// Builds the map with its model loaded and dressed (frames of the kit's systems, at most 30 s).
+void build_dressed(ecs::App& app, MapId map, bool classic) {
+  app.insert_resource(engine::Assets{});
+  maps::kit::install(app);
+  build_into(app, map, classic);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (app.world().query<const maps::kit::MapKit, ecs::Without<gltf::SceneSpawned>>().count() > 0 &&
+         std::chrono::steady_clock::now() < until) {
+    app.update();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  app.update();
+}
+
+// The game's world view of a map at 960 x 540 under the LOW (arg 0) or HIGH (arg 1) settings of the
+// classic theme: the player's camera (its open field of view, near and far planes and fog) at the
+// map's overview point, the sun with two cascades in a 2048 map (LOW) or four in a 4096 map (HIGH),
+// FXAA (LOW anti-aliasing) or four samples (HIGH). Each iteration is one whole frame, waited for;
+// "median_ms" is the median frame, "cpu_ms" the median time the calling thread spends extracting
+// and issuing it (llvmpipe may block there, so it bounds the CPU cost from above), "work_ms" the
+// median processor time of the whole process in a frame (the rasteriser's threads included: steadier
+// than the wall time on a loaded machine), "draws" the draw commands of a frame.
+void BM_GameFrame(benchmark::State& state) {
+  const auto map = static_cast<MapId>(state.range(0));
+  const bool high = state.range(1) != 0;
+  std::string error;
+  static std::optional<ui_layout::StillRig> rig = ui_layout::open_still_rig(error);
+  if (!rig) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  ecs::App app;
+  build_dressed(app, map, true);
+  ecs::World& world = app.world();
+  world.insert_resource(engine::ClearColor{render::srgb(0.62f, 0.74f, 0.82f)});
+  world.insert_resource(engine::AmbientLight{render::kWhite, 400.0f});
+  world.insert_resource(engine::DirectionalLightShadowMap{high ? 4096u : 2048u});
+  render::DirectionalLight sun;
+  sun.illuminance = 19000.0f;
+  sun.shadows = true;
+  sun.cascades = render::CascadeConfig{high ? 4u : 2u, 0.1f, high ? 12.0f : 24.0f, 140.0f, 0.2f};
+  const math::Transform sun_at{glm::vec3(0.0f),
+                               glm::angleAxis(-0.85f, glm::vec3(1, 0, 0)) * glm::angleAxis(-0.45f, glm::vec3(0, 1, 0)), glm::vec3(1.0f)};
+  world.spawn(engine::DirectionalLight{sun}, sun_at, ecs::GlobalTransform{math::to_matrix(sun_at)});
+  render::Camera camera;
+  camera.projection = render::Perspective{2.0f * std::atan(0.75f), 0.05f, 350.0f};
+  render::DistanceFog fog;
+  fog.color = render::srgb(0.65f, 0.76f, 0.79f);
+  fog.start = 65.0f;
+  fog.end = 220.0f;
+  camera.fog = fog;
+  camera.msaa_samples = high ? 4u : 1u;
+  camera.fxaa = !high;
+  const math::Transform eye = maps::overview_camera(map);
+  world.spawn(engine::Camera{camera}, eye, ecs::GlobalTransform{math::to_matrix(eye)});
+  const engine::Assets& assets = world.resource<engine::Assets>();
+  const render::AssetRefs refs{assets.meshes, assets.images, assets.materials};
+  render::render_frame(rig->renderer, refs, engine::extract_frame(world), kSize);  // uploads and programs
+  render::read_pixels(rig->renderer);
+  std::vector<double> frames, cpu, work;
+  const auto process_ms = [] {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+  };
+  for (auto _ : state) {
+    const double work_start = process_ms();
+    const auto start = std::chrono::steady_clock::now();
+    const render::Frame frame = engine::extract_frame(world);
+    render::render_frame(rig->renderer, refs, frame, kSize);
+    const auto issued = std::chrono::steady_clock::now();
+    render::Pixels pixels = render::read_pixels(rig->renderer);  // waits for the frame
+    benchmark::DoNotOptimize(pixels);
+    const auto end = std::chrono::steady_clock::now();
+    frames.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+    cpu.push_back(std::chrono::duration<double, std::milli>(issued - start).count());
+    work.push_back(process_ms() - work_start);
+  }
+  const auto median = [](std::vector<double>& v) {
+    if (v.empty()) return 0.0;
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+  };
+  state.counters["median_ms"] = median(frames);
+  state.counters["cpu_ms"] = median(cpu);
+  state.counters["work_ms"] = median(work);
+  state.counters["draws"] = render::last_draw_calls(rig->renderer);
+  state.SetLabel(std::string(maps::slug(map)) + (high ? " HIGH" : " LOW"));
+}
+
 void layout_maps(benchmark::internal::Benchmark* b) {
   for (int m = 1; m <= 12; ++m) b->Arg(m);
 }
 
+void layout_maps_by_quality(benchmark::internal::Benchmark* b) {
+  for (int q = 0; q <= 1; ++q) {
+    for (int m = 1; m <= 12; ++m) b->Args({m, q});
+  }
+}
+
 BENCHMARK(BM_BuildMap)->Apply(layout_maps)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawMap)->Apply(layout_maps)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_GameFrame)->Apply(layout_maps_by_quality)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 
 }  // namespace
 
