@@ -107,8 +107,9 @@ void build_dressed(ecs::App& app, MapId map, bool classic) {
 // classic theme: the player's camera (its open field of view, near and far planes and fog) at the
 // map's overview point, the sun with two cascades in a 2048 map (LOW) or four in a 4096 map (HIGH),
 // FXAA (LOW anti-aliasing) or four samples (HIGH). Each iteration is one whole frame, waited for;
-// "median_ms" is the median frame, "cpu_ms" the median time the calling thread spends extracting
-// and issuing it (llvmpipe may block there, so it bounds the CPU cost from above), "work_ms" the
+// "median_ms" is the median frame, "cpu_ms" the median processor time of the calling thread
+// extracting and issuing it (llvmpipe's vertex work and binning included, so it bounds the cost of a
+// frame's preparation on a real GPU from above), "work_ms" the
 // median processor time of the whole process in a frame (the rasteriser's threads included: steadier
 // than the wall time on a loaded machine), "draws" the draw commands of a frame.
 void BM_GameFrame(benchmark::State& state) {
@@ -149,23 +150,23 @@ void BM_GameFrame(benchmark::State& state) {
   render::render_frame(rig->renderer, refs, engine::extract_frame(world), kSize);  // uploads and programs
   render::read_pixels(rig->renderer);
   std::vector<double> frames, cpu, work;
-  const auto process_ms = [] {
+  const auto clock_ms = [](clockid_t clock) {
     timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
   };
   for (auto _ : state) {
-    const double work_start = process_ms();
+    const double work_start = clock_ms(CLOCK_PROCESS_CPUTIME_ID);
+    const double thread_start = clock_ms(CLOCK_THREAD_CPUTIME_ID);
     const auto start = std::chrono::steady_clock::now();
     const render::Frame frame = engine::extract_frame(world);
     render::render_frame(rig->renderer, refs, frame, kSize);
-    const auto issued = std::chrono::steady_clock::now();
+    cpu.push_back(clock_ms(CLOCK_THREAD_CPUTIME_ID) - thread_start);
     render::Pixels pixels = render::read_pixels(rig->renderer);  // waits for the frame
     benchmark::DoNotOptimize(pixels);
     const auto end = std::chrono::steady_clock::now();
     frames.push_back(std::chrono::duration<double, std::milli>(end - start).count());
-    cpu.push_back(std::chrono::duration<double, std::milli>(issued - start).count());
-    work.push_back(process_ms() - work_start);
+    work.push_back(clock_ms(CLOCK_PROCESS_CPUTIME_ID) - work_start);
   }
   const auto median = [](std::vector<double>& v) {
     if (v.empty()) return 0.0;

@@ -1,5 +1,5 @@
-// The executable end to end: the look settings change the captured picture (after two seconds, when
-// the splash cover is gone and the programs are built). Each run is a real
+// The executable end to end: the look, anti-aliasing and shadow settings change the captured picture
+// (after two seconds, when the splash cover is gone and the programs are built). Each run is a real
 // headless `vantor --capture` at 960 x 540; the stills are compared pixel by pixel.
 #include <gtest/gtest.h>
 #include <stb_image.h>
@@ -29,6 +29,8 @@ Still capture(const std::filesystem::path& dir, const std::string& name, std::ve
   args.insert(args.end(), options.begin(), options.end());
   const child::Result r = child::run_vantor(args, setup);
   EXPECT_EQ(r.status, 0) << name << ": " << r.err;
+  // Every kit material of the map finds its themed paint.
+  EXPECT_EQ(r.err.find("no themed match"), std::string::npos) << name << ": " << r.err;
   Still still;
   int channels = 0;
   unsigned char* data = stbi_load((run / "stills" / "capture-1.png").c_str(), &still.width, &still.height, &channels, 3);
@@ -51,7 +53,7 @@ double changed(const Still& a, const Still& b) {
   return double(n) / double(a.rgb.size() / 3);
 }
 
-TEST(LookCapture, MenuLookAndAntiAliasingChangeThePicture) {
+TEST(LookCapture, MenuLookAntiAliasingAndShadowsChangeThePicture) {
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("vantor-look-capture-" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   const Still clean = capture(dir, "clean", {"--menu-look", "clean", "--anti-aliasing", "high"});
@@ -65,6 +67,8 @@ TEST(LookCapture, MenuLookAndAntiAliasingChangeThePicture) {
       {"terminal", {"--menu-look", "terminal", "--anti-aliasing", "high"}, 0.3, 1.0},
       {"unscoped", {"--menu-look", "unscoped", "--anti-aliasing", "high"}, 0.3, 1.0},
       {"no anti-aliasing", {"--menu-look", "clean", "--anti-aliasing", "off"}, 0.0005, 0.2},  // edges only
+      // Two cascades in a smaller map instead of four: the shadows' edges and reach move, little else.
+      {"low shadows", {"--menu-look", "clean", "--anti-aliasing", "high", "--shadows", "low"}, 0.0005, 0.2},
   };
   for (const auto& c : cases) {
     const double share = changed(clean, capture(dir, c.name, c.options));
