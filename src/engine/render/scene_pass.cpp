@@ -340,6 +340,12 @@ void render_shadows(RendererState& s, const AssetRefs& assets, const Frame& fram
         // Skinned casters are never culled, as in the camera pass: their pose may leave any bound.
         if (p.skinned || sphere_visible(planes, p.sphere.centre, p.sphere.radius)) visible.push_back(&p);
       }
+      // Copies of a mesh in one material side by side, so each goes out as one instanced draw; the
+      // map holds depth alone, which does not depend on the order of drawing.
+      std::sort(visible.begin(), visible.end(), [](const Prepared* a, const Prepared* b) {
+        return std::tie(a->item->material.index, a->item->mesh.index, a->item) <
+               std::tie(b->item->material.index, b->item->mesh.index, b->item);
+      });
       const std::uint32_t first = append_instances(s, visible);
       GLuint bound = 0;
       for (std::size_t i = 0; i < visible.size();) {
