@@ -22,7 +22,11 @@ struct State {
   MenuScreen screen;
   std::function<void(ui::HeadlessUi&)> setup;
   glm::uvec2 size{1600, 900};
+  render::Color backdrop = ui_layout::STILL_BACKDROP;
 };
+
+// A pale backdrop, as a bright scene behind the pause menu: soft shadows and thin edges show on it.
+const render::Color BRIGHT_SCENE = render::srgb(0.80f, 0.78f, 0.72f);
 
 void lobby_room(ui::HeadlessUi& u) {
   ui::LobbyCard& c = u.state().lobby;
@@ -166,6 +170,7 @@ int main(int argc, char** argv) {
       {"graphics", MenuScreen::Graphics, nothing},
       {"connecting", MenuScreen::Connecting, [](ui::HeadlessUi& u) { u.state().connect_status = "REACHING THE SERVER"; }},
       {"pause", MenuScreen::Pause, nothing},
+      {"pause-bright", MenuScreen::Pause, nothing, {1600, 900}, BRIGHT_SCENE},
       {"maps", MenuScreen::Maps, nothing},
       {"rooms", MenuScreen::Rooms, nothing},
       {"play", MenuScreen::Play, nothing},
@@ -174,6 +179,7 @@ int main(int argc, char** argv) {
       {"lobby-room", MenuScreen::Lobby, lobby_room},
       {"hud", MenuScreen::Pause, in_match},
       {"hud-feed-chat", MenuScreen::Pause, feed_and_chat},
+      {"hud-feed-chat-bright", MenuScreen::Pause, feed_and_chat, {1600, 900}, BRIGHT_SCENE},
       {"hud-stats", MenuScreen::Pause, stats},
       {"hud-scope", MenuScreen::Pause, scope},
       {"hud-callout", MenuScreen::Pause, callout},
@@ -189,7 +195,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 3; ++i) u.frame();
     char name[128];
     std::snprintf(name, sizeof name, "%02d-%s.png", number++, s.name.c_str());
-    if (!ui_layout::write_still(*rig, u.world, s.size, dir / name, error)) {
+    if (!ui_layout::write_still(*rig, u.world, s.size, dir / name, error, s.backdrop)) {
       std::fprintf(stderr, "ui_stills: %s: %s\n", name, error.c_str());
       ++failures;
     } else {

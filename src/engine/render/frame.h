@@ -239,8 +239,16 @@ struct Sprite {
   std::int32_t z = 0;
   std::optional<glm::vec4> clip;  // x, y, width, height in pixels
   float corner_radius = 0.0f;     // pixels
-  float border_width = 0.0f;      // pixels, inside the quad's edge
+  glm::vec4 border{0.0f};         // left, top, right, bottom widths in pixels, inside the quad's edge
   Color border_color = kTransparent;
+  // Above 0, the quad is a soft shadow: its rounded box blurred by a Gaussian of deviation
+  // shadow_blur / 2 (the box's edge at half strength), drawn out to 1.5 x shadow_blur beyond the
+  // box; the image and the border are ignored.
+  float shadow_blur = 0.0f;
+  // A shadow's caster (x, y, width, height in pixels, with its own corner radius): a box shadow shows
+  // only outside it, so a see-through caster keeps its own colour. Zero size: nothing is cut.
+  glm::vec4 shadow_caster{0.0f};
+  float shadow_caster_radius = 0.0f;
 };
 
 // One run of a registered full-screen shader, with the bytes of its uniform block.

@@ -125,8 +125,9 @@ struct SpriteInstance {
   glm::vec4 uv_rect;
   glm::vec4 color;
   glm::vec4 clip;
-  glm::vec4 border_color;
-  glm::vec2 shape;  // corner radius, border width
+  glm::vec4 border_color;  // a shadow's: its caster's corner radius in x
+  glm::vec4 border;        // left, top, right, bottom widths; a shadow's: its caster's box
+  glm::vec2 shape;         // corner radius, shadow blur
 };
 
 struct ExtensionEntry {

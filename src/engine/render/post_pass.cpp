@@ -127,9 +127,10 @@ void create_sprite_layer(RendererState& s) {
   glCreateVertexArrays(1, &s.sprite_vao);
   const GLuint offsets[] = {offsetof(SpriteInstance, rect),  offsetof(SpriteInstance, uv_rect),
                             offsetof(SpriteInstance, color), offsetof(SpriteInstance, clip),
-                            offsetof(SpriteInstance, border_color), offsetof(SpriteInstance, shape)};
-  const GLint sizes[] = {4, 4, 4, 4, 4, 2};
-  for (GLuint i = 0; i < 6; ++i) {
+                            offsetof(SpriteInstance, border_color), offsetof(SpriteInstance, border),
+                            offsetof(SpriteInstance, shape)};
+  const GLint sizes[] = {4, 4, 4, 4, 4, 4, 2};
+  for (GLuint i = 0; i < 7; ++i) {
     glEnableVertexArrayAttrib(s.sprite_vao, i);
     glVertexArrayAttribFormat(s.sprite_vao, i, sizes[i], GL_FLOAT, GL_FALSE, offsets[i]);
     glVertexArrayAttribBinding(s.sprite_vao, i, 0);
@@ -158,9 +159,13 @@ void draw_sprites(RendererState& s, const AssetRefs& assets, const Frame& frame)
       texture = texture_for(s, assets.images, *sp.image);
       if (!texture) continue;
     }
+    const bool shadow = sp.shadow_blur > 0.0f;
     instances.push_back(SpriteInstance{glm::vec4(sp.position, sp.size), sp.uv_rect, sp.color.vec(),
                                        sp.clip.value_or(glm::vec4(0.0f, 0.0f, -1.0f, -1.0f)),
-                                       sp.border_color.vec(), glm::vec2(sp.corner_radius, sp.border_width)});
+                                       shadow ? glm::vec4(sp.shadow_caster_radius, 0.0f, 0.0f, 0.0f)
+                                              : sp.border_color.vec(),
+                                       shadow ? sp.shadow_caster : sp.border,
+                                       glm::vec2(sp.corner_radius, sp.shadow_blur)});
     if (runs.empty() || runs.back().first != texture) runs.emplace_back(texture, 0);
     ++runs.back().second;
   }

@@ -758,13 +758,15 @@ float view_distance(float raw_depth) {
 )";
 
 constexpr std::string_view kSpriteVertex = R"(
-// One instance per quad; its six corners (two triangles) come from the vertex index.
+// One instance per quad; its six corners (two triangles) come from the vertex index. A shadow quad
+// is drawn grown by 1.5 x its blur (three deviations) so its falloff fits.
 layout(location = 0) in vec4 a_rect;          // xy: top-left corner, zw: size, in target pixels
 layout(location = 1) in vec4 a_uv_rect;       // min u, min v, max u, max v
 layout(location = 2) in vec4 a_color;
 layout(location = 3) in vec4 a_clip;
 layout(location = 4) in vec4 a_border_color;
-layout(location = 5) in vec2 a_shape;         // x: corner radius, y: border width
+layout(location = 5) in vec4 a_border;        // left, top, right, bottom widths
+layout(location = 6) in vec2 a_shape;         // x: corner radius, y: shadow blur
 layout(location = 0) uniform vec2 u_target_size;
 out vec2 uv;
 out vec4 color;
@@ -772,24 +774,30 @@ out vec2 local;
 flat out vec4 clip;
 flat out vec2 half_size;
 flat out vec4 border_color;
+flat out vec4 border;
 flat out vec2 shape;
 const vec2 kCorners[6] = vec2[](vec2(0, 0), vec2(0, 1), vec2(1, 1), vec2(0, 0), vec2(1, 1), vec2(1, 0));
 void main() {
   vec2 corner = kCorners[gl_VertexID];
+  float pad = a_shape.y > 0.0 ? 1.5 * a_shape.y : 0.0;
+  vec2 size = a_rect.zw + 2.0 * pad;
   uv = mix(a_uv_rect.xy, a_uv_rect.zw, corner);
   color = a_color;
   clip = a_clip;
   half_size = a_rect.zw * 0.5;
-  local = (corner - 0.5) * a_rect.zw;
+  local = (corner - 0.5) * size;
   border_color = a_border_color;
+  border = a_border;
   shape = a_shape;
-  vec2 ndc = (a_rect.xy + corner * a_rect.zw) / u_target_size * 2.0 - 1.0;
+  vec2 ndc = (a_rect.xy - pad + corner * size) / u_target_size * 2.0 - 1.0;
   gl_Position = vec4(ndc.x, -ndc.y, 0.0, 1.0);
 }
 )";
 
-// Quads may round their corners and draw a border inside their edge; both are cut with a signed
-// distance to the rounded box, antialiased over one pixel.
+// Quads may round their corners and draw a border of its own width on each side inside their edge;
+// both are cut with a signed distance to the rounded box, antialiased over one pixel. A shadow quad
+// is the box blurred by a Gaussian: a blurred edge falls off as erfc of the distance over the
+// deviation, so the falloff is continuous (no rings of stacked layers); it is left out over its caster.
 constexpr std::string_view kSpriteFragment = R"(
 in vec2 uv;
 in vec4 color;
@@ -797,6 +805,7 @@ in vec2 local;
 flat in vec4 clip;
 flat in vec2 half_size;
 flat in vec4 border_color;
+flat in vec4 border;
 flat in vec2 shape;
 layout(location = 0) out vec4 out_color;
 layout(binding = 0) uniform sampler2D sprite_texture;
@@ -805,20 +814,47 @@ float rounded_box(vec2 p, vec2 half_extent, float radius) {
   vec2 q = abs(p) - half_extent + radius;
   return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - radius;
 }
+// Smooth and monotone, within 0.0002 of erf.
+float erf_approx(float x) {
+  float x2 = x * x;
+  return sign(x) * sqrt(1.0 - exp(-x2 * (1.2732395 + 0.147 * x2) / (1.0 + 0.147 * x2)));
+}
 void main() {
   vec2 p = vec2(gl_FragCoord.x, u_target_size.y - gl_FragCoord.y);
   if (clip.z >= 0.0 && (p.x < clip.x || p.y < clip.y || p.x > clip.x + clip.z || p.y > clip.y + clip.w)) discard;
+  if (shape.y > 0.0) {
+    float d = rounded_box(local, half_size, min(shape.x, min(half_size.x, half_size.y)));
+    float deviation = 0.5 * shape.y;
+    float strength = 0.5 - 0.5 * erf_approx(d / (deviation * 1.4142136));
+    // The caster's own box (border: x, y, width, height; border colour x: its radius) stays clear.
+    if (border.z > 0.0 && border.w > 0.0) {
+      vec2 caster_half = 0.5 * border.zw;
+      float r = min(border_color.x, min(caster_half.x, caster_half.y));
+      strength *= clamp(0.5 + rounded_box(p - border.xy - caster_half, caster_half, r), 0.0, 1.0);
+    }
+    out_color = vec4(color.rgb, color.a * strength);
+    return;
+  }
   vec4 fill = texture(sprite_texture, uv) * color;
-  if (shape.x <= 0.0 && shape.y <= 0.0) {
+  bool bordered = any(greaterThan(border, vec4(0.0)));
+  if (shape.x <= 0.0 && !bordered) {
     out_color = fill;
     return;
   }
   float radius = min(shape.x, min(half_size.x, half_size.y));
   float outer = rounded_box(local, half_size, radius);
   float coverage = clamp(0.5 - outer, 0.0, 1.0);
-  if (shape.y > 0.0) {
-    float inner = rounded_box(local, half_size - shape.y, max(radius - shape.y, 0.0));
-    fill = mix(fill, border_color, clamp(0.5 + inner, 0.0, 1.0));
+  if (bordered) {
+    // The inner edge: the box less each side's width (y runs down: xy are left and top).
+    vec2 inner_centre = 0.5 * (border.xy - border.zw);
+    vec2 inner_half = max(half_size - 0.5 * (border.xy + border.zw), vec2(0.0));
+    float widest = max(max(border.x, border.y), max(border.z, border.w));
+    float inner = rounded_box(local - inner_centre, inner_half, max(radius - widest, 0.0));
+    // The border lies over the fill, as a quad of its own would.
+    float over = border_color.a * clamp(0.5 + inner, 0.0, 1.0);
+    float alpha = over + fill.a * (1.0 - over);
+    vec3 rgb = border_color.rgb * over + fill.rgb * fill.a * (1.0 - over);
+    fill = vec4(alpha > 0.0 ? rgb / alpha : border_color.rgb, alpha);
   }
   out_color = vec4(fill.rgb, fill.a * coverage);
 }

@@ -23,9 +23,9 @@ std::optional<StillRig> open_still_rig(std::string& error) {
 }
 
 bool write_still(StillRig& rig, ecs::World& world, glm::uvec2 size, const std::filesystem::path& path,
-                 std::string& error) {
+                 std::string& error, render::Color backdrop) {
   render::Frame frame;
-  frame.clear_color = render::srgb(0.11f, 0.14f, 0.16f);
+  frame.clear_color = backdrop;
   frame.sprites = world.resource<engine::SpriteList>().sprites;
   const engine::Assets& assets = world.resource<engine::Assets>();
   render::render_frame(rig.renderer, {assets.meshes, assets.images, assets.materials}, frame, size);

@@ -8,6 +8,7 @@
 
 #include "engine/ecs/ecs.h"
 #include "engine/platform/window.h"
+#include "engine/render/color.h"
 #include "engine/render/renderer.h"
 
 // Stills of a world's UI without the application loop: a hidden window and a renderer draw the quads
@@ -21,8 +22,12 @@ struct StillRig {
 
 std::optional<StillRig> open_still_rig(std::string& error);
 
-// Draws engine::SpriteList of `world` at `size` pixels and writes the PNG; false with the reason.
+// The plain backdrop of a still, a dark slate like the menus' scene.
+inline const render::Color STILL_BACKDROP = render::srgb(0.11f, 0.14f, 0.16f);
+
+// Draws engine::SpriteList of `world` at `size` pixels over `backdrop` and writes the PNG; false with the
+// reason.
 bool write_still(StillRig& rig, ecs::World& world, glm::uvec2 size, const std::filesystem::path& path,
-                 std::string& error);
+                 std::string& error, render::Color backdrop = STILL_BACKDROP);
 
 }  // namespace ui_layout

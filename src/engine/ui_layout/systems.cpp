@@ -246,18 +246,6 @@ struct Painter {
   glm::vec4 white;
   render::Handle<render::Image> atlas;
 
-  void quad(glm::vec2 p0, glm::vec2 p1, const DrawState& st, render::Color color, float radius = 0.0f) {
-    render::Sprite s;
-    s.position = p0;
-    s.size = p1 - p0;
-    s.image = atlas;
-    s.uv_rect = white;
-    s.color = color;
-    s.z = st.z;
-    s.corner_radius = radius;
-    set_clip(s, st);
-    out.push_back(s);
-  }
   static void set_clip(render::Sprite& s, const DrawState& st) {
     if (st.clip.x > -1e8f || st.clip.z < 1e8f) {
       s.clip = glm::vec4(st.clip.x, st.clip.y, std::max(0.0f, st.clip.z - st.clip.x), std::max(0.0f, st.clip.w - st.clip.y));
@@ -310,23 +298,31 @@ struct Painter {
       return r ? r->radius * sc : 0.0f;
     }();
     if (const BoxShadow* sh = world.get<BoxShadow>(e); sh && sh->color.a > 0.0f) {
-      // A blurred shadow as a few widening layers, faintest outside.
-      constexpr int kLayers = 12;
-      for (int k = 0; k < kLayers; ++k) {
-        const float grow = (sh->spread + sh->blur * (static_cast<float>(k) + 0.5f) / kLayers) * sc;
-        render::Color c = sh->color;
-        c.a = sh->color.a / kLayers * 1.6f * (1.0f - static_cast<float>(k) / kLayers);
-        const glm::vec2 o = sh->offset * sc;
-        quad(p0 + o - grow, p1 + o + grow, st, c, radius + grow);
-      }
+      // One soft quad: the box moved by the offset and grown by the spread, blurred in the shader.
+      const float grow = sh->spread * sc;
+      const glm::vec2 o = sh->offset * sc;
+      render::Sprite sp;
+      sp.position = p0 + o - grow;
+      sp.size = glm::max(p1 - p0 + 2.0f * grow, glm::vec2(0.0f));
+      sp.image = atlas;  // unsampled, but it keeps the quad in the atlas's batch
+      sp.uv_rect = white;
+      sp.color = sh->color;
+      sp.z = st.z;
+      sp.corner_radius = std::max(0.0f, radius + grow);
+      sp.shadow_blur = std::max(sh->blur * sc, 1.0f);  // an unblurred shadow keeps a one-pixel soft edge
+      sp.shadow_caster = glm::vec4(p0, p1 - p0);
+      sp.shadow_caster_radius = radius;
+      set_clip(sp, st);
+      out.push_back(sp);
     }
     const Background* bg = world.get<Background>(e);
     const BorderColor* bc = world.get<BorderColor>(e);
-    const float bl = style.border.left.value * sc, br = style.border.right.value * sc;
-    const float bt = style.border.top.value * sc, bb = style.border.bottom.value * sc;
-    const bool border = bc && bc->color.a > 0.0f && (bl > 0.0f || br > 0.0f || bt > 0.0f || bb > 0.0f);
-    const bool even = bl == br && bl == bt && bl == bb;
-    if ((bg && bg->color.a > 0.0f) || (border && even)) {
+    // Each drawn side at least one whole pixel wide.
+    auto side = [&](float w) { return w > 0.0f ? std::max(1.0f, std::round(w)) : 0.0f; };
+    const glm::vec4 widths{side(style.border.left.value * sc), side(style.border.top.value * sc),
+                           side(style.border.right.value * sc), side(style.border.bottom.value * sc)};
+    const bool border = bc && bc->color.a > 0.0f && (widths != glm::vec4(0.0f));
+    if ((bg && bg->color.a > 0.0f) || border) {
       render::Sprite sp;
       sp.position = p0;
       sp.size = p1 - p0;
@@ -335,18 +331,12 @@ struct Painter {
       sp.color = bg ? bg->color : render::kTransparent;
       sp.z = st.z;
       sp.corner_radius = radius;
-      if (border && even) {
-        sp.border_width = std::max(1.0f, std::round(bl));
+      if (border) {
+        sp.border = widths;
         sp.border_color = bc->color;
       }
       set_clip(sp, st);
       out.push_back(sp);
-    }
-    if (border && !even) {
-      if (bl > 0.0f) quad(p0, {p0.x + std::max(1.0f, std::round(bl)), p1.y}, st, bc->color);
-      if (br > 0.0f) quad({p1.x - std::max(1.0f, std::round(br)), p0.y}, p1, st, bc->color);
-      if (bt > 0.0f) quad(p0, {p1.x, p0.y + std::max(1.0f, std::round(bt))}, st, bc->color);
-      if (bb > 0.0f) quad({p0.x, p1.y - std::max(1.0f, std::round(bb))}, p1, st, bc->color);
     }
     if (const ImageNode* img = world.get<ImageNode>(e)) {
       auto it = ids.images.find(img->id);

@@ -162,7 +162,7 @@ TEST_F(Features, SpritesRoundCornersDrawBordersAndMaskGlyphs) {
   panel.size = {32.0f, 32.0f};
   panel.color = linear(1.0f, 0.0f, 0.0f);
   panel.corner_radius = 12.0f;
-  panel.border_width = 4.0f;
+  panel.border = glm::vec4(4.0f);
   panel.border_color = linear(0.0f, 1.0f, 0.0f);
   Sprite glyph;
   glyph.position = {40.0f, 40.0f};
@@ -183,6 +183,53 @@ TEST_F(Features, SpritesRoundCornersDrawBordersAndMaskGlyphs) {
   expect_rgb(pixel(p, 0, 0), {0, 0, 255});    // cut-away corner
   expect_rgb(pixel(p, 44, 48), {255, 255, 0});  // covered half of the mask, tinted
   expect_rgb(pixel(p, 52, 48), {0, 0, 255});    // uncovered half
+}
+
+TEST_F(Features, SpritesDrawBordersPerSideAndSoftShadows) {
+  test::Stores stores;
+  Frame frame;
+  frame.clear_color = linear(1.0f, 1.0f, 1.0f);
+  Sprite box;  // 32 x 24 at the top left: 6 px left, 2 px right and bottom, no top border
+  box.size = {32.0f, 24.0f};
+  box.color = linear(1.0f, 0.0f, 0.0f);
+  box.border = {6.0f, 0.0f, 2.0f, 2.0f};
+  box.border_color = linear(0.0f, 1.0f, 0.0f);
+  Sprite shadow;  // a 28 x 16 box at (28, 40), blurred by 8 px, cast by the box's left 10 px
+  shadow.position = {28.0f, 40.0f};
+  shadow.size = {28.0f, 16.0f};
+  shadow.color = linear(0.0f, 0.0f, 0.0f);
+  shadow.shadow_blur = 8.0f;
+  shadow.shadow_caster = {28.0f, 40.0f, 10.0f, 16.0f};
+  Sprite glazed;  // a half-clear border lies over its fill, as a quad of its own would
+  glazed.position = {40.0f, 0.0f};
+  glazed.size = {20.0f, 20.0f};
+  glazed.color = linear(1.0f, 0.0f, 0.0f);
+  glazed.border = glm::vec4(4.0f);
+  glazed.border_color = linear(0.0f, 1.0f, 0.0f, 0.5f);
+  frame.sprites = {box, shadow, glazed};
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  const Pixels p = read_pixels(*renderer_);
+  expect_rgb(pixel(p, 41, 10), {188, 188, 0});
+  expect_rgb(pixel(p, 50, 10), {255, 0, 0});
+  expect_rgb(pixel(p, 5, 12), {0, 255, 0});    // inside the wide left side
+  expect_rgb(pixel(p, 6, 12), {255, 0, 0});    // just past it
+  expect_rgb(pixel(p, 16, 0), {255, 0, 0});    // no top side
+  expect_rgb(pixel(p, 30, 12), {0, 255, 0});   // right side
+  expect_rgb(pixel(p, 29, 12), {255, 0, 0});
+  expect_rgb(pixel(p, 16, 22), {0, 255, 0});   // bottom side
+  expect_rgb(pixel(p, 16, 21), {255, 0, 0});
+  expect_rgb(pixel(p, 3, 23), {0, 255, 0});    // a corner shared by two sides: one colour, no blend
+  // The shadow is darkest inside its box and fades smoothly out to 12 px (1.5 x blur) beyond it: along
+  // its middle row the brightness rises at every pixel across the edge (no steps of stacked layers).
+  EXPECT_LT(pixel(p, 48, 48).r, 60);
+  EXPECT_NEAR(pixel(p, 56, 48).r, 188, 12);  // the edge at half strength (sRGB of one half)
+  EXPECT_GT(pixel(p, 63, 48).r, 240);
+  expect_rgb(pixel(p, 5, 48), {255, 255, 255});   // beyond the drawn reach
+  expect_rgb(pixel(p, 34, 48), {255, 255, 255});  // under the caster, which may be see-through
+  EXPECT_LT(pixel(p, 24, 48).r, 245);             // left of the caster the shadow shows again
+  for (std::uint32_t x = 52; x < 61; ++x) {
+    EXPECT_LT(pixel(p, x, 48).r, pixel(p, x + 1, 48).r) << "at x " << x;
+  }
 }
 
 // A cube image of one linear colour per face, 1 x 1 texels.

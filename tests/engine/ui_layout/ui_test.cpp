@@ -67,7 +67,8 @@ TEST(UiEngine, AClickPressesTheTopmostButtonForOneFrame) {
   root.direction = Direction::Column;
   root.align_items = Align::Center;
   root.justify = Justify::Center;
-  const ecs::Entity r = ui.world.spawn(Node{root});
+  // A bright backdrop, where a banded shadow or a doubled border corner would show.
+  const ecs::Entity r = ui.world.spawn(Node{root}, Background{render::srgb(0.80f, 0.78f, 0.72f)});
   Style panel;
   panel.width = px(420);
   panel.padding = all(px(28));
@@ -135,7 +136,8 @@ TEST(UiEngine, AStillOfAPanelWithButtons) {
   root.height = pct(100);
   root.align_items = Align::Center;
   root.justify = Justify::Center;
-  const ecs::Entity r = ui.world.spawn(Node{root});
+  // A bright backdrop, where a banded shadow or a doubled border corner would show.
+  const ecs::Entity r = ui.world.spawn(Node{root}, Background{render::srgb(0.80f, 0.78f, 0.72f)});
   Style panel;
   panel.width = px(420);
   panel.padding = all(px(28));
@@ -156,8 +158,11 @@ TEST(UiEngine, AStillOfAPanelWithButtons) {
   side.border = {px(1), px(0), px(0), px(0)};
   side.padding.left = px(16);
   side.justify = Justify::Start;
-  const ecs::Entity col = spawn_button(ui.world, p, side, "LEFT BORDER ONLY", render::kTransparent);
-  (void)col;
+  spawn_button(ui.world, p, side, "LEFT BORDER ONLY", render::kTransparent);
+  Style uneven = button_style();
+  uneven.border = {px(6), px(1), px(2), px(4)};  // left, right, top, bottom
+  const ecs::Entity odd = spawn_button(ui.world, p, uneven, "UNEVEN SIDES, HALF CLEAR", render::kTransparent);
+  ui.world.get<BorderColor>(odd)->color = render::srgb(0.24f, 0.82f, 0.78f, 0.5f);
   ui.frame();
   std::string error;
   std::optional<StillRig> rig = open_still_rig(error);
