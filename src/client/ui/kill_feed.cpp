@@ -1,6 +1,11 @@
+#include "client/ui/kill_feed.h"
+
 #include <algorithm>
 #include <cstdio>
 
+#include <glm/geometric.hpp>
+
+#include "base/fatal/fatal.h"
 #include "client/ui/text_writers.h"
 #include "client/ui/tree.h"
 #include "client/ui/update.h"
@@ -76,7 +81,67 @@ RowLook row_look(const ui::UiState& st, const FeedEntry& e, std::uint64_t local,
   return look;
 }
 
+// The simulation only names fighters and sides 0 and 1.
+std::uint8_t checked_index(std::uint8_t i) {
+  if (i > 1) fatal::end("kill feed: a step event names a fighter past the two of the match");
+  return i;
+}
+
+FeedEntry fighter_line(std::uint8_t killer, std::uint8_t victim, std::uint8_t glyph) {
+  FeedEntry e;
+  e.kind = 255;
+  e.killer = killer;
+  e.victim = victim;
+  e.glyph = glyph;
+  return e;
+}
+
 }  // namespace
+
+std::vector<FeedEntry> push_events(std::span<const simulation::SimEvent> events,
+                                   std::array<std::uint16_t, 2> health_before,
+                                   std::array<std::uint16_t, 2> health_after,
+                                   std::span<const glm::vec3> blast_points, const simulation::Simulation& sim) {
+  namespace ev = simulation::event;
+  std::vector<FeedEntry> out;
+  std::array<bool, 2> reported{};
+  // A fighter is reported once per step, by the first event that explains the fall.
+  auto take_down = [&](std::uint8_t v) {
+    if (health_before[v] == 0 || health_after[v] != 0 || reported[v]) return false;
+    reported[v] = true;
+    return true;
+  };
+  for (const simulation::SimEvent& event : events) {
+    if (const ev::Shot* shot = std::get_if<ev::Shot>(&event)) {
+      const std::uint8_t v = checked_index(shot->shooter) ^ 1;
+      // The hit-part code: 1 (odd) for the head, 0 elsewhere.
+      if (shot->dealt_damage && take_down(v)) out.push_back(fighter_line(v ^ 1, v, shot->headshot ? 1 : 0));
+    } else if (const ev::KnifeHit* hit = std::get_if<ev::KnifeHit>(&event)) {
+      const std::uint8_t v = checked_index(hit->thrower) ^ 1;
+      if (take_down(v)) out.push_back(fighter_line(v ^ 1, v, 2));
+    } else if (const ev::DroneDown* down = std::get_if<ev::DroneDown>(&event)) {
+      const std::uint8_t g = checked_index(down->side);
+      const glm::vec3 drone = sim.drones[g].position;
+      const bool blasted = std::any_of(blast_points.begin(), blast_points.end(), [&](const glm::vec3& p) {
+        return glm::distance(drone, p) <= DRONE_BLAST_REACH;
+      });
+      FeedEntry e = fighter_line(g ^ 1, g, blasted ? 3 : 2);
+      e.killer_drone = blasted;
+      e.victim_drone = true;
+      out.push_back(std::move(e));
+    }
+  }
+  for (const simulation::SimEvent& event : events) {
+    if (const ev::Hurt* hurt = std::get_if<ev::Hurt>(&event)) {
+      const std::uint8_t v = checked_index(hurt->fighter);
+      if (!take_down(v)) continue;
+      FeedEntry e = fighter_line(v ^ 1, v, 3);
+      e.killer_drone = true;  // hurt by neither a shot nor a knife: the other side's drone
+      out.push_back(std::move(e));
+    }
+  }
+  return out;
+}
 
 void draw(ecs::World& world) {
   ui::UiState& st = world.resource_mut<ui::UiState>().bypass();
