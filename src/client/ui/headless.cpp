@@ -30,6 +30,7 @@ void HeadlessUi::frame(float seconds) {
   fit_viewport(world);
   hud_glyphs::retune(world);
   update(world);
+  update_pilot_hud(world);
   lobby_card::update_lobby_card(world);
   hover_buttons(world);
   paint_browser_tabs(world);

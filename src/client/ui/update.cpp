@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "base/assets/embedded.h"
 #include "client/ui/lobby_card.h"
@@ -10,6 +11,7 @@
 #include "engine/render/image_decode.h"
 #include "client/preferences/unlocks.h"
 #include "engine/ui_layout/systems.h"
+#include "game/simulation/simulation.h"
 
 namespace ui {
 
@@ -335,8 +337,19 @@ void update(ecs::World& world) {
     const ui_layout::Val want = pct(std::min<float>(st.vital, 100.0f));
     if (n.get().style.width != want) n->style.width = want;
   });
-  // The reticle belongs to a local pilot; an index past the two duel fighters has none.
-  show<PilotReticle>(world, st.piloting && st.local_fighter <= 1);
+}
+
+void update_pilot_hud(ecs::World& world) {
+  const UiState& st = world.resource<UiState>();
+  // The reticle shows while the local pilot flies a launched drone of its own side in a running match;
+  // an index past the two duel sides has no drone.
+  bool reticle = false;
+  if (st.piloting && !st.menu_open && st.local_fighter <= 1) {
+    if (const simulation::Simulation* sim = world.get_resource<simulation::Simulation>()) {
+      reticle = sim->drones[st.local_fighter].active;
+    }
+  }
+  show<PilotReticle>(world, reticle);
   write<EquipmentHeading>(world, st.piloting ? "FLIGHT" : "AMMO");
 }
 
@@ -505,12 +518,20 @@ namespace ui {
 void scale_hud(ecs::World& world) {
   const float s = world.resource<UiState>().hud_scale;
   if (!std::isfinite(s) || s <= 0.0f) return;
-  static constexpr glm::vec2 pivots[6] = {{-0.5f, -0.5f}, {0.0f, -0.5f}, {0.5f, -0.5f},
-                                          {-0.5f, 0.5f},  {0.5f, 0.5f},  {0.0f, 0.0f}};
+  // The groups scale about a corner, an edge middle or the centre of the HUD root (their parent), so a
+  // panel's margin to the window's edge grows with it and the root's corner stays put.
+  std::optional<glm::vec2> root;
+  int roots = 0;
+  world.query<const HudRoot, const ui_layout::ComputedNode>().each(
+      [&](const HudRoot&, const ui_layout::ComputedNode& c) {
+        root = c.size;
+        ++roots;
+      });
+  if (roots != 1) return;
   world.query<const HudAnchor, const ui_layout::ComputedNode, ui_layout::UiTransform>().each(
       [&](const HudAnchor& a, const ui_layout::ComputedNode& c, ecs::Mut<ui_layout::UiTransform> t) {
-        const glm::vec2 pivot = pivots[std::min<std::size_t>(a.anchor, 5)] * c.size;
-        t.set_if_neq(ui_layout::UiTransform{c.offset + pivot * (1.0f - s), s});
+        const glm::vec2 pivot = HUD_PIVOTS[std::min<std::size_t>(a.anchor, HUD_PIVOTS.size() - 1)] * *root;
+        t.set_if_neq(ui_layout::UiTransform{pivot + (c.offset - pivot) * s, s});
       });
 }
 
@@ -583,7 +604,7 @@ void add_ui(ecs::App& app) {
   app.world().init_resource<MenuScreenState>();
   app.add_systems(ecs::Startup, spawn_ui_root);
   app.add_systems(ecs::Startup, load_arsenal_icons);
-  app.add_systems(ecs::Update, ecs::systems(fit_viewport, hud_glyphs::retune, update, lobby_card::update_lobby_card,
+  app.add_systems(ecs::Update, ecs::systems(fit_viewport, hud_glyphs::retune, update, update_pilot_hud, lobby_card::update_lobby_card,
                                             hover_buttons, paint_browser_tabs, restyle_secondary, fade_hud_panels, update_graphics_values,
                                             blink_brand_cursor, update_hero_readout, resize_scope, kill_feed::draw,
                                             match_stats::draw, draw_stance_callout, mode_cards::animate_mode_cards)

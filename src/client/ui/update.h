@@ -25,6 +25,9 @@ void hover_buttons(ecs::World& world);
 void paint_browser_tabs(ecs::World& world);
 // Update: the full-screen or over-the-match size and colour of the secondary texts.
 void restyle_secondary(ecs::World& world);
+// Update, after update: the pilot reticle while the local player flies its side's launched drone in a
+// running match (reads the Simulation resource when there is one), and the equipment heading.
+void update_pilot_hud(ecs::World& world);
 // Update: scales every HUD panel's background and border alpha by the HUD panel opacity, once per change.
 void fade_hud_panels(ecs::World& world);
 // Update: the look, menu look, HUD size and HUD panel values of the graphics page.

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include <glm/vec2.hpp>
 
 #include "base/maps/catalogue.h"
 #include "client/ui/state.h"
@@ -44,8 +47,13 @@ struct Secondary {
 };
 struct MenuActionButton {};
 struct HudAnchor {
-  std::uint8_t anchor = 0;
+  std::uint8_t anchor = 0;  // a HudPivot
 };
+// The point of the HUD root a group scales about, by HudAnchor value.
+enum HudPivot : std::uint8_t { TopLeft, TopCentre, TopRight, BottomLeft, BottomRight, Centre };
+// Each pivot as fractions of the HUD root's size from its centre, y down.
+inline constexpr std::array<glm::vec2, 6> HUD_PIVOTS = {
+    glm::vec2{-0.5f, -0.5f}, {0.0f, -0.5f}, {0.5f, -0.5f}, {-0.5f, 0.5f}, {0.5f, 0.5f}, {0.0f, 0.0f}};
 
 struct MenuStage {};
 struct MenuRow {};

@@ -8,6 +8,7 @@
 #include "client/ui/lobby_card.h"
 #include "engine/engine/engine.h"
 #include "engine/ui_layout/systems.h"
+#include "game/simulation/simulation.h"
 
 namespace ui {
 namespace {
@@ -266,14 +267,23 @@ TEST_F(Tree, HudHiddenOverMenusAndScaledAboutItsAnchors) {
   ui.state().hud_scale = 1.3f;
   ui.frame();
   EXPECT_EQ(w.get<ui_layout::Visible>(one<HudRoot>(w))->mode, ui_layout::Visibility::Inherited);
+  const glm::vec2 root = w.get<ComputedNode>(one<HudRoot>(w))->size;
+  int corner_groups = 0;
   w.query<const HudAnchor, const ComputedNode, const ui_layout::UiTransform>().each(
-      [](const HudAnchor& a, const ComputedNode& c, const ui_layout::UiTransform& t) {
+      [&](const HudAnchor& a, const ComputedNode& c, const ui_layout::UiTransform& t) {
         EXPECT_FLOAT_EQ(t.scale, 1.3f);
-        if (a.anchor == 3) {  // bottom-left: that corner stays put
-          EXPECT_NEAR(t.translation.x - c.size.x * 1.3f / 2, c.offset.x - c.size.x / 2, 0.01f);
-          EXPECT_NEAR(t.translation.y + c.size.y * 1.3f / 2, c.offset.y + c.size.y / 2, 0.01f);
+        if (a.anchor == BottomLeft) {  // the root's bottom-left corner stays put: the gaps to it grow too
+          ++corner_groups;
+          const float left = c.offset.x - c.size.x / 2 + root.x / 2;
+          const float bottom = root.y / 2 - (c.offset.y + c.size.y / 2);
+          EXPECT_NEAR(t.translation.x - c.size.x * 1.3f / 2 + root.x / 2, left * 1.3f, 0.01f);
+          EXPECT_NEAR(root.y / 2 - (t.translation.y + c.size.y * 1.3f / 2), bottom * 1.3f, 0.01f);
+        }
+        if (a.anchor == Centre) {  // about the root's centre
+          EXPECT_NEAR(glm::length(t.translation - c.offset * 1.3f), 0.0f, 0.01f);
         }
       });
+  EXPECT_EQ(corner_groups, 1);  // the vital panel
   ui.frame();  // a second frame does not compound the scale
   w.query<const HudAnchor, const ui_layout::UiTransform>().each(
       [](const HudAnchor&, const ui_layout::UiTransform& t) { EXPECT_FLOAT_EQ(t.scale, 1.3f); });
@@ -360,14 +370,32 @@ TEST_F(Tree, ButtonLooksFollowTheScreenAndTheHighlight) {
   });
 }
 
-TEST_F(Tree, ThePilotReticleNeedsALocalDuelFighter) {
-  ui.state().menu_open = false;
-  ui.state().piloting = true;
-  ui.frame();
-  EXPECT_EQ(w.get<ui_layout::Visible>(one<PilotReticle>(w))->mode, ui_layout::Visibility::Inherited);
-  ui.state().local_fighter = 2;
-  ui.frame();
-  EXPECT_EQ(w.get<ui_layout::Visible>(one<PilotReticle>(w))->mode, ui_layout::Visibility::Hidden);
+TEST_F(Tree, ThePilotReticleShowsWhileTheLocalPilotFliesItsLaunchedDrone) {
+  struct Case {
+    const char* name;
+    bool piloting, menu_open;
+    std::uint64_t local;
+    bool drone_out, reticle;
+  };
+  const Case cases[] = {
+      {"flying the side's launched drone", true, false, 1, true, true},
+      {"the drone not launched", true, false, 1, false, false},
+      {"paused under a menu", true, true, 1, true, false},
+      {"not flying", false, false, 1, true, false},
+      {"an index past the two sides", true, false, 2, true, false},
+  };
+  w.insert_resource(simulation::Simulation{});
+  for (const Case& c : cases) {
+    ui.state().piloting = c.piloting;
+    ui.state().menu_open = c.menu_open;
+    ui.state().local_fighter = c.local;
+    w.resource_mut<simulation::Simulation>()->drones[1].active = c.drone_out;
+    ui.frame();
+    EXPECT_EQ(w.get<ui_layout::Visible>(one<PilotReticle>(w))->mode,
+              c.reticle ? ui_layout::Visibility::Inherited : ui_layout::Visibility::Hidden)
+        << c.name;
+    EXPECT_EQ(w.get<ui_layout::Text>(one<EquipmentHeading>(w))->text, c.piloting ? "FLIGHT" : "AMMO") << c.name;
+  }
 }
 
 }  // namespace
