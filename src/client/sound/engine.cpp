@@ -296,7 +296,7 @@ void play_cue(Engine& e, const CueRequest& request) {
 
   const float send = request.send * g;
   if (send > 0.0f) {
-    auto item = std::make_unique<ReverbSendItem>();
+    auto item = std::make_unique<ReverbSend>();
     item->reversed.resize(b.size());
     for (std::size_t i = 0; i < b.size(); ++i) {
       const float v = b[b.size() - 1 - i] * send;

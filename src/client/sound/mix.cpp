@@ -29,7 +29,7 @@ void take_sends(void* context, reverb::Reverb& r) {
   auto& g = *static_cast<MixGraph*>(context);
   while (const auto item = g.sends.try_pop()) {
     g.sends_waiting.fetch_sub(1, std::memory_order_relaxed);
-    auto* send = static_cast<ReverbSendItem*>(item->pointer);
+    auto* send = static_cast<ReverbSend*>(item->pointer);
     reverb::queue_send(r, {send->reversed.data(), static_cast<std::uint32_t>(send->reversed.size()), send->delay, send});
   }
 }
@@ -142,9 +142,9 @@ MixGraph::~MixGraph() {
       delete static_cast<Voice*>(item->pointer);
     }
   }
-  while (const auto item = sends.try_pop()) delete static_cast<ReverbSendItem*>(item->pointer);
+  while (const auto item = sends.try_pop()) delete static_cast<ReverbSend*>(item->pointer);
   reverb->reverb.done = nullptr;
-  for (std::size_t i = 0; i < reverb->reverb.queued; ++i) delete static_cast<ReverbSendItem*>(reverb->reverb.queue[i].owner);
+  for (std::size_t i = 0; i < reverb->reverb.queued; ++i) delete static_cast<ReverbSend*>(reverb->reverb.queue[i].owner);
   reverb->reverb.queued = 0;
   collect();
 }
@@ -160,7 +160,7 @@ bool MixGraph::add_voice(std::unique_ptr<Voice> voice) {
   return true;
 }
 
-bool MixGraph::add_send(std::unique_ptr<ReverbSendItem> send) {
+bool MixGraph::add_send(std::unique_ptr<ReverbSend> send) {
   collect();
   if (sends_waiting.load(std::memory_order_relaxed) >= REVERB_SEND_CAPACITY || in_flight_ + 1 >= outbox.capacity()) {
     return false;
@@ -189,7 +189,7 @@ void MixGraph::collect() {
     if (item->kind == Kind::Voice) {
       delete static_cast<Voice*>(item->pointer);
     } else {
-      delete static_cast<ReverbSendItem*>(item->pointer);
+      delete static_cast<ReverbSend*>(item->pointer);
     }
     if (in_flight_ > 0) --in_flight_;
   }

@@ -30,7 +30,7 @@ struct Voice {
 };
 
 // A cue's mono send to the reverb, stored reversed and cleaned.
-struct ReverbSendItem {
+struct ReverbSend {
   std::vector<float> reversed;
   std::uint64_t delay = 0;
 };
@@ -79,7 +79,7 @@ struct MixGraph {
 
   // Audio-thread side. Each returns false (and frees what it was given) when the hand-off is full.
   bool add_voice(std::unique_ptr<Voice> voice);
-  bool add_send(std::unique_ptr<ReverbSendItem> send);
+  bool add_send(std::unique_ptr<ReverbSend> send);
   bool add_player(Player& player);
   // Frees what the callback has handed back.
   void collect();

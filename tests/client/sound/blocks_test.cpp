@@ -41,7 +41,7 @@ struct Rig {
       graph->add_voice(std::move(voice));
     }
     if (step % 5 == 1 && step < 60) {
-      auto send = std::make_unique<sound::ReverbSendItem>();
+      auto send = std::make_unique<sound::ReverbSend>();
       send->reversed.resize(900 + 11 * static_cast<std::size_t>(step));
       for (std::size_t i = 0; i < send->reversed.size(); ++i) send->reversed[i] = 0.002f * static_cast<float>(i % 97);
       send->delay = static_cast<std::uint64_t>(step) * 29;

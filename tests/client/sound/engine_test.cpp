@@ -302,7 +302,7 @@ TEST(Engine, VoiceRenderingDelayGainAndSend) {
   ASSERT_EQ(voice->samples.size(), 2 * b.size());
   EXPECT_FLOAT_EQ(voice->samples[1000], b[500] * std::cos(3.14159265f / 4) * 0.5f);
   delete voice;
-  auto* send = static_cast<sound::ReverbSendItem*>(rig.engine->output.graph->sends.try_pop()->pointer);
+  auto* send = static_cast<sound::ReverbSend*>(rig.engine->output.graph->sends.try_pop()->pointer);
   EXPECT_EQ(send->delay, 22050u);
   EXPECT_FLOAT_EQ(send->reversed.back(), b.front() * 0.48f * 0.5f * 0.22f);
   delete send;

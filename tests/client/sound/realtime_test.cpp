@@ -85,7 +85,7 @@ TEST(Realtime, MixNeitherAllocatesNorLocks) {
     voice->samples.assign(2 * (100 + round * 7), 0.25f);
     voice->delay = static_cast<std::uint64_t>(round % 5) * 300;
     graph.add_voice(std::move(voice));
-    auto send = std::make_unique<sound::ReverbSendItem>();
+    auto send = std::make_unique<sound::ReverbSend>();
     send->reversed.assign(500, 0.1f);
     graph.add_send(std::move(send));
     if (round % 20 == 0) {

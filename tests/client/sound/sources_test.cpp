@@ -202,7 +202,7 @@ std::vector<float> scripted_scene() {
       voice->samples.assign(2 * 3000, 0.2f);
       voice->delay = 100 * b;
       graph.add_voice(std::move(voice));
-      auto send = std::make_unique<sound::ReverbSendItem>();
+      auto send = std::make_unique<sound::ReverbSend>();
       send->reversed.assign(3000, 0.2f);
       graph.add_send(std::move(send));
       shared.drone_voices[b % 8].level.store(0.6f);

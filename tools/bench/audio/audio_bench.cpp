@@ -52,7 +52,7 @@ struct Scene {
       graph->add_voice(std::move(voice));
     }
     for (int s = 0; s < 24; ++s) {
-      auto send = std::make_unique<sound::ReverbSendItem>();
+      auto send = std::make_unique<sound::ReverbSend>();
       send->reversed.assign(44100, 0.01f);
       graph->add_send(std::move(send));
     }
@@ -112,7 +112,7 @@ struct Renderer {
   void drain() {
     auto& g = *engine->output.graph;
     while (const auto item = g.inbox.try_pop()) delete static_cast<sound::Voice*>(item->pointer);
-    while (const auto item = g.sends.try_pop()) delete static_cast<sound::ReverbSendItem*>(item->pointer);
+    while (const auto item = g.sends.try_pop()) delete static_cast<sound::ReverbSend*>(item->pointer);
     g.sends_waiting = 0;
   }
 };
