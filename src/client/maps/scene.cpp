@@ -4,6 +4,8 @@
 #include <array>
 
 #include "client/maps/kit.h"
+#include "client/midnight/build.h"
+#include "client/midnight/sky.h"
 #include "game/maps/assembly.h"
 #include "game/maps/layout.h"
 
@@ -116,9 +118,11 @@ world::Arena build_map_scene(ecs::Commands& commands, engine::Assets& assets, bo
   world::Arena arena = maps::build_arena(map);
   if (has_kit(map)) {
     kit::build(commands, assets, classic, layout::build(map));
+    if (!classic) midnight::dress_sky(commands, assets, static_cast<std::uint8_t>(map));
   } else {
     // The courtyard and the forest keep the placeholder until their own scenes land.
     spawn_arena_boxes(commands, assets, arena);
+    if (map == MapId::Courtyard) midnight::build(commands, assets);
   }
   return arena;
 }

@@ -4,6 +4,7 @@
 #include "engine/ecs/ecs.h"
 #include "engine/engine/engine.h"
 #include "game/world/arena.h"
+#include "game/world/world_entity.h"
 
 // The map's scene on the client. The layout maps are drawn by the map kit (maps::kit::build); the
 // courtyard and the forest are drawn for now from their collision world: collider boxes and ramps as
@@ -11,7 +12,7 @@
 namespace maps {
 
 // Marker of every entity the map scene spawned (a map change despawns them).
-struct MapScene {};
+using MapScene = world::WorldEntity;
 
 // Whether the map's scene is built by the map kit (every map with a layout).
 bool has_kit(MapId map);

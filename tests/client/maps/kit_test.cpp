@@ -21,8 +21,10 @@ Built build(MapId map, bool classic) {
   maps::build_map_scene(commands, assets, classic, map);
   queue.apply(app.world());
   Built built;
-  app.world().query<const maps::MapScene, const engine::Mesh3d>().each(
-      [&](const maps::MapScene&, const engine::Mesh3d& mesh) { built.meshes.push_back(*assets.meshes.get(mesh.item.mesh)); });
+  // The lit meshes: the FUTURE look's night backdrop (unlit sky, moon and stars) is not the kit's.
+  app.world().query<const maps::MapScene, const engine::Mesh3d>().each([&](const maps::MapScene&, const engine::Mesh3d& mesh) {
+    if (!assets.materials.get(mesh.item.material)->unlit) built.meshes.push_back(*assets.meshes.get(mesh.item.mesh));
+  });
   built.lights = app.world().query<const maps::MapScene, const engine::PointLight>().count();
   return built;
 }

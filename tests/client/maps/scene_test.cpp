@@ -16,7 +16,9 @@ TEST(MapScene, MapsWithoutAKitSpawnTheirCollidersRampsAndGround) {
     const world::Arena arena = maps::build_map_scene(commands, assets, false, map);
     queue.apply(app.world());
     const std::size_t pieces = app.world().query<const maps::MapScene, const engine::Mesh3d>().count();
-    EXPECT_EQ(pieces, arena.boxes.size() + arena.ramps.size() + 1) << maps::slug(map);
+    // The courtyard also shows its night backdrop: the sky dome, the moon and the stars.
+    const std::size_t backdrop = map == MapId::Courtyard ? 3 : 0;
+    EXPECT_EQ(pieces, arena.boxes.size() + arena.ramps.size() + 1 + backdrop) << maps::slug(map);
     EXPECT_EQ(arena.boxes, maps::build_arena(map).boxes) << maps::slug(map);
   }
 }

@@ -1,0 +1,57 @@
+#pragma once
+
+// The night city's merged geometry: a builder keeps one batch per material, appends boxes and faces in
+// world coordinates, and turns each batch into one mesh entity at the end, so thousands of small
+// boxes cost a handful of draws.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+
+#include "engine/ecs/ecs.h"
+#include "engine/engine/engine.h"
+#include "engine/render/mesh.h"
+
+namespace midnight {
+
+// Four vertices and six indices per face; the three vertex lists always have the same length.
+struct SurfaceBatch {
+  std::vector<glm::vec3> positions;
+  std::vector<glm::vec3> normals;
+  std::vector<glm::vec2> uvs;
+  std::vector<std::uint32_t> indices;  // counter-clockwise seen from the side the normal points to
+};
+
+// The texture offsets (u, v) of a box centred at `center`, each in 0..1, from the bit patterns of its
+// coordinates: the same centre always gives the same offsets (and 0.0 differs from -0.0).
+glm::vec2 uv_offsets(glm::vec3 center);
+
+// A box of full extents `size`, turned by `rotation` and centred at `center`: faces -X, +X, -Y, +Y,
+// -Z, +Z, one texture repeat per 2 m along each face edge, shifted by uv_offsets(center).
+void push_box(SurfaceBatch& batch, glm::vec3 center, glm::vec3 size, glm::quat rotation);
+void push_aligned_box(SurfaceBatch& batch, glm::vec3 center, glm::vec3 size);
+
+// One quad of four corners sharing `normal`, UVs (0,0) (0,1) (1,1) (1,0).
+void push_face(SurfaceBatch& batch, const std::array<glm::vec3, 4>& corners, glm::vec3 normal);
+
+// A tapered box standing on the rectangle around `base_center` (widths along X, depths along Z): four
+// sides and a top, no bottom.
+void push_frustum(SurfaceBatch& batch, glm::vec3 base_center, float bottom_width, float bottom_depth, float top_width,
+                  float top_depth, float height);
+
+// The batch as a triangle mesh (positions, normals, first UVs, indices), moved out of the batch.
+render::Mesh batch_mesh(SurfaceBatch&& batch);
+
+// Each spawns one mesh entity with the identity transform and `world::WorldEntity`, or nothing for an
+// empty batch. finish_batch adds tangents and casts shadows; the shadowless form (glow and light
+// batches) keeps the mesh out of the shadow maps.
+void finish_batch(SurfaceBatch&& batch, ecs::Commands& commands, render::Store<render::Mesh>& meshes,
+                  render::Handle<render::StandardMaterial> material);
+void finish_shadowless_batch(SurfaceBatch&& batch, ecs::Commands& commands, render::Store<render::Mesh>& meshes,
+                             render::Handle<render::StandardMaterial> material);
+
+}  // namespace midnight

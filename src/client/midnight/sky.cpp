@@ -1,0 +1,142 @@
+#include "client/midnight/sky.h"
+
+#include <array>
+#include <cmath>
+#include <numbers>
+
+#include <glm/gtc/quaternion.hpp>
+
+#include "base/assets/embedded.h"
+#include "base/fatal/fatal.h"
+#include "client/level_surfaces/textures.h"
+#include "client/midnight/batches.h"
+#include "client/midnight/materials.h"
+#include "engine/render/image_decode.h"
+#include "game/world/world_entity.h"
+
+namespace midnight {
+
+namespace {
+
+constexpr float kPi = std::numbers::pi_v<float>;
+constexpr float kDomeTurn = 0.75f;
+constexpr float kMoonTurn = 1.2f;
+constexpr float kStarDistance = 245.0f;
+constexpr glm::vec3 kMoonPlace{252.0f, 0.0f, -14.0f};
+constexpr glm::vec3 kSkyTint{0.72f, 0.78f, 0.88f};
+constexpr glm::vec3 kStarColour{0.24f, 0.4f, 0.7f};
+
+// Yaw and moon height by map index; the yaws of the layout maps are -pi/2 plus a small turn of their own.
+constexpr std::array<Backdrop, 14> kBackdrops = {{
+    {0.0f, 77.0f},
+    {-1.730796f, 80.0f},
+    {-1.790796f, 82.0f},
+    {-1.530796f, 78.0f},
+    {-1.710796f, 82.0f},
+    {-1.690796f, 62.0f},
+    {-1.370796f, 86.0f},
+    {-1.710796f, 88.0f},
+    {-1.350796f, 82.0f},
+    {-1.570796f, 82.0f},
+    {-1.620796f, 78.0f},
+    {-1.650796f, 80.0f},
+    {-1.790796f, 56.0f},
+    {0.0f, 77.0f},
+}};
+
+float star_hash(std::uint32_t h) {
+  h = (h ^ (h >> 13)) * 0x4BF19F61u;
+  return static_cast<float>((h & 0xFFFFu) ^ (h >> 16)) / 65535.0f;
+}
+
+glm::quat about_y(float angle) { return glm::angleAxis(angle, glm::vec3(0.0f, 1.0f, 0.0f)); }
+
+void spawn_unshadowed(ecs::Commands& commands, engine::Mesh3d drawn, const math::Transform& at) {
+  drawn.item.casts_shadows = false;
+  commands.spawn(world::WorldEntity{}, drawn, at, ecs::GlobalTransform{math::to_matrix(at)});
+}
+
+render::Image decode_backdrop(assets::Bytes bytes, const char* failure) {
+  render::DecodedImage decoded = render::decode_image(bytes, render::ImageEncoding::Srgb);
+  if (!decoded.image) fatal::end(failure, decoded.error);
+  return std::move(*decoded.image);
+}
+
+}  // namespace
+
+Backdrop backdrop_of(std::uint8_t map) { return map < kBackdrops.size() ? kBackdrops[map] : kBackdrops[0]; }
+
+glm::vec3 moon_center(float yaw, float height) {
+  const float c = std::cos(yaw), s = std::sin(yaw);
+  return {kMoonPlace.x * c + kMoonPlace.z * s, height, -kMoonPlace.x * s + kMoonPlace.z * c};
+}
+
+Star star(std::uint32_t i, float yaw) {
+  const std::uint32_t s = i * 0x165667B1u;
+  const float u1 = star_hash(s + 0x0C0D3A09u), u2 = star_hash(s + 0x33E22538u), u3 = star_hash(s + 0x5BB71067u);
+  const float theta = 2.0f * kPi * u1 + yaw;
+  const float phi = 0.16f + 1.35f * u2;
+  return {glm::vec3(kStarDistance * std::cos(theta) * std::cos(phi), kStarDistance * std::sin(phi),
+                    kStarDistance * std::sin(theta) * std::cos(phi)),
+          0.04f + 0.13f * u3};
+}
+
+void lunar_surface(ecs::Commands& commands, engine::Assets& assets, float yaw, float height) {
+  render::Image image = decode_backdrop(assets::lunar_surface(), "the embedded lunar surface texture must decode");
+  render::Sampler sampler;
+  sampler.address_u = sampler.address_v = sampler.address_w = render::AddressMode::ClampToEdge;
+  if (image.format == render::TextureFormat::Rgba8Srgb || image.format == render::TextureFormat::Rgba8Unorm) {
+    level_surfaces::build_mip_chain(image, render::Filter::Linear,
+                                    image.format == render::TextureFormat::Rgba8Srgb ? level_surfaces::MipMode::Srgb
+                                                                                     : level_surfaces::MipMode::NormalMap);
+    sampler.anisotropy = image.sampler.anisotropy;  // the chain's own sampler, clamped instead of repeating
+  }
+  image.sampler = sampler;
+  render::StandardMaterial moon;
+  moon.base_color = render::kWhite;
+  moon.base_color_texture = assets.images.add(std::move(image));
+  moon.unlit = true;
+  moon.fog_enabled = false;
+  const engine::Mesh3d drawn =
+      engine::mesh3d(assets.meshes.add(render::uv_sphere(moon_radius, 96, 64)), assets.materials.add(moon));
+  spawn_unshadowed(commands, drawn, math::Transform{moon_center(yaw, height), about_y(yaw + kMoonTurn), glm::vec3(1.0f)});
+
+  const auto star_material = glow_material(assets.materials, kStarColour, 1.0f);
+  SurfaceBatch stars;
+  for (std::uint32_t i = 0; i < star_count; ++i) {
+    const Star s = star(i, yaw);
+    push_aligned_box(stars, s.center, glm::vec3(s.edge));
+  }
+  finish_shadowless_batch(std::move(stars), commands, assets.meshes, star_material);
+}
+
+void dress_sky(ecs::Commands& commands, engine::Assets& assets, std::uint8_t map) {
+  const Backdrop b = backdrop_of(map);
+  sky::night_sky(commands, assets, b.yaw);
+  lunar_surface(commands, assets, b.yaw, b.moon_height);
+}
+
+}  // namespace midnight
+
+namespace midnight::sky {
+
+void night_sky(ecs::Commands& commands, engine::Assets& assets, float yaw) {
+  render::Image image = decode_backdrop(assets::night_sky(), "the embedded night sky must decode");
+  render::Sampler sampler;
+  sampler.address_u = render::AddressMode::MirrorRepeat;
+  sampler.address_v = sampler.address_w = render::AddressMode::ClampToEdge;
+  image.sampler = sampler;
+  render::StandardMaterial dome;
+  dome.base_color = render::srgb(kSkyTint.r, kSkyTint.g, kSkyTint.b);
+  dome.base_color_texture = assets.images.add(std::move(image));
+  dome.uv_transform = glm::mat3(1.0f);
+  dome.uv_transform[0][0] = 2.0f;  // the panorama twice around the dome
+  dome.unlit = true;
+  dome.fog_enabled = false;
+  dome.cull = render::Cull::None;
+  const engine::Mesh3d drawn =
+      engine::mesh3d(assets.meshes.add(render::uv_sphere(night_sky_radius, 96, 48)), assets.materials.add(dome));
+  spawn_unshadowed(commands, drawn, math::Transform{glm::vec3(0.0f), about_y(yaw + kDomeTurn), glm::vec3(1.0f)});
+}
+
+}  // namespace midnight::sky
