@@ -120,7 +120,9 @@ void assemble(ecs::App& app, const ClientRun& run) {
   play::install(app);
   maps::kit::install(app);
   app.add_systems(ecs::Update, ecs::systems(mirror_play_into_ui).before(&ui::update));
-  app.add_systems(ecs::Update, midnight::environment);
+  // The scene's sun, the weapon layer's sun and rims, and the look over them and the cameras.
+  app.add_systems(ecs::Startup, midnight::spawn_lights);
+  app.add_systems(ecs::Update, ecs::systems(midnight::environment, midnight::equipment_theme));
   app.add_systems(ecs::Update, ecs::systems(mirror_kill_feed).before(&ui::update));
   menu::install(app);
   app.add_systems(ecs::First, start_update_clock);

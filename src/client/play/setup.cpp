@@ -25,30 +25,7 @@ namespace play {
 
 namespace {
 
-constexpr float SUN_ILLUMINANCE = 19000.0f;
 constexpr float DOT_SIZE = 4.0f;
-
-glm::quat sun_rotation() {
-  // Euler X, Y, Z of (-0.85, -0.45, 0).
-  return glm::angleAxis(-0.85f, glm::vec3(1, 0, 0)) * glm::angleAxis(-0.45f, glm::vec3(0, 1, 0));
-}
-
-void spawn_lights(ecs::Commands& commands, const Settings& settings) {
-  render::DirectionalLight sun;
-  sun.color = render::kWhite;
-  sun.illuminance = SUN_ILLUMINANCE;
-  sun.shadows = true;
-  sun.shadow_depth_bias = 0.02f;
-  sun.shadow_normal_bias = 1.8f;
-  const bool reduced = settings.shadows != Shadows::High;
-  sun.cascades = render::CascadeConfig{reduced ? 2u : 4u, 0.1f, reduced ? 24.0f : 12.0f, 140.0f, 0.2f};
-  const math::Transform at{glm::vec3(0.0f), sun_rotation(), glm::vec3(1.0f)};
-  commands.spawn(maps::sky::SceneLight{}, engine::DirectionalLight{sun}, engine::RenderLayers{WORLD_LAYER}, at,
-                 ecs::GlobalTransform{math::to_matrix(at)});
-  render::DirectionalLight weapon_sun = sun;
-  weapon_sun.shadows = false;
-  commands.spawn(engine::DirectionalLight{weapon_sun}, engine::RenderLayers{WEAPON_LAYER}, at, ecs::GlobalTransform{math::to_matrix(at)});
-}
 
 void spawn_cameras(ecs::Commands& commands, engine::Assets& assets) {
   render::Camera world;
@@ -176,7 +153,6 @@ void setup(ecs::Commands commands, ecs::ResMut<engine::Assets> assets, ecs::ResM
   view->menu_open = true;
   choose_launch(s, *controls, *view, *sim, *arena, *feedback, *servers);
   controls->in_play = !view->menu_open;
-  spawn_lights(commands, s);
   spawn_cameras(commands, *assets);
   spawn_figures(commands, *assets);
   effects::build_assets(*assets, *effect_assets);

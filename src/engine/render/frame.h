@@ -125,6 +125,20 @@ struct Bloom {
   bool operator==(const Bloom&) const = default;
 };
 
+// Screen-space reflections of the opaque surfaces smoother than the roughness threshold: each pixel's
+// reflected ray marches the depth buffer in `linear_steps` steps (spaced by the exponent; 1 is even),
+// a hit is a step that lands behind the depth by less than `thickness` (view metres), refined by
+// bisection and, with `use_secant`, a last secant step. Needs one sample a pixel.
+struct ScreenSpaceReflections {
+  float perceptual_roughness_threshold = 0.1f;
+  float thickness = 0.25f;
+  std::uint32_t linear_steps = 16;
+  float linear_march_exponent = 1.0f;
+  std::uint32_t bisection_steps = 4;
+  bool use_secant = true;
+  bool operator==(const ScreenSpaceReflections&) const = default;
+};
+
 enum class CameraOutput : std::uint8_t { Write, Skip };
 
 struct Camera {
@@ -147,6 +161,7 @@ struct Camera {
   std::optional<Skybox> skybox;
   std::optional<AmbientOcclusion> ambient_occlusion;
   std::optional<Bloom> bloom;
+  std::optional<ScreenSpaceReflections> reflections;
   bool active = true;
   // Every camera draws into the one HDR picture; these record what a camera asks of it for systems
   // that arrange several cameras (a skipped output hands the picture on for a later camera).

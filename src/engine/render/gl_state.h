@@ -163,6 +163,7 @@ struct RendererState {
   GLuint fxaa_program = 0;
   GLuint skybox_program = 0;
   GLuint ambient_occlusion_program = 0, ambient_occlusion_blur_program = 0;
+  GLuint reflections_program = 0;
   // The depth and normal prepass and the occlusion it feeds (half size, raw and blurred).
   GLuint normals = 0, prepass_framebuffer = 0;
   Target occlusion, occlusion_blurred;
@@ -252,6 +253,10 @@ GLuint solid_texture(GLenum internal, const std::uint8_t (&rgba)[4]);
 
 // The 3D scene of one camera (scene_pass.cpp)
 void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame, const Camera& camera);
+
+// Adds the screen-space reflections to the camera's viewport of the single-sampled picture, from the
+// prepass's normals and the depth (reflections.cpp).
+void reflect(RendererState& s, const ScreenSpaceReflections& settings, glm::uvec2 origin, glm::uvec2 size);
 
 // Full-screen work and the screen-space layer (post_pass.cpp)
 void fullscreen_triangle(RendererState& s);

@@ -30,6 +30,7 @@ Renderer::~Renderer() {
   glDeleteProgram(s.skybox_program);
   glDeleteProgram(s.ambient_occlusion_program);
   glDeleteProgram(s.ambient_occlusion_blur_program);
+  glDeleteProgram(s.reflections_program);
   glDeleteTextures(1, &s.normals);
   glDeleteFramebuffers(1, &s.prepass_framebuffer);
   for (Target* t : {&s.occlusion, &s.occlusion_blurred}) {

@@ -420,20 +420,10 @@ bool same_draw(const Prepared& a, const Prepared& b, const Frame& frame) {
          !skin_usable(*b.item, *b.mesh, frame);
 }
 
-// The depth and normal prepass of the opaque items, then the ambient occlusion computed from it.
+// The depth and normal prepass of the opaque items, for the ambient occlusion and the reflections.
 // The main pass afterwards draws only the surfaces the prepass left in front (depth equal).
-// Returns whether the occlusion is ready to be used.
-bool occlude(RendererState& s, const AssetRefs& assets, const Frame& frame, const ViewSetup& v,
-             const AmbientOcclusion& settings,
+void prepass(RendererState& s, const AssetRefs& assets, const Frame& frame, const ViewSetup& v,
              const std::vector<Prepared>& opaque) {
-  if (!s.ambient_occlusion_program) {
-    s.ambient_occlusion_program =
-        link_program(shaders::fullscreen_vertex(), shaders::ambient_occlusion_fragment(), "ambient occlusion", s.errors);
-    s.ambient_occlusion_blur_program = link_program(
-        shaders::fullscreen_vertex(), shaders::ambient_occlusion_blur_fragment(), "ambient occlusion blur", s.errors);
-  }
-  if (!s.ambient_occlusion_program || !s.ambient_occlusion_blur_program) return false;
-
   glBindFramebuffer(GL_FRAMEBUFFER, s.prepass_framebuffer);
   glEnable(GL_SCISSOR_TEST);
   const float far_normal[4] = {0.0f, 0.0f, 1.0f, 0.0f};
@@ -465,6 +455,22 @@ bool occlude(RendererState& s, const AssetRefs& assets, const Frame& frame, cons
     }
     i = end;
   }
+  glBindFramebuffer(GL_FRAMEBUFFER, s.scene_framebuffer);
+  glViewport(static_cast<GLint>(v.origin.x), static_cast<GLint>(v.origin.y), static_cast<GLsizei>(v.size.x),
+             static_cast<GLsizei>(v.size.y));
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_GEQUAL);
+}
+
+// The ambient occlusion computed from the prepass. Returns whether the occlusion is ready to be used.
+bool occlude(RendererState& s, const ViewSetup& v, const AmbientOcclusion& settings) {
+  if (!s.ambient_occlusion_program) {
+    s.ambient_occlusion_program =
+        link_program(shaders::fullscreen_vertex(), shaders::ambient_occlusion_fragment(), "ambient occlusion", s.errors);
+    s.ambient_occlusion_blur_program = link_program(
+        shaders::fullscreen_vertex(), shaders::ambient_occlusion_blur_fragment(), "ambient occlusion blur", s.errors);
+  }
+  if (!s.ambient_occlusion_program || !s.ambient_occlusion_blur_program) return false;
 
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
@@ -792,13 +798,14 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
   pass.point_lights = lights.counts.y > 0;
   pass.shadows = std::any_of(lights.directional, lights.directional + lights.counts.x,
                              [](const gl::DirectionalLightBlock& d) { return d.shadow.w >= 0.0f; });
-  if (camera.ambient_occlusion && s.samples == 1 && !opaque.empty()) {
-    pass.ambient_occlusion = occlude(s, assets, frame, v, *camera.ambient_occlusion, opaque);
-  }
-  // The occlusion's own prepass has laid the depth already.
-  const bool prepassed = !pass.ambient_occlusion && depth_prepass(s, assets, frame, pass, opaque);
+  // Occlusion and reflections read the normal prepass of one sample a pixel, which lays the depth too.
+  const bool normals = (camera.ambient_occlusion || camera.reflections) && s.samples == 1 && !opaque.empty();
+  if (normals) prepass(s, assets, frame, v, opaque);
+  if (normals && camera.ambient_occlusion) pass.ambient_occlusion = occlude(s, v, *camera.ambient_occlusion);
+  const bool prepassed = !normals && depth_prepass(s, assets, frame, pass, opaque);
   draw_items(s, assets, frame, opaque, false, pass);
   if (prepassed) glDepthFunc(GL_GREATER);
+  if (normals && camera.reflections) reflect(s, *camera.reflections, v.origin, v.size);
   if (camera.skybox) draw_skybox(s, assets, *camera.skybox);
   if (!blended.empty()) {
     const auto w = static_cast<GLsizei>(s.size.x), h = static_cast<GLsizei>(s.size.y);

@@ -471,7 +471,7 @@ void main() {
 }
 )";
 
-// The depth and normal prepass: view-space normals for ambient occlusion.
+// The depth and normal prepass: view-space normals for ambient occlusion and reflections.
 constexpr std::string_view kPrepassMain = R"(
 layout(location = 0) out vec4 out_normal;
 void main() {
@@ -486,7 +486,10 @@ void main() {
 #ifdef DOUBLE_SIDED
   if (!gl_FrontFacing) N = -N;
 #endif
-  out_normal = vec4(normalize(mat3(view.view_matrix) * N), 1.0);
+  // Alpha: perceptual roughness (1 for unlit surfaces) plus twice the metallic in thirds, for the
+  // screen-space reflections.
+  float roughness = (material.flags.z & FLAG_UNLIT) != 0u ? 1.0 : clamp(material.params.x, 0.0, 0.999);
+  out_normal = vec4(normalize(mat3(view.view_matrix) * N), roughness + 2.0 * round(clamp(material.params.y, 0.0, 1.0) * 3.0));
 }
 )";
 
@@ -888,6 +891,7 @@ std::string prepass_fragment(std::string_view defines) {
 }
 std::string ambient_occlusion_fragment() { return join({kVersion, kViewBlock, kAmbientOcclusion}); }
 std::string ambient_occlusion_blur_fragment() { return join({kVersion, kAmbientOcclusionBlur}); }
+std::string view_fragment(std::string_view body) { return join({kVersion, kViewBlock, body}); }
 
 std::string fullscreen_vertex() { return join({kVersion, kFullscreenVertex}); }
 std::string tonemap_fragment() { return join({kVersion, kTonemap}); }

@@ -16,6 +16,9 @@ std::string shadow_fragment(std::string_view defines);
 std::string prepass_fragment(std::string_view defines);
 std::string ambient_occlusion_fragment();
 std::string ambient_occlusion_blur_fragment();
+// A full-screen fragment body over the view block (reflections.cpp holds its one user).
+std::string view_fragment(std::string_view body);
+std::string reflections_fragment();
 std::string fullscreen_vertex();
 std::string tonemap_fragment();
 std::string fullscreen_pass_fragment(std::string_view body);

@@ -775,6 +775,59 @@ TEST_F(Features, AmbientOcclusionDarkensCreases) {
   EXPECT_NEAR(pixel(occluded, 2, 62).r, pixel(plain, 2, 62).r, 2);  // open ground far from it
 }
 
+// A black mirror-like floor before a glowing red wall: the wall shows in the floor only with the
+// reflections on, only where the floor is smoother than the threshold, and nowhere above the floor.
+TEST_F(Features, ReflectionsShowTheSceneInSmoothSurfaces) {
+  const auto reddened = [&](float roughness, std::optional<ScreenSpaceReflections> reflections) {
+    test::Stores stores;
+    Frame frame;
+    StandardMaterial floor_material;
+    floor_material.base_color = kWhite;
+    floor_material.metallic = 1.0f;
+    floor_material.perceptual_roughness = roughness;
+    DrawItem floor;
+    floor.mesh = stores.meshes.add(cuboid({20.0f, 0.1f, 20.0f}));
+    floor.material = stores.materials.add(floor_material);
+    floor.world = math::to_matrix({{0.0f, -0.05f, 0.0f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
+    frame.items.push_back(floor);
+    StandardMaterial glow;
+    glow.base_color = linear(3.0f, 0.0f, 0.0f);
+    glow.unlit = true;
+    DrawItem wall;
+    wall.mesh = stores.meshes.add(cuboid({8.0f, 3.0f, 0.2f}));
+    wall.material = stores.materials.add(glow);
+    wall.world = math::to_matrix({{0.0f, 1.5f, -4.0f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
+    frame.items.push_back(wall);
+    frame.ambient.brightness = 0.0f;
+    Camera camera;
+    camera.tonemapping = Tonemapping::None;
+    camera.world = math::to_matrix(math::looking_at({0.0f, 1.2f, 4.0f}, {0.0f, 0.6f, -4.0f}));
+    camera.reflections = reflections;
+    frame.cameras.push_back(camera);
+    render_frame(*renderer_, stores.refs(), frame, kSmall);
+    EXPECT_TRUE(new_errors().empty()) << new_errors().front();
+    const Pixels p = read_pixels(*renderer_);
+    int red = 0;
+    for (std::uint32_t y = 0; y < kSmall.y; ++y) {
+      for (std::uint32_t x = 0; x < kSmall.x; ++x) {
+        const glm::u8vec4 c = pixel(p, x, y);
+        red += c.r > 40 && c.r < 250 && c.g < 20;  // the wall itself draws at full red
+      }
+    }
+    return red;
+  };
+  ScreenSpaceReflections high;
+  high.perceptual_roughness_threshold = 0.22f;
+  high.linear_steps = 24;
+  ScreenSpaceReflections low = high;
+  low.linear_steps = 12;
+  low.bisection_steps = 2;
+  EXPECT_EQ(reddened(0.05f, std::nullopt), 0);
+  EXPECT_GT(reddened(0.05f, high), 40);
+  EXPECT_GT(reddened(0.05f, low), 40);
+  EXPECT_EQ(reddened(0.5f, high), 0);  // rougher than the threshold
+}
+
 TEST_F(Features, BloomSpreadsBrightLight) {
   test::Stores stores;
   Frame frame;
