@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "client/chat/panel.h"
+#include "client/deathmatch_play/views.h"
 #include "client/menu/actions.h"
 #include "client/menu/hud.h"
 #include "client/menu/lobby.h"
@@ -134,6 +136,68 @@ TEST(HudStill, LobbyBrowserAndNameField) {
   f.flow.name_text = "Ace_Of";
   show(MenuScreen::Settings, "menu-settings-name.png");
   EXPECT_TRUE(has("Ace_Of_")) << ::testing::PrintToString(texts);
+}
+
+// A deathmatch on the HUD: the local fighter down and following its killer, the standing and the title
+// with the placement, and three chat rows drawn by the chat panel; with MENU_STILLS_DIR set, a PNG.
+TEST(HudStill, DeathmatchWithChatRows) {
+  ui::HeadlessUi u;
+  MenuFixture f;
+  f.view.menu_open = false;
+  auto dm = std::make_shared<deathmatch_online::DeathmatchPlay>();
+  dm->active = true;
+  dm->local_slot = 1;
+  dm->sim.phase = simulation::MatchPhase::Active;
+  dm->sim.countdown = 312.4f;
+  dm->sim.map = MapId::GrandCourtyard;
+  for (std::uint16_t i = 0; i < 6; ++i) {
+    simulation::deathmatch::DeathmatchPlayer p;
+    p.kills = static_cast<std::uint16_t>(9 - i);
+    p.deaths = i;
+    dm->sim.players.emplace_back(p);
+    dm->names.push_back(i == 1 ? "YOU" : "BOT " + std::to_string(i));
+  }
+  dm->sim.player(1).fighter.health = 0;
+  dm->sim.player(1).respawn_timer = 2.4f;
+  dm->sim.player(1).killed_by = 0;
+  deathmatch_play::watch_upkeep(*dm);
+  f.controls.deathmatch = dm;
+  f.sim.phase = simulation::MatchPhase::Active;
+
+  chat::ChatState chat;
+  chat::push_row(chat, "nice shot", 1, 0.5f);
+  chat::push_row(chat, "rematch after this", 0, 0.8f);
+  chat::push_row(chat, "gg", 1, 0.9f);
+
+  ui::UiState& st = u.state();
+  refresh_hud(st, MenuScreen::Pause, f.controls, f.view, f.settings, f.sim, f.feedback);
+  st.own_score = 8;
+  st.rival_score = 9;
+  st.vital = 0;
+  u.set_screen(MenuScreen::Pause);
+  u.frame();
+  ecs::run_once(u.world, [&](ecs::Query<const chat::ChatRoot, ui_layout::Visible> root,
+                             ecs::Query<const chat::ChatRow, ui_layout::Text> rows,
+                             ecs::Query<const chat::ChatPrompt, ui_layout::Text, ui_layout::Visible> prompt) {
+    chat::write_rows(chat, true, 0, 1.0f, false, 0, root, rows, prompt);
+  });
+  u.frame();
+
+  std::vector<std::string> texts;
+  u.world.query<const ui_layout::Text>().each([&](const ui_layout::Text& t) { texts.push_back(t.text); });
+  auto has = [&](const std::string& want) { return std::find(texts.begin(), texts.end(), want) != texts.end(); };
+  EXPECT_TRUE(has("LINK  /  DEATHMATCH  /  2ND OF 6  /  FIRST TO 20")) << ::testing::PrintToString(texts);
+  EXPECT_TRUE(has("RESPAWN IN  3  /  WATCHING BOT 0")) << ::testing::PrintToString(texts);
+  EXPECT_TRUE(has("5:13"));
+  EXPECT_TRUE(has("YOU: rematch after this")) << ::testing::PrintToString(texts);
+  EXPECT_TRUE(has("RIVAL: gg"));
+
+  if (const char* dir = std::getenv("MENU_STILLS_DIR")) {
+    std::string error;
+    std::optional<ui_layout::StillRig> rig = ui_layout::open_still_rig(error);
+    ASSERT_TRUE(rig) << error;
+    EXPECT_TRUE(ui_layout::write_still(*rig, u.world, {1600, 900}, std::filesystem::path(dir) / "hud-deathmatch-chat.png", error)) << error;
+  }
 }
 
 }  // namespace
