@@ -283,3 +283,10 @@ bool bind_just_pressed(const Binds& binds, BindAction action, const platform::In
   if (const auto* key = std::get_if<Key>(&bind)) return platform::key_just_pressed(input, *key);
   return platform::mouse_just_pressed(input, std::get<MouseButton>(bind));
 }
+
+std::uint8_t first_pressed(std::span<const std::pair<BindAction, std::uint8_t>> pairs, const Binds& binds,
+                           const platform::InputFrame& input) {
+  for (const auto& [action, value] : pairs)
+    if (bind_just_pressed(binds, action, input)) return value;
+  return NONE_PRESSED;
+}

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <utility>
 #include <string_view>
 #include <variant>
 
@@ -81,3 +83,8 @@ std::array<std::optional<std::string_view>, BIND_ACTION_COUNT> bind_names(const 
 // Whether an action's key or button is down, or went down during this frame.
 bool bind_held(const Binds& binds, BindAction action, const platform::InputFrame& input);
 bool bind_just_pressed(const Binds& binds, BindAction action, const platform::InputFrame& input);
+
+// The value of the first (action, value) pair whose bind went down during this frame; 255 when none.
+inline constexpr std::uint8_t NONE_PRESSED = 255;
+std::uint8_t first_pressed(std::span<const std::pair<BindAction, std::uint8_t>> pairs, const Binds& binds,
+                           const platform::InputFrame& input);

@@ -125,3 +125,18 @@ TEST(Binds, HeldAndJustPressedFollowTheInputFrame) {
   EXPECT_TRUE(bind_held(binds, BindAction::Fire, input));
   EXPECT_FALSE(bind_just_pressed(binds, BindAction::Fire, input));
 }
+
+TEST(Binds, FirstPressedTakesTheFirstPairInListOrder) {
+  const Binds binds = default_binds();
+  const std::array<std::pair<BindAction, std::uint8_t>, 3> stances = {
+      {{BindAction::DroneOffensive, 0}, {BindAction::DroneObjective, 1}, {BindAction::DroneDefensive, 2}}};
+  platform::InputFrame input;
+  EXPECT_EQ(first_pressed(stances, binds, input), NONE_PRESSED);
+  platform::press_key(input, std::get<Key>(binds[static_cast<std::size_t>(BindAction::DroneDefensive)]));
+  EXPECT_EQ(first_pressed(stances, binds, input), 2);
+  platform::press_key(input, std::get<Key>(binds[static_cast<std::size_t>(BindAction::DroneOffensive)]));
+  EXPECT_EQ(first_pressed(stances, binds, input), 0);
+  platform::begin_input_frame(input);  // held, no longer pressed this frame
+  EXPECT_EQ(first_pressed(stances, binds, input), NONE_PRESSED);
+  EXPECT_EQ(first_pressed({}, binds, input), NONE_PRESSED);
+}
