@@ -21,6 +21,12 @@ function(assetgen_group GROUP)
 endfunction()
 
 assetgen_group(forest OUTPUTS forest_manifest.json.zst forest_geometry.bin.zst forest_heights.bin forest_albedo.png)
+set(ASSETGEN_FOREST_SCANS bark rock floor)
+set(ASSETGEN_FOREST_SCAN_FILES "")
+foreach(scan IN LISTS ASSETGEN_FOREST_SCANS)
+  list(APPEND ASSETGEN_FOREST_SCAN_FILES forest_scan_${scan}.png forest_scan_${scan}_normal.png)
+endforeach()
+assetgen_group(forest_scans OUTPUTS ${ASSETGEN_FOREST_SCAN_FILES})
 assetgen_group(sky OUTPUTS forest_sky_cube.zst forest_specular_cube.zst night_sky_cube.zst forest_diffuse_cube.bin
                INPUTS ${CMAKE_SOURCE_DIR}/assets/maps/forest/sky.json ${CMAKE_SOURCE_DIR}/assets/midnight/sky.json)
 assetgen_group(creatures OUTPUTS strider.motion.bin matriarch.motion.bin

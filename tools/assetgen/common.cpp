@@ -186,4 +186,21 @@ std::uint8_t srgb_byte(double linear) {
   return static_cast<std::uint8_t>(std::lround(s * 255.0));
 }
 
+// Shared-exponent HDR texel: three 9-bit mantissas and a 5-bit exponent (bias 15).
+std::uint32_t rgb9e5(const double c[3]) {
+  constexpr double kMax = 65408.0;
+  double v[3];
+  for (int k = 0; k < 3; ++k) v[k] = std::clamp(c[k], 0.0, kMax);
+  const double largest = std::max({v[0], v[1], v[2]});
+  int exponent = std::max(-16, static_cast<int>(std::floor(std::log2(std::max(largest, 1e-30))))) + 1 + 15;
+  double scale = std::ldexp(1.0, exponent - 15 - 9);
+  if (static_cast<int>(std::lround(largest / scale)) == 512) {
+    ++exponent;
+    scale *= 2.0;
+  }
+  std::uint32_t out = static_cast<std::uint32_t>(std::clamp(exponent, 0, 31)) << 27;
+  for (int k = 0; k < 3; ++k) out |= static_cast<std::uint32_t>(std::min(511L, std::lround(v[k] / scale))) << (9 * k);
+  return out;
+}
+
 }  // namespace assetgen

@@ -52,6 +52,10 @@ struct Random {
 double value_noise(double x, double y, std::uint32_t seed);
 double fbm(double x, double y, int octaves, std::uint32_t seed);
 
+// Linear RGB (clamped to 0..65408) as a shared-exponent texel: three 9-bit mantissas, red lowest,
+// and a 5-bit exponent (bias 15) on top.
+std::uint32_t rgb9e5(const double c[3]);
+
 // Linear to 8-bit sRGB.
 std::uint8_t srgb_byte(double linear);
 

@@ -6,6 +6,8 @@ namespace assetgen {
 
 // The forest: manifest, geometry, height grid and terrain albedo, all from one seeded scene.
 void make_forest(const std::filesystem::path& out);
+// The forest's detail scans: bark, rock and forest floor, each an albedo and a normal-and-roughness picture.
+void make_forest_scans(const std::filesystem::path& out);
 // The baked cube maps of the forest and the night city, shaped by their sky descriptions.
 void make_skies(const std::filesystem::path& out, const std::filesystem::path& docs);
 // The creatures' motion tables, shaped by their contracts.

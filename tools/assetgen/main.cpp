@@ -8,7 +8,7 @@
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::fprintf(stderr, "usage: assetgen forest|sky|night_backdrop|sky_bands|carriage|surfaces|concept|grime|kit_textures|map_models|knives|creatures|rig|decals|icons|sound OUT_DIR ASSETS_DIR\n");
+    std::fprintf(stderr, "usage: assetgen forest|forest_scans|sky|night_backdrop|sky_bands|carriage|surfaces|concept|grime|kit_textures|map_models|knives|creatures|rig|decals|icons|sound OUT_DIR ASSETS_DIR\n");
     return 2;
   }
   const std::string_view group = argv[1];
@@ -17,6 +17,8 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(out);
     if (group == "forest") {
       assetgen::make_forest(out);
+    } else if (group == "forest_scans") {
+      assetgen::make_forest_scans(out);
     } else if (group == "sky") {
       assetgen::make_skies(out, docs);
     } else if (group == "creatures") {

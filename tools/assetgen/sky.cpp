@@ -1,5 +1,7 @@
 // Baked cube maps: smooth analytic skies (a graded dome, a sun or moon glow, a darker ground) sampled
-// per texel direction, stored as 8-bit sRGB RGBA, faces in the order +X, -X, +Y, -Y, +Z, -Z.
+// per texel direction, stored as linear shared-exponent RGB9E5 texels (little-endian, four bytes) as
+// the renderer uploads a cube: faces in the order +X, -X, +Y, -Y, +Z, -Z, each face followed by its
+// smaller mip levels.
 #include <array>
 #include <cmath>
 #include <thread>
@@ -60,36 +62,40 @@ Vec3 radiance(const SkyLook& look, Vec3 d, double blur) {
   return {sky.x + look.glow.x * halo, sky.y + look.glow.y * halo, sky.z + look.glow.z * halo};
 }
 
-// Appends one level (six faces of `size` texels) to `out`, faces computed on their own threads.
-void bake_level(const SkyLook& look, int size, double blur, Bytes& out) {
-  const std::size_t face_bytes = static_cast<std::size_t>(size) * size * 4;
-  const std::size_t start = out.size();
-  out.resize(start + 6 * face_bytes);
+// One face of one level, `size` texels a side, as RGB9E5 texels.
+void bake_face(const SkyLook& look, int face, int size, double blur, std::uint8_t* texel) {
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      const double s = (2.0 * (x + 0.5) / size) - 1.0, t = (2.0 * (y + 0.5) / size) - 1.0;
+      const Vec3 c = radiance(look, normalise(face_direction(face, s, t)), blur);
+      const double rgb[3] = {c.x, c.y, c.z};
+      const std::uint32_t packed = rgb9e5(rgb);
+      for (int k = 0; k < 4; ++k) *texel++ = static_cast<std::uint8_t>(packed >> (8 * k));
+    }
+  }
+}
+
+// The whole cube, face-major: each face is baked on its own thread into its own run of the output.
+Bytes bake_cube(const SkyLook& look, int size, int levels, double first_blur) {
+  std::size_t face_bytes = 0;
+  for (int level = 0; level < levels; ++level) {
+    const std::size_t edge = static_cast<std::size_t>(std::max(1, size >> level));
+    face_bytes += edge * edge * 4;
+  }
+  Bytes out(6 * face_bytes);
   std::array<std::thread, 6> workers;
   for (int face = 0; face < 6; ++face) {
     workers[face] = std::thread([&, face] {
-      std::uint8_t* texel = out.data() + start + face * face_bytes;
-      for (int y = 0; y < size; ++y) {
-        for (int x = 0; x < size; ++x) {
-          const double s = (2.0 * (x + 0.5) / size) - 1.0, t = (2.0 * (y + 0.5) / size) - 1.0;
-          const Vec3 c = radiance(look, normalise(face_direction(face, s, t)), blur);
-          *texel++ = srgb_byte(c.x);
-          *texel++ = srgb_byte(c.y);
-          *texel++ = srgb_byte(c.z);
-          *texel++ = 255;
-        }
+      std::uint8_t* texel = out.data() + face * face_bytes;
+      for (int level = 0; level < levels; ++level) {
+        const double blur = levels == 1 ? first_blur : std::min(1.0, first_blur + static_cast<double>(level) / (levels - 1));
+        const int edge = std::max(1, size >> level);
+        bake_face(look, face, edge, blur, texel);
+        texel += static_cast<std::size_t>(edge) * edge * 4;
       }
     });
   }
   for (auto& worker : workers) worker.join();
-}
-
-Bytes bake_cube(const SkyLook& look, int size, int levels, double first_blur) {
-  Bytes out;
-  for (int level = 0; level < levels; ++level) {
-    const double blur = levels == 1 ? first_blur : std::min(1.0, first_blur + static_cast<double>(level) / (levels - 1));
-    bake_level(look, std::max(1, size >> level), blur, out);
-  }
   return out;
 }
 

@@ -8,6 +8,7 @@
 #include "client/icon/icon.h"
 #include "client/maps/models.h"
 #include "client/menu/actions.h"
+#include "client/forest_look/look.h"
 #include "client/midnight/environment.h"
 #include "client/post_style/plugin.h"
 #include "client/tonemap/single_tonemap.h"
@@ -112,6 +113,8 @@ void assemble(ecs::App& app, const ClientRun& run) {
   app.add_plugins(engine::WindowPlugin(window_desc(s)), engine::RenderPlugin(render::RendererDesc{PROGRAMS_PER_FRAME}));
   // The render extensions: one tonemapping for both cameras, the post look over the finished picture.
   app.add_plugins(tonemap::TonemapPlugin{}, post_style::PostStylePlugin{});
+  // The forest's close-up look: after the renderer, whose material machinery it extends.
+  app.add_plugins(maps::forest_look::ForestLookPlugin{});
   app.add_plugins(splash::SplashPlugin(s.splash));
   // The menus and HUD; the UI root is spawned at start-up until the client's scene set-up takes it over.
   ui::add_ui(app);

@@ -40,12 +40,13 @@ VANTOR_EMBEDDED(icon_smoke)
 VANTOR_EMBEDDED(icon_net)
 VANTOR_EMBEDDED(forest_manifest)      // Zstandard frame of the forest manifest JSON
 VANTOR_EMBEDDED(forest_heights)       // 401 x 401 little-endian 32-bit floats
-VANTOR_EMBEDDED(forest_diffuse_cube)  // raw 6 x 32 x 32 RGBA cube
+VANTOR_EMBEDDED(forest_diffuse_cube)  // raw 6 x 32 x 32 RGB9E5 cube, one level
 // vantor_assets_scene: the big scene blobs.
 VANTOR_EMBEDDED(forest_geometry)       // Zstandard frame of the forest vertex and index runs
 VANTOR_EMBEDDED(forest_albedo)         // 2048 x 2048 RGB PNG of the forest terrain
-VANTOR_EMBEDDED(forest_sky_cube)       // Zstandard frame: 6 x 1536 x 1536 RGBA, one level
-VANTOR_EMBEDDED(forest_specular_cube)  // Zstandard frame: 6 faces of 512 down to 1, RGBA, ten levels
+// The cubes' texels are RGB9E5, each face (+X -X +Y -Y +Z -Z) followed by its smaller levels.
+VANTOR_EMBEDDED(forest_sky_cube)       // Zstandard frame: 6 x 1536 x 1536 RGB9E5, one level
+VANTOR_EMBEDDED(forest_specular_cube)  // Zstandard frame: 6 faces of 512 down to 1, RGB9E5, ten levels
 VANTOR_EMBEDDED(night_sky_cube)        // Zstandard frame: the night city's specular cube, same shape
 VANTOR_EMBEDDED(sky_band_a)            // 1280 x 720 RGB PNG: the warm sky band
 VANTOR_EMBEDDED(sky_band_b)            // 1408 x 704 RGB PNG: the cool sky band
@@ -56,6 +57,13 @@ VANTOR_EMBEDDED(carriage_end)          // 1024 x 1024 RGB PNG: the carriage's en
 VANTOR_EMBEDDED(concept_a)             // 1254 x 1254 RGB PNG: the painted flagstones
 VANTOR_EMBEDDED(concept_b)             // 1254 x 1254 RGB PNG: the painted sea-worn setts
 VANTOR_EMBEDDED(grime_atlas)           // "decals.png": 3072 x 3072 RGB, 3 x 3 stains on white
+// The forest's detail scans, 2048 x 2048 RGB PNG each: albedo (sRGB) and normal-and-roughness (linear).
+VANTOR_EMBEDDED(forest_scan_bark)
+VANTOR_EMBEDDED(forest_scan_bark_normal)
+VANTOR_EMBEDDED(forest_scan_rock)
+VANTOR_EMBEDDED(forest_scan_rock_normal)
+VANTOR_EMBEDDED(forest_scan_floor)
+VANTOR_EMBEDDED(forest_scan_floor_normal)
 
 // vantor_assets_look: the renderer's tonemapping volume.
 VANTOR_EMBEDDED(tonemap_lut)  // 48^3 little-endian RGB9E5 texels, red fastest

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "client/maps/forest_surface.h"
 #include "client/maps/kit.h"
 #include "client/midnight/build.h"
 #include "client/midnight/sky.h"
@@ -18,6 +19,7 @@ const render::Color SOLID = render::srgb(0.62f, 0.60f, 0.56f);
 const render::Color COVER = render::srgb(0.42f, 0.50f, 0.58f);
 const render::Color RAMP = render::srgb(0.55f, 0.50f, 0.44f);
 const render::Color GROUND = render::srgb(0.36f, 0.40f, 0.33f);
+const render::Color BARK = render::srgb(0.42f, 0.34f, 0.27f);
 constexpr float GROUND_DEPTH = 0.2f;
 constexpr float GROUND_MARGIN = 40.0f;
 constexpr std::uint32_t TERRAIN_CELLS = 96;
@@ -112,6 +114,34 @@ void spawn_arena_boxes(ecs::Commands& commands, engine::Assets& assets, const wo
   }
 }
 
+void spawn_forest_placeholder(ecs::Commands& commands, engine::Assets& assets, const world::Arena& arena) {
+  using forest_look::ForestSurface;
+  // One base material per scan kind: the forest look makes one detail material per base material.
+  const render::Handle<render::Mesh> cube = assets.meshes.add(render::cube(1.0f));
+  const auto bark = matte(assets, BARK);
+  const auto rock = matte(assets, SOLID);
+  const auto cover = matte(assets, COVER);
+  for (const world::ColliderBox& box : arena.boxes) {
+    const glm::vec3 size = glm::max(box.max - box.min, glm::vec3(0.01f));
+    const math::Transform at{(box.min + box.max) * 0.5f, {1, 0, 0, 0}, size};
+    if (box.pass_through) {
+      spawn_piece(commands, cube, cover, at);
+      continue;
+    }
+    // Tall thin boxes are trunks, the rest boulders and ruins.
+    const bool trunk = size.y > 2.0f * std::max(size.x, size.z);
+    commands.spawn(MapScene{}, engine::mesh3d(cube, trunk ? bark : rock), at, ecs::GlobalTransform{math::to_matrix(at)},
+                   trunk ? ForestSurface::Bark : ForestSurface::Rock);
+  }
+  const auto ramp = matte(assets, RAMP);
+  for (const world::Ramp& r : arena.ramps) spawn_piece(commands, assets.meshes.add(ramp_mesh(r)), ramp, math::Transform{});
+  if (arena.terrain) {
+    const math::Transform at{};
+    commands.spawn(MapScene{}, engine::mesh3d(assets.meshes.add(terrain_mesh(*arena.terrain, TERRAIN_CELLS)), matte(assets, GROUND)),
+                   at, ecs::GlobalTransform{math::to_matrix(at)}, ForestSurface::Terrain);
+  }
+}
+
 bool has_kit(MapId map) { return map != MapId::Courtyard && map != MapId::LanternWilds; }
 
 world::Arena build_map_scene(ecs::Commands& commands, engine::Assets& assets, bool classic, MapId map) {
@@ -120,8 +150,13 @@ world::Arena build_map_scene(ecs::Commands& commands, engine::Assets& assets, bo
     kit::build(commands, assets, classic, layout::build(map));
     if (!classic) midnight::dress_sky(commands, assets, static_cast<std::uint8_t>(map));
   } else {
-    // The courtyard and the forest keep the placeholder until their own scenes land.
-    spawn_arena_boxes(commands, assets, arena);
+    // The courtyard and the forest keep the placeholder until their own scenes land; the forest's
+    // pieces already carry the scans of the forest look.
+    if (map == MapId::LanternWilds) {
+      spawn_forest_placeholder(commands, assets, arena);
+    } else {
+      spawn_arena_boxes(commands, assets, arena);
+    }
     if (map == MapId::Courtyard) midnight::build(commands, assets);
   }
   return arena;

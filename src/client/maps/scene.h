@@ -24,6 +24,10 @@ world::Arena build_map_scene(ecs::Commands& commands, engine::Assets& assets, bo
 // The placeholder scene of an arena: what build_map_scene spawns for every map for now.
 void spawn_arena_boxes(ecs::Commands& commands, engine::Assets& assets, const world::Arena& arena);
 
+// The forest's placeholder: as spawn_arena_boxes, with trunks, rocks and the terrain tagged for the
+// forest look's scans.
+void spawn_forest_placeholder(ecs::Commands& commands, engine::Assets& assets, const world::Arena& arena);
+
 // A closed prism under a ramp's sloped top: down to y = 0 for a wedge, `thickness` deep for a deck.
 render::Mesh ramp_mesh(const world::Ramp& ramp);
 

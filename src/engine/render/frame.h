@@ -139,6 +139,42 @@ struct ScreenSpaceReflections {
   bool operator==(const ScreenSpaceReflections&) const = default;
 };
 
+// Temporal anti-aliasing: the camera's projection is moved by a sub-pixel step each frame and its
+// picture blended with the last frames' (reprojected through the depth, clamped to the neighbourhood).
+// `reset` drops the history: the next frame starts afresh.
+struct TemporalAntiAliasing {
+  bool reset = false;
+  bool operator==(const TemporalAntiAliasing&) const = default;
+};
+
+// Light scattered in the air between the camera and the scene, ray-marched in `step_count` steps
+// (at a quarter of the picture's size) up to `max_distance`: ambient light of `ambient_color` x
+// `ambient_intensity` x the sky's ambient brightness, and the sun through its shadow map for lights
+// marked volumetric. `jitter` (0..1) moves each pixel's first step by a per-frame noise, which
+// temporal anti-aliasing then smooths. The medium: `density` (per metre), the share of it that
+// scatters and that absorbs, and the forward bias of the scattering (-1..1).
+struct VolumetricFog {
+  Color ambient_color = kWhite;
+  float ambient_intensity = 0.1f;
+  float jitter = 0.0f;
+  std::uint32_t step_count = 64;
+  float max_distance = 64.0f;
+  float density = 0.02f;
+  float scattering = 0.3f;
+  float absorption = 0.3f;
+  float asymmetry = 0.7f;
+  bool operator==(const VolumetricFog&) const = default;
+};
+
+// The passes a camera asks to have before its main pass (the renderer draws forward and makes the
+// depth and normals it needs itself; the flags record what a look asked for).
+struct Prepasses {
+  bool depth = false;
+  bool normal = false;
+  bool motion_vectors = false;
+  bool operator==(const Prepasses&) const = default;
+};
+
 enum class CameraOutput : std::uint8_t { Write, Skip };
 
 struct Camera {
@@ -162,6 +198,9 @@ struct Camera {
   std::optional<AmbientOcclusion> ambient_occlusion;
   std::optional<Bloom> bloom;
   std::optional<ScreenSpaceReflections> reflections;
+  std::optional<TemporalAntiAliasing> taa;  // taken with one sample a pixel only
+  std::optional<VolumetricFog> volumetric_fog;
+  Prepasses prepasses;
   bool active = true;
   // Every camera draws into the one HDR picture; these record what a camera asks of it for systems
   // that arrange several cameras (a skipped output hands the picture on for a later camera).
@@ -190,6 +229,7 @@ struct DirectionalLight {
   float shadow_depth_bias = 0.02f;
   float shadow_normal_bias = 1.8f;
   CascadeConfig cascades;
+  bool volumetric = false;  // lights the volumetric fog of the cameras that have it (needs shadows)
 };
 
 struct PointLight {

@@ -17,6 +17,7 @@
 #include <glm/glm.hpp>
 
 #include "engine/render/gl_blocks.h"
+#include "engine/render/gl_effects.h"
 #include "engine/render/renderer.h"
 
 namespace render::gl {
@@ -208,6 +209,8 @@ struct RendererState {
   std::vector<gl::SpriteInstance> sprite_instances;
   std::vector<std::pair<GLuint, GLsizei>> sprite_runs;
   GLuint white = 0, flat_normal = 0, black_cube = 0;
+
+  gl::EffectsState effects;  // volumetric fog and temporal anti-aliasing
 
   gl::SceneLists lists;
   std::vector<ItemDraw> item_draws;  // the last frame's items, in frame order

@@ -21,6 +21,7 @@ Renderer& Renderer::operator=(Renderer&&) noexcept = default;
 Renderer::~Renderer() {
   if (!state) return;
   RendererState& s = *state;
+  gl::free_effects(s.effects);
   for (auto& [key, program] : s.programs) glDeleteProgram(program.id);
   glDeleteProgram(s.tonemap_program);
   glDeleteTextures(1, &s.tonemap_lut);
@@ -181,6 +182,7 @@ void render_frame(Renderer& renderer, const AssetRefs& assets, const Frame& fram
   if (target_size.x == 0 || target_size.y == 0) return;
   compile_queued(s);
   ensure_targets(s, target_size);
+  ++s.effects.frame;
   drop_dead_assets(s, assets);
   s.instances_used = 0;
   s.pass_used = 0;

@@ -686,8 +686,10 @@ void draw_skybox(RendererState& s, const AssetRefs& assets, const Skybox& sky) {
 }  // namespace
 
 void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame, const Camera& camera) {
-  const ViewSetup v = view_setup(camera, s.size);
+  ViewSetup v = view_setup(camera, s.size);
   if (v.size.x == 0 || v.size.y == 0) return;
+  const glm::mat4 unjittered_view_proj = v.projection * v.view;
+  v.projection = temporal_jitter(s, camera, v.size) * v.projection;
   const Planes planes = frustum_planes(v.cull_projection * v.view);
 
   // The camera's lists live in the renderer's state: a steady frame refills them without allocating.
@@ -815,6 +817,9 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
   }
   draw_items(s, assets, frame, blended, true, pass);
   glDisable(GL_BLEND);
+  const EffectView effect_view{v.origin, v.size, v.projection * v.view, unjittered_view_proj};
+  apply_volumetric_fog(s, camera, effect_view, suns);
+  apply_temporal(s, camera, effect_view);
 }
 
 }  // namespace render::gl

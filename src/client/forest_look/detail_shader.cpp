@@ -1,0 +1,84 @@
+#include "client/forest_look/look.h"
+
+namespace maps::forest_look {
+
+// The forest detail material: a photographed scan projected onto the surface in world space along the
+// three axes (or from above only on the terrain), applied as variation around the scan's mean so the
+// palette stays the base material's. Every tap is taken unconditionally: sampling stays in uniform
+// control flow.
+std::string_view detail_shader_source() {
+  return R"GLSL(
+layout(std140, binding = 3) uniform Extension {
+  vec4 mean;              // the scan's mean colour, linear
+  float scale;            // tiles per metre, detail layer
+  float macro_scale;      // tiles per metre, macro layer
+  float albedo_mix;
+  float normal_strength;
+  float rough_mix;
+  float planar;           // above 0.5: from above only
+  float _pad0;
+  float _pad1;
+} detail;
+
+// ext_texture0: albedo (sRGB); ext_texture1: normal x, y (green up) and roughness in blue.
+
+const vec3 LUMINANCE = vec3(0.2126, 0.7152, 0.0722);
+
+vec3 tangent_normal(vec2 encoded) {
+  vec2 s = (encoded * 2.0 - 1.0) * detail.normal_strength;
+  return vec3(s, sqrt(max(1.0 - dot(s, s), 0.0)));
+}
+
+void extend_material(inout PbrInput pbr) {
+  vec3 p = pbr.world_position;
+  vec3 n = pbr.N;
+  // Each plane's coordinates run along (tangent, -bitangent): up in the world is up in the scan.
+  vec2 uv_x = vec2(p.z, -p.y);
+  vec2 uv_y = vec2(p.x, -p.z);
+  vec2 uv_z = vec2(p.x, -p.y);
+
+  vec3 w = pow(abs(n), vec3(6.0));
+  w /= (w.x + w.y + w.z);
+  if (detail.planar > 0.5) w = vec3(0.0, 1.0, 0.0);
+
+  float mean_y = dot(detail.mean.rgb, LUMINANCE);
+
+  vec3 albedo_x = texture(ext_texture0, uv_x * detail.scale).rgb;
+  vec3 albedo_y = texture(ext_texture0, uv_y * detail.scale).rgb;
+  vec3 albedo_z = texture(ext_texture0, uv_z * detail.scale).rgb;
+  vec3 normal_x = texture(ext_texture1, uv_x * detail.scale).rgb;
+  vec3 normal_y = texture(ext_texture1, uv_y * detail.scale).rgb;
+  vec3 normal_z = texture(ext_texture1, uv_z * detail.scale).rgb;
+  vec3 macro_x = texture(ext_texture0, uv_x * detail.macro_scale + 0.37).rgb;
+  vec3 macro_y = texture(ext_texture0, uv_y * detail.macro_scale + 0.61).rgb;
+  vec3 macro_z = texture(ext_texture0, uv_z * detail.macro_scale + 0.13).rgb;
+
+  vec3 colour = albedo_x * w.x + albedo_y * w.y + albedo_z * w.z;
+  float rough = normal_x.b * w.x + normal_y.b * w.y + normal_z.b * w.z;
+  float macro_tone = dot(macro_x, LUMINANCE) * w.x + dot(macro_y, LUMINANCE) * w.y + dot(macro_z, LUMINANCE) * w.z;
+
+  vec3 t_x = tangent_normal(normal_x.rg);
+  vec3 t_y = tangent_normal(normal_y.rg);
+  vec3 t_z = tangent_normal(normal_z.rg);
+
+  vec3 ratio = colour / max(detail.mean.rgb, vec3(0.001));
+  float macro_ratio = macro_tone / max(mean_y, 0.001);
+  vec3 variation = mix(vec3(1.0), ratio, detail.albedo_mix) * mix(1.0, macro_ratio, 0.3);
+  pbr.base_color.rgb *= clamp(variation, vec3(0.0), vec3(3.0));
+
+  pbr.perceptual_roughness = clamp(mix(pbr.perceptual_roughness, rough, detail.rough_mix), 0.089, 1.0);
+
+  // Whiteout blend of each plane's tangent normal with the surface normal.
+  vec3 bx = vec3(t_x.xy + n.zy, abs(t_x.z) * n.x);
+  vec3 by = vec3(t_y.xy + n.xz, abs(t_y.z) * n.y);
+  vec3 bz = vec3(t_z.xy + n.xy, abs(t_z.z) * n.z);
+  vec3 blended = normalize(bx.zyx * w.x + by.xzy * w.y + bz.xyz * w.z);
+  // The shading normal keeps facing the viewer's side of the surface.
+  if (dot(blended, n) > 0.05) pbr.N = blended;
+}
+
+vec4 extend_output(PbrInput pbr, vec4 lit) { return lit; }
+)GLSL";
+}
+
+}  // namespace maps::forest_look

@@ -1,0 +1,24 @@
+#include "client/forest_look/look.h"
+#include "client/midnight/environment.h"
+
+namespace maps::forest_look {
+
+bool in_forest(ecs::OptRes<Settings> settings) { return settings && settings->map == MapId::LanternWilds; }
+
+void ForestLookPlugin::build(ecs::App& app) {
+  if (!app.world().has_resource<ForestDetailShader>()) app.insert_resource(ForestDetailShader{});
+  app.add_systems(ecs::Update, dress);
+  // After the other maps' camera looks, so that on the forest its writes come last.
+  app.add_systems(ecs::Update, ecs::systems(camera_look).after(&midnight::environment));
+}
+
+void ForestLookPlugin::finish(ecs::App& app) {
+  ecs::SubApp* render_app = app.sub_app(ecs::RenderApp);
+  if (!render_app || !render_app->world.has_resource<engine::RenderDevice>()) return;
+  render::Renderer& renderer = render_app->world.resource_mut<engine::RenderDevice>().bypass().renderer;
+  const render::ExtensionId id =
+      render::register_material_extension(renderer, {"forest_detail", std::string(detail_shader_source())});
+  app.world().resource_mut<ForestDetailShader>().bypass().id = id;
+}
+
+}  // namespace maps::forest_look

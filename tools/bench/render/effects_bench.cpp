@@ -1,0 +1,87 @@
+// The camera effects drawn at the end of a camera's scene, at 960 x 540 over a small lit, shadowed
+// scene seen in perspective: one row per effect, so each row minus the "none" row is its cost. Run
+// with SDL_VIDEODRIVER=offscreen (and LP_NUM_THREADS on a shared machine).
+#include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "base/math/transform.h"
+#include "engine/platform/window.h"
+#include "engine/render/renderer.h"
+
+namespace {
+
+constexpr glm::uvec2 kSize{960, 540};
+
+enum class Effect { None, Temporal, Fog, FogWithSun };
+
+void BM_CameraEffect(benchmark::State& state) {
+  const auto effect = static_cast<Effect>(state.range(0));
+  platform::WindowDesc desc;
+  desc.size = kSize;
+  desc.visible = false;
+  desc.present = platform::PresentMode::AutoNoVsync;
+  auto opened = platform::open_window(desc);
+  auto created = render::create_renderer({});
+  if (!opened.window || !created.renderer) {
+    state.SkipWithError("no renderer");
+    return;
+  }
+  render::Renderer& renderer = *created.renderer;
+  render::Store<render::Mesh> meshes;
+  render::Store<render::Image> images;
+  render::Store<render::StandardMaterial> materials;
+  render::Frame frame;
+  const auto ground = meshes.add(render::cuboid({40.0f, 0.2f, 40.0f}));
+  const auto pillar = meshes.add(render::cuboid({0.6f, 6.0f, 0.6f}));
+  render::StandardMaterial grey;
+  grey.base_color = render::linear(0.5f, 0.5f, 0.5f);
+  const auto material = materials.add(grey);
+  render::DrawItem floor_item;
+  floor_item.mesh = ground;
+  floor_item.material = material;
+  frame.items.push_back(floor_item);
+  for (int i = 0; i < 24; ++i) {
+    render::DrawItem item;
+    item.mesh = pillar;
+    item.material = material;
+    item.world = math::to_matrix({{-12.0f + 4.0f * (i % 7), 3.0f, -4.0f - 4.0f * (i / 7)}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
+    frame.items.push_back(item);
+  }
+  render::DirectionalLight sun;
+  sun.direction = glm::normalize(glm::vec3(0.4f, -0.6f, 0.7f));
+  sun.shadows = true;
+  sun.volumetric = effect == Effect::FogWithSun;
+  sun.cascades.count = 2;
+  sun.cascades.maximum_distance = 60.0f;
+  frame.directional_lights.push_back(sun);
+  render::Camera camera;
+  camera.world = glm::inverse(glm::lookAt(glm::vec3(0.0f, 2.0f, 8.0f), glm::vec3(0.0f, 2.0f, -10.0f), glm::vec3(0, 1, 0)));
+  if (effect == Effect::Temporal) camera.taa = render::TemporalAntiAliasing{};
+  if (effect == Effect::Fog || effect == Effect::FogWithSun) {
+    render::VolumetricFog fog;
+    fog.step_count = 48;
+    fog.jitter = 1.0f;
+    camera.volumetric_fog = fog;
+  }
+  frame.cameras.push_back(camera);
+  const render::AssetRefs refs{meshes, images, materials};
+  render::render_frame(renderer, refs, frame, kSize);  // programs and uploads
+  glFinish();
+  for (auto _ : state) {
+    render::render_frame(renderer, refs, frame, kSize);
+    glFinish();
+  }
+}
+BENCHMARK(BM_CameraEffect)
+    ->ArgName("effect")
+    ->Arg(int(Effect::None))
+    ->Arg(int(Effect::Temporal))
+    ->Arg(int(Effect::Fog))
+    ->Arg(int(Effect::FogWithSun))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(1.0);
+
+}  // namespace
