@@ -285,7 +285,8 @@ void apply_temporal(RendererState& s, const Camera& camera, const EffectView& vi
   glViewport(static_cast<GLint>(view.origin.x), static_cast<GLint>(view.origin.y), static_cast<GLsizei>(view.size.x),
              static_cast<GLsizei>(view.size.y));
   glUseProgram(e.taa_program);
-  const glm::mat4 reproject = e.previous_view_proj * glm::inverse(view.view_proj);
+  // Both without jitter: the history holds the picture at the pixel centres, not at this frame's step.
+  const glm::mat4 reproject = e.previous_view_proj * glm::inverse(view.unjittered_view_proj);
   glUniformMatrix4fv(0, 1, GL_FALSE, &reproject[0][0]);
   glUniform4f(4, static_cast<float>(view.origin.x), static_cast<float>(view.origin.y), static_cast<float>(view.size.x),
               static_cast<float>(view.size.y));
