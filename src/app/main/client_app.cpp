@@ -6,12 +6,14 @@
 #include "engine/engine/engine.h"
 #include "base/fatal/fatal.h"
 #include "client/icon/icon.h"
+#include "client/lightmaps/apply.h"
 #include "client/maps/models.h"
 #include "client/menu/actions.h"
 #include "client/forest_look/look.h"
 #include "client/midnight/environment.h"
 #include "client/post_style/plugin.h"
 #include "client/tonemap/single_tonemap.h"
+#include "client/view_gpu/warmup.h"
 #include "client/play/autopilot.h"
 #include "client/play/setup.h"
 #include "client/ui/state.h"
@@ -112,7 +114,7 @@ void assemble(ecs::App& app, const ClientRun& run) {
   const Settings& s = run.settings;
   app.add_plugins(engine::WindowPlugin(window_desc(s)), engine::RenderPlugin(render::RendererDesc{PROGRAMS_PER_FRAME}));
   // The render extensions: one tonemapping for both cameras, the post look over the finished picture.
-  app.add_plugins(tonemap::TonemapPlugin{}, post_style::PostStylePlugin{});
+  app.add_plugins(tonemap::TonemapPlugin{}, post_style::PostStylePlugin{}, view_gpu::ViewGpuPlugin{});
   // The forest's close-up look: after the renderer, whose material machinery it extends.
   app.add_plugins(maps::forest_look::ForestLookPlugin{});
   app.add_plugins(splash::SplashPlugin(s.splash));
@@ -122,6 +124,7 @@ void assemble(ecs::App& app, const ClientRun& run) {
   app.add_systems(ecs::Startup, spawn_splash_cover);
   play::install(app);
   maps::kit::install(app);
+  lightmaps::install(app);
   app.add_systems(ecs::Update, ecs::systems(mirror_play_into_ui).before(&ui::update));
   // The scene's sun, the weapon layer's sun and rims, and the look over them and the cameras.
   app.add_systems(ecs::Startup, midnight::spawn_lights);

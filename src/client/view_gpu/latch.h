@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/ecs/entity.h"
 #include "engine/render/renderer.h"
 
 namespace view_gpu {
@@ -16,12 +17,24 @@ struct ImageNeed {
   render::Handle<render::Image> image;
   std::uint32_t mips = 0;  // the image asset's level count when gathered; 0: not loaded
   bool pending = false;    // a mip-chain job still targets it
+  auto operator<=>(const ImageNeed&) const = default;
 };
 
+// What the renderer specialises a gun camera's programs by: a change makes earlier results worthless.
+struct CameraKey {
+  std::uint32_t samples = 4;
+  bool hdr = true;
+  auto operator<=>(const CameraKey&) const = default;
+};
+
+// A slot's needs; published sorted and free of duplicates, so that equal needs compare equal.
 struct Needs {
   std::vector<render::Handle<render::Mesh>> meshes;
   std::vector<render::Handle<render::StandardMaterial>> materials;
   std::vector<ImageNeed> images;
+  std::vector<ecs::Entity> entities;  // every view mesh of the slot, shown or not
+  std::vector<CameraKey> cameras;
+  bool operator==(const Needs&) const = default;
 };
 
 struct SlotState {

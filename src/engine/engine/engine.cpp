@@ -77,7 +77,7 @@ void extract_lights(ecs::World& main, render::Frame& frame) {
       });
 }
 
-void extract_items(ecs::World& main, render::Frame& frame) {
+void extract_items(ecs::World& main, render::Frame& frame, std::vector<ecs::Entity>* entities) {
   using ecs::Entity;
   using ecs::Opt;
   // Visibility and layer components are rare: the hierarchy is only walked when any exist.
@@ -86,6 +86,7 @@ void extract_items(ecs::World& main, render::Frame& frame) {
       [&](Entity e, const Mesh3d& m, const ecs::GlobalTransform* g, const RenderLayers* layers) {
         if (!m.visible || (any_visibility && !visible_in_hierarchy(main, e))) return;
         frame.items.push_back(m.item);
+        if (entities) entities->push_back(e);
         if (g) frame.items.back().world = g->matrix;
         if (layers) frame.items.back().layers = layers->mask;
       });
@@ -112,7 +113,7 @@ render::Frame extract_frame(ecs::World& main) {
   return frame;
 }
 
-void extract_frame_into(ecs::World& main, render::Frame& frame) {
+void extract_frame_into(ecs::World& main, render::Frame& frame, std::vector<ecs::Entity>* item_entities) {
   frame.clear_color = render::kBlack;
   frame.ambient = render::AmbientLight{};
   frame.shadow_map_size = render::Frame{}.shadow_map_size;
@@ -126,6 +127,7 @@ void extract_frame_into(ecs::World& main, render::Frame& frame) {
   frame.point_lights.clear();
   frame.spot_lights.clear();
   frame.items.clear();
+  if (item_entities) item_entities->clear();
   frame.joints.clear();
   frame.sprites.clear();
   frame.passes.clear();
@@ -136,7 +138,7 @@ void extract_frame_into(ecs::World& main, render::Frame& frame) {
     if (layers) frame.cameras.back().layers = layers->mask;
   });
   extract_lights(main, frame);
-  extract_items(main, frame);
+  extract_items(main, frame, item_entities);
   main.query<const ScreenSprite>().each([&](const ScreenSprite& s) {
     if (s.visible) frame.sprites.push_back(s.sprite);
   });
@@ -171,7 +173,7 @@ void RenderPlugin::build(ecs::App& app) {
   render_app.world.init_resource<ExtractedFrame>();
   render_app.extract = [](ecs::World& main, ecs::World& sub) {
     ExtractedFrame& x = sub.resource_mut<ExtractedFrame>().bypass();
-    extract_frame_into(main, x.frame);
+    extract_frame_into(main, x.frame, &x.item_entities);
     x.assets = main.get_resource<Assets>();
     x.window = main.has_resource<PrimaryWindow>() ? &main.resource_mut<PrimaryWindow>().bypass() : nullptr;
     x.results = main.has_resource<Screenshots>() ? &main.resource_mut<Screenshots>().bypass() : nullptr;

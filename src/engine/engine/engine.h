@@ -149,6 +149,7 @@ struct ExtractedFrame {
   PrimaryWindow* window = nullptr;
   std::vector<std::filesystem::path> screenshots;
   Screenshots* results = nullptr;
+  std::vector<ecs::Entity> item_entities;  // the main-world entity of each of frame.items
 };
 
 // Pre-update: drains the device events into Input; a close request asks the application to exit.
@@ -172,7 +173,7 @@ glm::uvec2 window_pixels(const PrimaryWindow& window);
 render::Frame extract_frame(ecs::World& main);
 // The same into a frame kept between frames: its lists are refilled in place, so a steady scene
 // extracts without allocating.
-void extract_frame_into(ecs::World& main, render::Frame& frame);
+void extract_frame_into(ecs::World& main, render::Frame& frame, std::vector<ecs::Entity>* item_entities = nullptr);
 
 // Whether an entity is shown after its own Visibility and its ancestors' (see Visibility).
 bool visible_in_hierarchy(const ecs::World& world, ecs::Entity entity);
