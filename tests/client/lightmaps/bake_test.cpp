@@ -6,7 +6,9 @@
 #include "bake.h"
 #include "client/lightmaps/apply.h"
 #include "client/lightmaps/bake_key.h"
+#include "engine/platform/window.h"
 #include "engine/render/ktx2.h"
+#include "engine/render/renderer.h"
 
 namespace {
 
@@ -54,7 +56,7 @@ struct Game {
     engine::Assets& a = app.world().resource_mut<engine::Assets>().bypass();
     const auto mesh = a.meshes.add(s.mesh);
     const auto material = a.materials.add(render::StandardMaterial{});
-    return app.world().spawn(maps::MapScene{}, engine::mesh3d(mesh, material), s.at);
+    return app.world().spawn(maps::MapScene{}, engine::mesh3d(mesh, material), s.at, ecs::GlobalTransform{math::to_matrix(s.at)});
   }
   const engine::Mesh3d& drawn(ecs::Entity e) { return *app.world().get<engine::Mesh3d>(e); }
   const render::Mesh& mesh_of(ecs::Entity e) {
@@ -102,6 +104,46 @@ TEST(LightmapBake, RoundTripLightsEveryMeshAndTheCornerIsDarker) {
   EXPECT_LT(dark.g, 0.8f * open.g) << dark.g << " against " << open.g;
   // Every corner's coordinates lie inside the atlas.
   for (const glm::vec2 uv : floor.uv1) EXPECT_TRUE(uv.x > 0 && uv.x < 1 && uv.y > 0 && uv.y < 1);
+}
+
+// The renderer reads each lit surface's light where the baker put it: seen from above with no other
+// light, the whole floor shows its baked light (a wrong row order would read the atlas's empty rows)
+// and its corner under the walls is darker. LIGHTMAP_STILL_DIR keeps the picture.
+TEST(LightmapBake, TheRendererReadsTheBakeWhereItWasBaked) {
+  const std::vector<bake::Surface> scene = corner_scene();
+  const Baked baked = bake_corner(scene);
+  constexpr std::uint32_t SIDE = 128;
+  platform::WindowDesc desc;
+  desc.size = {SIDE, SIDE};
+  desc.visible = false;
+  auto opened = platform::open_window(desc);
+  ASSERT_TRUE(opened.window) << opened.error;
+  auto created = render::create_renderer({8});
+  ASSERT_TRUE(created.renderer) << created.error;
+  Game game(baked);
+  for (const bake::Surface& s : scene) game.spawn(s);
+  game.app.update();
+  render::Frame frame = engine::extract_frame(game.app.world());
+  frame.ambient.brightness = 0.0f;
+  render::Camera camera;
+  camera.projection = render::Orthographic{0.1f, 100.0f, 10.0f};
+  camera.world = math::to_matrix(math::looking_at({0, 20, 0}, {0, 0, 0}, {0, 0, -1}));  // +x right, -z up
+  camera.exposure_ev100 = 0.0f;
+  frame.cameras.push_back(camera);
+  const engine::Assets& a = game.app.world().resource<engine::Assets>();
+  const render::AssetRefs refs{a.meshes, a.images, a.materials};
+  for (int i = 0; i < 8; ++i) render::render_frame(*created.renderer, refs, frame, {SIDE, SIDE});
+  const render::Pixels pixels = render::read_pixels(*created.renderer);
+  ASSERT_EQ(pixels.size, glm::uvec2(SIDE, SIDE));
+  if (const char* dir = std::getenv("LIGHTMAP_STILL_DIR")) {
+    std::string error;
+    EXPECT_TRUE(render::write_png(std::filesystem::path(dir) / "lightmap_corner.png", pixels, error)) << error;
+  }
+  // 12.8 pixels a metre: the floor's corner under the walls at (-3.6, -3.6) m, its middle at the centre.
+  auto grey = [&](int x, int y) { return static_cast<int>(pixels.rgba[4 * (static_cast<std::size_t>(y) * SIDE + x) + 1]); };
+  for (int y = 18; y < 116; y += 12)
+    for (int x = 18; x < 116; x += 12) EXPECT_GT(grey(x, y), 40) << x << ", " << y;
+  EXPECT_LT(grey(18, 18), grey(64, 64) * 9 / 10) << grey(18, 18) << " against " << grey(64, 64);
 }
 
 TEST(LightmapBake, TheSameBakeTwiceIsTheSameBytes) {
