@@ -164,23 +164,12 @@ GLuint build(RendererState& s, GLuint& program, std::string_view body, const cha
   return program;
 }
 
-GLuint float_texture(GLenum internal, glm::uvec2 size) {
-  GLuint texture = 0;
-  glCreateTextures(GL_TEXTURE_2D, 1, &texture);
-  glTextureStorage2D(texture, 1, internal, static_cast<GLsizei>(size.x), static_cast<GLsizei>(size.y));
-  glTextureParameteri(texture, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTextureParameteri(texture, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTextureParameteri(texture, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTextureParameteri(texture, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  return texture;
-}
-
 void ensure_fog_target(EffectsState& e, glm::uvec2 size) {
   const glm::uvec2 want = glm::max((size + kFogDivisor - 1u) / kFogDivisor, glm::uvec2(1));
   if (e.fog_size == want && e.fog_framebuffer) return;
   glDeleteFramebuffers(1, &e.fog_framebuffer);
   glDeleteTextures(1, &e.fog_colour);
-  e.fog_colour = float_texture(GL_RGBA16F, want);
+  e.fog_colour = make_texture(GL_RGBA16F, want);
   glCreateFramebuffers(1, &e.fog_framebuffer);
   glNamedFramebufferTexture(e.fog_framebuffer, GL_COLOR_ATTACHMENT0, e.fog_colour, 0);
   e.fog_size = want;
@@ -191,7 +180,7 @@ void ensure_history(EffectsState& e, glm::uvec2 size) {
   glDeleteFramebuffers(2, e.history_framebuffers.data());
   glDeleteTextures(2, e.history.data());
   for (int i = 0; i < 2; ++i) {
-    e.history[i] = float_texture(GL_RGBA16F, size);
+    e.history[i] = make_texture(GL_RGBA16F, size);
     glCreateFramebuffers(1, &e.history_framebuffers[i]);
     glNamedFramebufferTexture(e.history_framebuffers[i], GL_COLOR_ATTACHMENT0, e.history[i], 0);
   }

@@ -248,6 +248,8 @@ void drop_dead_assets(RendererState& s, const AssetRefs& assets);
 
 // Targets (gl_targets.cpp)
 Target make_target(GLenum internal, glm::uvec2 size);
+// A one-level 2-D render texture of `internal` format, linearly filtered and clamped at its edges.
+GLuint make_texture(GLenum internal, glm::uvec2 size);
 void free_target(Target& target);
 void ensure_targets(RendererState& s, glm::uvec2 size);
 void ensure_multisampling(RendererState& s, std::uint32_t wanted);

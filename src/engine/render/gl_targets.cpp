@@ -4,8 +4,6 @@
 
 namespace render::gl {
 
-namespace {
-
 GLuint make_texture(GLenum internal, glm::uvec2 size) {
   GLuint texture = 0;
   glCreateTextures(GL_TEXTURE_2D, 1, &texture);
@@ -16,8 +14,6 @@ GLuint make_texture(GLenum internal, glm::uvec2 size) {
   glTextureParameteri(texture, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   return texture;
 }
-
-}  // namespace
 
 Target make_target(GLenum internal, glm::uvec2 size) {
   Target target;
