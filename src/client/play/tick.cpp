@@ -539,17 +539,22 @@ void log_deathmatch_kill(TickContext& c, std::size_t killer, std::size_t victim,
   record_kill(c.feedback, std::move(entry));
 }
 
+// The local fighter's input for a deathmatch step: the frame's input, or, while a menu is open (the match
+// goes on), a fighter standing still and looking where it looked.
+simulation::FighterInput deathmatch_input(const TickContext& c) {
+  if (!c.view.menu_open) return c.controls.frame_input;
+  simulation::FighterInput input{};
+  input.yaw = c.controls.frame_input.yaw;
+  input.pitch = c.controls.frame_input.pitch;
+  input.drone_mode = 1;
+  return input;
+}
+
 // The step of a deathmatch or hunt room: the room's word applied, the local fighter predicted, the changes
 // turned into cues, effects, flashes and kill entries.
 void room_deathmatch_step(TickContext& c) {
   LocalDeathmatch& d = *c.controls.deathmatch;
-  simulation::FighterInput input = c.controls.frame_input;
-  if (c.view.menu_open) {
-    input = simulation::FighterInput{};
-    input.yaw = c.controls.frame_input.yaw;
-    input.pitch = c.controls.frame_input.pitch;
-    input.drone_mode = 1;
-  }
+  simulation::FighterInput input = deathmatch_input(c);
   const bool had_fighter = d.online->predicted.has_value();
   const std::uint16_t health_before = c.sim.fighters[0].health;
   deathmatch_online::DeathmatchFrame frame = deathmatch_online::step_online(d, c.arena, input, simulation::STEP_SECONDS);
@@ -608,14 +613,7 @@ void room_deathmatch_step(TickContext& c) {
 // The offline deathmatch's step: the room's lists become cues, effects, flashes and kill entries.
 void deathmatch_step(TickContext& c) {
   LocalDeathmatch& d = *c.controls.deathmatch;
-  simulation::FighterInput input = c.controls.frame_input;
-  if (c.view.menu_open) {
-    // The match goes on; only the local fighter stands still.
-    input = simulation::FighterInput{};
-    input.yaw = c.controls.frame_input.yaw;
-    input.pitch = c.controls.frame_input.pitch;
-    input.drone_mode = 1;
-  }
+  simulation::FighterInput input = deathmatch_input(c);
   const std::uint16_t health_before = c.sim.fighters[0].health;
   step_local_deathmatch(d, c.arena, input);
   const auto as_fighter = [&](std::uint64_t slot) -> std::uint64_t { return slot == d.local_slot ? 0 : 1; };
