@@ -126,11 +126,13 @@ void make_skies(const std::filesystem::path& out, const std::filesystem::path& d
   const int specular_size = forest["specular_size"].get<int>(), specular_mips = forest["specular_mips"].get<int>();
   const int diffuse_size = forest["diffuse_size"].get<int>();
   const int night_size = night["specular_size"].get<int>(), night_mips = night["specular_mips"].get<int>();
+  const int night_diffuse = night["diffuse_size"].get<int>();
 
   write_file(out / "forest_sky_cube.zst", zstd_frame(bake_cube(day, sky_size, 1, 0.0), 23));
   write_file(out / "forest_specular_cube.zst", zstd_frame(bake_cube(day, specular_size, specular_mips, 0.05)));
   write_file(out / "forest_diffuse_cube.bin", bake_cube(day, diffuse_size, 1, 1.0));
   write_file(out / "night_sky_cube.zst", zstd_frame(bake_cube(dark, night_size, night_mips, 0.05)));
+  write_file(out / "night_diffuse_cube.bin", bake_cube(dark, night_diffuse, 1, 1.0));
 }
 
 }  // namespace assetgen

@@ -11,6 +11,7 @@
 #include "client/menu/actions.h"
 #include "client/forest_look/look.h"
 #include "client/midnight/environment.h"
+#include "client/midnight/night_ibl.h"
 #include "client/post_style/plugin.h"
 #include "client/tonemap/single_tonemap.h"
 #include "client/view_gpu/warmup.h"
@@ -117,6 +118,8 @@ void assemble(ecs::App& app, const ClientRun& run) {
   app.add_plugins(tonemap::TonemapPlugin{}, post_style::PostStylePlugin{}, view_gpu::ViewGpuPlugin{});
   // The forest's close-up look: after the renderer, whose material machinery it extends.
   app.add_plugins(maps::forest_look::ForestLookPlugin{});
+  // The courtyard's night sky light, after the forest look has taken its own off the cameras.
+  app.add_plugins(midnight::night_ibl::NightIblPlugin{});
   app.add_plugins(splash::SplashPlugin(s.splash));
   // The menus and HUD; the UI root is spawned at start-up until the client's scene set-up takes it over.
   ui::add_ui(app);

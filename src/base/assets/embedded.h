@@ -41,6 +41,7 @@ VANTOR_EMBEDDED(icon_net)
 VANTOR_EMBEDDED(forest_manifest)      // Zstandard frame of the forest manifest JSON
 VANTOR_EMBEDDED(forest_heights)       // 401 x 401 little-endian 32-bit floats
 VANTOR_EMBEDDED(forest_diffuse_cube)  // raw 6 x 32 x 32 RGB9E5 cube, one level
+VANTOR_EMBEDDED(night_diffuse_cube)   // the night city's diffuse cube, same shape
 // vantor_assets_scene: the big scene blobs.
 VANTOR_EMBEDDED(forest_geometry)       // Zstandard frame of the forest vertex and index runs
 VANTOR_EMBEDDED(forest_albedo)         // 2048 x 2048 RGB PNG of the forest terrain
