@@ -8,6 +8,8 @@
 #include "client/menu/lobby.h"
 #include "client/menu/settings_rows.h"
 #include "client/menu/text_fields.h"
+#include "client/deathmatch_online/online.h"
+#include "client/play/deathmatch.h"
 #include "client/play/helpers.h"
 #include "client/play/input.h"
 #include "net/servers/texts.h"
@@ -30,7 +32,7 @@ bool is_settings_page(MenuScreen s) {
 
 bool offline(const MenuContext& c) { return !c.controls.room; }
 
-bool typing(const MenuFlow& flow) { return flow.name_entry || flow.code_entry || flow.pass_entry; }
+bool typing(const MenuFlow& flow) { return typing_text(flow); }
 
 void end_typing(MenuContext& c) {
   c.flow.name_entry = false;
@@ -113,6 +115,17 @@ void join_room(MenuContext& c, bool hunt) {
   c.screen = MenuScreen::Pause;
 }
 
+// A launch outside the play module's own: the match starts with the view looking as given.
+void start_match(MenuContext& c, float yaw, float pitch) {
+  c.feedback = Feedback{};
+  c.controls.match_started = true;
+  c.controls.in_play = true;
+  c.controls.frame_input.yaw = yaw;
+  c.controls.frame_input.pitch = pitch;
+  c.controls.frame_input.drone_mode = static_cast<std::uint8_t>(c.settings.drone_stance);
+  c.view.menu_open = false;
+}
+
 void launch(MenuContext& c, LaunchKind kind) {
   const MapId map = launch_map(kind, c.settings.map);
   if (map != c.settings.map) {
@@ -123,24 +136,42 @@ void launch(MenuContext& c, LaunchKind kind) {
     join_room(c, kind == LaunchKind::HuntRoom);
     return;
   }
-  const std::optional<play::Launch> how = offline_launch(kind);
-  if (!how) {
-    // Seam: the drone range and the deathmatch against bots start here once the client holds their
-    // play states.
-    c.controls.status_line = "NOT IN THIS BUILD";
-    std::fprintf(stderr, "This launch is not in this build yet\n");
-    return;
-  }
   c.settings.practice = kind == LaunchKind::Practice || kind == LaunchKind::Range;
   c.settings.survival = kind == LaunchKind::Wilds || kind == LaunchKind::SurvivalRun;
   c.settings.deathmatch = kind == LaunchKind::LocalDeathmatch;
   c.controls.range_active = kind == LaunchKind::Range;
   c.view.piloting = c.controls.range_active;
-  play::launch_offline(*how, c.sim, c.arena, c.controls, c.view, c.settings, c.feedback);
+  // The match before this one leaves nothing behind: no deathmatch, no kill log.
+  c.controls.deathmatch.reset();
+  c.controls.deathmatch_live = false;
+  c.feedback.match_log.clear();
+  if (const std::optional<play::Launch> how = offline_launch(kind)) {
+    play::launch_offline(*how, c.sim, c.arena, c.controls, c.view, c.settings, c.feedback);
+  } else if (kind == LaunchKind::Range) {
+    survival::clear(c.controls.survival);
+    c.sim = range_simulation(c.arena, c.settings.map);
+    start_match(c, c.sim.drones[0].yaw, 0.0f);
+  } else {
+    survival::clear(c.controls.survival);
+    c.controls.deathmatch = play::start_local_deathmatch(c.arena, c.settings.map, play::LOCAL_DEATHMATCH_BOTS);
+    if (c.settings.deathmatch_autopilot) deathmatch_online::enable_autopilot(*c.controls.deathmatch);
+    c.controls.deathmatch_live = true;
+    play::mirror_into_duel(*c.controls.deathmatch, c.sim);
+    start_match(c, c.sim.fighters[0].yaw, c.sim.fighters[0].pitch);
+  }
   c.screen = MenuScreen::Pause;
 }
 
 }  // namespace
+
+bool typing_text(const MenuFlow& flow) { return flow.name_entry || flow.code_entry || flow.pass_entry; }
+
+simulation::Simulation range_simulation(const world::Arena& arena, MapId map) {
+  simulation::Simulation sim = simulation::Simulation::create(arena, true, map);
+  // Both drones fly from the start; the player pilots drone 0 against the other.
+  for (simulation::Drone& d : sim.drones) d.active = true;
+  return sim;
+}
 
 LaunchKind play_again_kind(const Settings& s, bool range_active) {
   if (s.map == MapId::LanternWilds) {
@@ -175,7 +206,14 @@ void apply_action(MenuContext& c, ui::Action action, FrameFlags& flags) {
       }
       break;
     case ActionKind::PlayAgain:
-      if (offline(c)) flags.launch = play_again_kind(c.settings, c.controls.range_active);
+      if (offline(c)) {
+        flags.launch = play_again_kind(c.settings, c.controls.range_active);
+      } else if (const auto& st = c.controls.ladder.standing; st && !st->hold) {
+        // A result the player does not hold: back into the queue for the next seat.
+        requeue_standing(c);
+      } else {
+        network::send_ready(*c.controls.room);
+      }
       break;
     case ActionKind::OpenPlay:
       c.screen = MenuScreen::Play;
@@ -213,6 +251,7 @@ void apply_action(MenuContext& c, ui::Action action, FrameFlags& flags) {
     case ActionKind::OnlineMode:
       c.flow.seat_choice.reset();
       c.flow.four_seats = false;
+      c.flow.browser_chosen = false;
       switch (action.value) {
         case 2: c.flow.four_seats = true; c.screen = MenuScreen::Servers; break;
         case 5: c.screen = MenuScreen::Servers; break;
@@ -333,6 +372,7 @@ void finish_frame(MenuContext& c, FrameFlags& flags) {
 void online_upkeep(MenuContext& c, const network::Instant& now) {
   follow_join(c);
   ladder_upkeep(c);
+  ladder_followup(c, c.climb_key);
   FrameFlags flags;
   lobby_frame(c, flags, now);
   if (flags.launch && offline(c)) launch(c, *flags.launch);
@@ -391,10 +431,18 @@ void menu_actions(ecs::Query<const ui_layout::Interact, const ui::Action> button
   const float now = time ? time->elapsed_secs() : 0.0f;
   servers::ServerList* list = servers ? &servers.bypass() : nullptr;
   const servers::RoomWatch* room_watch = watch ? &*watch : nullptr;
-  const MenuFlow& held = flow.get();
-  if (held.pending_connect || held.ladder || held.lobby || held.lobby_start || held.pending_lobby_code) {
+  if (screen.get().screen == MenuScreen::Servers && room_watch && list && watch_rounds(room_watch) != flow.get().watch_rounds_seen) {
     MenuScreen s = screen.get().screen;
     MenuContext c{s, *ui, *flow, *controls, *view, *settings, *store, *sim, *arena, *feedback, *cues, list, now, room_watch, sound ? &*sound : nullptr};
+    browser_upkeep(c);
+  }
+  const MenuFlow& held = flow.get();
+  const play::LadderRecord& ladder_record = controls.get().ladder;
+  if (held.pending_connect || held.ladder || held.lobby || held.lobby_start || held.pending_lobby_code ||
+      ladder_record.standing || !ladder_record.kept.empty() || !held.climb_offer.empty()) {
+    MenuScreen s = screen.get().screen;
+    MenuContext c{s, *ui, *flow, *controls, *view, *settings, *store, *sim, *arena, *feedback, *cues, list, now, room_watch, sound ? &*sound : nullptr};
+    c.climb_key = input && platform::key_just_pressed(input->frame, platform::Key::KeyJ);
     online_upkeep(c, network::monotonic_now());
     if (s != screen.get().screen) screen->screen = s;
   }

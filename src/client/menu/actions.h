@@ -72,7 +72,9 @@ struct MenuFlow {
   std::optional<std::string> typed_pass;  // the committed lobby pass
   bool reveal_secret = false; // the recovery code on screen
   std::uint8_t look_preview = 0;  // 1 after the menu look row changed, 0 after the match look row
-  std::uint8_t browser_tab = 0;
+  std::uint8_t browser_tab = 255;  // 0 duel, 1 payload, 2 two-against-two; 255 until chosen
+  bool browser_chosen = false;     // the player moved the browser's selection since opening it
+  std::uint64_t watch_rounds_seen = 0;  // the room watch's passes the browser has followed
   std::optional<std::uint8_t> seat_choice;
   bool four_seats = false;
   bool notice_set = false;  // an action of this frame wrote the settings page's notice
@@ -93,6 +95,7 @@ struct MenuFlow {
   std::string code_text;
   std::optional<std::string> pending_lobby_code;
   std::string dm_address;  // the deathmatch room a lobby start names
+  std::string climb_offer;  // the banner of a climb offer waiting for its key, empty for none
 };
 
 // The menu keys and pad buttons of one frame.
@@ -109,7 +112,7 @@ std::vector<ui::Action> focus_actions(MenuFlow& flow, ui::MenuScreen screen, con
                                       bool& enter, std::optional<bool>& map_step);
 gamepad::FocusFlags focus_flags(const Controls& controls, const simulation::Simulation& sim);
 
-// Launches the menus ask for; the kinds past the client's offline launches are not playable yet.
+// Launches the menus ask for.
 enum class LaunchKind : std::uint8_t { DuelVsBot, Wilds, Practice, SurvivalRun, Range, LocalDeathmatch, DeathmatchRoom, HuntRoom };
 
 // What the action loop leaves for after it: the effects that need the world.
@@ -141,7 +144,11 @@ struct MenuContext {
   float now = 0.0f;  // seconds of the application clock
   const servers::RoomWatch* watch = nullptr;  // none: no room watch
   const sound::Sound* sound = nullptr;        // none: no mixer
+  bool climb_key = false;                      // the key that takes a climb offer went down this frame
 };
+
+// A name, a lobby code or a lobby pass is being typed.
+bool typing_text(const MenuFlow& flow);
 
 // Carries out one action inside the loop.
 void apply_action(MenuContext& c, ui::Action action, FrameFlags& flags);
@@ -159,6 +166,8 @@ void online_upkeep(MenuContext& c, const network::Instant& now);
 
 // The launch the PLAY AGAIN button chooses offline from the last launch's flags.
 LaunchKind play_again_kind(const Settings& settings, bool range_active);
+// The drone range of a map: the practice duel with both drones in the air.
+simulation::Simulation range_simulation(const world::Arena& arena, MapId map);
 // The map a launch plays on, given the chosen map.
 MapId launch_map(LaunchKind kind, MapId chosen);
 

@@ -11,6 +11,7 @@
 #include "game/ladder/ladder.h"
 #include "net/queue/pass.h"
 #include "net/servers/texts.h"
+#include "base/maps/catalogue.h"
 
 namespace menu {
 
@@ -89,6 +90,45 @@ std::optional<network::RoomClient> open_room(MenuContext& c, const servers::Serv
   return room;
 }
 
+// The kind and floor a listed entry stands for: its ladder place; a plain room is duel floor 1.
+std::pair<Pyramid, std::uint8_t> room_place(const servers::ServerEntry& entry) {
+  const LadderSlot slot = servers::entry_slot(entry);
+  if (!is_ladder(slot)) return {Pyramid::Duel, 1};
+  return {static_cast<Pyramid>(slot.pyramid), slot.floor};
+}
+
+std::size_t watched_count(const servers::ServerList& list, const WatchStatuses& statuses) {
+  return std::min(list.entries.size(), statuses.size());
+}
+
+std::optional<std::size_t> first_on_entry_floor(const servers::ServerList& list, Pyramid kind) {
+  for (std::size_t i = 0; i < list.entries.size(); ++i) {
+    const servers::ServerEntry& e = list.entries[i];
+    if (ladder::on_entry_floor(e.port, servers::pyramid_mode(e), kind)) return i;
+  }
+  return std::nullopt;
+}
+
+// The selection step: among the watched rooms of the selected room's kind and floor (a plain room's by
+// the tab), else the list's own step.
+void step_browser(MenuContext& c, bool forward) {
+  servers::ServerList& list = *c.servers;
+  c.flow.browser_chosen = true;
+  c.flow.watch_rounds_seen = watch_rounds(c.watch);
+  if (c.watch && list.selected < list.entries.size()) {
+    const LadderSlot slot = servers::entry_slot(list.entries[list.selected]);
+    const Pyramid kind = is_ladder(slot) ? static_cast<Pyramid>(slot.pyramid)
+                         : c.flow.browser_tab <= 2 ? static_cast<Pyramid>(c.flow.browser_tab)
+                                                   : Pyramid::Duel;
+    const std::uint8_t floor = is_ladder(slot) ? slot.floor : ladder::first_floor(kind);
+    if (const auto next = watch_step_room(list, watch_statuses(c.watch), list.selected, kind, floor, forward)) {
+      list.selected = *next;
+      return;
+    }
+  }
+  servers::step_selection(list, forward);
+}
+
 }  // namespace
 
 WatchStatuses watch_statuses(const servers::RoomWatch* watch) {
@@ -110,6 +150,70 @@ std::optional<std::size_t> watch_free_room(const servers::ServerList& list, cons
     if (std::find(skip.begin(), skip.end(), i) == skip.end()) return i;
   }
   return std::nullopt;
+}
+
+std::uint64_t watch_rounds(const servers::RoomWatch* watch) {
+  if (!watch || !watch->shared) return 0;
+  const std::lock_guard<std::mutex> hold(watch->shared->lock);
+  return watch->shared->rounds;
+}
+
+std::vector<std::size_t> watch_free_rooms(const servers::ServerList& list, const WatchStatuses& statuses) {
+  std::vector<std::size_t> out;
+  for (std::size_t i = 0; i < watched_count(list, statuses); ++i)
+    if (seat_free(statuses[i])) out.push_back(i);
+  return out;
+}
+
+std::uint8_t watch_first_tab(const servers::ServerList& list, std::span<const std::size_t> rooms) {
+  for (const std::size_t i : rooms)
+    if (i < list.entries.size()) return static_cast<std::uint8_t>(room_place(list.entries[i]).first);
+  return 255;
+}
+
+std::optional<std::size_t> watch_free_room_at(const servers::ServerList& list, const WatchStatuses& statuses, Pyramid kind,
+                                              std::uint8_t floor) {
+  for (std::size_t i = 0; i < watched_count(list, statuses); ++i)
+    if (room_place(list.entries[i]) == std::pair{kind, floor} && seat_free(statuses[i]) && statuses[i]->players == 0) return i;
+  return std::nullopt;
+}
+
+std::vector<std::size_t> watch_tab_rooms(const servers::ServerList& list, const WatchStatuses& statuses, Pyramid kind) {
+  std::vector<std::size_t> out;
+  for (std::size_t i = 0; i < watched_count(list, statuses); ++i)
+    if (room_place(list.entries[i]).first == kind && seat_free(statuses[i])) out.push_back(i);
+  return out;
+}
+
+std::optional<std::size_t> watch_step_room(const servers::ServerList& list, const WatchStatuses& statuses, std::size_t from,
+                                           Pyramid kind, std::uint8_t floor, bool forward) {
+  const std::size_t n = watched_count(list, statuses);
+  if (n == 0) return std::nullopt;
+  const std::size_t start = from < n ? from : n - 1;
+  for (std::size_t k = 1; k <= n; ++k) {
+    const std::size_t i = forward ? (start + k) % n : (start + n - k) % n;
+    if (statuses[i] && room_place(list.entries[i]) == std::pair{kind, floor}) return i;
+  }
+  return std::nullopt;
+}
+
+void browser_upkeep(MenuContext& c) {
+  if (c.screen != MenuScreen::Servers || !c.watch || !c.servers) return;
+  const std::uint64_t rounds = watch_rounds(c.watch);
+  if (rounds == c.flow.watch_rounds_seen) return;
+  c.flow.watch_rounds_seen = rounds;
+  const WatchStatuses statuses = watch_statuses(c.watch);
+  const std::vector<std::size_t> free = watch_free_rooms(*c.servers, statuses);
+  if (c.flow.browser_tab == 255) c.flow.browser_tab = watch_first_tab(*c.servers, free);
+  // A room the player picked stays picked: the watch's next pass does not pull the selection away.
+  if (free.empty() || c.flow.browser_chosen) return;
+  std::optional<std::size_t> pick;
+  if (c.flow.browser_tab <= 2) {
+    const auto kind = static_cast<Pyramid>(c.flow.browser_tab);
+    pick = watch_free_room_at(*c.servers, statuses, kind, ladder::first_floor(kind));
+  }
+  if (!pick) pick = watch_free_room_at(*c.servers, statuses, Pyramid::Duel, 1);
+  if (pick) c.servers->selected = *pick;
 }
 
 bool apply_browser_action(MenuContext& c, ui::Action action, FrameFlags& flags) {
@@ -134,10 +238,22 @@ bool apply_browser_action(MenuContext& c, ui::Action action, FrameFlags& flags) 
     case ActionKind::PrevServer:
     case ActionKind::NextServer:
       if (c.screen != MenuScreen::Servers || !c.servers || c.servers->entries.empty()) return true;
-      servers::step_selection(*c.servers, action.kind == ActionKind::NextServer);
+      step_browser(c, action.kind == ActionKind::NextServer);
       c.controls.status_line.clear();
       return true;
-    case ActionKind::BrowserTab: c.flow.browser_tab = std::min<std::uint8_t>(action.value, 2); return true;
+    case ActionKind::BrowserTab: {
+      c.flow.browser_tab = std::min<std::uint8_t>(action.value, 2);
+      if (!c.watch || !c.servers) return true;
+      const auto kind = static_cast<Pyramid>(c.flow.browser_tab);
+      const std::vector<std::size_t> rooms = watch_tab_rooms(*c.servers, watch_statuses(c.watch), kind);
+      std::optional<std::size_t> pick = rooms.empty() ? std::nullopt : std::optional<std::size_t>(rooms.front());
+      if (!pick) pick = first_on_entry_floor(*c.servers, kind);
+      if (pick) {
+        c.servers->selected = *pick;
+        c.flow.browser_chosen = true;
+      }
+      return true;
+    }
     default: return false;
   }
 }
@@ -240,14 +356,68 @@ std::string waiting_for_seat_text(Pyramid kind, std::uint8_t floor) {
   return "WAITING FOR A SEAT IN " + ladder::floor_name(kind, floor);
 }
 
-void enter_queue(MenuContext& c, Pyramid kind, std::uint8_t floor, std::string text) {
+void enter_queue(MenuContext& c, Pyramid kind, std::uint8_t floor, std::string text, std::string ticket,
+                 std::string map_pick) {
   if (c.flow.pending_connect) network::leave(c.flow.pending_connect->client);
   c.flow.pending_connect.reset();
   if (c.controls.room) play::drop_room(c.controls);
   restore_saved_server(c.flow);
-  c.flow.ladder = LadderWait{kind, floor, {}, {}};
+  c.controls.ladder.standing.reset();
+  c.flow.ladder = LadderWait{kind, floor, std::move(ticket), std::move(map_pick)};
   c.controls.status_line = std::move(text);
   c.screen = MenuScreen::Connecting;
+}
+
+void requeue_standing(MenuContext& c) {
+  if (!c.controls.ladder.standing) return;
+  const play::LadderStanding& st = *c.controls.ladder.standing;
+  const Pyramid kind = st.pyramid < ladder::ALL_PYRAMIDS.size() ? ladder::ALL_PYRAMIDS[st.pyramid] : Pyramid::Duel;
+  const std::uint8_t floor = std::clamp(st.floor, ladder::first_floor(kind), ladder::TOP_FLOOR);
+  std::string pick = st.map < maps::MAP_COUNT ? std::string(maps::slug(static_cast<MapId>(st.map))) : std::string();
+  enter_queue(c, kind, floor, waiting_for_seat_text(kind, floor), st.ticket, std::move(pick));
+}
+
+void ladder_followup(MenuContext& c, bool climb_key) {
+  const std::optional<play::LadderStanding>& st = c.controls.ladder.standing;
+  if (st && !st->hold && !c.controls.room && !c.flow.ladder && !c.flow.pending_connect && c.now - st->set_at > REQUEUE_DELAY)
+    requeue_standing(c);
+  climb_offers(c, climb_key);
+}
+
+void climb_offers(MenuContext& c, bool climb_key) {
+  std::vector<play::KeptTicket>& kept = c.controls.ladder.kept;
+  if (kept.empty()) {
+    if (!c.flow.climb_offer.empty()) c.flow.climb_offer.clear();
+    return;
+  }
+  const MenuScreen s = c.screen;
+  const bool here = c.controls.room || s == MenuScreen::Title || s == MenuScreen::Servers || s == MenuScreen::Connecting ||
+                    s == MenuScreen::Pause || s == MenuScreen::Play || s == MenuScreen::Solo;
+  if (!here) return;
+  std::erase_if(kept, [&](const play::KeptTicket& k) { return k.expires <= c.now; });
+  // A queue wait, a join under way or a result about to queue again leave the offers for later.
+  const std::optional<play::LadderStanding>& st = c.controls.ladder.standing;
+  const bool busy = c.flow.ladder || c.flow.pending_connect || (st && !st->hold);
+  const bool in_match = c.controls.room && !c.controls.room_waiting && c.sim.phase != simulation::MatchPhase::Warmup;
+  const WatchStatuses statuses = watch_statuses(c.watch);
+  std::string offer;
+  for (std::size_t i = 0; i < kept.size() && !busy && c.servers; ++i) {
+    const play::KeptTicket& k = kept[i];
+    if (k.pyramid >= ladder::ALL_PYRAMIDS.size()) continue;
+    const Pyramid kind = ladder::ALL_PYRAMIDS[k.pyramid];
+    if (!ladder::above_first_floor(kind, k.floor) || k.floor > ladder::TOP_FLOOR) continue;
+    if (!watch_free_room(*c.servers, statuses, kind, k.floor, {})) continue;
+    const std::string floor = ladder::floor_name(kind, k.floor);
+    if (in_match && !(climb_key && !typing_text(c.flow))) {
+      offer = "RIVAL WAITING ON " + floor + " / [J] CLIMB";
+      break;
+    }
+    play::KeptTicket taken = std::move(kept[i]);
+    kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(i));
+    enter_queue(c, kind, taken.floor, "CLIMBING TO " + floor, std::move(taken.ticket));
+    break;
+  }
+  if (c.flow.climb_offer != offer) c.flow.climb_offer = std::move(offer);
 }
 
 void ladder_upkeep(MenuContext& c) {

@@ -71,6 +71,7 @@ bool refresh_settings(ui::UiState& ui, const Settings& s) {
   assign(ui.menu_look, static_cast<std::uint8_t>(s.menu_look));
   assign(ui.owned_rifle_finishes, s.unlocked_rifles);
   assign(ui.credits, s.credits);
+  assign(ui.settings_choice, std::optional<std::uint16_t>(s.decal));
   return assign.changed;
 }
 
@@ -121,7 +122,8 @@ bool refresh_browser(ui::UiState& ui, const servers::ServerList& list, const ser
 }
 
 bool refresh_hud(ui::UiState& ui, ui::MenuScreen screen, const Controls& controls, const ViewState& view,
-                 const Settings& settings, const simulation::Simulation& sim, const Feedback& feedback) {
+                 const Settings& settings, const simulation::Simulation& sim, const Feedback& feedback,
+                 std::string_view climb_offer) {
   Writer assign;
   // The match lines; the scores, health and rounds come from the play mirror.
   thread_local HudLines lines;
@@ -131,7 +133,12 @@ bool refresh_hud(ui::UiState& ui, ui::MenuScreen screen, const Controls& control
   assign(ui.status_line, lines.status);
   assign(ui.clock_label, lines.phase);
   assign(ui.round_clock, lines.clock);
-  assign(ui.banner, lines.notice);
+  // A climb offer waiting for its key takes the banner over the match's own notice.
+  if (!climb_offer.empty()) {
+    if (ui.banner != climb_offer) assign(ui.banner, std::string(climb_offer));
+  } else {
+    assign(ui.banner, lines.notice);
+  }
   assign(ui.clock_alert, lines.low_time);
   assign(ui.match_over, lines.match_over);
   assign(ui.deathmatch, lines.deathmatch);
@@ -300,12 +307,12 @@ void update_hud(ecs::ResMut<ui::UiState> ui, ecs::Res<ui::MenuScreenState> scree
                 ecs::ResMut<Feedback> feedback, ecs::OptRes<servers::ServerList> servers, ecs::Res<MenuFlow> flow,
                 ecs::OptRes<servers::RoomWatch> watch, ecs::OptRes<engine::Input> input, ecs::Local<bool> was_over) {
   if (view->seat > 1) fatal::end("the local seat is neither 0 nor 1");
-  bool changed = refresh_hud(ui.bypass(), screen->screen, *controls, *view, *settings, *sim, *feedback);
+  bool changed = refresh_hud(ui.bypass(), screen->screen, *controls, *view, *settings, *sim, *feedback, flow->climb_offer);
   changed = refresh_menu_flow(ui.bypass(), screen->screen, *view, *flow, *settings) || changed;
   if (view->menu_open && servers && servers->selected < servers->entries.size())
     changed = refresh_browser(ui.bypass(), *servers, watch ? &*watch : nullptr) || changed;
   if (servers)
-    changed = refresh_mode_cards(ui.bypass(), *servers, watch ? &*watch : nullptr, std::min<std::uint8_t>(flow->browser_tab, 2)) || changed;
+    changed = refresh_mode_cards(ui.bypass(), *servers, watch ? &*watch : nullptr, flow->browser_tab) || changed;
   if (watch && watch->active) {
     const bool want = screen->screen == ui::MenuScreen::Rooms || screen->screen == ui::MenuScreen::Lobby || !controls->ladder.standing;
     if (watch->active->load(std::memory_order_relaxed) != want) watch->active->store(want, std::memory_order_relaxed);

@@ -17,7 +17,8 @@ namespace menu {
 // Writes the UI state from the match and the menu flow; a value is assigned only when it differs.
 // True when something changed.
 bool refresh_hud(ui::UiState& ui, ui::MenuScreen screen, const Controls& controls, const ViewState& view,
-                 const Settings& settings, const simulation::Simulation& sim, const Feedback& feedback);
+                 const Settings& settings, const simulation::Simulation& sim, const Feedback& feedback,
+                 std::string_view climb_offer = {});
 
 // The settings pages' values and labels from the settings; true when something changed.
 bool refresh_settings(ui::UiState& ui, const Settings& settings);

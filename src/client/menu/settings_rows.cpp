@@ -198,10 +198,40 @@ bool apply_settings_action(MenuContext& c, ui::Action action, FrameFlags& flags)
       s.outfit = static_cast<OutfitId>(action.value);
       announce(c);
       break;
+    case ActionKind::PickDecal: {
+      // Tiles show only owned decals; a choice of one not owned is ignored.
+      const bool remove = action.value == ui::NO_DECAL_CHOICE;
+      if (!remove && !s.unlocked_decals.contains(decals::DecalId{action.value})) return true;
+      s.decal = remove ? std::nullopt : std::optional<decals::DecalId>(action.value);
+      announce(c);
+      notice(c, remove ? "DECAL REMOVED" : "DECAL EQUIPPED", false);
+      break;
+    }
+    // The arsenal's tab (0 outfits, 1 decals); the decal tab opens on the page of the equipped decal.
+    case ActionKind::DecalPage:
+      c.ui.decal_view = action.value != 0;
+      if (action.value != 0) c.ui.decal_page = decal_page_of(s.unlocked_decals, s.decal);
+      return true;
+    // The decal picker's previous (0) or next (1) page, wrapping.
+    case ActionKind::ToggleDecals: c.ui.decal_page = step_decal_page(c.ui.decal_page, s.unlocked_decals.count(), action.value != 0); return true;
     default: return false;
   }
   flags.save = true;
   return true;
+}
+
+std::uint64_t decal_page_of(const decals::DecalSet& owned, std::optional<decals::DecalId> equipped) {
+  if (!equipped || !owned.contains(equipped)) return 0;
+  std::uint64_t below = 0;
+  for (decals::DecalId id = 0; id < *equipped; ++id)
+    if (owned.contains(id)) ++below;
+  return below / ui::DECALS_PER_PAGE;
+}
+
+std::uint64_t step_decal_page(std::uint64_t page, std::size_t owned, bool forward) {
+  const std::uint64_t pages = std::max<std::uint64_t>(1, (owned + ui::DECALS_PER_PAGE - 1) / ui::DECALS_PER_PAGE);
+  const std::uint64_t current = std::min(page, pages - 1);
+  return (current + (forward ? 1 : pages - 1)) % pages;
 }
 
 }  // namespace menu

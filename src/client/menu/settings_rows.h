@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/decals/catalogue.h"
 #include "client/menu/actions.h"
 
 // The settings rows and the arsenal: the actions that change the player's settings.
@@ -16,6 +17,13 @@ inline constexpr std::array<std::uint32_t, 8> OUTFIT_PRICES = {0, 90, 150, 120, 
 
 // Carries out a settings or arsenal action; false when the action is not one of them.
 bool apply_settings_action(MenuContext& c, ui::Action action, FrameFlags& flags);
+
+// The decal picker's page that holds the equipped decal: the owned decals below it, twelve a page; page 0
+// when none is worn or it is not owned.
+std::uint64_t decal_page_of(const decals::DecalSet& owned, std::optional<decals::DecalId> equipped);
+// The page after (or before) `page` among the pages of `owned` decals (at least one page), wrapping; a
+// page past the last counts as the last.
+std::uint64_t step_decal_page(std::uint64_t page, std::size_t owned, bool forward);
 
 // The window preset after a logical size: 960 x 540, 1280 x 720, 1600 x 900, 1920 x 1080, round again;
 // any other size goes to 1280 x 720.

@@ -82,6 +82,11 @@ struct Action {
 
 inline constexpr Action act(ActionKind kind, std::uint8_t value = 0) { return {kind, value}; }
 
+// The decal choice's payload for wearing no decal (decal ids stop below it).
+inline constexpr std::uint8_t NO_DECAL_CHOICE = 255;
+// Decals on one page of the arsenal's decal picker.
+inline constexpr std::uint64_t DECALS_PER_PAGE = 12;
+
 // One seat of a lobby as the lobby page shows it.
 struct CardMember {
   std::string name;
@@ -204,7 +209,8 @@ struct UiState {
   std::uint8_t capturing_bind = 255;  // 255: no bind waits for a key
   bool party_mode = false;
   bool browser_tabs_shown = false;
-  bool decal_view = false;
+  bool decal_view = false;            // the arsenal's decal tab is open
+  std::uint64_t decal_page = 0;       // the decal picker's page, twelve decals a page
   std::optional<std::uint16_t> settings_choice;
   Binds binds = default_binds();
   std::uint8_t equipped_outfit = 0, equipped_drone_skin = 0, equipped_rifle_finish = 2;

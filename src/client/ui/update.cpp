@@ -372,7 +372,8 @@ bool selected_by_value(const UiState& st, Action a) {
     case ActionKind::DecalPage: return a.value == static_cast<std::uint8_t>(st.decal_view);
     case ActionKind::PickMap:
     case ActionKind::PickDeathmatchMap: return a.value == st.map;
-    case ActionKind::PickDecal: return st.settings_choice.has_value() && *st.settings_choice == a.value;
+    case ActionKind::PickDecal:
+      return a.value == NO_DECAL_CHOICE ? !st.settings_choice : st.settings_choice && *st.settings_choice == a.value;
     default: return false;
   }
 }

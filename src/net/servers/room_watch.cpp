@@ -42,6 +42,7 @@ void watch(std::vector<std::string> addresses, std::shared_ptr<WatchShared> shar
       const std::lock_guard guard(shared->lock);
       shared->statuses = std::move(statuses);
       shared->probed = true;
+      ++shared->rounds;
     }
     std::this_thread::sleep_for(CYCLE_PAUSE);
   }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -19,6 +20,7 @@ struct WatchShared {
   std::mutex lock;
   std::vector<std::optional<network::StatusReply>> statuses;  // one per server, list order
   bool probed = false;
+  std::uint64_t rounds = 0;  // finished passes over the list: a reader that saw fewer has news
 };
 
 // One pyramid's rooms as the menu sums them up.

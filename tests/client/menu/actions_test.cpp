@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "client/menu/actions.h"
+#include "client/play/deathmatch.h"
 #include "client/menu/hud.h"
 #include "client/ui/headless.h"
 #include "game/maps/assembly.h"
@@ -142,6 +143,42 @@ TEST(MenuActions, LaunchMaps) {
   EXPECT_EQ(launch_map(LaunchKind::LocalDeathmatch, MapId::Gallery), MapId::GrandCourtyard);
   EXPECT_EQ(launch_map(LaunchKind::LocalDeathmatch, MapId::Breakwater), MapId::Breakwater);
   EXPECT_EQ(launch_map(LaunchKind::DeathmatchRoom, MapId::Courtyard), MapId::GrandCourtyard);
+}
+
+TEST(MenuActions, DroneRangeAndDeathmatchAgainstBots) {
+  MenuFixture f;
+  f.screen = MenuScreen::Solo;
+  f.press({ui::act(ActionKind::DroneRange)});
+  EXPECT_EQ(f.screen, MenuScreen::Pause);
+  EXPECT_FALSE(f.view.menu_open);
+  EXPECT_TRUE(f.controls.range_active);
+  EXPECT_TRUE(f.view.piloting);  // the player flies the drone
+  EXPECT_TRUE(f.settings.practice);
+  EXPECT_TRUE(f.sim.drones[0].active && f.sim.drones[1].active);
+  EXPECT_EQ(play_again_kind(f.settings, f.controls.range_active), LaunchKind::Range);
+
+  f.view.menu_open = true;
+  f.settings.map = MapId::Gallery;
+  f.screen = MenuScreen::Solo;
+  f.press({ui::act(ActionKind::DeathmatchVsBots)});
+  EXPECT_EQ(f.settings.map, MapId::GrandCourtyard);
+  ASSERT_TRUE(f.controls.deathmatch);
+  EXPECT_FALSE(f.controls.deathmatch->online);
+  EXPECT_TRUE(f.controls.deathmatch_live);
+  EXPECT_TRUE(f.settings.deathmatch);
+  EXPECT_FALSE(f.controls.range_active);
+  EXPECT_FALSE(f.view.piloting);
+  EXPECT_FALSE(f.view.menu_open);
+  EXPECT_EQ(f.screen, MenuScreen::Pause);
+  EXPECT_EQ(play_again_kind(f.settings, f.controls.range_active), LaunchKind::LocalDeathmatch);
+
+  // The duel after it leaves the deathmatch behind.
+  f.view.menu_open = true;
+  f.screen = MenuScreen::Solo;
+  f.press({ui::act(ActionKind::DuelVsBot)});
+  EXPECT_FALSE(f.controls.deathmatch);
+  EXPECT_FALSE(f.controls.deathmatch_live);
+  EXPECT_FALSE(f.settings.deathmatch);
 }
 
 TEST(MenuActions, PlayAgainChoosesFromTheLastLaunch) {

@@ -117,3 +117,137 @@ TEST(Browser, BackFromJoiningDropsTheAttempt) {
 
 }  // namespace
 }  // namespace menu
+
+namespace menu {
+namespace {
+
+using ui::ActionKind;
+using ui::MenuScreen;
+
+// A watched list of every kind of room: entry-floor duel rooms waiting, empty, full and silent, a floor-2
+// duel room, an entry-floor two-against-two room and a plain room.
+struct WatchedBrowser : MenuFixture {
+  WatchedBrowser() {
+    list.entries = {{"Waiting", "127.0.0.1", 7777, std::nullopt},   {"Empty", "127.0.0.1", 7778, std::nullopt},
+                    {"Floor 2", "127.0.0.1", 7793, std::nullopt},   {"Pairs", "127.0.0.1", 7823, std::nullopt},
+                    {"Plain", "127.0.0.1", 9000, std::nullopt},     {"Full", "127.0.0.1", 7779, std::nullopt},
+                    {"Silent", "127.0.0.1", 7780, std::nullopt}};
+    set_watch({{1, 2}, {0, 2}, {0, 2}, {0, 4}, {0, 2}, {2, 2}, {0, 2}});
+    watch.shared->statuses[6].reset();
+  }
+  WatchStatuses statuses() const { return watch.shared->statuses; }
+  void upkeep() {
+    MenuContext c = context();
+    browser_upkeep(c);
+  }
+  void new_round() { ++watch.shared->rounds; }
+};
+
+using Rooms = std::vector<std::size_t>;
+
+TEST(BrowserWatch, Questions) {
+  WatchedBrowser f;
+  const WatchStatuses st = f.statuses();
+  EXPECT_EQ(watch_free_rooms(f.list, st), (Rooms{0, 1, 2, 3, 4}));
+  struct TabCase {
+    Rooms rooms;
+    std::uint8_t tab;
+  };
+  for (const TabCase& k : {TabCase{{0, 3}, 0}, TabCase{{3, 0}, 2}, TabCase{{4}, 0}, TabCase{{}, 255}})
+    EXPECT_EQ(watch_first_tab(f.list, k.rooms), k.tab) << k.rooms.size();
+
+  struct AtCase {
+    Pyramid kind;
+    std::uint8_t floor;
+    std::optional<std::size_t> room;
+  };
+  // Room 0 has a player waiting: only empty rooms count.
+  for (const AtCase& k : {AtCase{Pyramid::Duel, 1, 1}, AtCase{Pyramid::Duel, 2, 2}, AtCase{Pyramid::TwoVsTwo, 2, 3},
+                          AtCase{Pyramid::Crossload, 2, std::nullopt}})
+    EXPECT_EQ(watch_free_room_at(f.list, st, k.kind, k.floor), k.room) << int(k.kind) << " " << int(k.floor);
+  EXPECT_EQ(watch_tab_rooms(f.list, st, Pyramid::Duel), (Rooms{0, 1, 2, 4}));
+  EXPECT_EQ(watch_tab_rooms(f.list, st, Pyramid::TwoVsTwo), (Rooms{3}));
+  EXPECT_EQ(watch_tab_rooms(f.list, st, Pyramid::Crossload), Rooms{});
+
+  // Duel floor 1 has answered from rooms 0, 1, 4 (plain) and 5 (full); room 6 is silent.
+  struct StepCase {
+    std::size_t from;
+    bool forward;
+    std::optional<std::size_t> to;
+  };
+  for (const StepCase& k : {StepCase{0, true, 1}, StepCase{1, true, 4}, StepCase{4, true, 5}, StepCase{5, true, 0},
+                            StepCase{0, false, 5}, StepCase{6, true, 0}, StepCase{99, false, 5}})
+    EXPECT_EQ(watch_step_room(f.list, st, k.from, Pyramid::Duel, 1, k.forward), k.to) << k.from << " " << k.forward;
+  EXPECT_EQ(watch_step_room(f.list, st, 3, Pyramid::TwoVsTwo, 2, true), 3u);  // the only one: stays
+  EXPECT_EQ(watch_step_room(f.list, st, 0, Pyramid::Crossload, 2, true), std::nullopt);
+  EXPECT_EQ(watch_step_room(f.list, {}, 0, Pyramid::Duel, 1, true), std::nullopt);
+}
+
+TEST(BrowserWatch, UpkeepFollowsNewsUntilThePlayerChooses) {
+  WatchedBrowser f;
+  f.list.selected = 2;
+  f.upkeep();
+  EXPECT_EQ(f.flow.browser_tab, 0);     // the first free room is a duel room
+  EXPECT_EQ(f.list.selected, 1u);       // the empty entry-floor duel room
+  f.list.selected = 3;
+  f.upkeep();
+  EXPECT_EQ(f.list.selected, 3u);       // no news: nothing moves
+  f.press(ui::act(ActionKind::NextServer));
+  EXPECT_EQ(f.list.selected, 3u);       // the only answering two-against-two room of its floor
+  f.new_round();
+  f.upkeep();
+  EXPECT_EQ(f.list.selected, 3u);       // a room the player chose stays chosen
+  f.press(ui::act(ActionKind::OnlineMode, 5));
+  EXPECT_EQ(f.screen, MenuScreen::Servers);
+  f.new_round();
+  f.upkeep();
+  EXPECT_EQ(f.list.selected, 1u);       // a new visit follows the watch again
+  f.screen = MenuScreen::Title;
+  f.list.selected = 4;
+  f.new_round();
+  f.upkeep();
+  EXPECT_EQ(f.list.selected, 4u);       // only on the browser
+}
+
+TEST(BrowserWatch, AnUnsetTabTakesTheFirstFreeRoomsKind) {
+  WatchedBrowser f;
+  f.watch.shared->statuses[0]->players = 2;  // now full
+  f.watch.shared->statuses[1]->players = 2;
+  f.watch.shared->statuses[2]->players = 2;
+  f.upkeep();
+  EXPECT_EQ(f.flow.browser_tab, 2);
+  EXPECT_EQ(f.list.selected, 3u);
+  // A tab without an empty entry-floor room falls back to an empty duel room of floor 1, which a plain
+  // room counts as.
+  f.flow.browser_tab = 1;
+  f.list.selected = 5;
+  f.new_round();
+  f.upkeep();
+  EXPECT_EQ(f.list.selected, 4u);
+}
+
+TEST(BrowserWatch, StepsAndTabsOverTheWatch) {
+  WatchedBrowser f;
+  f.list.selected = 0;
+  f.press(ui::act(ActionKind::NextServer));
+  EXPECT_EQ(f.list.selected, 1u);
+  f.press(ui::act(ActionKind::PrevServer));
+  f.press(ui::act(ActionKind::PrevServer));
+  EXPECT_EQ(f.list.selected, 5u);  // back past the start to the full room, which still answers
+  EXPECT_EQ(f.flow.watch_rounds_seen, 1u);
+  // A plain room steps among the tab's kind on its entry floor.
+  f.list.selected = 4;
+  f.flow.browser_tab = 2;
+  f.press(ui::act(ActionKind::NextServer));
+  EXPECT_EQ(f.list.selected, 3u);
+  f.press(ui::act(ActionKind::BrowserTab, 0));
+  EXPECT_EQ(f.list.selected, 0u);  // the first free duel room
+  f.press(ui::act(ActionKind::BrowserTab, 1));
+  EXPECT_EQ(f.list.selected, 0u);  // no payload room listed at all: the selection stays
+  f.list.entries.push_back({"Payload", "127.0.0.1", 7808, std::nullopt});
+  f.press(ui::act(ActionKind::BrowserTab, 1));
+  EXPECT_EQ(f.list.selected, 7u);  // none answers: the kind's first entry-floor room
+}
+
+}  // namespace
+}  // namespace menu

@@ -50,6 +50,7 @@ struct MenuFixture {
       watch.shared->statuses.push_back(reply);
     }
     watch.shared->probed = true;
+    watch.shared->rounds = 1;
     with_watch = true;
   }
 };

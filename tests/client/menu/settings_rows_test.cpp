@@ -200,3 +200,75 @@ TEST(SettingsRows, AudioDeviceCycle) {
 
 }  // namespace
 }  // namespace menu
+
+namespace menu {
+namespace {
+
+TEST(Arsenal, DecalChoices) {
+  MenuFixture f;
+  f.screen = ui::MenuScreen::Arsenal;
+  f.settings.unlocked_decals = {};
+  f.settings.unlocked_decals.insert(3);
+  f.settings.unlocked_decals.insert(20);
+  f.settings.decal.reset();
+  struct Case {
+    std::uint8_t choice;
+    std::optional<decals::DecalId> worn;
+    const char* notice;
+    bool saved;
+  };
+  const Case cases[] = {
+      {20, 20, "DECAL EQUIPPED", true},
+      {5, 20, "DECAL EQUIPPED", false},  // not owned: ignored, the notice stays
+      {250, 20, "DECAL EQUIPPED", false},  // no such decal
+      {ui::NO_DECAL_CHOICE, std::nullopt, "DECAL REMOVED", true},
+      {3, 3, "DECAL EQUIPPED", true},
+  };
+  for (const Case& k : cases) {
+    const FrameFlags flags = f.press(ui::act(ui::ActionKind::PickDecal, k.choice));
+    EXPECT_EQ(f.settings.decal, k.worn) << int(k.choice);
+    EXPECT_EQ(f.ui.preferences_notice.rfind(k.notice, 0), 0u) << int(k.choice) << ": " << f.ui.preferences_notice;
+    EXPECT_FALSE(f.ui.notice_alert);
+    EXPECT_EQ(flags.save, k.saved) << int(k.choice);
+  }
+}
+
+TEST(Arsenal, DecalPages) {
+  decals::DecalSet owned;
+  for (decals::DecalId id = 0; id < 13; ++id) owned.insert(static_cast<decals::DecalId>(id * 2));  // 0, 2, ... 24
+  struct Of {
+    std::optional<decals::DecalId> worn;
+    std::uint64_t page;
+  };
+  for (const Of& k : {Of{std::nullopt, 0}, Of{22, 0}, Of{24, 1}, Of{23, 0}, Of{0, 0}})
+    EXPECT_EQ(decal_page_of(owned, k.worn), k.page) << (k.worn ? int(*k.worn) : -1);
+
+  struct Step {
+    std::uint64_t page;
+    std::size_t owned;
+    bool forward;
+    std::uint64_t after;
+  };
+  for (const Step& k : {Step{0, 13, true, 1}, Step{1, 13, true, 0}, Step{0, 13, false, 1}, Step{0, 0, true, 0},
+                        Step{0, 0, false, 0}, Step{7, 13, true, 0}, Step{7, 13, false, 0}, Step{0, 24, false, 1},
+                        Step{0, 12, true, 0}})
+    EXPECT_EQ(step_decal_page(k.page, k.owned, k.forward), k.after) << k.page << " " << k.owned << " " << k.forward;
+
+  MenuFixture f;
+  f.screen = ui::MenuScreen::Arsenal;
+  f.settings.unlocked_decals = owned;
+  f.settings.decal = 24;
+  FrameFlags flags = f.press(ui::act(ui::ActionKind::DecalPage, 1));  // the decal tab
+  EXPECT_TRUE(f.ui.decal_view);
+  EXPECT_EQ(f.ui.decal_page, 1u);
+  EXPECT_FALSE(flags.save);
+  flags = f.press(ui::act(ui::ActionKind::ToggleDecals, 1));  // next page
+  EXPECT_EQ(f.ui.decal_page, 0u);
+  EXPECT_FALSE(flags.save);
+  f.press(ui::act(ui::ActionKind::DecalPage, 0));  // back to the outfits: the page stays
+  EXPECT_FALSE(f.ui.decal_view);
+  EXPECT_EQ(f.ui.decal_page, 0u);
+}
+
+}  // namespace
+}  // namespace menu

@@ -59,6 +59,7 @@ TEST(RoomWatch, ProbesOnlyWhileActive) {
   }
   ASSERT_TRUE(probed);
   const std::lock_guard guard(watch.shared->lock);
+  EXPECT_GE(watch.shared->rounds, 1u);
   ASSERT_EQ(watch.shared->statuses.size(), 2u);
   ASSERT_TRUE(watch.shared->statuses[0]);
   EXPECT_EQ(watch.shared->statuses[0]->players, 1u);
