@@ -51,6 +51,15 @@ math::Transform park_target(const Parking& parking, bool ready) {
   return at;
 }
 
+engine::Mesh3d view_mesh(render::Handle<render::Mesh> mesh, render::Handle<render::StandardMaterial> material) {
+  engine::Mesh3d m = engine::mesh3d(mesh, material);
+  m.item.layers = WEAPON_LAYER;
+  m.item.casts_shadows = false;
+  m.item.receives_shadows = false;
+  m.item.frustum_culled = false;
+  return m;
+}
+
 void park(ViewSlot slot, bool ready, ecs::Query<const Parking, math::Transform>& parked) {
   parked.each([&](const Parking& p, ecs::Mut<math::Transform> at) {
     if (p.slot != slot) return;

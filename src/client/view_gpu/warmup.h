@@ -68,6 +68,11 @@ bool slot_ready(const ViewGpu& gpu, ViewSlot slot);
 math::Transform park_target(const Parking& parking, bool ready);
 inline constexpr float PARK_DISTANCE = 10000.0f;
 
+// A mesh of a first-person piece as its owner spawns it (beside ViewMesh): on the weapon layer,
+// casting and receiving no shadows, and never frustum-culled, since parked it lies far outside the
+// view and must still be drawn for its slot to latch.
+engine::Mesh3d view_mesh(render::Handle<render::Mesh> mesh, render::Handle<render::StandardMaterial> material);
+
 // The park step an owner runs each frame for its slot: writes a transform only when it differs.
 void park(ViewSlot slot, bool ready, ecs::Query<const Parking, math::Transform>& parked);
 

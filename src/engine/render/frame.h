@@ -279,6 +279,9 @@ struct DrawItem {
   RenderLayers layers = kDefaultLayers;
   bool casts_shadows = true;
   bool receives_shadows = true;
+  // False: drawn by every camera and cascade whose layers it shares, wherever it lies (a piece parked
+  // out of view while its programs and textures warm up must still be drawn).
+  bool frustum_culled = true;
   std::optional<Lightmap> lightmap;
   std::optional<Skin> skin;
 };

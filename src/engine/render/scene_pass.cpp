@@ -338,7 +338,9 @@ void render_shadows(RendererState& s, const AssetRefs& assets, const Frame& fram
       visible.clear();
       for (const Prepared& p : casters) {
         // Skinned casters are never culled, as in the camera pass: their pose may leave any bound.
-        if (p.skinned || sphere_visible(planes, p.sphere.centre, p.sphere.radius)) visible.push_back(&p);
+        if (p.skinned || !p.item->frustum_culled || sphere_visible(planes, p.sphere.centre, p.sphere.radius)) {
+          visible.push_back(&p);
+        }
       }
       // Copies of a mesh in one material side by side, so each goes out as one instanced draw; the
       // map holds depth alone, which does not depend on the order of drawing.
@@ -711,7 +713,7 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
     const Prepared p{&item, mesh, gpu_material, material, sphere, skinned};
     if (item.casts_shadows && !transparent(material->alpha_mode)) casters.push_back(p);
     if ((item.layers & camera.layers) == 0) continue;
-    if (!skinned && !sphere_visible(planes, p.sphere.centre, p.sphere.radius)) continue;
+    if (!skinned && item.frustum_culled && !sphere_visible(planes, p.sphere.centre, p.sphere.radius)) continue;
     (transparent(material->alpha_mode) ? blended : opaque).push_back(p);
   }
 

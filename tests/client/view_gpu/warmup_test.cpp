@@ -97,5 +97,38 @@ TEST(Warmup, SlotsLatchFromTheDrawnFrameAndFollowResidency) {
   EXPECT_LE(after.streak, 1);
 }
 
+// A piece parked 10000 units away is drawn all the same as its owner spawns it, so it latches while
+// parked; a plain culled mesh parked there never would.
+TEST(Warmup, AParkedPieceLatchesOutOfView) {
+  Drawn d;
+  d.app.add_systems(ecs::Update, [](ecs::Res<ViewGpu> gpu, ecs::Query<const Parking, math::Transform> parked) {
+    park(ViewSlot::Gloves, slot_ready(*gpu, ViewSlot::Gloves), parked);
+    park(ViewSlot::Arms, slot_ready(*gpu, ViewSlot::Arms), parked);
+  });
+  engine::Assets& a = d.app.world().resource_mut<engine::Assets>().bypass();
+  const auto mesh = a.meshes.add(render::cuboid({0.3f, 0.3f, 0.1f}));
+  const auto material = a.materials.add(render::StandardMaterial{});
+  const math::Transform place{{0.0f, 0.0f, -5.0f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)};
+  const math::Transform away = park_target(Parking{place, ViewSlot::Gloves}, false);
+  engine::Mesh3d culled = engine::mesh3d(mesh, material);
+  culled.item.layers = WEAPON_LAYER;
+  const struct {
+    ViewSlot slot;
+    engine::Mesh3d mesh;
+  } pieces[] = {{ViewSlot::Gloves, view_mesh(mesh, material)}, {ViewSlot::Arms, culled}};
+  std::vector<ecs::Entity> spawned;
+  for (const auto& p : pieces) {
+    spawned.push_back(d.app.world().spawn(ViewMesh{p.slot}, p.mesh, Parking{place, p.slot}, away,
+                                          ecs::GlobalTransform{math::to_matrix(away)}));
+  }
+  for (int frames = 0; frames < 30 && !d.state(ViewSlot::Gloves).ready; ++frames) d.app.update();
+  EXPECT_TRUE(d.state(ViewSlot::Gloves).ready);
+  EXPECT_FALSE(d.state(ViewSlot::Arms).ready);
+  EXPECT_EQ(d.state(ViewSlot::Arms).streak, 0);
+  d.app.update();  // ready: the park step brings the gloves into place, the arms stay away
+  EXPECT_EQ(*d.app.world().get<math::Transform>(spawned[0]), place);
+  EXPECT_EQ(*d.app.world().get<math::Transform>(spawned[1]), away);
+}
+
 }  // namespace
 }  // namespace view_gpu

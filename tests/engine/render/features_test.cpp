@@ -981,6 +981,35 @@ TEST_F(Features, CollectedAssetsLoseTheirGpuCopiesAtTheNextFrame) {
   expect_rgb(pixel(read_pixels(*renderer_), 32, 32), {0, 0, 0});
 }
 
+// Items far outside the view are left out unless they ask not to be culled; the layers still decide.
+TEST_F(Features, UnculledItemsAreDrawnWhereverTheyLie) {
+  test::Stores stores;
+  Frame frame;
+  frame.clear_color = kBlack;
+  const struct {
+    float x;  // the flat camera sees -1 .. 1
+    bool culled;
+    RenderLayers layers;
+    ItemDraw want;
+  } cases[] = {
+      {0.0f, true, kDefaultLayers, ItemDraw::Drawn},         {10000.0f, true, kDefaultLayers, ItemDraw::NotDrawn},
+      {10000.0f, false, kDefaultLayers, ItemDraw::Drawn},    {10000.0f, false, RenderLayers{1u << 5}, ItemDraw::NotDrawn},
+      {-10000.0f, false, kDefaultLayers, ItemDraw::Drawn},
+  };
+  for (const auto& c : cases) {
+    DrawItem item = wall(stores, linear(0.0f, 1.0f, 0.0f), 5.0f, c.layers);
+    item.world = math::to_matrix({{c.x, 0.0f, -5.0f}, glm::quat(1, 0, 0, 0), glm::vec3(0.05f, 0.05f, 1.0f)});
+    item.frustum_culled = c.culled;
+    frame.items.push_back(item);
+  }
+  frame.cameras.push_back(flat_camera());
+  for (int pass = 0; pass < 2; ++pass) render_frame(*renderer_, stores.refs(), frame, kSmall);  // programs built
+  const std::vector<ItemDraw>& draws = last_item_draws(*renderer_);
+  ASSERT_EQ(draws.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(draws[i], cases[i].want) << "item " << i;
+  expect_rgb(pixel(read_pixels(*renderer_), 32, 32), {0, 255, 0});  // the one in view, as before
+}
+
 TEST_F(Features, ProgramBudgetDefersDrawsAndCountsWaitingPrograms) {
   auto created = create_renderer({.program_budget = 1});
   ASSERT_TRUE(created.renderer) << created.error;
