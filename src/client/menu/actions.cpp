@@ -153,10 +153,11 @@ void launch(MenuContext& c, LaunchKind kind) {
     start_match(c, c.sim.drones[0].yaw, 0.0f);
   } else {
     survival::clear(c.controls.survival);
-    c.controls.deathmatch = play::start_local_deathmatch(c.arena, c.settings.map, play::LOCAL_DEATHMATCH_BOTS);
+    c.controls.deathmatch = std::make_shared<play::LocalDeathmatch>();
+    c.sim = deathmatch_play::start_local_deathmatch(*c.controls.deathmatch, c.arena, c.settings.map,
+                                                    play::LOCAL_DEATHMATCH_BOTS, deathmatch_play::LOCAL_NAME);
     if (c.settings.deathmatch_autopilot) deathmatch_online::enable_autopilot(*c.controls.deathmatch);
     c.controls.deathmatch_live = true;
-    play::mirror_into_duel(*c.controls.deathmatch, c.sim);
     start_match(c, c.sim.fighters[0].yaw, c.sim.fighters[0].pitch);
   }
   c.screen = MenuScreen::Pause;

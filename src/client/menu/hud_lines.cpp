@@ -181,7 +181,8 @@ void deathmatch_lines(HudLines& out, const deathmatch_online::DeathmatchPlay& pl
   }
   out.deathmatch = true;
   if (hunt) {
-    out.mode.assign("HUNT / VIREZUV EDERA  /  ONLINE");
+    // A hunt on this machine (no room) is not online.
+    out.mode.assign(play.online ? "HUNT / VIREZUV EDERA  /  ONLINE" : "HUNT / VIREZUV EDERA");
     out.phase.assign("HUNT");
     out.clock.clear();
     out.standing.clear();

@@ -113,10 +113,11 @@ void choose_launch(Settings& settings, Controls& controls, ViewState& view, simu
     return;
   }
   if (settings.deathmatch) {
-    controls.deathmatch = start_local_deathmatch(arena, settings.map, LOCAL_DEATHMATCH_BOTS);
+    controls.deathmatch = std::make_shared<LocalDeathmatch>();
+    sim = deathmatch_play::start_local_deathmatch(*controls.deathmatch, arena, settings.map, LOCAL_DEATHMATCH_BOTS,
+                                                  deathmatch_play::LOCAL_NAME);
     if (settings.deathmatch_autopilot) deathmatch_online::enable_autopilot(*controls.deathmatch);
     controls.deathmatch_live = true;
-    mirror_into_duel(*controls.deathmatch, sim);
     feedback = Feedback{};
     controls.match_started = true;
     controls.frame_input.yaw = sim.fighters[0].yaw;

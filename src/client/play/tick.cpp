@@ -564,7 +564,10 @@ void room_deathmatch_step(TickContext& c) {
     c.arena = maps::build_arena(d.sim.map);
     c.controls.arena_rebuilt = true;
   }
-  mirror_into_duel(d, c.sim);
+  // The local fighter's events (first) become side 0's events of the mirrored duel; the rest stay here.
+  std::vector<simulation::SimEvent> shown = std::move(frame.local_events);
+  shown.insert(shown.end(), frame.events.begin(), frame.events.end());
+  frame.events = deathmatch_play::mirror_into_duel(d, c.sim, shown);
   const auto fighter_at = [&](std::size_t seat) { return deathmatch_online::fighter_view(d, seat); };
   for (const simulation::SimEvent& event : frame.events) {
     switch (simulation::kind_of(event)) {
@@ -588,16 +591,6 @@ void room_deathmatch_step(TickContext& c) {
       default: break;
     }
   }
-  // The local fighter's own events read as side 0 of the mirrored duel.
-  c.sim.events.clear();
-  for (simulation::SimEvent event : frame.local_events) {
-    std::visit([](auto& e) {
-      if constexpr (requires { e.shooter; }) e.shooter = 0;
-      else if constexpr (requires { e.fighter; }) e.fighter = 0;
-      else if constexpr (requires { e.thrower; }) e.thrower = 0;
-    }, event);
-    c.sim.events.push_back(event);
-  }
   sim_events(c, c.sim.scores[0]);
   c.sim.events.clear();
   for (const deathmatch_online::FeedLine& line : frame.feed) log_deathmatch_kill(c, line.killer, line.victim, line.knife, line.head);
@@ -615,7 +608,7 @@ void deathmatch_step(TickContext& c) {
   LocalDeathmatch& d = *c.controls.deathmatch;
   simulation::FighterInput input = deathmatch_input(c);
   const std::uint16_t health_before = c.sim.fighters[0].health;
-  step_local_deathmatch(d, c.arena, input);
+  deathmatch_play::step_offline(d, c.sim, c.arena, input, simulation::STEP_SECONDS);
   const auto as_fighter = [&](std::uint64_t slot) -> std::uint64_t { return slot == d.local_slot ? 0 : 1; };
   const auto name_of = [&](std::uint64_t slot) { return slot < d.names.size() ? d.names[slot] : std::string(); };
   for (const simulation::SimEvent& event : d.sim.events) {
@@ -639,7 +632,6 @@ void deathmatch_step(TickContext& c) {
     entry.victim_name = name_of(frag.victim);
     record_kill(c.feedback, std::move(entry));
   }
-  mirror_into_duel(d, c.sim);
   death_music(c, health_before);
   if (health_before == 0 && c.sim.fighters[0].health > 0) {
     // Respawned: the view turns with the fighter.

@@ -92,6 +92,12 @@ TEST(DeathmatchHud, HuntRoomAndJoining) {
   EXPECT_EQ(l.standing, "");
   EXPECT_FALSE(l.low_time);
   EXPECT_FALSE(l.match_over);
+  // The same hunt on this machine, with no room.
+  hunt.online.reset();
+  l = lines_of(hunt);
+  EXPECT_EQ(l.mode, "HUNT / VIREZUV EDERA");
+  EXPECT_EQ(l.phase, "HUNT");
+  EXPECT_TRUE(l.deathmatch);
 
   deathmatch_online::DeathmatchPlay joining;
   joining.online.emplace();

@@ -118,7 +118,9 @@ void offline_deathmatch_step(benchmark::State& state) {
   Frame f;
   f.arena = maps::build_arena(MapId::GrandCourtyard);
   f.settings.map = MapId::GrandCourtyard;
-  f.controls.deathmatch = play::start_local_deathmatch(f.arena, MapId::GrandCourtyard, play::LOCAL_DEATHMATCH_BOTS);
+  f.controls.deathmatch = std::make_shared<play::LocalDeathmatch>();
+  f.sim = deathmatch_play::start_local_deathmatch(*f.controls.deathmatch, f.arena, MapId::GrandCourtyard,
+                                                 play::LOCAL_DEATHMATCH_BOTS, deathmatch_play::LOCAL_NAME);
   for (int i = 0; i < 144 * 6; ++i) {
     play::TickContext c = f.context();
     play::run_tick(c);
@@ -143,12 +145,15 @@ struct DeathmatchFixture {
   std::size_t local = 0;
 
   DeathmatchFixture() {
-    auto offline = play::start_local_deathmatch(arena, MapId::GrandCourtyard, play::LOCAL_DEATHMATCH_BOTS);
-    simulation::deathmatch::DeathmatchSim& sim = offline->sim;
+    play::LocalDeathmatch offline;
+    simulation::Simulation duel = deathmatch_play::start_local_deathmatch(offline, arena, MapId::GrandCourtyard,
+                                                                          play::LOCAL_DEATHMATCH_BOTS, deathmatch_play::LOCAL_NAME);
+    simulation::deathmatch::DeathmatchSim& sim = offline.sim;
     namespace ndm = network_deathmatch;
     ndm::RoomState state;
     for (int i = 0; i < 144 * 25; ++i) {
-      play::step_local_deathmatch(*offline, arena, simulation::FighterInput{});
+      simulation::FighterInput idle{};
+      deathmatch_play::step_offline(offline, duel, arena, idle, simulation::STEP_SECONDS);
       for (const auto& frag : sim.frags)
         state.dm.feed.push_back(ndm::FragWire{sim.tick, static_cast<std::uint8_t>(frag.killer), static_cast<std::uint8_t>(frag.victim),
                                               frag.headshot, frag.knife});
@@ -214,7 +219,9 @@ BENCHMARK(deathmatch_state_application);
 void presentation_and_crowd(benchmark::State& state) {
   Frame f;
   f.arena = maps::build_arena(MapId::GrandCourtyard);
-  f.controls.deathmatch = play::start_local_deathmatch(f.arena, MapId::GrandCourtyard, play::LOCAL_DEATHMATCH_BOTS);
+  f.controls.deathmatch = std::make_shared<play::LocalDeathmatch>();
+  f.sim = deathmatch_play::start_local_deathmatch(*f.controls.deathmatch, f.arena, MapId::GrandCourtyard,
+                                                 play::LOCAL_DEATHMATCH_BOTS, deathmatch_play::LOCAL_NAME);
   for (int i = 0; i < 144 * 6; ++i) {
     play::TickContext c = f.context();
     play::run_tick(c);
