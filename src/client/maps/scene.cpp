@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 
+#include "client/arena/courtyard.h"
 #include "client/maps/forest_surface.h"
 #include "client/maps/kit.h"
-#include "client/midnight/build.h"
 #include "client/midnight/sky.h"
 #include "game/maps/assembly.h"
 #include "game/maps/layout.h"
@@ -145,19 +145,19 @@ void spawn_forest_placeholder(ecs::Commands& commands, engine::Assets& assets, c
 bool has_kit(MapId map) { return map != MapId::Courtyard && map != MapId::LanternWilds; }
 
 world::Arena build_map_scene(ecs::Commands& commands, engine::Assets& assets, bool classic, MapId map) {
+  if (map == MapId::Courtyard) {
+    // The night city's own buildings are still to come: its colliders stand in for them.
+    spawn_arena_boxes(commands, assets, maps::build_arena(map));
+    return arena::build_courtyard(commands, assets);
+  }
   world::Arena arena = maps::build_arena(map);
   if (has_kit(map)) {
     kit::build(commands, assets, classic, layout::build(map));
     if (!classic) midnight::dress_sky(commands, assets, static_cast<std::uint8_t>(map));
   } else {
-    // The courtyard and the forest keep the placeholder until their own scenes land; the forest's
-    // pieces already carry the scans of the forest look.
-    if (map == MapId::LanternWilds) {
-      spawn_forest_placeholder(commands, assets, arena);
-    } else {
-      spawn_arena_boxes(commands, assets, arena);
-    }
-    if (map == MapId::Courtyard) midnight::build(commands, assets);
+    // The forest keeps the placeholder until its own scene lands; its pieces already carry the scans
+    // of the forest look.
+    spawn_forest_placeholder(commands, assets, arena);
   }
   return arena;
 }
