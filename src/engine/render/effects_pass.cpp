@@ -23,22 +23,10 @@ layout(location = 3) uniform vec4 u_pixels;    // xy: camera origin, zw: camera 
 layout(location = 4) uniform int u_volumetric; // bit i: directional light i lights the fog
 const float PI = 3.141592653589793;
 
+// The fog's samples lie in the air: the plain lookup, one comparison.
 float shadow_at(int index, vec3 p) {
-  vec4 shadow = lights.directional[index].shadow;
-  if (shadow.w < 0.0) return 1.0;
-  float depth = -(view.view_matrix * vec4(p, 1.0)).z;
-  vec4 far_bounds = lights.directional[index].cascade_far;
-  int cascades = int(shadow.z);
-  int cascade = cascades;
-  for (int i = cascades - 1; i >= 0; --i) {
-    if (depth < far_bounds[i]) cascade = i;
-  }
-  if (cascade >= cascades) return 1.0;
-  vec4 clip = lights.directional[index].cascade_matrix[cascade] * vec4(p, 1.0);
-  vec3 ndc = clip.xyz / clip.w;
-  vec2 suv = ndc.xy * 0.5 + 0.5;
-  if (any(lessThan(suv, vec2(0.0))) || any(greaterThan(suv, vec2(1.0))) || ndc.z > 1.0) return 1.0;
-  return texture(shadow_maps, vec4(suv, shadow.w + float(cascade), ndc.z));
+  vec4 at;
+  return shadow_coords(index, p, vec3(0.0), false, at) ? texture(shadow_maps, at) : 1.0;
 }
 
 float henyey_greenstein(float cos_theta, float g) {

@@ -46,6 +46,36 @@ layout(std140, binding = 1) uniform Lights {
 } lights;
 )";
 
+// Where a point lands in the shadow maps of directional light `index`: xy the map coordinates, z the
+// array layer, w the depth to compare. False when the light casts no shadow, or the point lies past its
+// last cascade or outside its cascade's map (it is then lit). `biased` first pushes the point off its
+// surface (normal N) by the light's depth and normal biases; a point in the air (fog) is taken as is.
+constexpr std::string_view kShadowLookup = R"(
+bool shadow_coords(int index, vec3 world_position, vec3 N, bool biased, out vec4 coords) {
+  coords = vec4(0.0);
+  // Members are read one by one: copying the whole light record costs llvmpipe dearly.
+  vec4 shadow = lights.directional[index].shadow;
+  if (shadow.w < 0.0) return false;
+  float depth = -(view.view_matrix * vec4(world_position, 1.0)).z;
+  vec4 far_bounds = lights.directional[index].cascade_far;
+  int cascades = int(shadow.z);
+  int cascade = cascades;
+  for (int i = cascades - 1; i >= 0; --i) {
+    if (depth < far_bounds[i]) cascade = i;
+  }
+  if (cascade >= cascades) return false;
+  vec3 offset = biased ? lights.directional[index].direction_to_light.xyz * shadow.x +
+                             N * shadow.y * lights.directional[index].texel_size[cascade]
+                       : vec3(0.0);
+  vec4 clip = lights.directional[index].cascade_matrix[cascade] * vec4(world_position + offset, 1.0);
+  vec3 ndc = clip.xyz / clip.w;
+  vec2 uv = ndc.xy * 0.5 + 0.5;
+  if (any(lessThan(uv, vec2(0.0))) || any(greaterThan(uv, vec2(1.0))) || ndc.z > 1.0) return false;
+  coords = vec4(uv, shadow.w + float(cascade), ndc.z);
+  return true;
+}
+)";
+
 constexpr std::string_view kMaterialBlock = R"(
 layout(std140, binding = 2) uniform Material {
   vec4 base_color;
@@ -228,30 +258,14 @@ float distance_attenuation(float distance_squared, float inverse_range_squared) 
 }
 
 float directional_shadow(int index, vec3 world_position, vec3 N) {
-  // Members are read one by one: copying the whole light record costs llvmpipe dearly.
-  vec4 shadow = lights.directional[index].shadow;
-  if (shadow.w < 0.0) return 1.0;
-  float depth = -(view.view_matrix * vec4(world_position, 1.0)).z;
-  vec4 far_bounds = lights.directional[index].cascade_far;
-  int cascades = int(shadow.z);
-  int cascade = cascades;
-  for (int i = cascades - 1; i >= 0; --i) {
-    if (depth < far_bounds[i]) cascade = i;
-  }
-  if (cascade >= cascades) return 1.0;
-  vec3 offset = lights.directional[index].direction_to_light.xyz * shadow.x +
-                N * shadow.y * lights.directional[index].texel_size[cascade];
-  vec4 clip = lights.directional[index].cascade_matrix[cascade] * vec4(world_position + offset, 1.0);
-  vec3 ndc = clip.xyz / clip.w;
-  vec2 uv = ndc.xy * 0.5 + 0.5;
-  if (any(lessThan(uv, vec2(0.0))) || any(greaterThan(uv, vec2(1.0))) || ndc.z > 1.0) return 1.0;
-  float layer = shadow.w + float(cascade);
+  vec4 at;
+  if (!shadow_coords(index, world_position, N, true, at)) return 1.0;
   // Four bilinear comparisons a texel apart: a 3 x 3 texel footprint with soft weights.
   vec2 texel = 1.0 / vec2(textureSize(shadow_maps, 0).xy);
-  float sum = texture(shadow_maps, vec4(uv + vec2(-0.5, -0.5) * texel, layer, ndc.z)) +
-              texture(shadow_maps, vec4(uv + vec2(0.5, -0.5) * texel, layer, ndc.z)) +
-              texture(shadow_maps, vec4(uv + vec2(-0.5, 0.5) * texel, layer, ndc.z)) +
-              texture(shadow_maps, vec4(uv + vec2(0.5, 0.5) * texel, layer, ndc.z));
+  float sum = texture(shadow_maps, vec4(at.xy + vec2(-0.5, -0.5) * texel, at.zw)) +
+              texture(shadow_maps, vec4(at.xy + vec2(0.5, -0.5) * texel, at.zw)) +
+              texture(shadow_maps, vec4(at.xy + vec2(-0.5, 0.5) * texel, at.zw)) +
+              texture(shadow_maps, vec4(at.xy + vec2(0.5, 0.5) * texel, at.zw));
   return sum * 0.25;
 }
 
@@ -877,7 +891,7 @@ std::string pbr_vertex(std::string_view defines) {
 }
 
 std::string pbr_fragment(std::string_view defines, std::string_view extension) {
-  return join({kVersion, defines, kViewBlock, kLightsBlock, kMaterialBlock, kDrawUniforms, "in VsOut {", kVaryings, "} v;\n",
+  return join({kVersion, defines, kViewBlock, kLightsBlock, kShadowLookup, kMaterialBlock, kDrawUniforms, "in VsOut {", kVaryings, "} v;\n",
                kPbrInput, kExtensionTextures, "#line 1 1\n", extension.empty() ? kNoExtension : extension,
                "\n#line 1 2\n", kLighting, kFragmentMain});
 }
@@ -896,7 +910,7 @@ std::string view_fragment(std::string_view body) { return join({kVersion, kViewB
 std::string fullscreen_vertex() { return join({kVersion, kFullscreenVertex}); }
 std::string tonemap_fragment() { return join({kVersion, kTonemap}); }
 std::string fullscreen_pass_fragment(std::string_view body) {
-  return join({kVersion, kViewBlock, kLightsBlock, kPassHeader, "#line 1 1\n", body});
+  return join({kVersion, kViewBlock, kLightsBlock, kShadowLookup, kPassHeader, "#line 1 1\n", body});
 }
 std::string skybox_vertex() { return join({kVersion, kViewBlock, kSkyboxVertex}); }
 std::string skybox_fragment() { return join({kVersion, kViewBlock, kSkyboxFragment}); }
