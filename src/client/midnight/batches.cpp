@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/fatal/fatal.h"
+#include "client/level_surfaces/spawn.h"
 #include "engine/render/mikktspace.h"
 #include "game/world/world_entity.h"
 
@@ -47,6 +48,13 @@ glm::vec2 uv_offsets(glm::vec3 center) {
   const std::uint32_t a = (x + y) * 0x27D4EB2Fu + z * 0x7BBCE2C1u;
   const std::uint32_t b = (x ^ z) * 0x165667B1u + y * 0x27D4EB2Fu;
   return {fold_unit(b), fold_unit(a)};
+}
+
+void spawn_block(ecs::Commands& commands, level_surfaces::SurfaceBatches& surfaces,
+                 render::Handle<render::StandardMaterial> material, glm::vec3 center, glm::vec3 size) {
+  const glm::vec2 offset = uv_offsets(center);
+  const level_surfaces::Piece piece{size, offset.x, offset.y, center, glm::quat(1.0f, 0.0f, 0.0f, 0.0f), material, true};
+  commands.entity(level_surfaces::spawn_box_surfaces(surfaces, commands, piece)).insert(BoxSurface{});
 }
 
 void push_box(SurfaceBatch& batch, glm::vec3 center, glm::vec3 size, glm::quat rotation) {

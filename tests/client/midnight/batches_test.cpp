@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include <glm/gtc/quaternion.hpp>
@@ -157,6 +158,53 @@ TEST(NightMaterials, GlowLitAndFogless) {
   EXPECT_FLOAT_EQ(steel.metallic, 0.72f);
   EXPECT_FLOAT_EQ(steel.perceptual_roughness, 0.25f);
   EXPECT_EQ(steel.emissive, render::kBlack);
+}
+
+// Each block stands as an entity where it is and joins its material's batch, its texture shifted as a
+// batched box at the same centre would be; the panel material's upward faces go to its top material.
+TEST(SpawnBlock, EntitiesAtTheirCentresAndBoxesInTheirBatches) {
+  ecs::App app;
+  ecs::CommandQueue queue;
+  ecs::Commands commands(app.world(), queue);
+  const render::Handle<render::StandardMaterial> panel{1, 1}, top{2, 1}, glass{3, 1};
+  level_surfaces::SurfaceBatches surfaces;
+  surfaces.top_materials[panel] = top;
+  const struct {
+    glm::vec3 center, size;
+    render::Handle<render::StandardMaterial> material;
+  } blocks[] = {
+      {{0, 0, 0}, {1, 1, 1}, panel},
+      {{4.5f, 1.25f, -2}, {2, 2.5f, 0.5f}, panel},
+      {{-3, 0.5f, 7}, {0.2f, 1, 6}, glass},
+  };
+  for (const auto& b : blocks) spawn_block(commands, surfaces, b.material, b.center, b.size);
+  queue.apply(app.world());
+
+  std::vector<glm::vec3> placed;
+  app.world().query<const BoxSurface, const math::Transform, const world::WorldEntity>().each(
+      [&](const BoxSurface&, const math::Transform& at, const world::WorldEntity&) {
+        EXPECT_EQ(at.rotation, glm::quat(1, 0, 0, 0));
+        EXPECT_EQ(at.scale, glm::vec3(1.0f));
+        placed.push_back(at.translation);
+      });
+  ASSERT_EQ(placed.size(), std::size(blocks));
+  for (const auto& b : blocks) EXPECT_NE(std::find(placed.begin(), placed.end(), b.center), placed.end());
+  EXPECT_EQ(app.world().query<const engine::Mesh3d>().count(), 0u);  // drawn only through the batches
+
+  // Panel sides (5 faces each), panel tops (1 face each), glass (6 faces).
+  ASSERT_EQ(surfaces.batches.size(), 3u);
+  const auto faces = [&](render::Handle<render::StandardMaterial> m) {
+    return surfaces.batches[surfaces.index.at({m, true})].mesh->indices.size() / 6;
+  };
+  EXPECT_EQ(faces(panel), 10u);
+  EXPECT_EQ(faces(top), 2u);
+  EXPECT_EQ(faces(glass), 6u);
+  // The glass block's texture starts where a batched box there would start.
+  const render::Mesh& g = *surfaces.batches[surfaces.index.at({glass, true})].mesh;
+  const render::Mesh own = level_surfaces::surface_piece(blocks[2].size, uv_offsets(blocks[2].center).x,
+                                                         uv_offsets(blocks[2].center).y);
+  EXPECT_EQ(g.uv0, own.uv0);
+  EXPECT_EQ(g.positions.front(), own.positions.front() + blocks[2].center);
 }
 
 }  // namespace
