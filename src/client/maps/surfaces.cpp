@@ -84,7 +84,7 @@ render::Image surface_image(std::string_view name, assets::Bytes png, bool srgb,
   return image;
 }
 
-std::vector<DecodedSurface> decode_texture_sets(const assets::surfaces::SetFiles& files) {
+std::vector<DecodedSurface> decode_texture_pairs(const assets::surfaces::SetFiles& files) {
   std::vector<std::future<render::Image>> jobs;
   for (const assets::surfaces::SurfaceFiles& s : files.surfaces) {
     jobs.push_back(std::async(std::launch::async, surface_image, s.name, s.color, true, false));
@@ -96,19 +96,15 @@ std::vector<DecodedSurface> decode_texture_sets(const assets::surfaces::SetFiles
   return out;
 }
 
-std::vector<SurfaceTextures> add_surface_textures(const assets::surfaces::SetFiles& files, std::vector<DecodedSurface> decoded,
-                                                  render::Store<render::Image>& images) {
-  std::vector<SurfaceTextures> out;
-  for (std::size_t i = 0; i < files.surfaces.size() && i < decoded.size(); ++i) {
-    const SizePair size = concept_number(files.surfaces[i].name);
-    SurfaceTextures t;
-    t.size = {size.u, size.v};
-    t.color = images.add(std::move(decoded[i].color));
-    t.normal = images.add(std::move(decoded[i].normal));
-    t.data = images.add(std::move(decoded[i].data));
-    out.push_back(t);
-  }
-  return out;
+SurfaceTextures surface_entry(const assets::surfaces::SurfaceFiles& surface, DecodedSurface&& decoded,
+                              render::Store<render::Image>& images) {
+  const SizePair size = concept_number(surface.name);
+  SurfaceTextures t;
+  t.size = {size.u, size.v};
+  t.color = images.add(std::move(decoded.color));
+  t.normal = images.add(std::move(decoded.normal));
+  t.data = images.add(std::move(decoded.data));
+  return t;
 }
 
 MaterialHandle surface_material(render::Store<render::StandardMaterial>& materials, const SurfaceTextures& surface, float grey) {
@@ -133,12 +129,13 @@ std::optional<SurfaceMaterials> surface_materials(render::Store<render::Image>& 
     DecodedCache& cache = decoded_cache();
     const std::lock_guard hold(cache.lock);
     if (cache.key != choice->key) {
-      cache.surfaces = decode_texture_sets(files);
+      cache.surfaces = decode_texture_pairs(files);
       cache.key = choice->key;
     }
     decoded = cache.surfaces;
   }
-  const std::vector<SurfaceTextures> textures = add_surface_textures(files, std::move(decoded), images);
+  std::array<SurfaceTextures, 4> textures;
+  for (std::size_t i = 0; i < textures.size(); ++i) textures[i] = surface_entry(files.surfaces[i], std::move(decoded.at(i)), images);
   SurfaceMaterials set;
   set.floor = surface_material(materials, textures[0], 1.0f);
   set.wall = surface_material(materials, textures[1], 1.0f);

@@ -61,12 +61,12 @@ render::Image surface_image(std::string_view name, assets::Bytes png, bool srgb,
 [[noreturn]] void decode_failed(std::string_view name, std::string_view error);
 
 // The three pictures of every surface of a set, in surface order (decoded side by side).
-std::vector<DecodedSurface> decode_texture_sets(const assets::surfaces::SetFiles& files);
+std::vector<DecodedSurface> decode_texture_pairs(const assets::surfaces::SetFiles& files);
 
-// Adds decoded surfaces to the store, paired in order with their size from the surface document (as many
-// as the shorter list holds).
-std::vector<SurfaceTextures> add_surface_textures(const assets::surfaces::SetFiles& files, std::vector<DecodedSurface> decoded,
-                                                  render::Store<render::Image>& images);
+// Adds one decoded surface's pictures to the store, with the metres one repeat covers from the surface
+// document under the surface's name.
+SurfaceTextures surface_entry(const assets::surfaces::SurfaceFiles& surface, DecodedSurface&& decoded,
+                              render::Store<render::Image>& images);
 
 // A lit material over one surface's pictures, tinted by `grey` (sRGB), one picture repeat per
 // width x height metres of level surface.

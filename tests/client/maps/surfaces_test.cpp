@@ -85,6 +85,26 @@ TEST(MapSurfaces, SwitchyardMaterialsScaleTheirPicturesToTheSurfaceSize) {
   EXPECT_EQ(again.images.get(*floor2.base_color_texture)->data, colour.data);
 }
 
+// An entry holds its surface's three pictures in the store, in the order colour, normal, data, and the
+// size the surface document gives its name.
+TEST(MapSurfaces, EntriesTakeTheirPicturesAndTheSizeOfTheirName) {
+  const assets::surfaces::SetFiles files = assets::surfaces::sets()[0];
+  render::Store<render::Image> images;
+  for (const assets::surfaces::SurfaceFiles& surface : files.surfaces) {
+    surfaces::DecodedSurface decoded;
+    decoded.color.size = {1, 1};
+    decoded.normal.size = {2, 2};
+    decoded.data.size = {3, 3};
+    const surfaces::SurfaceTextures t = surfaces::surface_entry(surface, std::move(decoded), images);
+    const surfaces::SizePair size = surfaces::concept_number(surface.name);
+    EXPECT_EQ(t.size, glm::vec2(size.u, size.v)) << surface.name;
+    EXPECT_EQ(images.get(t.color)->size, glm::uvec2(1, 1)) << surface.name;
+    EXPECT_EQ(images.get(t.normal)->size, glm::uvec2(2, 2)) << surface.name;
+    EXPECT_EQ(images.get(t.data)->size, glm::uvec2(3, 3)) << surface.name;
+  }
+  EXPECT_EQ(images.size(), 12u);
+}
+
 TEST(MapSurfaces, ConceptLooksReplaceFloorWallAndDeck) {
   for (const MapId map : {MapId::Breakwater, MapId::Valley}) {
     SCOPED_TRACE(maps::slug(map));

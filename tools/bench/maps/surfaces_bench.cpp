@@ -10,7 +10,7 @@ namespace {
 
 void BM_DecodeSurfaceSet(benchmark::State& state) {
   const auto set = assets::surfaces::sets()[static_cast<std::size_t>(state.range(0))];
-  for (auto _ : state) benchmark::DoNotOptimize(maps::surfaces::decode_texture_sets(set).size());
+  for (auto _ : state) benchmark::DoNotOptimize(maps::surfaces::decode_texture_pairs(set).size());
   state.SetLabel(std::string(set.slug));
 }
 BENCHMARK(BM_DecodeSurfaceSet)->DenseRange(0, 9)->Unit(benchmark::kMillisecond);
