@@ -6,11 +6,23 @@ scripts/bootstrap
 build=${VANTOR_TEST_BUILD:-build-test}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
 cmake --build "$build"
-# Extra suites (fuzzing and the like) live in scripts/test.d, each run with the build folder.
+# Extra suites (fuzzing and the like) live in scripts/test.d, each run with the build folder. They run
+# side by side, then the unit tests; each one's output is kept in <build>/extras and shown when it ends.
+mkdir -p "$build/extras"
+names=()
+pids=()
 for extra in scripts/test.d/*.sh; do
   [[ -e "$extra" ]] || continue
-  echo "== $extra"
-  bash "$extra" "$build"
+  name=$(basename "$extra" .sh)
+  bash "$extra" "$build" > "$build/extras/$name.log" 2>&1 &
+  names+=("$name")
+  pids+=($!)
 done
-cd "$build"
-ctest --output-on-failure -j "$(nproc)"
+status=0
+for i in "${!names[@]}"; do
+  echo "== ${names[$i]}"
+  wait "${pids[$i]}" || status=1
+  cat "$build/extras/${names[$i]}.log"
+done
+(cd "$build" && ctest --output-on-failure -j "$(nproc)") || status=1
+exit $status

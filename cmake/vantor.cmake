@@ -87,6 +87,22 @@ function(vantor_module NAME)
   vantor_register_module(vantor_${NAME} ${M_DEPS} ${M_PRIVATE_DEPS})
 endfunction()
 
+# Every test executable shares one precompiled header: GoogleTest and the standard headers most tests
+# include, which otherwise cost each test source a few seconds of the build. A test whose flags do not
+# match it just reads the headers as usual.
+function(vantor_test_pch)
+  if(TARGET vantor_test_pch)
+    return()
+  endif()
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/vantor_test_pch.cpp CONTENT "")
+  add_library(vantor_test_pch STATIC ${CMAKE_BINARY_DIR}/vantor_test_pch.cpp)
+  target_link_libraries(vantor_test_pch PRIVATE GTest::gtest_main GTest::gmock Threads::Threads)
+  target_compile_options(vantor_test_pch PRIVATE -Wno-missing-field-initializers)
+  target_precompile_headers(vantor_test_pch PRIVATE
+    <gtest/gtest.h> <algorithm> <array> <chrono> <cmath> <cstdint> <cstdlib> <cstring> <filesystem>
+    <functional> <map> <memory> <optional> <set> <string> <thread> <vector> <glm/glm.hpp>)
+endfunction()
+
 # vantor_test(NAME [SOURCES ...] DEPS target ... [ENV VAR=value ...] [LABELS ...])
 #   One GoogleTest executable `test_<NAME>` from the folder's .cpp files, run by CTest as one test.
 #   Tests find the built executable through the VANTOR_EXE environment variable.
@@ -103,12 +119,15 @@ function(vantor_test NAME)
   target_link_libraries(test_${NAME} PRIVATE ${T_DEPS} GTest::gtest_main GTest::gmock Threads::Threads)
   # Tests build records with partial designated initialisers on purpose.
   target_compile_options(test_${NAME} PRIVATE -Wno-missing-field-initializers)
+  vantor_test_pch()
+  target_precompile_headers(test_${NAME} REUSE_FROM vantor_test_pch)
   if(TARGET vantor)
     add_dependencies(test_${NAME} vantor)
   endif()
   add_test(NAME ${NAME} COMMAND test_${NAME} --gtest_color=no)
   set_tests_properties(${NAME} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
+    COST ${T_TIMEOUT}  # the long suites start first, so they do not end a parallel run alone
     LABELS "${NAME};${T_LABELS}"
     ENVIRONMENT "VANTOR_EXE=${CMAKE_BINARY_DIR}/vantor;VANTOR_SOURCE_DIR=${CMAKE_SOURCE_DIR};LP_NUM_THREADS=2;SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;${T_ENV}")
 endfunction()

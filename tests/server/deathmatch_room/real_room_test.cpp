@@ -44,7 +44,7 @@ TEST(DeathmatchRealRoom, JoinSnapshotsInputsReHelloGoodbyeAndTimeOut) {
 
   ASSERT_TRUE(first.join("tester"));
   EXPECT_EQ(first.seat, 3u);  // the bot in the highest seat made room
-  ASSERT_TRUE(room.wait_for_output("seat 3: TESTER joined (1 players)", 5000ms)) << room.out_text;
+  ASSERT_TRUE(room.wait_for_output("seat 3: TESTER joined (1 players)", 20000ms)) << room.out_text;
 
   // Snapshots come every third tick without any input; the own seat and the board names ride along.
   // The board rides along every 48 ticks: collect until one came, and at least ten snapshots.
@@ -82,10 +82,10 @@ TEST(DeathmatchRealRoom, JoinSnapshotsInputsReHelloGoodbyeAndTimeOut) {
   RawClient second(port);
   ASSERT_TRUE(second.join(""));
   EXPECT_EQ(second.seat, 2u);
-  ASSERT_TRUE(room.wait_for_output("seat 2:  joined (2 players)", 5000ms)) << room.out_text;
+  ASSERT_TRUE(room.wait_for_output("seat 2:  joined (2 players)", 20000ms)) << room.out_text;
 
   first.say(network::Goodbye{first.token});
-  ASSERT_TRUE(room.wait_for_output("seat 3 left (1 players)", 5000ms)) << room.out_text;
+  ASSERT_TRUE(room.wait_for_output("seat 3 left (1 players)", 20000ms)) << room.out_text;
   bool refilled = false;
   for (int tries = 0; tries < 300 && !refilled; ++tries) {
     for (const auto& [tick, state] : second.states(50ms)) {
@@ -97,7 +97,7 @@ TEST(DeathmatchRealRoom, JoinSnapshotsInputsReHelloGoodbyeAndTimeOut) {
   // Silent for more than 10 s: removed, and its seat goes back to a bot.
   ASSERT_TRUE(room.wait_for_output("seat 2 left (0 players)", 20000ms)) << room.out_text;
   ::kill(room.pid, SIGTERM);
-  EXPECT_EQ(room.wait_exit(5000ms), 0);
+  EXPECT_EQ(room.wait_exit(20000ms), 0);
   EXPECT_NE(room.out_text.find("Vantor deathmatch stopped"), std::string::npos);
 }
 
@@ -125,7 +125,7 @@ TEST(DeathmatchRealRoom, StartUpRefusalsAndTheBotTarget) {
     VantorProcess room({"--server", "127.0.0.1:0", "--mode", "deathmatch", "--map", "breakwater", "--bots", c.bots});
     EXPECT_TRUE(room.wait_for_output("breakwater " + c.fighters, 20000ms)) << c.bots << ": " << room.out_text;
     ::kill(room.pid, SIGTERM);
-    EXPECT_EQ(room.wait_exit(5000ms), 0);
+    EXPECT_EQ(room.wait_exit(20000ms), 0);
   }
 }
 

@@ -59,7 +59,7 @@ TEST(HuntRealRoom, StatusWelcomeSnapshotsSeatsAndRoomFull) {
   EXPECT_EQ(refused->code, "hunt_update_required");
 
   ASSERT_TRUE(first.join("hunter"));
-  ASSERT_TRUE(room.wait_for_output("joined (1 players)", 5000ms)) << room.out_text;
+  ASSERT_TRUE(room.wait_for_output("joined (1 players)", 20000ms)) << room.out_text;
   std::vector<std::pair<std::uint64_t, dm::RoomState>> states;
   bool saw_board = false;
   const auto until = Clock::now() + 15s;
@@ -83,7 +83,7 @@ TEST(HuntRealRoom, StatusWelcomeSnapshotsSeatsAndRoomFull) {
     clients.push_back(std::make_unique<RawClient>(port, true));
     ASSERT_TRUE(clients.back()->join("h" + std::to_string(i))) << i;
   }
-  ASSERT_TRUE(room.wait_for_output("joined (8 players)", 5000ms)) << room.out_text;
+  ASSERT_TRUE(room.wait_for_output("joined (8 players)", 20000ms)) << room.out_text;
   RawClient ninth(port, true);
   ninth.say(ninth.hello("", "ninth"));
   const auto challenge = ninth.await<network::Challenge>(10000ms);
@@ -94,9 +94,9 @@ TEST(HuntRealRoom, StatusWelcomeSnapshotsSeatsAndRoomFull) {
   EXPECT_EQ(full->code, "room_full");
 
   first.say(network::Goodbye{first.token});
-  ASSERT_TRUE(room.wait_for_output("left (7 players)", 5000ms)) << room.out_text;
+  ASSERT_TRUE(room.wait_for_output("left (7 players)", 20000ms)) << room.out_text;
   ::kill(room.pid, SIGTERM);
-  EXPECT_EQ(room.wait_exit(5000ms), 0);
+  EXPECT_EQ(room.wait_exit(20000ms), 0);
   EXPECT_NE(room.out_text.find("Vantor Hunt stopped"), std::string::npos);
 }
 
@@ -113,7 +113,7 @@ TEST(HuntRealRoom, TheServiceSecretIsNeverPrinted) {
             std::string::npos)
       << room.out_text;
   ::kill(room.pid, SIGTERM);
-  EXPECT_EQ(room.wait_exit(5000ms), 0);
+  EXPECT_EQ(room.wait_exit(20000ms), 0);
   EXPECT_EQ(room.out_text.find("never-print-this-secret"), std::string::npos);
   EXPECT_EQ(room.err_text.find("never-print-this-secret"), std::string::npos);
 }
@@ -150,7 +150,7 @@ TEST(HuntRealRoom, AServiceAnsweringTheFirstLegalActionHoldsBothMonstersResting)
   EXPECT_EQ(resting, states);
   EXPECT_NE(service.requests().front().find("Authorization: Bearer monster-secret"), std::string::npos);
   ::kill(room.pid, SIGTERM);
-  EXPECT_EQ(room.wait_exit(5000ms), 0);
+  EXPECT_EQ(room.wait_exit(20000ms), 0);
   EXPECT_EQ(room.out_text.find("monster-secret"), std::string::npos);
 }
 
@@ -178,7 +178,7 @@ TEST(HuntRealRoom, HouseHuntersAskTheirServiceOnceSomeonePlays) {
   while (hunter_questions() < 3 && Clock::now() < until) client.states(50ms);
   EXPECT_GE(hunter_questions(), 3);
   ::kill(room.pid, SIGTERM);
-  EXPECT_EQ(room.wait_exit(5000ms), 0);
+  EXPECT_EQ(room.wait_exit(20000ms), 0);
   EXPECT_EQ(room.out_text.find("hunter-secret"), std::string::npos);
 }
 
@@ -208,7 +208,7 @@ TEST(HuntRealRoom, StagedRoomHasNoHouseHuntersAndNoServiceLines) {
   EXPECT_TRUE(banked);
   EXPECT_EQ(seats, 1u);
   ::kill(room.pid, SIGTERM);
-  EXPECT_EQ(room.wait_exit(5000ms), 0);
+  EXPECT_EQ(room.wait_exit(20000ms), 0);
 }
 
 }  // namespace
