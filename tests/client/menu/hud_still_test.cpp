@@ -8,6 +8,7 @@
 #include "client/chat/panel.h"
 #include "client/deathmatch_play/views.h"
 #include "client/menu/actions.h"
+#include "client/menu/browser.h"
 #include "client/menu/hud.h"
 #include "client/menu/lobby.h"
 #include "menu_fixture.h"
@@ -136,6 +137,63 @@ TEST(HudStill, LobbyBrowserAndNameField) {
   f.flow.name_text = "Ace_Of";
   show(MenuScreen::Settings, "menu-settings-name.png");
   EXPECT_TRUE(has("Ace_Of_")) << ::testing::PrintToString(texts);
+}
+
+// The browser following the room watch (the empty entry-floor room selected, then stepped to the next
+// watched room) and a climb offer waiting on the banner of a running ladder match; with MENU_STILLS_DIR
+// set, each is written as a PNG.
+TEST(HudStill, BrowserOverTheWatchAndAClimbOffer) {
+  ui::HeadlessUi u;
+  MenuFixture f;
+  const char* dir = std::getenv("MENU_STILLS_DIR");
+  std::optional<ui_layout::StillRig> rig;
+  std::string error;
+  if (dir) rig = ui_layout::open_still_rig(error);
+  std::vector<std::string> texts;
+  auto show = [&](MenuScreen screen, const char* name) {
+    ui::UiState& st = u.state();
+    refresh_hud(st, screen, f.controls, f.view, f.settings, f.sim, f.feedback, f.flow.climb_offer);
+    refresh_menu_flow(st, screen, f.view, f.flow, f.settings);
+    refresh_browser(st, f.list, &f.watch);
+    u.set_screen(screen);
+    u.frame();
+    texts.clear();
+    u.world.query<const ui_layout::Text>().each([&](const ui_layout::Text& t) { texts.push_back(t.text); });
+    if (rig) {
+      EXPECT_TRUE(ui_layout::write_still(*rig, u.world, {1600, 900}, std::filesystem::path(dir) / name, error)) << error;
+    }
+  };
+  auto has = [&](const std::string& want) { return std::find(texts.begin(), texts.end(), want) != texts.end(); };
+
+  f.list.entries = {{"Duel 1", "127.0.0.1", 7777, std::nullopt}, {"Duel 2", "127.0.0.1", 7778, std::nullopt},
+                    {"Duel 3", "127.0.0.1", 7779, std::nullopt}, {"The 8", "127.0.0.1", 7793, std::nullopt}};
+  f.set_watch({{1, 2}, {0, 2}, {2, 2}, {1, 2}});
+  for (auto& s : f.watch.shared->statuses) s->protocol = 7;
+  {
+    MenuContext c = f.context();
+    browser_upkeep(c);
+  }
+  show(MenuScreen::Servers, "menu-browser-watch.png");
+  EXPECT_TRUE(has("Duel 2  /  2 OF 3")) << ::testing::PrintToString(texts);
+  EXPECT_TRUE(has("127.0.0.1:7778  /  0/2  OPEN  /  COURTYARD")) << ::testing::PrintToString(texts);
+  f.press(ui::act(ActionKind::NextServer));
+  show(MenuScreen::Servers, "menu-browser-watch-next.png");
+  EXPECT_TRUE(has("127.0.0.1:7779  /  2/2  IN MATCH  /  COURTYARD")) << ::testing::PrintToString(texts);
+
+  // In a running ladder match a ticket kept for THE 8, where a rival waits, is offered on the banner.
+  f.controls.room = network::RoomClient{};
+  f.controls.match_started = true;
+  f.sim.phase = simulation::MatchPhase::Active;
+  f.view.menu_open = false;
+  f.controls.ladder.kept.push_back({"T", 100.0f, 0, 2});
+  f.screen = MenuScreen::Pause;
+  {
+    MenuContext c = f.context();
+    ladder_followup(c, false);
+  }
+  show(MenuScreen::Pause, "hud-climb-offer.png");
+  EXPECT_TRUE(has("RIVAL WAITING ON THE 8 / [J] CLIMB")) << ::testing::PrintToString(texts);
+  f.controls.room.reset();
 }
 
 // A deathmatch on the HUD: the local fighter down and following its killer, the standing and the title
