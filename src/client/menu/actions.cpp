@@ -165,6 +165,12 @@ void launch(MenuContext& c, LaunchKind kind) {
 
 }  // namespace
 
+bool match_over_opens_menu(const simulation::Simulation& sim, const Controls& controls, const ViewState& view) {
+  const bool room_deathmatch = controls.deathmatch && controls.deathmatch->online;
+  return sim.phase == simulation::MatchPhase::MatchOver && !view.menu_open && !controls.watch && !room_deathmatch &&
+         (controls.room || controls.match_started);
+}
+
 bool typing_text(const MenuFlow& flow) { return flow.name_entry || flow.code_entry || flow.pass_entry; }
 
 simulation::Simulation range_simulation(const world::Arena& arena, MapId map) {
@@ -274,6 +280,8 @@ void apply_action(MenuContext& c, ui::Action action, FrameFlags& flags) {
       end_typing(c);
       c.flow.reveal_secret = false;
       c.screen = MenuScreen::Settings;
+      // The audio device row lists what the system has now.
+      if (c.sound) c.sound->rescan_devices();
       break;
     case ActionKind::OpenControls: end_typing(c); c.screen = MenuScreen::Controls; break;
     case ActionKind::OpenSkins: end_typing(c); c.screen = MenuScreen::Arsenal; break;
@@ -296,6 +304,11 @@ void apply_action(MenuContext& c, ui::Action action, FrameFlags& flags) {
       }
       c.view.menu_open = true;
       c.screen = MenuScreen::Title;
+      // A lobby's match hands the browser's choices back and returns to the lobby.
+      if (c.flow.lobby) {
+        restore_saved_server(c.flow);
+        c.screen = MenuScreen::Lobby;
+      }
       break;
     case ActionKind::CycleTheme: flags.theme_toggle = true; break;
     case ActionKind::ChooseMapPause: flags.map_step = true; break;
@@ -328,7 +341,11 @@ void apply_enter(MenuContext& c, FrameFlags& flags) {
     case MenuScreen::Controls:
     case MenuScreen::Arsenal:
     case MenuScreen::Graphics: c.screen = MenuScreen::Settings; break;
-    case MenuScreen::Pause: apply_action(c, ui::act(ActionKind::Resume), flags); break;
+    case MenuScreen::Pause:
+      apply_action(c, ui::act(c.controls.room && c.sim.phase == simulation::MatchPhase::MatchOver ? ActionKind::PlayAgain
+                                                                                                : ActionKind::Resume),
+                   flags);
+      break;
     case MenuScreen::Solo: apply_action(c, ui::act(ActionKind::PlayAgain), flags); break;
     default: break;
   }
@@ -422,9 +439,9 @@ void menu_actions(ecs::Query<const ui_layout::Interact, const ui::Action> button
                   ecs::OptResMut<servers::ServerList> servers, ecs::OptRes<servers::RoomWatch> watch, ecs::OptRes<ecs::Time> time,
                   ecs::OptRes<engine::Input> input, ecs::OptResMut<engine::PrimaryWindow> window,
                   ecs::EventWriter<ecs::AppExit> exit, ecs::OptRes<sound::Sound> sound) {
-  // A match that ended offline opens the pause menu over it.
-  if (sim->phase == simulation::MatchPhase::MatchOver && !view->menu_open && !controls->watch && !controls->room &&
-      controls->match_started) {
+  // A finished match opens the pause menu over it (a deathmatch room keeps its own end screen; a
+  // spectator keeps watching).
+  if (match_over_opens_menu(*sim, *controls, *view)) {
     view->menu_open = true;
     screen->screen = MenuScreen::Pause;
     return;

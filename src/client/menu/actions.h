@@ -147,6 +147,10 @@ struct MenuContext {
   bool climb_key = false;                      // the key that takes a climb offer went down this frame
 };
 
+// The pause menu opens over a finished duel, offline or in a room; not over a deathmatch room's end, and
+// not for a spectator.
+bool match_over_opens_menu(const simulation::Simulation& sim, const Controls& controls, const ViewState& view);
+
 // A name, a lobby code or a lobby pass is being typed.
 bool typing_text(const MenuFlow& flow);
 

@@ -181,6 +181,64 @@ TEST(MenuActions, DroneRangeAndDeathmatchAgainstBots) {
   EXPECT_FALSE(f.settings.deathmatch);
 }
 
+TEST(MenuActions, AFinishedMatchOpensThePauseMenu) {
+  struct Case {
+    const char* what;
+    bool started, room, watch, room_deathmatch, menu_open;
+    simulation::MatchPhase phase;
+    bool opens;
+  };
+  using P = simulation::MatchPhase;
+  const Case cases[] = {
+      {"offline duel", true, false, false, false, false, P::MatchOver, true},
+      {"duel room", false, true, false, false, false, P::MatchOver, true},
+      {"idle duel behind the menu", false, false, false, false, false, P::MatchOver, false},
+      {"spectator", false, true, true, false, false, P::MatchOver, false},
+      {"deathmatch room", true, false, false, true, false, P::MatchOver, false},
+      {"menu already open", true, false, false, false, true, P::MatchOver, false},
+      {"still playing", true, true, false, false, false, P::Active, false},
+  };
+  for (const Case& k : cases) {
+    Controls controls;
+    controls.match_started = k.started;
+    if (k.room) controls.room = network::RoomClient{};
+    if (k.watch) controls.watch = SpectatorWatch{};
+    if (k.room_deathmatch) {
+      controls.deathmatch = std::make_shared<play::LocalDeathmatch>();
+      controls.deathmatch->online.emplace();
+    }
+    simulation::Simulation sim;
+    sim.phase = k.phase;
+    EXPECT_EQ(match_over_opens_menu(sim, controls, ViewState{0, false, k.menu_open}), k.opens) << k.what;
+  }
+}
+
+TEST(MenuActions, PauseMenuInARoomAndLeavingALobbyMatch) {
+  MenuFixture f;
+  f.screen = MenuScreen::Pause;
+  f.controls.room = network::RoomClient{};
+  f.sim.phase = simulation::MatchPhase::MatchOver;
+  play::LadderStanding dropped;
+  dropped.outcome = "dropped";
+  f.controls.ladder.standing = dropped;
+  f.press({}, true);  // ENTER on a finished ladder match: PLAY AGAIN, here back into the queue
+  ASSERT_TRUE(f.flow.ladder);
+  EXPECT_EQ(f.screen, MenuScreen::Connecting);
+
+  MenuFixture g;
+  g.screen = MenuScreen::Pause;
+  g.controls.room = network::RoomClient{};
+  g.flow.lobby = lobby::LobbyClient{};
+  g.flow.lobby_pass = network::LobbyEntry{};
+  g.flow.saved_server = SavedServer{std::uint8_t{1}, "ROOM 3", true};
+  g.press({ui::act(ActionKind::LeaveMatch)});
+  EXPECT_EQ(g.screen, MenuScreen::Lobby);
+  EXPECT_FALSE(g.controls.room);
+  EXPECT_FALSE(g.flow.lobby_pass);
+  EXPECT_EQ(g.flow.seat_choice, std::optional<std::uint8_t>(1));
+  EXPECT_EQ(g.flow.server_label, "ROOM 3");
+}
+
 TEST(MenuActions, PlayAgainChoosesFromTheLastLaunch) {
   Settings s;
   EXPECT_EQ(play_again_kind(s, false), LaunchKind::DuelVsBot);
