@@ -1,6 +1,7 @@
 #include "client/menu/actions.h"
 
 #include <algorithm>
+#include <span>
 #include <cstdio>
 
 #include "client/menu/browser.h"
@@ -164,6 +165,20 @@ void launch(MenuContext& c, LaunchKind kind) {
 }
 
 }  // namespace
+
+bool ladder_map_pick_open(const Controls& controls, const simulation::Simulation& sim) {
+  const std::optional<play::LadderStanding>& st = controls.ladder.standing;
+  return controls.room && st && st->hold && st->pyramid < ladder::ALL_PYRAMIDS.size() &&
+         sim.phase == simulation::MatchPhase::MatchOver;
+}
+
+MapId next_ladder_map(Pyramid kind, MapId current, bool forward) {
+  const std::span<const MapId> pool = ladder::pyramid(kind).map_pool;
+  const auto at = std::find(pool.begin(), pool.end(), current);
+  if (at == pool.end()) return pool.front();
+  const std::size_t i = static_cast<std::size_t>(at - pool.begin());
+  return pool[(i + (forward ? 1 : pool.size() - 1)) % pool.size()];
+}
 
 bool match_over_opens_menu(const simulation::Simulation& sim, const Controls& controls, const ViewState& view) {
   const bool room_deathmatch = controls.deathmatch && controls.deathmatch->online;
@@ -372,6 +387,11 @@ void finish_frame(MenuContext& c, FrameFlags& flags) {
       rebuild_idle_duel(c);
     }
     if (flags.launch) launch(c, *flags.launch);
+  } else if (flags.map_step && ladder_map_pick_open(c.controls, c.sim)) {
+    play::LadderStanding& st = *c.controls.ladder.standing;
+    const MapId pick = next_ladder_map(static_cast<Pyramid>(st.pyramid), static_cast<MapId>(st.map), *flags.map_step);
+    st.map = static_cast<std::uint8_t>(pick);
+    network::send_map_pick(*c.controls.room, pick);
   }
   if (flags.save) {
     // Smoke runs without a preferences file say nothing about saving.
@@ -415,13 +435,13 @@ gamepad::FocusFlags focus_flags(const Controls& controls, const simulation::Simu
 }
 
 std::vector<ui::Action> focus_actions(MenuFlow& flow, MenuScreen screen, const gamepad::FocusFlags& flags, const MenuKeys& keys,
-                                      bool& enter, std::optional<bool>& map_step) {
+                                      bool& enter, std::optional<bool>& map_step, bool map_pick_open) {
   std::vector<ui::Action> out;
   using Kind = gamepad::FocusEntry::Kind;
   flow.focus = gamepad::focus_check(flow.focus, screen, flags);
   if (keys.vertical != 0) flow.focus = gamepad::focus_step(gamepad::focus_list(screen, flags), flow.focus, keys.vertical);
   if (keys.horizontal != 0) {
-    if (screen == MenuScreen::Solo) map_step = keys.horizontal > 0;
+    if (screen == MenuScreen::Solo || map_pick_open) map_step = keys.horizontal > 0;
     else if (flow.focus.kind == Kind::Pair) out.push_back(keys.horizontal < 0 ? flow.focus.first : flow.focus.second);
   }
   if (keys.confirm || keys.enter) {
@@ -493,7 +513,9 @@ void menu_actions(ecs::Query<const ui_layout::Interact, const ui::Action> button
   bool enter = false;
   std::optional<bool> map_step;
   const gamepad::FocusEntry before = flow.get().focus;
-  for (const ui::Action& a : focus_actions(flow.bypass(), s, focus_flags(*controls, *sim), keys, enter, map_step)) actions.push_back(a);
+  const bool pick_open = ladder_map_pick_open(controls.get(), sim.get());
+  for (const ui::Action& a : focus_actions(flow.bypass(), s, focus_flags(*controls, *sim), keys, enter, map_step, pick_open))
+    actions.push_back(a);
   const gamepad::FocusEntry& after = flow.get().focus;
   const bool moved = before.kind != after.kind || (after.kind != gamepad::FocusEntry::Kind::None && !gamepad::entries_equal(before, after));
   if (moved) {

@@ -109,7 +109,7 @@ struct MenuKeys {
 // Turns the frame's keys into actions by the gamepad focus, moving the focus; the frame's ENTER and map
 // step come back through `enter` and `map_step`.
 std::vector<ui::Action> focus_actions(MenuFlow& flow, ui::MenuScreen screen, const gamepad::FocusFlags& flags, const MenuKeys& keys,
-                                      bool& enter, std::optional<bool>& map_step);
+                                      bool& enter, std::optional<bool>& map_step, bool map_pick_open = false);
 gamepad::FocusFlags focus_flags(const Controls& controls, const simulation::Simulation& sim);
 
 // Launches the menus ask for.
@@ -146,6 +146,12 @@ struct MenuContext {
   const sound::Sound* sound = nullptr;        // none: no mixer
   bool climb_key = false;                      // the key that takes a climb offer went down this frame
 };
+
+// Between two matches of a ladder room the player keeps, the map step chooses the next map.
+bool ladder_map_pick_open(const Controls& controls, const simulation::Simulation& sim);
+// The map after (or before) `current` among the maps a ladder kind offers, wrapping; the first offered
+// map when `current` is not one of them.
+MapId next_ladder_map(Pyramid kind, MapId current, bool forward);
 
 // The pause menu opens over a finished duel, offline or in a room; not over a deathmatch room's end, and
 // not for a spectator.

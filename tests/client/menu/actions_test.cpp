@@ -239,6 +239,42 @@ TEST(MenuActions, PauseMenuInARoomAndLeavingALobbyMatch) {
   EXPECT_EQ(g.flow.server_label, "ROOM 3");
 }
 
+TEST(MenuActions, LadderMapPick) {
+  struct Case {
+    Pyramid kind;
+    MapId from;
+    bool forward;
+    MapId to;
+  };
+  const Case cases[] = {
+      {Pyramid::Crossload, MapId::Valley, true, MapId::Valley},
+      {Pyramid::Crossload, MapId::Valley, false, MapId::Valley},
+      {Pyramid::Duel, MapId::Courtyard, false, MapId::LightWell},
+      {Pyramid::Duel, MapId::TheLock, true, MapId::LightWell},
+      {Pyramid::TwoVsTwo, MapId::Breakwater, true, MapId::Courtyard},
+      {Pyramid::TwoVsTwo, MapId::Switchyard, false, MapId::Courtyard},
+      {Pyramid::Duel, MapId::Gallery, true, MapId::Courtyard},  // not offered: the first offered map
+  };
+  for (const Case& k : cases)
+    EXPECT_EQ(next_ladder_map(k.kind, k.from, k.forward), k.to) << int(k.kind) << " " << int(k.from) << " " << k.forward;
+
+  MenuFixture f;
+  f.screen = MenuScreen::Pause;
+  f.controls.room = network::RoomClient{};
+  play::LadderStanding held;
+  held.outcome = "holds";
+  held.hold = true;
+  held.map = static_cast<std::uint8_t>(MapId::Courtyard);
+  f.controls.ladder.standing = held;
+  f.sim.phase = simulation::MatchPhase::Active;
+  f.press({ui::act(ActionKind::ChooseMapPause)});
+  EXPECT_EQ(f.controls.ladder.standing->map, static_cast<std::uint8_t>(MapId::Courtyard));  // only between matches
+  f.sim.phase = simulation::MatchPhase::MatchOver;
+  f.press({ui::act(ActionKind::ChooseMapPause)});
+  EXPECT_EQ(f.controls.ladder.standing->map, static_cast<std::uint8_t>(MapId::TheLock));
+  EXPECT_EQ(f.settings.map, MapId::Courtyard);  // the solo map is left alone
+}
+
 TEST(MenuActions, PlayAgainChoosesFromTheLastLaunch) {
   Settings s;
   EXPECT_EQ(play_again_kind(s, false), LaunchKind::DuelVsBot);
