@@ -53,6 +53,14 @@ void rebuild_idle_duel(MenuContext& c) {
   c.view.piloting = false;
 }
 
+// The player leaves the room: online play ends, and with it the ladder standing, so that no re-queue
+// follows a match the player walked away from.
+void leave_session(MenuContext& c) {
+  play::return_to_offline(c.sim, c.arena, c.controls, c.view, c.feedback, c.cues, c.settings.map, "");
+  c.controls.ladder.standing.reset();
+  c.controls.ladder.streak = 0;
+}
+
 // A pad user lands on the new screen's natural choice; mouse users keep no focus.
 void focus_default(MenuContext& c, ui::Action action) {
   if (c.flow.focus.kind != gamepad::FocusEntry::Kind::None) c.flow.focus = gamepad::FocusEntry::single(action);
@@ -265,7 +273,7 @@ void apply_action(MenuContext& c, ui::Action action, FrameFlags& flags) {
       if (offline(c)) {
         c.flow.screen_before_online = c.screen;
       } else {
-        play::return_to_offline(c.sim, c.arena, c.controls, c.view, c.feedback, c.cues, c.settings.map, "");
+        leave_session(c);
         c.flow.screen_before_online = MenuScreen::Play;
       }
       c.screen = MenuScreen::Rooms;
@@ -313,7 +321,7 @@ void apply_action(MenuContext& c, ui::Action action, FrameFlags& flags) {
     case ActionKind::Back: back(c); break;
     case ActionKind::LeaveMatch:
       if (c.controls.room) {
-        play::return_to_offline(c.sim, c.arena, c.controls, c.view, c.feedback, c.cues, c.settings.map, "");
+        leave_session(c);
       } else {
         rebuild_idle_duel(c);
       }

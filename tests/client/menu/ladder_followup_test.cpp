@@ -68,6 +68,19 @@ TEST(LadderFollowUp, AResultNotHeldQueuesAgainAfterFiveSeconds) {
   ASSERT_TRUE(in_room.flow.ladder);  // PLAY AGAIN queues at once
   EXPECT_EQ(in_room.flow.ladder->floor, 1);
   EXPECT_FALSE(in_room.controls.room);
+
+  // Leaving the room ends the standing: no queue follows a match the player walked away from.
+  LadderFixture left;
+  left.result("dropped", false);
+  left.controls.ladder.streak = 3;
+  left.controls.room = network::RoomClient{};
+  left.screen = MenuScreen::Pause;
+  left.press(ui::act(ActionKind::LeaveMatch));
+  left.now = 60.0f;
+  left.frame();
+  EXPECT_FALSE(left.flow.ladder);
+  EXPECT_FALSE(left.controls.ladder.standing);
+  EXPECT_EQ(left.controls.ladder.streak, 0u);
 }
 
 TEST(LadderFollowUp, ClimbOffers) {
