@@ -97,6 +97,16 @@ std::optional<network::NetError> join_room(DeathmatchPlay& play, std::string_vie
   return std::nullopt;
 }
 
+std::optional<network::NetError> join_hunt_room(DeathmatchPlay& play, std::string_view address, std::string_view name,
+                                                std::uint8_t outfit) {
+  return join_room(play, address, name, outfit, true);
+}
+
+std::optional<network::NetError> join_deathmatch_room(DeathmatchPlay& play, std::string_view address,
+                                                      std::string_view name, std::uint8_t outfit) {
+  return join_room(play, address, name, outfit, false);
+}
+
 std::vector<ndm::FragWire> apply_dm_wire(ndm::DmWire&& wire, dm::DeathmatchSim& sim, std::vector<ndm::FragWire>& remembered) {
   sim.map = wire.map;
   sim.phase = static_cast<simulation::MatchPhase>(wire.phase);

@@ -20,6 +20,10 @@ inline constexpr float HUNT_RESPAWN_SECONDS = 5.0f;
 // inactive until the room's Welcome.
 std::optional<network::NetError> join_room(DeathmatchPlay& play, std::string_view address, std::string_view name,
                                            std::uint8_t outfit, bool hunt);
+std::optional<network::NetError> join_hunt_room(DeathmatchPlay& play, std::string_view address, std::string_view name,
+                                                std::uint8_t outfit);
+std::optional<network::NetError> join_deathmatch_room(DeathmatchPlay& play, std::string_view address,
+                                                      std::string_view name, std::uint8_t outfit);
 
 // Rebuilds the match from one room state; returns its frags not seen before, in the state's order.
 std::vector<network_deathmatch::FragWire> apply_dm_wire(network_deathmatch::DmWire&& wire,

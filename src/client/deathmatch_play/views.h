@@ -9,6 +9,7 @@
 
 #include <glm/vec3.hpp>
 
+#include "client/deathmatch_online/online.h"
 #include "client/deathmatch_online/play.h"
 
 // What the HUD, the crowd and the spectator camera read of a deathmatch or hunt. Everything is worked out
@@ -17,6 +18,8 @@ namespace deathmatch_play {
 
 using deathmatch_online::DeathmatchPlay;
 using simulation::Fighter;
+// The seat's fighter as drawn: online blended over the three steps after each room state.
+using deathmatch_online::fighter_view;
 
 // "ST", "ND", "RD" or "TH" for a place (11, 12 and 13 take "TH").
 std::string_view ordinal_suffix(std::uint64_t place);

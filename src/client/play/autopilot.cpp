@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "client/deathmatch_play/views.h"
+
 namespace play {
 
 std::pair<float, float> look_at(const simulation::Fighter& from, const simulation::Fighter& to) {
@@ -11,10 +13,8 @@ std::pair<float, float> look_at(const simulation::Fighter& from, const simulatio
   return {std::atan2(-d.x, -d.z), std::atan2(d.y, flat)};
 }
 
-void steer(CaptureAutopilot& pilot, const simulation::Simulation& sim, const world::Arena& arena, std::size_t seat,
-           simulation::FighterInput& input, float dt) {
-  const simulation::Fighter& me = sim.fighters[seat];
-  const simulation::Fighter& rival = sim.fighters[1 - seat];
+void steer(CaptureAutopilot& pilot, const simulation::Fighter& me, const simulation::Fighter& rival,
+           const world::Arena& arena, simulation::FighterInput& input, float dt) {
   const auto [yaw, pitch] = look_at(me, rival);
   input.yaw = yaw;
   input.pitch = pitch;
@@ -36,7 +36,23 @@ void drive_capture_autopilot(ecs::ResMut<CaptureAutopilot> pilot, ecs::Res<simul
                              ecs::Res<world::Arena> arena, ecs::Res<ViewState> view, ecs::ResMut<Controls> controls,
                              ecs::Res<ecs::Time> time) {
   if (view->menu_open || controls.get().watch) return;
-  steer(pilot.bypass(), *sim, *arena, view->seat == 1 ? 1 : 0, controls->frame_input, time->delta_secs());
+  if (const LocalDeathmatch* match = controls.get().deathmatch.get()) {
+    // The mirrored duel's side 1 is the last frag's rival kept out of sight (or nobody, far below).
+    const std::optional<simulation::Fighter> rival = nearest_other_fighter(*match, sim->fighters[0].feet);
+    if (rival) steer(pilot.bypass(), sim->fighters[0], *rival, *arena, controls->frame_input, time->delta_secs());
+    return;
+  }
+  const std::size_t seat = view->seat == 1 ? 1 : 0;
+  steer(pilot.bypass(), sim->fighters[seat], sim->fighters[1 - seat], *arena, controls->frame_input, time->delta_secs());
+}
+
+std::optional<simulation::Fighter> nearest_other_fighter(const LocalDeathmatch& match, glm::vec3 from) {
+  std::optional<simulation::Fighter> best;
+  for (const std::optional<simulation::Fighter>& view : deathmatch_play::crowd_views(match)) {
+    if (!view || view->hidden || view->health == 0) continue;
+    if (!best || glm::distance(view->feet, from) < glm::distance(best->feet, from)) best = view;
+  }
+  return best;
 }
 
 }  // namespace play

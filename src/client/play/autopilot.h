@@ -1,11 +1,14 @@
 #pragma once
 
+#include <optional>
+
 #include "client/play/records.h"
 #include "engine/ecs/ecs.h"
 #include "game/world/arena.h"
 
 // The capture run's stand-in for the player's hands: in a duel (offline or in a room) it steps the local fighter out of
-// cover until the rival is in sight and keeps the view on the rival, so the stills show the match.
+// cover until the rival is in sight and keeps the view on the rival, so the stills show the match; in a deathmatch
+// or hunt the rival is the nearest other fighter on show.
 namespace play {
 
 struct CaptureAutopilot {
@@ -18,9 +21,12 @@ inline constexpr float AUTOPILOT_TURN_AFTER = 2.5f;
 // The look at the rival's chest from the local eye (yaw, pitch).
 std::pair<float, float> look_at(const simulation::Fighter& from, const simulation::Fighter& to);
 
-// One frame: writes the local fighter's movement and look into the frame input.
-void steer(CaptureAutopilot& pilot, const simulation::Simulation& sim, const world::Arena& arena, std::size_t seat,
-           simulation::FighterInput& input, float dt);
+// One frame: writes the local fighter's movement and look at `rival` into the frame input.
+void steer(CaptureAutopilot& pilot, const simulation::Fighter& me, const simulation::Fighter& rival,
+           const world::Arena& arena, simulation::FighterInput& input, float dt);
+
+// In a deathmatch or hunt: the nearest other fighter that is shown and alive, none without one.
+std::optional<simulation::Fighter> nearest_other_fighter(const LocalDeathmatch& match, glm::vec3 from);
 
 // Pre-update system, after input collection; runs only while the resource exists.
 void drive_capture_autopilot(ecs::ResMut<CaptureAutopilot> pilot, ecs::Res<simulation::Simulation> sim,
