@@ -121,6 +121,39 @@ bool refresh_browser(ui::UiState& ui, const servers::ServerList& list, const ser
   return assign.changed;
 }
 
+void write_fighter_label(std::string& out, const std::array<std::string, 2>& names, std::uint8_t bot_mask,
+                         std::string_view follow_name, std::size_t seat) {
+  const std::size_t i = seat == 1 ? 1 : 0;
+  if (!names[i].empty()) {
+    out.assign(names[i]);
+  } else if ((bot_mask >> i & 1u) != 0) {
+    out.assign("DASK");  // a bot is never the king
+    return;
+  } else {
+    out.assign(i == 0 ? "FIGHTER 1" : "FIGHTER 2");
+  }
+  const auto fold = [](char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch; };
+  const bool king = !follow_name.empty() && follow_name.size() == out.size() &&
+                    std::equal(out.begin(), out.end(), follow_name.begin(), [&](char a, char b) { return fold(a) == fold(b); });
+  if (king) out.append(" [KING]");
+}
+
+void write_fighter_labels(std::string& own, std::string& rival, const Controls& controls, std::uint64_t seat,
+                          std::uint8_t bot_mask) {
+  const std::array<std::string, 2>& names = controls.session_texts;
+  if (controls.watch) {
+    write_fighter_label(own, names, bot_mask, controls.watch->follow_name, 0);
+    write_fighter_label(rival, names, bot_mask, controls.watch->follow_name, 1);
+    return;
+  }
+  const std::size_t mine = seat == 1 ? 1 : 0;
+  const std::size_t theirs = 1 - mine;
+  own.assign(names[mine].empty() ? std::string_view("YOU") : std::string_view(names[mine]));
+  rival.assign(!names[theirs].empty()           ? std::string_view(names[theirs])
+               : (bot_mask >> theirs & 1u) != 0 ? std::string_view("DASK")
+                                                : std::string_view("RIVAL"));
+}
+
 bool refresh_hud(ui::UiState& ui, ui::MenuScreen screen, const Controls& controls, const ViewState& view,
                  const Settings& settings, const simulation::Simulation& sim, const Feedback& feedback,
                  std::string_view climb_offer) {
@@ -144,6 +177,10 @@ bool refresh_hud(ui::UiState& ui, ui::MenuScreen screen, const Controls& control
   assign(ui.deathmatch, lines.deathmatch);
   if (ui.result_line != lines.standing) assign(ui.result_line, lines.standing);
   assign(ui.connect_status, controls.status_line);
+  thread_local std::string own, rival;
+  write_fighter_labels(own, rival, controls, view.seat);
+  if (ui.own_label != own) assign(ui.own_label, own);
+  if (ui.rival_label != rival) assign(ui.rival_label, rival);
   assign(ui.menu_open, view.menu_open);
   assign(ui.screen, screen);
   assign(ui.map, static_cast<std::uint8_t>(settings.map));

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <array>
+#include <string>
+#include <string_view>
+
 #include "client/menu/actions.h"
 #include "client/menu/mixer.h"
 #include "client/play/records.h"
@@ -16,6 +20,15 @@ namespace menu {
 
 // Writes the UI state from the match and the menu flow; a value is assigned only when it differs.
 // True when something changed.
+// A spectated seat's label (0 or 1): its name, marked "{} [KING]" when it is the followed king (ASCII
+// case ignored); "DASK" for a nameless bot seat; else "FIGHTER 1" or "FIGHTER 2", marked the same way.
+void write_fighter_label(std::string& out, const std::array<std::string, 2>& names, std::uint8_t bot_mask,
+                         std::string_view follow_name, std::size_t seat);
+// The two fighter labels: the local seat's and the rival's ("YOU", and "DASK" or "RIVAL", without names);
+// a spectator's are seat 0's and seat 1's spectated labels.
+void write_fighter_labels(std::string& own, std::string& rival, const Controls& controls, std::uint64_t seat,
+                          std::uint8_t bot_mask = 0);
+
 bool refresh_hud(ui::UiState& ui, ui::MenuScreen screen, const Controls& controls, const ViewState& view,
                  const Settings& settings, const simulation::Simulation& sim, const Feedback& feedback,
                  std::string_view climb_offer = {});

@@ -166,3 +166,48 @@ TEST(MixerLevels, VolumesClampedAndMusicOnItsSteps) {
 
 }  // namespace
 }  // namespace menu
+
+namespace menu {
+namespace {
+
+TEST(FighterLabels, SpectatedSeatsAndThePlayersOwn) {
+  struct Case {
+    std::array<std::string, 2> names;
+    std::uint8_t bots;
+    const char* follow;
+    std::size_t seat;
+    const char* label;
+  };
+  const Case cases[] = {
+      {{"ACE", "BEE"}, 0, "", 0, "ACE"},
+      {{"ACE", "BEE"}, 0, "bee", 1, "BEE [KING]"},
+      {{"", ""}, 0, "fighter 1", 0, "FIGHTER 1 [KING]"},
+      {{"", ""}, 0, "FIGHTER 1", 1, "FIGHTER 2"},
+      {{"", ""}, 2, "DASK", 1, "DASK"},  // a nameless bot is never marked
+      {{"", "ZED"}, 2, "", 1, "ZED"},     // a name wins over the bot bit
+      {{"ACE", ""}, 0, "ACES", 0, "ACE"},
+  };
+  for (const Case& k : cases) {
+    std::string out = "stale";
+    write_fighter_label(out, k.names, k.bots, k.follow, k.seat);
+    EXPECT_EQ(out, k.label) << k.names[k.seat] << " / " << k.follow;
+  }
+
+  Controls controls;
+  std::string own, rival;
+  write_fighter_labels(own, rival, controls, 0);
+  EXPECT_EQ(own + "|" + rival, "YOU|RIVAL");
+  controls.session_texts = {"", "ACE"};
+  write_fighter_labels(own, rival, controls, 1, 1);
+  EXPECT_EQ(own + "|" + rival, "ACE|DASK");  // seat 0 unnamed with its bot bit
+  controls.session_texts = {"ACE", "BEE"};
+  write_fighter_labels(own, rival, controls, 1);
+  EXPECT_EQ(own + "|" + rival, "BEE|ACE");
+  controls.watch = SpectatorWatch{};
+  controls.watch->follow_name = "ace";
+  write_fighter_labels(own, rival, controls, 1);
+  EXPECT_EQ(own + "|" + rival, "ACE [KING]|BEE");  // a spectator sees seat 0 and seat 1
+}
+
+}  // namespace
+}  // namespace menu
