@@ -151,6 +151,9 @@ void environment(ecs::Res<Settings> settings, ecs::OptResMut<engine::ClearColor>
       }
       next.bloom = want.world_bloom;
       next.reflections = want.world_reflections;
+      // The night look's bloom comes with the depth and deferred prepasses, and goes with them.
+      next.prepasses.depth = !look.classic;
+      next.prepasses.deferred = !look.classic;
       next.fxaa = false;
     } else {
       next.fxaa = want.gun_fxaa;
@@ -159,7 +162,7 @@ void environment(ecs::Res<Settings> settings, ecs::OptResMut<engine::ClearColor>
                              (next.fog->color != c.fog->color || next.fog->start != c.fog->start ||
                               next.fog->end != c.fog->end || next.fog->falloff != c.fog->falloff);
     if (next.hdr != c.hdr || next.msaa_samples != c.msaa_samples || next.bloom != c.bloom ||
-        next.reflections != c.reflections || next.fxaa != c.fxaa || fog_differs) {
+        next.reflections != c.reflections || next.fxaa != c.fxaa || next.prepasses != c.prepasses || fog_differs) {
       camera->camera = std::move(next);
     }
   });

@@ -172,6 +172,7 @@ struct Prepasses {
   bool depth = false;
   bool normal = false;
   bool motion_vectors = false;
+  bool deferred = false;  // the look's deferred lighting path; drawn forward all the same
   bool operator==(const Prepasses&) const = default;
 };
 

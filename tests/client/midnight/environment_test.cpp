@@ -107,6 +107,8 @@ TEST(Environment, SwitchingLooksAddsAndRemovesTheNightEffects) {
   EXPECT_TRUE(w.camera(w.world_camera).hdr);
   EXPECT_FALSE(w.camera(w.world_camera).fxaa);
   EXPECT_TRUE(w.camera(w.gun_camera).fxaa);
+  EXPECT_EQ(w.camera(w.world_camera).prepasses, (render::Prepasses{.depth = true, .deferred = true}));
+  EXPECT_EQ(w.camera(w.gun_camera).prepasses, render::Prepasses{});
   EXPECT_EQ(w.camera(w.world_camera).fog->start, 145.0f);
   EXPECT_EQ(w.app.world().resource<engine::ClearColor>().color, render::srgb(0.003f, 0.009f, 0.028f));
   std::size_t suns = 0, shadowed = 0, rims = 0;
@@ -124,9 +126,12 @@ TEST(Environment, SwitchingLooksAddsAndRemovesTheNightEffects) {
   EXPECT_EQ(shadowed, 1u);
   EXPECT_EQ(rims, 2u);
 
-  // To CLASSIC: bloom and reflections go together; multisampling on HIGH anti-aliasing.
+  // To CLASSIC: bloom, reflections and both prepasses go together (a normal prepass asked by another
+  // look stays); multisampling on HIGH anti-aliasing.
+  w.app.world().get_mut<engine::Camera>(w.world_camera).write().camera.prepasses.normal = true;
   w.settings().theme = Theme::Classic;
   w.app.update();
+  EXPECT_EQ(w.camera(w.world_camera).prepasses, (render::Prepasses{.normal = true}));
   EXPECT_FALSE(w.camera(w.world_camera).bloom.has_value());
   EXPECT_FALSE(w.camera(w.world_camera).reflections.has_value());
   EXPECT_FALSE(w.camera(w.world_camera).hdr);
@@ -140,6 +145,7 @@ TEST(Environment, SwitchingLooksAddsAndRemovesTheNightEffects) {
   EXPECT_TRUE(w.camera(w.world_camera).bloom.has_value());
   EXPECT_FALSE(w.camera(w.world_camera).reflections.has_value());
   EXPECT_EQ(w.camera(w.world_camera).msaa_samples, 1u);
+  EXPECT_TRUE(w.camera(w.world_camera).prepasses.depth && w.camera(w.world_camera).prepasses.deferred);
 }
 
 TEST(Environment, AFrameWithoutASettingsChangeLeavesEverythingAlone) {
