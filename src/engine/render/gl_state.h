@@ -156,11 +156,12 @@ struct RendererState {
   std::vector<std::string> errors;
   std::vector<ExtensionEntry> extensions;  // index + 1 = id; material extensions and passes
 
-  GLuint tonemap_program = 0;
+  // Tonemapping programs by operator, tonal sections and bloom (tonemap_key).
+  std::map<std::uint32_t, GLuint> tonemap_programs;
   GLuint tonemap_lut = 0;  // the TonyMcMapface volume; 0: none set
   std::uint32_t tonemap_lut_size = 0;
   GLuint sprite_program = 0;
-  GLuint bloom_program = 0;
+  std::array<GLuint, 3> bloom_programs{};  // first downsample, downsample, upsample
   GLuint fxaa_program = 0;
   GLuint skybox_program = 0;
   GLuint ambient_occlusion_program = 0, ambient_occlusion_blur_program = 0;
@@ -262,6 +263,10 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
 // Adds the screen-space reflections to the camera's viewport of the single-sampled picture, from the
 // prepass's normals and the depth (reflections.cpp).
 void reflect(RendererState& s, const ScreenSpaceReflections& settings, glm::uvec2 origin, glm::uvec2 size);
+
+// The tonemapping program for an operator, with or without the tonal sections and the bloom (built
+// on first use; 0 if it failed to build).
+GLuint tonemap_program(RendererState& s, Tonemapping op, bool sections, bool bloom);
 
 // Full-screen work and the screen-space layer (post_pass.cpp)
 void fullscreen_triangle(RendererState& s);

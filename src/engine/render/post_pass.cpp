@@ -86,21 +86,22 @@ void run_passes(RendererState& s, const Frame& frame, PassStage stage, Target& c
 // a full-size blend here would cost more than the whole chain.
 GLuint apply_bloom(RendererState& s, const Bloom& bloom, const Target& hdr) {
   if (bloom.intensity <= 0.0f) return 0;
-  if (!s.bloom_program) {
-    s.bloom_program = link_program(shaders::fullscreen_vertex(), shaders::bloom_fragment(), "bloom", s.errors);
-    if (!s.bloom_program) return 0;
+  for (int mode = 0; mode < 3; ++mode) {
+    if (s.bloom_programs[mode]) continue;
+    s.bloom_programs[mode] =
+        link_program(shaders::fullscreen_vertex(), shaders::bloom_fragment(mode), "bloom", s.errors);
+    if (!s.bloom_programs[mode]) return 0;
   }
   ensure_bloom_chain(s);
   if (s.bloom_chain.empty()) return 0;
-  glUseProgram(s.bloom_program);
   glDisable(GL_BLEND);
-  glUniform1f(2, bloom.threshold);
   GLuint source = hdr.colour;
   glm::uvec2 source_size = s.size;
   for (std::size_t i = 0; i < s.bloom_chain.size(); ++i) {
     glBindFramebuffer(GL_FRAMEBUFFER, s.bloom_chain[i].framebuffer);
     glViewport(0, 0, static_cast<GLsizei>(s.bloom_sizes[i].x), static_cast<GLsizei>(s.bloom_sizes[i].y));
-    glUniform1i(0, i == 0 ? 0 : 1);
+    glUseProgram(s.bloom_programs[i == 0 ? 0 : 1]);
+    if (i == 0) glUniform1f(2, bloom.threshold);
     glUniform2f(1, 1.0f / static_cast<float>(source_size.x), 1.0f / static_cast<float>(source_size.y));
     glBindTextureUnit(0, source);
     fullscreen_triangle(s);
@@ -109,7 +110,7 @@ GLuint apply_bloom(RendererState& s, const Bloom& bloom, const Target& hdr) {
   }
   // Each level becomes the average of itself and the tent-filtered level below it.
   glEnable(GL_BLEND);
-  glUniform1i(0, 2);
+  glUseProgram(s.bloom_programs[2]);
   glBlendColor(0.5f, 0.5f, 0.5f, 0.5f);
   glBlendFunc(GL_CONSTANT_ALPHA, GL_ONE_MINUS_CONSTANT_ALPHA);
   for (std::size_t i = s.bloom_chain.size() - 1; i > 0; --i) {

@@ -23,10 +23,10 @@ Renderer::~Renderer() {
   RendererState& s = *state;
   gl::free_effects(s.effects);
   for (auto& [key, program] : s.programs) glDeleteProgram(program.id);
-  glDeleteProgram(s.tonemap_program);
+  for (auto& [key, program] : s.tonemap_programs) glDeleteProgram(program);
   glDeleteTextures(1, &s.tonemap_lut);
   glDeleteProgram(s.sprite_program);
-  glDeleteProgram(s.bloom_program);
+  for (GLuint program : s.bloom_programs) glDeleteProgram(program);
   glDeleteProgram(s.fxaa_program);
   glDeleteProgram(s.skybox_program);
   glDeleteProgram(s.ambient_occlusion_program);
@@ -77,9 +77,9 @@ CreatedRenderer create_renderer(const RendererDesc& desc) {
   renderer.state = std::make_unique<RendererState>();
   RendererState& s = *renderer.state;
   s.desc = desc;
-  s.tonemap_program = link_program(shaders::fullscreen_vertex(), shaders::tonemap_fragment(), "tonemap", s.errors);
+  const GLuint tonemap = tonemap_program(s, Tonemapping::TonyMcMapface, false, false);
   s.sprite_program = link_program(shaders::sprite_vertex(), shaders::sprite_fragment(), "sprite", s.errors);
-  if (!s.tonemap_program || !s.sprite_program) {
+  if (!tonemap || !s.sprite_program) {
     result.error = "render: built-in programs failed: " + s.errors.front();
     return result;
   }
@@ -145,13 +145,17 @@ glm::vec3 white_balance(float temperature, float tint) {
   return glm::max(f, glm::vec3(0.0f)) / std::max(luma, 1e-3f);
 }
 
-void set_grading_uniforms(const ColorGrading& g, std::uint32_t lut_size) {
-  const bool sections = g.shadows != GradingSection{} || g.midtones != GradingSection{} || g.highlights != GradingSection{};
-  glUniform4f(1, g.global.exposure, g.global.post_saturation, sections ? 1.0f : 0.0f, static_cast<float>(lut_size));
+bool graded_sections(const ColorGrading& g) {
+  return g.shadows != GradingSection{} || g.midtones != GradingSection{} || g.highlights != GradingSection{};
+}
+
+void set_grading_uniforms(const ColorGrading& g, bool sections, std::uint32_t lut_size) {
+  glUniform4f(1, g.global.exposure, g.global.post_saturation, 0.0f, static_cast<float>(lut_size));
   const glm::vec3 wb = white_balance(g.global.temperature, g.global.tint);
   glUniform3f(2, wb.x, wb.y, wb.z);
   const glm::mat3 hue = hue_turn(g.global.hue);
   glUniformMatrix3fv(3, 1, GL_FALSE, &hue[0][0]);
+  if (!sections) return;
   glUniform2f(4, g.global.midtones_low, g.global.midtones_high);
   const GradingSection* parts[] = {&g.shadows, &g.midtones, &g.highlights};
   for (int i = 0; i < 3; ++i) glUniform4f(5 + i, parts[i]->saturation, parts[i]->contrast, parts[i]->gamma, parts[i]->gain);
@@ -159,6 +163,17 @@ void set_grading_uniforms(const ColorGrading& g, std::uint32_t lut_size) {
 }
 
 }  // namespace
+
+GLuint gl::tonemap_program(RendererState& s, Tonemapping op, bool sections, bool bloom) {
+  const std::uint32_t key = static_cast<std::uint32_t>(op) << 2 | (sections ? 2u : 0u) | (bloom ? 1u : 0u);
+  const auto found = s.tonemap_programs.find(key);
+  if (found != s.tonemap_programs.end()) return found->second;
+  const GLuint program = link_program(shaders::fullscreen_vertex(),
+                                      shaders::tonemap_fragment(static_cast<int>(op), sections, bloom), "tonemap",
+                                      s.errors);
+  s.tonemap_programs.emplace(key, program);  // a failed build stays 0: not tried again each frame
+  return program;
+}
 
 bool set_tonemap_lut(Renderer& renderer, const Image& lut) {
   RendererState& s = *renderer.state;
@@ -245,16 +260,22 @@ void render_frame(Renderer& renderer, const AssetRefs& assets, const Frame& fram
   glBindFramebuffer(GL_FRAMEBUFFER, ldr.framebuffer);
   glViewport(0, 0, static_cast<GLsizei>(s.size.x), static_cast<GLsizei>(s.size.y));
   glEnable(GL_FRAMEBUFFER_SRGB);
-  glUseProgram(s.tonemap_program);
   Tonemapping op = cameras.empty() ? Tonemapping::None : cameras.back()->tonemapping;
   if (op == Tonemapping::TonyMcMapface && !s.tonemap_lut) op = Tonemapping::ReinhardLuminance;
-  glUniform1i(0, static_cast<GLint>(op));
-  set_grading_uniforms(cameras.empty() ? ColorGrading{} : cameras.back()->grading, s.tonemap_lut_size);
-  glBindTextureUnit(0, hdr.colour);
-  glBindTextureUnit(1, s.tonemap_lut);
-  glBindTextureUnit(2, bloom);
-  glUniform1f(9, bloom_intensity);
-  fullscreen_triangle(s);
+  const ColorGrading grading = cameras.empty() ? ColorGrading{} : cameras.back()->grading;
+  const bool sections = graded_sections(grading);
+  const bool bloomed = bloom != 0 && bloom_intensity > 0.0f;
+  if (const GLuint tonemap = tonemap_program(s, op, sections, bloomed)) {
+    glUseProgram(tonemap);
+    set_grading_uniforms(grading, sections, s.tonemap_lut_size);
+    glBindTextureUnit(0, hdr.colour);
+    glBindTextureUnit(1, s.tonemap_lut);
+    if (bloomed) {
+      glBindTextureUnit(2, bloom);
+      glUniform1f(9, bloom_intensity);
+    }
+    fullscreen_triangle(s);
+  }
   if (!cameras.empty() && cameras.back()->fxaa) {
     if (!s.fxaa_program) s.fxaa_program = link_program(shaders::fullscreen_vertex(), shaders::fxaa_fragment(), "fxaa", s.errors);
     if (s.fxaa_program) {

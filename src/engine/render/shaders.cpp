@@ -580,23 +580,30 @@ void main() {
 }
 )";
 
+// The tonemapping and grading pass. A software rasteriser runs both sides of every branch, so each
+// operator, the tonal sections and the bloom are compiled in only where used (OPERATOR, SECTIONS,
+// BLOOM); the source is read texel for texel.
 constexpr std::string_view kTonemap = R"(
-in vec2 uv;
 layout(location = 0) out vec4 out_color;
 layout(binding = 0) uniform sampler2D source;
 layout(binding = 1) uniform sampler3D tonemap_lut;
-layout(location = 0) uniform int u_operator;
-layout(location = 1) uniform vec4 u_global;        // exposure (stops), post-saturation, sections on, lut size
+layout(location = 1) uniform vec4 u_global;        // exposure (stops), post-saturation, unused, lut size
 layout(location = 2) uniform vec3 u_white_balance;  // channel factors
 layout(location = 3) uniform mat3 u_hue;            // turn about the grey axis
+#ifdef SECTIONS
 layout(location = 4) uniform vec2 u_midtones;       // luminance range of the midtones
 layout(location = 5) uniform vec4 u_sections[3];    // shadows, midtones, highlights: saturation, contrast, gamma, gain
 layout(location = 8) uniform vec3 u_lift;           // lift of the three sections
+#endif
+#ifdef BLOOM
+in vec2 uv;
 layout(binding = 2) uniform sampler2D bloom_light;
 layout(location = 9) uniform float u_bloom;         // share of the blurred light
+#endif
 
 float luminance(vec3 c) { return dot(c, vec3(0.2126, 0.7152, 0.0722)); }
 
+#if OPERATOR == 3
 vec3 aces_fitted(vec3 color) {
   const mat3 input_matrix = mat3(0.59719, 0.07600, 0.02840, 0.35458, 0.90834, 0.13383, 0.04823, 0.01566, 0.83777);
   const mat3 output_matrix = mat3(1.60475, -0.10208, -0.00327, -0.53108, 1.10813, -0.07276, -0.07367, -0.00605, 1.07602);
@@ -605,7 +612,9 @@ vec3 aces_fitted(vec3 color) {
   vec3 b = v * (0.983729 * v + 0.4329510) + 0.238081;
   return clamp(output_matrix * (a / b), 0.0, 1.0);
 }
+#endif
 
+#if OPERATOR == 4
 vec3 agx(vec3 color) {
   const mat3 inset = mat3(0.842479062253094, 0.0423282422610123, 0.0423756549057051, 0.0784335999999992,
                           0.878468636469772, 0.0784336, 0.0792237451477643, 0.0791661274605434, 0.879142973793104);
@@ -619,27 +628,35 @@ vec3 agx(vec3 color) {
   x = 15.5 * x4 * x2 - 40.14 * x4 * x + 31.96 * x4 - 6.868 * x2 * x + 0.4298 * x2 + 0.1191 * x - 0.00232;
   return pow(clamp(outset * x, 0.0, 1.0), vec3(2.2));
 }
+#endif
 
+#if OPERATOR == 5
 // The volume is indexed by x / (x + 1) of each channel, texel centres at the ends.
 vec3 lut_lookup(vec3 color) {
   float n = u_global.w;
   vec3 u = color / (1.0 + color);
   return texture(tonemap_lut, u * ((n - 1.0) / n) + 0.5 / n).rgb;
 }
+#endif
 
+#ifdef SECTIONS
 vec3 grade_section(vec3 c, vec4 p, float lift) {
   c = max(mix(vec3(luminance(c)), c, p.x), vec3(0.0));
   c = 0.18 * pow(c / 0.18, vec3(p.y));
   c = max(c * p.w + lift, vec3(0.0));
   return pow(c, vec3(1.0 / max(p.z, 1e-3)));
 }
+#endif
 
 void main() {
-  vec4 hdr = texture(source, uv);
-  if (u_bloom > 0.0) hdr.rgb = mix(hdr.rgb, texture(bloom_light, uv).rgb, u_bloom);
+  vec4 hdr = texelFetch(source, ivec2(gl_FragCoord.xy), 0);
+#ifdef BLOOM
+  hdr.rgb = mix(hdr.rgb, texture(bloom_light, uv).rgb, u_bloom);
+#endif
   vec3 c = u_hue * (max(hdr.rgb, vec3(0.0)) * exp2(u_global.x) * u_white_balance);
   c = max(c, vec3(0.0));
-  if (u_global.z > 0.5) {
+#ifdef SECTIONS
+  {
     float l = luminance(c);
     float shadows = 1.0 - smoothstep(u_midtones.x - 0.1, u_midtones.x + 0.1, l);
     float highlights = smoothstep(u_midtones.y - 0.1, u_midtones.y + 0.1, l);
@@ -647,18 +664,21 @@ void main() {
     c = grade_section(c, u_sections[0], u_lift.x) * shadows + grade_section(c, u_sections[1], u_lift.y) * midtones +
         grade_section(c, u_sections[2], u_lift.z) * highlights;
   }
-  if (u_operator == 1) {
-    c = c / (1.0 + c);
-  } else if (u_operator == 2) {
+#endif
+#if OPERATOR == 1
+  c = c / (1.0 + c);
+#elif OPERATOR == 2
+  {
     float l = luminance(c);
     c = l > 0.0 ? c * (1.0 / (1.0 + l)) : c;
-  } else if (u_operator == 3) {
-    c = aces_fitted(c);
-  } else if (u_operator == 4) {
-    c = agx(c);
-  } else if (u_operator == 5) {
-    c = lut_lookup(c);
   }
+#elif OPERATOR == 3
+  c = aces_fitted(c);
+#elif OPERATOR == 4
+  c = agx(c);
+#elif OPERATOR == 5
+  c = lut_lookup(c);
+#endif
   c = clamp(mix(vec3(luminance(c)), c, u_global.y), 0.0, 1.0);
   out_color = vec4(c, 1.0);
 }
@@ -672,12 +692,16 @@ constexpr std::string_view kBloom = R"(
 in vec2 uv;
 layout(location = 0) out vec4 out_color;
 layout(binding = 0) uniform sampler2D source;
-layout(location = 0) uniform int u_mode;  // 0: first downsample, 1: downsample, 2: upsample
+// MODE (compiled in: a software rasteriser runs every branch): 0 first downsample, 1 downsample,
+// 2 upsample.
 layout(location = 1) uniform vec2 u_texel;      // of the source
+#if MODE == 0
 layout(location = 2) uniform float u_threshold;
+#endif
 
 vec3 fetch(vec2 offset) { return texture(source, uv + offset * u_texel).rgb; }
 
+#if MODE == 1
 vec3 downsample() {
   vec3 a = fetch(vec2(-2, 2)), b = fetch(vec2(0, 2)), c = fetch(vec2(2, 2));
   vec3 d = fetch(vec2(-2, 0)), e = fetch(vec2(0, 0)), f = fetch(vec2(2, 0));
@@ -685,35 +709,38 @@ vec3 downsample() {
   vec3 j = fetch(vec2(-1, 1)), k = fetch(vec2(1, 1)), l = fetch(vec2(-1, -1)), m = fetch(vec2(1, -1));
   return e * 0.125 + (a + c + g + i) * 0.03125 + (b + d + f + h) * 0.0625 + (j + k + l + m) * 0.125;
 }
+#endif
 
+#if MODE == 2
 vec3 upsample() {
   return (fetch(vec2(-1, 1)) + fetch(vec2(1, 1)) + fetch(vec2(-1, -1)) + fetch(vec2(1, -1)) +
           2.0 * (fetch(vec2(0, 1)) + fetch(vec2(-1, 0)) + fetch(vec2(1, 0)) + fetch(vec2(0, -1))) +
           4.0 * fetch(vec2(0, 0))) / 16.0;
 }
+#endif
 
 void main() {
-  vec3 c;
-  if (u_mode == 2) {
-    c = upsample();
-  } else if (u_mode == 1) {
-    c = downsample();
-  } else {
-    // Non-finite light (a broken normal, a division by zero upstream) would spread over the whole
-    // blur: it counts as none.
-    c = 0.25 * (fetch(vec2(-1, -1)) + fetch(vec2(1, -1)) + fetch(vec2(-1, 1)) + fetch(vec2(1, 1)));
-    if (any(isnan(c)) || any(isinf(c))) c = vec3(0.0);
-    if (u_threshold > 0.0) {
-      float brightness = max(c.r, max(c.g, c.b));
-      c *= max(brightness - u_threshold, 0.0) / max(brightness, 1e-5);
-    }
+#if MODE == 2
+  vec3 c = upsample();
+#elif MODE == 1
+  vec3 c = downsample();
+#else
+  // Non-finite light (a broken normal, a division by zero upstream) would spread over the whole
+  // blur: it counts as none.
+  vec3 c = 0.25 * (fetch(vec2(-1, -1)) + fetch(vec2(1, -1)) + fetch(vec2(-1, 1)) + fetch(vec2(1, 1)));
+  if (any(isnan(c)) || any(isinf(c))) c = vec3(0.0);
+  if (u_threshold > 0.0) {
+    float brightness = max(c.r, max(c.g, c.b));
+    c *= max(brightness - u_threshold, 0.0) / max(brightness, 1e-5);
   }
+#endif
   out_color = vec4(c, 1.0);
 }
 )";
 
 // Fast approximate anti-aliasing on the tonemapped picture: blur along the local edge direction when
-// the result stays inside the neighbourhood's brightness range.
+// the result stays inside the neighbourhood's brightness range. The pixel and its diagonal neighbours
+// are read texel for texel (edges clamped): filtering costs a software rasteriser four reads a tap.
 constexpr std::string_view kFxaa = R"(
 in vec2 uv;
 layout(location = 0) out vec4 out_color;
@@ -721,10 +748,12 @@ layout(binding = 0) uniform sampler2D source;
 layout(location = 0) uniform vec2 u_texel;
 float luma(vec3 c) { return dot(sqrt(c), vec3(0.299, 0.587, 0.114)); }
 vec3 at(vec2 p) { return texture(source, p).rgb; }
+vec3 texel_at(ivec2 p) { return texelFetch(source, clamp(p, ivec2(0), textureSize(source, 0) - 1), 0).rgb; }
 void main() {
-  vec3 nw = at(uv + vec2(-1.0, -1.0) * u_texel), ne = at(uv + vec2(1.0, -1.0) * u_texel);
-  vec3 sw = at(uv + vec2(-1.0, 1.0) * u_texel), se = at(uv + vec2(1.0, 1.0) * u_texel);
-  vec3 m = at(uv);
+  ivec2 here = ivec2(gl_FragCoord.xy);
+  vec3 nw = texel_at(here + ivec2(-1, -1)), ne = texel_at(here + ivec2(1, -1));
+  vec3 sw = texel_at(here + ivec2(-1, 1)), se = texel_at(here + ivec2(1, 1));
+  vec3 m = texelFetch(source, here, 0).rgb;
   float lnw = luma(nw), lne = luma(ne), lsw = luma(sw), lse = luma(se), lm = luma(m);
   float lmin = min(lm, min(min(lnw, lne), min(lsw, lse)));
   float lmax = max(lm, max(max(lnw, lne), max(lsw, lse)));
@@ -908,14 +937,20 @@ std::string ambient_occlusion_blur_fragment() { return join({kVersion, kAmbientO
 std::string view_fragment(std::string_view body) { return join({kVersion, kViewBlock, body}); }
 
 std::string fullscreen_vertex() { return join({kVersion, kFullscreenVertex}); }
-std::string tonemap_fragment() { return join({kVersion, kTonemap}); }
+std::string tonemap_fragment(int tone_operator, bool sections, bool bloom) {
+  const std::string defines = "#define OPERATOR " + std::to_string(tone_operator) + "\n" +
+                              (sections ? "#define SECTIONS\n" : "") + (bloom ? "#define BLOOM\n" : "");
+  return join({kVersion, defines, kTonemap});
+}
 std::string fullscreen_pass_fragment(std::string_view body) {
   return join({kVersion, kViewBlock, kLightsBlock, kShadowLookup, kPassHeader, "#line 1 1\n", body});
 }
 std::string skybox_vertex() { return join({kVersion, kViewBlock, kSkyboxVertex}); }
 std::string skybox_fragment() { return join({kVersion, kViewBlock, kSkyboxFragment}); }
 std::string fxaa_fragment() { return join({kVersion, kFxaa}); }
-std::string bloom_fragment() { return join({kVersion, kBloom}); }
+std::string bloom_fragment(int mode) {
+  return join({kVersion, "#define MODE " + std::to_string(mode) + "\n", kBloom});
+}
 std::string sprite_vertex() { return join({kVersion, kSpriteVertex}); }
 std::string sprite_fragment() { return join({kVersion, kSpriteFragment}); }
 

@@ -20,9 +20,11 @@ std::string ambient_occlusion_blur_fragment();
 std::string view_fragment(std::string_view body);
 std::string reflections_fragment();
 std::string fullscreen_vertex();
-std::string tonemap_fragment();
+// `tone_operator` is a Tonemapping value; `sections` turns on the tonal sections of the grading,
+// `bloom` the blurred light's share.
+std::string tonemap_fragment(int tone_operator, bool sections, bool bloom);
 std::string fullscreen_pass_fragment(std::string_view body);
-std::string bloom_fragment();
+std::string bloom_fragment(int mode);  // 0 first downsample, 1 downsample, 2 upsample
 std::string fxaa_fragment();
 std::string skybox_vertex();
 std::string skybox_fragment();
