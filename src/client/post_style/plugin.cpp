@@ -132,7 +132,9 @@ void PostStylePlugin::build(ecs::App& app) {
     if (!pass || pass->id.value == 0 || !extracted) return;
     main.query<const PostStyleView, const GunCamera>().each([&](const PostStyleView& view, const GunCamera&) {
       render::PassRun run;
-      run.shader = pass->id;
+      run.shader = view.mode >= DITHER && view.mode <= UNSCOPED && pass->by_mode[view.mode - 1].value != 0
+                       ? pass->by_mode[view.mode - 1]
+                       : pass->id;
       run.uniforms.resize(sizeof(PostStyleView));
       std::memcpy(run.uniforms.data(), &view, sizeof(PostStyleView));
       extracted->frame.passes.push_back(std::move(run));
@@ -146,7 +148,12 @@ void PostStylePlugin::finish(ecs::App& app) {
   render::Renderer& renderer = render_app->world.resource_mut<engine::RenderDevice>().bypass().renderer;
   const render::ExtensionId id =
       render::register_fullscreen_pass(renderer, {"post_style", std::string(shader_source()), render::PassStage::Ldr});
-  render_app->world.insert_resource(PostStylePass{id});
+  PostStylePass pass{id, {}};
+  for (const Mode mode : {DITHER, TERMINAL, UNSCOPED}) {
+    pass.by_mode[mode - 1] =
+        render::register_fullscreen_pass(renderer, {"post_style", shader_source(mode), render::PassStage::Ldr});
+  }
+  render_app->world.insert_resource(std::move(pass));
 }
 
 }  // namespace post_style

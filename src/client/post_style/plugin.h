@@ -1,13 +1,17 @@
 #pragma once
 
+#include <array>
+
 #include "engine/ecs/ecs.h"
 #include "engine/render/material.h"
 
 namespace post_style {
 
-// The id of the look pass in the renderer (render world); none until the plugin finishes.
+// The ids of the look pass in the renderer (render world); none until the plugin finishes. `id` reads
+// the mode from its block; `by_mode[m - 1]` is built for mode m alone.
 struct PostStylePass {
   render::ExtensionId id;
+  std::array<render::ExtensionId, 3> by_mode{};
 };
 
 // The post look: the look document's HeroLook, MatchIntro and ScopeReadout, the drive in the update,

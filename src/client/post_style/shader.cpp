@@ -1,9 +1,13 @@
 #include "client/post_style/shader.h"
 
+#include <string>
+
 namespace post_style {
 
 // The look pass runs on the tonemapped picture in linear light. Pixels are counted from the top-left
 // corner (like the pointer); the ramp, dither and glyph choice work on display-encoded values.
+// LOOK_MODE, when defined, fixes the mode at compile time: a software rasteriser runs both sides of
+// every branch, so the generic pass pays for all three looks in every pixel.
 std::string_view shader_source() {
   return R"GLSL(
 layout(std140, binding = 3) uniform Pass {
@@ -29,6 +33,12 @@ layout(std140, binding = 3) uniform Pass {
   vec4 rim;
   vec4 trail[24];
 };
+
+#ifdef LOOK_MODE
+const uint look_mode = LOOK_MODE;
+#else
+#define look_mode mode
+#endif
 
 const uint LENS = 1u;
 const uint BACKDROP = 2u;
@@ -239,7 +249,7 @@ void main() {
   frame_size = vec2(textureSize(source, 0));
   vec2 pixel = vec2(gl_FragCoord.x, frame_size.y - gl_FragCoord.y);
   vec4 frame = texel(pixel);
-  if (mode == 3u) {
+  if (look_mode == 3u) {
     out_color = vec4(decode(unscoped(pixel, frame.rgb)), frame.a);
     return;
   }
@@ -253,7 +263,13 @@ void main() {
     out_color = frame;
     return;
   }
+#if defined(LOOK_MODE) && LOOK_MODE == 1u
+  vec3 styled = dither_look(pixel);
+#elif defined(LOOK_MODE)
+  vec3 styled = terminal_look(pixel);
+#else
   vec3 styled = mode == 1u ? dither_look(pixel) : terminal_look(pixel);
+#endif
   if ((flags & BACKDROP) != 0u) {
     float line = 0.94 + 0.06 * step(0.5, fract(pixel.y * 0.5));
     float sweep_y = fract(0.06 * time) * 1.3 * frame_size.y - 0.15 * frame_size.y;
@@ -283,6 +299,10 @@ void main() {
   out_color = vec4(result, frame.a);
 }
 )GLSL";
+}
+
+std::string shader_source(Mode mode) {
+  return "#define LOOK_MODE " + std::to_string(static_cast<std::uint32_t>(mode)) + "u\n" + std::string(shader_source());
 }
 
 }  // namespace post_style

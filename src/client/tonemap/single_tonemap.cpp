@@ -90,7 +90,20 @@ render::Image lut_image() {
   return image;
 }
 
-void TonemapPlugin::build(ecs::App& app) { app.add_systems(ecs::PostUpdate, single_tonemap); }
+float anisotropy_limit(Quality anti_aliasing) { return anti_aliasing == Quality::High ? 16.0f : 1.0f; }
+
+void TonemapPlugin::build(ecs::App& app) {
+  app.add_systems(ecs::PostUpdate, single_tonemap);
+  ecs::SubApp* render_app = app.sub_app(ecs::RenderApp);
+  if (!render_app) return;
+  render_app->extract = [previous = render_app->extract](ecs::World& main, ecs::World& sub) {
+    if (previous) previous(main, sub);
+    const Settings* settings = main.get_resource<Settings>();
+    if (!settings || !sub.has_resource<engine::RenderDevice>()) return;
+    render::set_anisotropy_limit(sub.resource_mut<engine::RenderDevice>().bypass().renderer,
+                                 anisotropy_limit(settings->anti_aliasing));
+  };
+}
 
 void TonemapPlugin::finish(ecs::App& app) {
   ecs::SubApp* render_app = app.sub_app(ecs::RenderApp);

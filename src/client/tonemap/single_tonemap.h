@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "base/maps/catalogue.h"
+#include "client/preferences/stored.h"
 #include "engine/ecs/ecs.h"
 #include "engine/render/frame.h"
 #include "engine/render/image.h"
@@ -32,7 +33,13 @@ void decode_rgb9e5(std::uint32_t texel, float out[3]);
 
 inline constexpr std::uint32_t LUT_SIDE = 48;
 
-// Gives the renderer the tonemapping volume (render world) and runs single_tonemap every frame.
+// The renderer's anisotropy limit for an anti-aliasing setting: HIGH keeps what each texture asks;
+// LOW and OFF filter trilinearly (on a software rasteriser the anisotropic taps cost most of a
+// textured pixel).
+float anisotropy_limit(Quality anti_aliasing);
+
+// Gives the renderer the tonemapping volume and the texture filtering of the settings (render world)
+// and runs single_tonemap every frame.
 struct TonemapPlugin : ecs::Plugin {
   void build(ecs::App& app) override;
   void finish(ecs::App& app) override;

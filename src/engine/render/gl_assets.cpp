@@ -183,6 +183,11 @@ std::uint32_t full_chain(glm::uvec2 size) {
   return levels;
 }
 
+void limit_anisotropy(const GpuImage& gpu, float limit) {
+  if (gpu.anisotropy <= 1.0f) return;
+  glTextureParameterf(gpu.texture, GL_TEXTURE_MAX_ANISOTROPY, std::max(std::min(gpu.anisotropy, limit), 1.0f));
+}
+
 // The GL texture of an image, uploaded when new or changed; 0 when the handle is dead, the pixel
 // data does not fit the image's shape (reported once per version) or the texture is not of the
 // kind the caller samples (`target`).
@@ -204,6 +209,8 @@ GLuint texture_for(RendererState& s, const Store<Image>& store, Handle<Image> ha
         GLint levels = 1;
         glGetTextureParameteriv(gpu.texture, GL_TEXTURE_IMMUTABLE_LEVELS, &levels);
         gpu.levels = static_cast<std::uint32_t>(levels);
+        gpu.anisotropy = image->sampler.anisotropy;
+        if (gpu.anisotropy > s.anisotropy_limit) limit_anisotropy(gpu, s.anisotropy_limit);
       }
     }
   }

@@ -80,6 +80,7 @@ struct GpuImage {
   GLuint texture = 0;
   GLenum target = GL_TEXTURE_2D;
   std::uint32_t levels = 0;  // mip levels of the texture
+  float anisotropy = 1.0f;   // as the image asks; the renderer's limit may lower it
 };
 
 struct GpuMaterial {
@@ -158,6 +159,7 @@ struct RendererState {
 
   // Tonemapping programs by operator, tonal sections and bloom (tonemap_key).
   std::map<std::uint32_t, GLuint> tonemap_programs;
+  float anisotropy_limit = 16.0f;  // set_anisotropy_limit
   GLuint tonemap_lut = 0;  // the TonyMcMapface volume; 0: none set
   std::uint32_t tonemap_lut_size = 0;
   GLuint sprite_program = 0;
@@ -242,6 +244,8 @@ std::uint32_t full_chain(glm::uvec2 size);
 // Uploads an image as a new texture of its own (the caller owns it); `target` says which kind.
 GLuint upload_image(const Image& image, GLenum& target);
 GLuint texture_for(RendererState& s, const Store<Image>& store, Handle<Image> handle, GLenum target = GL_TEXTURE_2D);
+// Filters the texture with at most `limit` samples along its anisotropy (never more than its image asks).
+void limit_anisotropy(const GpuImage& gpu, float limit);
 const GpuMesh* mesh_for(RendererState& s, const Store<Mesh>& store, Handle<Mesh> handle);
 const GpuMaterial* material_for(RendererState& s, const Store<StandardMaterial>& store,
                                 Handle<StandardMaterial> handle);

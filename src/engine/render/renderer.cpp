@@ -192,6 +192,16 @@ bool set_tonemap_lut(Renderer& renderer, const Image& lut) {
   return true;
 }
 
+void set_anisotropy_limit(Renderer& renderer, float limit) {
+  RendererState& s = *renderer.state;
+  limit = std::max(limit, 1.0f);
+  if (limit == s.anisotropy_limit) return;
+  s.anisotropy_limit = limit;
+  for (const auto& [index, gpu] : s.images) {
+    if (gpu.texture) limit_anisotropy(gpu, limit);
+  }
+}
+
 void render_frame(Renderer& renderer, const AssetRefs& assets, const Frame& frame, glm::uvec2 target_size) {
   RendererState& s = *renderer.state;
   if (target_size.x == 0 || target_size.y == 0) return;

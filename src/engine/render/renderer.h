@@ -109,6 +109,11 @@ ExtensionId register_fullscreen_pass(Renderer& renderer, const FullscreenPassDes
 // the volume kept) when the image is not such a cube.
 bool set_tonemap_lut(Renderer& renderer, const Image& lut);
 
+// The most samples any texture takes along its anisotropy (images ask for their own in their sampler;
+// this lowers them, 1 turns anisotropic filtering off). Applies to the textures already uploaded too.
+// On a software rasteriser anisotropic filtering is most of the cost of a textured pixel.
+void set_anisotropy_limit(Renderer& renderer, float limit);
+
 // Draws the frame into the window's back buffer (framebuffer 0) of `target_size` pixels.
 void render_frame(Renderer& renderer, const AssetRefs& assets, const Frame& frame, glm::uvec2 target_size);
 

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include <glm/gtc/matrix_transform.hpp>
+
 #include "gl_fixture.h"
 #include "base/math/transform.h"
 #include "engine/render/gl_state.h"
@@ -875,6 +877,57 @@ TEST_F(Features, AntiAliasingSoftensStairSteppedEdges) {
   EXPECT_GT(partial_pixels(), 20);
   frame.cameras[0].msaa_samples = 1;
   EXPECT_EQ(partial_pixels(), 0);
+}
+
+// Fine stripes running away from the camera on a floor seen at a grazing angle: trilinear filtering
+// greys them out in the distance, anisotropic filtering keeps them. The limit reaches the textures
+// already uploaded and those uploaded afterwards, and lifting it restores what each image asks.
+TEST_F(Features, AnisotropyLimitReachesEveryTexture) {
+  test::Stores stores;
+  Image stripes;
+  stripes.size = {64, 64};
+  stripes.data.resize(64 * 64 * 4);
+  for (std::size_t i = 0; i < 64 * 64; ++i) {
+    const std::uint8_t v = (i % 64) / 4 % 2 == 0 ? 255 : 0;
+    stripes.data[i * 4] = stripes.data[i * 4 + 1] = stripes.data[i * 4 + 2] = v;
+    stripes.data[i * 4 + 3] = 255;
+  }
+  stripes.sampler = Sampler{AddressMode::Repeat, AddressMode::Repeat, AddressMode::Repeat,
+                            Filter::Linear,      Filter::Linear,      Filter::Linear,      16.0f};
+  StandardMaterial floor;
+  floor.unlit = true;
+  floor.base_color_texture = stores.images.add(stripes);
+  floor.uv_transform = glm::mat3(glm::scale(glm::mat4(1.0f), glm::vec3(1.0f, 40.0f, 1.0f)));
+  DrawItem item;
+  item.mesh = stores.meshes.add(cuboid({8.0f, 0.01f, 200.0f}));
+  item.material = stores.materials.add(floor);
+  item.world = math::to_matrix({{0.0f, -1.0f, -100.0f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
+  Frame frame;
+  frame.items.push_back(item);
+  Camera camera;
+  camera.projection = Perspective{0.8f, 0.1f, 500.0f};
+  camera.tonemapping = Tonemapping::None;
+  frame.cameras.push_back(camera);
+  // The stripes' contrast in a band of the floor's distant part: neighbouring pixels' differences.
+  const auto distant_contrast = [&] {
+    render_frame(*renderer_, stores.refs(), frame, kSmall);
+    const Pixels p = read_pixels(*renderer_);
+    double sum = 0.0;
+    for (std::uint32_t y = 34; y < 40; ++y) {
+      for (std::uint32_t x = 16; x + 1 < 48; ++x) sum += std::abs(int(pixel(p, x, y).r) - int(pixel(p, x + 1, y).r));
+    }
+    return sum;
+  };
+  const double anisotropic = distant_contrast();
+  set_anisotropy_limit(*renderer_, 1.0f);
+  const double trilinear = distant_contrast();
+  EXPECT_LT(trilinear * 2.0, anisotropic);
+  StandardMaterial fresh = *stores.materials.get(item.material);
+  fresh.base_color_texture = stores.images.add(stripes);  // uploaded under the limit
+  frame.items[0].material = stores.materials.add(fresh);
+  EXPECT_EQ(distant_contrast(), trilinear);
+  set_anisotropy_limit(*renderer_, 16.0f);
+  EXPECT_EQ(distant_contrast(), anisotropic);
 }
 
 TEST_F(Features, SkinnedMeshFollowsItsJoints) {

@@ -14,6 +14,7 @@
 
 #include "client/maps/models.h"
 #include "client/maps/scene.h"
+#include "client/tonemap/single_tonemap.h"
 #include "engine/ui_layout/still.h"
 
 namespace {
@@ -106,7 +107,8 @@ void build_dressed(ecs::App& app, MapId map, bool classic) {
 // The game's world view of a map at 960 x 540 under the LOW (arg 0) or HIGH (arg 1) settings of the
 // classic theme: the player's camera (its open field of view, near and far planes and fog) at the
 // map's overview point, the sun with two cascades in a 2048 map (LOW) or four in a 4096 map (HIGH),
-// FXAA (LOW anti-aliasing) or four samples (HIGH). Each iteration is one whole frame, waited for;
+// FXAA and trilinear filtering (LOW anti-aliasing) or four samples and anisotropic filtering (HIGH),
+// the game's tonemapping volume. Each iteration is one whole frame, waited for;
 // "median_ms" is the median frame, "cpu_ms" the median processor time of the calling thread
 // extracting and issuing it (llvmpipe's vertex work and binning included, so it bounds the cost of a
 // frame's preparation on a real GPU from above), "work_ms" the
@@ -121,6 +123,9 @@ void BM_GameFrame(benchmark::State& state) {
     state.SkipWithError(error.c_str());
     return;
   }
+  // The game's tonemapping volume and the texture filtering of its anti-aliasing setting.
+  render::set_tonemap_lut(rig->renderer, tonemap::lut_image());
+  render::set_anisotropy_limit(rig->renderer, tonemap::anisotropy_limit(high ? Quality::High : Quality::Low));
   ecs::App app;
   build_dressed(app, map, true);
   ecs::World& world = app.world();

@@ -65,10 +65,11 @@ void BM_PostPass(benchmark::State& state) {
   if (pass == Pass::Fxaa) camera.fxaa = true;
   frame.cameras.push_back(camera);
   if (pass == Pass::Dither || pass == Pass::Terminal || pass == Pass::Unscoped) {
-    const render::ExtensionId id = render::register_fullscreen_pass(
-        renderer, {"post_style", std::string(post_style::shader_source()), render::PassStage::Ldr});
     post_style::PostStyleView view;
     view.mode = pass == Pass::Dither ? post_style::DITHER : pass == Pass::Terminal ? post_style::TERMINAL : post_style::UNSCOPED;
+    // The pass as the game registers it: built for its one mode.
+    const render::ExtensionId id = render::register_fullscreen_pass(
+        renderer, {"post_style", post_style::shader_source(post_style::Mode(view.mode)), render::PassStage::Ldr});
     view.scale = 0.5f;
     view.flags = post_style::BACKDROP;
     view.clean = glm::vec4(480.0f, 270.0f, 60.0f, 20.0f);
