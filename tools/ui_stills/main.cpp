@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "base/decals/catalogue.h"
 #include "client/ui/headless.h"
+#include "client/ui/notice.h"
 #include "client/ui/text_writers.h"
 #include "client/post_style/scope_readout.h"
 #include "engine/engine/engine.h"
@@ -142,6 +144,16 @@ void big_hud(ui::HeadlessUi& u) {
   u.state().hud_scale = 1.3f;
 }
 
+// A drop notice raised just now: beside the open menu, or at the foot of the window over the match.
+std::function<void(ui::HeadlessUi&)> drop_notice(decals::notice::DropKind kind, std::uint32_t value, bool menu_open) {
+  return [=](ui::HeadlessUi& u) {
+    const decals::DecalId decal = decals::find_decal("reaper").value_or(0);
+    u.world.insert_resource(decals::notice::DropNotice{true, kind, decal, value, 0.0f});
+    u.state().menu_open = menu_open;
+    if (!menu_open) in_match(u);
+  };
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -184,6 +196,8 @@ int main(int argc, char** argv) {
       {"hud-scope", MenuScreen::Pause, scope},
       {"hud-callout", MenuScreen::Pause, callout},
       {"hud-scale-1.3", MenuScreen::Pause, big_hud},
+      {"notice-decal", MenuScreen::Pause, drop_notice(decals::notice::DropKind::Decal, 0, true)},
+      {"notice-progress-hud", MenuScreen::Pause, drop_notice(decals::notice::DropKind::Progress, 3, false)},
       {"title-1100x650", MenuScreen::Title, nothing, {1100, 650}},
       {"settings-1100x650", MenuScreen::Settings, nothing, {1100, 650}},
   };

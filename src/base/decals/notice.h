@@ -18,6 +18,7 @@ namespace notice {
 enum class DropKind : std::uint8_t { Decal = 0, Credits = 1, Progress = 2 };
 
 struct DropNotice {
+  bool raised = false;        // false: no notice yet
   DropKind kind = DropKind::Progress;
   std::uint16_t decal = 0;    // the won decal (Decal only)
   std::uint32_t value = 0;    // Credits: the credits won; Progress: the wins now counted

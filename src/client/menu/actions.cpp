@@ -415,6 +415,28 @@ void finish_frame(MenuContext& c, FrameFlags& flags) {
   }
 }
 
+void follow_session_end(MenuContext& c) {
+  if (!c.controls.session_end) return;
+  SessionEnd end = std::move(*c.controls.session_end);
+  c.controls.session_end.reset();
+  if (end.queue) {
+    enter_queue(c, end.queue->kind, end.queue->floor, std::move(end.text));
+    c.flow.ladder->ticket = std::move(end.queue->ticket);
+    c.flow.ladder->map_pick = std::move(end.queue->map_slug);
+    return;
+  }
+  c.flow.name_entry = false;
+  c.flow.reveal_secret = false;
+  c.flow.name_text.clear();
+  if (c.flow.lobby_pass) {
+    restore_saved_server(c.flow);
+    c.flow.lobby_status = "OUT OF THE ROOM  /  " + end.text;
+    c.screen = MenuScreen::Lobby;
+  } else {
+    c.screen = MenuScreen::Rooms;
+  }
+}
+
 void online_upkeep(MenuContext& c, const network::Instant& now) {
   follow_join(c);
   ladder_upkeep(c);
@@ -477,6 +499,12 @@ void menu_actions(ecs::Query<const ui_layout::Interact, const ui::Action> button
   const float now = time ? time->elapsed_secs() : 0.0f;
   servers::ServerList* list = servers ? &servers.bypass() : nullptr;
   const servers::RoomWatch* room_watch = watch ? &*watch : nullptr;
+  if (controls.get().session_end) {
+    MenuScreen s = screen.get().screen;
+    MenuContext c{s, *ui, *flow, *controls, *view, *settings, *store, *sim, *arena, *feedback, *cues, list, now, room_watch, sound ? &*sound : nullptr};
+    follow_session_end(c);
+    if (s != screen.get().screen) screen->screen = s;
+  }
   if (screen.get().screen == MenuScreen::Servers && room_watch && list && watch_rounds(room_watch) != flow.get().watch_rounds_seen) {
     MenuScreen s = screen.get().screen;
     MenuContext c{s, *ui, *flow, *controls, *view, *settings, *store, *sim, *arena, *feedback, *cues, list, now, room_watch, sound ? &*sound : nullptr};

@@ -170,6 +170,10 @@ void finish_frame(MenuContext& c, FrameFlags& flags);
 FrameFlags run_actions(MenuContext& c, const std::vector<ui::Action>& actions, bool enter,
                        std::optional<bool> map_step = std::nullopt);
 
+// A session the tick ended (`Controls::session_end`, taken): the rooms screen with its banner, the lobby's
+// after a lobby match (its join choices put back, "OUT OF THE ROOM  /  {}"), or the ladder queue.
+void follow_session_end(MenuContext& c);
+
 // Every frame, menus open or not: a join in progress, the ladder queue's seat search, the lobby's typed
 // code, replies and start order.
 void online_upkeep(MenuContext& c, const network::Instant& now);

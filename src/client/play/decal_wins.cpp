@@ -73,6 +73,7 @@ bool judge_decal_wins(const simulation::Simulation& sim, const ViewState& view, 
   if (reward.decal) settings.unlocked_decals.insert(*reward.decal);
   if (reward.credits) add_credits(settings, store, controls, reward.credits);  // clamps and saves
   else save_settings(store, controls, settings, false);
+  notice.raised = true;
   notice.shown_at = now;
   if (reward.decal) {
     notice.kind = DropKind::Decal;
@@ -101,6 +102,13 @@ void track_decal_wins(ecs::Res<simulation::Simulation> sim, ecs::Res<ViewState> 
   settings.set_changed();
   store.set_changed();
   notice.set_changed();
+}
+
+void raise_requested_drop(ecs::Res<Settings> settings, ecs::Res<ecs::RealTime> real,
+                          ecs::ResMut<decals::notice::DropNotice> notice, ecs::Local<bool> done) {
+  if (*done || !settings->decal_drop) return;
+  *done = true;
+  *notice = decals::notice::DropNotice{true, DropKind::Decal, *settings->decal_drop, 0, real->elapsed_secs()};
 }
 
 }  // namespace play

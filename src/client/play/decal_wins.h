@@ -44,4 +44,8 @@ void track_decal_wins(ecs::Res<simulation::Simulation> sim, ecs::Res<ViewState> 
                       ecs::ResMut<preferences::PreferenceStore> store, ecs::ResMut<decals::notice::DropNotice> notice,
                       ecs::Local<DecalWatches> watches);
 
+// Update: the decal drop the command line asks to show (`--decal-drop`), raised once on the first frame.
+void raise_requested_drop(ecs::Res<Settings> settings, ecs::Res<ecs::RealTime> real,
+                          ecs::ResMut<decals::notice::DropNotice> notice, ecs::Local<bool> done);
+
 }  // namespace play

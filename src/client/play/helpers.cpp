@@ -119,6 +119,10 @@ float return_to_offline(simulation::Simulation& sim, const world::Arena& arena, 
   controls.status_line = std::move(status);
   controls.session_texts = {};
   controls.predicted_shot = PredictedShot{};
+  // The standing and its streak belong to the session; the kept tickets outlive it.
+  controls.ladder.standing.reset();
+  controls.ladder.last_move.reset();
+  controls.ladder.streak = 0;
   view = ViewState{0, false, true};
   cues.stop_music = true;
   survival::clear(controls.survival);

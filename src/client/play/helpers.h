@@ -37,8 +37,10 @@ inline constexpr std::uint32_t CREDIT_LIMIT = 99999;
 // Adds credits (clamped to 99999) and saves at once.
 void add_credits(Settings& settings, preferences::PreferenceStore& store, Controls& controls, std::uint32_t amount);
 
-// Ends online play: connections dropped, the input exchange cleared, the menu opened on the screen the
-// caller shows, an offline duel rebuilt on the current map. Returns the new look yaw.
+// Ends online play: connections dropped, the input exchange cleared, the ladder standing and streak
+// dropped (kept tickets stay), the menu opened (the caller picks its screen), music stopped, survival,
+// the deathmatch and the statistics cleared, an offline duel rebuilt on the current map. Returns the new
+// look yaw.
 float return_to_offline(simulation::Simulation& sim, const world::Arena& arena, Controls& controls, ViewState& view,
                         Feedback& feedback, Cues& cues, MapId map, std::string status);
 

@@ -153,6 +153,25 @@ struct Cues {
   bool stop_music = false;
 };
 
+// A ladder seat to wait for again in the queue: the pyramid and floor, the ticket to present and the
+// slug of the map to pick (both empty when none).
+struct LadderRequeue {
+  Pyramid kind = Pyramid::Duel;
+  std::uint8_t floor = 1;
+  std::string ticket;
+  std::string map_slug;
+  bool operator==(const LadderRequeue&) const = default;
+};
+
+// A duel or two-against-two session the tick ended, left for the menus, which own the join choices, the
+// lobby and the ladder queue: they show `text` on the rooms screen (on the lobby's after a lobby match,
+// whose join choices go back), or wait in the ladder queue for `queue` on the joining screen.
+struct SessionEnd {
+  std::string text;
+  std::optional<LadderRequeue> queue;
+  bool operator==(const SessionEnd&) const = default;
+};
+
 struct Controls {
   simulation::FighterInput frame_input;  // movement, look (yaw, pitch), stance and this step's presses
 
@@ -161,6 +180,7 @@ struct Controls {
   bool match_started = false;
   bool in_play = false;
   std::string status_line;
+  std::optional<SessionEnd> session_end;  // taken by the menus
   play::LadderRecord ladder;  // the ladder room's moves: banner, streak, kept tickets
   bool chat_held = false;  // the chat prompt is open or used a key this frame: game input is held back
 

@@ -197,7 +197,7 @@ void install(ecs::App& app) {
   app.add_systems(ecs::PreUpdate, ecs::systems(collect_input).after(engine::InputSystem::Read).after(&chat_keys));
   app.add_systems(ecs::PreUpdate, ecs::systems(drive_capture_autopilot).after(&collect_input).run_if(ecs::resource_exists<CaptureAutopilot>()));
   app.add_systems(ecs::FixedUpdate, tick);
-  app.add_systems(ecs::Update, ecs::systems(rebuild_map_scene, presentation, killcam_context, drive_shuttle_car, track_decal_wins, maps::sky::follow, maps::surfaces::flow_water, deliver_cues, sync_figures, sync_crowd, crowd_figures, sync_creatures, creature_figures, effects::spawn_requested,
+  app.add_systems(ecs::Update, ecs::systems(rebuild_map_scene, presentation, killcam_context, drive_shuttle_car, track_decal_wins, raise_requested_drop, maps::sky::follow, maps::surfaces::flow_water, deliver_cues, sync_figures, sync_crowd, crowd_figures, sync_creatures, creature_figures, effects::spawn_requested,
                                             effects::animate, place_centre_dot, chat_draw)
                                    .chain());
   add_audio_frame(app);

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "client/ui/lobby_card.h"
+#include "client/ui/notice.h"
 #include "engine/engine/engine.h"
 #include "engine/ui_layout/systems.h"
 
@@ -30,6 +31,7 @@ void HeadlessUi::frame(float seconds) {
   fit_viewport(world);
   hud_glyphs::retune(world);
   update(world);
+  decals::notice::update(world);
   update_pilot_hud(world);
   lobby_card::update_lobby_card(world);
   hover_buttons(world);
