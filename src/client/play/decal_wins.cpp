@@ -105,8 +105,10 @@ void track_decal_wins(ecs::Res<simulation::Simulation> sim, ecs::Res<ViewState> 
 }
 
 void raise_requested_drop(ecs::Res<Settings> settings, ecs::Res<ecs::RealTime> real,
-                          ecs::ResMut<decals::notice::DropNotice> notice, ecs::Local<bool> done) {
-  if (*done || !settings->decal_drop) return;
+                          ecs::ResMut<decals::notice::DropNotice> notice, ecs::Query<const splash::Splash> cover,
+                          ecs::Local<bool> done) {
+  // Raised once the splash cover is gone, so its seconds are not spent behind the cover.
+  if (*done || !settings->decal_drop || !cover.empty()) return;
   *done = true;
   *notice = decals::notice::DropNotice{true, DropKind::Decal, *settings->decal_drop, 0, real->elapsed_secs()};
 }

@@ -7,6 +7,7 @@
 #include "base/decals/notice.h"
 #include "client/play/records.h"
 #include "client/preferences/file.h"
+#include "client/splash/splash.h"
 #include "engine/ecs/ecs.h"
 
 // Decal rewards for match wins: every fifth counted win of the local player gives a decal not owned yet
@@ -44,8 +45,10 @@ void track_decal_wins(ecs::Res<simulation::Simulation> sim, ecs::Res<ViewState> 
                       ecs::ResMut<preferences::PreferenceStore> store, ecs::ResMut<decals::notice::DropNotice> notice,
                       ecs::Local<DecalWatches> watches);
 
-// Update: the decal drop the command line asks to show (`--decal-drop`), raised once on the first frame.
+// Update: the decal drop the command line asks to show (`--decal-drop`), raised once, on the first frame
+// without the splash cover.
 void raise_requested_drop(ecs::Res<Settings> settings, ecs::Res<ecs::RealTime> real,
-                          ecs::ResMut<decals::notice::DropNotice> notice, ecs::Local<bool> done);
+                          ecs::ResMut<decals::notice::DropNotice> notice, ecs::Query<const splash::Splash> cover,
+                          ecs::Local<bool> done);
 
 }  // namespace play
