@@ -420,9 +420,8 @@ void follow_session_end(MenuContext& c) {
   SessionEnd end = std::move(*c.controls.session_end);
   c.controls.session_end.reset();
   if (end.queue) {
-    enter_queue(c, end.queue->kind, end.queue->floor, std::move(end.text));
-    c.flow.ladder->ticket = std::move(end.queue->ticket);
-    c.flow.ladder->map_pick = std::move(end.queue->map_slug);
+    enter_queue(c, end.queue->kind, end.queue->floor, std::move(end.text), std::move(end.queue->ticket),
+                std::move(end.queue->map_slug));
     return;
   }
   c.flow.name_entry = false;
