@@ -7,8 +7,8 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "base/math/transform.h"
-#include "engine/platform/window.h"
 #include "engine/render/renderer.h"
+#include "gl_rig.h"
 
 namespace {
 
@@ -18,17 +18,9 @@ enum class Effect { None, Temporal, Fog, FogWithSun };
 
 void BM_CameraEffect(benchmark::State& state) {
   const auto effect = static_cast<Effect>(state.range(0));
-  platform::WindowDesc desc;
-  desc.size = kSize;
-  desc.visible = false;
-  desc.present = platform::PresentMode::AutoNoVsync;
-  auto opened = platform::open_window(desc);
-  auto created = render::create_renderer({});
-  if (!opened.window || !created.renderer) {
-    state.SkipWithError("no renderer");
-    return;
-  }
-  render::Renderer& renderer = *created.renderer;
+  auto rig = bench::open_gl_rig(state, kSize);
+  if (!rig) return;
+  render::Renderer& renderer = rig->renderer;
   render::Store<render::Mesh> meshes;
   render::Store<render::Image> images;
   render::Store<render::StandardMaterial> materials;

@@ -9,8 +9,8 @@
 #include "base/math/transform.h"
 #include "client/post_style/shader.h"
 #include "client/post_style/uniform.h"
-#include "engine/platform/window.h"
 #include "engine/render/renderer.h"
+#include "gl_rig.h"
 
 namespace {
 
@@ -20,17 +20,9 @@ enum class Pass { None, Tonemap, Lut, Grading, Bloom, Fxaa, Dither, Terminal, Un
 
 void BM_PostPass(benchmark::State& state) {
   const auto pass = static_cast<Pass>(state.range(0));
-  platform::WindowDesc desc;
-  desc.size = kSize;
-  desc.visible = false;
-  desc.present = platform::PresentMode::AutoNoVsync;
-  auto opened = platform::open_window(desc);
-  auto created = render::create_renderer({});
-  if (!opened.window || !created.renderer) {
-    state.SkipWithError("no renderer");
-    return;
-  }
-  render::Renderer& renderer = *created.renderer;
+  auto rig = bench::open_gl_rig(state, kSize);
+  if (!rig) return;
+  render::Renderer& renderer = rig->renderer;
   render::Store<render::Mesh> meshes;
   render::Store<render::Image> images;
   render::Store<render::StandardMaterial> materials;

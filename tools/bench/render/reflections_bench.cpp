@@ -6,8 +6,8 @@
 #include <epoxy/gl.h>
 
 #include "base/math/transform.h"
-#include "engine/platform/window.h"
 #include "engine/render/renderer.h"
+#include "gl_rig.h"
 
 namespace {
 
@@ -15,17 +15,9 @@ constexpr glm::uvec2 kSize{960, 540};
 
 void BM_Reflections(benchmark::State& state) {
   const int level = static_cast<int>(state.range(0));  // 0 off, 1 low, 2 high
-  platform::WindowDesc desc;
-  desc.size = kSize;
-  desc.visible = false;
-  desc.present = platform::PresentMode::AutoNoVsync;
-  auto opened = platform::open_window(desc);
-  auto created = render::create_renderer({});
-  if (!opened.window || !created.renderer) {
-    state.SkipWithError("no renderer");
-    return;
-  }
-  render::Renderer& renderer = *created.renderer;
+  auto rig = bench::open_gl_rig(state, kSize);
+  if (!rig) return;
+  render::Renderer& renderer = rig->renderer;
   render::Store<render::Mesh> meshes;
   render::Store<render::Image> images;
   render::Store<render::StandardMaterial> materials;

@@ -6,8 +6,8 @@
 #include <cstdlib>
 
 #include "base/math/transform.h"
-#include "engine/platform/window.h"
 #include "engine/render/renderer.h"
+#include "gl_rig.h"
 
 std::uint64_t allocations_so_far();  // extract_bench.cpp counts every operator new
 
@@ -84,28 +84,16 @@ void build(Scene& scene) {
 }
 
 void BM_LitSceneWithShadows(benchmark::State& state) {
-  platform::WindowDesc desc;
-  desc.size = kSize;
-  desc.visible = false;
-  desc.present = platform::PresentMode::AutoNoVsync;
-  auto opened = platform::open_window(desc);
-  if (!opened.window) {
-    state.SkipWithError(opened.error.c_str());
-    return;
-  }
-  auto created = render::create_renderer({});
-  if (!created.renderer) {
-    state.SkipWithError(created.error.c_str());
-    return;
-  }
+  auto rig = bench::open_gl_rig(state, kSize);
+  if (!rig) return;
   Scene scene;
   build(scene);
   const render::AssetRefs refs{scene.meshes, scene.images, scene.materials};
-  render::render_frame(*created.renderer, refs, scene.frame, kSize);  // uploads and programs
+  render::render_frame(rig->renderer, refs, scene.frame, kSize);  // uploads and programs
   glFinish();
   const std::uint64_t before = allocations_so_far();
   for (auto _ : state) {
-    render::render_frame(*created.renderer, refs, scene.frame, kSize);
+    render::render_frame(rig->renderer, refs, scene.frame, kSize);
     glFinish();  // llvmpipe renders lazily: wait for the pixels to be there
   }
   state.counters["allocations_per_frame"] = double(allocations_so_far() - before) / double(state.iterations());
@@ -113,7 +101,7 @@ void BM_LitSceneWithShadows(benchmark::State& state) {
   state.counters["draws"] = static_cast<double>(scene.frame.items.size());
   if (const char* out = std::getenv("VANTOR_BENCH_STILL")) {
     std::string error;
-    render::write_png(out, render::read_pixels(*created.renderer), error);
+    render::write_png(out, render::read_pixels(rig->renderer), error);
   }
 }
 BENCHMARK(BM_LitSceneWithShadows)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
@@ -125,16 +113,8 @@ namespace {
 // Draw-call cost: many small items of a few materials, no shadows, small picture.
 void BM_ManySmallItems(benchmark::State& state) {
   const glm::uvec2 size{640, 360};
-  platform::WindowDesc desc;
-  desc.size = size;
-  desc.visible = false;
-  desc.present = platform::PresentMode::AutoNoVsync;
-  auto opened = platform::open_window(desc);
-  auto created = render::create_renderer({});
-  if (!opened.window || !created.renderer) {
-    state.SkipWithError("no renderer");
-    return;
-  }
+  auto rig = bench::open_gl_rig(state, size);
+  if (!rig) return;
   Scene scene;
   const auto box = scene.meshes.add(render::cube(0.1f));
   std::vector<render::Handle<render::StandardMaterial>> materials;
@@ -156,11 +136,11 @@ void BM_ManySmallItems(benchmark::State& state) {
   render::Camera camera;
   scene.frame.cameras.push_back(camera);
   const render::AssetRefs refs{scene.meshes, scene.images, scene.materials};
-  render::render_frame(*created.renderer, refs, scene.frame, size);
+  render::render_frame(rig->renderer, refs, scene.frame, size);
   glFinish();
   const std::uint64_t before = allocations_so_far();
   for (auto _ : state) {
-    render::render_frame(*created.renderer, refs, scene.frame, size);
+    render::render_frame(rig->renderer, refs, scene.frame, size);
     glFinish();
   }
   state.counters["allocations_per_frame"] = double(allocations_so_far() - before) / double(state.iterations());
