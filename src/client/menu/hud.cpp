@@ -192,6 +192,13 @@ bool refresh_hud(ui::UiState& ui, ui::MenuScreen screen, const Controls& control
   return refresh_settings(ui, settings) || assign.changed;
 }
 
+std::string_view identity_line(char* buffer, std::size_t size, const Settings& settings) {
+  if (settings.profile_name.empty()) return "UNNAMED / SET A NAME IN SETTINGS";
+  const int n = std::snprintf(buffer, size, "%.64s / %u PTS / RUNG %u", settings.profile_name.c_str(),
+                              static_cast<unsigned>(settings.profile_points), static_cast<unsigned>(settings.profile_rung));
+  return std::string_view(buffer, n < 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(n), size - 1));
+}
+
 bool refresh_menu_flow(ui::UiState& ui, ui::MenuScreen screen, const ViewState& view, const MenuFlow& flow,
                        const Settings& settings) {
   Writer assign;
@@ -204,6 +211,13 @@ bool refresh_menu_flow(ui::UiState& ui, ui::MenuScreen screen, const ViewState& 
     const std::string_view shown = settings.player_name.empty() ? std::string_view("SET NAME") : std::string_view(settings.player_name);
     if (ui.name_entry != shown) assign(ui.name_entry, std::string(shown));
   }
+  // The recovery code reaches the UI only while the player has it revealed.
+  assign(ui.recovery_revealed, flow.reveal_secret);
+  const std::string_view code = flow.reveal_secret ? std::string_view(settings.player_secret) : std::string_view();
+  if (ui.recovery_code != code) assign(ui.recovery_code, std::string(code));
+  char identity[160];
+  const std::string_view line = identity_line(identity, sizeof identity, settings);
+  if (ui.identity_line != line) assign(ui.identity_line, std::string(line));
   assign(ui.seat_choice, flow.seat_choice);
   assign(ui.party_mode, flow.four_seats);
   const std::string& label = flow.party_mark ? flow.party_label : flow.server_label;

@@ -29,6 +29,10 @@ void write_fighter_label(std::string& out, const std::array<std::string, 2>& nam
 void write_fighter_labels(std::string& own, std::string& rival, const Controls& controls, std::uint64_t seat,
                           std::uint8_t bot_mask = 0);
 
+// The title's profile line: "UNNAMED / SET A NAME IN SETTINGS" without a profile name, else
+// "{} / {} PTS / RUNG {}"; written into `buffer` when it needs one.
+std::string_view identity_line(char* buffer, std::size_t size, const Settings& settings);
+
 bool refresh_hud(ui::UiState& ui, ui::MenuScreen screen, const Controls& controls, const ViewState& view,
                  const Settings& settings, const simulation::Simulation& sim, const Feedback& feedback,
                  std::string_view climb_offer = {});

@@ -211,3 +211,36 @@ TEST(FighterLabels, SpectatedSeatsAndThePlayersOwn) {
 
 }  // namespace
 }  // namespace menu
+
+namespace menu {
+namespace {
+
+TEST(MenuTexts, ProfileLineAndTheRecoveryCodeOnlyWhileRevealed) {
+  Settings settings;
+  char buffer[160];
+  EXPECT_EQ(identity_line(buffer, sizeof buffer, settings), "UNNAMED / SET A NAME IN SETTINGS");
+  settings.profile_name = "ACE";
+  settings.profile_points = 1250;
+  settings.profile_rung = 3;
+  EXPECT_EQ(identity_line(buffer, sizeof buffer, settings), "ACE / 1250 PTS / RUNG 3");
+
+  settings.player_secret = std::string(64, 'a');
+  MenuFlow flow;
+  ViewState view{0, false, true};
+  ui::UiState ui;
+  refresh_menu_flow(ui, ui::MenuScreen::Settings, view, flow, settings);
+  EXPECT_FALSE(ui.recovery_revealed);
+  EXPECT_TRUE(ui.recovery_code.empty());  // hidden codes never reach the UI
+  EXPECT_EQ(ui.identity_line, "ACE / 1250 PTS / RUNG 3");
+  flow.reveal_secret = true;
+  EXPECT_TRUE(refresh_menu_flow(ui, ui::MenuScreen::Settings, view, flow, settings));
+  EXPECT_TRUE(ui.recovery_revealed);
+  EXPECT_EQ(ui.recovery_code, settings.player_secret);
+  EXPECT_FALSE(refresh_menu_flow(ui, ui::MenuScreen::Settings, view, flow, settings));  // a steady frame writes nothing
+  flow.reveal_secret = false;
+  refresh_menu_flow(ui, ui::MenuScreen::Settings, view, flow, settings);
+  EXPECT_TRUE(ui.recovery_code.empty());
+}
+
+}  // namespace
+}  // namespace menu
