@@ -1,0 +1,89 @@
+// The executable end to end in each launch mode: a capture run headless draws the arena and ends with
+// status 0; against a real duel room the player joins and, once it has exited, the room is empty at once.
+#include <gtest/gtest.h>
+#include <stb_image.h>
+
+#include <chrono>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "app/main/child_process.h"
+#include "server/dedicated_server/process.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* WATCH_SECRET = "loopback-launch-watch-secret";
+
+// At least a quarter of the still's pixels are not near-black (a drawn scene).
+bool drawn(const std::filesystem::path& png) {
+  int w = 0, h = 0, channels = 0;
+  unsigned char* data = stbi_load(png.c_str(), &w, &h, &channels, 3);
+  if (!data) return false;
+  std::size_t bright = 0;
+  for (int i = 0; i < w * h; ++i) bright += data[i * 3] + data[i * 3 + 1] + data[i * 3 + 2] > 60;
+  stbi_image_free(data);
+  return bright > static_cast<std::size_t>(w * h) / 4;
+}
+
+std::uint16_t port_of(const std::string& start_line) {
+  const std::regex pattern(R"(listening on 127\.0\.0\.1:(\d+))");
+  std::smatch m;
+  if (!std::regex_search(start_line, m, pattern)) return 0;
+  return static_cast<std::uint16_t>(std::stoi(m[1]));
+}
+
+// One still a second in, small: the picture is slow to draw on a loaded machine.
+void capture(const std::string& name, const std::vector<std::string>& launch) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("vantor-launch-capture-" + name + "-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir / "config");
+  child::Setup setup;
+  setup.env = {{"XDG_CONFIG_HOME", (dir / "config").string()}, {"SDL_AUDIODRIVER", "dummy"}, {"LP_NUM_THREADS", "4"}};
+  std::vector<std::string> args = {"--capture", (dir / "stills").string(), "--capture-at", "1", "--window-size", "960x540",
+                                   "--preferences-file", (dir / "preferences.json").string()};
+  args.insert(args.end(), launch.begin(), launch.end());
+  const child::Result r = child::run_vantor(args, setup);
+  EXPECT_EQ(r.status, 0) << name << ": " << r.err;
+  EXPECT_TRUE(drawn(dir / "stills" / "capture-1.png")) << name;
+  // The spectator key is never written to the log.
+  EXPECT_EQ(r.err.find(WATCH_SECRET), std::string::npos);
+  EXPECT_EQ(r.out.find(WATCH_SECRET), std::string::npos);
+  if (const char* keep = std::getenv("VANTOR_KEEP_STILLS"); keep && std::filesystem::exists(dir / "stills" / "capture-1.png")) {
+    std::filesystem::create_directories(keep);
+    std::filesystem::copy_file(dir / "stills" / "capture-1.png", std::filesystem::path(keep) / (name + ".png"),
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+  std::filesystem::remove_all(dir);
+}
+
+TEST(LaunchCapture, OfflineModes) {
+  capture("practice", {"--practice"});
+  capture("survival", {"--survival"});
+  capture("deathmatch", {"--deathmatch"});
+}
+
+TEST(LaunchCapture, DuelRoomPlayedThenWatched) {
+  ::setenv("SPECTATOR_SECRET", WATCH_SECRET, 1);
+  VantorProcess room({"--server", "127.0.0.1:0"});
+  ASSERT_TRUE(room.wait_for_output("Ctrl+C stops it.", 20000ms)) << room.out_text << room.err_text;
+  const std::uint16_t port = port_of(room.out_text);
+  ASSERT_NE(port, 0) << room.out_text;
+  const std::string address = "127.0.0.1:" + std::to_string(port);
+
+  capture("connect", {"--connect", address});
+  room.pump_output(100ms);
+  EXPECT_NE(room.out_text.find("joined"), std::string::npos) << room.out_text;
+  // The client said goodbye on its way out: the seat is free at once.
+  VantorProcess status({"--status", address});
+  ASSERT_EQ(status.wait_exit(10000ms), 0) << status.err_text;
+  EXPECT_NE(status.out_text.find(": 0/2 players"), std::string::npos) << status.out_text;
+
+  capture("spectate", {"--spectate", address, "--spectator-key", WATCH_SECRET});
+}
+
+}  // namespace
