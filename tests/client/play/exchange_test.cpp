@@ -128,4 +128,35 @@ TEST(InputExchange, ASnapshotOnAnotherMapRebuildsTheArenaFirst) {
   EXPECT_TRUE(f.controls.pending_inputs.empty());
 }
 
+TEST(InputExchange, LeavingMatchOverHandsBackAHeldRoomsMapAndDropsTheStanding) {
+  struct Case {
+    const char* outcome;
+    simulation::MatchPhase before;
+    bool dropped;
+  };
+  const Case cases[] = {
+      {"holds", simulation::MatchPhase::MatchOver, true},
+      {"king", simulation::MatchPhase::MatchOver, true},
+      {"parked", simulation::MatchPhase::MatchOver, false},  // not a held room
+      {"holds", simulation::MatchPhase::Active, false},      // no match ended
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.outcome);
+    ExchangeFixture f;
+    f.controls.snapshot_applied = true;
+    play::LadderStanding standing;
+    standing.outcome = k.outcome;
+    standing.hold = true;
+    f.controls.ladder.standing = standing;
+    const simulation::MatchPhase next = simulation::MatchPhase::Warmup;
+    f.sim.phase = next;
+    network::PolledSnapshot s = f.snapshot(f.sim.tick + 3, acks(0));
+    f.sim.phase = k.before;
+    play::TickContext ctx = f.context();
+    ASSERT_TRUE(play::apply_snapshot(ctx, s));
+    EXPECT_EQ(f.sim.phase, next);
+    EXPECT_EQ(!f.controls.ladder.standing, k.dropped);
+  }
+}
+
 }  // namespace
