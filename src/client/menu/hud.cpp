@@ -177,6 +177,17 @@ bool refresh_hud(ui::UiState& ui, ui::MenuScreen screen, const Controls& control
   assign(ui.deathmatch, lines.deathmatch);
   if (ui.result_line != lines.standing) assign(ui.result_line, lines.standing);
   assign(ui.connect_status, controls.status_line);
+  DroneLineFrame drone;
+  drone.seat = view.seat;
+  drone.hidden = controls.warmup.active != 0 || (controls.survival.active != 0 && controls.survival.over == 0) ||
+                 (controls.deathmatch && controls.deathmatch->active && controls.deathmatch->online);
+  drone.spectating = controls.watch.has_value();
+  drone.practice = settings.practice;
+  drone.stance = static_cast<std::uint8_t>(settings.drone_stance);
+  thread_local std::string drone_line;
+  drone_line.assign(ui.drone_line);
+  write_drone_line(drone_line, sim, drone);
+  if (ui.drone_line != drone_line) assign(ui.drone_line, drone_line);
   thread_local std::string own, rival;
   write_fighter_labels(own, rival, controls, view.seat);
   if (ui.own_label != own) assign(ui.own_label, own);

@@ -6,6 +6,8 @@
 #include <limits>
 
 #include "base/maps/catalogue.h"
+#include "game/ladder/ladder.h"
+#include "game/world/skyline.h"
 #include "client/deathmatch_play/views.h"
 #include "client/menu/mixer.h"
 
@@ -54,6 +56,72 @@ std::string round_result_text(std::uint64_t local_seat, bool drawn, std::uint64_
 std::string spectate_name(const std::array<std::string, 2>& names, std::size_t index) {
   const std::size_t i = index == 1 ? 1 : 0;
   return names[i].empty() ? format("FIGHTER %zu", i + 1) : names[i];
+}
+
+std::string ladder_stage_name(const SpectatorWatch& watch) {
+  if (watch.following && watch.room_index < watch.rooms.size()) {
+    // A ladder port names its floor by itself; a listed pyramid on another port does not.
+    const LadderSlot slot = ladder::slot_of_port(watch.rooms[watch.room_index].port, 255);
+    if (slot.pyramid < ladder::ALL_PYRAMIDS.size()) return ladder::floor_name(ladder::ALL_PYRAMIDS[slot.pyramid], slot.floor);
+  }
+  switch (watch.room_floor) {
+    case 0: return "ROOM";
+    case 2: return "THE 8";
+    case 3: return "THE 4";
+    case 4: return "THE 2";
+    case 5: return "RAZEVOZUD";
+    default: return "THE 16";
+  }
+}
+
+std::optional<std::string> mark_notice_text(const simulation::Simulation& sim, std::size_t local_seat) {
+  const std::size_t own = local_seat == 1 ? 1 : 0;
+  const std::size_t rival = 1 - own;
+  if (sim.drone_modes[own] != 1) return std::nullopt;
+  // The clearance grid is only asked about once the cheap flags hold.
+  if (sim.drones[rival].active && sim.spot_marks[rival].active != 0 && world::above_clearance(sim, static_cast<unsigned>(rival)))
+    return "SKYLINE";
+  if (sim.spot_marks[own].active != 0) return "MARK";
+  return std::nullopt;
+}
+
+void write_drone_line(std::string& out, const simulation::Simulation& sim, const DroneLineFrame& frame) {
+  if (frame.hidden) {
+    out.clear();
+    return;
+  }
+  static constexpr std::array<std::string_view, 3> STANCES = {" OFFENSIVE", " OBJECTIVE", " DEFENSIVE"};
+  static constexpr std::array<std::string_view, 4> ORDERS = {"GUARD", "SCOUT", "RETREAT", "HAUL"};
+  static constexpr std::array<std::string_view, simulation::DRONE_SLOT_COUNT> GEAR = {"NET", "SMOKE", "ROCKET", "EMP"};
+  const std::size_t seat = frame.seat == 1 ? 1 : 0;
+  const simulation::Drone& d = sim.drones[seat];
+  if (!d.active && frame.practice) return;
+  out.assign("DRONE");
+  if (!frame.spectating && frame.stance < STANCES.size()) out.append(STANCES[frame.stance]);
+  if (!d.active) {
+    out.append("  /  DOWN");
+    return;
+  }
+  if (d.stun > 0.0f) {
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "  /  EMP  %us", timer_seconds(d.stun));
+    out.append(buf);
+    return;
+  }
+  out.append("  /  ");
+  const auto order = static_cast<std::size_t>(d.order);
+  out.append(order < ORDERS.size() ? ORDERS[order] : std::string_view("GUARD"));
+  out.append("  /  ");
+  const std::size_t before = out.size();
+  // A stagger disables every gear as the stun does.
+  if (d.stagger == 0.0f) {
+    for (std::size_t i = 0; i < GEAR.size(); ++i) {
+      if (d.cooldowns[i] != 0.0f) continue;
+      if (out.size() != before) out.append("  ");
+      out.append(GEAR[i]);
+    }
+  }
+  if (out.size() == before) out.append("RECHARGING");
 }
 
 HudLines match_lines(const simulation::Simulation& sim, const Controls& controls, const ViewState& view,
@@ -149,8 +217,11 @@ void match_lines(HudLines& out, const simulation::Simulation& sim, const Control
         out.notice = sim.swap_notice ? "SWITCHING SIDES" : "GET READY  " + std::to_string(left);
         break;
       case simulation::MatchPhase::Active:
-        // Seam: the drone mark notice joins here with the drone modes' HUD.
-        if (sim.swap_notice) out.notice = "SWITCHING SIDES";
+        if (sim.swap_notice) {
+          out.notice = "SWITCHING SIDES";
+        } else if (std::optional<std::string> mark = mark_notice_text(sim, seat)) {
+          out.notice = std::move(*mark);
+        }
         break;
       case simulation::MatchPhase::RoundOver:
         if (practice) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,27 @@ std::string clock_text(std::uint32_t seconds);
 std::string round_result_text(std::uint64_t local_seat, bool drawn, std::uint64_t winner, std::array<std::uint8_t, 2> wins);
 // The name at index 0 or 1, or "FIGHTER n" when it is empty.
 std::string spectate_name(const std::array<std::string, 2>& names, std::size_t index);
+
+// The name of the room a spectator watches: the floor's name when the followed room sits on a ladder port,
+// else by the watch's floor: "ROOM" (0), "THE 8" (2), "THE 4" (3), "THE 2" (4), "RAZEVOZUD" (5), "THE 16".
+std::string ladder_stage_name(const SpectatorWatch& watch);
+
+// The drone's note beside a live round, under the objective stance only: "SKYLINE" while the rival's drone
+// is up, spotting and above the map's clearance; else "MARK" while the local side's spotting mark is on.
+std::optional<std::string> mark_notice_text(const simulation::Simulation& sim, std::size_t local_seat);
+
+// What the drone line needs besides the simulation.
+struct DroneLineFrame {
+  std::size_t seat = 0;
+  bool hidden = false;     // the warm-up range, a running survival run or an online room session
+  bool spectating = false; // no stance part for a spectator
+  bool practice = false;   // a fallen drone leaves the line as it was
+  std::uint8_t stance = 1; // 0 offensive, 1 objective, 2 defensive
+};
+// The local side's support drone: "DRONE{stance}  /  EMP  n s" while stunned, "DRONE{stance}  /  ORDER  /
+// ready gear" (or "RECHARGING") while up, "DRONE{stance}  /  DOWN" after it fell; written into `out`,
+// which keeps its text where the line is left as it was.
+void write_drone_line(std::string& out, const simulation::Simulation& sim, const DroneLineFrame& frame);
 
 // The match lines of one frame.
 struct HudLines {

@@ -5,6 +5,7 @@
 #include "client/menu/hud.h"
 #include "client/menu/hud_lines.h"
 #include "client/play/launch.h"
+#include "game/ladder/ladder.h"
 #include "game/maps/assembly.h"
 
 namespace menu {
@@ -132,6 +133,148 @@ TEST(HudLines, SteadyFrameWritesNothing) {
 
 namespace menu {
 namespace {
+
+TEST(HudLabels, LadderStageName) {
+  const std::uint16_t duel_four = ladder::floor_ports(Pyramid::Duel, 3)->first;
+  const std::uint16_t payload_eight = ladder::floor_ports(Pyramid::Crossload, 2)->first;
+  struct Case {
+    bool following;
+    std::uint64_t index;
+    std::uint16_t port;
+    std::uint8_t floor;
+    std::string want;
+  };
+  const Case cases[] = {
+      {true, 0, duel_four, 0, ladder::floor_name(Pyramid::Duel, 3)},          // the followed room's own floor
+      {true, 0, payload_eight, 4, ladder::floor_name(Pyramid::Crossload, 2)},  // over the watch's floor
+      {false, 0, duel_four, 4, "THE 2"},                                       // not following: the watch's floor
+      {true, 3, duel_four, 5, "RAZEVOZUD"},                                    // index outside the rooms
+      {true, 0, 9000, 0, "ROOM"},                                              // a port off the ladder
+      {true, 0, 9000, 1, "THE 16"},
+      {true, 0, 9000, 2, "THE 8"},
+      {true, 0, 9000, 3, "THE 4"},
+      {true, 0, 9000, 200, "THE 16"},
+  };
+  for (const Case& k : cases) {
+    SpectatorWatch w;
+    w.following = k.following;
+    w.room_index = k.index;
+    w.rooms.push_back(WatchRoom{"127.0.0.1", k.port, 1});
+    w.room_floor = k.floor;
+    EXPECT_EQ(ladder_stage_name(w), k.want) << k.port << " floor " << int{k.floor};
+  }
+  EXPECT_EQ(ladder::floor_name(Pyramid::Duel, 3), "THE 4");
+}
+
+TEST(HudLabels, MarkNoticeUnderTheObjectiveStance) {
+  struct Case {
+    const char* want;  // nullptr: no notice
+    std::size_t seat;
+    void (*stage)(simulation::Simulation&);
+  };
+  // Side 1 is the rival of seat 0; its piloted drone flies high above the courtyard or sits below its floor.
+  const Case cases[] = {
+      {nullptr, 0, [](simulation::Simulation&) {}},
+      {"MARK", 0, [](simulation::Simulation& s) { s.spot_marks[0].active = 1; }},
+      {nullptr, 0, [](simulation::Simulation& s) { s.spot_marks[1].active = 1; }},  // the rival's mark is not ours
+      {"MARK", 1, [](simulation::Simulation& s) { s.spot_marks[1].active = 1; }},
+      {nullptr, 0, [](simulation::Simulation& s) { s.drone_modes[0] = 0; s.spot_marks[0].active = 1; }},  // offensive
+      {nullptr, 0, [](simulation::Simulation& s) { s.drone_modes[0] = 2; s.spot_marks[0].active = 1; }},  // defensive
+      {"SKYLINE", 0, [](simulation::Simulation& s) {
+         s.two_v_two = true;
+         s.drones[1] = {};
+         s.drones[1].active = s.drones[1].piloted = true;
+         s.drones[1].position = {0.0f, 200.0f, 0.0f};
+         s.spot_marks[1].active = 1;
+         s.spot_marks[0].active = 1;
+       }},
+      {"MARK", 0, [](simulation::Simulation& s) {  // below the skyline: the own mark decides
+         s.two_v_two = true;
+         s.drones[1] = {};
+         s.drones[1].active = s.drones[1].piloted = true;
+         s.drones[1].position = {0.0f, -50.0f, 0.0f};
+         s.spot_marks[1].active = 1;
+         s.spot_marks[0].active = 1;
+       }},
+      {nullptr, 0, [](simulation::Simulation& s) {  // high but not spotting
+         s.two_v_two = true;
+         s.drones[1] = {};
+         s.drones[1].active = s.drones[1].piloted = true;
+         s.drones[1].position = {0.0f, 200.0f, 0.0f};
+       }},
+      {nullptr, 0, [](simulation::Simulation& s) {  // spotting but its drone is down
+         s.two_v_two = true;
+         s.drones[1] = {};
+         s.drones[1].piloted = true;
+         s.drones[1].position = {0.0f, 200.0f, 0.0f};
+         s.spot_marks[1].active = 1;
+       }},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    simulation::Simulation sim;
+    sim.map = MapId::Courtyard;
+    cases[i].stage(sim);
+    const std::optional<std::string> got = mark_notice_text(sim, cases[i].seat);
+    if (cases[i].want) {
+      EXPECT_EQ(got, std::optional<std::string>(cases[i].want)) << "case " << i;
+    } else {
+      EXPECT_EQ(got, std::nullopt) << "case " << i;
+    }
+  }
+}
+
+TEST(HudLabels, MarkNoticeInALiveRound) {
+  MatchFixture m;
+  m.sim.phase = simulation::MatchPhase::Active;
+  m.sim.swap_notice = false;
+  m.sim.spot_marks[0].active = 1;
+  EXPECT_EQ(m.lines().notice, "MARK");
+  m.sim.swap_notice = true;  // the side switch comes first
+  EXPECT_EQ(m.lines().notice, "SWITCHING SIDES");
+}
+
+TEST(HudLabels, DroneLine) {
+  struct Case {
+    std::string want;
+    DroneLineFrame frame;
+    void (*stage)(simulation::Drone&);
+  };
+  const Case cases[] = {
+      {"DRONE OBJECTIVE  /  GUARD  /  NET  SMOKE  ROCKET  EMP", {}, [](simulation::Drone&) {}},
+      {"DRONE OFFENSIVE  /  SCOUT  /  SMOKE  EMP", {0, false, false, false, 0},
+       [](simulation::Drone& d) { d.order = simulation::DroneOrder::Scout; d.cooldowns = {1.0f, 0.0f, 0.5f, 0.0f}; }},
+      {"DRONE DEFENSIVE  /  HAUL  /  RECHARGING", {0, false, false, false, 2},
+       [](simulation::Drone& d) { d.order = simulation::DroneOrder::Haul; d.cooldowns = {1.0f, 1.0f, 1.0f, 1.0f}; }},
+      {"DRONE OBJECTIVE  /  RETREAT  /  RECHARGING", {},  // staggered: no gear is ready
+       [](simulation::Drone& d) { d.order = simulation::DroneOrder::Retreat; d.stagger = 0.3f; }},
+      {"DRONE OBJECTIVE  /  EMP  3s", {}, [](simulation::Drone& d) { d.stun = 2.1f; }},
+      {"DRONE OBJECTIVE  /  EMP  1s", {}, [](simulation::Drone& d) { d.stun = 0.01f; }},
+      {"DRONE  /  GUARD  /  NET  SMOKE  ROCKET  EMP", {0, false, true, false, 1}, [](simulation::Drone&) {}},  // a spectator
+      {"DRONE OBJECTIVE  /  DOWN", {}, [](simulation::Drone& d) { d.active = false; }},
+      {"", {0, true, false, false, 1}, [](simulation::Drone&) {}},  // warm-up, survival or an online room
+      {"kept", {0, false, false, true, 1}, [](simulation::Drone& d) { d.active = false; }},  // practice keeps it
+  };
+  for (const Case& k : cases) {
+    simulation::Simulation sim;
+    simulation::Drone& d = sim.drones[k.frame.seat];
+    d = {};
+    d.active = true;
+    k.stage(d);
+    std::string line = "kept";
+    write_drone_line(line, sim, k.frame);
+    EXPECT_EQ(line, k.want);
+  }
+  // The local seat's drone, not the rival's.
+  simulation::Simulation sim;
+  sim.drones[0] = {};
+  sim.drones[1] = {};
+  sim.drones[1].active = true;
+  std::string line;
+  write_drone_line(line, sim, DroneLineFrame{1, false, false, false, 1});
+  EXPECT_EQ(line, "DRONE OBJECTIVE  /  GUARD  /  NET  SMOKE  ROCKET  EMP");
+  write_drone_line(line, sim, DroneLineFrame{0, false, false, false, 1});
+  EXPECT_EQ(line, "DRONE OBJECTIVE  /  DOWN");
+}
 
 TEST(MixerLevels, VolumesClampedAndMusicOnItsSteps) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
