@@ -190,6 +190,7 @@ struct RendererState {
   Target hdr_spare;
   std::array<Target, 2> ldr{};
   int ldr_current = 0;
+  GLuint ldr_bytes = 0;  // ldr[0]'s colour viewed as plain bytes: the picture in display encoding, undecoded
 
   std::uint32_t shadow_size = 0, shadow_layers = 0;
   GLuint shadow_maps = 0, shadow_framebuffer = 0;

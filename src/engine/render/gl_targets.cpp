@@ -44,6 +44,7 @@ void ensure_targets(RendererState& s, glm::uvec2 size) {
   free_target(s.hdr_spare);
   free_target(s.ldr[0]);
   free_target(s.ldr[1]);
+  glDeleteTextures(1, &s.ldr_bytes);
   s.size = size;
   s.hdr_colour = make_texture(GL_RGBA16F, size);
   s.depth = make_texture(GL_DEPTH_COMPONENT32F, size);
@@ -71,6 +72,12 @@ void ensure_targets(RendererState& s, glm::uvec2 size) {
   s.hdr_spare = make_target(GL_RGBA16F, size);
   s.ldr[0] = make_target(GL_SRGB8_ALPHA8, size);
   s.ldr[1] = make_target(GL_SRGB8_ALPHA8, size);
+  glGenTextures(1, &s.ldr_bytes);
+  glTextureView(s.ldr_bytes, GL_TEXTURE_2D, s.ldr[0].colour, GL_RGBA8, 0, 1, 0, 1);
+  glTextureParameteri(s.ldr_bytes, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTextureParameteri(s.ldr_bytes, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTextureParameteri(s.ldr_bytes, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTextureParameteri(s.ldr_bytes, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 }
 
 // Cameras draw into a multisampled target when any asks for more than one sample; the sample count

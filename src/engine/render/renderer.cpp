@@ -59,7 +59,7 @@ Renderer::~Renderer() {
   const GLuint renderbuffers[] = {s.ms_colour, s.ms_depth};
   glDeleteRenderbuffers(2, renderbuffers);
   const GLuint textures[] = {s.hdr_colour, s.depth, s.scene_depth, s.hdr_spare.colour, s.ldr[0].colour,
-                             s.ldr[1].colour, s.shadow_maps, s.white, s.flat_normal, s.black_cube};
+                             s.ldr[1].colour, s.ldr_bytes, s.shadow_maps, s.white, s.flat_normal, s.black_cube};
   glDeleteTextures(10, textures);
   const GLuint buffers[] = {s.view_block, s.lights_block, s.joints_buffer, s.pass_block, s.sprite_vbo, s.instances};
   glDeleteBuffers(6, buffers);
@@ -289,11 +289,15 @@ void render_frame(Renderer& renderer, const AssetRefs& assets, const Frame& fram
   if (!cameras.empty() && cameras.back()->fxaa) {
     if (!s.fxaa_program) s.fxaa_program = link_program(shaders::fullscreen_vertex(), shaders::fxaa_fragment(), "fxaa", s.errors);
     if (s.fxaa_program) {
+      // Read and written as stored bytes: the filter works in display encoding, as it is tuned for, and a
+      // software rasteriser skips decoding every filtered read and encoding the result.
       glBindFramebuffer(GL_FRAMEBUFFER, ldr_spare.framebuffer);
+      glDisable(GL_FRAMEBUFFER_SRGB);
       glUseProgram(s.fxaa_program);
       glUniform2f(0, 1.0f / static_cast<float>(s.size.x), 1.0f / static_cast<float>(s.size.y));
-      glBindTextureUnit(0, ldr.colour);
+      glBindTextureUnit(0, s.ldr_bytes);
       fullscreen_triangle(s);
+      glEnable(GL_FRAMEBUFFER_SRGB);
       std::swap(ldr, ldr_spare);
     }
   }

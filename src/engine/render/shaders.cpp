@@ -738,15 +738,15 @@ void main() {
 }
 )";
 
-// Fast approximate anti-aliasing on the tonemapped picture: blur along the local edge direction when
-// the result stays inside the neighbourhood's brightness range. The pixel and its diagonal neighbours
-// are read texel for texel (edges clamped): filtering costs a software rasteriser four reads a tap.
+// Fast approximate anti-aliasing on the tonemapped picture in display encoding (read and written as
+// stored bytes): blur along the local edge direction when the result stays inside the neighbourhood's
+// brightness range. The pixel and its diagonal neighbours are read texel for texel (edges clamped).
 constexpr std::string_view kFxaa = R"(
 in vec2 uv;
 layout(location = 0) out vec4 out_color;
 layout(binding = 0) uniform sampler2D source;
 layout(location = 0) uniform vec2 u_texel;
-float luma(vec3 c) { return dot(sqrt(c), vec3(0.299, 0.587, 0.114)); }
+float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
 vec3 at(vec2 p) { return texture(source, p).rgb; }
 vec3 texel_at(ivec2 p) { return texelFetch(source, clamp(p, ivec2(0), textureSize(source, 0) - 1), 0).rgb; }
 void main() {

@@ -879,6 +879,27 @@ TEST_F(Features, AntiAliasingSoftensStairSteppedEdges) {
   EXPECT_EQ(partial_pixels(), 0);
 }
 
+// Flat colours come out of FXAA byte for byte, dark, middle and bright alike: the filter reads and
+// writes the picture in one encoding, so nothing drifts where there is no edge to soften.
+TEST_F(Features, AntiAliasingKeepsFlatColours) {
+  for (const Color colour : {srgb(0.05f, 0.1f, 0.2f), srgb(0.5f, 0.25f, 0.75f), srgb(0.9f, 0.97f, 0.8f)}) {
+    test::Stores stores;
+    Frame frame;
+    frame.items.push_back(wall(stores, colour, 5.0f));
+    frame.cameras.push_back(flat_camera());
+    render_frame(*renderer_, stores.refs(), frame, kSmall);
+    const Pixels plain = read_pixels(*renderer_);
+    frame.cameras[0].fxaa = true;
+    render_frame(*renderer_, stores.refs(), frame, kSmall);
+    ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+    const Pixels filtered = read_pixels(*renderer_);
+    ASSERT_EQ(plain.rgba.size(), filtered.rgba.size());
+    const glm::u8vec4 a = pixel(plain, 32, 32), b = pixel(filtered, 32, 32);
+    EXPECT_TRUE(plain.rgba == filtered.rgba) << "centre " << int(a.r) << " " << int(a.g) << " " << int(a.b) << " became "
+                                             << int(b.r) << " " << int(b.g) << " " << int(b.b);
+  }
+}
+
 // Fine stripes running away from the camera on a floor seen at a grazing angle: trilinear filtering
 // greys them out in the distance, anisotropic filtering keeps them. The limit reaches the textures
 // already uploaded and those uploaded afterwards, and lifting it restores what each image asks.
