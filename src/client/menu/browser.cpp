@@ -233,6 +233,7 @@ bool apply_browser_action(MenuContext& c, ui::Action action, FrameFlags& flags) 
       return true;
     case ActionKind::Connect:
       restore_saved_server(c.flow);
+      if (!c.flow.seat_choice && c.ui.browser_spectate) c.flow.seat_choice = SPECTATOR_SEAT;
       flags.connect = true;
       return true;
     case ActionKind::PrevServer:

@@ -18,6 +18,8 @@ namespace menu {
 
 inline constexpr float JOIN_TIMEOUT = 9.0f;
 inline constexpr std::uint8_t ROOM_FULL_RETRIES = 3;
+// The seat a spectator asks a room for.
+inline constexpr std::uint8_t SPECTATOR_SEAT = 4;
 inline constexpr std::uint16_t DEFAULT_DEATHMATCH_PORT = 7850;
 
 // Carries out a browser action; false when the action is not one of them.

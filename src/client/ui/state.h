@@ -168,6 +168,7 @@ struct UiState {
   std::optional<std::uint64_t> pirl_fighter;
   std::uint64_t local_fighter = 0;
   std::optional<std::uint8_t> seat_choice;
+  bool browser_spectate = false;  // the browser joins as a spectator when no seat is chosen
   StatsTable match_stats;
   LobbyCard lobby;
   std::deque<kill_feed::FeedEntry> feed;  // newest first, at most FEED_LIMIT (kill_feed::push)

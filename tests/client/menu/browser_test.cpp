@@ -104,6 +104,30 @@ TEST(Browser, ASilentRoomTimesOutAfterNineSeconds) {
   EXPECT_EQ(f.screen, MenuScreen::Servers);
 }
 
+TEST(Browser, ConnectTakesTheSpectatorSeatOnlyWhenNoSeatIsChosen) {
+  struct Case {
+    bool spectate;
+    std::optional<std::uint8_t> chosen;
+    std::optional<std::uint64_t> want;
+  };
+  const Case cases[] = {
+      {true, std::nullopt, 4},
+      {false, std::nullopt, std::nullopt},
+      {true, 1, 1},  // a chosen seat wins over the spectate flag
+      {false, 0, 0},
+  };
+  for (const Case& k : cases) {
+    SilentRoom room;
+    BrowserFixture f;
+    f.list.entries[0].port = room.port;
+    f.ui.browser_spectate = k.spectate;
+    f.flow.seat_choice = k.chosen;
+    f.press(ui::act(ActionKind::Connect));
+    ASSERT_TRUE(f.flow.pending_connect);
+    EXPECT_EQ(f.flow.pending_connect->client.requested_seat, k.want) << k.spectate;
+  }
+}
+
 TEST(Browser, BackFromJoiningDropsTheAttempt) {
   SilentRoom room;
   BrowserFixture f;
