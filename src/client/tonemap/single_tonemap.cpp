@@ -100,8 +100,9 @@ void TonemapPlugin::build(ecs::App& app) {
     if (previous) previous(main, sub);
     const Settings* settings = main.get_resource<Settings>();
     if (!settings || !sub.has_resource<engine::RenderDevice>()) return;
-    render::set_anisotropy_limit(sub.resource_mut<engine::RenderDevice>().bypass().renderer,
-                                 anisotropy_limit(settings->anti_aliasing));
+    render::Renderer& renderer = sub.resource_mut<engine::RenderDevice>().bypass().renderer;
+    render::set_anisotropy_limit(renderer, anisotropy_limit(settings->anti_aliasing));
+    render::set_shadow_one_tap(renderer, settings->shadows == Shadows::Low);
   };
 }
 

@@ -42,11 +42,12 @@ enum Feature : std::uint32_t {
   kEnvironment = 1u << 13,
   kPointLights = 1u << 14,
   kAmbientOcclusion = 1u << 15,
+  kShadowOneTap = 1u << 16,
 };
-constexpr std::array<const char*, 16> kFeatureNames = {
+constexpr std::array<const char*, 17> kFeatureNames = {
     "SKINNED", "BASE_TEXTURE", "EMISSIVE_TEXTURE", "METALLIC_ROUGHNESS_TEXTURE", "NORMAL_MAP", "MESH_TANGENTS",
     "OCCLUSION_TEXTURE", "ALPHA_MASK", "UNLIT", "DOUBLE_SIDED", "FOG", "SHADOWS", "LIGHTMAP", "ENVIRONMENT",
-    "POINT_LIGHTS", "AMBIENT_OCCLUSION"};
+    "POINT_LIGHTS", "AMBIENT_OCCLUSION", "SHADOW_ONE_TAP"};
 
 struct ProgramKey {
   ProgramKind kind = ProgramKind::Forward;
@@ -160,6 +161,7 @@ struct RendererState {
   // Tonemapping programs by operator, tonal sections and bloom (tonemap_key).
   std::map<std::uint32_t, GLuint> tonemap_programs;
   float anisotropy_limit = 16.0f;  // set_anisotropy_limit
+  bool shadow_one_tap = false;     // set_shadow_one_tap
   GLuint tonemap_lut = 0;  // the TonyMcMapface volume; 0: none set
   std::uint32_t tonemap_lut_size = 0;
   GLuint sprite_program = 0;

@@ -192,6 +192,8 @@ bool set_tonemap_lut(Renderer& renderer, const Image& lut) {
   return true;
 }
 
+void set_shadow_one_tap(Renderer& renderer, bool one_tap) { renderer.state->shadow_one_tap = one_tap; }
+
 void set_anisotropy_limit(Renderer& renderer, float limit) {
   RendererState& s = *renderer.state;
   limit = std::max(limit, 1.0f);

@@ -114,6 +114,10 @@ bool set_tonemap_lut(Renderer& renderer, const Image& lut);
 // On a software rasteriser anisotropic filtering is most of the cost of a textured pixel.
 void set_anisotropy_limit(Renderer& renderer, float limit);
 
+// Directional shadows with one bilinear comparison a pixel instead of four (harder penumbras, a quarter of
+// the shadow reads): the cheap filter for low settings. Off by default.
+void set_shadow_one_tap(Renderer& renderer, bool one_tap);
+
 // Draws the frame into the window's back buffer (framebuffer 0) of `target_size` pixels.
 void render_frame(Renderer& renderer, const AssetRefs& assets, const Frame& frame, glm::uvec2 target_size);
 

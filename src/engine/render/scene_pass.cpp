@@ -386,6 +386,7 @@ struct PassFeatures {
   bool environment = false;
   bool point_lights = false;
   bool ambient_occlusion = false;
+  bool shadow_one_tap = false;
 };
 
 std::uint32_t forward_features(const Prepared& p, const Frame& frame, const PassFeatures& pass, bool lightmapped) {
@@ -403,6 +404,7 @@ std::uint32_t forward_features(const Prepared& p, const Frame& frame, const Pass
   f |= pass.fog && m.fog_enabled ? kFog : 0u;
   if (m.unlit) return f | kUnlit;
   f |= pass.shadows && p.item->receives_shadows ? kShadows : 0u;
+  f |= pass.shadows && p.item->receives_shadows && pass.shadow_one_tap ? kShadowOneTap : 0u;
   f |= lightmapped ? kLightmap : 0u;
   f |= pass.environment ? kEnvironment : 0u;
   f |= pass.point_lights ? kPointLights : 0u;
@@ -802,6 +804,7 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
   pass.point_lights = lights.counts.y > 0;
   pass.shadows = std::any_of(lights.directional, lights.directional + lights.counts.x,
                              [](const gl::DirectionalLightBlock& d) { return d.shadow.w >= 0.0f; });
+  pass.shadow_one_tap = s.shadow_one_tap;
   // Occlusion and reflections read the normal prepass of one sample a pixel, which lays the depth too.
   const bool normals = (camera.ambient_occlusion || camera.reflections) && s.samples == 1 && !opaque.empty();
   if (normals) prepass(s, assets, frame, v, opaque);

@@ -260,6 +260,9 @@ float distance_attenuation(float distance_squared, float inverse_range_squared) 
 float directional_shadow(int index, vec3 world_position, vec3 N) {
   vec4 at;
   if (!shadow_coords(index, world_position, N, true, at)) return 1.0;
+#ifdef SHADOW_ONE_TAP
+  return texture(shadow_maps, at);  // one bilinear comparison: a 2 x 2 texel footprint
+#endif
   // Four bilinear comparisons a texel apart: a 3 x 3 texel footprint with soft weights.
   vec2 texel = 1.0 / vec2(textureSize(shadow_maps, 0).xy);
   float sum = texture(shadow_maps, vec4(at.xy + vec2(-0.5, -0.5) * texel, at.zw)) +

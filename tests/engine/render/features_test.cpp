@@ -737,14 +737,18 @@ TEST_F(Features, MaskedCutoutsCastShadowsOnlyWhereSolid) {
   frame.ambient.brightness = 0.0f;
   frame.cameras.push_back(overhead());
   frame.shadow_map_size = 512;
-  render_frame(*renderer_, stores.refs(), frame, kSmall);
-  ASSERT_TRUE(new_errors().empty()) << new_errors().front();
-  const Pixels p = read_pixels(*renderer_);
-  // The card spans x -1..1 and z -1..1; its shadow lands 0.6 further along -z (up in the picture).
-  // Left of centre the card is solid: shadow there; right of centre it is cut away: sunlit ground.
-  const int y = 12;  // z = -1.25: inside the shadow band, beyond the card's edge at z = -1 (row 16)
-  EXPECT_LT(pixel(p, 20, y).r, 30);
-  EXPECT_GT(pixel(p, 44, y).r, 80);
+  for (const bool one_tap : {false, true}) {  // the soft filter and the low settings' single comparison
+    set_shadow_one_tap(*renderer_, one_tap);
+    render_frame(*renderer_, stores.refs(), frame, kSmall);
+    ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+    const Pixels p = read_pixels(*renderer_);
+    // The card spans x -1..1 and z -1..1; its shadow lands 0.6 further along -z (up in the picture).
+    // Left of centre the card is solid: shadow there; right of centre it is cut away: sunlit ground.
+    const int y = 12;  // z = -1.25: inside the shadow band, beyond the card's edge at z = -1 (row 16)
+    EXPECT_LT(pixel(p, 20, y).r, 30) << one_tap;
+    EXPECT_GT(pixel(p, 44, y).r, 80) << one_tap;
+  }
+  set_shadow_one_tap(*renderer_, false);
 }
 
 TEST_F(Features, AmbientOcclusionDarkensCreases) {

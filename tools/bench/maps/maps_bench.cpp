@@ -148,6 +148,7 @@ void BM_GameFrame(benchmark::State& state) {
   camera.fog = fog;
   camera.msaa_samples = high ? 4u : 1u;
   camera.fxaa = !high;
+  render::set_shadow_one_tap(rig->renderer, !high);  // the low shadow setting's filter
   const math::Transform eye = maps::overview_camera(map);
   world.spawn(engine::Camera{camera}, eye, ecs::GlobalTransform{math::to_matrix(eye)});
   const engine::Assets& assets = world.resource<engine::Assets>();
