@@ -22,6 +22,38 @@ namespace {
 using ui::ActionKind;
 using ui::MenuScreen;
 
+// The real UI tree over a menu fixture: each screen shown is refreshed from the fixture, laid out and
+// its texts kept; with MENU_STILLS_DIR set, it is written as a PNG.
+struct ScreenStills {
+  ui::HeadlessUi u;
+  MenuFixture f;
+  const char* dir = std::getenv("MENU_STILLS_DIR");
+  std::optional<ui_layout::StillRig> rig;
+  std::vector<std::string> texts;
+
+  ScreenStills() {
+    std::string error;
+    if (dir) rig = ui_layout::open_still_rig(error);
+  }
+
+  void show(MenuScreen screen, const char* name) {
+    ui::UiState& st = u.state();
+    refresh_hud(st, screen, f.controls, f.view, f.settings, f.sim, f.feedback, f.flow.climb_offer);
+    refresh_menu_flow(st, screen, f.view, f.flow, f.settings);
+    refresh_browser(st, f.list, f.with_watch ? &f.watch : nullptr);
+    u.set_screen(screen);
+    u.frame();
+    texts.clear();
+    u.world.query<const ui_layout::Text>().each([&](const ui_layout::Text& t) { texts.push_back(t.text); });
+    if (rig) {
+      std::string error;
+      EXPECT_TRUE(ui_layout::write_still(*rig, u.world, {1600, 900}, std::filesystem::path(dir) / name, error)) << error;
+    }
+  }
+
+  bool has(const std::string& want) const { return std::find(texts.begin(), texts.end(), want) != texts.end(); }
+};
+
 // The walk from the title menu into a duel against the bot on the real UI tree, with the HUD texts of
 // the running round checked; with MENU_STILLS_DIR set, each step is written as a PNG.
 TEST(HudStill, TitleToDuelHud) {
@@ -91,27 +123,10 @@ TEST(HudStill, TitleToDuelHud) {
 // The lobby page over a held lobby, the browser over a watched loopback room and the name field being
 // typed, on the real UI tree; with MENU_STILLS_DIR set, each is written as a PNG.
 TEST(HudStill, LobbyBrowserAndNameField) {
-  ui::HeadlessUi u;
-  MenuFixture f;
-  const char* dir = std::getenv("MENU_STILLS_DIR");
-  std::optional<ui_layout::StillRig> rig;
-  std::string error;
-  if (dir) rig = ui_layout::open_still_rig(error);
-  std::vector<std::string> texts;
-  auto show = [&](MenuScreen screen, const char* name) {
-    ui::UiState& st = u.state();
-    refresh_hud(st, screen, f.controls, f.view, f.settings, f.sim, f.feedback);
-    refresh_menu_flow(st, screen, f.view, f.flow, f.settings);
-    refresh_browser(st, f.list, f.with_watch ? &f.watch : nullptr);
-    u.set_screen(screen);
-    u.frame();
-    texts.clear();
-    u.world.query<const ui_layout::Text>().each([&](const ui_layout::Text& t) { texts.push_back(t.text); });
-    if (rig) {
-      EXPECT_TRUE(ui_layout::write_still(*rig, u.world, {1600, 900}, std::filesystem::path(dir) / name, error)) << error;
-    }
-  };
-  auto has = [&](const std::string& want) { return std::find(texts.begin(), texts.end(), want) != texts.end(); };
+  ScreenStills stills;
+  MenuFixture& f = stills.f;
+  auto show = [&](MenuScreen screen, const char* name) { stills.show(screen, name); };
+  auto has = [&](const std::string& want) { return stills.has(want); };
 
   Listener service;
   lobby::LobbyClient held;
@@ -131,39 +146,22 @@ TEST(HudStill, LobbyBrowserAndNameField) {
   f.set_watch({{0, 2}});
   f.watch.shared->statuses[0]->protocol = 7;
   show(MenuScreen::Servers, "menu-browser.png");
-  EXPECT_TRUE(has("127.0.0.1:7999  /  0/2  OPEN  /  COURTYARD")) << ::testing::PrintToString(texts);
+  EXPECT_TRUE(has("127.0.0.1:7999  /  0/2  OPEN  /  COURTYARD")) << ::testing::PrintToString(stills.texts);
 
   f.flow.name_entry = true;
   f.flow.name_text = "Ace_Of";
   show(MenuScreen::Settings, "menu-settings-name.png");
-  EXPECT_TRUE(has("Ace_Of_")) << ::testing::PrintToString(texts);
+  EXPECT_TRUE(has("Ace_Of_")) << ::testing::PrintToString(stills.texts);
 }
 
 // The browser following the room watch (the empty entry-floor room selected, then stepped to the next
 // watched room) and a climb offer waiting on the banner of a running ladder match; with MENU_STILLS_DIR
 // set, each is written as a PNG.
 TEST(HudStill, BrowserOverTheWatchAndAClimbOffer) {
-  ui::HeadlessUi u;
-  MenuFixture f;
-  const char* dir = std::getenv("MENU_STILLS_DIR");
-  std::optional<ui_layout::StillRig> rig;
-  std::string error;
-  if (dir) rig = ui_layout::open_still_rig(error);
-  std::vector<std::string> texts;
-  auto show = [&](MenuScreen screen, const char* name) {
-    ui::UiState& st = u.state();
-    refresh_hud(st, screen, f.controls, f.view, f.settings, f.sim, f.feedback, f.flow.climb_offer);
-    refresh_menu_flow(st, screen, f.view, f.flow, f.settings);
-    refresh_browser(st, f.list, &f.watch);
-    u.set_screen(screen);
-    u.frame();
-    texts.clear();
-    u.world.query<const ui_layout::Text>().each([&](const ui_layout::Text& t) { texts.push_back(t.text); });
-    if (rig) {
-      EXPECT_TRUE(ui_layout::write_still(*rig, u.world, {1600, 900}, std::filesystem::path(dir) / name, error)) << error;
-    }
-  };
-  auto has = [&](const std::string& want) { return std::find(texts.begin(), texts.end(), want) != texts.end(); };
+  ScreenStills stills;
+  MenuFixture& f = stills.f;
+  auto show = [&](MenuScreen screen, const char* name) { stills.show(screen, name); };
+  auto has = [&](const std::string& want) { return stills.has(want); };
 
   f.list.entries = {{"Duel 1", "127.0.0.1", 7777, std::nullopt}, {"Duel 2", "127.0.0.1", 7778, std::nullopt},
                     {"Duel 3", "127.0.0.1", 7779, std::nullopt}, {"The 8", "127.0.0.1", 7793, std::nullopt}};
@@ -174,11 +172,11 @@ TEST(HudStill, BrowserOverTheWatchAndAClimbOffer) {
     browser_upkeep(c);
   }
   show(MenuScreen::Servers, "menu-browser-watch.png");
-  EXPECT_TRUE(has("Duel 2  /  2 OF 3")) << ::testing::PrintToString(texts);
-  EXPECT_TRUE(has("127.0.0.1:7778  /  0/2  OPEN  /  COURTYARD")) << ::testing::PrintToString(texts);
+  EXPECT_TRUE(has("Duel 2  /  2 OF 3")) << ::testing::PrintToString(stills.texts);
+  EXPECT_TRUE(has("127.0.0.1:7778  /  0/2  OPEN  /  COURTYARD")) << ::testing::PrintToString(stills.texts);
   f.press(ui::act(ActionKind::NextServer));
   show(MenuScreen::Servers, "menu-browser-watch-next.png");
-  EXPECT_TRUE(has("127.0.0.1:7779  /  2/2  IN MATCH  /  COURTYARD")) << ::testing::PrintToString(texts);
+  EXPECT_TRUE(has("127.0.0.1:7779  /  2/2  IN MATCH  /  COURTYARD")) << ::testing::PrintToString(stills.texts);
 
   // In a running ladder match a ticket kept for THE 8, where a rival waits, is offered on the banner.
   f.controls.room = network::RoomClient{};
@@ -192,7 +190,7 @@ TEST(HudStill, BrowserOverTheWatchAndAClimbOffer) {
     ladder_followup(c, false);
   }
   show(MenuScreen::Pause, "hud-climb-offer.png");
-  EXPECT_TRUE(has("RIVAL WAITING ON THE 8 / [J] CLIMB")) << ::testing::PrintToString(texts);
+  EXPECT_TRUE(has("RIVAL WAITING ON THE 8 / [J] CLIMB")) << ::testing::PrintToString(stills.texts);
   f.controls.room.reset();
 }
 

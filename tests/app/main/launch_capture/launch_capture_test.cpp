@@ -1,7 +1,6 @@
 // The executable end to end in each launch mode: a capture run headless draws the arena and ends with
 // status 0; against a real duel room the player joins and, once it has exited, the room is empty at once.
 #include <gtest/gtest.h>
-#include <stb_image.h>
 
 #include <chrono>
 #include <filesystem>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "app/main/child_process.h"
+#include "app/main/still_check.h"
 #include "server/dedicated_server/process.h"
 
 namespace {
@@ -18,16 +18,7 @@ using namespace std::chrono_literals;
 
 constexpr const char* WATCH_SECRET = "loopback-launch-watch-secret";
 
-// At least a quarter of the still's pixels are not near-black (a drawn scene).
-bool drawn(const std::filesystem::path& png) {
-  int w = 0, h = 0, channels = 0;
-  unsigned char* data = stbi_load(png.c_str(), &w, &h, &channels, 3);
-  if (!data) return false;
-  std::size_t bright = 0;
-  for (int i = 0; i < w * h; ++i) bright += data[i * 3] + data[i * 3 + 1] + data[i * 3 + 2] > 60;
-  stbi_image_free(data);
-  return bright > static_cast<std::size_t>(w * h) / 4;
-}
+using still_check::drawn;
 
 std::uint16_t port_of(const std::string& start_line) {
   const std::regex pattern(R"(listening on 127\.0\.0\.1:(\d+))");

@@ -2,7 +2,6 @@
 // scripted fighter playing) and a `--hunt-connect` run capture stills of the room's match, and each
 // room sees the client join.
 #include <gtest/gtest.h>
-#include <stb_image.h>
 
 #include <chrono>
 #include <filesystem>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "app/main/child_process.h"
+#include "app/main/still_check.h"
 #include "server/dedicated_server/process.h"
 
 namespace {
@@ -24,16 +24,7 @@ std::uint16_t port_of(const std::string& start_line) {
   return static_cast<std::uint16_t>(std::stoi(m[1]));
 }
 
-// At least a quarter of the still's pixels are not near-black (a drawn scene).
-bool drawn(const std::filesystem::path& png) {
-  int w = 0, h = 0, channels = 0;
-  unsigned char* data = stbi_load(png.c_str(), &w, &h, &channels, 3);
-  if (!data) return false;
-  std::size_t bright = 0;
-  for (int i = 0; i < w * h; ++i) bright += data[i * 3] + data[i * 3 + 1] + data[i * 3 + 2] > 60;
-  stbi_image_free(data);
-  return bright > static_cast<std::size_t>(w * h) / 4;
-}
+using still_check::drawn;
 
 // One still a second in (the picture is slow to draw on a loaded machine, so one is enough).
 void capture_in_room(const std::string& mode, const std::string& connect_flag, std::vector<std::string> room_options,
