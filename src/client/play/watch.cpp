@@ -7,6 +7,7 @@
 #include "client/play/tick.h"
 #include "game/ladder/ladder.h"
 #include "net/network/status_query.h"
+#include "net/servers/texts.h"
 
 namespace play {
 
@@ -60,27 +61,16 @@ std::uint8_t room_floor(const WatchRoom& room, const std::optional<network::Stat
   return slot.floor != 0 ? slot.floor : 1;
 }
 
-bool live_match(const std::optional<network::StatusReply>& status) {
-  // Deathmatch and hunt rooms answer with their mode word; duel-style rooms leave it out.
-  return status && status->players == 2 && (status->mode.empty() || status->mode == "duel");
-}
+bool live_match(const std::optional<network::StatusReply>& status) { return servers::live_match(status); }
 
 std::optional<std::size_t> pick_live_room(const std::vector<WatchRoom>& rooms,
                                           const std::vector<std::optional<network::StatusReply>>& statuses,
                                           std::uint8_t pyramid_filter) {
-  std::optional<std::size_t> best;
-  for (std::size_t i = 0; i < rooms.size() && i < statuses.size(); ++i) {
-    if (pyramid_filter != 255 && ladder::slot_of_port(rooms[i].port, rooms[i].pyramid).pyramid != pyramid_filter) continue;
-    if (!live_match(statuses[i])) continue;
-    if (!best) {
-      best = i;
-      continue;
-    }
-    const std::uint8_t f = room_floor(rooms[i], statuses[i]);
-    const std::uint8_t g = room_floor(rooms[*best], statuses[*best]);
-    if (f > g || (f == g && rooms[i].port <= rooms[*best].port)) best = i;  // equal ports: the later entry
-  }
-  return best;
+  std::vector<servers::ServerEntry> entries;
+  entries.reserve(rooms.size());
+  for (const WatchRoom& r : rooms)
+    entries.push_back({r.host, r.host, r.port, r.pyramid < ladder::NO_PYRAMID ? std::optional(static_cast<Pyramid>(r.pyramid)) : std::nullopt});
+  return servers::pick_live_room(entries, statuses, pyramid_filter);
 }
 
 void evaluate_watch(TickContext& c) {

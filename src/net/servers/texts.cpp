@@ -108,6 +108,29 @@ std::string status_text(const std::optional<network::StatusReply>& status, bool 
   return text;
 }
 
+bool live_match(const std::optional<network::StatusReply>& status) { return up(status) && status->players == 2; }
+
+std::optional<std::size_t> pick_live_room(const std::vector<ServerEntry>& entries, const Statuses& statuses,
+                                          std::uint8_t pyramid_filter) {
+  const auto rank = [&](std::size_t i) -> std::uint8_t {
+    if (statuses[i]->tier != 0) return statuses[i]->tier;
+    const std::uint8_t floor = entry_slot(entries[i]).floor;
+    return floor != 0 ? floor : 1;
+  };
+  std::optional<std::size_t> best;
+  std::uint8_t best_rank = 0;
+  for (std::size_t i = 0; i < entries.size() && i < statuses.size(); ++i) {
+    if (!live_match(statuses[i])) continue;
+    if (pyramid_filter != 255 && (plain(entries[i]) || entry_slot(entries[i]).pyramid != pyramid_filter)) continue;
+    const std::uint8_t r = rank(i);
+    if (!best || r > best_rank || (r == best_rank && entries[i].port <= entries[*best].port)) {
+      best = i;
+      best_rank = r;
+    }
+  }
+  return best;
+}
+
 std::string room_label(const std::vector<ServerEntry>& entries, std::size_t index) {
   if (index >= entries.size()) return {};
   const ServerEntry& e = entries[index];

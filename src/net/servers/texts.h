@@ -43,6 +43,16 @@ std::string hunt_room_address();
 // plays (duel and ladder rooms, deathmatch and hunt rooms); "UPDATE REQUIRED" for any other protocol.
 std::string status_text(const std::optional<network::StatusReply>& status, bool first_pass_done);
 
+// A live match the spectator may watch: a room that is up (protocol 6 or 7) with exactly two players.
+// Deathmatch and hunt rooms (their own protocols) never count, whatever their players.
+bool live_match(const std::optional<network::StatusReply>& status);
+
+// The spectator's automatic room: among the live matches of the filter's pyramid (255: any; a plain entry
+// never matches a filter), the highest rank (the reported tier, else the floor of the entry's ladder place,
+// else 1), the lower port on a tie, the later entry on equal ports; none without a live match.
+std::optional<std::size_t> pick_live_room(const std::vector<ServerEntry>& entries, const Statuses& statuses,
+                                          std::uint8_t pyramid_filter);
+
 // "THE 8 / ROOM 3" for a ladder room (also a listed pyramid's entry floor, room 1); a plain server's
 // name; empty past the list.
 std::string room_label(const std::vector<ServerEntry>& entries, std::size_t index);

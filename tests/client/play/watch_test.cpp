@@ -7,6 +7,7 @@ namespace {
 
 std::optional<network::StatusReply> live(std::uint8_t tier = 0) {
   network::StatusReply r;
+  r.protocol = 7;
   r.players = 2;
   r.capacity = 2;
   r.tier = tier;
@@ -26,6 +27,7 @@ TEST(Watch, FloorsByStatusThenByPort) {
 TEST(Watch, PicksTheHighestLiveFloorThenTheLowerPort) {
   const std::vector<WatchRoom> rooms{{"a", 7801, 0}, {"b", 7807, 0}, {"c", 7806, 0}, {"d", 7807, 1}};
   std::vector<std::optional<network::StatusReply>> statuses{live(3), live(5), live(5), live(5)};
+  statuses[3]->protocol = 8;  // a deathmatch room of two players is no live duel
   statuses[3]->mode = "deathmatch";
   EXPECT_EQ(play::pick_live_room(rooms, statuses, 255), 2u);  // two floor-5 rooms: the lower port
   statuses[2].reset();

@@ -77,6 +77,39 @@ TEST(BusiestPyramid, WaitingRoomsThenBusyRoomsThenDuel) {
   EXPECT_EQ(servers::busiest_pyramid({entry(9000)}, {}), 255);
 }
 
+TEST(PickLiveRoom, LiveDuelStyleRoomsByRankThenPortThenLaterEntry) {
+  const auto tiered = [](std::uint8_t tier, std::uint16_t protocol = 7, std::uint64_t players = 2) {
+    network::StatusReply r = reply(players, 2, protocol);
+    r.tier = tier;
+    return std::optional<network::StatusReply>(r);
+  };
+  const std::optional<network::StatusReply> none;
+  // 0: duel floor 1, 1: duel floor 5, 2: payload floor 5, 3: listed 2v2 (floor 2), 4: plain, 5: plain
+  const std::vector<ServerEntry> entries = {entry(7777),           entry(7807), entry(7822),
+                                            entry(9000, Pyramid::TwoVsTwo), entry(9100), entry(9100)};
+  const struct {
+    servers::Statuses statuses;
+    std::uint8_t filter;
+    std::optional<std::size_t> pick;
+  } cases[] = {
+      {{tiered(0), tiered(0), none, none, none, none}, 255, 1},              // floor 5 by the port beats floor 1
+      {{tiered(0), tiered(0), tiered(0), none, none, none}, 255, 1},         // equal floors: the lower port
+      {{tiered(0), tiered(0, 8), tiered(0, 9), none, none, none}, 255, 0},   // deathmatch and hunt rooms never count
+      {{tiered(0), tiered(0, 7, 3), tiered(0, 7, 1), none, none, none}, 255, 0},  // not exactly two players
+      {{tiered(4), tiered(0), none, none, none, none}, 255, 1},              // a reported tier replaces the floor
+      {{tiered(5), tiered(0), none, none, none, none}, 255, 0},              // equal ranks: the lower port
+      {{tiered(0), tiered(0), tiered(0), tiered(0), none, none}, 2, 3},      // a listed pyramid on another port
+      {{tiered(0), none, none, none, tiered(0), tiered(0)}, 255, 0},         // a plain room ranks 1: the lower port
+      {{none, none, none, none, tiered(0), tiered(0)}, 255, 5},              // equal ports: the later entry
+      {{none, none, none, none, tiered(0), tiered(0)}, 0, std::nullopt},     // plain rooms never match a filter
+      {{none, tiered(0, 6)}, 0, 1},                                          // statuses shorter than the list
+      {{tiered(0, 6, 2)}, 1, std::nullopt},
+      {{}, 255, std::nullopt},
+  };
+  for (std::size_t k = 0; k < std::size(cases); ++k)
+    EXPECT_EQ(servers::pick_live_room(entries, cases[k].statuses, cases[k].filter), cases[k].pick) << k;
+}
+
 TEST(ServerTexts, StatusLinesAndRoomAddresses) {
   const struct {
     std::optional<network::StatusReply> status;
