@@ -188,8 +188,15 @@ bool refresh_hud(ui::UiState& ui, ui::MenuScreen screen, const Controls& control
   drone_line.assign(ui.drone_line);
   write_drone_line(drone_line, sim, drone);
   if (ui.drone_line != drone_line) assign(ui.drone_line, drone_line);
+  // The room's bot seats (bit i: seat i is a bot); the rival of a two-against-two room is its drone seat.
+  const std::uint8_t bots = controls.room ? controls.room->ai_value : 0;
+  const std::uint8_t mine = view.seat == 1 ? 1 : 0;
+  const unsigned rival_bit = controls.room && controls.room->human_drone ? 3u - mine : 1u - mine;
+  assign(ui.bot_mask, bots);
+  assign(ui.rival_is_bot, (bots >> rival_bit & 1u) != 0);
+  assign(ui.rival_seat, static_cast<std::uint8_t>(1 - mine));
   thread_local std::string own, rival;
-  write_fighter_labels(own, rival, controls, view.seat);
+  write_fighter_labels(own, rival, controls, view.seat, bots);
   if (ui.own_label != own) assign(ui.own_label, own);
   if (ui.rival_label != rival) assign(ui.rival_label, rival);
   assign(ui.menu_open, view.menu_open);

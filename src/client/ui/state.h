@@ -167,6 +167,11 @@ struct UiState {
   std::optional<std::uint64_t> roster_tag;
   std::optional<std::uint64_t> pirl_fighter;
   std::uint64_t local_fighter = 0;
+  // The room's bot seats (bit i: seat i is a bot; 0 without a room), whether the rival is one, and the
+  // rival's seat; written by the HUD update for the labels' readers.
+  std::uint8_t bot_mask = 0;
+  bool rival_is_bot = false;
+  std::uint8_t rival_seat = 1;
   std::optional<std::uint8_t> seat_choice;
   bool browser_spectate = false;  // the browser joins as a spectator when no seat is chosen
   StatsTable match_stats;

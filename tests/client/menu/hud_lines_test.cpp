@@ -352,6 +352,48 @@ TEST(FighterLabels, SpectatedSeatsAndThePlayersOwn) {
   EXPECT_EQ(own + "|" + rival, "ACE [KING]|BEE");  // a spectator sees seat 0 and seat 1
 }
 
+// The room's bot seats reach the HUD: the labels of unnamed bots and the rival-is-bot flag.
+TEST(FighterLabels, TheRoomsBotMaskReachesTheHud) {
+  struct Case {
+    std::uint8_t ai;
+    bool four_seats;
+    std::uint64_t seat;
+    bool spectating;
+    const char* labels;
+    bool rival_is_bot;
+  };
+  const Case cases[] = {
+      {2, false, 0, false, "YOU|DASK", true},
+      {1, false, 1, false, "YOU|DASK", true},
+      {1, false, 0, false, "YOU|RIVAL", false},   // our own bit says nothing of the rival
+      {8, true, 0, false, "YOU|RIVAL", true},     // two against two: the rival's drone seat is the bot
+      {2, true, 0, false, "YOU|DASK", false},
+      {1, false, 0, true, "DASK|FIGHTER 2", false},
+      {0, false, 0, false, "YOU|RIVAL", false},
+  };
+  for (const Case& k : cases) {
+    MatchFixture m;
+    m.controls.room = network::RoomClient{};
+    m.controls.room->ai_value = k.ai;
+    m.controls.room->human_drone = k.four_seats;
+    m.view.seat = k.seat;
+    if (k.spectating) m.controls.watch = SpectatorWatch{};
+    ui::UiState ui;
+    refresh_hud(ui, ui::MenuScreen::Pause, m.controls, m.view, m.settings, m.sim, m.feedback);
+    EXPECT_EQ(ui.own_label + "|" + ui.rival_label, k.labels) << int{k.ai} << " seat " << k.seat;
+    EXPECT_EQ(ui.rival_is_bot, k.rival_is_bot) << int{k.ai} << " seat " << k.seat;
+    EXPECT_EQ(ui.bot_mask, k.ai);
+    EXPECT_EQ(ui.rival_seat, 1 - k.seat);
+  }
+  // Without a room nobody is a bot.
+  MatchFixture m;
+  ui::UiState ui;
+  ui.bot_mask = 3;
+  refresh_hud(ui, ui::MenuScreen::Pause, m.controls, m.view, m.settings, m.sim, m.feedback);
+  EXPECT_EQ(ui.bot_mask, 0);
+  EXPECT_EQ(ui.rival_label, "RIVAL");
+}
+
 }  // namespace
 }  // namespace menu
 

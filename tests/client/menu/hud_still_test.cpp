@@ -194,6 +194,23 @@ TEST(HudStill, BrowserOverTheWatchAndAClimbOffer) {
   f.controls.room.reset();
 }
 
+// A room match against the room's bot: the unnamed rival reads DASK under the score; with
+// MENU_STILLS_DIR set, a PNG.
+TEST(HudStill, RoomMatchAgainstItsBot) {
+  ScreenStills stills;
+  MenuFixture& f = stills.f;
+  f.controls.room = network::RoomClient{};
+  f.controls.room->status = "connected";
+  f.controls.room->ai_value = 2;  // seat 1 is the room's bot
+  f.controls.snapshot_applied = true;
+  f.controls.match_started = true;
+  f.sim.phase = simulation::MatchPhase::Active;
+  f.view.menu_open = false;
+  stills.show(MenuScreen::Pause, "hud-room-bot.png");
+  EXPECT_TRUE(stills.has("YOU / DASK")) << ::testing::PrintToString(stills.texts);
+  f.controls.room.reset();
+}
+
 // A deathmatch on the HUD: the local fighter down and following its killer, the standing and the title
 // with the placement, and three chat rows drawn by the chat panel; with MENU_STILLS_DIR set, a PNG.
 TEST(HudStill, DeathmatchWithChatRows) {
