@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <numbers>
 
+#include "game/maps/assembly.h"
+#include "game/simulation/snapshot.h"
 #include "net/queue/pass.h"
+#include "proto/network/snapshot_wire.h"
 
 namespace play {
 
@@ -20,6 +23,46 @@ std::optional<MapId> held_room_map(const network::RoomClient& room, std::string_
   if (room.status != "connected" && room.status.find("waiting") == std::string::npos) return std::nullopt;
   if (ladder_word != "holds" && ladder_word != "king") return std::nullopt;
   return maps::map_from_index(room.room_map);
+}
+
+void apply_sim_message(Controls& controls, const std::optional<network::PolledSnapshot>& message, simulation::Simulation& sim,
+                       Settings& settings, world::Arena& arena, ViewState& view, actors::RemoteMotion& motion) {
+  bool map_changed = false;
+  if (message) {
+    controls.last_snapshot_tick = message->tick;
+    const wire::Value* sim_value = message->snapshot.is_object() ? message->snapshot.find("sim") : nullptr;
+    if (sim_value)
+      if (wire::Result<network::SimWire> wire = network::read_sim_wire(*sim_value)) {
+        const MapId map = simulation::from_wire(std::move(*wire)).map;
+        if (map != settings.map) {
+          settings.map = map;
+          arena = maps::build_arena(map);
+          controls.arena_rebuilt = true;
+          map_changed = true;
+        }
+      }
+  }
+  if (map_changed || !controls.warmup.active) {
+    sim = warmup::restart(controls.warmup, arena, settings.map);
+    controls.snapshot_applied = false;
+    controls.pending_inputs.clear();
+    controls.predicted_shot = PredictedShot{};
+    motion.clear();
+    controls.frame_input.yaw = sim.fighters[0].yaw;
+    controls.frame_input.pitch = sim.fighters[0].pitch;
+    // The menu closes as the range starts; clearing it every step would leave the pause menu out of
+    // reach for as long as the room waits.
+    view.menu_open = false;
+  }
+  network::InputPacket& out = controls.outgoing_input;
+  ++out.seq;
+  out.movement = {0.0f, 0.0f};
+  out.look = {controls.frame_input.yaw, controls.frame_input.pitch};
+  out.buttons = 0;
+  out.view_tick = 0;
+  view.seat = 0;
+  view.piloting = false;
+  if (controls.room) network::send_input(*controls.room, out);
 }
 
 std::optional<std::string> room_status_text(std::string_view code) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "client/actors/remote_motion.h"
 #include "client/play/records.h"
 #include "client/preferences/file.h"
 #include "game/world/arena.h"
@@ -21,6 +22,13 @@ std::uint32_t consume_predicted_events(std::deque<float>& times, float now, std:
 
 // The room's map while the player holds the room on the ladder ("holds" or "king"), else none.
 std::optional<MapId> held_room_map(const network::RoomClient& room, std::string_view ladder_word);
+
+// The waiting-room intake, run each step while a room waits for its players in the countdown: takes the
+// message's server tick, adopts the map of its "sim" (the arena rebuilt, the warm-up range restarted on
+// it), starts the warm-up range when it is not running, and sends a neutral keep-alive input. A "sim"
+// that does not read is skipped.
+void apply_sim_message(Controls& controls, const std::optional<network::PolledSnapshot>& message, simulation::Simulation& sim,
+                       Settings& settings, world::Arena& arena, ViewState& view, actors::RemoteMotion& motion);
 
 // The menu banner of a room or queue status code; none for the codes that show no banner.
 std::optional<std::string> room_status_text(std::string_view code);

@@ -16,6 +16,7 @@
 #include "game/simulation/snapshot.h"
 #include "game/simulation/walk_physics.h"
 #include "game/simulation/weapon.h"
+#include "proto/wire/enums.h"
 
 namespace play {
 
@@ -948,6 +949,8 @@ namespace {
 constexpr std::string_view SPECTATOR_END_WORDS[] = {
     "send error", "room_reset", "disconnected", "invalid_seat", "spectator_full", "spectator_denied", "seat_unavailable",
     "protocol_mismatch", "map_update_required", "human_drone_room_required", "human_drone_update_required"};
+constexpr std::string_view WAITING_FOR_OPPONENT = "waiting for opponent";
+constexpr std::string_view WAITING_FOR_FOUR = "waiting for four players";
 constexpr std::string_view PLAYER_END_WORDS[] = {"high_ping", "send error", "room_reset", "disconnected", "protocol_mismatch",
                                                  "map_update_required"};
 
@@ -1055,6 +1058,23 @@ bool session_ended(TickContext& c) {
 
 }  // namespace
 
+std::optional<std::uint8_t> message_phase(const wire::Value& message) {
+  const wire::Value* sim = message.is_object() ? message.find("sim") : nullptr;
+  const wire::Value* ph = sim && sim->is_object() ? sim->find("ph") : nullptr;
+  if (!ph || !ph->is_string()) return std::nullopt;
+  const auto& words = wire::EnumWords<wire::Phase>::words;
+  for (std::size_t i = 0; i < words.size(); ++i)
+    if (ph->as_string() == words[i]) return static_cast<std::uint8_t>(i);
+  return std::nullopt;
+}
+
+bool waiting_for_players(const TickContext& c) {
+  if (!c.controls.room || c.controls.watch || c.controls.ladder.standing) return false;
+  const std::string& word = c.controls.room->status;
+  return (word == WAITING_FOR_OPPONENT || word == WAITING_FOR_FOUR) &&
+         c.controls.snapshot_phase == static_cast<std::uint8_t>(MatchPhase::Warmup);
+}
+
 // After a spectator's step: a finished match's banner ends after its time; a browsing watch then leaves
 // the room and chooses again at once.
 void end_spectator_step(TickContext& c) {
@@ -1091,14 +1111,14 @@ void run_tick(TickContext& c) {
   std::optional<network::PolledSnapshot> polled;
   if (c.controls.room) {
     polled = network::poll_client(*c.controls.room);
-    if (polled) {
-      if (const wire::Value* sim = polled->snapshot.is_object() ? polled->snapshot.find("sim") : nullptr; sim && sim->is_object())
-        if (const wire::Value* ph = sim->find("ph"); ph && ph->kind() == wire::Value::Kind::Unsigned && ph->as_unsigned() <= 3)
-          c.controls.snapshot_phase = static_cast<std::uint8_t>(ph->as_unsigned());
-    }
+    if (polled)
+      if (const std::optional<std::uint8_t> phase = message_phase(polled->snapshot)) c.controls.snapshot_phase = *phase;
     if (session_ended(c)) polled.reset();
   }
-  if (c.controls.room) {
+  if (c.controls.room && waiting_for_players(c)) {
+    apply_sim_message(c.controls, polled, c.sim, c.settings, c.arena, c.view, c.motion);
+    local_step(c);
+  } else if (c.controls.room) {
     online_step(c, polled);
     if (c.controls.watch) end_spectator_step(c);
   } else {

@@ -38,6 +38,13 @@ void local_step(TickContext& c);
 // The online step with the poll's snapshot, if any. Returns false when the room went away during it.
 bool online_step(TickContext& c, const std::optional<network::PolledSnapshot>& polled);
 
+// The round phase (0..3) a snapshot message's "sim" names in its "ph" word; none when it names none.
+std::optional<std::uint8_t> message_phase(const wire::Value& message);
+
+// The room waits for its players in the countdown, with no ladder standing: the step plays the warm-up
+// range with neutral keep-alive inputs instead of the online step.
+bool waiting_for_players(const TickContext& c);
+
 // Applies one snapshot message; false when its "sim" does not read (the snapshot is skipped).
 bool apply_snapshot(TickContext& c, const network::PolledSnapshot& polled);
 
