@@ -100,6 +100,40 @@ void set_reaction(TickContext& c, std::size_t victim, glm::vec3 from, glm::vec3 
 
 void impact_cue(TickContext& c, glm::vec3 point) { play_at(c.cues, cue::IMPACT, point, 0.34f, 40.0f); }
 
+// A blast this close to a downed drone already made its explosion heard.
+constexpr float BLAST_COVERS = 2.0f;
+
+void explosion_cue(TickContext& c, glm::vec3 point) { play_at(c.cues, cue::EXPLOSION, point, 1.0f, 40.0f); }
+
+void drone_hit_cues(TickContext& c, glm::vec3 point) {
+  play_at(c.cues, cue::DRONE_HIT_A, point, 0.55f, 40.0f);
+  play_at(c.cues, cue::DRONE_HIT_B, point, 0.45f, 30.0f);
+}
+
+// The cue of a drone's action; none for no action.
+std::optional<std::uint16_t> action_cue(simulation::DroneAction action) {
+  switch (action) {
+    case simulation::DroneAction::Net: return cue::NET_FIRED;
+    case simulation::DroneAction::SmokeOwner:
+    case simulation::DroneAction::SmokeEnemy: return cue::SMOKE;
+    case simulation::DroneAction::Rocket:
+    case simulation::DroneAction::RocketDrone: return cue::ROCKET;
+    case simulation::DroneAction::Emp: return cue::EMP;
+    default: return std::nullopt;
+  }
+}
+
+void action_cue_at(TickContext& c, simulation::DroneAction action, glm::vec3 point) {
+  if (const std::optional<std::uint16_t> id = action_cue(action)) play_at(c.cues, *id, point, 0.8f, 24.0f);
+}
+
+bool explosion_near(const std::vector<simulation::SimEvent>& events, glm::vec3 point) {
+  for (const simulation::SimEvent& event : events)
+    if (const auto* e = std::get_if<simulation::event::Exploded>(&event); e && glm::distance(e->point, point) <= BLAST_COVERS)
+      return true;
+  return false;
+}
+
 void weapon_cues(TickContext& c, bool online) {
   const Fighter& f = c.sim.fighters[local_seat(c.view)];
   WeaponMemory& m = c.feedback.weapon_memory;
@@ -114,8 +148,9 @@ void weapon_cues(TickContext& c, bool online) {
   m = WeaponMemory{f.reload_timer, f.bolt_timer, f.magazine, f.scope, true};
 }
 
-// Events of a local simulation step.
-void sim_events(TickContext& c, std::uint8_t local_score_before) {
+}  // namespace
+
+void local_step_events(TickContext& c, std::uint8_t local_score_before) {
   const std::uint8_t seat = local_seat(c.view);
   for (const simulation::SimEvent& event : c.sim.events) {
     switch (simulation::kind_of(event)) {
@@ -202,9 +237,14 @@ void sim_events(TickContext& c, std::uint8_t local_score_before) {
       case simulation::SimEventKind::DroneDown: {
         const std::size_t side = std::min<std::size_t>(std::get<simulation::event::DroneDown>(event).side, 1);
         const glm::vec3 p = c.sim.drones[side].position;
-        play_at(c.cues, cue::DRONE_HIT_A, p, 0.55f, 40.0f);
-        play_at(c.cues, cue::DRONE_HIT_B, p, 0.45f, 30.0f);
+        if (!explosion_near(c.sim.events, p)) explosion_cue(c, p);
+        drone_hit_cues(c, p);
         c.effects.list.push_back(effects::Request{effects::Kind::Wreck, p, p, c.sim.drones[side].yaw});
+        break;
+      }
+      case simulation::SimEventKind::DroneActed: {
+        const auto& acted = std::get<simulation::event::DroneActed>(event);
+        action_cue_at(c, acted.action, c.sim.drones[std::min<std::size_t>(acted.side, 1)].position);
         break;
       }
       case simulation::SimEventKind::Netted: {
@@ -221,6 +261,8 @@ void sim_events(TickContext& c, std::uint8_t local_score_before) {
     }
   }
 }
+
+namespace {
 
 void range_events(TickContext& c, const std::vector<warmup::Event>& events, bool survival) {
   for (const warmup::Event& e : events) {
@@ -251,9 +293,11 @@ struct Remembered {
   std::array<std::uint16_t, 2> health{};
   std::array<std::uint8_t, 2> scope{}, drone_hits{}, scores{};
   std::array<glm::vec3, 2> feet{};
-  std::array<bool, 2> drone_active{};
+  std::array<bool, 2> drone_active{}, netted{};
+  std::array<std::uint64_t, 2> action_serials{};
   std::uint64_t newest_blast = 0;
   bool any_blast = false;
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> newest_knife_mark;  // owner, serial
   MatchPhase phase = MatchPhase::Warmup;
 };
 
@@ -271,8 +315,11 @@ Remembered remember(const Simulation& s) {
     r.feet[i] = f.feet;
     r.drone_hits[i] = s.drones[i].hits;
     r.drone_active[i] = s.drones[i].active;
+    r.netted[i] = f.netted;
+    r.action_serials[i] = s.drones[i].action_serial;
     r.scores[i] = s.scores[i];
   }
+  if (!s.knife_marks.empty()) r.newest_knife_mark = std::pair{s.knife_marks.back().owner, s.knife_marks.back().serial};
   if (!s.blasts.empty()) {
     r.any_blast = true;
     r.newest_blast = s.blasts.back().serial;
@@ -282,6 +329,90 @@ Remembered remember(const Simulation& s) {
 }
 
 bool spectating(const TickContext& c) { return c.controls.watch.has_value(); }
+
+bool is_new_blast(const Remembered& old, const simulation::Blast& blast) { return !old.any_blast || blast.serial > old.newest_blast; }
+
+// Knives stuck since the previous snapshot's newest mark (all of them when that one is gone).
+void knife_mark_changes(TickContext& c, const Remembered& old) {
+  const std::vector<simulation::KnifeMark>& marks = c.sim.knife_marks;
+  std::size_t first_new = 0;
+  if (old.newest_knife_mark)
+    for (std::size_t k = marks.size(); k-- > 0;)
+      if (marks[k].owner == old.newest_knife_mark->first && marks[k].serial == old.newest_knife_mark->second) {
+        first_new = k + 1;
+        break;
+      }
+  for (std::size_t k = first_new; k < marks.size(); ++k) play_at(c.cues, cue::KNIFE_STUCK, marks[k].point, 0.6f, 18.0f);
+}
+
+// Where a hidden drone's action is heard: at what it made (the net, smoke or rocket of that serial), at
+// the other drone for an EMP, else at the drone's frozen copy.
+glm::vec3 action_point(const Simulation& sim, std::size_t side) {
+  const simulation::Drone& d = sim.drones[side];
+  const auto made = [&](const auto& list) -> std::optional<glm::vec3> {
+    for (const auto& item : list)
+      if (item.owner == side && item.serial == d.action_serial) {
+        if constexpr (requires { item.centre; }) return item.centre;
+        else return item.position;
+      }
+    return std::nullopt;
+  };
+  std::optional<glm::vec3> at;
+  switch (d.last_action) {
+    case simulation::DroneAction::Net: at = made(sim.nets); break;
+    case simulation::DroneAction::SmokeOwner:
+    case simulation::DroneAction::SmokeEnemy: at = made(sim.marks); break;
+    case simulation::DroneAction::Rocket:
+    case simulation::DroneAction::RocketDrone: at = made(sim.rockets); break;
+    case simulation::DroneAction::Emp: at = sim.drones[1 - side].position; break;
+    default: break;
+  }
+  return at.value_or(d.position);
+}
+
+void drone_action_changes(TickContext& c, const Remembered& old) {
+  for (std::size_t i = 0; i < 2; ++i) {
+    const simulation::Drone& d = c.sim.drones[i];
+    if (d.action_serial <= old.action_serials[i] || d.last_action == simulation::DroneAction::None) continue;
+    action_cue_at(c, d.last_action, d.hidden ? action_point(c.sim, i) : d.position);
+  }
+}
+
+// A fighter netted or cut free while the round is live; a freeing by death or by a respawn's jump is silent.
+void net_changes(TickContext& c, const Remembered& old) {
+  if (old.phase != MatchPhase::Active || c.sim.phase != MatchPhase::Active) return;
+  const std::uint8_t seat = local_seat(c.view);
+  for (std::size_t i = 0; i < 2; ++i) {
+    const Fighter& f = c.sim.fighters[i];
+    if (f.netted == old.netted[i] || f.hidden) continue;
+    const bool local = i == seat;
+    if (f.netted) {
+      cue_for_fighter(c, cue::NETTED, i, local ? 0.9f : 0.7f, local ? 14.0f : 16.0f);
+    } else if (old.health[i] > 0 && f.health > 0 && glm::distance(f.feet, old.feet[i]) <= 1.5f) {
+      cue_for_fighter(c, cue::NET_CUT, i, local ? 0.9f : 0.7f, local ? 14.0f : 16.0f);
+    }
+  }
+}
+
+// A drone destroyed in a live round: a kill entry (a blast's when a new one lies by it), and, unless the
+// view hides it, its hit cues, wreck and explosion (the blast's own when one lies by it).
+void drones_destroyed(TickContext& c, const Remembered& old) {
+  if (old.phase != MatchPhase::Active || c.sim.phase == MatchPhase::Warmup) return;
+  for (std::size_t i = 0; i < 2; ++i) {
+    const simulation::Drone& d = c.sim.drones[i];
+    if (!old.drone_active[i] || d.active) continue;
+    bool blast_by = false;
+    for (const simulation::Blast& blast : c.sim.blasts)
+      if (is_new_blast(old, blast) && glm::distance(blast.point, d.position) <= BLAST_COVERS) blast_by = true;
+    KillEntry entry{1 - i, i, static_cast<std::uint8_t>(blast_by ? 3 : 2), false};
+    entry.drone = static_cast<std::uint8_t>(i);
+    record_kill(c.feedback, std::move(entry));
+    if (d.hidden) continue;
+    drone_hit_cues(c, d.position);
+    c.effects.list.push_back(effects::Request{effects::Kind::Wreck, d.position, d.position, d.yaw});
+    if (!blast_by) explosion_cue(c, d.position);
+  }
+}
 
 void snapshot_changes(TickContext& c, const Remembered& old, std::uint32_t unshown_local_shots) {
   const std::uint8_t seat = local_seat(c.view);
@@ -362,9 +493,13 @@ void snapshot_changes(TickContext& c, const Remembered& old, std::uint32_t unsho
     }
     if (c.sim.drones[i].hits != old.drone_hits[i]) play_at(c.cues, cue::DRONE_HURT, c.sim.drones[i].position, 0.9f, 28.0f);
   }
+  knife_mark_changes(c, old);
+  drone_action_changes(c, old);
+  net_changes(c, old);
+  drones_destroyed(c, old);
   for (const simulation::Blast& blast : c.sim.blasts)
-    if (!old.any_blast || blast.serial > old.newest_blast) {
-      play_at(c.cues, cue::EXPLOSION, blast.point, 1.0f, 40.0f);
+    if (is_new_blast(old, blast)) {
+      explosion_cue(c, blast.point);
       c.effects.list.push_back(effects::Request{effects::Kind::Explosion, blast.point, blast.point});
     }
   if (spectating(c)) return;
@@ -591,7 +726,7 @@ void room_deathmatch_step(TickContext& c) {
       default: break;
     }
   }
-  sim_events(c, c.sim.scores[0]);
+  local_step_events(c, c.sim.scores[0]);
   c.sim.events.clear();
   for (const deathmatch_online::FeedLine& line : frame.feed) log_deathmatch_kill(c, line.killer, line.victim, line.knife, line.head);
   for (const deathmatch_online::FragShown& frag : frame.frags)
@@ -673,7 +808,7 @@ void local_step(TickContext& c) {
   if (c.controls.warmup.active) range = warmup::targets_hit(c.controls.warmup, c.sim);
   if (c.controls.survival.active) range = survival::shot_hits(c.controls.survival, c.sim);
   simulation::reroll_spawns_between_rounds(c.sim, phase_before, c.arena, simulation::thread_rng());
-  sim_events(c, score_before);
+  local_step_events(c, score_before);
   for (std::size_t side = 0; side < 2; ++side)
     if (c.sim.drones[side].hits != drone_hits[side]) play_at(c.cues, cue::DRONE_HURT, c.sim.drones[side].position, 0.9f, 28.0f);
   death_music(c, health_before);

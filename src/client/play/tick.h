@@ -45,6 +45,9 @@ std::optional<std::uint8_t> message_phase(const wire::Value& message);
 // range with neutral keep-alive inputs instead of the online step.
 bool waiting_for_players(const TickContext& c);
 
+// Cues, effects, statistics and kill entries of the events of a local simulation step.
+void local_step_events(TickContext& c, std::uint8_t local_score_before);
+
 // Applies one snapshot message; false when its "sim" does not read (the snapshot is skipped).
 bool apply_snapshot(TickContext& c, const network::PolledSnapshot& polled);
 

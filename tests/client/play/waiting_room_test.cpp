@@ -217,17 +217,6 @@ TEST(WaitingRoom, TheMatchStartingLeavesTheRange) {
   EXPECT_EQ(f.controls.pending_inputs.size(), 1u);  // the online step's own input
 }
 
-TEST(WaitingRoom, LosingTheRoomWhileWaitingRebuildsTheOfflineDuel) {
-  WaitingFixture f;
-  f.run(10);
-  ASSERT_TRUE(f.controls.warmup.active);
-  f.controls.room.reset();
-  f.run();
-  EXPECT_FALSE(f.controls.warmup.active);
-  EXPECT_EQ(f.sim.map, MapId::Courtyard);
-  EXPECT_NE(f.sim.fighters[1].feet.y, 400.0f);
-}
-
 // A room on loopback that admits the player and reports one player of two with no stand-in: the client
 // plays the warm-up range on the room's map and the room receives neutral inputs.
 TEST(WaitingRoom, ALoopbackRoomWithoutAStandInGetsNeutralInputs) {

@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "client/play/cues.h"
+#include "fixture.h"
+#include "game/simulation/snapshot.h"
+#include "proto/network/snapshot_wire.h"
+
+namespace {
+
+using simulation::DroneAction;
+using simulation::MatchPhase;
+using simulation::Simulation;
+
+std::size_t count_of(const Cues& cues, std::uint16_t id) {
+  std::size_t n = 0;
+  for (const CueRequest& r : cues.requests) n += r.cue == id;
+  return n;
+}
+
+std::optional<CueRequest> first_of(const Cues& cues, std::uint16_t id) {
+  for (const CueRequest& r : cues.requests)
+    if (r.cue == id) return r;
+  return std::nullopt;
+}
+
+std::size_t wrecks(const effects::Requests& effects) {
+  std::size_t n = 0;
+  for (const effects::Request& r : effects.list) n += r.kind == effects::Kind::Wreck;
+  return n;
+}
+
+// A live duel both drones fly in, seen online from seat 0: one snapshot applied, then the test's change.
+struct ChangeFixture : TickFixture {
+  ChangeFixture() {
+    until_active();
+    sim.drones[0].active = sim.drones[1].active = true;
+    sim.drones[0].position = glm::vec3(2.0f, 4.0f, 2.0f);
+    sim.drones[1].position = glm::vec3(-6.0f, 5.0f, 9.0f);
+    controls.room = network::RoomClient{};
+    controls.room->my_seat = 0;
+    controls.room->status = "connected";
+    apply(sim);
+    cues.requests.clear();
+    effects.list.clear();
+    feedback.match_log.clear();
+  }
+  network::PolledSnapshot snapshot(const Simulation& s) {
+    simulation::SnapshotMemory memory;
+    const simulation::SnapshotViews views = simulation::to_wire(memory, s, ++tick, {0, 0});
+    wire::Value doc = wire::Value::object();
+    doc.set("sim", network::sim_wire_to_document(views.complete));
+    return network::PolledSnapshot{tick, std::move(doc)};
+  }
+  void apply(const Simulation& next) {
+    const network::PolledSnapshot s = snapshot(next);
+    play::TickContext c = context();
+    ASSERT_TRUE(play::apply_snapshot(c, s));
+  }
+  std::uint64_t tick = 100;
+};
+
+TEST(SnapshotCues, DronesNetsKnivesAndActionsBetweenTwoSnapshots) {
+  struct Case {
+    const char* name;
+    std::function<void(Simulation&)> change;
+    std::vector<std::pair<std::uint16_t, std::size_t>> counts;  // cue, how many
+    std::size_t wrecks;
+    std::optional<std::uint8_t> drone_kill_cause;  // of drone 1
+  };
+  const glm::vec3 drone1(-6.0f, 5.0f, 9.0f);
+  const Case cases[] = {
+      {"drone shot down", [](Simulation& s) { s.drones[1].active = false; },
+       {{play::cue::EXPLOSION, 1}, {play::cue::DRONE_HIT_A, 1}, {play::cue::DRONE_HIT_B, 1}}, 1, 2},
+      {"drone caught in a blast",
+       [&](Simulation& s) {
+         s.drones[1].active = false;
+         s.blasts.push_back(simulation::Blast{0, 7, drone1 + glm::vec3(1.5f, 0.0f, 0.0f)});
+       },
+       {{play::cue::EXPLOSION, 1}, {play::cue::DRONE_HIT_A, 1}}, 1, 3},
+      {"hidden drone destroyed", [](Simulation& s) { s.drones[1].active = false; s.drones[1].hidden = true; },
+       {{play::cue::EXPLOSION, 0}, {play::cue::DRONE_HIT_A, 0}}, 0, 2},
+      {"round reset to the countdown", [](Simulation& s) { s.drones[1].active = false; s.phase = MatchPhase::Warmup; },
+       {{play::cue::EXPLOSION, 0}, {play::cue::DRONE_HIT_A, 0}}, 0, std::nullopt},
+      {"knife stuck", [](Simulation& s) { s.knife_marks.push_back(simulation::KnifeMark{1, 3, glm::vec3(1.0f), glm::vec3(0, 0, 1)}); },
+       {{play::cue::KNIFE_STUCK, 1}}, 0, std::nullopt},
+      {"drone fired a net",
+       [](Simulation& s) {
+         s.drones[1].action_serial += 1;
+         s.drones[1].last_action = DroneAction::Net;
+       },
+       {{play::cue::NET_FIRED, 1}}, 0, std::nullopt},
+      {"drone threw smoke", [](Simulation& s) { s.drones[0].action_serial += 1; s.drones[0].last_action = DroneAction::SmokeEnemy; },
+       {{play::cue::SMOKE, 1}}, 0, std::nullopt},
+      {"action serial unchanged", [](Simulation& s) { s.drones[1].last_action = DroneAction::Emp; }, {{play::cue::EMP, 0}}, 0,
+       std::nullopt},
+      {"rival netted", [](Simulation& s) { s.fighters[1].netted = true; }, {{play::cue::NETTED, 1}}, 0, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChangeFixture f;
+    Simulation next = f.sim;
+    c.change(next);
+    f.apply(next);
+    for (const auto& [id, n] : c.counts) EXPECT_EQ(count_of(f.cues, id), n) << "cue " << id;
+    EXPECT_EQ(wrecks(f.effects), c.wrecks);
+    std::optional<std::uint8_t> cause;
+    for (const KillEntry& e : f.feedback.match_log)
+      if (e.drone == 1) cause = e.cause;
+    EXPECT_EQ(cause, c.drone_kill_cause);
+  }
+}
+
+// Rockets travel in two-against-two snapshots.
+TEST(SnapshotCues, AHiddenDronesActionIsHeardAtWhatItMade) {
+  ChangeFixture f;
+  f.sim.two_v_two = true;
+  f.apply(f.sim);
+  Simulation next = f.sim;
+  next.drones[1].hidden = true;
+  next.drones[1].action_serial += 1;
+  next.drones[1].last_action = DroneAction::Rocket;
+  const glm::vec3 rocket(10.0f, 3.0f, -4.0f);
+  next.rockets.push_back(simulation::Rocket{1, next.drones[1].action_serial, rocket, glm::vec3(0, 0, 26), 0.0f, false, 0});
+  f.apply(next);
+  const std::optional<CueRequest> cue = first_of(f.cues, play::cue::ROCKET);
+  ASSERT_TRUE(cue);
+  ASSERT_TRUE(cue->at);
+  EXPECT_LT(glm::distance(*cue->at, rocket), 0.01f);
+}
+
+TEST(SnapshotCues, AFreeingIsSilentAfterADeathOrARespawnsJump) {
+  struct Case {
+    const char* name;
+    std::function<void(Simulation&)> change;
+    std::size_t cuts;
+  };
+  const Case cases[] = {
+      {"cut free", [](Simulation&) {}, 1},
+      {"moved 3 m (respawned)", [](Simulation& s) { s.fighters[1].feet += glm::vec3(3.0f, 0.0f, 0.0f); }, 0},
+      {"dead", [](Simulation& s) { s.fighters[1].health = 0; }, 0},
+      {"hidden", [](Simulation& s) { s.fighters[1].hidden = true; }, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChangeFixture f;
+    Simulation netted = f.sim;
+    netted.fighters[1].netted = true;
+    f.apply(netted);
+    f.cues.requests.clear();
+    Simulation next = f.sim;
+    next.fighters[1].netted = false;
+    c.change(next);
+    f.apply(next);
+    EXPECT_EQ(count_of(f.cues, play::cue::NET_CUT), c.cuts);
+  }
+}
+
+TEST(LocalCues, ADownedDroneExplodesUnlessABlastCoversItAndActionsSound) {
+  struct Case {
+    const char* name;
+    std::vector<simulation::SimEvent> events;
+    std::size_t explosions;
+    std::size_t actions;  // cues of drone actions (35, 38, 39, 41)
+  };
+  const glm::vec3 drone(3.0f, 4.0f, 5.0f);
+  const Case cases[] = {
+      {"downed by a rifle", {simulation::event::DroneDown{1}}, 1, 0},
+      {"downed in a blast 1.9 away", {simulation::event::Exploded{drone + glm::vec3(0, 1.9f, 0)}, simulation::event::DroneDown{1}}, 1, 0},
+      {"a blast 2.5 away", {simulation::event::Exploded{drone + glm::vec3(0, 2.5f, 0)}, simulation::event::DroneDown{1}}, 2, 0},
+      {"two blasts at one point", {simulation::event::Exploded{drone}, simulation::event::Exploded{drone}}, 2, 0},
+      {"net, smoke, rocket, emp",
+       {simulation::event::DroneActed{DroneAction::Net, 1}, simulation::event::DroneActed{DroneAction::SmokeOwner, 1},
+        simulation::event::DroneActed{DroneAction::RocketDrone, 1}, simulation::event::DroneActed{DroneAction::Emp, 1},
+        simulation::event::DroneActed{DroneAction::None, 1}},
+       0, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TickFixture f;
+    f.sim.drones[1].position = drone;
+    f.sim.events = c.events;
+    play::TickContext ctx = f.context();
+    play::local_step_events(ctx, 0);
+    EXPECT_EQ(count_of(f.cues, play::cue::EXPLOSION), c.explosions);
+    const std::size_t actions = count_of(f.cues, play::cue::NET_FIRED) + count_of(f.cues, play::cue::SMOKE) +
+                                count_of(f.cues, play::cue::ROCKET) + count_of(f.cues, play::cue::EMP);
+    EXPECT_EQ(actions, c.actions);
+    if (c.actions > 0) EXPECT_EQ(first_of(f.cues, play::cue::NET_FIRED)->at, drone);
+  }
+}
+
+}  // namespace
