@@ -97,3 +97,83 @@ TEST(Watch, AFinishedMatchsBannerEndsAndABrowsingWatchLeaves) {
 }
 
 }  // namespace
+
+#include <future>
+
+#include "game/simulation/snapshot.h"
+#include "proto/network/snapshot_wire.h"
+
+namespace {
+
+// A browse answer that is ready at the next evaluation.
+void answer_browse(SpectatorWatch& w, std::vector<std::optional<network::StatusReply>> statuses) {
+  std::promise<std::vector<std::optional<network::StatusReply>>> promise;
+  promise.set_value(std::move(statuses));
+  w.browse = std::make_shared<std::future<std::vector<std::optional<network::StatusReply>>>>(promise.get_future());
+}
+
+TEST(Watch, ABetterRoomIsJoinedOnlyAtTheRoundsEnd) {
+  TickFixture f;
+  f.controls.watch = SpectatorWatch{};
+  SpectatorWatch& w = *f.controls.watch;
+  w.rooms = {{"127.0.0.1", 7801, 0}, {"127.0.0.1", 7810, 0}};  // floors 3 and 5 by the status
+  w.following = true;
+  w.room_index = 0;
+  w.next_check = 1e9f;  // no new query in this test
+  f.controls.room = network::RoomClient{};
+  f.controls.room->status = "connected";
+  f.sim.phase = simulation::MatchPhase::Active;
+  answer_browse(w, {live(3), live(5)});
+  play::TickContext c = f.context();
+  play::evaluate_watch(c);
+  EXPECT_TRUE(w.hop_pending);
+  EXPECT_EQ(w.room_index, 0u) << "left the room in the middle of a round";
+  f.sim.phase = simulation::MatchPhase::RoundOver;
+  answer_browse(w, {live(3), live(5)});
+  play::TickContext after = f.context();
+  play::evaluate_watch(after);
+  ASSERT_TRUE(f.controls.room);
+  EXPECT_EQ(w.room_index, 1u);
+  EXPECT_EQ(w.room_floor, 5);
+}
+
+// A spectator's camera follows each killer at once, even within the hold after the previous switch.
+TEST(Watch, EachKillSwitchesToTheKillerWithoutWaitingForTheHold) {
+  TickFixture f;
+  f.until_active();
+  f.controls.watch = SpectatorWatch{};
+  f.controls.watch->next_check = 1e9f;
+  f.controls.room = network::RoomClient{};
+  f.controls.room->status = "connected";
+  std::uint64_t tick = 10;
+  const auto apply = [&](const simulation::Simulation& s) {
+    simulation::SnapshotMemory memory;
+    const simulation::SnapshotViews views = simulation::to_wire(memory, s, ++tick, {0, 0});
+    wire::Value doc = wire::Value::object();
+    doc.set("sim", network::sim_wire_to_document(views.complete));
+    play::TickContext c = f.context();
+    ASSERT_TRUE(play::apply_snapshot(c, network::PolledSnapshot{tick, std::move(doc)}));
+  };
+  apply(f.sim);
+  SpectatorWatch& w = *f.controls.watch;
+  w.followed = 0;
+  const auto kill = [&](std::size_t killer) {
+    simulation::Simulation next = f.sim;
+    simulation::Fighter& k = next.fighters[killer];
+    simulation::Fighter& v = next.fighters[1 - killer];
+    k.shots += 1;
+    v.hits_taken += 1;
+    v.health = 0;
+    apply(next);
+  };
+  kill(1);
+  EXPECT_EQ(w.followed, 1u);
+  f.now += 0.5f;  // within the 2 s hold
+  simulation::Simulation revived = f.sim;
+  revived.fighters[0].health = 100;
+  apply(revived);
+  kill(0);
+  EXPECT_EQ(w.followed, 0u);
+}
+
+}  // namespace
