@@ -21,6 +21,8 @@ void deliver(Cues& cues, const sound::Sound& sound, const sound::PlayContext& co
     else sound.play(kind, r.volume);
   }
   cues.requests.clear();
+  for (const auto& [from, to] : cues.flybys) sound.flyby(context.listener, from, to);
+  cues.flybys.clear();
   if (cues.stop_music) sound.stop_music();
   if (cues.music) sound.play_music(*cues.music, KILL_MUSIC_VOLUME);
   cues.stop_music = false;
@@ -30,9 +32,10 @@ void deliver(Cues& cues, const sound::Sound& sound, const sound::PlayContext& co
 void deliver_cues(ecs::ResMut<Cues> cues, ecs::OptRes<sound::Sound> sound, ecs::Res<world::Arena> arena,
                   ecs::Res<simulation::Simulation> sim, ecs::Res<ViewState> view, ecs::Res<Controls> controls) {
   const Cues& pending = cues.get();
-  if (pending.requests.empty() && !pending.music && !pending.stop_music) return;
+  if (pending.requests.empty() && pending.flybys.empty() && !pending.music && !pending.stop_music) return;
   if (!sound) {
     cues->requests.clear();
+    cues->flybys.clear();
     return;
   }
   const sound::ListenerPose listener = listener_of(*sim, *view, *controls);

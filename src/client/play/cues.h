@@ -39,6 +39,7 @@ inline constexpr std::uint16_t DRONE_HIT_A = 43;
 inline constexpr std::uint16_t DRONE_HIT_B = 44;
 }  // namespace cue
 
+inline void flyby(Cues& cues, glm::vec3 from, glm::vec3 to) { cues.flybys.emplace_back(from, to); }
 inline void play_cue(Cues& cues, std::uint16_t id, float volume) { cues.requests.push_back(CueRequest{id, volume, std::nullopt, 0.0f}); }
 inline void play_at(Cues& cues, std::uint16_t id, glm::vec3 at, float volume, float range) {
   cues.requests.push_back(CueRequest{id, volume, at, range});

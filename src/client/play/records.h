@@ -149,6 +149,7 @@ struct CueRequest {
 // The frame's cue requests and music changes, drained by the audio side.
 struct Cues {
   std::vector<CueRequest> requests;
+  std::vector<std::pair<glm::vec3, glm::vec3>> flybys;  // other fighters' shots (origin, end), heard if they pass by
   std::optional<std::string> music;  // a music track to start
   bool stop_music = false;
 };

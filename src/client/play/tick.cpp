@@ -170,6 +170,7 @@ void local_step_events(TickContext& c, std::uint8_t local_score_before) {
           record_kill(c.feedback, KillEntry{shooter, victim, 0, s.headshot});
         }
         cue_for_fighter(c, cue::SHOT, shooter, 1.0f, 35.0f);
+        if (shooter != seat) flyby(c.cues, s.from, s.to);
         if (shooter == seat && s.dealt_damage) {
           hit_confirm(c, s.headshot, killed, true);
           if (killed) add_credits(c.settings, c.store, c.controls, c.settings.practice ? PRACTICE_KILL_CREDITS : KILL_CREDITS);
@@ -446,6 +447,7 @@ void snapshot_changes(TickContext& c, const Remembered& old, std::uint32_t unsho
       if (unshown_local_shots > 0) cue_for_fighter(c, cue::SHOT, i, 1.0f, 35.0f);
     } else {
       play_at(c.cues, cue::SHOT, a, 1.0f, 35.0f);
+      flyby(c.cues, a, b);
     }
     const bool killed = hit && r.health == 0;
     if (killed) {
@@ -709,6 +711,7 @@ void room_deathmatch_step(TickContext& c) {
       case simulation::SimEventKind::Shot: {
         const auto& s = std::get<simulation::event::Shot>(event);
         play_at(c.cues, cue::SHOT, s.from, 1.0f, 35.0f);
+        flyby(c.cues, s.from, s.to);
         effects::spawn_shot_effects(c.effects, s.from, s.to, true);
         if (glm::distance(s.from, s.to) <= IMPACT_RANGE) impact_cue(c, s.to);
         break;
@@ -750,6 +753,7 @@ void deathmatch_step(TickContext& c) {
     if (simulation::kind_of(event) != simulation::SimEventKind::Shot) continue;
     const auto& s = std::get<simulation::event::Shot>(event);
     play_at(c.cues, cue::SHOT, s.from, 1.0f, 35.0f);
+    if (s.shooter != d.local_slot) flyby(c.cues, s.from, s.to);
     effects::spawn_shot_effects(c.effects, s.from, s.to, !s.dealt_damage);
     if (!s.dealt_damage && glm::distance(s.from, s.to) <= IMPACT_RANGE) impact_cue(c, s.to);
   }

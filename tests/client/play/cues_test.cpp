@@ -191,4 +191,19 @@ TEST(LocalCues, ADownedDroneExplodesUnlessABlastCoversItAndActionsSound) {
   }
 }
 
+// The rival's shots pass the player's ear; the player's own do not.
+TEST(LocalCues, OnlyTheOtherFightersShotsFlyBy) {
+  for (const std::uint8_t shooter : {0, 1}) {
+    TickFixture f;
+    simulation::event::Shot shot;
+    shot.shooter = shooter;
+    shot.from = glm::vec3(0, 1.6f, -30);
+    shot.to = glm::vec3(0, 1.6f, 30);
+    f.sim.events = {shot};
+    play::TickContext ctx = f.context();
+    play::local_step_events(ctx, 0);
+    EXPECT_EQ(f.cues.flybys.size(), shooter == 1 ? 1u : 0u);
+  }
+}
+
 }  // namespace

@@ -118,10 +118,12 @@ TEST(CueDelivery, EveryRequestGoesOutAndTheListIsEmptied) {
   Cues cues;
   cues.requests.push_back(CueRequest{12, 1.0f, std::nullopt, 0.0f});
   cues.requests.push_back(CueRequest{32, 0.34f, glm::vec3(1, 2, 3), 40.0f});
+  cues.flybys.emplace_back(glm::vec3(0, 1, -20), glm::vec3(0, 1, 20));
   cues.music = "round-win";
   cues.stop_music = true;
   play::deliver(cues, sound, sound::PlayContext{nullptr, sound::ListenerPose{}});
   EXPECT_TRUE(cues.requests.empty());
+  EXPECT_TRUE(cues.flybys.empty());
   EXPECT_FALSE(cues.music);
   EXPECT_FALSE(cues.stop_music);
 }
