@@ -149,6 +149,7 @@ void launch(MenuContext& c, LaunchKind kind) {
   c.settings.survival = kind == LaunchKind::Wilds || kind == LaunchKind::SurvivalRun;
   c.settings.deathmatch = kind == LaunchKind::LocalDeathmatch;
   c.controls.range_active = kind == LaunchKind::Range;
+  c.controls.range_step_rate = c.controls.range_active ? simulation::STEPS_PER_SECOND : 0;
   c.view.piloting = c.controls.range_active;
   // The match before this one leaves nothing behind: no deathmatch, no kill log.
   c.controls.deathmatch.reset();

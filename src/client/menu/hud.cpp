@@ -186,7 +186,9 @@ bool refresh_hud(ui::UiState& ui, ui::MenuScreen screen, const Controls& control
   drone.stance = static_cast<std::uint8_t>(settings.drone_stance);
   thread_local std::string drone_line;
   drone_line.assign(ui.drone_line);
-  write_drone_line(drone_line, sim, drone);
+  // The range flies side 0's drone.
+  if (flying_the_range(controls, view)) write_range_drone_line(drone_line, sim.drones[0], controls.range_step_rate);
+  else write_drone_line(drone_line, sim, drone);
   if (ui.drone_line != drone_line) assign(ui.drone_line, drone_line);
   // The room's bot seats (bit i: seat i is a bot); the rival of a two-against-two room is its drone seat.
   const std::uint8_t bots = controls.room ? controls.room->ai_value : 0;

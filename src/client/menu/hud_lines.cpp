@@ -124,6 +124,19 @@ void write_drone_line(std::string& out, const simulation::Simulation& sim, const
   if (out.size() == before) out.append("RECHARGING");
 }
 
+bool flying_the_range(const Controls& controls, const ViewState& view) {
+  return view.piloting && controls.range_active && !(controls.room && controls.room->human_drone);
+}
+
+void write_range_drone_line(std::string& out, const simulation::Drone& drone, std::uint32_t step_rate) {
+  constexpr auto ROCKET = static_cast<std::size_t>(simulation::DroneSlot::Rocket);
+  constexpr auto EMP = static_cast<std::size_t>(simulation::DroneSlot::Emp);
+  char buf[96];
+  const int n = std::snprintf(buf, sizeof buf, "HP %u / ROCKET %u / EMP %u \u00b7 %u Hz", unsigned{drone.hit_points},
+                              timer_seconds(drone.cooldowns[ROCKET]), timer_seconds(drone.cooldowns[EMP]), step_rate);
+  out.assign(buf, static_cast<std::size_t>(std::clamp(n, 0, static_cast<int>(sizeof buf) - 1)));
+}
+
 HudLines match_lines(const simulation::Simulation& sim, const Controls& controls, const ViewState& view,
                      const Feedback& feedback) {
   HudLines out;
@@ -166,6 +179,7 @@ void match_lines(HudLines& out, const simulation::Simulation& sim, const Control
   else if (controls.survival.active != 0 && controls.survival.over == 0) out.status = format("%u IN THE AIR", live(controls.survival.drones));
   else if (placing) out.status = "LADDER SEATS ARE ASSIGNED";
   else if (sim.phase == simulation::MatchPhase::Active) out.status = rifle_status_text(sim.fighters[seat]);
+  if (flying_the_range(controls, view)) out.status = sim.drones[0].active ? RANGE_UP_LINE : RANGE_DOWN_LINE;
 
   // The phase word and the clock.
   const std::uint32_t left = timer_seconds(sim.timer);

@@ -48,6 +48,14 @@ struct DroneLineFrame {
 // which keeps its text where the line is left as it was.
 void write_drone_line(std::string& out, const simulation::Simulation& sim, const DroneLineFrame& frame);
 
+// The player flies the drone range's drone (not in a two-against-two room, whose pilot lines differ).
+bool flying_the_range(const Controls& controls, const ViewState& view);
+// The range drone's line: "HP n / ROCKET n / EMP n · rate Hz", the cool-downs in whole seconds rounded up.
+void write_range_drone_line(std::string& out, const simulation::Drone& drone, std::uint32_t step_rate);
+
+inline constexpr std::string_view RANGE_UP_LINE = "DRONE RANGE \u00b7 WASD FLY \u00b7 SPACE/CTRL LIFT \u00b7 FIRE ROCKET \u00b7 SCOPE MARK";
+inline constexpr std::string_view RANGE_DOWN_LINE = "DRONE DOWN \u00b7 WAIT FOR RELAUNCH";
+
 // The match lines of one frame.
 struct HudLines {
   std::string mode;    // the mode and server line

@@ -191,6 +191,7 @@ struct Controls {
   warmup::Range warmup;
   survival::Run survival;
   bool range_active = false;
+  std::uint32_t range_step_rate = 0;  // steps a second of the drone range (the HUD's "Hz"); 0 outside it
 
   network::InputPacket outgoing_input;
   network::PilotPacket outgoing_pilot;

@@ -119,6 +119,48 @@ TEST(HudLines, SurvivalClockRoundsDown) {
   EXPECT_NE(l.status, "0 IN THE AIR");
 }
 
+// Flying the drone range: the range drone's line and the range's status line, by the drone's state.
+TEST(HudLines, DroneRangeLines) {
+  struct Case {
+    bool up;
+    std::uint8_t hp;
+    float rocket, emp;
+    bool four_seats;
+    const char* drone;
+    std::string_view status;
+  };
+  const Case cases[] = {
+      {true, 100, 0.0f, 0.0f, false, "HP 100 / ROCKET 0 / EMP 0 \u00b7 144 Hz", RANGE_UP_LINE},
+      {true, 40, 2.1f, 11.0f, false, "HP 40 / ROCKET 3 / EMP 11 \u00b7 144 Hz", RANGE_UP_LINE},
+      {false, 0, 0.0f, -1.0f, false, "HP 0 / ROCKET 0 / EMP 0 \u00b7 144 Hz", RANGE_DOWN_LINE},
+      {true, 100, 0.0f, 0.0f, true, "", ""},  // a two-against-two room's pilot is no range pilot
+  };
+  for (const Case& k : cases) {
+    MatchFixture m;
+    m.controls.range_active = true;
+    m.controls.range_step_rate = 144;
+    m.view.piloting = true;
+    m.sim.phase = simulation::MatchPhase::Active;
+    m.sim.drones[0].active = k.up;
+    m.sim.drones[0].hit_points = k.hp;
+    m.sim.drones[0].cooldowns[2] = k.rocket;
+    m.sim.drones[0].cooldowns[3] = k.emp;
+    if (k.four_seats) {
+      m.controls.room = network::RoomClient{};
+      m.controls.room->human_drone = true;
+    }
+    ui::UiState ui;
+    refresh_hud(ui, ui::MenuScreen::Pause, m.controls, m.view, m.settings, m.sim, m.feedback);
+    if (k.four_seats) {
+      EXPECT_NE(ui.status_line, RANGE_UP_LINE);
+      EXPECT_EQ(ui.drone_line.find("Hz"), std::string::npos) << ui.drone_line;
+      continue;
+    }
+    EXPECT_EQ(ui.drone_line, k.drone);
+    EXPECT_EQ(ui.status_line, k.status);
+  }
+}
+
 // A steady frame changes nothing the second time.
 TEST(HudLines, SteadyFrameWritesNothing) {
   MatchFixture m;

@@ -10,6 +10,7 @@
 #include "client/menu/actions.h"
 #include "client/menu/browser.h"
 #include "client/menu/hud.h"
+#include "client/menu/hud_lines.h"
 #include "client/menu/lobby.h"
 #include "menu_fixture.h"
 #include "client/ui/headless.h"
@@ -209,6 +210,20 @@ TEST(HudStill, RoomMatchAgainstItsBot) {
   stills.show(MenuScreen::Pause, "hud-room-bot.png");
   EXPECT_TRUE(stills.has("YOU / DASK")) << ::testing::PrintToString(stills.texts);
   f.controls.room.reset();
+}
+
+// The drone range launched from the solo menu: the range drone's line and the range's status line;
+// with MENU_STILLS_DIR set, a PNG.
+TEST(HudStill, DroneRange) {
+  ScreenStills stills;
+  MenuFixture& f = stills.f;
+  f.screen = MenuScreen::Solo;
+  f.press({ui::act(ActionKind::DroneRange)});
+  f.sim.phase = simulation::MatchPhase::Active;
+  f.sim.drones[0].cooldowns[2] = 3.5f;
+  stills.show(MenuScreen::Pause, "hud-drone-range.png");
+  EXPECT_TRUE(stills.has(std::string(RANGE_UP_LINE))) << ::testing::PrintToString(stills.texts);
+  EXPECT_TRUE(stills.has("HP 100 / ROCKET 4 / EMP 0 \u00b7 144 Hz")) << ::testing::PrintToString(stills.texts);
 }
 
 // A deathmatch on the HUD: the local fighter down and following its killer, the standing and the title
