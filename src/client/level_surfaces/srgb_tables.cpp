@@ -34,6 +34,7 @@ SrgbTables build_tables() {
     t.linear_decode[i] = c;
   }
   for (int i = 0; i < 255; ++i) t.encode_thresholds[i] = threshold(i);
+  for (std::uint32_t b = 0; b < srgb_buckets; ++b) t.bucket_codes[b] = srgb_encode_direct(std::bit_cast<float>(b << srgb_bucket_shift));
   return t;
 }
 
@@ -52,14 +53,10 @@ std::uint8_t srgb_encode_direct(float linear) {
 
 std::uint8_t srgb_encode(const SrgbTables& tables, float linear) {
   const float x = clamp01(linear);
-  // Count thresholds <= x over the sorted table: a fixed number of halving steps.
-  std::uint32_t base = 0, size = 255;
-  while (size > 1) {
-    const std::uint32_t half = size / 2;
-    base = tables.encode_thresholds[base + half] <= x ? base + half : base;
-    size -= half;
-  }
-  return static_cast<std::uint8_t>(base + (tables.encode_thresholds[base] <= x ? 1 : 0));
+  // Codes rise with the value, so the count of thresholds <= x starts at the bucket's own code.
+  std::uint32_t code = tables.bucket_codes[std::bit_cast<std::uint32_t>(x) >> srgb_bucket_shift];
+  while (code < 255 && tables.encode_thresholds[code] <= x) ++code;
+  return static_cast<std::uint8_t>(code);
 }
 
 }  // namespace level_surfaces

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <numbers>
+#include <thread>
 
 #include "client/level_surfaces/srgb_tables.h"
 
@@ -11,9 +13,19 @@ namespace {
 
 constexpr std::uint32_t kMask = field_size - 1;
 
-std::uint8_t unit_byte(float c) {  // [0, 1] to a byte, halves away from zero
-  const float r = std::round(c * 255.0f);
-  return static_cast<std::uint8_t>(std::clamp(r, 0.0f, 255.0f));
+// Bands of a picture share at most this many threads (the caller's included); below kBandTexels a
+// band is not worth a thread.
+constexpr std::uint32_t kMaxBands = 4;
+constexpr std::size_t kBandTexels = 64 * 1024;
+
+std::uint8_t unit_byte(float c) {  // [0, 1] to a byte, halves away from zero; not-a-number gives 0
+  const float v = c * 255.0f;
+  if (!(v > 0.0f)) return 0;
+  if (v >= 255.0f) return 255;
+  // Adding and taking away 2^23 rounds to the nearest integer, halves to even (exact below 2^22);
+  // a half rounded down goes up instead. Same bytes as std::round, without the library call.
+  const float even = (v + 8388608.0f) - 8388608.0f;
+  return static_cast<std::uint8_t>(v - even == 0.5f ? even + 1.0f : even);
 }
 
 std::uint8_t signed_byte(float c) { return unit_byte(c * 0.5f + 0.5f); }
@@ -28,6 +40,22 @@ render::Image rgba8(render::TextureFormat format) {
 }
 
 }  // namespace
+
+void parallel_rows(std::uint32_t rows, std::size_t texels_per_row, const std::function<void(std::uint32_t, std::uint32_t)>& band) {
+  const std::size_t texels = static_cast<std::size_t>(rows) * texels_per_row;
+  const auto cores = std::max(1u, std::thread::hardware_concurrency());
+  const auto bands = static_cast<std::uint32_t>(
+      std::min<std::size_t>({kMaxBands, cores, rows, std::max<std::size_t>(1, texels / kBandTexels)}));
+  if (bands <= 1) {
+    if (rows > 0) band(0, rows);
+    return;
+  }
+  std::vector<std::future<void>> workers;
+  const auto edge = [&](std::uint32_t i) { return static_cast<std::uint32_t>(static_cast<std::uint64_t>(rows) * i / bands); };
+  for (std::uint32_t i = 1; i < bands; ++i) workers.push_back(std::async(std::launch::async, band, edge(i), edge(i + 1)));
+  band(0, edge(1));
+  for (std::future<void>& w : workers) w.get();  // rethrows a worker's failure here
+}
 
 float cell_hash(std::int32_t x, std::int32_t y) {
   std::uint32_t h = static_cast<std::uint32_t>(y) * 668265263u + static_cast<std::uint32_t>(x) * 374761393u;
@@ -60,40 +88,42 @@ float value_noise(std::uint32_t x, std::uint32_t y) {
 std::vector<float> pattern_field(Pattern pattern) {
   constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
   std::vector<float> field(static_cast<std::size_t>(field_size) * field_size);
-  for (std::uint32_t y = 0; y < field_size; ++y) {
-    for (std::uint32_t x = 0; x < field_size; ++x) {
-      const float n = value_noise(x, y);
-      float v = 0.0f;
-      switch (pattern) {
-        case Pattern::Blocks: {
-          const std::uint32_t c = x + (y & 64u);  // every other course shifted half a block
-          if ((y & 63u) < 4 || (c & 127u) < 4) {
-            v = 0.22f + 0.08f * n;
-          } else {
-            const float shade = cell_hash(static_cast<std::int32_t>(c >> 7), static_cast<std::int32_t>(y >> 6));
-            const float pillow = std::max(0.0f, 1.0f - 1.4f * std::abs(static_cast<float>(c & 127u) / 128.0f - 0.5f)) *
-                                 std::max(0.0f, 1.0f - 1.4f * std::abs(static_cast<float>(y & 63u) / 64.0f - 0.5f));
-            v = 0.62f + 0.22f * shade + 0.12f * n + 0.08f * pillow;
+  parallel_rows(field_size, field_size, [&](std::uint32_t y0, std::uint32_t y1) {
+    for (std::uint32_t y = y0; y < y1; ++y) {
+      for (std::uint32_t x = 0; x < field_size; ++x) {
+        const float n = value_noise(x, y);
+        float v = 0.0f;
+        switch (pattern) {
+          case Pattern::Blocks: {
+            const std::uint32_t c = x + (y & 64u);  // every other course shifted half a block
+            if ((y & 63u) < 4 || (c & 127u) < 4) {
+              v = 0.22f + 0.08f * n;
+            } else {
+              const float shade = cell_hash(static_cast<std::int32_t>(c >> 7), static_cast<std::int32_t>(y >> 6));
+              const float pillow = std::max(0.0f, 1.0f - 1.4f * std::abs(static_cast<float>(c & 127u) / 128.0f - 0.5f)) *
+                                   std::max(0.0f, 1.0f - 1.4f * std::abs(static_cast<float>(y & 63u) / 64.0f - 0.5f));
+              v = 0.62f + 0.22f * shade + 0.12f * n + 0.08f * pillow;
+            }
+            break;
           }
-          break;
-        }
-        case Pattern::Panels:
-          if ((y & 127u) < 3 || (x & 127u) < 3) {
-            v = 0.18f + 0.06f * n;
-          } else {
-            v = 0.74f + 0.16f * n + 0.035f * std::sin(static_cast<float>(x) * kTwoPi * 48.0f / 512.0f);
+          case Pattern::Panels:
+            if ((y & 127u) < 3 || (x & 127u) < 3) {
+              v = 0.18f + 0.06f * n;
+            } else {
+              v = 0.74f + 0.16f * n + 0.035f * std::sin(static_cast<float>(x) * kTwoPi * 48.0f / 512.0f);
+            }
+            break;
+          default: {
+            const float g8 = cell_hash(static_cast<std::int32_t>(x >> 3), static_cast<std::int32_t>(y >> 3));
+            const float g4 = cell_hash(static_cast<std::int32_t>(x >> 2), static_cast<std::int32_t>(y >> 2));
+            v = 0.4f + 0.38f * n + 0.16f * g8 + 0.08f * (g4 - 0.5f);
+            break;
           }
-          break;
-        default: {
-          const float g8 = cell_hash(static_cast<std::int32_t>(x >> 3), static_cast<std::int32_t>(y >> 3));
-          const float g4 = cell_hash(static_cast<std::int32_t>(x >> 2), static_cast<std::int32_t>(y >> 2));
-          v = 0.4f + 0.38f * n + 0.16f * g8 + 0.08f * (g4 - 0.5f);
-          break;
         }
+        field[static_cast<std::size_t>(y) * field_size + x] = v;
       }
-      field[static_cast<std::size_t>(y) * field_size + x] = v;
     }
-  }
+  });
   return field;
 }
 
@@ -127,21 +157,37 @@ render::Image field_normal_map(const std::vector<float>& field) {
   return image;
 }
 
-TexturePair noise_field(render::Store<render::Image>& images, Pattern pattern) {
-  // The pictures depend on the pattern alone: made once a run (on first use, by whichever thread asks
-  // first), then copied into each build's store.
-  struct Pictures {
-    render::Image albedo, normal_map;
-  };
+namespace {
+
+struct NoisePictures {
+  render::Image albedo, normal_map;
+};
+
+// The pictures depend on the pattern alone: made once a run (on first use, by whichever thread asks
+// first, the three patterns side by side), then copied into each build's store.
+const std::array<NoisePictures, 3>& noise_pictures() {
+  using Pictures = NoisePictures;
   static const std::array<Pictures, 3> made = [] {
+    const auto make = [](Pattern pattern) {
+      const std::vector<float> field = pattern_field(pattern);
+      return Pictures{field_albedo(field), field_normal_map(field)};
+    };
+    std::array<std::future<Pictures>, 3> jobs;
+    for (std::size_t p = 0; p < jobs.size(); ++p) jobs[p] = std::async(std::launch::async, make, static_cast<Pattern>(p));
     std::array<Pictures, 3> all;
-    for (std::size_t p = 0; p < all.size(); ++p) {
-      const std::vector<float> field = pattern_field(static_cast<Pattern>(p));
-      all[p] = {field_albedo(field), field_normal_map(field)};
-    }
+    for (std::size_t p = 0; p < all.size(); ++p) all[p] = jobs[p].get();
     return all;
   }();
-  const Pictures& pictures = made[static_cast<std::size_t>(pattern) % made.size()];
+  return made;
+}
+
+}  // namespace
+
+void make_noise_fields() { noise_pictures(); }
+
+TexturePair noise_field(render::Store<render::Image>& images, Pattern pattern) {
+  const std::array<NoisePictures, 3>& made = noise_pictures();
+  const NoisePictures& pictures = made[static_cast<std::size_t>(pattern) % made.size()];
   TexturePair pair;
   pair.albedo = images.add(pictures.albedo);
   pair.normal_map = images.add(pictures.normal_map);
@@ -177,27 +223,38 @@ void build_mip_chain(render::Image& image, render::Filter filter, MipMode mode) 
   if (!rgba8 || image.layers != 1 || image.mip_levels != 1 || image.data.size() != base_bytes) return;
   const SrgbTables& tables = srgb_tables();
   const auto& rgb_decode = mode == MipMode::Srgb ? tables.srgb_decode : tables.linear_decode;
+  std::size_t chain_bytes = base_bytes;
+  for (std::uint32_t w = image.size.x, h = image.size.y; w > 1 || h > 1;) {
+    w = std::max(1u, w / 2);
+    h = std::max(1u, h / 2);
+    chain_bytes += static_cast<std::size_t>(w) * h * 4;
+  }
+  image.data.reserve(chain_bytes);  // one allocation: no level copies the ones before it
   std::size_t src_offset = 0;
   std::uint32_t w = image.size.x, h = image.size.y;
   while (w > 1 || h > 1) {
     const std::uint32_t nw = std::max(1u, w / 2), nh = std::max(1u, h / 2);
     const std::size_t dst_offset = image.data.size();
     image.data.resize(dst_offset + static_cast<std::size_t>(nw) * nh * 4);
-    for (std::uint32_t y = 0; y < nh; ++y) {
-      for (std::uint32_t x = 0; x < nw; ++x) {
-        std::array<float, 4> sum{};
-        for (std::uint32_t dy = 0; dy < 2; ++dy) {
-          for (std::uint32_t dx = 0; dx < 2; ++dx) {
-            const std::uint32_t sx = std::min(2 * x + dx, w - 1), sy = std::min(2 * y + dy, h - 1);
-            const std::uint8_t* p = &image.data[src_offset + 4 * (static_cast<std::size_t>(sy) * w + sx)];
+    parallel_rows(nh, nw, [&](std::uint32_t y0, std::uint32_t y1) {
+      for (std::uint32_t y = y0; y < y1; ++y) {
+        // An odd last row or column averages with itself.
+        const std::uint8_t* row0 = &image.data[src_offset + 4 * static_cast<std::size_t>(std::min(2 * y, h - 1)) * w];
+        const std::uint8_t* row1 = &image.data[src_offset + 4 * static_cast<std::size_t>(std::min(2 * y + 1, h - 1)) * w];
+        std::uint8_t* out = &image.data[dst_offset + 4 * static_cast<std::size_t>(y) * nw];
+        for (std::uint32_t x = 0; x < nw; ++x) {
+          const std::size_t x0 = 4 * static_cast<std::size_t>(std::min(2 * x, w - 1));
+          const std::size_t x1 = 4 * static_cast<std::size_t>(std::min(2 * x + 1, w - 1));
+          std::array<float, 4> sum{};
+          for (const std::uint8_t* p : {row0 + x0, row0 + x1, row1 + x0, row1 + x1}) {
             for (int c = 0; c < 3; ++c) sum[c] += rgb_decode[p[c]];
             sum[3] += tables.linear_decode[p[3]];
           }
+          const std::array<std::uint8_t, 4> texel = encode_texel(sum, mode);
+          std::copy(texel.begin(), texel.end(), out + 4 * static_cast<std::size_t>(x));
         }
-        const std::array<std::uint8_t, 4> texel = encode_texel(sum, mode);
-        std::copy(texel.begin(), texel.end(), image.data.begin() + static_cast<std::ptrdiff_t>(dst_offset + 4 * (static_cast<std::size_t>(y) * nw + x)));
       }
-    }
+    });
     src_offset = dst_offset;
     w = nw;
     h = nh;

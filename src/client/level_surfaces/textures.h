@@ -4,7 +4,9 @@
 // program's one CPU mip chain builder for RGBA8 images.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "engine/render/assets.h"
@@ -24,6 +26,11 @@ struct TexturePair {
   render::Handle<render::Image> normal_map;
 };
 
+// Runs `band(begin, end)` over the rows [0, rows) in disjoint bands, on worker threads beside the
+// caller's when the rows hold enough texels to pay for them (one band on the caller's thread
+// otherwise). Each row is written by one band alone, so the result is that of one pass.
+void parallel_rows(std::uint32_t rows, std::size_t texels_per_row, const std::function<void(std::uint32_t, std::uint32_t)>& band);
+
 // The hash of an integer cell, in [0, 1].
 float cell_hash(std::int32_t x, std::int32_t y);
 
@@ -39,6 +46,8 @@ render::Image field_normal_map(const std::vector<float>& field);
 
 // Builds both images of a pattern and adds them to the store.
 TexturePair noise_field(render::Store<render::Image>& images, Pattern pattern);
+// Makes the three patterns' pictures now (they are made once a run, on first use).
+void make_noise_fields();
 
 // Appends the full mip chain to a one-level, one-layer RGBA8 image in place, averaging in linear light
 // for colour, renormalising normal maps and averaging plain data as it is; then the repeating,

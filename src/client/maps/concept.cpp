@@ -59,25 +59,27 @@ TextureSet derive(render::Image color, std::uint8_t kind) {
   set.normal = rgba8_like(set.color);
   set.roughness = rgba8_like(set.color);
   auto at = [&](std::uint32_t x, std::uint32_t y) { return height[static_cast<std::size_t>(y) * w + x]; };
-  for (std::uint32_t y = 0; y < h; ++y) {
-    const std::uint32_t up = (y + h - 1) % h, down = (y + 1) % h;
-    for (std::uint32_t x = 0; x < w; ++x) {
-      const std::uint32_t left = (x + w - 1) % w, right = (x + 1) % w;
-      const float nx = -kSlope * (at(right, y) - at(left, y));
-      const float ny = kSlope * (at(x, down) - at(x, up));
-      const float m = 1.0f / std::sqrt(nx * nx + ny * ny + 1.0f);
-      const std::size_t i = 4 * (static_cast<std::size_t>(y) * w + x);
-      set.normal.data[i + 0] = round_byte((nx * m * 0.5f + 0.5f) * 255.0f);
-      set.normal.data[i + 1] = round_byte((ny * m * 0.5f + 0.5f) * 255.0f);
-      set.normal.data[i + 2] = round_byte((m * 0.5f + 0.5f) * 255.0f);
-      set.normal.data[i + 3] = 255;
-      const float g = std::clamp((at(x, y) * rule.scale + rule.offset) * 255.0f, 0.0f, 255.0f);
-      set.roughness.data[i + 0] = 255;
-      set.roughness.data[i + 1] = static_cast<std::uint8_t>(g);
-      set.roughness.data[i + 2] = 0;
-      set.roughness.data[i + 3] = 255;
+  level_surfaces::parallel_rows(h, w, [&](std::uint32_t y0, std::uint32_t y1) {
+    for (std::uint32_t y = y0; y < y1; ++y) {
+      const std::uint32_t up = (y + h - 1) % h, down = (y + 1) % h;
+      for (std::uint32_t x = 0; x < w; ++x) {
+        const std::uint32_t left = (x + w - 1) % w, right = (x + 1) % w;
+        const float nx = -kSlope * (at(right, y) - at(left, y));
+        const float ny = kSlope * (at(x, down) - at(x, up));
+        const float m = 1.0f / std::sqrt(nx * nx + ny * ny + 1.0f);
+        const std::size_t i = 4 * (static_cast<std::size_t>(y) * w + x);
+        set.normal.data[i + 0] = round_byte((nx * m * 0.5f + 0.5f) * 255.0f);
+        set.normal.data[i + 1] = round_byte((ny * m * 0.5f + 0.5f) * 255.0f);
+        set.normal.data[i + 2] = round_byte((m * 0.5f + 0.5f) * 255.0f);
+        set.normal.data[i + 3] = 255;
+        const float g = std::clamp((at(x, y) * rule.scale + rule.offset) * 255.0f, 0.0f, 255.0f);
+        set.roughness.data[i + 0] = 255;
+        set.roughness.data[i + 1] = static_cast<std::uint8_t>(g);
+        set.roughness.data[i + 2] = 0;
+        set.roughness.data[i + 3] = 255;
+      }
     }
-  }
+  });
   if (set.color.format == render::TextureFormat::Rgba8Srgb) {
     level_surfaces::build_mip_chain(set.color, render::Filter::Linear, MipMode::Srgb);
   } else if (set.color.format == render::TextureFormat::Rgba8Unorm) {
@@ -94,11 +96,17 @@ TextureSet decode(assets::Bytes png, std::uint8_t kind) {
   return derive(std::move(*decoded.image), kind);
 }
 
+const TextureSet* set_for(MapId map) {
+  const auto look = std::find_if(std::begin(kLooks), std::end(kLooks), [map](const Look& l) { return l.map == map; });
+  if (look == std::end(kLooks)) return nullptr;
+  return look->set_b ? &set_b() : &set_a();
+}
+
 std::optional<level_surfaces::MaterialHandle> material_for(render::Store<render::StandardMaterial>& materials,
                                                            render::Store<render::Image>& images, MapId map, bool /*deferred*/) {
   const auto look = std::find_if(std::begin(kLooks), std::end(kLooks), [map](const Look& l) { return l.map == map; });
   if (look == std::end(kLooks)) return std::nullopt;
-  const TextureSet& set = look->set_b ? set_b() : set_a();
+  const TextureSet& set = *set_for(map);
   render::StandardMaterial m;
   m.base_color = render::srgb(look->grey, look->grey, look->grey, 1.0f);
   m.base_color_texture = images.add(set.color);

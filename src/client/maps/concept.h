@@ -34,6 +34,9 @@ TextureSet derive(render::Image color, std::uint8_t kind);
 // Decodes an embedded painted picture and derives its maps; broken embedded data ends the program.
 TextureSet decode(assets::Bytes png, std::uint8_t kind);
 
+// The decoded set a map's concept look wears (decoded once a run, on first use); none for other maps.
+const TextureSet* set_for(MapId map);
+
 // The concept material of a map (sunken_observatory, breakwater, valley); nothing for other maps.
 std::optional<level_surfaces::MaterialHandle> material_for(render::Store<render::StandardMaterial>& materials,
                                                            render::Store<render::Image>& images, MapId map, bool deferred);

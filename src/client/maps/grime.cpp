@@ -244,23 +244,26 @@ void coverage_from_darkness(render::Image& image) {
   if (image.data.size() < texels * 4) fatal::end("decals.png must decode", "not an RGBA picture");
   std::array<float, 256> linear{};  // the atlas has nine million pixels: decode through a table
   for (int v = 0; v < 256; ++v) linear[static_cast<std::size_t>(v)] = srgb_to_linear(static_cast<float>(v) / 255.0f);
-  for (std::size_t i = 0; i < texels; ++i) {
-    std::uint8_t* p = &image.data[4 * i];
-    if (p[0] == 255 && p[1] == 255 && p[2] == 255) {  // bare white: no coverage
-      p[0] = p[1] = p[2] = p[3] = 0;
-      continue;
+  const std::uint32_t width = image.size.x;
+  level_surfaces::parallel_rows(image.size.y, width, [&](std::uint32_t y0, std::uint32_t y1) {
+    for (std::size_t i = static_cast<std::size_t>(y0) * width; i < static_cast<std::size_t>(y1) * width; ++i) {
+      std::uint8_t* p = &image.data[4 * i];
+      if (p[0] == 255 && p[1] == 255 && p[2] == 255) {  // bare white: no coverage
+        p[0] = p[1] = p[2] = p[3] = 0;
+        continue;
+      }
+      const float r = linear[p[0]], g = linear[p[1]], b = linear[p[2]];
+      const float a = std::clamp(1.0f - (0.2126f * r + 0.7152f * g + 0.0722f * b), 0.0f, 1.0f);
+      float c[3] = {0.0f, 0.0f, 0.0f};
+      if (a >= 0.001f) {
+        c[0] = std::clamp((r - (1.0f - a)) / a, 0.0f, 1.0f);
+        c[1] = std::clamp((g - (1.0f - a)) / a, 0.0f, 1.0f);
+        c[2] = std::clamp((b - (1.0f - a)) / a, 0.0f, 1.0f);
+      }
+      for (int k = 0; k < 3; ++k) p[k] = round_byte(linear_to_srgb(c[k]));
+      p[3] = round_byte(a);
     }
-    const float r = linear[p[0]], g = linear[p[1]], b = linear[p[2]];
-    const float a = std::clamp(1.0f - (0.2126f * r + 0.7152f * g + 0.0722f * b), 0.0f, 1.0f);
-    float c[3] = {0.0f, 0.0f, 0.0f};
-    if (a >= 0.001f) {
-      c[0] = std::clamp((r - (1.0f - a)) / a, 0.0f, 1.0f);
-      c[1] = std::clamp((g - (1.0f - a)) / a, 0.0f, 1.0f);
-      c[2] = std::clamp((b - (1.0f - a)) / a, 0.0f, 1.0f);
-    }
-    for (int k = 0; k < 3; ++k) p[k] = round_byte(linear_to_srgb(c[k]));
-    p[3] = round_byte(a);
-  }
+  });
 }
 
 level_surfaces::MaterialHandle material(render::Store<render::StandardMaterial>& materials, render::Handle<render::Image> image) {

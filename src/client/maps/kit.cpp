@@ -4,13 +4,17 @@
 #include <bit>
 #include <climits>
 #include <cmath>
+#include <future>
+#include <vector>
 
 #include <glm/geometric.hpp>
 
 #include "base/fatal/fatal.h"
 #include "client/level_surfaces/faces.h"
 #include "client/level_surfaces/textures.h"
+#include "client/maps/concept.h"
 #include "client/maps/grime.h"
+#include "client/maps/kit_textures.h"
 #include "client/maps/models.h"
 #include "client/maps/paints.h"
 #include "client/maps/scene.h"
@@ -19,6 +23,7 @@
 #include "client/maps/sky.h"
 #include "client/maps/surfaces.h"
 #include "client/maps/weathering.h"
+#include "client/midnight/sky.h"
 
 namespace maps::kit {
 namespace {
@@ -153,6 +158,30 @@ void floor_grid(SceneryCtx& scene, const layout::Layout& layout, const KitMateri
       block(scene, {0, 0.006f, static_cast<float>(z)}, {2 * h.x - 3, 0.006f, 0.025f}, kit.deck);
   }
   scene.casts_shadows = true;
+}
+
+// Starts, each on a worker, the decoding and generating of every picture this build will use that is
+// made once a run (or kept from the last build), so they overlap each other and the geometry; the build
+// waits for a picture where it first needs it. The futures join when dropped.
+std::vector<std::future<void>> prefetch_pictures(const layout::Layout& layout, bool classic) {
+  const MapId map = layout.map;
+  std::vector<std::future<void>> jobs;
+  const auto run = [&jobs](auto job) { jobs.push_back(std::async(std::launch::async, std::move(job))); };
+  jobs.push_back(grime::prefetch_atlas());
+  run(level_surfaces::make_noise_fields);
+  run([map] { surfaces::decode_set(map); });
+  run([] { surfaces::water_image(); });
+  run([map] { surfaces::concepts::set_for(map); });
+  if (has_model(map)) run([] { kit_textures(); });
+  if (!classic) {
+    run(midnight::decode_backdrop_pictures);
+  } else if (const std::optional<sky::Band> band = sky::band_of(map)) {
+    run([b = *band] { sky::decoded_band(b); });
+  }
+  const bool carriage = std::any_of(layout.pieces.begin(), layout.pieces.end(),
+                                    [](const layout::LayoutPiece& piece) { return piece.name == "shuttle car"; });
+  if (carriage) run(shuttle::decode_pictures);
+  return jobs;
 }
 
 MaterialHandle wear_paint(const KitMaterials& kit, WearPaint paint) {
@@ -306,7 +335,7 @@ KitMaterials build_materials(engine::Assets& assets, bool classic, MapId map) {
 }
 
 void build(ecs::Commands& commands, engine::Assets& assets, bool classic, const layout::Layout& layout) {
-  const std::future<void> atlas = grime::prefetch_atlas();
+  const std::vector<std::future<void>> pictures = prefetch_pictures(layout, classic);
   const KitMaterials kit = build_materials(assets, classic, layout.map);
   if (has_model(layout.map)) {
     commands.insert_resource(paints(assets, kit, grime::paint(assets.materials, assets.images), classic, layout.map));

@@ -1,6 +1,9 @@
 #include "client/maps/kit_textures.h"
 
+#include <future>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/assets/kit.h"
 #include "base/fatal/fatal.h"
@@ -41,20 +44,43 @@ std::array<render::Image, 3> decode_texture_set(std::string_view name, std::span
 
 namespace {
 
+// Every picture on its own worker: the tables hold forty of them.
 KitTextures decode_all() {
   namespace a = assets::kit;
-  KitTextures t;
-#define VANTOR_FACADE(set) t.facades.push_back({#set, decode_texture_set(#set, a::kit_facade_##set##_color(), a::kit_facade_##set##_normal(), a::kit_facade_##set##_rough())});
+  using Bytes = std::span<const std::uint8_t>;
+  const auto image = [](std::string_view name, Bytes png, bool srgb, bool data) {
+    return std::async(std::launch::async, decode_texture, name, png, srgb, data);
+  };
+  struct SetJobs {
+    std::string_view name;
+    std::array<std::future<render::Image>, 3> images;
+    float tiling = 0.0f;
+  };
+  const auto set = [&](std::string_view name, Bytes color, Bytes normal, Bytes rough, float tiling) {
+    return SetJobs{name, {image(name, color, true, false), image(name, normal, false, false), image(name, rough, false, true)}, tiling};
+  };
+  std::vector<SetJobs> facades, grounds;
+#define VANTOR_FACADE(s) facades.push_back(set(#s, a::kit_facade_##s##_color(), a::kit_facade_##s##_normal(), a::kit_facade_##s##_rough(), 0.0f));
   VANTOR_FACADE(brick) VANTOR_FACADE(stone) VANTOR_FACADE(concrete) VANTOR_FACADE(shop_brick) VANTOR_FACADE(shop_stone)
   VANTOR_FACADE(shop_concrete) VANTOR_FACADE(brick2) VANTOR_FACADE(stucco) VANTOR_FACADE(shop_brick2) VANTOR_FACADE(shop_stucco)
 #undef VANTOR_FACADE
-  t.foliage.push_back({"leaf_broad", decode_texture("leaf_broad", a::kit_leaf_broad(), true, false)});
-  t.foliage.push_back({"leaf_conifer", decode_texture("leaf_conifer", a::kit_leaf_conifer(), true, false)});
-  t.foliage.push_back({"ivy", decode_texture("ivy", a::kit_ivy(), true, false)});
-  t.grounds.push_back({"tile", decode_texture_set("tile", a::kit_ground_tile_color(), a::kit_ground_tile_normal(), a::kit_ground_tile_rough()), 2.0f});
-  t.grounds.push_back({"rock", decode_texture_set("rock", a::kit_ground_rock_color(), a::kit_ground_rock_normal(), a::kit_ground_rock_rough()), 8.0f});
-  t.grounds.push_back({"grass", decode_texture_set("grass", a::kit_ground_grass_color(), a::kit_ground_grass_normal(), a::kit_ground_grass_rough()), 10.0f});
-  t.rose = decode_texture("rose", a::kit_rose(), true, false);
+  std::array<std::pair<std::string_view, std::future<render::Image>>, 3> foliage = {{
+      {"leaf_broad", image("leaf_broad", a::kit_leaf_broad(), true, false)},
+      {"leaf_conifer", image("leaf_conifer", a::kit_leaf_conifer(), true, false)},
+      {"ivy", image("ivy", a::kit_ivy(), true, false)},
+  }};
+  grounds.push_back(set("tile", a::kit_ground_tile_color(), a::kit_ground_tile_normal(), a::kit_ground_tile_rough(), 2.0f));
+  grounds.push_back(set("rock", a::kit_ground_rock_color(), a::kit_ground_rock_normal(), a::kit_ground_rock_rough(), 8.0f));
+  grounds.push_back(set("grass", a::kit_ground_grass_color(), a::kit_ground_grass_normal(), a::kit_ground_grass_rough(), 10.0f));
+  std::future<render::Image> rose = image("rose", a::kit_rose(), true, false);
+  const auto collect = [](std::vector<SetJobs>& jobs, std::vector<TextureSet>& out) {
+    for (SetJobs& j : jobs) out.push_back({j.name, {j.images[0].get(), j.images[1].get(), j.images[2].get()}, j.tiling});
+  };
+  KitTextures t;
+  collect(facades, t.facades);
+  for (auto& [name, job] : foliage) t.foliage.push_back({name, job.get()});
+  collect(grounds, t.grounds);
+  t.rose = rose.get();
   return t;
 }
 

@@ -32,6 +32,11 @@ const render::Image& decoded_picture(std::span<const std::uint8_t> png) {
 
 }  // namespace
 
+void decode_pictures() {
+  decoded_picture(assets::carriage_side());
+  decoded_picture(assets::carriage_end());
+}
+
 level_surfaces::MaterialHandle carriage_material(engine::Assets& assets, std::span<const std::uint8_t> png) {
   render::StandardMaterial material;
   material.base_color_texture = assets.images.add(decoded_picture(png));

@@ -31,6 +31,9 @@ void push_face(render::Mesh& mesh, glm::vec3 origin, glm::vec3 u, glm::vec3 v);
 std::array<render::Mesh, 3> carriage_meshes(glm::vec3 size);
 
 // Spawns the carriage at `centre` and returns its root; roof and floor take `paint`.
+// Decodes the carriage's pictures now (they are decoded once a run, on first use).
+void decode_pictures();
+
 ecs::Entity build_carriage(ecs::Commands& commands, engine::Assets& assets, glm::vec3 centre, glm::vec3 size,
                            level_surfaces::MaterialHandle paint);
 

@@ -103,29 +103,42 @@ render::Mesh dome_mesh() {
   return mesh;
 }
 
+const DecodedBand& decoded_band(Band band) {
+  const auto decode = [](Band b) {
+    render::DecodedImage decoded = render::decode_image(band_bytes(b), render::ImageEncoding::Srgb);
+    if (!decoded.image) fatal::end("sky band must decode", decoded.error);
+    DecodedBand out{std::move(*decoded.image), {}};
+    out.sky = sky_values(b, out.image);
+    render::Image& image = out.image;
+    level_surfaces::build_mip_chain(image, render::Filter::Linear,
+                                    image.format == render::TextureFormat::Rgba8Srgb ? level_surfaces::MipMode::Srgb
+                                                                                     : level_surfaces::MipMode::NormalMap);
+    render::Sampler sampler;
+    sampler.address_u = render::AddressMode::MirrorRepeat;
+    sampler.address_v = sampler.address_w = render::AddressMode::ClampToEdge;
+    sampler.mag = sampler.min = sampler.mip = render::Filter::Linear;
+    sampler.anisotropy = 1.0f;
+    image.sampler = sampler;
+    image.generate_mips = false;
+    return out;
+  };
+  static const DecodedBand a = decode(Band::A);  // each band once a run, on first use
+  if (band == Band::A) return a;
+  static const DecodedBand b = decode(Band::B);
+  return b;
+}
+
 void sky_band(ecs::Commands& commands, engine::Assets& assets, MapId map, bool classic) {
   if (!classic) return;
   const std::optional<Band> band = band_of(map);
   if (!band) return;
-  render::DecodedImage decoded = render::decode_image(band_bytes(*band), render::ImageEncoding::Srgb);
-  if (!decoded.image) fatal::end("sky band must decode", decoded.error);
-  render::Image image = std::move(*decoded.image);
-  const Sky sky = sky_values(*band, image);
-  level_surfaces::build_mip_chain(image, render::Filter::Linear,
-                                  image.format == render::TextureFormat::Rgba8Srgb ? level_surfaces::MipMode::Srgb
-                                                                                   : level_surfaces::MipMode::NormalMap);
-  render::Sampler sampler;
-  sampler.address_u = render::AddressMode::MirrorRepeat;
-  sampler.address_v = sampler.address_w = render::AddressMode::ClampToEdge;
-  sampler.mag = sampler.min = sampler.mip = render::Filter::Linear;
-  sampler.anisotropy = 1.0f;
-  image.sampler = sampler;
-  image.generate_mips = false;
+  const DecodedBand& decoded = decoded_band(*band);
+  const Sky sky = decoded.sky;
   render::StandardMaterial material;
   material.unlit = true;
   material.fog_enabled = false;
   material.base_color = render::kWhite;
-  material.base_color_texture = assets.images.add(std::move(image));
+  material.base_color_texture = assets.images.add(decoded.image);
   material.cull = render::Cull::None;
   engine::Mesh3d drawn = engine::mesh3d(assets.meshes.add(dome_mesh()), assets.materials.add(material));
   drawn.item.casts_shadows = false;

@@ -48,6 +48,13 @@ render::Mesh dome_mesh();
 // Spawns the dome of a layout map in the classic theme; nothing otherwise.
 void sky_band(ecs::Commands& commands, engine::Assets& assets, MapId map, bool classic);
 
+// A band's picture with its mip chain and the values read from it, decoded once a run on first use.
+struct DecodedBand {
+  render::Image image;
+  Sky sky;
+};
+const DecodedBand& decoded_band(Band band);
+
 // Update system: keeps every dome on the world camera (order 0) and pushes its fog colour, sun and
 // ambient light into the scene, writing only values that differ.
 void follow(ecs::Query<engine::Camera, const ecs::GlobalTransform> cameras,

@@ -41,11 +41,6 @@ DecodedCache& decoded_cache() {
   return cache;
 }
 
-const render::Image& water_image() {
-  static const render::Image image = surface_image("water", assets::surfaces::water(), false, false);
-  return image;
-}
-
 glm::mat3 uv_scale(glm::vec2 scale) {
   glm::mat3 m(1.0f);
   m[0][0] = scale.x;
@@ -54,6 +49,22 @@ glm::mat3 uv_scale(glm::vec2 scale) {
 }
 
 }  // namespace
+
+const render::Image& water_image() {
+  static const render::Image image = surface_image("water", assets::surfaces::water(), false, false);
+  return image;
+}
+
+void decode_set(MapId map) {
+  const std::optional<SetChoice> choice = set_choice(map);
+  if (!choice) return;
+  DecodedCache& cache = decoded_cache();
+  const std::lock_guard hold(cache.lock);
+  if (cache.key != choice->key) {
+    cache.surfaces = decode_texture_pairs(assets::surfaces::sets()[choice->set]);
+    cache.key = choice->key;
+  }
+}
 
 std::optional<SetChoice> set_choice(MapId map) {
   const auto i = static_cast<std::size_t>(map);

@@ -60,6 +60,13 @@ struct WaterFlow {
 render::Image surface_image(std::string_view name, assets::Bytes png, bool srgb, bool plain);
 [[noreturn]] void decode_failed(std::string_view name, std::string_view error);
 
+// Decodes the pictures of a map's set into the cache, which keeps the last set decoded; nothing when
+// they are there already or the map has no set.
+void decode_set(MapId map);
+
+// The water's normal map with its mip chain, decoded once a run on first use.
+const render::Image& water_image();
+
 // The three pictures of every surface of a set, in surface order (decoded side by side).
 std::vector<DecodedSurface> decode_texture_pairs(const assets::surfaces::SetFiles& files);
 

@@ -62,6 +62,37 @@ render::Image decode_backdrop(assets::Bytes bytes, const char* failure) {
   return std::move(*decoded.image);
 }
 
+// The moon's picture with its mip chain and the clamping sampler, decoded once a run.
+const render::Image& lunar_image() {
+  static const render::Image image = [] {
+    render::Image out = decode_backdrop(assets::lunar_surface(), "the embedded lunar surface texture must decode");
+    render::Sampler sampler;
+    sampler.address_u = sampler.address_v = sampler.address_w = render::AddressMode::ClampToEdge;
+    if (out.format == render::TextureFormat::Rgba8Srgb || out.format == render::TextureFormat::Rgba8Unorm) {
+      level_surfaces::build_mip_chain(out, render::Filter::Linear,
+                                      out.format == render::TextureFormat::Rgba8Srgb ? level_surfaces::MipMode::Srgb
+                                                                                     : level_surfaces::MipMode::NormalMap);
+      sampler.anisotropy = out.sampler.anisotropy;  // the chain's own sampler, clamped instead of repeating
+    }
+    out.sampler = sampler;
+    return out;
+  }();
+  return image;
+}
+
+// The night sky's panorama, decoded once a run.
+const render::Image& night_sky_image() {
+  static const render::Image image = [] {
+    render::Image out = decode_backdrop(assets::night_sky(), "the embedded night sky must decode");
+    render::Sampler sampler;
+    sampler.address_u = render::AddressMode::MirrorRepeat;
+    sampler.address_v = sampler.address_w = render::AddressMode::ClampToEdge;
+    out.sampler = sampler;
+    return out;
+  }();
+  return image;
+}
+
 }  // namespace
 
 Backdrop backdrop_of(std::uint8_t map) { return map < kBackdrops.size() ? kBackdrops[map] : kBackdrops[0]; }
@@ -82,19 +113,9 @@ Star star(std::uint32_t i, float yaw) {
 }
 
 void lunar_surface(ecs::Commands& commands, engine::Assets& assets, float yaw, float height) {
-  render::Image image = decode_backdrop(assets::lunar_surface(), "the embedded lunar surface texture must decode");
-  render::Sampler sampler;
-  sampler.address_u = sampler.address_v = sampler.address_w = render::AddressMode::ClampToEdge;
-  if (image.format == render::TextureFormat::Rgba8Srgb || image.format == render::TextureFormat::Rgba8Unorm) {
-    level_surfaces::build_mip_chain(image, render::Filter::Linear,
-                                    image.format == render::TextureFormat::Rgba8Srgb ? level_surfaces::MipMode::Srgb
-                                                                                     : level_surfaces::MipMode::NormalMap);
-    sampler.anisotropy = image.sampler.anisotropy;  // the chain's own sampler, clamped instead of repeating
-  }
-  image.sampler = sampler;
   render::StandardMaterial moon;
   moon.base_color = render::kWhite;
-  moon.base_color_texture = assets.images.add(std::move(image));
+  moon.base_color_texture = assets.images.add(lunar_image());
   moon.unlit = true;
   moon.fog_enabled = false;
   const engine::Mesh3d drawn =
@@ -110,6 +131,11 @@ void lunar_surface(ecs::Commands& commands, engine::Assets& assets, float yaw, f
   finish_shadowless_batch(std::move(stars), commands, assets.meshes, star_material);
 }
 
+void decode_backdrop_pictures() {
+  lunar_image();
+  night_sky_image();
+}
+
 void dress_sky(ecs::Commands& commands, engine::Assets& assets, std::uint8_t map) {
   const Backdrop b = backdrop_of(map);
   sky::night_sky(commands, assets, b.yaw);
@@ -121,14 +147,9 @@ void dress_sky(ecs::Commands& commands, engine::Assets& assets, std::uint8_t map
 namespace midnight::sky {
 
 void night_sky(ecs::Commands& commands, engine::Assets& assets, float yaw) {
-  render::Image image = decode_backdrop(assets::night_sky(), "the embedded night sky must decode");
-  render::Sampler sampler;
-  sampler.address_u = render::AddressMode::MirrorRepeat;
-  sampler.address_v = sampler.address_w = render::AddressMode::ClampToEdge;
-  image.sampler = sampler;
   render::StandardMaterial dome;
   dome.base_color = render::srgb(kSkyTint.r, kSkyTint.g, kSkyTint.b);
-  dome.base_color_texture = assets.images.add(std::move(image));
+  dome.base_color_texture = assets.images.add(night_sky_image());
   dome.uv_transform = glm::mat3(1.0f);
   dome.uv_transform[0][0] = 2.0f;  // the panorama twice around the dome
   dome.unlit = true;

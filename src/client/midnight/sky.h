@@ -39,6 +39,9 @@ Star star(std::uint32_t i, float yaw);
 // Spawns the stars of `yaw` and calls them at once; lunar_surface also spawns the moon.
 void lunar_surface(ecs::Commands& commands, engine::Assets& assets, float yaw, float height);
 
+// Decodes the night sky's and the moon's pictures now (they are decoded once a run, on first use).
+void decode_backdrop_pictures();
+
 // Calls sky::night_sky and then lunar_surface with the map's yaw and moon height.
 void dress_sky(ecs::Commands& commands, engine::Assets& assets, std::uint8_t map);
 

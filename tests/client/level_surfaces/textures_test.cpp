@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <vector>
+
 #include "client/level_surfaces/srgb_tables.h"
 #include "client/level_surfaces/textures.h"
 
@@ -77,6 +83,40 @@ TEST(MipChain, TexelEncodingByMode) {
   for (int i = 0; i <= 1000; ++i) {
     const float v = static_cast<float>(i) / 1000.0f;
     ASSERT_EQ(encode_texel({4 * v, 0, 0, 0}, MipMode::Srgb)[0], level_surfaces::srgb_encode_direct(v)) << v;
+  }
+}
+
+// The bucketed search gives the formula's code on both sides of every threshold and across the bit
+// patterns of [0, 1]; out-of-range values clamp.
+TEST(SrgbEncode, BucketSearchMatchesTheFormula) {
+  const level_surfaces::SrgbTables& tables = level_surfaces::srgb_tables();
+  for (const float t : tables.encode_thresholds) {
+    for (const float v : {std::nextafter(t, 0.0f), t, std::nextafter(t, 2.0f)}) {
+      ASSERT_EQ(level_surfaces::srgb_encode(tables, v), level_surfaces::srgb_encode_direct(v)) << v;
+    }
+  }
+  for (std::uint32_t bits = 0; bits <= 0x3f800000u; bits += 4099) {
+    const float v = std::bit_cast<float>(bits);
+    ASSERT_EQ(level_surfaces::srgb_encode(tables, v), level_surfaces::srgb_encode_direct(v)) << v;
+  }
+  for (const float v : {-1.0f, -0.0f, 1.0f, 1.5f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
+    EXPECT_EQ(level_surfaces::srgb_encode(tables, v), level_surfaces::srgb_encode_direct(v)) << v;
+  }
+}
+
+// Bands cover every row once, whether the picture is split among threads or not.
+TEST(ParallelRows, EveryRowOnce) {
+  const struct {
+    std::uint32_t rows;
+    std::size_t texels_per_row;
+  } cases[] = {{0, 100}, {1, 1}, {7, 1}, {3, 1u << 20}, {1024, 1024}, {1001, 333}};
+  for (const auto& c : cases) {
+    std::vector<std::atomic<int>> seen(c.rows);
+    level_surfaces::parallel_rows(c.rows, c.texels_per_row, [&](std::uint32_t begin, std::uint32_t end) {
+      ASSERT_LE(begin, end);
+      for (std::uint32_t y = begin; y < end; ++y) ++seen[y];
+    });
+    for (std::uint32_t y = 0; y < c.rows; ++y) ASSERT_EQ(seen[y].load(), 1) << c.rows << " rows, row " << y;
   }
 }
 

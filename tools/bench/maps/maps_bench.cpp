@@ -6,9 +6,18 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <string>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <glm/gtc/quaternion.hpp>
 
@@ -37,6 +46,67 @@ void BM_BuildMap(benchmark::State& state) {
     benchmark::DoNotOptimize(app.world().entity_count());
   }
   state.SetLabel(std::string(maps::slug(map)));
+}
+
+// A cold build: this program started again with "--cold-build=N" builds map N (0: maps 1..12 in turn, each
+// into a new app as a map change does) with nothing decoded yet, and prints the milliseconds it took
+// (each map's own on the standard error).
+int cold_build(int which) {
+  const auto start = std::chrono::steady_clock::now();
+  for (int m = which == 0 ? 1 : which; m <= (which == 0 ? 12 : which); ++m) {
+    const auto map_start = std::chrono::steady_clock::now();
+    ecs::App app;
+    app.insert_resource(engine::Assets{});
+    build_into(app, static_cast<MapId>(m), false);
+    std::fprintf(stderr, "%s %.1f ms\n", std::string(maps::slug(static_cast<MapId>(m))).c_str(),
+                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - map_start).count());
+  }
+  std::printf("%.3f\n", std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  return 0;
+}
+
+// Runs one cold build in a child process (this program, started without a shell); its milliseconds,
+// or a negative number when it failed.
+double run_cold_build(int which) {
+  int out[2];
+  if (pipe(out) != 0) return -1.0;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);  // its per-map lines
+  std::string flag = "--cold-build=" + std::to_string(which);
+  std::string self = "/proc/self/exe";
+  char* args[] = {self.data(), flag.data(), nullptr};
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, args, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  std::string text;
+  char buffer[256];
+  for (ssize_t n; spawned == 0 && (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+  close(out[0]);
+  if (spawned != 0) return -1.0;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1.0;
+  char* end = nullptr;
+  const double ms = std::strtod(text.c_str(), &end);
+  return end != text.c_str() ? ms : -1.0;
+}
+
+// The first build of a map in a fresh process (arg: the map) and all twelve built in turn (arg 0):
+// everything decoded and generated once a run is paid for here, the model's load aside.
+void BM_FirstBuild(benchmark::State& state) {
+  const auto which = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    const double ms = run_cold_build(which);
+    if (ms < 0.0) {
+      state.SkipWithError("the cold build failed");
+      return;
+    }
+    state.SetIterationTime(ms * 1e-3);
+  }
+  state.SetLabel(which == 0 ? std::string("all 12 in turn") : std::string(maps::slug(static_cast<MapId>(which))));
 }
 
 void BM_DrawMap(benchmark::State& state) {
@@ -196,10 +266,19 @@ void layout_maps_by_quality(benchmark::internal::Benchmark* b) {
   }
 }
 
+BENCHMARK(BM_FirstBuild)->Apply(layout_maps)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_BuildMap)->Apply(layout_maps)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawMap)->Apply(layout_maps)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_GameFrame)->Apply(layout_maps_by_quality)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  constexpr std::string_view kCold = "--cold-build=";
+  if (argc == 2 && std::strncmp(argv[1], kCold.data(), kCold.size()) == 0) return cold_build(std::atoi(argv[1] + kCold.size()));
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
