@@ -43,11 +43,19 @@ enum Feature : std::uint32_t {
   kPointLights = 1u << 14,
   kAmbientOcclusion = 1u << 15,
   kShadowOneTap = 1u << 16,
+  // The camera's fog falloff (none of the three: linear) and its sunlit scattering, chosen when compiling
+  // as the rest: a software rasteriser would otherwise evaluate every falloff for every pixel.
+  kFogExponential = 1u << 17,
+  kFogExponentialSquared = 1u << 18,
+  kFogAtmospheric = 1u << 19,
+  kFogLight = 1u << 20,
+  kOneSun = 1u << 21,  // exactly one directional light: its loop has a fixed count
 };
-constexpr std::array<const char*, 17> kFeatureNames = {
+constexpr std::array<const char*, 22> kFeatureNames = {
     "SKINNED", "BASE_TEXTURE", "EMISSIVE_TEXTURE", "METALLIC_ROUGHNESS_TEXTURE", "NORMAL_MAP", "MESH_TANGENTS",
     "OCCLUSION_TEXTURE", "ALPHA_MASK", "UNLIT", "DOUBLE_SIDED", "FOG", "SHADOWS", "LIGHTMAP", "ENVIRONMENT",
-    "POINT_LIGHTS", "AMBIENT_OCCLUSION", "SHADOW_ONE_TAP"};
+    "POINT_LIGHTS", "AMBIENT_OCCLUSION", "SHADOW_ONE_TAP", "FOG_EXPONENTIAL", "FOG_EXPONENTIAL_SQUARED",
+    "FOG_ATMOSPHERIC", "FOG_LIGHT", "ONE_SUN"};
 
 struct ProgramKey {
   ProgramKind kind = ProgramKind::Forward;

@@ -382,6 +382,9 @@ void render_shadows(RendererState& s, const AssetRefs& assets, const Frame& fram
 // What the camera and the frame add to every forward program of the camera's pass.
 struct PassFeatures {
   bool fog = false;
+  FogFalloff fog_falloff = FogFalloff::Linear;
+  bool fog_light = false;  // the fog takes the suns' colour towards them
+  bool one_sun = false;
   bool shadows = false;
   bool environment = false;
   bool point_lights = false;
@@ -401,7 +404,11 @@ std::uint32_t forward_features(const Prepared& p, const Frame& frame, const Pass
   f |= m.occlusion_texture ? kOcclusionTexture : 0u;
   f |= m.alpha_mode == AlphaMode::Mask ? kAlphaMask : 0u;
   f |= m.double_sided ? kDoubleSided : 0u;
-  f |= pass.fog && m.fog_enabled ? kFog : 0u;
+  if (pass.fog && m.fog_enabled) {
+    constexpr std::array<std::uint32_t, 4> kFalloffs = {0u, kFogExponential, kFogExponentialSquared, kFogAtmospheric};
+    f |= kFog | kFalloffs[static_cast<std::size_t>(pass.fog_falloff)] | (pass.fog_light ? kFogLight : 0u);
+  }
+  f |= pass.one_sun ? kOneSun : 0u;
   if (m.unlit) return f | kUnlit;
   f |= pass.shadows && p.item->receives_shadows ? kShadows : 0u;
   f |= pass.shadows && p.item->receives_shadows && pass.shadow_one_tap ? kShadowOneTap : 0u;
@@ -800,6 +807,11 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
   });
   PassFeatures pass;
   pass.fog = camera.fog.has_value();
+  if (camera.fog) {
+    pass.fog_falloff = camera.fog->falloff;
+    pass.fog_light = camera.fog->directional_light_color.a > 0.0f;
+  }
+  pass.one_sun = lights.counts.x == 1;
   pass.environment = env_intensity > 0.0f;
   pass.point_lights = lights.counts.y > 0;
   pass.shadows = std::any_of(lights.directional, lights.directional + lights.counts.x,

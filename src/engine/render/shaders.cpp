@@ -204,6 +204,11 @@ layout(binding = 6) uniform sampler2D lightmap_texture;
 layout(binding = 7) uniform samplerCube environment_diffuse;
 layout(binding = 8) uniform samplerCube environment_specular;
 const float PI = 3.141592653589793;
+#ifdef ONE_SUN
+#define SUN_COUNT 1
+#else
+#define SUN_COUNT lights.counts.x
+#endif
 
 float D_GGX(float roughness, float NoH) {
   float oneMinusNoHSquared = 1.0 - NoH * NoH;
@@ -290,7 +295,7 @@ vec4 apply_lighting(PbrInput pbr, float lightmap_exposure) {
   s.f90 = clamp(dot(s.f0, vec3(50.0 * 0.33)), 0.0, 1.0);
 
   vec3 direct = vec3(0.0);
-  for (int i = 0; i < lights.counts.x; ++i) {
+  for (int i = 0; i < SUN_COUNT; ++i) {
 #ifdef SHADOWS
     float shadow = directional_shadow(i, pbr.world_position, pbr.geometric_normal);
 #else
@@ -337,36 +342,36 @@ vec4 apply_lighting(PbrInput pbr, float lightmap_exposure) {
   return vec4((direct + indirect) * exposure + emissive, pbr.base_color.a);
 }
 
+// Compiled only with FOG, which the camera's fog turns on; its falloff and sunlit scattering are
+// chosen when compiling (FOG_EXPONENTIAL, FOG_EXPONENTIAL_SQUARED, FOG_ATMOSPHERIC, FOG_LIGHT).
 vec4 apply_fog(vec4 color, vec3 world_position) {
-  int falloff = int(view.fog_params.x);
-  if (falloff < 0) return color;
   vec3 to_fragment = world_position - view.camera_position.xyz;
   float distance = length(to_fragment);
   vec3 fog_color = view.fog_color.rgb;
-  if (view.fog_light_color.a > 0.0) {
-    vec3 dir = to_fragment / max(distance, 1e-6);
-    vec3 scattering = vec3(0.0);
-    for (int i = 0; i < lights.counts.x; ++i) {
-      scattering += pow(max(dot(dir, lights.directional[i].direction_to_light.xyz), 0.0), view.fog_params.w) *
-                    lights.directional[i].color.rgb * view.camera_position.w;
-    }
-    fog_color += scattering * view.fog_light_color.rgb;
+#ifdef FOG_LIGHT
+  vec3 dir = to_fragment / max(distance, 1e-6);
+  vec3 scattering = vec3(0.0);
+  for (int i = 0; i < SUN_COUNT; ++i) {
+    scattering += pow(max(dot(dir, lights.directional[i].direction_to_light.xyz), 0.0), view.fog_params.w) *
+                  lights.directional[i].color.rgb * view.camera_position.w;
   }
-  if (falloff == 3) {
-    vec3 extinction = exp(-distance * view.fog_extinction.rgb);
-    vec3 inscattering = exp(-distance * view.fog_inscattering.rgb);
-    return vec4(color.rgb * extinction + fog_color * (1.0 - inscattering) * view.fog_color.a, color.a);
-  }
-  float intensity;
-  if (falloff == 0) {
-    intensity = 1.0 - clamp((view.fog_params.z - distance) / (view.fog_params.z - view.fog_params.y), 0.0, 1.0);
-  } else if (falloff == 1) {
-    intensity = 1.0 - 1.0 / exp(distance * view.fog_params.y);
-  } else {
-    float d = distance * view.fog_params.y;
-    intensity = 1.0 - 1.0 / exp(d * d);
-  }
+  fog_color += scattering * view.fog_light_color.rgb;
+#endif
+#if defined(FOG_ATMOSPHERIC)
+  vec3 extinction = exp(-distance * view.fog_extinction.rgb);
+  vec3 inscattering = exp(-distance * view.fog_inscattering.rgb);
+  return vec4(color.rgb * extinction + fog_color * (1.0 - inscattering) * view.fog_color.a, color.a);
+#else
+#if defined(FOG_EXPONENTIAL)
+  float intensity = 1.0 - 1.0 / exp(distance * view.fog_params.y);
+#elif defined(FOG_EXPONENTIAL_SQUARED)
+  float d = distance * view.fog_params.y;
+  float intensity = 1.0 - 1.0 / exp(d * d);
+#else
+  float intensity = 1.0 - clamp((view.fog_params.z - distance) / (view.fog_params.z - view.fog_params.y), 0.0, 1.0);
+#endif
   return vec4(mix(color.rgb, fog_color, intensity * view.fog_color.a), color.a);
+#endif
 }
 )";
 

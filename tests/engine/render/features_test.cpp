@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -388,6 +389,55 @@ TEST_F(Features, FogCoversDistantSurfaces) {
   frame.cameras[0].fog->start = 100.0f;
   render_frame(*renderer_, stores.refs(), frame, kSmall);
   expect_rgb(pixel(read_pixels(*renderer_), 32, 32), {255, 0, 0});
+}
+
+// Each falloff is its own program: a red wall 49.95 units away under a green fog set to cover half of it
+// (0.5 linear, 188 in sRGB), and the fog's sunlit scattering only when the sun lies beyond the fog.
+TEST_F(Features, FogFalloffsAndSunlitScattering) {
+  constexpr float kDistance = 49.95f;
+  const float half = std::log(2.0f) / kDistance;
+  struct Case {
+    const char* name;
+    FogFalloff falloff;
+    float density;
+    glm::vec3 sun_travel;  // the sun's direction of travel; zero: no sunlit scattering
+    glm::u8vec3 want;
+  };
+  const Case cases[] = {
+      {"exponential", FogFalloff::Exponential, half, glm::vec3(0.0f), {188, 188, 0}},
+      {"exponential squared", FogFalloff::ExponentialSquared, std::sqrt(std::log(2.0f)) / kDistance, glm::vec3(0.0f),
+       {188, 188, 0}},
+      {"atmospheric", FogFalloff::Atmospheric, half, glm::vec3(0.0f), {188, 188, 0}},
+      {"sun behind the fog", FogFalloff::Exponential, half, glm::vec3(0, 0, 1), {188, 188, 255}},
+      {"sun aside", FogFalloff::Exponential, half, glm::vec3(1, 0, 0), {188, 188, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::Stores stores;
+    Frame frame;
+    frame.items.push_back(wall(stores, linear(1.0f, 0.0f, 0.0f), 50.0f));
+    Camera camera = flat_camera();
+    DistanceFog fog;
+    fog.color = linear(0.0f, 1.0f, 0.0f);
+    fog.falloff = c.falloff;
+    fog.density = c.density;
+    fog.extinction = glm::vec3(half);
+    fog.inscattering = glm::vec3(half);
+    if (c.sun_travel != glm::vec3(0.0f)) {
+      // Scattered sunlight adds blue to the fog's colour: enough to fill the channel.
+      fog.directional_light_color = linear(0.0f, 0.0f, 1.0f);
+      fog.directional_light_exponent = 8.0f;
+      DirectionalLight sun;
+      sun.direction = c.sun_travel;
+      sun.illuminance = 1.0e7f;
+      frame.directional_lights.push_back(sun);
+    }
+    camera.fog = fog;
+    frame.cameras.push_back(camera);
+    render_frame(*renderer_, stores.refs(), frame, kSmall);
+    ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+    expect_rgb(pixel(read_pixels(*renderer_), 32, 32), c.want);
+  }
 }
 
 TEST_F(Features, SpotLightsShineOnlyInsideTheirCone) {
