@@ -282,9 +282,20 @@ DeathmatchFrame step_online(DeathmatchPlay& play, const world::Arena& arena, sim
   if (!play.online) return frame;
   DmOnline& o = *play.online;
   if (play.active && play.autopilot) {
-    if (!play.nav) play.nav = bot_nav::NavGraph::build(arena, false);
-    play.autopilot->seat = play.local_slot;
-    input = deathmatch_play::bot_controls(*play.autopilot, play.sim, arena, *play.nav, dt);
+    // The forest's graph takes many seconds to build: it is built on a worker, and the fighter stands
+    // under the player's input until it is ready.
+    std::shared_ptr<const bot_nav::NavGraph> built;
+    const bot_nav::NavGraph* nav = play.nav ? &*play.nav : nullptr;
+    if (!nav) {
+      play.autopilot_nav.background = true;
+      play.autopilot_nav.owner_label = "Autopilot";
+      built = bot_nav::prepare_navigation(play.autopilot_nav, play.sim.map, arena);
+      nav = built.get();
+    }
+    if (nav) {
+      play.autopilot->seat = play.local_slot;
+      input = deathmatch_play::bot_controls(*play.autopilot, play.sim, arena, *nav, dt);
+    }
   }
   for (ndm::DmClientEvent& event : ndm::poll(o.client)) {
     if (const auto* w = std::get_if<ndm::client_event::Welcome>(&event)) {

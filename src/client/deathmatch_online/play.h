@@ -10,6 +10,7 @@
 
 #include <glm/vec3.hpp>
 
+#include "bots/bot_nav/cache.h"
 #include "bots/bot_nav/graph.h"
 #include "bots/deathmatch_play/bot.h"
 #include "client/hunt_client/hunt_client.h"
@@ -57,6 +58,7 @@ struct DeathmatchPlay {
   std::vector<std::optional<deathmatch_play::DmBotMemory>> bots;  // offline, by slot; none for the local player
   std::vector<std::string> names;                                 // by slot
   std::optional<bot_nav::NavGraph> nav;
+  bot_nav::NavSlot autopilot_nav;  // an online autopilot's graph, built off the frame's thread
   std::vector<simulation::FighterInput> inputs;  // the offline step's, kept to reuse the memory
   std::optional<deathmatch_play::DmBotMemory> autopilot;  // drives the local fighter instead of the player
   std::optional<std::size_t> rival;  // the other party of the latest frag of the local fighter
