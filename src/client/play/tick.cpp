@@ -148,6 +148,40 @@ void weapon_cues(TickContext& c, bool online) {
   m = WeaponMemory{f.reload_timer, f.bolt_timer, f.magazine, f.scope, true};
 }
 
+// How a fighter a blast killed falls: away from the newest blast of another owner, else straight down.
+void blast_reaction(TickContext& c, std::size_t victim) {
+  const Fighter& v = c.sim.fighters[victim];
+  const glm::vec3 chest = v.feet + glm::vec3(0.0f, 1.2f, 0.0f);
+  for (auto it = c.sim.blasts.rbegin(); it != c.sim.blasts.rend(); ++it)
+    if (it->owner != victim) {
+      set_reaction(c, victim, it->point, chest, false);
+      c.feedback.death_reactions[victim].push = v.feet - it->point;
+      return;
+    }
+  set_reaction(c, victim, v.feet + glm::vec3(0.0f, 3.0f, 0.0f), chest, false);
+  c.feedback.death_reactions[victim].push = glm::vec3(0.0f, -1.0f, 0.0f);
+}
+
+// A fighter hurt to death this step by neither a shot nor a knife fell to the other side's blast: its
+// kill entry (once) and its fall.
+void blast_deaths(TickContext& c) {
+  std::array<bool, 2> explained{};
+  for (const simulation::SimEvent& event : c.sim.events) {
+    if (const auto* s = std::get_if<simulation::event::Shot>(&event); s && s->dealt_damage && !s->struck_drone)
+      explained[1 - std::min<std::size_t>(s->shooter, 1)] = true;
+    if (const auto* k = std::get_if<simulation::event::KnifeHit>(&event)) explained[1 - std::min<std::size_t>(k->thrower, 1)] = true;
+  }
+  for (const simulation::SimEvent& event : c.sim.events) {
+    const auto* hurt = std::get_if<simulation::event::Hurt>(&event);
+    if (!hurt) continue;
+    const std::size_t v = std::min<std::size_t>(hurt->fighter, 1);
+    if (explained[v] || c.sim.fighters[v].health != 0) continue;
+    explained[v] = true;
+    blast_reaction(c, v);
+    record_kill(c.feedback, KillEntry{1 - v, v, 3, false});
+  }
+}
+
 }  // namespace
 
 void local_step_events(TickContext& c, std::uint8_t local_score_before) {
@@ -238,7 +272,11 @@ void local_step_events(TickContext& c, std::uint8_t local_score_before) {
       case simulation::SimEventKind::DroneDown: {
         const std::size_t side = std::min<std::size_t>(std::get<simulation::event::DroneDown>(event).side, 1);
         const glm::vec3 p = c.sim.drones[side].position;
-        if (!explosion_near(c.sim.events, p)) explosion_cue(c, p);
+        const bool blasted = explosion_near(c.sim.events, p);
+        KillEntry entry{1 - side, side, static_cast<std::uint8_t>(blasted ? 3 : 2), false};
+        entry.drone = static_cast<std::uint8_t>(side);
+        record_kill(c.feedback, std::move(entry));
+        if (!blasted) explosion_cue(c, p);
         drone_hit_cues(c, p);
         c.effects.list.push_back(effects::Request{effects::Kind::Wreck, p, p, c.sim.drones[side].yaw});
         break;
@@ -261,6 +299,7 @@ void local_step_events(TickContext& c, std::uint8_t local_score_before) {
       default: break;
     }
   }
+  blast_deaths(c);
 }
 
 namespace {
@@ -489,9 +528,12 @@ void snapshot_changes(TickContext& c, const Remembered& old, std::uint32_t unsho
     }
     const std::uint64_t blast_growth = f.blast_hits_taken - old.blast_hits[i];
     if (blast_growth > 0 && f.knife_hits_taken == old.knife_hits[i] && blast_growth >= f.hits_taken - old.hits_taken[i] &&
-        f.health == 0 && old.health[i] > 0 && !kill_logged[i]) {
-      kill_logged[i] = true;
-      record_kill(c.feedback, KillEntry{1 - i, i, 3, false});
+        f.health == 0) {
+      blast_reaction(c, i);
+      if (old.health[i] > 0 && !kill_logged[i]) {
+        kill_logged[i] = true;
+        record_kill(c.feedback, KillEntry{1 - i, i, 3, false});
+      }
     }
     if (c.sim.drones[i].hits != old.drone_hits[i]) play_at(c.cues, cue::DRONE_HURT, c.sim.drones[i].position, 0.9f, 28.0f);
   }

@@ -206,4 +206,54 @@ TEST(LocalCues, OnlyTheOtherFightersShotsFlyBy) {
   }
 }
 
+// Kill entries of a local step: a death that no shot or knife explains is the other side's blast, and a
+// downed drone is logged as the other side's kill.
+TEST(LocalCues, BlastDeathsAndDownedDronesAreLogged) {
+  simulation::event::Shot killing_shot;
+  killing_shot.shooter = 0;
+  killing_shot.dealt_damage = true;
+  killing_shot.to = glm::vec3(0, 1, 0);
+  struct Case {
+    const char* name;
+    std::vector<simulation::SimEvent> events;
+    std::uint16_t health_after;
+    bool blast_of_side_0;
+    std::vector<std::pair<std::uint8_t, std::optional<std::uint8_t>>> entries;  // cause, drone side; newest first
+    std::optional<glm::vec3> push;  // of fighter 1
+  };
+  const glm::vec3 feet(10.0f, 0.0f, 0.0f);
+  const Case cases[] = {
+      {"hurt to death by a blast", {simulation::event::Hurt{1}}, 0, true, {{3, std::nullopt}}, glm::vec3(4.0f, 0, 0)},
+      {"no blast to fall from", {simulation::event::Hurt{1}}, 0, false, {{3, std::nullopt}}, glm::vec3(0, -1, 0)},
+      {"hurt twice, logged once", {simulation::event::Hurt{1}, simulation::event::Hurt{1}}, 0, true, {{3, std::nullopt}}, std::nullopt},
+      {"hurt, alive", {simulation::event::Hurt{1}}, 40, true, {}, std::nullopt},
+      {"shot dead", {killing_shot, simulation::event::Hurt{1}}, 0, true, {{0, std::nullopt}}, std::nullopt},
+      {"drone downed", {simulation::event::DroneDown{1}}, 100, false, {{2, 1}}, std::nullopt},
+      {"drone downed in a blast", {simulation::event::Exploded{glm::vec3(-6, 5, 9)}, simulation::event::DroneDown{1}}, 100, false,
+       {{3, 1}}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TickFixture f;
+    f.sim.fighters[1].feet = feet;
+    f.sim.fighters[1].health = c.health_after;
+    f.sim.drones[1].position = glm::vec3(-6, 5, 9);
+    f.sim.blasts.clear();
+    if (c.blast_of_side_0) f.sim.blasts.push_back(simulation::Blast{0, 1, glm::vec3(6.0f, 0.0f, 0.0f)});
+    f.sim.blasts.push_back(simulation::Blast{1, 2, glm::vec3(-20.0f, 0.0f, 0.0f)});  // the victim's own
+    f.sim.events = c.events;
+    play::TickContext ctx = f.context();
+    play::local_step_events(ctx, 0);
+    ASSERT_EQ(f.feedback.match_log.size(), c.entries.size());
+    for (std::size_t k = 0; k < c.entries.size(); ++k) {
+      EXPECT_EQ(f.feedback.match_log[k].cause, c.entries[k].first);
+      EXPECT_EQ(f.feedback.match_log[k].drone, c.entries[k].second);
+    }
+    if (c.push) {
+      EXPECT_TRUE(f.feedback.death_reactions[1].pending);
+      EXPECT_EQ(f.feedback.death_reactions[1].push, *c.push);
+    }
+  }
+}
+
 }  // namespace
