@@ -10,6 +10,7 @@
 #include "game/world/skyline.h"
 #include "client/deathmatch_play/views.h"
 #include "client/menu/mixer.h"
+#include "net/servers/server_list.h"
 
 namespace menu {
 
@@ -137,15 +138,22 @@ void write_range_drone_line(std::string& out, const simulation::Drone& drone, st
   out.assign(buf, static_cast<std::size_t>(std::clamp(n, 0, static_cast<int>(sizeof buf) - 1)));
 }
 
+SpectatorShow spectator_show(const SpectatorWatch& watch, const Controls& controls, const simulation::Simulation& sim,
+                             float now) {
+  if (watch.banner_on && now < watch.banner_until) return SpectatorShow::Result;
+  if (!controls.room || !watch.room_full || sim.phase == simulation::MatchPhase::MatchOver) return SpectatorShow::Standby;
+  return SpectatorShow::Live;
+}
+
 HudLines match_lines(const simulation::Simulation& sim, const Controls& controls, const ViewState& view,
-                     const Feedback& feedback) {
+                     const Feedback& feedback, float now) {
   HudLines out;
-  match_lines(out, sim, controls, view, feedback);
+  match_lines(out, sim, controls, view, feedback, now);
   return out;
 }
 
 void match_lines(HudLines& out, const simulation::Simulation& sim, const Controls& controls, const ViewState& view,
-                 const Feedback& feedback) {
+                 const Feedback& feedback, float now) {
   // Every line is rewritten in place: once the strings hold their longest text, a frame allocates nothing.
   out.status.clear();
   out.notice.clear();
@@ -154,13 +162,24 @@ void match_lines(HudLines& out, const simulation::Simulation& sim, const Control
   out.match_over = sim.phase == simulation::MatchPhase::MatchOver;
   const bool survival = controls.survival.active != 0 || controls.survival.over != 0;
   const bool warmup = controls.warmup.active != 0;
-  const bool placing = waiting_in_room(controls);
+  const std::optional<SpectatorShow> spectator =
+      controls.watch ? std::optional(spectator_show(*controls.watch, controls, sim, now)) : std::nullopt;
+  // A spectator's room is placing its players while the watch stands by.
+  const bool placing = spectator ? *spectator == SpectatorShow::Standby : waiting_in_room(controls);
   const std::size_t seat = view.seat == 1 ? 1 : 0;
   const std::uint8_t target = sim.payload ? 3 : 5;
   const bool practice = sim.fixed_spawns;
 
   // The mode line.
-  if (warmup) out.mode = "WARM-UP  /  WAITING FOR AN OPPONENT";
+  if (spectator) {
+    if (*spectator == SpectatorShow::Result) out.mode = "SPECTATOR  /  RESULT";
+    else if (*spectator == SpectatorShow::Standby) out.mode = "SPECTATOR  /  STANDBY";
+    else {
+      out.mode.assign("SPECTATOR  /  LIVE  /  ");
+      out.mode.append(ladder_stage_name(*controls.watch));
+    }
+  }
+  else if (warmup) out.mode = "WARM-UP  /  WAITING FOR AN OPPONENT";
   else if (survival) out.mode = controls.survival.forest ? "HUNT / OFFLINE" : "SURVIVAL  /  UNTIL YOU DROP";
   else if (controls.room) {
     out.mode.assign("DEDICATED SERVER  /  ");
@@ -174,7 +193,15 @@ void match_lines(HudLines& out, const simulation::Simulation& sim, const Control
   const auto live = [](const std::vector<warmup::Drone>& drones) {
     return static_cast<unsigned>(std::count_if(drones.begin(), drones.end(), [](const warmup::Drone& d) { return d.live != 0; }));
   };
-  if (feedback.hit_marker > 0.0f) out.status = feedback.hit_was_head ? "HEADSHOT" : "HIT";
+  if (spectator) {
+    if (*spectator == SpectatorShow::Live) {
+      out.status.assign("SPECTATING  /  ");
+      out.status.append(spectate_name(controls.session_texts, controls.watch->followed == 1 ? 1 : 0));
+    } else if (*spectator == SpectatorShow::Result) {
+      out.status = controls.watch->banner_room.empty() ? std::string_view("ROOM") : std::string_view(controls.watch->banner_room);
+    }
+  }
+  else if (feedback.hit_marker > 0.0f) out.status = feedback.hit_was_head ? "HEADSHOT" : "HIT";
   else if (warmup) out.status = format("%u OF 4 DRONES LEFT", live(controls.warmup.drones));
   else if (controls.survival.active != 0 && controls.survival.over == 0) out.status = format("%u IN THE AIR", live(controls.survival.drones));
   else if (placing) out.status = "LADDER SEATS ARE ASSIGNED";
@@ -183,7 +210,10 @@ void match_lines(HudLines& out, const simulation::Simulation& sim, const Control
 
   // The phase word and the clock.
   const std::uint32_t left = timer_seconds(sim.timer);
-  if (warmup) {
+  if (spectator && *spectator != SpectatorShow::Live) {
+    out.phase = "MATCH";
+    out.clock = *spectator == SpectatorShow::Standby ? "STANDBY" : "RESULT";
+  } else if (warmup) {
     out.phase = "WAVE";
     out.clock = std::to_string(controls.warmup.wave);
   } else if (survival) {
@@ -218,7 +248,12 @@ void match_lines(HudLines& out, const simulation::Simulation& sim, const Control
   out.low_time = !placing && !survival && sim.phase == simulation::MatchPhase::Active && left < 11;
 
   // The second line.
-  if (survival) {
+  if (spectator && *spectator == SpectatorShow::Standby) {
+    out.notice.assign("Vantor  /  NEXT MATCH SOON  /  ");
+    out.notice.append(servers::default_server_host());
+  } else if (spectator && *spectator == SpectatorShow::Result) {
+    out.notice = controls.watch->result_line.empty() ? std::string_view("MATCH OVER") : std::string_view(controls.watch->result_line);
+  } else if (survival) {
     out.notice.clear();
   } else if (warmup) {
     if (sim.fighters[0].health == 0) out.notice = "DOWN  /  THE WARM-UP STARTS OVER";

@@ -69,11 +69,18 @@ struct HudLines {
   bool deathmatch = false;  // a deathmatch or hunt is on show (offline against bots or in a room)
 };
 
+// What a spectator's HUD shows: the result banner while it lasts (until `banner_until`, on the clock of
+// `now`), standby without a room, a full room or with the match over, else the live match.
+enum class SpectatorShow : std::uint8_t { Standby, Live, Result };
+SpectatorShow spectator_show(const SpectatorWatch& watch, const Controls& controls, const simulation::Simulation& sim,
+                             float now);
+
+// `now` is the frame's clock in seconds (the tick's), for the spectator's result banner.
 HudLines match_lines(const simulation::Simulation& sim, const Controls& controls, const ViewState& view,
-                     const Feedback& feedback);
+                     const Feedback& feedback, float now = 0.0f);
 // The same into lines kept from frame to frame (no allocation once they hold their texts).
 void match_lines(HudLines& out, const simulation::Simulation& sim, const Controls& controls, const ViewState& view,
-                 const Feedback& feedback);
+                 const Feedback& feedback, float now = 0.0f);
 
 // The deathmatch and hunt lines over the duel lines: the room being joined, the hunt room, or the
 // deathmatch's title, clock by its phase, respawn line and standing.

@@ -7,6 +7,7 @@
 #include "client/play/launch.h"
 #include "game/ladder/ladder.h"
 #include "game/maps/assembly.h"
+#include "net/servers/server_list.h"
 
 namespace menu {
 namespace {
@@ -158,6 +159,58 @@ TEST(HudLines, DroneRangeLines) {
     }
     EXPECT_EQ(ui.drone_line, k.drone);
     EXPECT_EQ(ui.status_line, k.status);
+  }
+}
+
+// A spectator's lines: standing by, watching a live match (the followed fighter and the room's floor),
+// and the result banner while it lasts.
+TEST(HudLines, SpectatorStandbyLiveAndResult) {
+  const std::string floor5 = ladder::floor_name(Pyramid::Duel, 5);
+  const std::string standby_notice = "Vantor  /  NEXT MATCH SOON  /  " + std::string(servers::default_server_host());
+  struct Case {
+    bool room, full;
+    simulation::MatchPhase phase;
+    float banner_until, now;
+    std::array<std::string, 2> names;
+    std::uint64_t followed;
+    const char* banner_room;
+    const char* result_line;
+    std::string mode, status, phase_word, clock, notice;
+  };
+  const auto Active = simulation::MatchPhase::Active;
+  const auto Over = simulation::MatchPhase::MatchOver;
+  const Case cases[] = {
+      {false, false, Active, 0, 5, {"ACE", "BEE"}, 0, "", "", "SPECTATOR  /  STANDBY", "", "MATCH", "STANDBY", standby_notice},
+      {true, false, Active, 0, 5, {"ACE", "BEE"}, 0, "", "", "SPECTATOR  /  STANDBY", "", "MATCH", "STANDBY", standby_notice},
+      {true, true, Active, 0, 5, {"ACE", "BEE"}, 1, "", "", "SPECTATOR  /  LIVE  /  " + floor5, "SPECTATING  /  BEE", "ROUND", "1:30", ""},
+      {true, true, Active, 0, 5, {"", ""}, 1, "", "", "SPECTATOR  /  LIVE  /  " + floor5, "SPECTATING  /  FIGHTER 2", "ROUND", "1:30", ""},
+      {true, true, Over, 8, 7.5f, {"ACE", "BEE"}, 0, "THE 4", "ACE WINS  5 - 3", "SPECTATOR  /  RESULT", "THE 4", "MATCH", "RESULT", "ACE WINS  5 - 3"},
+      {true, true, Over, 8, 7.5f, {"ACE", "BEE"}, 0, "", "", "SPECTATOR  /  RESULT", "ROOM", "MATCH", "RESULT", "MATCH OVER"},
+      {true, true, Over, 8, 8.0f, {"ACE", "BEE"}, 0, "", "", "SPECTATOR  /  STANDBY", "", "MATCH", "STANDBY", standby_notice},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& k = cases[i];
+    MatchFixture m;
+    m.controls.watch = SpectatorWatch{};
+    SpectatorWatch& w = *m.controls.watch;
+    w.following = true;
+    w.rooms = {WatchRoom{"127.0.0.1", 7807, 0}};
+    w.room_full = k.full;
+    w.followed = k.followed;
+    w.banner_on = k.banner_until > 0.0f;
+    w.banner_until = k.banner_until;
+    w.banner_room = k.banner_room;
+    w.result_line = k.result_line;
+    if (k.room) m.controls.room = network::RoomClient{};
+    m.controls.snapshot_applied = true;
+    m.controls.session_texts = k.names;
+    m.sim.phase = k.phase;
+    m.sim.timer = 90.0f;
+    const HudLines l = match_lines(m.sim, m.controls, m.view, m.feedback, k.now);
+    EXPECT_EQ(l.mode, k.mode) << i;
+    EXPECT_EQ(l.status, k.status) << i;
+    EXPECT_EQ(l.phase + " " + l.clock, k.phase_word + " " + k.clock) << i;
+    EXPECT_EQ(l.notice, k.notice) << i;
   }
 }
 

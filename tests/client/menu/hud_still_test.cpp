@@ -212,6 +212,25 @@ TEST(HudStill, RoomMatchAgainstItsBot) {
   f.controls.room.reset();
 }
 
+// A spectator watching a live ladder match on the top duel floor; with MENU_STILLS_DIR set, a PNG.
+TEST(HudStill, SpectatorWatchingALiveMatch) {
+  ScreenStills stills;
+  MenuFixture& f = stills.f;
+  f.controls.watch = SpectatorWatch{};
+  f.controls.watch->following = true;
+  f.controls.watch->rooms = {WatchRoom{"127.0.0.1", 7807, 0}};
+  f.controls.watch->room_full = true;
+  f.controls.watch->followed = 1;
+  f.controls.room = network::RoomClient{};
+  f.controls.snapshot_applied = true;
+  f.controls.session_texts = {"ACE", "BEE"};
+  f.sim.phase = simulation::MatchPhase::Active;
+  f.view.menu_open = false;
+  stills.show(MenuScreen::Pause, "hud-spectator-live.png");
+  EXPECT_TRUE(stills.has("SPECTATING  /  BEE")) << ::testing::PrintToString(stills.texts);
+  f.controls.room.reset();
+}
+
 // The drone range launched from the solo menu: the range drone's line and the range's status line;
 // with MENU_STILLS_DIR set, a PNG.
 TEST(HudStill, DroneRange) {
