@@ -100,6 +100,15 @@ void set_reaction(TickContext& c, std::size_t victim, glm::vec3 from, glm::vec3 
 
 void impact_cue(TickContext& c, glm::vec3 point) { play_at(c.cues, cue::IMPACT, point, 0.34f, 40.0f); }
 
+// The spark of a shot striking a drone: on the drone when the hit lies within 0.6 of it, else just
+// past the hit point along the shot.
+void drone_hit_effect(TickContext& c, glm::vec3 from, glm::vec3 hit, glm::vec3 drone) {
+  const glm::vec3 d = hit - from;
+  const float len = glm::length(d);
+  const glm::vec3 at = glm::distance(hit, drone) <= 0.6f ? drone : hit + (len > 0.0f ? d / len : glm::vec3(0.0f)) * 0.2f;
+  c.effects.list.push_back(effects::Request{effects::Kind::DroneHit, at, at});
+}
+
 // A blast this close to a downed drone already made its explosion heard.
 constexpr float BLAST_COVERS = 2.0f;
 
@@ -210,6 +219,12 @@ void local_step_events(TickContext& c, std::uint8_t local_score_before) {
           if (killed) add_credits(c.settings, c.store, c.controls, c.settings.practice ? PRACTICE_KILL_CREDITS : KILL_CREDITS);
         }
         effects::spawn_shot_effects(c.effects, s.from, s.to, !s.dealt_damage);
+        if (s.struck_drone) {
+          const glm::vec3 centre = c.sim.drones[victim].position;
+          const std::optional<glm::vec3> entry =
+              c.sim.two_v_two ? effects::shot_entry_point(s.from, s.to, centre, 0.55f) : std::optional<glm::vec3>(s.to);
+          drone_hit_effect(c, s.from, entry.value_or(s.to), centre);
+        }
         if (!s.dealt_damage && !s.struck_drone && glm::distance(s.from, s.to) <= IMPACT_RANGE) impact_cue(c, s.to);
         break;
       }
@@ -513,6 +528,11 @@ void snapshot_changes(TickContext& c, const Remembered& old, std::uint32_t unsho
       }
     }
     const bool drone_struck = c.sim.drones[rival].hits != old.drone_hits[rival];
+    if (drone_struck && !c.sim.drones[rival].hidden) {
+      const glm::vec3 centre = c.sim.drones[rival].position;
+      if (const std::optional<glm::vec3> entry = effects::shot_entry_point(a, b, centre, c.sim.two_v_two ? 0.55f : 0.45f))
+        drone_hit_effect(c, a, *entry, centre);
+    }
     if (!shown) {
       effects::spawn_shot_effects(c.effects, a, b, !hit && !drone_struck);
       if (!hit && !drone_struck && glm::distance(a, b) <= IMPACT_RANGE) impact_cue(c, b);

@@ -25,11 +25,12 @@ std::optional<CueRequest> first_of(const Cues& cues, std::uint16_t id) {
   return std::nullopt;
 }
 
-std::size_t wrecks(const effects::Requests& effects) {
+std::size_t effects_of(const effects::Requests& effects, effects::Kind kind) {
   std::size_t n = 0;
-  for (const effects::Request& r : effects.list) n += r.kind == effects::Kind::Wreck;
+  for (const effects::Request& r : effects.list) n += r.kind == kind;
   return n;
 }
+std::size_t wrecks(const effects::Requests& effects) { return effects_of(effects, effects::Kind::Wreck); }
 
 // A live duel both drones fly in, seen online from seat 0: one snapshot applied, then the test's change.
 struct ChangeFixture : TickFixture {
@@ -254,6 +255,50 @@ TEST(LocalCues, BlastDeathsAndDownedDronesAreLogged) {
       EXPECT_EQ(f.feedback.death_reactions[1].push, *c.push);
     }
   }
+}
+
+// A shot that strikes a drone sparks on it: online where the shot enters the drone, offline at the shot's end.
+TEST(SnapshotCues, AStruckDroneSparksWhereTheShotEntersIt) {
+  struct Case {
+    const char* name;
+    glm::vec3 aim;  // the shot's end
+    bool hidden;
+    std::size_t sparks;
+  };
+  const glm::vec3 drone(-6.0f, 5.0f, 9.0f);
+  const Case cases[] = {
+      {"through the drone", drone + glm::vec3(0, 0, 2), false, 1},
+      {"past it", drone + glm::vec3(0, 3, 2), false, 0},
+      {"hidden drone", drone + glm::vec3(0, 0, 2), true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChangeFixture f;
+    Simulation next = f.sim;
+    next.fighters[0].shots += 1;
+    next.fighters[0].last_shot_from = drone + glm::vec3(0, 0, -10);
+    next.fighters[0].last_shot_to = c.aim;
+    next.drones[1].hits += 1;
+    next.drones[1].hidden = c.hidden;
+    f.apply(next);
+    EXPECT_EQ(effects_of(f.effects, effects::Kind::DroneHit), c.sparks);
+  }
+}
+
+TEST(LocalCues, AShotThatStrikesADroneSparksOnIt) {
+  TickFixture f;
+  f.sim.drones[1].position = glm::vec3(0, 3, 10);
+  simulation::event::Shot shot;
+  shot.shooter = 0;
+  shot.struck_drone = true;
+  shot.from = glm::vec3(0, 3, 0);
+  shot.to = glm::vec3(0, 3, 9.7f);
+  f.sim.events = {shot};
+  play::TickContext ctx = f.context();
+  play::local_step_events(ctx, 0);
+  ASSERT_EQ(effects_of(f.effects, effects::Kind::DroneHit), 1u);
+  for (const effects::Request& r : f.effects.list)
+    if (r.kind == effects::Kind::DroneHit) EXPECT_EQ(r.from, f.sim.drones[1].position);
 }
 
 }  // namespace
