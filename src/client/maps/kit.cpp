@@ -88,28 +88,31 @@ using scenery::block;
 
 void spawn_breakwater_ground(SceneryCtx& scene, const layout::Layout& layout, const KitMaterials& kit) {
   const auto mesh = scene.assets.meshes.add(level_surfaces::add_tangents(breakwater_ground(layout.half_extents)));
-  const bool casts = scene.casts_shadows;
-  scene.casts_shadows = false;
   scenery::spawn_mesh(scene, mesh, kit.ground, math::Transform{glm::vec3(0.0f, -0.2f, 0.0f), scenery::identity, glm::vec3(1.0f)});
-  scene.casts_shadows = casts;
 }
 
+// The ground slabs lie under everything and cast no shadow anyone sees; out of the shadow maps they
+// save each cascade a fill of its whole area.
 void ground_and_floor(SceneryCtx& scene, const layout::Layout& layout, const KitMaterials& kit) {
   const glm::vec2 h = layout.half_extents;
+  const bool casts = scene.casts_shadows;
+  scene.casts_shadows = false;
   switch (layout.map) {
     case MapId::Clerestory:
       block(scene, {0, -8, 0}, {700, 0.4f, 700}, kit.dark);
-      return;
+      break;
     case MapId::Breakwater:
       spawn_breakwater_ground(scene, layout, kit);
-      return;
+      break;
     case MapId::CableSpan:
+      block(scene, {0, -0.2f, 0}, {2 * h.x, 0.4f, 2 * h.y}, kit.ground);
       break;
     default:
       block(scene, {0, -0.5f, 0}, {700, 0.3f, 700}, kit.ground);
+      block(scene, {0, -0.2f, 0}, {2 * h.x, 0.4f, 2 * h.y}, kit.ground);
       break;
   }
-  block(scene, {0, -0.2f, 0}, {2 * h.x, 0.4f, 2 * h.y}, kit.ground);
+  scene.casts_shadows = casts;
 }
 
 void layout_boxes(SceneryCtx& scene, const layout::Layout& layout, const KitMaterials& kit, bool classic) {

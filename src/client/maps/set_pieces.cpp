@@ -109,7 +109,10 @@ void sunken_observatory(SceneryCtx& ctx, const KitMaterials& kit) {
 }
 
 void breakwater(SceneryCtx& ctx, const KitMaterials& kit) {
+  const bool casts = ctx.casts_shadows;
+  ctx.casts_shadows = false;  // the sea lies under everything: its shadow falls on nothing seen
   block(ctx, {0, -1, 0}, {700, 0.12f, 700}, kit.water);
+  ctx.casts_shadows = casts;
   for (const float s : kSides) {
     for (int k = 0; k < 18; ++k) {
       block(ctx, {static_cast<float>(7 * (k % 4) + 39) * s, -0.89f, static_cast<float>(11 * k - 90)},

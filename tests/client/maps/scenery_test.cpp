@@ -86,6 +86,37 @@ TEST(MapSetPieces, DrawBudgetAndRepeatableBuilds) {
   }
 }
 
+// The flat slabs under everything (the field's ground, the wide ground under it, breakwater's sea) stay
+// out of the shadow maps, while they are still drawn: no casting mesh holds a triangle at or below the
+// ground that spans the whole field, and a drawn one does.
+TEST(MapSetPieces, GroundSlabsCastNoShadow) {
+  for (std::size_t i = 0; i < maps::MAP_COUNT; ++i) {
+    const MapId map = static_cast<MapId>(i);
+    if (!maps::has_kit(map)) continue;
+    SCOPED_TRACE(maps::slug(map));
+    const glm::vec2 half = maps::layout::build(map).half_extents;
+    const auto built = build(map, true);
+    std::size_t drawn_slabs = 0;
+    built->app.world().query<const maps::MapScene, const engine::Mesh3d, const ecs::GlobalTransform>().each(
+        [&](const maps::MapScene&, const engine::Mesh3d& m, const ecs::GlobalTransform& at) {
+          const render::Mesh& mesh = *built->assets.meshes.get(m.item.mesh);
+          for (std::size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
+            glm::vec3 low(INFINITY), high(-INFINITY);
+            for (std::size_t k = 0; k < 3; ++k) {
+              const glm::vec3 w(at.matrix * glm::vec4(mesh.positions[mesh.indices[t + k]], 1.0f));
+              low = glm::min(low, w);
+              high = glm::max(high, w);
+            }
+            if (high.y > 1e-3f || high.x - low.x < 2.0f * half.x || high.z - low.z < 2.0f * half.y) continue;
+            EXPECT_FALSE(m.item.casts_shadows) << "a slab face at y " << high.y;
+            ++drawn_slabs;
+            return;
+          }
+        });
+    EXPECT_GE(drawn_slabs, 1u);
+  }
+}
+
 TEST(MapFittings, PiecesPerMapAndFacingTheCentre) {
   const struct {
     MapId map;
