@@ -123,6 +123,7 @@ struct SceneLists {
   std::vector<const Prepared*> visible;  // one cascade's casters
   std::vector<InstanceData> instances;   // one upload of placements
   std::vector<const DirectionalLight*> suns;
+  std::vector<std::int32_t> draw_lights;  // one draw's point and spot lights, as places in the lights block
 };
 
 struct Target {

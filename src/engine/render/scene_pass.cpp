@@ -381,18 +381,41 @@ void render_shadows(RendererState& s, const AssetRefs& assets, const Frame& fram
 
 // What the camera and the frame add to every forward program of the camera's pass.
 struct PassFeatures {
+  const gl::LightsBlock* lights = nullptr;  // the camera's
   bool fog = false;
   FogFalloff fog_falloff = FogFalloff::Linear;
   bool fog_light = false;  // the fog takes the suns' colour towards them
   bool one_sun = false;
   bool shadows = false;
   bool environment = false;
-  bool point_lights = false;
   bool ambient_occlusion = false;
   bool shadow_one_tap = false;
 };
 
-std::uint32_t forward_features(const Prepared& p, const Frame& frame, const PassFeatures& pass, bool lightmapped) {
+// The point and spot lights of the camera's block whose reach meets the sphere of one of `items`, as
+// places in the block. Each is shaded for every pixel of a draw it is handed to (a software rasteriser
+// pays for a light out of range as for one in range), so a draw gets only the lights that may touch it.
+void lights_reaching(const gl::LightsBlock& lights, const Prepared* const* items, std::size_t count,
+                     std::vector<std::int32_t>& out) {
+  out.clear();
+  for (int i = 0; i < lights.counts.y; ++i) {
+    const gl::PointLightBlock& l = lights.points[i];
+    const float range = 1.0f / std::sqrt(l.color_inverse_range_squared.w);
+    const glm::vec3 at(l.position_radius);
+    for (std::size_t k = 0; k < count; ++k) {
+      const Sphere& sphere = items[k]->sphere;
+      const float reach = range + sphere.radius;
+      const glm::vec3 d = sphere.centre - at;
+      if (glm::dot(d, d) < reach * reach) {
+        out.push_back(i);
+        break;
+      }
+    }
+  }
+}
+
+std::uint32_t forward_features(const Prepared& p, const Frame& frame, const PassFeatures& pass, bool lightmapped,
+                               bool point_lit) {
   const StandardMaterial& m = *p.material;
   std::uint32_t f = 0;
   f |= skin_usable(*p.item, *p.mesh, frame) ? kSkinned : 0u;
@@ -414,7 +437,7 @@ std::uint32_t forward_features(const Prepared& p, const Frame& frame, const Pass
   f |= pass.shadows && p.item->receives_shadows && pass.shadow_one_tap ? kShadowOneTap : 0u;
   f |= lightmapped ? kLightmap : 0u;
   f |= pass.environment ? kEnvironment : 0u;
-  f |= pass.point_lights ? kPointLights : 0u;
+  f |= point_lit ? kPointLights : 0u;
   f |= pass.ambient_occlusion ? kAmbientOcclusion : 0u;
   return f;
 }
@@ -541,9 +564,13 @@ bool depth_prepass(RendererState& s, const AssetRefs& assets, const Frame& frame
     while (end < order.size() && same_draw(p, *order[end], frame)) ++end;
     const GLuint lightmap = p.item->lightmap ? texture_for(s, assets.images, p.item->lightmap->image) : 0u;
     const bool skinned = skin_usable(*p.item, *p.mesh, frame);
-    if (!forward_program(s, p, forward_features(p, frame, pass, lightmap != 0)) ||
-        !program_now(s, {ProgramKind::Shadow, 0, skinned ? kSkinned : 0u})) {
-      return false;
+    if (!program_now(s, {ProgramKind::Shadow, 0, skinned ? kSkinned : 0u})) return false;
+    // Item by item: whichever copies the shading pass puts together, its program is one of these.
+    for (std::size_t k = i; k < end; ++k) {
+      lights_reaching(*pass.lights, &order[k], 1, s.lists.draw_lights);
+      const bool point_lit = !s.lists.draw_lights.empty();
+      const std::uint32_t features = forward_features(*order[k], frame, pass, lightmap != 0, point_lit);
+      if (!forward_program(s, *order[k], features)) return false;
     }
     i = end;
   }
@@ -586,7 +613,9 @@ void draw_items(RendererState& s, const AssetRefs& assets, const Frame& frame, c
     i = end;
     const StandardMaterial& m = *p.material;
     const GLuint lightmap = p.item->lightmap ? texture_for(s, assets.images, p.item->lightmap->image) : 0u;
-    const std::uint32_t features = forward_features(p, frame, pass, lightmap != 0);
+    std::vector<std::int32_t>& lamps = s.lists.draw_lights;
+    lights_reaching(*pass.lights, &order[start], end - start, lamps);
+    const std::uint32_t features = forward_features(p, frame, pass, lightmap != 0, !lamps.empty());
     const GLuint program = forward_program(s, p, features);
     for (std::size_t k = start; k < end; ++k) {
       const auto index = static_cast<std::size_t>(list[k].item - frame.items.data());
@@ -616,6 +645,10 @@ void draw_items(RendererState& s, const AssetRefs& assets, const Frame& frame, c
       lightmap_exposure = p.item->lightmap->exposure;
     }
     set_draw_uniforms(*p.item, lightmap_exposure, first + static_cast<std::uint32_t>(start));
+    if (features & kPointLights) {  // unlit programs take none
+      glUniform1i(7, static_cast<GLint>(lamps.size()));
+      glUniform1iv(8, static_cast<GLsizei>(lamps.size()), lamps.data());
+    }
     issue(s, *p.mesh, static_cast<GLsizei>(end - start));
   }
   glDisable(GL_POLYGON_OFFSET_FILL);
@@ -813,7 +846,7 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
   }
   pass.one_sun = lights.counts.x == 1;
   pass.environment = env_intensity > 0.0f;
-  pass.point_lights = lights.counts.y > 0;
+  pass.lights = &lights;
   pass.shadows = std::any_of(lights.directional, lights.directional + lights.counts.x,
                              [](const gl::DirectionalLightBlock& d) { return d.shadow.w >= 0.0f; });
   pass.shadow_one_tap = s.shadow_one_tap;

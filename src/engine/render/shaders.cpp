@@ -281,6 +281,11 @@ float directional_shadow(int index, vec3 world_position, vec3 N) {
 layout(binding = 14) uniform sampler2D ambient_occlusion;
 layout(location = 6) uniform vec2 u_target_size;
 #endif
+#ifdef POINT_LIGHTS
+// The point and spot lights that may reach the draw, as places in the lights block.
+layout(location = 7) uniform int u_point_count;
+layout(location = 8) uniform int u_point_lights[128];
+#endif
 
 vec4 apply_lighting(PbrInput pbr, float lightmap_exposure) {
 #ifdef AMBIENT_OCCLUSION
@@ -305,7 +310,8 @@ vec4 apply_lighting(PbrInput pbr, float lightmap_exposure) {
                                  lights.directional[i].color.rgb) * shadow;
   }
 #ifdef POINT_LIGHTS
-  for (int i = 0; i < lights.counts.y; ++i) {
+  for (int k = 0; k < u_point_count; ++k) {
+    int i = u_point_lights[k];
     vec3 to_light = lights.points[i].position_radius.xyz - pbr.world_position;
     float d2 = dot(to_light, to_light);
     float inverse_range_squared = lights.points[i].color_inverse_range_squared.w;

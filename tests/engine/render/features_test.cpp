@@ -691,6 +691,43 @@ TEST_F(Features, PointLightsCountWhereverTheirRangeReachesTheView) {
   EXPECT_EQ(draw(crowd).rgba, lit.rgba);
 }
 
+// A draw is shaded with the lamps whose reach meets it: two tiles side by side, each with a lamp just in
+// front of it that falls short of the other, show their own lamp's colour and none of the other's.
+TEST_F(Features, EachDrawTakesTheLampsThatReachIt) {
+  test::Stores stores;
+  Frame frame;
+  frame.ambient.brightness = 0.0f;
+  const glm::vec3 colours[] = {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}};
+  for (int side = 0; side < 2; ++side) {
+    const float x = side == 0 ? -2.0f : 2.0f;
+    StandardMaterial white;  // one each: two draws
+    white.base_color = linear(1.0f, 1.0f, 1.0f);
+    white.perceptual_roughness = 0.9f + 0.05f * static_cast<float>(side);
+    DrawItem tile;
+    tile.mesh = stores.meshes.add(cuboid({1.8f, 1.8f, 0.1f}));
+    tile.material = stores.materials.add(white);
+    tile.world = math::to_matrix({{x, 0.0f, -5.0f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
+    frame.items.push_back(tile);
+    PointLight lamp;
+    lamp.position = {x, 0.0f, -4.0f};
+    lamp.range = 1.5f;
+    lamp.intensity = 200000.0f;
+    lamp.color = linear(colours[side].r, colours[side].g, colours[side].b);
+    frame.point_lights.push_back(lamp);
+  }
+  Camera camera = flat_camera();
+  camera.projection = Orthographic{0.0f, 100.0f, 8.0f};  // x and y in -4..4, 8 pixels a unit
+  frame.cameras.push_back(camera);
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+  const Pixels p = read_pixels(*renderer_);
+  const glm::u8vec4 left = pixel(p, 16, 32), right = pixel(p, 48, 32);
+  EXPECT_GT(left.r, 40);
+  EXPECT_EQ(left.g, 0);
+  EXPECT_GT(right.g, 40);
+  EXPECT_EQ(right.r, 0);
+}
+
 // The opaque depth is laid before shading: the nearest surface still wins where surfaces overlap,
 // a cut-out in front shows what lies behind its holes, and a surface lifted by its depth bias stays
 // on top of the one it lies on.
