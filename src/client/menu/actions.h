@@ -73,6 +73,9 @@ struct MenuFlow {
   bool reveal_secret = false; // the recovery code on screen
   std::uint8_t look_preview = 0;  // 1 after the menu look row changed, 0 after the match look row
   std::uint8_t browser_tab = 255;  // 0 duel, 1 payload, 2 two-against-two; 255 until chosen
+  // The pyramid with the most waiting rooms after the watch's first pass (servers::busiest_pyramid); its
+  // entry floor is offered first. 255 until chosen.
+  std::uint8_t busiest_pyramid = 255;
   bool browser_chosen = false;     // the player moved the browser's selection since opening it
   std::uint64_t watch_rounds_seen = 0;  // the room watch's passes the browser has followed
   std::optional<std::uint8_t> seat_choice;

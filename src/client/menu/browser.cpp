@@ -204,7 +204,9 @@ void browser_upkeep(MenuContext& c) {
   c.flow.watch_rounds_seen = rounds;
   const WatchStatuses statuses = watch_statuses(c.watch);
   const std::vector<std::size_t> free = watch_free_rooms(*c.servers, statuses);
-  if (c.flow.browser_tab == 255) c.flow.browser_tab = watch_first_tab(*c.servers, free);
+  if (c.flow.busiest_pyramid == 255) c.flow.busiest_pyramid = servers::busiest_pyramid(c.servers->entries, statuses);
+  if (c.flow.browser_tab == 255)
+    c.flow.browser_tab = c.flow.busiest_pyramid <= 2 ? c.flow.busiest_pyramid : watch_first_tab(*c.servers, free);
   // A room the player picked stays picked: the watch's next pass does not pull the selection away.
   if (free.empty() || c.flow.browser_chosen) return;
   std::optional<std::size_t> pick;

@@ -54,8 +54,9 @@ std::optional<std::size_t> watch_step_room(const servers::ServerList& list, cons
 // The watch's finished passes over the list (0 without a watch).
 std::uint64_t watch_rounds(const servers::RoomWatch* watch);
 
-// Every frame on the browser with the room watch: when the watch has finished a new pass, an unset tab
-// takes the kind of the first free room, and, until the player has chosen a room on this visit, the
+// Every frame on the browser with the room watch: when the watch has finished a new pass, the busiest
+// pyramid is chosen once (servers::busiest_pyramid), an unset tab takes it (without one, the kind of the
+// first free room), and, until the player has chosen a room on this visit, the
 // first empty entry-floor room of the tab is selected (else an empty duel room of floor 1).
 void browser_upkeep(MenuContext& c);
 

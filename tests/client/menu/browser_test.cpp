@@ -233,13 +233,50 @@ TEST(BrowserWatch, UpkeepFollowsNewsUntilThePlayerChooses) {
   EXPECT_EQ(f.list.selected, 4u);       // only on the browser
 }
 
-TEST(BrowserWatch, AnUnsetTabTakesTheFirstFreeRoomsKind) {
+TEST(BrowserWatch, AnUnsetTabTakesTheBusiestPyramid) {
+  struct Room {
+    std::uint64_t players, capacity;
+    std::uint16_t protocol;
+  };
+  struct Case {
+    std::vector<std::uint16_t> ports;
+    std::vector<Room> rooms;
+    std::uint8_t busiest, tab;
+    std::size_t selected;
+  };
+  const Case cases[] = {
+      // Two two-against-two rooms hold a waiting player: that pyramid's empty entry-floor room.
+      {{7777, 7823, 7824, 7825, 9000}, {{0, 2, 7}, {1, 4, 7}, {1, 4, 7}, {0, 4, 7}, {0, 2, 7}}, 2, 2, 3},
+      // One waiting room each: duel wins the tie, and the plain room counts as its empty entry-floor room.
+      {{7777, 7823, 7824, 7825, 9000}, {{1, 2, 7}, {1, 4, 7}, {0, 4, 7}, {0, 4, 7}, {0, 2, 7}}, 0, 0, 4},
+      // Rooms on another protocol are not counted: duel, the first pyramid.
+      {{7823, 7777}, {{1, 4, 8}, {0, 2, 8}}, 0, 0, 1},
+      // No pyramid in the list: the first free room's kind.
+      {{9000, 9001}, {{1, 2, 7}, {0, 2, 7}}, 255, 0, 1},
+  };
+  for (const Case& k : cases) {
+    MenuFixture f;
+    f.screen = MenuScreen::Servers;
+    for (const std::uint16_t port : k.ports) f.list.entries.push_back({"Room", "127.0.0.1", port, std::nullopt});
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> rooms;
+    for (const Room& r : k.rooms) rooms.emplace_back(r.players, r.capacity);
+    f.set_watch(rooms);
+    for (std::size_t i = 0; i < k.rooms.size(); ++i) f.watch.shared->statuses[i]->protocol = k.rooms[i].protocol;
+    MenuContext c = f.context();
+    browser_upkeep(c);
+    EXPECT_EQ(f.flow.busiest_pyramid, k.busiest) << k.ports[0];
+    EXPECT_EQ(f.flow.browser_tab, k.tab) << k.ports[0];
+    EXPECT_EQ(f.list.selected, k.selected) << k.ports[0];
+  }
+}
+
+TEST(BrowserWatch, ATabWithoutAnEmptyEntryRoomFallsBackToDuel) {
   WatchedBrowser f;
   f.watch.shared->statuses[0]->players = 2;  // now full
   f.watch.shared->statuses[1]->players = 2;
   f.watch.shared->statuses[2]->players = 2;
+  f.flow.browser_tab = 2;
   f.upkeep();
-  EXPECT_EQ(f.flow.browser_tab, 2);
   EXPECT_EQ(f.list.selected, 3u);
   // A tab without an empty entry-floor room falls back to an empty duel room of floor 1, which a plain
   // room counts as.

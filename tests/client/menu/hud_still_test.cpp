@@ -195,6 +195,24 @@ TEST(HudStill, BrowserOverTheWatchAndAClimbOffer) {
   f.controls.room.reset();
 }
 
+// The browser opened over a watch where two two-against-two rooms hold a waiting player: the 2V2 tab and
+// its empty entry-floor room come first; with MENU_STILLS_DIR set, a PNG.
+TEST(HudStill, BrowserOffersTheBusiestPyramid) {
+  ScreenStills stills;
+  MenuFixture& f = stills.f;
+  f.list.entries = {{"Duel 1", "127.0.0.1", 7777, std::nullopt}, {"Pairs 1", "127.0.0.1", 7823, std::nullopt},
+                    {"Pairs 2", "127.0.0.1", 7824, std::nullopt}, {"Pairs 3", "127.0.0.1", 7825, std::nullopt}};
+  f.set_watch({{0, 2}, {1, 4}, {1, 4}, {0, 4}});
+  for (auto& s : f.watch.shared->statuses) s->protocol = 7;
+  {
+    MenuContext c = f.context();
+    browser_upkeep(c);
+  }
+  stills.show(MenuScreen::Servers, "menu-browser-busiest.png");
+  EXPECT_EQ(f.flow.browser_tab, 2);
+  EXPECT_TRUE(stills.has("127.0.0.1:7825  /  0/4  OPEN  /  COURTYARD")) << ::testing::PrintToString(stills.texts);
+}
+
 // A room match against the room's bot: the unnamed rival reads DASK under the score; with
 // MENU_STILLS_DIR set, a PNG.
 TEST(HudStill, RoomMatchAgainstItsBot) {
