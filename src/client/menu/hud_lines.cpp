@@ -145,6 +145,49 @@ SpectatorShow spectator_show(const SpectatorWatch& watch, const Controls& contro
   return SpectatorShow::Live;
 }
 
+bool two_vs_two_lines(HudLines& out, const simulation::Simulation& sim, const Controls& controls, const ViewState& view,
+                      const Binds& binds) {
+  if (!controls.room || !controls.room->human_drone || controls.watch) return false;
+  static constexpr std::array<std::string_view, 4> SEATS = {"TEAM A / SNIPER", "TEAM B / SNIPER", "TEAM A / DRONE",
+                                                            "TEAM B / DRONE"};
+  const std::optional<std::uint64_t> seat = controls.room->my_seat;
+  out.mode.assign("2V2 / ");
+  out.mode.append(seat && *seat < SEATS.size() ? SEATS[*seat] : std::string_view("AUTO / ANY SEAT"));
+  out.mode.append(" / ");
+  out.mode.append(controls.room->status);
+  if (!view.piloting) return true;
+  const simulation::Drone& d = sim.drones[view.seat == 1 ? 1 : 0];
+  if (!d.active) {
+    out.status = "DRONE DOWN / WATCHING YOUR SNIPER";
+  } else if (d.stun > 0.0f) {
+    out.status = "EMP / FLIGHT DISABLED";
+  } else if (d.stun == 0.0f) {
+    // The gear keys of a pilot: fire launches the rocket, scope the net, reload the smoke, the knife the EMP.
+    const auto key = [&](BindAction a) { return bind_label(binds[static_cast<std::size_t>(a)]); };
+    out.status.clear();
+    const std::pair<BindAction, std::string_view> gear[] = {{BindAction::Fire, " ROCKET / "},
+                                                            {BindAction::Scope, " NET / "},
+                                                            {BindAction::Reload, " SMOKE / "},
+                                                            {BindAction::Knife, " EMP"}};
+    for (const auto& [action, word] : gear) {
+      out.status.append(key(action));
+      out.status.append(word);
+    }
+  } else {
+    out.status = "FLY / AIM / SUPPORT YOUR SNIPER";
+  }
+  return true;
+}
+
+void write_pilot_drone_line(std::string& out, const simulation::Drone& drone) {
+  using simulation::DroneSlot;
+  const auto left = [&](DroneSlot slot) { return timer_seconds(drone.cooldowns[static_cast<std::size_t>(slot)]); };
+  char buf[96];
+  const int n = std::snprintf(buf, sizeof buf, "ROCKET %u / NET %u / SMOKE %u / EMP %u", left(DroneSlot::Rocket),
+                              left(DroneSlot::Net), left(DroneSlot::Smoke), left(DroneSlot::Emp));
+  out.assign(buf, static_cast<std::size_t>(std::clamp(n, 0, static_cast<int>(sizeof buf) - 1)));
+}
+
 HudLines match_lines(const simulation::Simulation& sim, const Controls& controls, const ViewState& view,
                      const Feedback& feedback, float now) {
   HudLines out;

@@ -8,6 +8,7 @@
 
 #include "client/deathmatch_online/play.h"
 #include "client/play/records.h"
+#include "client/preferences/binds.h"
 #include "game/simulation/simulation.h"
 
 // The words and lines of the HUD: the rifle's status word, the clock, the round result, the mode line,
@@ -81,6 +82,15 @@ HudLines match_lines(const simulation::Simulation& sim, const Controls& controls
 // The same into lines kept from frame to frame (no allocation once they hold their texts).
 void match_lines(HudLines& out, const simulation::Simulation& sim, const Controls& controls, const ViewState& view,
                  const Feedback& feedback, float now = 0.0f);
+
+// A two-against-two room's lines over the others (not for a spectator): the mode line "2V2 / seat /
+// room status"; for its pilot, the status line by the own drone: "EMP / FLIGHT DISABLED" while stunned, the
+// gear keys at exactly zero stun, else "FLY / AIM / SUPPORT YOUR SNIPER", "DRONE DOWN / WATCHING YOUR
+// SNIPER" after it fell. False (nothing written) outside such a room.
+bool two_vs_two_lines(HudLines& out, const simulation::Simulation& sim, const Controls& controls, const ViewState& view,
+                      const Binds& binds);
+// A two-against-two pilot's drone line: "ROCKET n / NET n / SMOKE n / EMP n", cool-downs rounded up.
+void write_pilot_drone_line(std::string& out, const simulation::Drone& drone);
 
 // The deathmatch and hunt lines over the duel lines: the room being joined, the hunt room, or the
 // deathmatch's title, clock by its phase, respawn line and standing.

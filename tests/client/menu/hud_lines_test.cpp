@@ -162,6 +162,45 @@ TEST(HudLines, DroneRangeLines) {
   }
 }
 
+// A two-against-two room: the seat on the mode line, and its pilot's drone and status lines by the drone.
+TEST(HudLines, TwoAgainstTwoSeatAndPilotLines) {
+  struct Case {
+    std::optional<std::uint64_t> seat;
+    bool up;
+    float stun;
+    std::string mode, status, drone;
+  };
+  const Case cases[] = {
+      {0, true, 0.0f, "2V2 / TEAM A / SNIPER / connected", "READY", ""},
+      {std::nullopt, true, 0.0f, "2V2 / AUTO / ANY SEAT / connected", "READY", ""},
+      {3, true, 1.5f, "2V2 / TEAM B / DRONE / connected", "EMP / FLIGHT DISABLED", "ROCKET 3 / NET 1 / SMOKE 0 / EMP 12"},
+      {3, true, 0.0f, "2V2 / TEAM B / DRONE / connected", "LMB ROCKET / RMB NET / R SMOKE / MB4 EMP", "ROCKET 3 / NET 1 / SMOKE 0 / EMP 12"},
+      {2, true, -0.5f, "2V2 / TEAM A / DRONE / connected", "FLY / AIM / SUPPORT YOUR SNIPER", "ROCKET 3 / NET 1 / SMOKE 0 / EMP 12"},
+      {2, false, 0.0f, "2V2 / TEAM A / DRONE / connected", "DRONE DOWN / WATCHING YOUR SNIPER", "ROCKET 3 / NET 1 / SMOKE 0 / EMP 12"},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& k = cases[i];
+    MatchFixture m;
+    m.controls.room = network::RoomClient{};
+    m.controls.room->status = "connected";
+    m.controls.room->human_drone = true;
+    m.controls.room->my_seat = k.seat;
+    m.controls.snapshot_applied = true;
+    m.view.seat = k.seat ? *k.seat % 2 : 0;
+    m.view.piloting = k.seat && *k.seat >= 2;
+    m.sim.phase = simulation::MatchPhase::Active;
+    simulation::Drone& d = m.sim.drones[m.view.seat];
+    d.active = k.up;
+    d.stun = k.stun;
+    d.cooldowns = {0.2f, 0.0f, 2.5f, 11.1f};  // net, smoke, rocket, EMP
+    ui::UiState ui;
+    refresh_hud(ui, ui::MenuScreen::Pause, m.controls, m.view, m.settings, m.sim, m.feedback);
+    EXPECT_EQ(ui.link_state, k.mode) << i;
+    EXPECT_EQ(ui.status_line, k.status) << i;
+    if (!k.drone.empty()) EXPECT_EQ(ui.drone_line, k.drone) << i;
+  }
+}
+
 // A spectator's lines: standing by, watching a live match (the followed fighter and the room's floor),
 // and the result banner while it lasts.
 TEST(HudLines, SpectatorStandbyLiveAndResult) {

@@ -213,6 +213,29 @@ TEST(HudStill, BrowserOffersTheBusiestPyramid) {
   EXPECT_TRUE(stills.has("127.0.0.1:7825  /  0/4  OPEN  /  COURTYARD")) << ::testing::PrintToString(stills.texts);
 }
 
+// A two-against-two room's drone pilot with the drone up and ready: the seat on the mode line, the gear
+// keys and the cool-downs; with MENU_STILLS_DIR set, a PNG.
+TEST(HudStill, TwoAgainstTwoPilot) {
+  ScreenStills stills;
+  MenuFixture& f = stills.f;
+  f.controls.room = network::RoomClient{};
+  f.controls.room->status = "connected";
+  f.controls.room->human_drone = true;
+  f.controls.room->my_seat = 3;
+  f.controls.snapshot_applied = true;
+  f.controls.match_started = true;
+  f.view.seat = 1;
+  f.view.piloting = true;
+  f.view.menu_open = false;
+  f.sim.phase = simulation::MatchPhase::Active;
+  f.sim.drones[1].active = true;
+  f.sim.drones[1].cooldowns = {0.0f, 0.0f, 4.2f, 0.0f};
+  stills.show(MenuScreen::Pause, "hud-2v2-pilot.png");
+  EXPECT_TRUE(stills.has("LMB ROCKET / RMB NET / R SMOKE / MB4 EMP")) << ::testing::PrintToString(stills.texts);
+  EXPECT_TRUE(stills.has("LINK  /  2V2 / TEAM B / DRONE / connected")) << ::testing::PrintToString(stills.texts);
+  f.controls.room.reset();
+}
+
 // A room match against the room's bot: the unnamed rival reads DASK under the score; with
 // MENU_STILLS_DIR set, a PNG.
 TEST(HudStill, RoomMatchAgainstItsBot) {
