@@ -163,6 +163,7 @@ bool refresh_hud(ui::UiState& ui, ui::MenuScreen screen, const Controls& control
   match_lines(lines, sim, controls, view, feedback, now);
   if (controls.deathmatch) deathmatch_lines(lines, *controls.deathmatch);
   const bool two_vs_two = two_vs_two_lines(lines, sim, controls, view, settings.binds);
+  assign(ui.next_map, ladder_next_map(controls, sim));
   assign(ui.link_state, lines.mode);
   assign(ui.status_line, lines.status);
   assign(ui.clock_label, lines.phase);

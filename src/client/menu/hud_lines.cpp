@@ -145,6 +145,13 @@ SpectatorShow spectator_show(const SpectatorWatch& watch, const Controls& contro
   return SpectatorShow::Live;
 }
 
+std::uint8_t ladder_next_map(const Controls& controls, const simulation::Simulation& sim) {
+  const std::optional<play::LadderStanding>& standing = controls.ladder.standing;
+  if (!standing || standing->map == play::NO_MAP || sim.phase != simulation::MatchPhase::MatchOver || !controls.room)
+    return play::NO_MAP;
+  return standing->map;
+}
+
 bool two_vs_two_lines(HudLines& out, const simulation::Simulation& sim, const Controls& controls, const ViewState& view,
                       const Binds& binds) {
   if (!controls.room || !controls.room->human_drone || controls.watch) return false;
@@ -236,7 +243,10 @@ void match_lines(HudLines& out, const simulation::Simulation& sim, const Control
   const auto live = [](const std::vector<warmup::Drone>& drones) {
     return static_cast<unsigned>(std::count_if(drones.begin(), drones.end(), [](const warmup::Drone& d) { return d.live != 0; }));
   };
-  if (spectator) {
+  const std::optional<play::LadderStanding>& standing = controls.ladder.standing;
+  if (standing && sim.phase == simulation::MatchPhase::MatchOver && controls.room && !spectator) {
+    out.status = standing->banner;
+  } else if (spectator) {
     if (*spectator == SpectatorShow::Live) {
       out.status.assign("SPECTATING  /  ");
       out.status.append(spectate_name(controls.session_texts, controls.watch->followed == 1 ? 1 : 0));

@@ -83,6 +83,10 @@ HudLines match_lines(const simulation::Simulation& sim, const Controls& controls
 void match_lines(HudLines& out, const simulation::Simulation& sim, const Controls& controls, const ViewState& view,
                  const Feedback& feedback, float now = 0.0f);
 
+// The map of the ladder room's next match, shown over a finished room match: the standing's map (255 for
+// none, without a standing or a room, or before the match is over).
+std::uint8_t ladder_next_map(const Controls& controls, const simulation::Simulation& sim);
+
 // A two-against-two room's lines over the others (not for a spectator): the mode line "2V2 / seat /
 // room status"; for its pilot, the status line by the own drone: "EMP / FLIGHT DISABLED" while stunned, the
 // gear keys at exactly zero stun, else "FLY / AIM / SUPPORT YOUR SNIPER", "DRONE DOWN / WATCHING YOUR

@@ -201,6 +201,42 @@ TEST(HudLines, TwoAgainstTwoSeatAndPilotLines) {
   }
 }
 
+// Over a finished ladder room match the standing's banner takes the status line and its map is the
+// next one; not before the match is over, not without a room, not for a spectator.
+TEST(HudLines, LadderStandingOverAFinishedRoomMatch) {
+  struct Case {
+    bool room, spectating;
+    simulation::MatchPhase phase;
+    std::uint8_t map;
+    bool banner;
+    std::uint8_t next_map;
+  };
+  const auto Over = simulation::MatchPhase::MatchOver;
+  const Case cases[] = {
+      {true, false, Over, 7, true, 7},
+      {true, false, Over, play::NO_MAP, true, play::NO_MAP},
+      {true, false, simulation::MatchPhase::Active, 7, false, play::NO_MAP},
+      {false, false, Over, 7, false, play::NO_MAP},
+      {true, true, Over, 7, false, 7},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& k = cases[i];
+    MatchFixture m;
+    if (k.room) m.controls.room = network::RoomClient{};
+    if (k.spectating) m.controls.watch = SpectatorWatch{};
+    m.controls.snapshot_applied = true;
+    play::LadderStanding st;
+    st.banner = "PROMOTED  /  THE 8";
+    st.map = k.map;
+    m.controls.ladder.standing = st;
+    m.sim.phase = k.phase;
+    ui::UiState ui;
+    refresh_hud(ui, ui::MenuScreen::Pause, m.controls, m.view, m.settings, m.sim, m.feedback);
+    EXPECT_EQ(ui.status_line == "PROMOTED  /  THE 8", k.banner) << i << " " << ui.status_line;
+    EXPECT_EQ(ui.next_map, k.next_map) << i;
+  }
+}
+
 // A spectator's lines: standing by, watching a live match (the followed fighter and the room's floor),
 // and the result banner while it lasts.
 TEST(HudLines, SpectatorStandbyLiveAndResult) {

@@ -236,6 +236,27 @@ TEST(HudStill, TwoAgainstTwoPilot) {
   f.controls.room.reset();
 }
 
+// The pause menu over a finished ladder room match: the standing's banner and its next map; with
+// MENU_STILLS_DIR set, a PNG.
+TEST(HudStill, FinishedLadderMatchShowsTheNextMap) {
+  ScreenStills stills;
+  MenuFixture& f = stills.f;
+  f.controls.room = network::RoomClient{};
+  f.controls.room->status = "connected";
+  f.controls.snapshot_applied = true;
+  f.controls.match_started = true;
+  play::LadderStanding st;
+  st.banner = "PROMOTED  /  THE 8";
+  st.map = static_cast<std::uint8_t>(MapId::TheLock);
+  st.hold = true;
+  f.controls.ladder.standing = st;
+  f.sim.phase = simulation::MatchPhase::MatchOver;
+  f.view.menu_open = true;
+  stills.show(MenuScreen::Pause, "menu-pause-ladder-next-map.png");
+  EXPECT_EQ(stills.u.state().next_map, static_cast<std::uint8_t>(MapId::TheLock));
+  f.controls.room.reset();
+}
+
 // A room match against the room's bot: the unnamed rival reads DASK under the score; with
 // MENU_STILLS_DIR set, a PNG.
 TEST(HudStill, RoomMatchAgainstItsBot) {
