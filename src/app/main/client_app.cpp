@@ -9,6 +9,7 @@
 #include "client/lightmaps/apply.h"
 #include "client/maps/models.h"
 #include "client/menu/actions.h"
+#include "client/menu/hud_lines.h"
 #include "client/forest_look/look.h"
 #include "client/midnight/environment.h"
 #include "client/midnight/night_ibl.h"
@@ -40,12 +41,20 @@ void spawn_splash_cover(ecs::Commands commands, ecs::Res<Settings> settings, ecs
   if (settings->splash) splash::load_coin_atlas(commands, assets.bypass());
 }
 
-void mirror_play_into_ui(ecs::Res<ViewState> view, ecs::Res<simulation::Simulation> sim, ecs::ResMut<ui::UiState> ui_state) {
+std::uint16_t shown_vital(const Controls& controls, const ViewState& view, const simulation::Simulation& sim) {
+  // Flying the range, the player's number is the range drone's (side 0's) health.
+  if (menu::flying_the_range(controls, view)) return sim.drones[0].hit_points;
+  return sim.fighters[view.seat == 1 ? 1 : 0].health;
+}
+
+void mirror_play_into_ui(ecs::Res<ViewState> view, ecs::Res<Controls> controls, ecs::Res<simulation::Simulation> sim,
+                         ecs::ResMut<ui::UiState> ui_state) {
   const ui::UiState& now = ui_state.get();
   const std::size_t seat = view->seat == 1 ? 1 : 0;
   const simulation::Fighter& f = sim->fighters[seat];
+  const std::uint16_t vital = shown_vital(*controls, *view, *sim);
   const bool same = now.menu_open == view->menu_open && now.piloting == view->piloting && now.local_fighter == seat &&
-                    now.own_score == sim->scores[seat] && now.rival_score == sim->scores[1 - seat] && now.vital == f.health &&
+                    now.own_score == sim->scores[seat] && now.rival_score == sim->scores[1 - seat] && now.vital == vital &&
                     now.magazine_rounds == f.magazine && now.reserve_rounds == f.reserve && now.scoped == (f.scope != 0);
   if (same) return;
   ui::UiState& out = *ui_state;
@@ -54,7 +63,7 @@ void mirror_play_into_ui(ecs::Res<ViewState> view, ecs::Res<simulation::Simulati
   out.local_fighter = seat;
   out.own_score = sim->scores[seat];
   out.rival_score = sim->scores[1 - seat];
-  out.vital = f.health;
+  out.vital = vital;
   out.magazine_rounds = f.magazine;
   out.reserve_rounds = f.reserve;
   out.scoped = f.scope != 0;

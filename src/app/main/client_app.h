@@ -24,8 +24,11 @@ platform::WindowDesc window_desc(const Settings& settings);
 // Start-up: the part of the client's scene set-up that belongs to the splash cover (spawns it when
 // the run shows one).
 void spawn_splash_cover(ecs::Commands commands, ecs::Res<Settings> settings, ecs::ResMut<engine::Assets> assets);
+// The health number the HUD shows: the local fighter's, or the range drone's while the player flies the range.
+std::uint16_t shown_vital(const Controls& controls, const ViewState& view, const simulation::Simulation& sim);
 // Update: the play state the menus and HUD show (until the HUD update takes it over).
-void mirror_play_into_ui(ecs::Res<ViewState> view, ecs::Res<simulation::Simulation> sim, ecs::ResMut<ui::UiState> ui_state);
+void mirror_play_into_ui(ecs::Res<ViewState> view, ecs::Res<Controls> controls, ecs::Res<simulation::Simulation> sim,
+                         ecs::ResMut<ui::UiState> ui_state);
 // The kill feed's line for a logged kill: rifle (a head hit marked), knife, or a drone's blast.
 kill_feed::FeedEntry kill_feed_line(const KillEntry& kill);
 // Update: every kill newly logged becomes a line of the HUD's kill feed.

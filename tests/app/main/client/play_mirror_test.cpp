@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include "app/main/client_app.h"
+
+namespace {
+
+// The HUD's health number: the range drone's while the player flies the range, the fighter's otherwise.
+TEST(PlayMirror, FlyingTheRangeShowsTheRangeDronesHealth) {
+  struct Case {
+    const char* name;
+    bool range, piloting, two_vs_two_room;
+    std::uint16_t vital;
+  } cases[] = {
+      {"flying the range", true, true, false, 3},
+      {"on foot in the range", true, false, false, 80},
+      {"piloting outside the range", false, true, false, 80},
+      {"a two-against-two pilot", true, true, true, 80},
+  };
+  for (const Case& c : cases) {
+    ecs::World world;
+    Controls controls;
+    controls.range_active = c.range;
+    if (c.two_vs_two_room) {
+      controls.room = network::RoomClient{};
+      controls.room->human_drone = true;
+    }
+    world.insert_resource(std::move(controls));
+    ViewState view;
+    view.piloting = c.piloting;
+    world.insert_resource(view);
+    simulation::Simulation sim;
+    sim.fighters[0].health = 80;
+    sim.drones[0].hit_points = 3;
+    sim.drones[1].hit_points = 9;
+    world.insert_resource(sim);
+    world.insert_resource(ui::UiState{});
+    ecs::System mirror = ecs::make_system(client::mirror_play_into_ui);
+    ecs::run_system(mirror, world);
+    EXPECT_EQ(world.resource<ui::UiState>().vital, c.vital) << c.name;
+    // The drone falls: the number follows it down to 0.
+    if (c.vital == 3) {
+      world.resource_mut<simulation::Simulation>()->drones[0].hit_points = 0;
+      ecs::run_system(mirror, world);
+      EXPECT_EQ(world.resource<ui::UiState>().vital, 0) << c.name;
+    }
+  }
+}
+
+}  // namespace
