@@ -1,7 +1,12 @@
 #include "client/maps/models.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <future>
+#include <map>
+#include <tuple>
+
+#include <glm/gtc/matrix_inverse.hpp>
 
 #include <nlohmann/json.hpp>
 
@@ -104,6 +109,114 @@ void dress(ecs::Commands commands, ecs::OptRes<gltf::EmbeddedFiles> files, ecs::
   });
 }
 
+std::vector<PieceGroup> piece_groups(const std::vector<std::pair<ecs::Entity, const engine::Mesh3d*>>& pieces,
+                                     const render::Store<render::Mesh>& meshes) {
+  // Everything that decides how a piece is drawn, besides its mesh and placement.
+  using Key = std::tuple<std::uint32_t, std::uint32_t, bool, bool, bool, std::uint32_t, std::uint32_t>;
+  std::map<Key, std::size_t> index;
+  std::vector<PieceGroup> groups;
+  for (const auto& [entity, drawn] : pieces) {
+    const render::DrawItem& item = drawn->item;
+    const render::Mesh* mesh = meshes.get(item.mesh);
+    if (!drawn->visible || item.skin || item.lightmap || !mesh || mesh->topology != render::Topology::Triangles ||
+        mesh->indices.empty() || !mesh->joints.empty()) {
+      continue;
+    }
+    const std::uint32_t attributes = (mesh->normals.empty() ? 0u : 1u) | (mesh->uv0.empty() ? 0u : 2u) |
+                                     (mesh->uv1.empty() ? 0u : 4u) | (mesh->tangents.empty() ? 0u : 8u) |
+                                     (mesh->colors.empty() ? 0u : 16u);
+    const Key key{item.material.index, item.material.generation, item.casts_shadows, item.receives_shadows,
+                  item.frustum_culled, item.layers, attributes};
+    const auto [at, fresh] = index.try_emplace(key, groups.size());
+    if (fresh) {
+      groups.push_back(PieceGroup{item, {}});
+      groups.back().item.mesh = {};
+      groups.back().item.world = glm::mat4(1.0f);
+    }
+    groups[at->second].pieces.push_back(entity);
+  }
+  std::erase_if(groups, [](const PieceGroup& g) { return g.pieces.size() < 2; });
+  return groups;
+}
+
+render::Mesh merge_meshes(const std::vector<std::pair<const render::Mesh*, glm::mat4>>& parts) {
+  render::Mesh out;
+  for (const auto& [mesh, m] : parts) {
+    const glm::mat3 linear(m);
+    const glm::mat3 normal_matrix = glm::transpose(glm::inverse(linear));
+    const bool mirrored = glm::determinant(linear) < 0.0f;
+    const auto base = static_cast<std::uint32_t>(out.positions.size());
+    for (const glm::vec3& p : mesh->positions) out.positions.push_back(glm::vec3(m * glm::vec4(p, 1.0f)));
+    for (const glm::vec3& n : mesh->normals) {
+      const glm::vec3 t = normal_matrix * n;
+      const float length = glm::length(t);
+      out.normals.push_back(length > 0.0f ? t / length : n);
+    }
+    out.uv0.insert(out.uv0.end(), mesh->uv0.begin(), mesh->uv0.end());
+    out.uv1.insert(out.uv1.end(), mesh->uv1.begin(), mesh->uv1.end());
+    out.colors.insert(out.colors.end(), mesh->colors.begin(), mesh->colors.end());
+    for (const glm::vec4& t : mesh->tangents) {
+      const glm::vec3 d = linear * glm::vec3(t);
+      const float length = glm::length(d);
+      out.tangents.emplace_back(length > 0.0f ? d / length : glm::vec3(t), mirrored ? -t.w : t.w);
+    }
+    // A mirroring placement turns the faces inside out: their corners go the other way round.
+    for (std::size_t i = 0; i + 2 < mesh->indices.size(); i += 3) {
+      const std::uint32_t a = mesh->indices[i], b = mesh->indices[i + 1], c = mesh->indices[i + 2];
+      out.indices.insert(out.indices.end(), {base + a, base + (mirrored ? c : b), base + (mirrored ? b : c)});
+    }
+  }
+  return out;
+}
+
+void merge_pieces(ecs::Commands commands, ecs::OptResMut<engine::Assets> assets,
+                  ecs::Query<ecs::Entity, const MapKit, const gltf::SceneSpawned, const ecs::GlobalTransform,
+                             ecs::Without<MergedPieces>> roots,
+                  ecs::Query<ecs::Entity, const gltf::MaterialName, ecs::Opt<const engine::Mesh3d>, ecs::Opt<const Dressed>,
+                             ecs::Opt<const ecs::GlobalTransform>> meshes,
+                  ecs::Query<const ecs::Parent> parents) {
+  if (!assets) return;
+  roots.each([&](ecs::Entity root, const MapKit&, const gltf::SceneSpawned&, const ecs::GlobalTransform& root_at) {
+    bool ready = true;
+    std::vector<std::pair<ecs::Entity, const engine::Mesh3d*>> pieces;
+    std::vector<std::pair<ecs::Entity, glm::mat4>> placements;
+    const glm::mat4 to_root = glm::inverse(root_at.matrix);
+    meshes.each([&](ecs::Entity e, const gltf::MaterialName&, const engine::Mesh3d* drawn, const Dressed* dressed,
+                    const ecs::GlobalTransform* at) {
+      ecs::Entity up = e;
+      bool under = false;
+      for (int depth = 0; depth < 256 && !under; ++depth) {
+        const auto parent = parents.get(up);
+        if (!parent) break;
+        up = std::get<0>(*parent).entity;
+        under = up == root;
+      }
+      if (!under) return;
+      if (!dressed) ready = false;
+      if (!drawn || !at) return;
+      pieces.emplace_back(e, drawn);
+      placements.emplace_back(e, to_root * at->matrix);
+    });
+    if (!ready) return;  // the dressing finishes first
+    commands.entity(root).insert(MergedPieces{});
+    for (const PieceGroup& group : piece_groups(pieces, assets->meshes)) {
+      std::vector<std::pair<const render::Mesh*, glm::mat4>> parts;
+      for (const ecs::Entity e : group.pieces) {
+        const auto placed = std::find_if(placements.begin(), placements.end(), [e](const auto& p) { return p.first == e; });
+        const auto piece = std::find_if(pieces.begin(), pieces.end(), [e](const auto& p) { return p.first == e; });
+        parts.emplace_back(assets->meshes.get(piece->second->item.mesh), placed->second);
+        engine::Mesh3d hidden = *piece->second;
+        hidden.visible = false;
+        commands.entity(e).insert(hidden);
+      }
+      engine::Mesh3d merged{group.item, true};
+      merged.item.mesh = assets->meshes.add(merge_meshes(parts));
+      const math::Transform at{};
+      commands.spawn(merged, at, ecs::GlobalTransform{root_at.matrix}, MapScene{}).set_parent(root);
+    }
+  });
+}
+
 // The kit pictures, decoded on a worker from start-up so the first kit map does not wait for them;
 // the future is kept (and so waited for) as long as the app.
 struct KitPrefetch {
@@ -122,6 +235,7 @@ void install(ecs::App& app) {
   }
   app.insert_resource(KitPrefetch{std::async(std::launch::async, [] { kit_textures(); }).share()});
   app.add_systems(ecs::Update, ecs::systems(dress).after(&gltf::spawn_scenes));
+  app.add_systems(ecs::Update, ecs::systems(merge_pieces).after(&dress));
 }
 
 }  // namespace maps::kit

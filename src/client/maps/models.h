@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "base/maps/catalogue.h"
 #include "client/maps/paints.h"
@@ -42,6 +44,33 @@ void dress(ecs::Commands commands, ecs::OptRes<gltf::EmbeddedFiles> files, ecs::
            ecs::Query<ecs::Entity, const MapKit, ecs::Without<gltf::SceneRoot>> unloaded, ecs::Query<ecs::With<MapKit>> roots,
            ecs::Query<ecs::Entity, const gltf::MaterialName, ecs::Opt<const engine::Mesh3d>, ecs::Without<Dressed>> meshes,
            ecs::Query<const ecs::Parent> parents, ecs::Query<const gltf::Extras> extras);
+
+// On a model root once its pieces are merged.
+struct MergedPieces {};
+
+// A merged mesh: the pieces of one paint and the same flags, in the frame of the root they stand under.
+struct PieceGroup {
+  render::DrawItem item;               // mesh and transform unset
+  std::vector<ecs::Entity> pieces;     // in query order
+};
+
+// The pieces to merge under one root: static triangle meshes without skins or lightmaps, grouped by
+// material, shadow flags, layers and culling, vertex attributes and mirroring; groups of one are left.
+std::vector<PieceGroup> piece_groups(const std::vector<std::pair<ecs::Entity, const engine::Mesh3d*>>& pieces,
+                                     const render::Store<render::Mesh>& meshes);
+
+// The pieces' meshes placed by their matrices (relative to the root) as one mesh.
+render::Mesh merge_meshes(const std::vector<std::pair<const render::Mesh*, glm::mat4>>& parts);
+
+// Update system (after dress): once every mesh of a dressed model is dressed, the pieces of one paint go
+// out as one mesh under the root (a building and its sign then cost one draw in each camera and
+// cascade instead of two); the pieces stay, with their names and paints, no longer drawn.
+void merge_pieces(ecs::Commands commands, ecs::OptResMut<engine::Assets> assets,
+                  ecs::Query<ecs::Entity, const MapKit, const gltf::SceneSpawned, const ecs::GlobalTransform,
+                             ecs::Without<MergedPieces>> roots,
+                  ecs::Query<ecs::Entity, const gltf::MaterialName, ecs::Opt<const engine::Mesh3d>, ecs::Opt<const Dressed>,
+                             ecs::Opt<const ecs::GlobalTransform>> meshes,
+                  ecs::Query<const ecs::Parent> parents);
 
 // The scene loader, the registered models and the dressing, for the client's app.
 void install(ecs::App& app);

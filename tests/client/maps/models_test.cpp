@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <set>
 #include <thread>
+#include <tuple>
+
+#include <glm/gtc/matrix_transform.hpp>
 
 #include <stb_image_write.h>
 
@@ -244,6 +248,48 @@ TEST(KitModels, DressPaintsTheLoadedModel) {
   EXPECT_GT(dressed, 20u);
   EXPECT_GT(quiet, 3u);
   EXPECT_EQ(undressed, outside.scene->primitives.size());
+
+  // The model's pieces of one paint go out merged: every piece no longer drawn has its triangles in a
+  // merged mesh of its paint and shadow flag, and no two drawn pieces could still merge.
+  std::map<std::tuple<std::uint32_t, bool>, std::size_t> hidden, merged;
+  std::size_t merged_meshes = 0;
+  world.query<ecs::Entity, const engine::Mesh3d, const ecs::Parent>().each(
+      [&](ecs::Entity e, const engine::Mesh3d& drawn, const ecs::Parent& parent) {
+        const std::size_t triangles = assets.meshes.get(drawn.item.mesh)->indices.size() / 3;
+        const auto key = std::tuple{drawn.item.material.index, drawn.item.casts_shadows};
+        if (!drawn.visible) hidden[key] += triangles;
+        if (!world.get<gltf::MaterialName>(e) && world.get<maps::kit::MapKit>(parent.entity)) {
+          merged[key] += triangles;
+          ++merged_meshes;
+        }
+      });
+  EXPECT_GT(merged_meshes, 0u);
+  EXPECT_EQ(hidden, merged);
+  EXPECT_NE(world.query<const maps::kit::MergedPieces>().count(), 0u);
+}
+
+// Merged pieces keep their placement; a mirroring placement keeps the faces' outward side (the corners
+// go the other way round) and flips the bitangent.
+TEST(KitModels, MergedMeshesKeepPlacementAndFacing) {
+  render::Mesh tri;
+  tri.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  tri.normals = {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}};
+  tri.tangents = {{1, 0, 0, 1}, {1, 0, 0, 1}, {1, 0, 0, 1}};
+  tri.indices = {0, 1, 2};
+  const glm::mat4 moved = glm::translate(glm::mat4(1.0f), glm::vec3(5, 0, 0));
+  const glm::mat4 mirrored = glm::scale(glm::mat4(1.0f), glm::vec3(-1, 1, 1));
+  const render::Mesh out = maps::kit::merge_meshes({{&tri, moved}, {&tri, mirrored}});
+  ASSERT_EQ(out.positions.size(), 6u);
+  EXPECT_EQ(out.positions[1], glm::vec3(6, 0, 0));
+  EXPECT_EQ(out.positions[4], glm::vec3(-1, 0, 0));
+  EXPECT_EQ(out.indices, (std::vector<std::uint32_t>{0, 1, 2, 3, 5, 4}));
+  const auto face_normal = [&](std::size_t t) {
+    const glm::vec3 a = out.positions[out.indices[t]], b = out.positions[out.indices[t + 1]], c = out.positions[out.indices[t + 2]];
+    return glm::normalize(glm::cross(b - a, c - a));
+  };
+  for (const std::size_t t : {0u, 3u}) EXPECT_EQ(face_normal(t), out.normals[out.indices[t]]);
+  EXPECT_EQ(out.tangents[0], glm::vec4(1, 0, 0, 1));
+  EXPECT_EQ(out.tangents[3], glm::vec4(-1, 0, 0, -1));
 }
 
 }  // namespace

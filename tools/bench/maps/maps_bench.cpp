@@ -174,29 +174,11 @@ void build_dressed(ecs::App& app, MapId map, bool classic) {
   app.update();
 }
 
-// The game's world view of a map at 960 x 540 under the LOW (arg 0) or HIGH (arg 1) settings of the
-// classic theme: the player's camera (its open field of view, near and far planes and fog) at the
-// map's overview point, the sun with two cascades in a 2048 map (LOW) or four in a 4096 map (HIGH),
-// FXAA and trilinear filtering (LOW anti-aliasing) or four samples and anisotropic filtering (HIGH),
-// the game's tonemapping volume. Each iteration is one whole frame, waited for;
-// "median_ms" is the median frame, "cpu_ms" the median processor time of the calling thread
-// extracting and issuing it (llvmpipe's vertex work and binning included, so it bounds the cost of a
-// frame's preparation on a real GPU from above), "work_ms" the
-// median processor time of the whole process in a frame (the rasteriser's threads included: steadier
-// than the wall time on a loaded machine), "draws" the draw commands of a frame.
-void BM_GameFrame(benchmark::State& state) {
-  const auto map = static_cast<MapId>(state.range(0));
-  const bool high = state.range(1) != 0;
-  std::string error;
-  static std::optional<ui_layout::StillRig> rig = ui_layout::open_still_rig(error);
-  if (!rig) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
+// The game's world view of a map (see BM_GameFrame) built into `app` under the LOW or HIGH settings.
+void game_view(render::Renderer& renderer, ecs::App& app, MapId map, bool high) {
   // The game's tonemapping volume and the texture filtering of its anti-aliasing setting.
-  render::set_tonemap_lut(rig->renderer, tonemap::lut_image());
-  render::set_anisotropy_limit(rig->renderer, tonemap::anisotropy_limit(high ? Quality::High : Quality::Low));
-  ecs::App app;
+  render::set_tonemap_lut(renderer, tonemap::lut_image());
+  render::set_anisotropy_limit(renderer, tonemap::anisotropy_limit(high ? Quality::High : Quality::Low));
   build_dressed(app, map, true);
   ecs::World& world = app.world();
   world.insert_resource(engine::ClearColor{render::srgb(0.62f, 0.74f, 0.82f)});
@@ -218,9 +200,33 @@ void BM_GameFrame(benchmark::State& state) {
   camera.fog = fog;
   camera.msaa_samples = high ? 4u : 1u;
   camera.fxaa = !high;
-  render::set_shadow_one_tap(rig->renderer, !high);  // the low shadow setting's filter
+  render::set_shadow_one_tap(renderer, !high);  // the low shadow setting's filter
   const math::Transform eye = maps::overview_camera(map);
   world.spawn(engine::Camera{camera}, eye, ecs::GlobalTransform{math::to_matrix(eye)});
+}
+
+// The game's world view of a map at 960 x 540 under the LOW (arg 0) or HIGH (arg 1) settings of the
+// classic theme: the player's camera (its open field of view, near and far planes and fog) at the
+// map's overview point, the sun with two cascades in a 2048 map (LOW) or four in a 4096 map (HIGH),
+// FXAA and trilinear filtering (LOW anti-aliasing) or four samples and anisotropic filtering (HIGH),
+// the game's tonemapping volume. Each iteration is one whole frame, waited for;
+// "median_ms" is the median frame, "cpu_ms" the median processor time of the calling thread
+// extracting and issuing it (llvmpipe's vertex work and binning included, so it bounds the cost of a
+// frame's preparation on a real GPU from above), "work_ms" the
+// median processor time of the whole process in a frame (the rasteriser's threads included: steadier
+// than the wall time on a loaded machine), "draws" the draw commands of a frame.
+void BM_GameFrame(benchmark::State& state) {
+  const auto map = static_cast<MapId>(state.range(0));
+  const bool high = state.range(1) != 0;
+  std::string error;
+  static std::optional<ui_layout::StillRig> rig = ui_layout::open_still_rig(error);
+  if (!rig) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  ecs::App app;
+  game_view(rig->renderer, app, map, high);
+  ecs::World& world = app.world();
   const engine::Assets& assets = world.resource<engine::Assets>();
   const render::AssetRefs refs{assets.meshes, assets.images, assets.materials};
   render::render_frame(rig->renderer, refs, engine::extract_frame(world), kSize);  // uploads and programs
@@ -256,6 +262,31 @@ void BM_GameFrame(benchmark::State& state) {
   state.SetLabel(std::string(maps::slug(map)) + (high ? " HIGH" : " LOW"));
 }
 
+// The draw commands of one game frame of a map under the HIGH settings (the count does not depend on the
+// size, so the frame is small): "draws" per map, against the budget of 300.
+void BM_MapDraws(benchmark::State& state) {
+  const auto map = static_cast<MapId>(state.range(0));
+  std::string error;
+  static std::optional<ui_layout::StillRig> rig = ui_layout::open_still_rig(error);
+  if (!rig) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  ecs::App app;
+  game_view(rig->renderer, app, map, true);
+  ecs::World& world = app.world();
+  const engine::Assets& assets = world.resource<engine::Assets>();
+  const render::AssetRefs refs{assets.meshes, assets.images, assets.materials};
+  render::render_frame(rig->renderer, refs, engine::extract_frame(world), glm::uvec2(192, 108));  // uploads and programs
+  render::read_pixels(rig->renderer);
+  for (auto _ : state) {
+    render::render_frame(rig->renderer, refs, engine::extract_frame(world), glm::uvec2(192, 108));
+    render::read_pixels(rig->renderer);
+  }
+  state.counters["draws"] = render::last_draw_calls(rig->renderer);
+  state.SetLabel(std::string(maps::slug(map)) + " HIGH");
+}
+
 void layout_maps(benchmark::internal::Benchmark* b) {
   for (int m = 1; m <= 12; ++m) b->Arg(m);
 }
@@ -269,6 +300,7 @@ void layout_maps_by_quality(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_FirstBuild)->Apply(layout_maps)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_BuildMap)->Apply(layout_maps)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawMap)->Apply(layout_maps)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_MapDraws)->Apply(layout_maps)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_GameFrame)->Apply(layout_maps_by_quality)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 
 }  // namespace
