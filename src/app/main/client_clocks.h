@@ -13,7 +13,7 @@
 namespace client {
 
 // The check harness's state; the smoke run raises `step` once per fixed step. Its other fields join
-// with the smoke run itself.
+// with the smoke run itself; its dedicated-server look is `menu::SmokeLook`, which the HUD below reads.
 struct Smoke {
   std::uint32_t step = 0;
 };

@@ -580,6 +580,7 @@ void menu_actions(ecs::Query<const ui_layout::Interact, const ui::Action> button
 
 void install(ecs::App& app) {
   app.init_resource<MenuFlow>();
+  app.init_resource<SmokeLook>();
   // The fields take their keys before the play input and the menu actions see them.
   app.add_systems(ecs::PreUpdate, ecs::systems(settings_name_keys).after(engine::InputSystem::Read).before(&play::collect_input));
   app.add_systems(ecs::Update, ecs::systems(menu_actions, update_hud, push_mixer_levels).chain().before(&ui::fit_viewport));

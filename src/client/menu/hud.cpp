@@ -156,11 +156,11 @@ void write_fighter_labels(std::string& own, std::string& rival, const Controls& 
 
 bool refresh_hud(ui::UiState& ui, ui::MenuScreen screen, const Controls& controls, const ViewState& view,
                  const Settings& settings, const simulation::Simulation& sim, const Feedback& feedback,
-                 std::string_view climb_offer, float now) {
+                 std::string_view climb_offer, float now, bool dedicated_look) {
   Writer assign;
   // The match lines; the scores, health and rounds come from the play mirror.
   thread_local HudLines lines;
-  match_lines(lines, sim, controls, view, feedback, now);
+  match_lines(lines, sim, controls, view, feedback, now, dedicated_look);
   if (controls.deathmatch) deathmatch_lines(lines, *controls.deathmatch);
   const bool two_vs_two = two_vs_two_lines(lines, sim, controls, view, settings.binds);
   assign(ui.next_map, ladder_next_map(controls, sim));
@@ -380,10 +380,12 @@ void update_hud(ecs::ResMut<ui::UiState> ui, ecs::Res<ui::MenuScreenState> scree
                 ecs::Res<ViewState> view, ecs::Res<Settings> settings, ecs::Res<simulation::Simulation> sim,
                 ecs::ResMut<Feedback> feedback, ecs::OptRes<servers::ServerList> servers, ecs::Res<MenuFlow> flow,
                 ecs::OptRes<servers::RoomWatch> watch, ecs::OptRes<engine::Input> input, ecs::OptRes<ecs::Time> time,
-                ecs::Local<bool> was_over) {
+                ecs::OptRes<SmokeLook> smoke_look, ecs::Local<bool> was_over) {
   if (view->seat > 1) fatal::end("the local seat is neither 0 nor 1");
   const float now = time ? time->elapsed_secs() : 0.0f;
-  bool changed = refresh_hud(ui.bypass(), screen->screen, *controls, *view, *settings, *sim, *feedback, flow->climb_offer, now);
+  const bool dedicated_look = smoke_look && smoke_look->dedicated_server;
+  bool changed = refresh_hud(ui.bypass(), screen->screen, *controls, *view, *settings, *sim, *feedback, flow->climb_offer, now,
+                             dedicated_look);
   changed = refresh_menu_flow(ui.bypass(), screen->screen, *view, *flow, *settings) || changed;
   if (view->menu_open && servers && servers->selected < servers->entries.size())
     changed = refresh_browser(ui.bypass(), *servers, watch ? &*watch : nullptr) || changed;

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "client/menu/actions.h"
+#include "client/menu/hud_lines.h"
 #include "client/menu/mixer.h"
 #include "client/play/records.h"
 #include "client/sound/sound.h"
@@ -35,7 +36,7 @@ std::string_view identity_line(char* buffer, std::size_t size, const Settings& s
 
 bool refresh_hud(ui::UiState& ui, ui::MenuScreen screen, const Controls& controls, const ViewState& view,
                  const Settings& settings, const simulation::Simulation& sim, const Feedback& feedback,
-                 std::string_view climb_offer = {}, float now = 0.0f);
+                 std::string_view climb_offer = {}, float now = 0.0f, bool dedicated_look = false);
 
 // The settings pages' values and labels from the settings; true when something changed.
 bool refresh_settings(ui::UiState& ui, const Settings& settings);
@@ -94,7 +95,7 @@ void update_hud(ecs::ResMut<ui::UiState> ui, ecs::Res<ui::MenuScreenState> scree
                 ecs::Res<ViewState> view, ecs::Res<Settings> settings, ecs::Res<simulation::Simulation> sim,
                 ecs::ResMut<Feedback> feedback, ecs::OptRes<servers::ServerList> servers, ecs::Res<MenuFlow> flow,
                 ecs::OptRes<servers::RoomWatch> watch, ecs::OptRes<engine::Input> input, ecs::OptRes<ecs::Time> time,
-                ecs::Local<bool> was_over);
+                ecs::OptRes<SmokeLook> smoke_look, ecs::Local<bool> was_over);
 
 // The browser's selected room: its name (with "  /  n OF m" among several), "host:port" (with the
 // room's status while the room watch runs); true when something changed.

@@ -196,14 +196,14 @@ void write_pilot_drone_line(std::string& out, const simulation::Drone& drone) {
 }
 
 HudLines match_lines(const simulation::Simulation& sim, const Controls& controls, const ViewState& view,
-                     const Feedback& feedback, float now) {
+                     const Feedback& feedback, float now, bool dedicated_look) {
   HudLines out;
-  match_lines(out, sim, controls, view, feedback, now);
+  match_lines(out, sim, controls, view, feedback, now, dedicated_look);
   return out;
 }
 
 void match_lines(HudLines& out, const simulation::Simulation& sim, const Controls& controls, const ViewState& view,
-                 const Feedback& feedback, float now) {
+                 const Feedback& feedback, float now, bool dedicated_look) {
   // Every line is rewritten in place: once the strings hold their longest text, a frame allocates nothing.
   out.status.clear();
   out.notice.clear();
@@ -215,7 +215,7 @@ void match_lines(HudLines& out, const simulation::Simulation& sim, const Control
   const std::optional<SpectatorShow> spectator =
       controls.watch ? std::optional(spectator_show(*controls.watch, controls, sim, now)) : std::nullopt;
   // A spectator's room is placing its players while the watch stands by.
-  const bool placing = spectator ? *spectator == SpectatorShow::Standby : waiting_in_room(controls);
+  const bool placing = spectator ? *spectator == SpectatorShow::Standby : dedicated_look || waiting_in_room(controls);
   const std::size_t seat = view.seat == 1 ? 1 : 0;
   const std::uint8_t target = sim.payload ? 3 : 5;
   const bool practice = sim.fixed_spawns;
@@ -229,6 +229,7 @@ void match_lines(HudLines& out, const simulation::Simulation& sim, const Control
       out.mode.append(ladder_stage_name(*controls.watch));
     }
   }
+  else if (dedicated_look) out.mode = "DEDICATED SERVER  /  WAITING";
   else if (warmup) out.mode = "WARM-UP  /  WAITING FOR AN OPPONENT";
   else if (survival) out.mode = controls.survival.forest ? "HUNT / OFFLINE" : "SURVIVAL  /  UNTIL YOU DROP";
   else if (controls.room) {

@@ -76,12 +76,19 @@ enum class SpectatorShow : std::uint8_t { Standby, Live, Result };
 SpectatorShow spectator_show(const SpectatorWatch& watch, const Controls& controls, const simulation::Simulation& sim,
                              float now);
 
-// `now` is the frame's clock in seconds (the tick's), for the spectator's result banner.
+// The smoke run's staging of a dedicated server's waiting room over an offline match: while on, the HUD
+// reads "DEDICATED SERVER  /  WAITING" and shows the ladder placing its players.
+struct SmokeLook {
+  bool dedicated_server = false;
+};
+
+// `now` is the frame's clock in seconds (the tick's), for the spectator's result banner; `dedicated_look`
+// is `SmokeLook`'s flag.
 HudLines match_lines(const simulation::Simulation& sim, const Controls& controls, const ViewState& view,
-                     const Feedback& feedback, float now = 0.0f);
+                     const Feedback& feedback, float now = 0.0f, bool dedicated_look = false);
 // The same into lines kept from frame to frame (no allocation once they hold their texts).
 void match_lines(HudLines& out, const simulation::Simulation& sim, const Controls& controls, const ViewState& view,
-                 const Feedback& feedback, float now = 0.0f);
+                 const Feedback& feedback, float now = 0.0f, bool dedicated_look = false);
 
 // The map of the ladder room's next match, shown over a finished room match: the standing's map (255 for
 // none, without a standing or a room, or before the match is over).

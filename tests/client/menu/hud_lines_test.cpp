@@ -289,6 +289,31 @@ TEST(HudLines, SpectatorStandbyLiveAndResult) {
   }
 }
 
+// The smoke run's dedicated-server look over an offline match about to start: the ladder placing players.
+TEST(HudLines, DedicatedServerLookWaitsForTheLadder) {
+  MatchFixture m;
+  m.sim.phase = simulation::MatchPhase::Warmup;
+  m.sim.timer = 5.0f;
+  HudLines l = match_lines(m.sim, m.controls, m.view, m.feedback, 0.0f, true);
+  EXPECT_EQ(l.mode, "DEDICATED SERVER  /  WAITING");
+  EXPECT_EQ(l.status, "LADDER SEATS ARE ASSIGNED");
+  EXPECT_EQ(l.phase + " " + l.clock, "MATCH WAIT");
+  EXPECT_EQ(l.notice, "IN LINE");
+  EXPECT_FALSE(l.low_time);
+  // It stands over the warm-up range's line; the look off, the offline duel's lines come back.
+  m.controls.warmup.active = 1;
+  EXPECT_EQ(match_lines(m.sim, m.controls, m.view, m.feedback, 0.0f, true).mode, "DEDICATED SERVER  /  WAITING");
+  m.controls.warmup.active = 0;
+  l = match_lines(m.sim, m.controls, m.view, m.feedback, 0.0f, false);
+  EXPECT_EQ(l.mode, "SOLO DUEL  /  FIRST TO 5");
+  EXPECT_EQ(l.phase + " " + l.clock, "READY IN 05");
+  // Through the HUD's refresh into the mode line slot.
+  ui::UiState ui;
+  refresh_hud(ui, ui::MenuScreen::Pause, m.controls, m.view, m.settings, m.sim, m.feedback, {}, 0.0f, true);
+  EXPECT_EQ(ui.link_state, "DEDICATED SERVER  /  WAITING");
+  EXPECT_EQ(ui.banner, "IN LINE");
+}
+
 // A steady frame changes nothing the second time.
 TEST(HudLines, SteadyFrameWritesNothing) {
   MatchFixture m;
