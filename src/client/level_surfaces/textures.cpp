@@ -194,27 +194,59 @@ TexturePair noise_field(render::Store<render::Image>& images, Pattern pattern) {
   return pair;
 }
 
-std::array<std::uint8_t, 4> encode_texel(std::array<float, 4> s, MipMode mode) {
+namespace {
+
+template <MipMode Mode>
+std::array<std::uint8_t, 4> encode_texel_as(const SrgbTables& tables, const std::array<float, 4>& s) {
   std::array<std::uint8_t, 4> out{};
-  switch (mode) {
-    case MipMode::Srgb: {
-      const SrgbTables& tables = srgb_tables();
-      for (int c = 0; c < 3; ++c) out[c] = srgb_encode(tables, std::clamp(s[c] / 4.0f, 0.0f, 1.0f));
-      out[3] = unit_byte(s[3] / 4.0f);
-      break;
-    }
-    case MipMode::NormalMap: {
-      glm::vec3 n(2.0f * (s[0] / 4.0f) - 1.0f, 2.0f * (s[1] / 4.0f) - 1.0f, 2.0f * (s[2] / 4.0f) - 1.0f);
-      n /= std::max(std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z), 1e-6f);
-      for (int c = 0; c < 3; ++c) out[c] = signed_byte(std::clamp(n[c], -1.0f, 1.0f));
-      out[3] = 255;
-      break;
-    }
-    case MipMode::Linear:
-      for (int c = 0; c < 4; ++c) out[c] = unit_byte(s[c] / 4.0f);
-      break;
+  if constexpr (Mode == MipMode::Srgb) {
+    for (int c = 0; c < 3; ++c) out[c] = srgb_encode(tables, std::clamp(s[c] / 4.0f, 0.0f, 1.0f));
+    out[3] = unit_byte(s[3] / 4.0f);
+  } else if constexpr (Mode == MipMode::NormalMap) {
+    glm::vec3 n(2.0f * (s[0] / 4.0f) - 1.0f, 2.0f * (s[1] / 4.0f) - 1.0f, 2.0f * (s[2] / 4.0f) - 1.0f);
+    n /= std::max(std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z), 1e-6f);
+    for (int c = 0; c < 3; ++c) out[c] = signed_byte(std::clamp(n[c], -1.0f, 1.0f));
+    out[3] = 255;
+  } else {
+    for (int c = 0; c < 4; ++c) out[c] = unit_byte(s[c] / 4.0f);
   }
   return out;
+}
+
+// One level of the chain from the level above it (w x h, at `src`), rows [y0, y1) of the new level.
+template <MipMode Mode>
+void halve_rows(const SrgbTables& tables, const std::uint8_t* src, std::uint32_t w, std::uint32_t h, std::uint8_t* dst,
+                std::uint32_t nw, std::uint32_t y0, std::uint32_t y1) {
+  const auto& rgb_decode = Mode == MipMode::Srgb ? tables.srgb_decode : tables.linear_decode;
+  for (std::uint32_t y = y0; y < y1; ++y) {
+    // An odd last row or column averages with itself.
+    const std::uint8_t* row0 = src + 4 * static_cast<std::size_t>(std::min(2 * y, h - 1)) * w;
+    const std::uint8_t* row1 = src + 4 * static_cast<std::size_t>(std::min(2 * y + 1, h - 1)) * w;
+    std::uint8_t* out = dst + 4 * static_cast<std::size_t>(y) * nw;
+    for (std::uint32_t x = 0; x < nw; ++x) {
+      const std::size_t x0 = 4 * static_cast<std::size_t>(std::min(2 * x, w - 1));
+      const std::size_t x1 = 4 * static_cast<std::size_t>(std::min(2 * x + 1, w - 1));
+      std::array<float, 4> sum{};
+      for (const std::uint8_t* p : {row0 + x0, row0 + x1, row1 + x0, row1 + x1}) {
+        for (int c = 0; c < 3; ++c) sum[c] += rgb_decode[p[c]];
+        sum[3] += tables.linear_decode[p[3]];
+      }
+      const std::array<std::uint8_t, 4> texel = encode_texel_as<Mode>(tables, sum);
+      std::copy(texel.begin(), texel.end(), out + 4 * static_cast<std::size_t>(x));
+    }
+  }
+}
+
+}  // namespace
+
+std::array<std::uint8_t, 4> encode_texel(std::array<float, 4> s, MipMode mode) {
+  const SrgbTables& tables = srgb_tables();
+  switch (mode) {
+    case MipMode::Srgb: return encode_texel_as<MipMode::Srgb>(tables, s);
+    case MipMode::NormalMap: return encode_texel_as<MipMode::NormalMap>(tables, s);
+    case MipMode::Linear: return encode_texel_as<MipMode::Linear>(tables, s);
+  }
+  return {};
 }
 
 void build_mip_chain(render::Image& image, render::Filter filter, MipMode mode) {
@@ -222,7 +254,6 @@ void build_mip_chain(render::Image& image, render::Filter filter, MipMode mode) 
   const std::size_t base_bytes = static_cast<std::size_t>(image.size.x) * image.size.y * 4;
   if (!rgba8 || image.layers != 1 || image.mip_levels != 1 || image.data.size() != base_bytes) return;
   const SrgbTables& tables = srgb_tables();
-  const auto& rgb_decode = mode == MipMode::Srgb ? tables.srgb_decode : tables.linear_decode;
   std::size_t chain_bytes = base_bytes;
   for (std::uint32_t w = image.size.x, h = image.size.y; w > 1 || h > 1;) {
     w = std::max(1u, w / 2);
@@ -236,23 +267,13 @@ void build_mip_chain(render::Image& image, render::Filter filter, MipMode mode) 
     const std::uint32_t nw = std::max(1u, w / 2), nh = std::max(1u, h / 2);
     const std::size_t dst_offset = image.data.size();
     image.data.resize(dst_offset + static_cast<std::size_t>(nw) * nh * 4);
+    const std::uint8_t* src = image.data.data() + src_offset;
+    std::uint8_t* dst = image.data.data() + dst_offset;
     parallel_rows(nh, nw, [&](std::uint32_t y0, std::uint32_t y1) {
-      for (std::uint32_t y = y0; y < y1; ++y) {
-        // An odd last row or column averages with itself.
-        const std::uint8_t* row0 = &image.data[src_offset + 4 * static_cast<std::size_t>(std::min(2 * y, h - 1)) * w];
-        const std::uint8_t* row1 = &image.data[src_offset + 4 * static_cast<std::size_t>(std::min(2 * y + 1, h - 1)) * w];
-        std::uint8_t* out = &image.data[dst_offset + 4 * static_cast<std::size_t>(y) * nw];
-        for (std::uint32_t x = 0; x < nw; ++x) {
-          const std::size_t x0 = 4 * static_cast<std::size_t>(std::min(2 * x, w - 1));
-          const std::size_t x1 = 4 * static_cast<std::size_t>(std::min(2 * x + 1, w - 1));
-          std::array<float, 4> sum{};
-          for (const std::uint8_t* p : {row0 + x0, row0 + x1, row1 + x0, row1 + x1}) {
-            for (int c = 0; c < 3; ++c) sum[c] += rgb_decode[p[c]];
-            sum[3] += tables.linear_decode[p[3]];
-          }
-          const std::array<std::uint8_t, 4> texel = encode_texel(sum, mode);
-          std::copy(texel.begin(), texel.end(), out + 4 * static_cast<std::size_t>(x));
-        }
+      switch (mode) {
+        case MipMode::Srgb: halve_rows<MipMode::Srgb>(tables, src, w, h, dst, nw, y0, y1); break;
+        case MipMode::NormalMap: halve_rows<MipMode::NormalMap>(tables, src, w, h, dst, nw, y0, y1); break;
+        case MipMode::Linear: halve_rows<MipMode::Linear>(tables, src, w, h, dst, nw, y0, y1); break;
       }
     });
     src_offset = dst_offset;
