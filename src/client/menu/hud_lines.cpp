@@ -215,7 +215,7 @@ void match_lines(HudLines& out, const simulation::Simulation& sim, const Control
   const std::optional<SpectatorShow> spectator =
       controls.watch ? std::optional(spectator_show(*controls.watch, controls, sim, now)) : std::nullopt;
   // A spectator's room is placing its players while the watch stands by.
-  const bool placing = spectator ? *spectator == SpectatorShow::Standby : dedicated_look || waiting_in_room(controls);
+  const bool placing = spectator ? *spectator == SpectatorShow::Standby : dedicated_look || room_places_players(controls);
   const std::size_t seat = view.seat == 1 ? 1 : 0;
   const std::uint8_t target = sim.payload ? 3 : 5;
   const bool practice = sim.fixed_spawns;

@@ -39,9 +39,11 @@ bool title_music_allowed(const Settings& s, const Controls& c) {
   return s.title_music && !check && !join_target && seated;
 }
 
-bool waiting_in_room(const Controls& c) {
-  return c.room && !c.range_active && (!c.snapshot_applied || c.room->status.find("waiting") != std::string::npos);
+bool room_places_players(const Controls& c) {
+  return c.room && (!c.snapshot_applied || c.room->status.find("waiting") != std::string::npos);
 }
+
+bool waiting_in_room(const Controls& c) { return c.warmup.active == 0 && room_places_players(c); }
 
 std::optional<MusicSwitch> title_music_step(TitleMusicMachine& m, bool allowed, bool title_menus, bool waiting) {
   std::optional<MusicSwitch> out;

@@ -46,7 +46,10 @@ inline constexpr float TITLE_FADE_QUICK = 0.22f;
 // The title music may play: the setting is on, no check run or smoke output, no join target given at
 // start, and a room (if any) has seated the player.
 bool title_music_allowed(const Settings& settings, const Controls& controls);
-// Waiting in a room: joined, no warm-up range, and no state yet or the room says it waits.
+// The room is placing its players: joined, and no state yet or the room says it waits (with or without
+// the warm-up range playing meanwhile).
+bool room_places_players(const Controls& controls);
+// Waiting in a room: the room places its players and no warm-up range plays.
 bool waiting_in_room(const Controls& controls);
 
 struct MusicSwitch {

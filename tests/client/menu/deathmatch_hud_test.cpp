@@ -314,4 +314,36 @@ TEST(ModeCards, FreeRoomsAndWaitingPlayers) {
 }
 
 }  // namespace
+// Waiting in a room (the title music's cue) leaves out the warm-up range; the room placing its players
+// (the HUD's seat lines) does not; the drone range plays no part in either.
+TEST(TitleMusic, WaitingInARoomLeavesOutTheWarmUpRange) {
+  struct Case {
+    bool room, applied;
+    const char* status;
+    std::uint8_t warmup;
+    bool drone_range;
+    bool places, waiting;
+  } cases[] = {
+      {false, false, "", 0, false, false, false},
+      {true, false, "connecting", 0, false, true, true},
+      {true, true, "waiting for opponent", 0, false, true, true},
+      {true, true, "in match", 0, false, false, false},
+      {true, false, "waiting for opponent", 1, false, true, false},
+      {true, true, "waiting for opponent", 0, true, true, true},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& k = cases[i];
+    Controls c;
+    if (k.room) {
+      c.room = network::RoomClient{};
+      c.room->status = k.status;
+    }
+    c.snapshot_applied = k.applied;
+    c.warmup.active = k.warmup;
+    c.range_active = k.drone_range;
+    EXPECT_EQ(room_places_players(c), k.places) << i;
+    EXPECT_EQ(waiting_in_room(c), k.waiting) << i;
+  }
+}
+
 }  // namespace menu
