@@ -32,7 +32,7 @@ constexpr float kFlowU = 0.011f, kFlowV = 0.006f;
 // The pictures of the last decoded set, kept across scene builds.
 struct DecodedCache {
   std::mutex lock;
-  std::uint8_t key = 0;  // 0: empty
+  std::uint8_t key = 0;  // the set's key; 0: empty
   std::vector<DecodedSurface> surfaces;
 };
 
@@ -69,7 +69,9 @@ void decode_set(MapId map) {
 std::optional<SetChoice> set_choice(MapId map) {
   const auto i = static_cast<std::size_t>(map);
   if (i < 1 || i > kChoices.size()) return std::nullopt;
-  return SetChoice{kChoices[i - 1].set, kChoices[i - 1].extra, static_cast<std::uint8_t>(i)};
+  // Keyed by the set, not the map: grand_courtyard and valley reuse the pictures of the map whose set
+  // they wear.
+  return SetChoice{kChoices[i - 1].set, kChoices[i - 1].extra, static_cast<std::uint8_t>(kChoices[i - 1].set + 1)};
 }
 
 void decode_failed(std::string_view name, std::string_view error) {

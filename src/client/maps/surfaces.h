@@ -26,7 +26,7 @@ using MaterialHandle = level_surfaces::MaterialHandle;
 using ImageHandle = render::Handle<render::Image>;
 
 // Which embedded set a map wears, the surface (0 floor .. 3 steel) of its darker fifth material, and the
-// key under which its decoded pictures are cached.
+// key under which the set's decoded pictures are cached (one per set, never 0; maps wearing one set share it).
 struct SetChoice {
   std::size_t set = 0;  // index into assets::surfaces::sets()
   std::uint8_t extra = 0;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
 #include "client/maps/concept.h"
 #include "client/maps/surfaces.h"
@@ -17,11 +18,15 @@ TEST(MapSurfaces, EachLayoutMapWearsItsSet) {
     MapId map;
     std::string_view slug;
     std::uint8_t extra;
+    MapId keyed_as;  // the map whose cached pictures it reuses
   } cases[] = {
-      {MapId::Switchyard, "switchyard", 3},  {MapId::SunkenObservatory, "sunken_observatory", 1}, {MapId::Breakwater, "breakwater", 3},
-      {MapId::TheLock, "the_lock", 1},       {MapId::Gallery, "gallery", 1},
-      {MapId::GrandCourtyard, "well_court", 1},  // shares well_court's pictures
-      {MapId::Valley, "sunken_observatory", 1},  // shares sunken_observatory's pictures
+      {MapId::Switchyard, "switchyard", 3, MapId::Switchyard},
+      {MapId::SunkenObservatory, "sunken_observatory", 1, MapId::SunkenObservatory},
+      {MapId::Breakwater, "breakwater", 3, MapId::Breakwater},
+      {MapId::TheLock, "the_lock", 1, MapId::TheLock},
+      {MapId::Gallery, "gallery", 1, MapId::Gallery},
+      {MapId::GrandCourtyard, "well_court", 1, MapId::WellCourt},  // shares well_court's pictures
+      {MapId::Valley, "sunken_observatory", 1, MapId::SunkenObservatory},  // shares sunken_observatory's pictures
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(maps::slug(c.map));
@@ -29,8 +34,13 @@ TEST(MapSurfaces, EachLayoutMapWearsItsSet) {
     ASSERT_TRUE(choice);
     EXPECT_EQ(assets::surfaces::sets()[choice->set].slug, c.slug);
     EXPECT_EQ(choice->extra, c.extra);
-    EXPECT_EQ(choice->key, static_cast<std::uint8_t>(c.map));
+    EXPECT_NE(choice->key, 0);
+    EXPECT_EQ(choice->key, surfaces::set_choice(c.keyed_as)->key);
   }
+  // Maps of different sets never share a key.
+  std::set<std::uint8_t> keys;
+  for (int m = 1; m <= 10; ++m) keys.insert(surfaces::set_choice(static_cast<MapId>(m))->key);
+  EXPECT_EQ(keys.size(), 10u);
   for (const MapId none : {MapId::Courtyard, MapId::LanternWilds}) EXPECT_FALSE(surfaces::set_choice(none));
 }
 
