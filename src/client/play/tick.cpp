@@ -385,6 +385,15 @@ Remembered remember(const Simulation& s) {
 
 bool spectating(const TickContext& c) { return c.controls.watch.has_value(); }
 
+// Where a throw is heard: at the thrower, or, while the view hides the thrower, at its newest flying knife.
+glm::vec3 throw_point(const Simulation& sim, std::size_t thrower) {
+  const Fighter& f = sim.fighters[thrower];
+  if (f.hidden)
+    for (auto it = sim.knives.rbegin(); it != sim.knives.rend(); ++it)
+      if (it->owner == thrower) return it->position;
+  return simulation::eye_point(f);
+}
+
 bool is_new_blast(const Remembered& old, const simulation::Blast& blast) { return !old.any_blast || blast.serial > old.newest_blast; }
 
 // Knives stuck since the previous snapshot's newest mark (all of them when that one is gone).
@@ -540,7 +549,7 @@ void snapshot_changes(TickContext& c, const Remembered& old, std::uint32_t unsho
   }
   for (std::size_t i = 0; i < 2; ++i) {
     const Fighter& f = c.sim.fighters[i];
-    if (f.knives_thrown > old.knives[i]) play_at(c.cues, cue::KNIFE_THROW, simulation::eye_point(f), 0.7f, 14.0f);
+    if (f.knives_thrown > old.knives[i]) play_at(c.cues, cue::KNIFE_THROW, throw_point(c.sim, i), 0.7f, 14.0f);
     if (f.knife_hits_taken > old.knife_hits[i] && old.health[i] > 0 && f.health == 0 && !kill_logged[i]) {
       kill_logged[i] = true;
       record_kill(c.feedback, KillEntry{1 - i, i, 2, f.last_hit_head});

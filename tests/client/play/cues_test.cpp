@@ -301,4 +301,21 @@ TEST(LocalCues, AShotThatStrikesADroneSparksOnIt) {
     if (r.kind == effects::Kind::DroneHit) EXPECT_EQ(r.from, f.sim.drones[1].position);
 }
 
+// A hidden thrower is heard at its flying knife, not at the frozen copy the view keeps of it.
+TEST(SnapshotCues, AHiddenThrowerIsHeardAtItsKnife) {
+  for (const bool hidden : {false, true}) {
+    ChangeFixture f;
+    Simulation next = f.sim;
+    next.fighters[1].knives_thrown += 1;
+    next.fighters[1].hidden = hidden;
+    const glm::vec3 knife(7.0f, 2.0f, -3.0f);
+    next.knives.push_back(simulation::Knife{1, next.fighters[1].knives_thrown, knife, glm::vec3(0, 0, 20), 0.1f});
+    f.apply(next);
+    const std::optional<CueRequest> cue = first_of(f.cues, play::cue::KNIFE_THROW);
+    ASSERT_TRUE(cue && cue->at) << hidden;
+    const glm::vec3 expected = hidden ? knife : simulation::eye_point(f.sim.fighters[1]);
+    EXPECT_LT(glm::distance(*cue->at, expected), 0.01f) << hidden;
+  }
+}
+
 }  // namespace
