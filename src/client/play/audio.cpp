@@ -18,6 +18,7 @@ void deliver(Cues& cues, const sound::Sound& sound, const sound::PlayContext& co
   for (const CueRequest& r : cues.requests) {
     const auto kind = static_cast<std::uint8_t>(r.cue);
     if (r.at) sound.play_at(kind, 0, context, *r.at, r.volume, r.range);
+    else if (r.own) sound.play_own(kind, 0, context, r.volume, r.range);
     else sound.play(kind, r.volume);
   }
   cues.requests.clear();

@@ -41,6 +41,9 @@ inline constexpr std::uint16_t DRONE_HIT_B = 44;
 
 inline void flyby(Cues& cues, glm::vec3 from, glm::vec3 to) { cues.flybys.emplace_back(from, to); }
 inline void play_cue(Cues& cues, std::uint16_t id, float volume) { cues.requests.push_back(CueRequest{id, volume, std::nullopt, 0.0f}); }
+inline void play_own(Cues& cues, std::uint16_t id, float volume, float range) {
+  cues.requests.push_back(CueRequest{id, volume, std::nullopt, range, true});
+}
 inline void play_at(Cues& cues, std::uint16_t id, glm::vec3 at, float volume, float range) {
   cues.requests.push_back(CueRequest{id, volume, at, range});
 }

@@ -143,6 +143,7 @@ struct CueRequest {
   float volume = 1.0f;
   std::optional<glm::vec3> at;  // none: not placed in space
   float range = 0.0f;
+  bool own = false;  // the local fighter's own sound: centred, with the room's reflections around the listener
   bool operator==(const CueRequest&) const = default;
 };
 

@@ -46,7 +46,7 @@ void bump(std::uint16_t& v, std::uint16_t by = 1) { v = static_cast<std::uint16_
 
 // A fighter's sound: unplaced for the local fighter, at its eye for the other.
 void cue_for_fighter(TickContext& c, std::uint16_t id, std::size_t fighter, float volume, float range) {
-  if (fighter == local_seat(c.view)) play_cue(c.cues, id, volume);
+  if (fighter == local_seat(c.view)) play_own(c.cues, id, volume, range);
   else play_at(c.cues, id, simulation::eye_point(c.sim.fighters[fighter]), volume, range);
 }
 

@@ -193,7 +193,7 @@ TEST(LocalCues, ADownedDroneExplodesUnlessABlastCoversItAndActionsSound) {
 }
 
 // The rival's shots pass the player's ear; the player's own do not.
-TEST(LocalCues, OnlyTheOtherFightersShotsFlyBy) {
+TEST(LocalCues, TheOwnShotSoundsAroundTheListenerAndOnlyTheRivalsFliesBy) {
   for (const std::uint8_t shooter : {0, 1}) {
     TickFixture f;
     simulation::event::Shot shot;
@@ -204,6 +204,12 @@ TEST(LocalCues, OnlyTheOtherFightersShotsFlyBy) {
     play::TickContext ctx = f.context();
     play::local_step_events(ctx, 0);
     EXPECT_EQ(f.cues.flybys.size(), shooter == 1 ? 1u : 0u);
+    // The shot itself: the player's own around the listener, the rival's at its eye.
+    const std::optional<CueRequest> shot_cue = first_of(f.cues, play::cue::SHOT);
+    ASSERT_TRUE(shot_cue);
+    EXPECT_EQ(shot_cue->own, shooter == 0);
+    EXPECT_EQ(shot_cue->at.has_value(), shooter == 1);
+    EXPECT_EQ(shot_cue->range, 35.0f);
   }
 }
 

@@ -118,6 +118,7 @@ TEST(CueDelivery, EveryRequestGoesOutAndTheListIsEmptied) {
   Cues cues;
   cues.requests.push_back(CueRequest{12, 1.0f, std::nullopt, 0.0f});
   cues.requests.push_back(CueRequest{32, 0.34f, glm::vec3(1, 2, 3), 40.0f});
+  cues.requests.push_back(CueRequest{15, 0.28f, std::nullopt, 12.0f, true});
   cues.flybys.emplace_back(glm::vec3(0, 1, -20), glm::vec3(0, 1, 20));
   cues.music = "round-win";
   cues.stop_music = true;
