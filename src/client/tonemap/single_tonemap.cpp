@@ -91,6 +91,7 @@ render::Image lut_image() {
 }
 
 float anisotropy_limit(Quality anti_aliasing) { return anti_aliasing == Quality::High ? 16.0f : 1.0f; }
+bool mip_blending(Quality anti_aliasing) { return anti_aliasing == Quality::High; }
 
 void TonemapPlugin::build(ecs::App& app) {
   app.add_systems(ecs::PostUpdate, single_tonemap);
@@ -102,6 +103,7 @@ void TonemapPlugin::build(ecs::App& app) {
     if (!settings || !sub.has_resource<engine::RenderDevice>()) return;
     render::Renderer& renderer = sub.resource_mut<engine::RenderDevice>().bypass().renderer;
     render::set_anisotropy_limit(renderer, anisotropy_limit(settings->anti_aliasing));
+    render::set_mip_blending(renderer, mip_blending(settings->anti_aliasing));
     render::set_shadow_one_tap(renderer, settings->shadows == Shadows::Low);
   };
 }

@@ -34,9 +34,12 @@ void decode_rgb9e5(std::uint32_t texel, float out[3]);
 inline constexpr std::uint32_t LUT_SIDE = 48;
 
 // The renderer's anisotropy limit for an anti-aliasing setting: HIGH keeps what each texture asks;
-// LOW and OFF filter trilinearly (on a software rasteriser the anisotropic taps cost most of a
+// LOW and OFF take no anisotropic taps (on a software rasteriser the anisotropic taps cost most of a
 // textured pixel).
 float anisotropy_limit(Quality anti_aliasing);
+// Whether textures blend their mip levels under an anti-aliasing setting: HIGH does; LOW and OFF take the
+// nearest level (half the texture reads of the opaque pass on a software rasteriser).
+bool mip_blending(Quality anti_aliasing);
 
 // Gives the renderer the tonemapping volume and the texture filtering of the settings (render world)
 // and runs single_tonemap every frame.

@@ -188,6 +188,11 @@ void limit_anisotropy(const GpuImage& gpu, float limit) {
   glTextureParameterf(gpu.texture, GL_TEXTURE_MAX_ANISOTROPY, std::max(std::min(gpu.anisotropy, limit), 1.0f));
 }
 
+void blend_mips(const GpuImage& gpu, bool blend) {
+  if (!gpu.mip_blended) return;
+  glTextureParameteri(gpu.texture, GL_TEXTURE_MIN_FILTER, blend ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST);
+}
+
 // The GL texture of an image, uploaded when new or changed; 0 when the handle is dead, the pixel
 // data does not fit the image's shape (reported once per version) or the texture is not of the
 // kind the caller samples (`target`).
@@ -211,6 +216,10 @@ GLuint texture_for(RendererState& s, const Store<Image>& store, Handle<Image> ha
         gpu.levels = static_cast<std::uint32_t>(levels);
         gpu.anisotropy = image->sampler.anisotropy;
         if (gpu.anisotropy > s.anisotropy_limit) limit_anisotropy(gpu, s.anisotropy_limit);
+        GLint filter = 0;
+        glGetTextureParameteriv(gpu.texture, GL_TEXTURE_MIN_FILTER, &filter);
+        gpu.mip_blended = filter == GL_LINEAR_MIPMAP_LINEAR && gpu.target == GL_TEXTURE_2D;  // surfaces only
+        if (!s.mip_blending) blend_mips(gpu, false);
       }
     }
   }

@@ -90,6 +90,7 @@ struct GpuImage {
   GLenum target = GL_TEXTURE_2D;
   std::uint32_t levels = 0;  // mip levels of the texture
   float anisotropy = 1.0f;   // as the image asks; the renderer's limit may lower it
+  bool mip_blended = false;  // a 2-D image asking for linear filtering between mip levels
 };
 
 struct GpuMaterial {
@@ -171,6 +172,7 @@ struct RendererState {
   std::map<std::uint32_t, GLuint> tonemap_programs;
   float anisotropy_limit = 16.0f;  // set_anisotropy_limit
   bool shadow_one_tap = false;     // set_shadow_one_tap
+  bool mip_blending = true;        // set_mip_blending
   GLuint tonemap_lut = 0;  // the TonyMcMapface volume; 0: none set
   std::uint32_t tonemap_lut_size = 0;
   GLuint sprite_program = 0;
@@ -258,6 +260,9 @@ GLuint upload_image(const Image& image, GLenum& target);
 GLuint texture_for(RendererState& s, const Store<Image>& store, Handle<Image> handle, GLenum target = GL_TEXTURE_2D);
 // Filters the texture with at most `limit` samples along its anisotropy (never more than its image asks).
 void limit_anisotropy(const GpuImage& gpu, float limit);
+// Filters the minified texture between its two nearest mip levels (`blend`) or from the nearest one alone;
+// a texture whose image asks for the nearest level keeps it either way.
+void blend_mips(const GpuImage& gpu, bool blend);
 const GpuMesh* mesh_for(RendererState& s, const Store<Mesh>& store, Handle<Mesh> handle);
 const GpuMaterial* material_for(RendererState& s, const Store<StandardMaterial>& store,
                                 Handle<StandardMaterial> handle);

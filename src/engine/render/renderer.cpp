@@ -194,6 +194,15 @@ bool set_tonemap_lut(Renderer& renderer, const Image& lut) {
 
 void set_shadow_one_tap(Renderer& renderer, bool one_tap) { renderer.state->shadow_one_tap = one_tap; }
 
+void set_mip_blending(Renderer& renderer, bool blend) {
+  RendererState& s = *renderer.state;
+  if (blend == s.mip_blending) return;
+  s.mip_blending = blend;
+  for (const auto& [index, gpu] : s.images) {
+    if (gpu.texture) blend_mips(gpu, blend);
+  }
+}
+
 void set_anisotropy_limit(Renderer& renderer, float limit) {
   RendererState& s = *renderer.state;
   limit = std::max(limit, 1.0f);

@@ -993,8 +993,9 @@ TEST_F(Features, AntiAliasingKeepsFlatColours) {
 
 // Fine stripes running away from the camera on a floor seen at a grazing angle: trilinear filtering
 // greys them out in the distance, anisotropic filtering keeps them. The limit reaches the textures
-// already uploaded and those uploaded afterwards, and lifting it restores what each image asks.
-TEST_F(Features, AnisotropyLimitReachesEveryTexture) {
+// already uploaded and those uploaded afterwards, and lifting it restores what each image asks. So does
+// turning off the blending of mip levels (a visible step where one level gives way to the next).
+TEST_F(Features, AnisotropyLimitAndMipBlendingReachEveryTexture) {
   test::Stores stores;
   Image stripes;
   stripes.size = {64, 64};
@@ -1040,6 +1041,22 @@ TEST_F(Features, AnisotropyLimitReachesEveryTexture) {
   EXPECT_EQ(distant_contrast(), trilinear);
   set_anisotropy_limit(*renderer_, 16.0f);
   EXPECT_EQ(distant_contrast(), anisotropic);
+
+  set_anisotropy_limit(*renderer_, 1.0f);
+  const auto picture = [&] {
+    render_frame(*renderer_, stores.refs(), frame, kSmall);
+    return read_pixels(*renderer_).rgba;
+  };
+  const std::vector<std::uint8_t> blended = picture();
+  set_mip_blending(*renderer_, false);
+  const std::vector<std::uint8_t> nearest_level = picture();
+  EXPECT_NE(nearest_level, blended);
+  fresh.base_color_texture = stores.images.add(stripes);  // uploaded with blending off
+  frame.items[0].material = stores.materials.add(fresh);
+  EXPECT_EQ(picture(), nearest_level);
+  set_mip_blending(*renderer_, true);
+  EXPECT_EQ(picture(), blended);
+  set_anisotropy_limit(*renderer_, 16.0f);
 }
 
 TEST_F(Features, SkinnedMeshFollowsItsJoints) {

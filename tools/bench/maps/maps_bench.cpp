@@ -179,6 +179,7 @@ void game_view(render::Renderer& renderer, ecs::App& app, MapId map, bool high) 
   // The game's tonemapping volume and the texture filtering of its anti-aliasing setting.
   render::set_tonemap_lut(renderer, tonemap::lut_image());
   render::set_anisotropy_limit(renderer, tonemap::anisotropy_limit(high ? Quality::High : Quality::Low));
+  render::set_mip_blending(renderer, tonemap::mip_blending(high ? Quality::High : Quality::Low));
   build_dressed(app, map, true);
   ecs::World& world = app.world();
   world.insert_resource(engine::ClearColor{render::srgb(0.62f, 0.74f, 0.82f)});
@@ -208,8 +209,8 @@ void game_view(render::Renderer& renderer, ecs::App& app, MapId map, bool high) 
 // The game's world view of a map at 960 x 540 under the LOW (arg 0) or HIGH (arg 1) settings of the
 // classic theme: the player's camera (its open field of view, near and far planes and fog) at the
 // map's overview point, the sun with two cascades in a 2048 map (LOW) or four in a 4096 map (HIGH),
-// FXAA and trilinear filtering (LOW anti-aliasing) or four samples and anisotropic filtering (HIGH),
-// the game's tonemapping volume. Each iteration is one whole frame, waited for;
+// FXAA and bilinear filtering of the nearest mip level (LOW anti-aliasing) or four samples and
+// anisotropic filtering (HIGH), the game's tonemapping volume. Each iteration is one whole frame, waited for;
 // "median_ms" is the median frame, "cpu_ms" the median processor time of the calling thread
 // extracting and issuing it (llvmpipe's vertex work and binning included, so it bounds the cost of a
 // frame's preparation on a real GPU from above), "work_ms" the
