@@ -29,7 +29,8 @@ constexpr std::array<Choice, 12> kChoices = {{
 constexpr float kExtraGrey = 0.42f;
 constexpr float kFlowU = 0.011f, kFlowV = 0.006f;
 
-// The pictures of the last decoded set, kept across scene builds.
+// The pictures of the last decoded set, kept across scene builds; their bytes are shared with the
+// image assets of every build that wears the set, never copied.
 struct DecodedCache {
   std::mutex lock;
   std::uint8_t key = 0;  // the set's key; 0: empty
@@ -39,6 +40,17 @@ struct DecodedCache {
 DecodedCache& decoded_cache() {
   static DecodedCache cache;
   return cache;
+}
+
+// The set's pictures decoded, their bytes moved into shared buffers for the cache.
+std::vector<DecodedSurface> decode_shared(const assets::surfaces::SetFiles& files) {
+  std::vector<DecodedSurface> out = decode_texture_pairs(files);
+  for (DecodedSurface& s : out) {
+    s.color = render::share_pixels(std::move(s.color));
+    s.normal = render::share_pixels(std::move(s.normal));
+    s.data = render::share_pixels(std::move(s.data));
+  }
+  return out;
 }
 
 glm::mat3 uv_scale(glm::vec2 scale) {
@@ -51,7 +63,7 @@ glm::mat3 uv_scale(glm::vec2 scale) {
 }  // namespace
 
 const render::Image& water_image() {
-  static const render::Image image = surface_image("water", assets::surfaces::water(), false, false);
+  static const render::Image image = render::share_pixels(surface_image("water", assets::surfaces::water(), false, false));
   return image;
 }
 
@@ -61,7 +73,7 @@ void decode_set(MapId map) {
   DecodedCache& cache = decoded_cache();
   const std::lock_guard hold(cache.lock);
   if (cache.key != choice->key) {
-    cache.surfaces = decode_texture_pairs(assets::surfaces::sets()[choice->set]);
+    cache.surfaces = decode_shared(assets::surfaces::sets()[choice->set]);
     cache.key = choice->key;
   }
 }
@@ -142,7 +154,7 @@ std::optional<SurfaceMaterials> surface_materials(render::Store<render::Image>& 
     DecodedCache& cache = decoded_cache();
     const std::lock_guard hold(cache.lock);
     if (cache.key != choice->key) {
-      cache.surfaces = decode_texture_pairs(files);
+      cache.surfaces = decode_shared(files);
       cache.key = choice->key;
     }
     decoded = cache.surfaces;

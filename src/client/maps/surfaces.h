@@ -64,7 +64,7 @@ render::Image surface_image(std::string_view name, assets::Bytes png, bool srgb,
 // they are there already or the map has no set.
 void decode_set(MapId map);
 
-// The water's normal map with its mip chain, decoded once a run on first use.
+// The water's normal map with its mip chain, decoded once a run on first use (its bytes shared).
 const render::Image& water_image();
 
 // The three pictures of every surface of a set, in surface order (decoded side by side).

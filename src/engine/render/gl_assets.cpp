@@ -46,10 +46,12 @@ GLint min_filter(const Sampler& sampler, bool mipmapped) {
 // Greyscale sRGB as four-channel sRGB, for contexts without single-channel sRGB textures.
 Image expand_grey(const Image& image) {
   Image out = image;
+  const std::span<const std::uint8_t> grey = pixels(image);
+  out.shared = nullptr;
   out.format = TextureFormat::Rgba8Srgb;
-  out.data.resize(image.data.size() * 4);
-  for (std::size_t i = 0; i < image.data.size(); ++i) {
-    const std::uint8_t v = image.data[i];
+  out.data.resize(grey.size() * 4);
+  for (std::size_t i = 0; i < grey.size(); ++i) {
+    const std::uint8_t v = grey[i];
     out.data[i * 4] = out.data[i * 4 + 1] = out.data[i * 4 + 2] = v;
     out.data[i * 4 + 3] = 255;
   }
@@ -76,7 +78,7 @@ GLuint upload_volume(const Image& image, const FormatInfo& info, GLenum& target)
   glTextureStorage3D(texture, static_cast<GLsizei>(levels), info.internal, static_cast<GLsizei>(size.x),
                      static_cast<GLsizei>(size.y), static_cast<GLsizei>(size.z));
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  const std::uint8_t* cursor = image.data.data();
+  const std::uint8_t* cursor = pixels(image).data();
   for (std::uint32_t level = 0; level < levels; ++level) {
     glTextureSubImage3D(texture, static_cast<GLint>(level), 0, 0, 0, static_cast<GLsizei>(size.x),
                         static_cast<GLsizei>(size.y), static_cast<GLsizei>(size.z), info.format, info.type, cursor);
@@ -108,7 +110,7 @@ GLuint upload_texture(const Image& image, GLenum& target) {
   }
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   const std::uint32_t stored_levels = std::max(image.mip_levels, 1u);
-  const std::uint8_t* cursor = image.data.data();
+  const std::uint8_t* cursor = pixels(image).data();
   for (std::uint32_t layer = 0; layer < layers; ++layer) {
     glm::uvec2 size = image.size;
     for (std::uint32_t level = 0; level < stored_levels; ++level) {
@@ -206,7 +208,7 @@ GLuint texture_for(RendererState& s, const Store<Image>& store, Handle<Image> ha
   if (gpu.generation != handle.generation || gpu.version != version) {
     glDeleteTextures(1, &gpu.texture);
     gpu = GpuImage{handle.generation, version, 0, GL_TEXTURE_2D};
-    if (image->size.x == 0 || image->size.y == 0 || image->data.size() != expected_bytes(*image)) {
+    if (image->size.x == 0 || image->size.y == 0 || pixels(*image).size() != expected_bytes(*image)) {
       s.errors.push_back("image data does not match its size");
     } else {
       gpu.texture = upload_texture(*image, gpu.target);

@@ -41,6 +41,12 @@ std::size_t expected_bytes(const Image& image) {
   return total * layers;
 }
 
+Image share_pixels(Image image) {
+  if (!image.shared) image.shared = std::make_shared<const std::vector<std::uint8_t>>(std::move(image.data));
+  image.data = {};
+  return image;
+}
+
 Image solid_image(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a, TextureFormat format) {
   Image image;
   image.format = format;

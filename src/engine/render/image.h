@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -36,6 +38,8 @@ struct Sampler {
 
 // Pixel data of one image: for each layer (cube faces +X -X +Y -Y +Z -Z), each mip level from the
 // largest, rows from the top. A volume (D3) holds each mip level whole, its slices from the front. With one mip level and `generate_mips` the renderer builds the chain.
+// Pictures decoded once a run and used by many builds keep their bytes in `shared` (immutable, `data`
+// empty), so each build's copy of the image refers to the same bytes instead of copying them.
 struct Image {
   glm::uvec2 size{1, 1};
   std::uint32_t layers = 1;
@@ -45,7 +49,17 @@ struct Image {
   Sampler sampler;
   bool generate_mips = true;
   std::vector<std::uint8_t> data;
+  std::shared_ptr<const std::vector<std::uint8_t>> shared;
 };
+
+// The image's pixel bytes: the shared ones when it has them, else `data`.
+inline std::span<const std::uint8_t> pixels(const Image& image) {
+  if (image.shared) return *image.shared;
+  return image.data;
+}
+
+// The image with its bytes moved into a shared immutable buffer: copies of it refer to the same bytes.
+Image share_pixels(Image image);
 
 std::uint32_t bytes_per_texel(TextureFormat format);
 

@@ -88,11 +88,16 @@ TEST(MapSurfaces, SwitchyardMaterialsScaleTheirPicturesToTheSurfaceSize) {
   EXPECT_EQ(colour.format, render::TextureFormat::Rgba8Srgb);
   EXPECT_EQ(assets.images.get(*floor.normal_map_texture)->format, render::TextureFormat::Rgba8Unorm);
 
-  // A second build of the same set reuses the decoded pictures (same bytes, new image assets).
+  EXPECT_EQ(render::pixels(colour).size(), render::expected_bytes(colour));
+
+  // A second build of the same set reuses the decoded pictures: new image assets over the very same
+  // bytes, shared rather than copied.
   engine::Assets again;
   const auto second = surfaces::surface_materials(again.images, again.materials, MapId::Switchyard, false);
   const render::StandardMaterial& floor2 = *again.materials.get(second->floor);
-  EXPECT_EQ(again.images.get(*floor2.base_color_texture)->data, colour.data);
+  const render::Image& colour2 = *again.images.get(*floor2.base_color_texture);
+  EXPECT_EQ(render::pixels(colour2).data(), render::pixels(colour).data());
+  EXPECT_EQ(render::pixels(colour2).size(), render::pixels(colour).size());
 }
 
 // An entry holds its surface's three pictures in the store, in the order colour, normal, data, and the
