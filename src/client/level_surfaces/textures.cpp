@@ -164,13 +164,13 @@ struct NoisePictures {
 };
 
 // The pictures depend on the pattern alone: made once a run (on first use, by whichever thread asks
-// first, the three patterns side by side), then copied into each build's store.
+// first, the three patterns side by side); each build's store refers to their shared bytes.
 const std::array<NoisePictures, 3>& noise_pictures() {
   using Pictures = NoisePictures;
   static const std::array<Pictures, 3> made = [] {
     const auto make = [](Pattern pattern) {
       const std::vector<float> field = pattern_field(pattern);
-      return Pictures{field_albedo(field), field_normal_map(field)};
+      return Pictures{render::share_pixels(field_albedo(field)), render::share_pixels(field_normal_map(field))};
     };
     std::array<std::future<Pictures>, 3> jobs;
     for (std::size_t p = 0; p < jobs.size(); ++p) jobs[p] = std::async(std::launch::async, make, static_cast<Pattern>(p));

@@ -33,12 +33,18 @@ render::Image rgba8_like(const render::Image& color) {
   return image;
 }
 
+TextureSet shared(TextureSet set) {
+  // Decoded once a run; each build's image assets refer to these bytes.
+  for (render::Image* image : {&set.color, &set.normal, &set.roughness}) *image = render::share_pixels(std::move(*image));
+  return set;
+}
+
 const TextureSet& set_a() {
-  static const TextureSet set = decode(assets::concept_a(), 0);
+  static const TextureSet set = shared(decode(assets::concept_a(), 0));
   return set;
 }
 const TextureSet& set_b() {
-  static const TextureSet set = decode(assets::concept_b(), 1);
+  static const TextureSet set = shared(decode(assets::concept_b(), 1));
   return set;
 }
 

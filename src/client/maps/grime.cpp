@@ -166,7 +166,7 @@ const render::Image& atlas() {
       level_surfaces::build_mip_chain(out, render::Filter::Linear, level_surfaces::MipMode::NormalMap);
     }
     out.sampler.address_u = out.sampler.address_v = out.sampler.address_w = render::AddressMode::ClampToEdge;
-    return out;
+    return render::share_pixels(std::move(out));  // each build's asset refers to these bytes
   }();
   return image;
 }

@@ -81,6 +81,11 @@ KitTextures decode_all() {
   for (auto& [name, job] : foliage) t.foliage.push_back({name, job.get()});
   collect(grounds, t.grounds);
   t.rose = rose.get();
+  // Decoded once a run; each build's image assets refer to these bytes.
+  for (TextureSet& set : t.facades) for (render::Image& image : set.images) image = render::share_pixels(std::move(image));
+  for (TextureSet& set : t.grounds) for (render::Image& image : set.images) image = render::share_pixels(std::move(image));
+  for (CutOut& leaf : t.foliage) leaf.image = render::share_pixels(std::move(leaf.image));
+  t.rose = render::share_pixels(std::move(t.rose));
   return t;
 }
 

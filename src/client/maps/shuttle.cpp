@@ -14,7 +14,7 @@
 namespace maps::shuttle {
 namespace {
 
-// The decoded pictures with their mip chains, made once a run and copied into each build's assets.
+// The decoded pictures with their mip chains, made once a run; each build's assets refer to their shared bytes.
 const render::Image& decoded_picture(std::span<const std::uint8_t> png) {
   static std::mutex lock;
   static std::vector<std::pair<const std::uint8_t*, render::Image>> cache;
@@ -26,7 +26,7 @@ const render::Image& decoded_picture(std::span<const std::uint8_t> png) {
   if (!decoded.image) fatal::end("carriage texture must decode", decoded.error);
   render::Image image = std::move(*decoded.image);
   level_surfaces::build_mip_chain(image, render::Filter::Nearest, level_surfaces::MipMode::Srgb);
-  cache.emplace_back(png.data(), std::move(image));
+  cache.emplace_back(png.data(), render::share_pixels(std::move(image)));
   return cache.back().second;
 }
 

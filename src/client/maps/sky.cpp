@@ -120,6 +120,7 @@ const DecodedBand& decoded_band(Band band) {
     sampler.anisotropy = 1.0f;
     image.sampler = sampler;
     image.generate_mips = false;
+    image = render::share_pixels(std::move(image));  // each build's asset refers to these bytes
     return out;
   };
   static const DecodedBand a = decode(Band::A);  // each band once a run, on first use

@@ -75,7 +75,7 @@ const render::Image& lunar_image() {
       sampler.anisotropy = out.sampler.anisotropy;  // the chain's own sampler, clamped instead of repeating
     }
     out.sampler = sampler;
-    return out;
+    return render::share_pixels(std::move(out));  // each build's asset refers to these bytes
   }();
   return image;
 }
@@ -88,7 +88,7 @@ const render::Image& night_sky_image() {
     sampler.address_u = render::AddressMode::MirrorRepeat;
     sampler.address_v = sampler.address_w = render::AddressMode::ClampToEdge;
     out.sampler = sampler;
-    return out;
+    return render::share_pixels(std::move(out));  // each build's asset refers to these bytes
   }();
   return image;
 }

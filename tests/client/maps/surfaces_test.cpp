@@ -242,7 +242,7 @@ TEST(ConceptSurfaces, ObservatoryAndValleyShareOnePictureInTheirOwnGrey) {
   ASSERT_TRUE(a && b);
   const render::StandardMaterial& ma = *assets.materials.get(*a);
   const render::StandardMaterial& mb = *assets.materials.get(*b);
-  EXPECT_EQ(assets.images.get(*ma.base_color_texture)->data, assets.images.get(*mb.base_color_texture)->data);
+  EXPECT_EQ(render::pixels(*assets.images.get(*ma.base_color_texture)).data(), render::pixels(*assets.images.get(*mb.base_color_texture)).data());
   EXPECT_FLOAT_EQ(ma.base_color.r, render::srgb(0.72f, 0.72f, 0.72f).r);
   EXPECT_FLOAT_EQ(mb.base_color.r, render::srgb(0.84f, 0.84f, 0.84f).r);
   EXPECT_EQ(assets.images.get(*ma.base_color_texture)->size, glm::uvec2(1254, 1254));
