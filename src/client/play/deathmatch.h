@@ -10,4 +10,12 @@ namespace play {
 
 using deathmatch_play::LOCAL_DEATHMATCH_BOTS;
 
+// The local fighter of a deathmatch hit from `origin`: once the hit has killed it, it falls away from
+// where the hit came from, the blow running to its chest; a fighter still alive is left standing.
+inline void local_death_fall(DeathReaction& reaction, const simulation::Fighter& local, glm::vec3 origin, bool head) {
+  if (local.health != 0) return;
+  const glm::vec3 chest = local.feet + glm::vec3(0.0f, 1.2f, 0.0f);
+  reaction = DeathReaction{true, chest - origin, head, origin, chest};
+}
+
 }  // namespace play

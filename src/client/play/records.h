@@ -135,6 +135,7 @@ struct DeathReaction {
   bool head = false;
   glm::vec3 blow_from{0.0f};
   glm::vec3 blow_to{0.0f};
+  bool operator==(const DeathReaction&) const = default;
 };
 
 // A sound the frame asks for; the audio thread plays them (`sound::Sound` takes them when it lands).

@@ -803,8 +803,10 @@ void room_deathmatch_step(TickContext& c) {
   local_step_events(c, c.sim.scores[0]);
   c.sim.events.clear();
   for (const deathmatch_online::FeedLine& line : frame.feed) log_deathmatch_kill(c, line.killer, line.victim, line.knife, line.head);
-  for (const deathmatch_online::FragShown& frag : frame.frags)
+  for (const deathmatch_online::FragShown& frag : frame.frags) {
+    if (frag.line.victim == d.local_slot) local_death_fall(c.feedback.death_reactions[0], c.sim.fighters[0], frag.origin, frag.line.head);
     if (frag.line.killer == d.local_slot && frag.line.victim != d.local_slot) hit_confirm(c, frag.line.head, true, true);
+  }
   death_music(c, health_before);
   if (frame.respawned || (!had_fighter && d.online->predicted)) {
     c.controls.frame_input.yaw = d.online->predicted->yaw;
@@ -829,7 +831,10 @@ void deathmatch_step(TickContext& c) {
     if (!s.dealt_damage && glm::distance(s.from, s.to) <= IMPACT_RANGE) impact_cue(c, s.to);
   }
   for (const simulation::deathmatch::HitNotice& hit : d.sim.hit_notices) {
-    if (hit.victim == d.local_slot) local_hurt(c);
+    if (hit.victim == d.local_slot) {
+      local_hurt(c);
+      local_death_fall(c.feedback.death_reactions[0], c.sim.fighters[0], hit.attacker_point, hit.headshot);
+    }
     if (hit.attacker == d.local_slot && hit.victim != d.local_slot) {
       const bool killed = d.sim.taken(hit.victim) && d.sim.player(hit.victim).fighter.health == 0;
       hit_confirm(c, hit.headshot, killed, true);

@@ -33,4 +33,38 @@ TEST(OfflineDeathmatch, SeatsTheLocalPlayerAndBotsAndRunsWithTheMenuOpen) {
               0.05f);
 }
 
+// A deathmatch hit on the local fighter: only a fatal one makes it fall, away from where the hit came from.
+TEST(DeathmatchFall, AFatalHitOnTheLocalFighterMakesItFallAwayFromTheOrigin) {
+  struct Case {
+    const char* name;
+    std::uint16_t health;
+    bool head;
+    bool falls;
+  };
+  const Case cases[] = {
+      {"survived", 40, false, false},
+      {"killed in the body", 0, false, true},
+      {"killed by a headshot", 0, true, true},
+  };
+  const glm::vec3 origin(10.0f, 2.0f, -4.0f);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    simulation::Fighter local;
+    local.feet = glm::vec3(1.0f, 0.5f, 3.0f);
+    local.health = k.health;
+    DeathReaction reaction;
+    play::local_death_fall(reaction, local, origin, k.head);
+    EXPECT_EQ(reaction.pending, k.falls);
+    if (!k.falls) {
+      EXPECT_EQ(reaction, DeathReaction{});
+      continue;
+    }
+    const glm::vec3 chest(1.0f, 1.7f, 3.0f);
+    EXPECT_EQ(reaction.head, k.head);
+    EXPECT_EQ(reaction.blow_from, origin);
+    EXPECT_EQ(reaction.blow_to, chest);
+    EXPECT_EQ(reaction.push, chest - origin);
+  }
+}
+
 }  // namespace
