@@ -206,6 +206,18 @@ void game_view(render::Renderer& renderer, ecs::App& app, MapId map, bool high) 
   world.spawn(engine::Camera{camera}, eye, ecs::GlobalTransform{math::to_matrix(eye)});
 }
 
+// The game's world view of `map` built into `app` and drawn once at `size`, so the measured frames find
+// its uploads and programs done; the returned references point into the app's asset stores.
+render::AssetRefs drawn_game_view(render::Renderer& renderer, ecs::App& app, MapId map, bool high, glm::uvec2 size) {
+  game_view(renderer, app, map, high);
+  ecs::World& world = app.world();
+  const engine::Assets& assets = world.resource<engine::Assets>();
+  const render::AssetRefs refs{assets.meshes, assets.images, assets.materials};
+  render::render_frame(renderer, refs, engine::extract_frame(world), size);
+  render::read_pixels(renderer);
+  return refs;
+}
+
 // The game's world view of a map at 960 x 540 under the LOW (arg 0) or HIGH (arg 1) settings of the
 // classic theme: the player's camera (its open field of view, near and far planes and fog) at the
 // map's overview point, the sun with two cascades in a 2048 map (LOW) or four in a 4096 map (HIGH),
@@ -226,12 +238,8 @@ void BM_GameFrame(benchmark::State& state) {
     return;
   }
   ecs::App app;
-  game_view(rig->renderer, app, map, high);
+  const render::AssetRefs refs = drawn_game_view(rig->renderer, app, map, high, kSize);
   ecs::World& world = app.world();
-  const engine::Assets& assets = world.resource<engine::Assets>();
-  const render::AssetRefs refs{assets.meshes, assets.images, assets.materials};
-  render::render_frame(rig->renderer, refs, engine::extract_frame(world), kSize);  // uploads and programs
-  render::read_pixels(rig->renderer);
   std::vector<double> frames, cpu, work;
   const auto clock_ms = [](clockid_t clock) {
     timespec t{};
@@ -274,12 +282,8 @@ void BM_MapDraws(benchmark::State& state) {
     return;
   }
   ecs::App app;
-  game_view(rig->renderer, app, map, true);
+  const render::AssetRefs refs = drawn_game_view(rig->renderer, app, map, true, glm::uvec2(192, 108));
   ecs::World& world = app.world();
-  const engine::Assets& assets = world.resource<engine::Assets>();
-  const render::AssetRefs refs{assets.meshes, assets.images, assets.materials};
-  render::render_frame(rig->renderer, refs, engine::extract_frame(world), glm::uvec2(192, 108));  // uploads and programs
-  render::read_pixels(rig->renderer);
   for (auto _ : state) {
     render::render_frame(rig->renderer, refs, engine::extract_frame(world), glm::uvec2(192, 108));
     render::read_pixels(rig->renderer);
