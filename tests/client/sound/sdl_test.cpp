@@ -55,8 +55,10 @@ TEST(SdlDummy, PlaysListsDevicesAndEndsWithTheHandle) {
     const std::uint32_t beat = shared.heartbeat.load();
     EXPECT_TRUE(wait_for([&] { return shared.heartbeat.load() > beat + 10; }));
   }
-  EXPECT_FALSE(has_thread("vantor-audio"));
-  EXPECT_FALSE(has_thread("vantor-audio-de"));
+  // A joined thread can still be listed for a moment: the kernel wakes the joiner before it removes the
+  // thread's task entry, so wait for the entries to go.
+  EXPECT_TRUE(wait_for([] { return !has_thread("vantor-audio") && !has_thread("vantor-audio-de"); },
+                       std::chrono::seconds(10)));
 }
 
 TEST(SdlDummy, NoAudioSwitchRunsSilent) {
