@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -61,7 +62,14 @@ void spawn_shot_effects(Requests& requests, glm::vec3 from, glm::vec3 to, bool i
 // Where the segment from `from` to `to` enters a sphere, or none when it misses it.
 std::optional<glm::vec3> shot_entry_point(glm::vec3 from, glm::vec3 to, glm::vec3 centre, float radius);
 
-// The transform of an effect at spawn.
+// Seeds of the effects a step spawns, so that one moment always looks the same: a drone's wreck from the
+// step and its side, an explosion from its point and the step, a range drone's wreck from its point
+// and the step.
+std::uint64_t wreck_seed(std::uint64_t tick, std::size_t side);
+std::uint64_t explosion_seed(glm::vec3 point, std::uint64_t tick);
+std::uint64_t range_wreck_seed(glm::vec3 point, std::uint64_t tick);
+
+// The transform of an effect at spawn; the seed tilts a wreck and sizes an explosion.
 math::Transform placement(const Request& request);
 
 // Update: spawns the frame's requests.

@@ -281,7 +281,7 @@ void local_step_events(TickContext& c, std::uint8_t local_score_before) {
       case simulation::SimEventKind::Exploded: {
         const glm::vec3 p = std::get<simulation::event::Exploded>(event).point;
         play_at(c.cues, cue::EXPLOSION, p, 1.0f, 40.0f);
-        c.effects.list.push_back(effects::Request{effects::Kind::Explosion, p, p});
+        c.effects.list.push_back(effects::Request{effects::Kind::Explosion, p, p, 0.0f, 1.0f, effects::explosion_seed(p, c.sim.tick)});
         break;
       }
       case simulation::SimEventKind::DroneDown: {
@@ -293,7 +293,8 @@ void local_step_events(TickContext& c, std::uint8_t local_score_before) {
         record_kill(c.feedback, std::move(entry));
         if (!blasted) explosion_cue(c, p);
         drone_hit_cues(c, p);
-        c.effects.list.push_back(effects::Request{effects::Kind::Wreck, p, p, c.sim.drones[side].yaw});
+        c.effects.list.push_back(
+            effects::Request{effects::Kind::Wreck, p, p, c.sim.drones[side].yaw, 1.0f, effects::wreck_seed(c.sim.tick, side)});
         break;
       }
       case simulation::SimEventKind::DroneActed: {
@@ -319,6 +320,13 @@ void local_step_events(TickContext& c, std::uint8_t local_score_before) {
 
 namespace {
 
+// The facing of the range drone downed at exactly this point (0 when none is found there).
+float range_drone_yaw(const TickContext& c, glm::vec3 point, bool survival) {
+  for (const warmup::Drone& d : survival ? c.controls.survival.drones : c.controls.warmup.drones)
+    if (d.position == point) return d.yaw;
+  return 0.0f;
+}
+
 void range_events(TickContext& c, const std::vector<warmup::Event>& events, bool survival) {
   for (const warmup::Event& e : events) {
     if (e.kind == warmup::DRONE_DOWN) {
@@ -329,7 +337,8 @@ void range_events(TickContext& c, const std::vector<warmup::Event>& events, bool
       play_at(c.cues, cue::EXPLOSION, e.position, 1.0f, 40.0f);
       play_at(c.cues, cue::DRONE_HIT_A, e.position, 0.55f, 40.0f);
       play_at(c.cues, cue::DRONE_HIT_B, e.position, 0.45f, 30.0f);
-      c.effects.list.push_back(effects::Request{effects::Kind::Wreck, e.position, e.position, 0.0f, survival ? 1.0f : 1.3f});
+      c.effects.list.push_back(effects::Request{effects::Kind::Wreck, e.position, e.position, range_drone_yaw(c, e.position, survival),
+                                                survival ? 1.0f : 1.3f, effects::range_wreck_seed(e.position, c.sim.tick)});
     } else if (e.kind == warmup::DRONE_FIRED) {
       play_at(c.cues, cue::ROCKET, e.position, 0.8f, 30.0f);
     } else if (!survival && e.kind == warmup::NEW_WAVE) {
@@ -473,7 +482,7 @@ void drones_destroyed(TickContext& c, const Remembered& old) {
     record_kill(c.feedback, std::move(entry));
     if (d.hidden) continue;
     drone_hit_cues(c, d.position);
-    c.effects.list.push_back(effects::Request{effects::Kind::Wreck, d.position, d.position, d.yaw});
+    c.effects.list.push_back(effects::Request{effects::Kind::Wreck, d.position, d.position, d.yaw, 1.0f, effects::wreck_seed(c.sim.tick, i)});
     if (!blast_by) explosion_cue(c, d.position);
   }
 }
@@ -573,7 +582,8 @@ void snapshot_changes(TickContext& c, const Remembered& old, std::uint32_t unsho
   for (const simulation::Blast& blast : c.sim.blasts)
     if (is_new_blast(old, blast)) {
       explosion_cue(c, blast.point);
-      c.effects.list.push_back(effects::Request{effects::Kind::Explosion, blast.point, blast.point});
+      c.effects.list.push_back(
+          effects::Request{effects::Kind::Explosion, blast.point, blast.point, 0.0f, 1.0f, effects::explosion_seed(blast.point, c.sim.tick)});
     }
   if (spectating(c)) return;
   if (c.sim.fighters[seat].hits_taken > old.hits_taken[seat]) local_hurt(c);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <functional>
 
 #include "client/play/cues.h"
@@ -322,6 +323,37 @@ TEST(SnapshotCues, AHiddenThrowerIsHeardAtItsKnife) {
     const glm::vec3 expected = hidden ? knife : simulation::eye_point(f.sim.fighters[1]);
     EXPECT_LT(glm::distance(*cue->at, expected), 0.01f) << hidden;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A step's explosions and wrecks carry the seeds of their moment, and the seed shapes them.
+TEST(LocalCues, ExplosionsAndWrecksAreSeededByTheirMoment) {
+  TickFixture f;
+  f.sim.tick = 777;
+  const glm::vec3 blast(1.5f, 2.0f, -3.25f);
+  f.sim.drones[1].position = glm::vec3(3.0f, 4.0f, 5.0f);
+  f.sim.events = {simulation::event::Exploded{blast}, simulation::event::DroneDown{1}};
+  play::TickContext ctx = f.context();
+  play::local_step_events(ctx, 0);
+  std::optional<effects::Request> explosion, wreck;
+  for (const effects::Request& r : f.effects.list) {
+    if (r.kind == effects::Kind::Explosion) explosion = r;
+    if (r.kind == effects::Kind::Wreck) wreck = r;
+  }
+  ASSERT_TRUE(explosion && wreck);
+  EXPECT_EQ(explosion->seed, std::uint64_t{std::bit_cast<std::uint32_t>(blast.x)} ^ 777u);
+  EXPECT_EQ(wreck->seed, (777ull * 2654435769ull) ^ 1u);
+  // One seed, one shape; another seed tilts the wreck and sizes the explosion differently.
+  EXPECT_EQ(effects::placement(*wreck), effects::placement(*wreck));
+  effects::Request other = *wreck;
+  other.seed += 1;
+  EXPECT_NE(effects::placement(other).rotation, effects::placement(*wreck).rotation);
+  other = *explosion;
+  other.seed += 1;
+  EXPECT_NE(effects::placement(other).scale, effects::placement(*explosion).scale);
 }
 
 }  // namespace
