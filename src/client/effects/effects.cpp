@@ -73,18 +73,6 @@ namespace {
 
 std::uint64_t bits_of(float v) { return std::bit_cast<std::uint32_t>(v); }
 
-// A number in [0, 1) drawn from a seed (the SplitMix64 finaliser).
-float unit_of(std::uint64_t z) {
-  z += 0x9e3779b97f4a7c15ull;
-  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
-  z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
-  z ^= z >> 31;
-  return static_cast<float>(z >> 40) * (1.0f / 16777216.0f);
-}
-
-constexpr float WRECK_TILT = 0.2f;         // radians either way
-constexpr float EXPLOSION_SPREAD = 0.15f;  // of its size either way
-
 }  // namespace
 
 std::uint64_t wreck_seed(std::uint64_t tick, std::size_t side) { return tick * 2654435769ull ^ side; }
@@ -105,13 +93,10 @@ math::Transform placement(const Request& r) {
     }
     case Kind::Impact: t.scale = glm::vec3(IMPACT_SIZE * r.scale); break;
     case Kind::Muzzle: t.scale = glm::vec3(MUZZLE_SIZE * r.scale); break;
-    case Kind::Explosion:
-      t.scale = glm::vec3(EXPLOSION_SIZE * r.scale * (1.0f + EXPLOSION_SPREAD * (2.0f * unit_of(r.seed) - 1.0f)));
-      break;
+    case Kind::Explosion: t.scale = glm::vec3(EXPLOSION_SIZE * r.scale); break;
     case Kind::DroneHit: t.scale = glm::vec3(DRONE_HIT_SIZE * r.scale); break;
     case Kind::Wreck:
-      t.rotation = glm::angleAxis(r.yaw, glm::vec3(0.0f, 1.0f, 0.0f)) *
-                   glm::angleAxis(WRECK_TILT * (2.0f * unit_of(r.seed) - 1.0f), glm::vec3(0.0f, 0.0f, 1.0f));
+      t.rotation = glm::angleAxis(r.yaw, glm::vec3(0.0f, 1.0f, 0.0f));
       t.scale = WRECK_SIZE * r.scale;
       t.translation.y += WRECK_SIZE.y * r.scale * 0.5f;
       break;

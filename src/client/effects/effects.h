@@ -69,7 +69,7 @@ std::uint64_t wreck_seed(std::uint64_t tick, std::size_t side);
 std::uint64_t explosion_seed(glm::vec3 point, std::uint64_t tick);
 std::uint64_t range_wreck_seed(glm::vec3 point, std::uint64_t tick);
 
-// The transform of an effect at spawn; the seed tilts a wreck and sizes an explosion.
+// The transform of an effect at spawn.
 math::Transform placement(const Request& request);
 
 // Update: spawns the frame's requests.
