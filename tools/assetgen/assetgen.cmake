@@ -4,9 +4,11 @@
 set(ASSETGEN_DIR ${CMAKE_BINARY_DIR}/generated/assets)
 file(GLOB assetgen_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/assetgen/*.cpp)
 # The sounds are made with the game's own synthesis primitives (plain C++, no game headers).
-add_executable(assetgen ${assetgen_sources} ${CMAKE_SOURCE_DIR}/src/client/sound/synth.cpp)
+# The pictures are written banded by the renderer's own PNG writer (zlib only).
+add_executable(assetgen ${assetgen_sources} ${CMAKE_SOURCE_DIR}/src/client/sound/synth.cpp
+               ${CMAKE_SOURCE_DIR}/src/engine/render/png_bands.cpp)
 target_include_directories(assetgen PRIVATE ${CMAKE_SOURCE_DIR}/tools/assetgen ${CMAKE_SOURCE_DIR}/src)
-target_link_libraries(assetgen PRIVATE zstd::libzstd_shared PkgConfig::STB nlohmann_json::nlohmann_json Threads::Threads)
+target_link_libraries(assetgen PRIVATE zstd::libzstd_shared ZLIB::ZLIB PkgConfig::STB nlohmann_json::nlohmann_json Threads::Threads)
 
 function(assetgen_group GROUP)
   cmake_parse_arguments(G "" "" "OUTPUTS;INPUTS" ${ARGN})

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include <stb_image_write.h>
+#include "engine/render/png_bands.h"
 
 extern "C" unsigned char* stbi_zlib_compress(unsigned char* data, int data_len, int* out_len, int quality);
 
@@ -52,12 +52,6 @@ Bytes zstd_frame(std::span<const std::uint8_t> bytes, int window_log) {
 
 namespace {
 
-void write_png_callback(void* context, void* data, int size) {
-  auto* out = static_cast<Bytes*>(context);
-  const auto* bytes = static_cast<const std::uint8_t*>(data);
-  out->insert(out->end(), bytes, bytes + size);
-}
-
 std::uint32_t crc32(const std::uint8_t* data, std::size_t size, std::uint32_t crc = 0) {
   static std::uint32_t table[256];
   static bool ready = false;
@@ -88,18 +82,13 @@ void put_chunk(Bytes& out, const char type[4], const Bytes& data) {
 
 }  // namespace
 
+// Banded, so that the game decodes each picture's bands side by side (render/png_bands.h).
 Bytes png_rgb8(int width, int height, std::span<const std::uint8_t> rgb) {
-  Bytes out;
-  stbi_write_png_compression_level = 6;
-  stbi_write_png_to_func(write_png_callback, &out, width, height, 3, rgb.data(), width * 3);
-  return out;
+  return render::encode_banded_png(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), 3, rgb);
 }
 
 Bytes png_rgba8(int width, int height, std::span<const std::uint8_t> rgba) {
-  Bytes out;
-  stbi_write_png_compression_level = 6;
-  stbi_write_png_to_func(write_png_callback, &out, width, height, 4, rgba.data(), width * 4);
-  return out;
+  return render::encode_banded_png(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), 4, rgba);
 }
 
 Bytes png_rgba16(int width, int height, std::span<const std::uint16_t> rgba) {

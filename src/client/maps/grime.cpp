@@ -8,6 +8,7 @@
 #include "base/assets/embedded.h"
 #include "base/fatal/fatal.h"
 #include "client/level_surfaces/faces.h"
+#include "client/level_surfaces/srgb_tables.h"
 #include "client/level_surfaces/textures.h"
 #include "client/maps/scene.h"
 #include "engine/render/image_decode.h"
@@ -151,7 +152,6 @@ void stains(DecalBatch& batch, const layout::Layout& layout, const std::vector<B
 }
 
 float srgb_to_linear(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
-float linear_to_srgb(float c) { return c <= 0.0031308f ? 12.92f * c : 1.055f * std::pow(c, 1.0f / 2.4f) - 0.055f; }
 std::uint8_t round_byte(float v) { return static_cast<std::uint8_t>(std::clamp(std::round(v * 255.0f), 0.0f, 255.0f)); }
 
 const render::Image& atlas() {
@@ -244,6 +244,8 @@ void coverage_from_darkness(render::Image& image) {
   if (image.data.size() < texels * 4) fatal::end("decals.png must decode", "not an RGBA picture");
   std::array<float, 256> linear{};  // the atlas has nine million pixels: decode through a table
   for (int v = 0; v < 256; ++v) linear[static_cast<std::size_t>(v)] = srgb_to_linear(static_cast<float>(v) / 255.0f);
+  // The tables give the rounded sRGB code of every value in [0, 1], without a power per channel.
+  const level_surfaces::SrgbTables& tables = level_surfaces::srgb_tables();
   const std::uint32_t width = image.size.x;
   level_surfaces::parallel_rows(image.size.y, width, [&](std::uint32_t y0, std::uint32_t y1) {
     for (std::size_t i = static_cast<std::size_t>(y0) * width; i < static_cast<std::size_t>(y1) * width; ++i) {
@@ -260,7 +262,7 @@ void coverage_from_darkness(render::Image& image) {
         c[1] = std::clamp((g - (1.0f - a)) / a, 0.0f, 1.0f);
         c[2] = std::clamp((b - (1.0f - a)) / a, 0.0f, 1.0f);
       }
-      for (int k = 0; k < 3; ++k) p[k] = round_byte(linear_to_srgb(c[k]));
+      for (int k = 0; k < 3; ++k) p[k] = level_surfaces::srgb_encode(tables, c[k]);
       p[3] = round_byte(a);
     }
   });

@@ -5,6 +5,8 @@
 #include <climits>
 #include <memory>
 
+#include "engine/render/png_bands.h"
+
 namespace render {
 namespace {
 
@@ -16,6 +18,16 @@ DecodedImage decode_image(std::span<const std::uint8_t> bytes, ImageEncoding enc
   DecodedImage result;
   if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT_MAX)) {
     result.error = "no image data";
+    return result;
+  }
+  const bool srgb = encoding == ImageEncoding::Srgb;
+  // The generator's pictures are banded: decoded side by side, the same texels as the plain decoder's.
+  if (std::optional<BandedPixels> banded = decode_banded_png(bytes, kMaxSide)) {
+    Image image;
+    image.size = {banded->width, banded->height};
+    image.format = srgb ? TextureFormat::Rgba8Srgb : TextureFormat::Rgba8Unorm;
+    image.data = std::move(banded->rgba);
+    result.image = std::move(image);
     return result;
   }
   const int length = static_cast<int>(bytes.size());
@@ -38,7 +50,6 @@ DecodedImage decode_image(std::span<const std::uint8_t> bytes, ImageEncoding enc
   }
   Image image;
   image.size = {static_cast<unsigned>(w), static_cast<unsigned>(h)};
-  const bool srgb = encoding == ImageEncoding::Srgb;
   image.format = grey ? (srgb ? TextureFormat::R8Srgb : TextureFormat::R8Unorm)
                       : (srgb ? TextureFormat::Rgba8Srgb : TextureFormat::Rgba8Unorm);
   image.data.assign(pixels.get(), pixels.get() + static_cast<std::size_t>(w) * h * wanted);

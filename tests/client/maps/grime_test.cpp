@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
+#include "base/assets/embedded.h"
 #include "client/maps/grime.h"
+#include "engine/render/png_bands.h"
 
 namespace {
 
@@ -49,6 +52,40 @@ TEST(GrimeAtlas, DarknessBecomesCoverage) {
   EXPECT_EQ(std::vector<std::uint8_t>(image.data.begin(), image.data.begin() + 12), want);
   EXPECT_GT(image.data[15], 200);  // a dark brown covers most
   EXPECT_GT(image.data[12], image.data[14]);  // and keeps its hue
+}
+
+// Every grey and a spread of colours against the conversion written out with powers.
+TEST(GrimeAtlas, CoverageMatchesTheFormulaForEveryGreyAndManyColours) {
+  const auto decode = [](float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); };
+  const auto encode = [](float c) { return c <= 0.0031308f ? 12.92f * c : 1.055f * std::pow(c, 1.0f / 2.4f) - 0.055f; };
+  const auto byte = [](float v) { return static_cast<std::uint8_t>(std::clamp(std::round(v * 255.0f), 0.0f, 255.0f)); };
+  render::Image image;
+  for (int v = 0; v < 256; ++v) image.data.insert(image.data.end(), {std::uint8_t(v), std::uint8_t(v), std::uint8_t(v), 255});
+  for (int r = 0; r < 256; r += 15) {
+    for (int g = 3; g < 256; g += 28) {
+      for (int b = 7; b < 256; b += 41) image.data.insert(image.data.end(), {std::uint8_t(r), std::uint8_t(g), std::uint8_t(b), 255});
+    }
+  }
+  image.size = {static_cast<unsigned>(image.data.size() / 4), 1};
+  const std::vector<std::uint8_t> source = image.data;
+  maps::grime::coverage_from_darkness(image);
+  for (std::size_t i = 0; i < source.size(); i += 4) {
+    if (source[i] == 255 && source[i + 1] == 255 && source[i + 2] == 255) continue;
+    const float lin[3] = {decode(source[i] / 255.0f), decode(source[i + 1] / 255.0f), decode(source[i + 2] / 255.0f)};
+    const float a = std::clamp(1.0f - (0.2126f * lin[0] + 0.7152f * lin[1] + 0.0722f * lin[2]), 0.0f, 1.0f);
+    for (int k = 0; k < 3; ++k) {
+      const float c = a >= 0.001f ? std::clamp((lin[k] - (1.0f - a)) / a, 0.0f, 1.0f) : 0.0f;
+      ASSERT_EQ(image.data[i + k], byte(encode(c))) << int(source[i]) << " " << int(source[i + 1]) << " " << int(source[i + 2]);
+    }
+    ASSERT_EQ(image.data[i + 3], byte(a));
+  }
+}
+
+TEST(GrimeAtlas, TheEmbeddedAtlasIsBandedForDecodingSideBySide) {
+  const std::optional<render::BandedPixels> atlas = render::decode_banded_png(assets::grime_atlas(), 16384);
+  ASSERT_TRUE(atlas);
+  EXPECT_EQ(atlas->width, 3072u);
+  EXPECT_EQ(atlas->height, 3072u);
 }
 
 TEST(Grime, GeneratorAndSeedsAreFixed) {

@@ -6,6 +6,7 @@
 #include "client/maps/concept.h"
 #include "client/maps/surfaces.h"
 #include "engine/render/color.h"
+#include "engine/render/png_bands.h"
 #include "game/maps/surfaces.h"
 
 namespace {
@@ -51,6 +52,8 @@ TEST(MapSurfaces, EveryEmbeddedPictureHasASizeAndDecodes) {
       const maps::surfaces::SizePair size = maps::surfaces::concept_number(s.name);
       EXPECT_GT(size.u, 0.0f);
       EXPECT_GT(size.v, 0.0f);
+      // The generator writes them banded, for decoding side by side.
+      for (const assets::Bytes png : {s.color, s.normal, s.data}) EXPECT_TRUE(render::decode_banded_png(png, 16384));
       const render::Image data = surfaces::surface_image(s.name, s.data, false, true);
       EXPECT_EQ(data.format, render::TextureFormat::Rgba8Unorm);
       EXPECT_GT(data.mip_levels, 1u);
