@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "engine/engine/engine.h"
+#include "engine/platform/window.h"
 #include "base/fatal/fatal.h"
 #include "client/icon/icon.h"
 #include "client/lightmaps/apply.h"
@@ -168,6 +169,7 @@ int run(ClientRun run) {
     assemble(app, run);
     code = app.run();
   }
+  platform::stop_layers();
   return code;
 }
 

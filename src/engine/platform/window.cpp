@@ -65,6 +65,11 @@ Window& Window::operator=(Window&& other) noexcept {
   return *this;
 }
 
+void stop_layers() {
+  const std::lock_guard lock(sdl_init_lock());
+  SDL_Quit();
+}
+
 Window::~Window() {
   for (SDL_GameController* pad : gamepads) SDL_GameControllerClose(pad);
   if (gl_context) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(gl_context));

@@ -59,6 +59,10 @@ struct OpenedWindow {
 // SDL_VIDEODRIVER=offscreen) and opens the window with its GL context current on this thread.
 OpenedWindow open_window(const WindowDesc& desc);
 
+// Stops every SDL layer once the windows, GL contexts and audio devices are gone: the GL driver's
+// display and its threads end here, not in the process's exit handlers, where they can race them.
+void stop_layers();
+
 void set_title(Window& window, const std::string& title);
 void set_window_mode(Window& window, WindowMode mode);
 void set_present_mode(Window& window, PresentMode mode);

@@ -34,6 +34,12 @@ struct Result {
   std::string err;
 };
 
+// How a run ended, for a failed expectation: the exit status or the signal, then its standard error.
+inline std::string ending(const Result& r) {
+  const std::string how = r.signal != 0 ? "killed by signal " + std::to_string(r.signal) : "exit status " + std::to_string(r.status);
+  return how + "; stderr: " + r.err;
+}
+
 inline std::string vantor_exe() {
   const char* exe = std::getenv("VANTOR_EXE");
   return exe != nullptr ? exe : "vantor";

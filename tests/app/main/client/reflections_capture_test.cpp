@@ -27,7 +27,7 @@ Still capture(const std::filesystem::path& dir, const std::string& name, const s
                                          "960x540", "--map", "breakwater", "--theme", "future", "--reflections", reflections,
                                          "--anti-aliasing", "off", "--menu-look", "clean", "--preferences-file", (run / "preferences.json").string()};
   const child::Result r = child::run_vantor(args, setup);
-  EXPECT_EQ(r.status, 0) << name << ": " << r.err;
+  EXPECT_EQ(r.status, 0) << name << ": " << child::ending(r);
   Still still;
   int channels = 0;
   unsigned char* data = stbi_load((run / "stills" / "capture-1.png").c_str(), &still.width, &still.height, &channels, 3);

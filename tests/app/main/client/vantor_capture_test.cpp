@@ -27,7 +27,7 @@ TEST(VantorCapture, StillsAtTheWindowSizeAndStatusZero) {
                                             setup);
   if (r.status == 1 && r.err.find("is not available in this build") != std::string::npos)
     GTEST_SKIP() << "the executable does not start the game client yet";
-  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.status, 0) << child::ending(r);
   for (const char* name : {"capture-1.png", "capture-2.png"}) {
     const auto size = png_dimensions(dir / "stills" / name);
     ASSERT_TRUE(size) << name;

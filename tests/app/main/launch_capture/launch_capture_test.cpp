@@ -39,7 +39,7 @@ void capture(const std::string& name, const std::vector<std::string>& launch) {
                                    "--preferences-file", (dir / "preferences.json").string()};
   args.insert(args.end(), launch.begin(), launch.end());
   const child::Result r = child::run_vantor(args, setup);
-  EXPECT_EQ(r.status, 0) << name << ": " << r.err;
+  EXPECT_EQ(r.status, 0) << name << ": " << child::ending(r);
   EXPECT_TRUE(drawn(dir / "stills" / "capture-1.png")) << name;
   // The spectator key is never written to the log.
   EXPECT_EQ(r.err.find(WATCH_SECRET), std::string::npos);

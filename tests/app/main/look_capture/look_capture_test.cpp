@@ -28,7 +28,7 @@ Still capture(const std::filesystem::path& dir, const std::string& name, std::ve
                                    (run / "preferences.json").string()};
   args.insert(args.end(), options.begin(), options.end());
   const child::Result r = child::run_vantor(args, setup);
-  EXPECT_EQ(r.status, 0) << name << ": " << r.err;
+  EXPECT_EQ(r.status, 0) << name << ": " << child::ending(r);
   // Every kit material of the map finds its themed paint.
   EXPECT_EQ(r.err.find("no themed match"), std::string::npos) << name << ": " << r.err;
   Still still;

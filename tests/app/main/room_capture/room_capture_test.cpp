@@ -47,7 +47,7 @@ void capture_in_room(const std::string& mode, const std::string& connect_flag, s
                                    "127.0.0.1:" + std::to_string(port)};
   args.insert(args.end(), extra.begin(), extra.end());
   const child::Result r = child::run_vantor(args, setup);
-  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.status, 0) << child::ending(r);
   EXPECT_EQ(r.err.find("Could not reach"), std::string::npos) << r.err;
   EXPECT_TRUE(drawn(dir / "stills" / "capture-1.png")) << mode;
   room.pump_output(100ms);
