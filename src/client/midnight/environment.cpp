@@ -64,6 +64,7 @@ CameraEffects camera_effects(bool classic, Quality anti_aliasing, Quality reflec
   CameraEffects e;
   e.samples = classic && anti_aliasing == Quality::High ? 4 : 1;
   e.gun_fxaa = classic ? anti_aliasing == Quality::Low : anti_aliasing != Quality::Off;
+  if (!classic && anti_aliasing == Quality::High) e.gun_fxaa_sensitivity = render::FxaaSensitivity::Ultra;
   if (!classic) {
     e.world_bloom = render::Bloom{NIGHT_BLOOM, 0.0f};
     if (reflections != Quality::Off) e.world_reflections = reflections_of(reflections);
@@ -157,12 +158,14 @@ void environment(ecs::Res<Settings> settings, ecs::OptResMut<engine::ClearColor>
       next.fxaa = false;
     } else {
       next.fxaa = want.gun_fxaa;
+      next.fxaa_sensitivity = want.gun_fxaa_sensitivity;
     }
     const bool fog_differs = next.fog.has_value() &&
                              (next.fog->color != c.fog->color || next.fog->start != c.fog->start ||
                               next.fog->end != c.fog->end || next.fog->falloff != c.fog->falloff);
     if (next.hdr != c.hdr || next.msaa_samples != c.msaa_samples || next.bloom != c.bloom ||
-        next.reflections != c.reflections || next.fxaa != c.fxaa || next.prepasses != c.prepasses || fog_differs) {
+        next.reflections != c.reflections || next.fxaa != c.fxaa || next.fxaa_sensitivity != c.fxaa_sensitivity ||
+        next.prepasses != c.prepasses || fog_differs) {
       camera->camera = std::move(next);
     }
   });

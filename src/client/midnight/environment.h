@@ -39,6 +39,7 @@ struct EquipmentPalette {
 struct CameraEffects {
   std::uint32_t samples = 1;  // both cameras
   bool gun_fxaa = false;      // the weapon camera tonemaps last: its FXAA smooths the whole picture
+  render::FxaaSensitivity gun_fxaa_sensitivity = render::FxaaSensitivity::High;  // Ultra at HIGH in FUTURE
   std::optional<render::Bloom> world_bloom;
   std::optional<render::ScreenSpaceReflections> world_reflections;
   bool operator==(const CameraEffects&) const = default;

@@ -125,6 +125,15 @@ struct Bloom {
   bool operator==(const Bloom&) const = default;
 };
 
+// How readily FXAA takes a pixel for an edge: one is filtered only where the local contrast (its
+// brightest minus its darkest of itself and its four diagonal neighbours, in display encoding) reaches
+// the step's share of the brightest, and in dark areas at least half that share (fxaa_edge_threshold).
+enum class FxaaSensitivity : std::uint8_t { Low, Medium, High, Ultra, Extreme };
+inline constexpr float fxaa_edge_threshold(FxaaSensitivity sensitivity) {
+  constexpr float kShares[] = {0.25f, 0.166f, 0.125f, 0.063f, 0.031f};
+  return kShares[static_cast<std::size_t>(sensitivity)];
+}
+
 // Screen-space reflections of the opaque surfaces smoother than the roughness threshold: each pixel's
 // reflected ray marches the depth buffer in `linear_steps` steps (spaced by the exponent; 1 is even),
 // a hit is a step that lands behind the depth by less than `thickness` (view metres), refined by
@@ -190,6 +199,7 @@ struct Camera {
   Tonemapping tonemapping = Tonemapping::TonyMcMapface;
   ColorGrading grading;
   bool fxaa = false;  // taken from the last camera too, like the tonemapping
+  FxaaSensitivity fxaa_sensitivity = FxaaSensitivity::High;
   // Samples per pixel of the shared picture (the largest any active camera asks for).
   std::uint32_t msaa_samples = 1;
   float exposure_ev100 = 9.7f;  // light values are scaled by 1 / (1.2 * 2^ev100)

@@ -168,7 +168,7 @@ struct RendererState {
   std::vector<std::string> errors;
   std::vector<ExtensionEntry> extensions;  // index + 1 = id; material extensions and passes
 
-  // Tonemapping programs by operator, tonal sections and bloom (tonemap_key).
+  // Tonemapping programs by operator and features (tonemap_program).
   std::map<std::uint32_t, GLuint> tonemap_programs;
   float anisotropy_limit = 16.0f;  // set_anisotropy_limit
   bool shadow_one_tap = false;     // set_shadow_one_tap
@@ -177,7 +177,7 @@ struct RendererState {
   std::uint32_t tonemap_lut_size = 0;
   GLuint sprite_program = 0;
   std::array<GLuint, 3> bloom_programs{};  // first downsample, downsample, upsample
-  GLuint fxaa_program = 0;
+  std::array<GLuint, 2> fxaa_programs{};  // edge marks, filter
   GLuint skybox_program = 0;
   GLuint ambient_occlusion_program = 0, ambient_occlusion_blur_program = 0;
   GLuint reflections_program = 0;
@@ -204,6 +204,8 @@ struct RendererState {
   std::array<Target, 2> ldr{};
   int ldr_current = 0;
   GLuint ldr_bytes = 0;  // ldr[0]'s colour viewed as plain bytes: the picture in display encoding, undecoded
+  // FXAA writes ldr[1] through this framebuffer, whose depth holds its edge marks.
+  GLuint fxaa_framebuffer = 0, fxaa_marks = 0;
 
   std::uint32_t shadow_size = 0, shadow_layers = 0;
   GLuint shadow_maps = 0, shadow_framebuffer = 0;
@@ -285,14 +287,23 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
 // prepass's normals and the depth (reflections.cpp).
 void reflect(RendererState& s, const ScreenSpaceReflections& settings, glm::uvec2 origin, glm::uvec2 size);
 
-// The tonemapping program for an operator, with or without the tonal sections and the bloom (built
-// on first use; 0 if it failed to build).
-GLuint tonemap_program(RendererState& s, Tonemapping op, bool sections, bool bloom);
+// What a tonemapping program is built with besides its operator: a software rasteriser pays for every
+// feature in every pixel, so only those in use are compiled in.
+struct TonemapFeatures {
+  bool sections = false;    // the grading's tonal sections
+  bool hue = false;         // a turn of the hue
+  bool saturation = false;  // a post-saturation other than 1
+  bool bloom = false;       // the blurred light's share
+};
+// The tonemapping program for an operator and features (built on first use; 0 if it failed to build).
+GLuint tonemap_program(RendererState& s, Tonemapping op, TonemapFeatures features);
 
 // Full-screen work and the screen-space layer (post_pass.cpp)
 void fullscreen_triangle(RendererState& s);
 void run_passes(RendererState& s, const Frame& frame, PassStage stage, Target& current, Target& spare);
 GLuint apply_bloom(RendererState& s, const Bloom& bloom, const Target& hdr);
+// FXAA of ldr[0] into ldr[1]; false when its programs did not build (nothing drawn).
+bool apply_fxaa(RendererState& s, FxaaSensitivity sensitivity);
 void create_sprite_layer(RendererState& s);
 void draw_sprites(RendererState& s, const AssetRefs& assets, const Frame& frame);
 

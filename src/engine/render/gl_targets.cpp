@@ -45,6 +45,8 @@ void ensure_targets(RendererState& s, glm::uvec2 size) {
   free_target(s.ldr[0]);
   free_target(s.ldr[1]);
   glDeleteTextures(1, &s.ldr_bytes);
+  glDeleteFramebuffers(1, &s.fxaa_framebuffer);
+  glDeleteTextures(1, &s.fxaa_marks);
   s.size = size;
   s.hdr_colour = make_texture(GL_RGBA16F, size);
   s.depth = make_texture(GL_DEPTH_COMPONENT32F, size);
@@ -78,6 +80,10 @@ void ensure_targets(RendererState& s, glm::uvec2 size) {
   glTextureParameteri(s.ldr_bytes, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTextureParameteri(s.ldr_bytes, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTextureParameteri(s.ldr_bytes, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  s.fxaa_marks = make_texture(GL_DEPTH_COMPONENT16, size);
+  glCreateFramebuffers(1, &s.fxaa_framebuffer);
+  glNamedFramebufferTexture(s.fxaa_framebuffer, GL_COLOR_ATTACHMENT0, s.ldr[1].colour, 0);
+  glNamedFramebufferTexture(s.fxaa_framebuffer, GL_DEPTH_ATTACHMENT, s.fxaa_marks, 0);
 }
 
 // Cameras draw into a multisampled target when any asks for more than one sample; the sample count

@@ -124,6 +124,41 @@ GLuint apply_bloom(RendererState& s, const Bloom& bloom, const Target& hdr) {
   return s.bloom_chain.front().colour;
 }
 
+bool apply_fxaa(RendererState& s, FxaaSensitivity sensitivity) {
+  for (int step = 0; step < 2; ++step) {
+    if (s.fxaa_programs[step]) continue;
+    s.fxaa_programs[step] = link_program(shaders::fullscreen_vertex(), shaders::fxaa_fragment(step), "fxaa", s.errors);
+    if (!s.fxaa_programs[step]) return false;
+  }
+  // Read and written as stored bytes: the filter works in display encoding, as it is tuned for, and a
+  // software rasteriser skips decoding every filtered read and encoding the result.
+  glBindFramebuffer(GL_FRAMEBUFFER, s.fxaa_framebuffer);
+  glViewport(0, 0, static_cast<GLsizei>(s.size.x), static_cast<GLsizei>(s.size.y));
+  glDisable(GL_FRAMEBUFFER_SRGB);
+  glBindTextureUnit(0, s.ldr_bytes);
+  GLint depth_func = GL_LESS;
+  glGetIntegerv(GL_DEPTH_FUNC, &depth_func);
+  glEnable(GL_DEPTH_TEST);
+  // Every pixel copied, its mark written: 1 where the contrast makes it an edge, 0 elsewhere.
+  glDepthMask(GL_TRUE);
+  glDepthFunc(GL_ALWAYS);
+  glUseProgram(s.fxaa_programs[0]);
+  const float threshold = fxaa_edge_threshold(sensitivity);
+  glUniform2f(1, threshold, 0.5f * threshold);
+  fullscreen_triangle(s);
+  // The triangle lies at depth 0: it passes only over the marks of 1.
+  glDepthMask(GL_FALSE);
+  glDepthFunc(GL_LESS);
+  glUseProgram(s.fxaa_programs[1]);
+  glUniform2f(0, 1.0f / static_cast<float>(s.size.x), 1.0f / static_cast<float>(s.size.y));
+  fullscreen_triangle(s);
+  glDepthMask(GL_TRUE);
+  glDepthFunc(static_cast<GLenum>(depth_func));
+  glDisable(GL_DEPTH_TEST);
+  glEnable(GL_FRAMEBUFFER_SRGB);
+  return true;
+}
+
 void create_sprite_layer(RendererState& s) {
   glCreateVertexArrays(1, &s.sprite_vao);
   const GLuint offsets[] = {offsetof(SpriteInstance, rect),  offsetof(SpriteInstance, uv_rect),

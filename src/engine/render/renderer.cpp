@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <iterator>
 
 #include "engine/render/gl_blocks.h"
 #include "engine/render/gl_state.h"
@@ -27,7 +28,9 @@ Renderer::~Renderer() {
   glDeleteTextures(1, &s.tonemap_lut);
   glDeleteProgram(s.sprite_program);
   for (GLuint program : s.bloom_programs) glDeleteProgram(program);
-  glDeleteProgram(s.fxaa_program);
+  for (GLuint program : s.fxaa_programs) glDeleteProgram(program);
+  glDeleteFramebuffers(1, &s.fxaa_framebuffer);
+  glDeleteTextures(1, &s.fxaa_marks);
   glDeleteProgram(s.skybox_program);
   glDeleteProgram(s.ambient_occlusion_program);
   glDeleteProgram(s.ambient_occlusion_blur_program);
@@ -60,7 +63,7 @@ Renderer::~Renderer() {
   glDeleteRenderbuffers(2, renderbuffers);
   const GLuint textures[] = {s.hdr_colour, s.depth, s.scene_depth, s.hdr_spare.colour, s.ldr[0].colour,
                              s.ldr[1].colour, s.ldr_bytes, s.shadow_maps, s.white, s.flat_normal, s.black_cube};
-  glDeleteTextures(10, textures);
+  glDeleteTextures(static_cast<GLsizei>(std::size(textures)), textures);
   const GLuint buffers[] = {s.view_block, s.lights_block, s.joints_buffer, s.pass_block, s.sprite_vbo, s.instances};
   glDeleteBuffers(6, buffers);
   const GLuint arrays[] = {s.empty_vao, s.sprite_vao};
@@ -77,7 +80,7 @@ CreatedRenderer create_renderer(const RendererDesc& desc) {
   renderer.state = std::make_unique<RendererState>();
   RendererState& s = *renderer.state;
   s.desc = desc;
-  const GLuint tonemap = tonemap_program(s, Tonemapping::TonyMcMapface, false, false);
+  const GLuint tonemap = tonemap_program(s, Tonemapping::TonyMcMapface, {});
   s.sprite_program = link_program(shaders::sprite_vertex(), shaders::sprite_fragment(), "sprite", s.errors);
   if (!tonemap || !s.sprite_program) {
     result.error = "render: built-in programs failed: " + s.errors.front();
@@ -145,17 +148,23 @@ glm::vec3 white_balance(float temperature, float tint) {
   return glm::max(f, glm::vec3(0.0f)) / std::max(luma, 1e-3f);
 }
 
-bool graded_sections(const ColorGrading& g) {
-  return g.shadows != GradingSection{} || g.midtones != GradingSection{} || g.highlights != GradingSection{};
+TonemapFeatures grading_features(const ColorGrading& g) {
+  TonemapFeatures f;
+  f.sections = g.shadows != GradingSection{} || g.midtones != GradingSection{} || g.highlights != GradingSection{};
+  f.hue = g.global.hue != 0.0f;
+  f.saturation = g.global.post_saturation != 1.0f;
+  return f;
 }
 
-void set_grading_uniforms(const ColorGrading& g, bool sections, std::uint32_t lut_size) {
-  glUniform4f(1, g.global.exposure, g.global.post_saturation, 0.0f, static_cast<float>(lut_size));
-  const glm::vec3 wb = white_balance(g.global.temperature, g.global.tint);
-  glUniform3f(2, wb.x, wb.y, wb.z);
-  const glm::mat3 hue = hue_turn(g.global.hue);
-  glUniformMatrix3fv(3, 1, GL_FALSE, &hue[0][0]);
-  if (!sections) return;
+void set_grading_uniforms(const ColorGrading& g, const TonemapFeatures& f, std::uint32_t lut_size) {
+  glUniform4f(1, 0.0f, g.global.post_saturation, 0.0f, static_cast<float>(lut_size));
+  const glm::vec3 scale = std::exp2(g.global.exposure) * white_balance(g.global.temperature, g.global.tint);
+  glUniform3f(2, scale.x, scale.y, scale.z);
+  if (f.hue) {
+    const glm::mat3 hue = hue_turn(g.global.hue);
+    glUniformMatrix3fv(3, 1, GL_FALSE, &hue[0][0]);
+  }
+  if (!f.sections) return;
   glUniform2f(4, g.global.midtones_low, g.global.midtones_high);
   const GradingSection* parts[] = {&g.shadows, &g.midtones, &g.highlights};
   for (int i = 0; i < 3; ++i) glUniform4f(5 + i, parts[i]->saturation, parts[i]->contrast, parts[i]->gamma, parts[i]->gain);
@@ -164,13 +173,15 @@ void set_grading_uniforms(const ColorGrading& g, bool sections, std::uint32_t lu
 
 }  // namespace
 
-GLuint gl::tonemap_program(RendererState& s, Tonemapping op, bool sections, bool bloom) {
-  const std::uint32_t key = static_cast<std::uint32_t>(op) << 2 | (sections ? 2u : 0u) | (bloom ? 1u : 0u);
+GLuint gl::tonemap_program(RendererState& s, Tonemapping op, TonemapFeatures f) {
+  const std::uint32_t key = static_cast<std::uint32_t>(op) << 4 | (f.sections ? 8u : 0u) | (f.hue ? 4u : 0u) |
+                            (f.saturation ? 2u : 0u) | (f.bloom ? 1u : 0u);
   const auto found = s.tonemap_programs.find(key);
   if (found != s.tonemap_programs.end()) return found->second;
-  const GLuint program = link_program(shaders::fullscreen_vertex(),
-                                      shaders::tonemap_fragment(static_cast<int>(op), sections, bloom), "tonemap",
-                                      s.errors);
+  const std::string defines = std::string(f.sections ? "#define SECTIONS\n" : "") + (f.hue ? "#define HUE\n" : "") +
+                              (f.saturation ? "#define SATURATION\n" : "") + (f.bloom ? "#define BLOOM\n" : "");
+  const GLuint program =
+      link_program(shaders::fullscreen_vertex(), shaders::tonemap_fragment(static_cast<int>(op), defines), "tonemap", s.errors);
   s.tonemap_programs.emplace(key, program);  // a failed build stays 0: not tried again each frame
   return program;
 }
@@ -284,33 +295,21 @@ void render_frame(Renderer& renderer, const AssetRefs& assets, const Frame& fram
   Tonemapping op = cameras.empty() ? Tonemapping::None : cameras.back()->tonemapping;
   if (op == Tonemapping::TonyMcMapface && !s.tonemap_lut) op = Tonemapping::ReinhardLuminance;
   const ColorGrading grading = cameras.empty() ? ColorGrading{} : cameras.back()->grading;
-  const bool sections = graded_sections(grading);
-  const bool bloomed = bloom != 0 && bloom_intensity > 0.0f;
-  if (const GLuint tonemap = tonemap_program(s, op, sections, bloomed)) {
+  TonemapFeatures features = grading_features(grading);
+  features.bloom = bloom != 0 && bloom_intensity > 0.0f;
+  if (const GLuint tonemap = tonemap_program(s, op, features)) {
     glUseProgram(tonemap);
-    set_grading_uniforms(grading, sections, s.tonemap_lut_size);
+    set_grading_uniforms(grading, features, s.tonemap_lut_size);
     glBindTextureUnit(0, hdr.colour);
     glBindTextureUnit(1, s.tonemap_lut);
-    if (bloomed) {
+    if (features.bloom) {
       glBindTextureUnit(2, bloom);
       glUniform1f(9, bloom_intensity);
     }
     fullscreen_triangle(s);
   }
-  if (!cameras.empty() && cameras.back()->fxaa) {
-    if (!s.fxaa_program) s.fxaa_program = link_program(shaders::fullscreen_vertex(), shaders::fxaa_fragment(), "fxaa", s.errors);
-    if (s.fxaa_program) {
-      // Read and written as stored bytes: the filter works in display encoding, as it is tuned for, and a
-      // software rasteriser skips decoding every filtered read and encoding the result.
-      glBindFramebuffer(GL_FRAMEBUFFER, ldr_spare.framebuffer);
-      glDisable(GL_FRAMEBUFFER_SRGB);
-      glUseProgram(s.fxaa_program);
-      glUniform2f(0, 1.0f / static_cast<float>(s.size.x), 1.0f / static_cast<float>(s.size.y));
-      glBindTextureUnit(0, s.ldr_bytes);
-      fullscreen_triangle(s);
-      glEnable(GL_FRAMEBUFFER_SRGB);
-      std::swap(ldr, ldr_spare);
-    }
+  if (!cameras.empty() && cameras.back()->fxaa && apply_fxaa(s, cameras.back()->fxaa_sensitivity)) {
+    std::swap(ldr, ldr_spare);
   }
   run_passes(s, frame, PassStage::Ldr, ldr, ldr_spare);
   glBindFramebuffer(GL_FRAMEBUFFER, ldr.framebuffer);

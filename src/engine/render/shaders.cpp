@@ -594,16 +594,20 @@ void main() {
 }
 )";
 
-// The tonemapping and grading pass. A software rasteriser runs both sides of every branch, so each
-// operator, the tonal sections and the bloom are compiled in only where used (OPERATOR, SECTIONS,
-// BLOOM); the source is read texel for texel.
+// The tonemapping and grading pass. A software rasteriser runs both sides of every branch and pays
+// for every operation in every pixel, so each operator, the tonal sections, the hue turn, a
+// post-saturation other than 1 and the bloom are compiled in only where used (OPERATOR, SECTIONS,
+// HUE, SATURATION, BLOOM), and the exposure and white balance come as one factor per channel; the
+// source is read texel for texel.
 constexpr std::string_view kTonemap = R"(
 layout(location = 0) out vec4 out_color;
 layout(binding = 0) uniform sampler2D source;
 layout(binding = 1) uniform sampler3D tonemap_lut;
-layout(location = 1) uniform vec4 u_global;        // exposure (stops), post-saturation, unused, lut size
-layout(location = 2) uniform vec3 u_white_balance;  // channel factors
+layout(location = 1) uniform vec4 u_global;        // unused, post-saturation, unused, lut size
+layout(location = 2) uniform vec3 u_scale;          // 2^exposure x the white balance's channel factors
+#ifdef HUE
 layout(location = 3) uniform mat3 u_hue;            // turn about the grey axis
+#endif
 #ifdef SECTIONS
 layout(location = 4) uniform vec2 u_midtones;       // luminance range of the midtones
 layout(location = 5) uniform vec4 u_sections[3];    // shadows, midtones, highlights: saturation, contrast, gamma, gain
@@ -667,8 +671,10 @@ void main() {
 #ifdef BLOOM
   hdr.rgb = mix(hdr.rgb, texture(bloom_light, uv).rgb, u_bloom);
 #endif
-  vec3 c = u_hue * (max(hdr.rgb, vec3(0.0)) * exp2(u_global.x) * u_white_balance);
-  c = max(c, vec3(0.0));
+  vec3 c = max(hdr.rgb, vec3(0.0)) * u_scale;
+#ifdef HUE
+  c = max(u_hue * c, vec3(0.0));
+#endif
 #ifdef SECTIONS
   {
     float l = luminance(c);
@@ -693,8 +699,10 @@ void main() {
 #elif OPERATOR == 5
   c = lut_lookup(c);
 #endif
-  c = clamp(mix(vec3(luminance(c)), c, u_global.y), 0.0, 1.0);
-  out_color = vec4(c, 1.0);
+#ifdef SATURATION
+  c = mix(vec3(luminance(c)), c, u_global.y);
+#endif
+  out_color = vec4(clamp(c, 0.0, 1.0), 1.0);
 }
 )";
 
@@ -755,11 +763,17 @@ void main() {
 // Fast approximate anti-aliasing on the tonemapped picture in display encoding (read and written as
 // stored bytes): blur along the local edge direction when the result stays inside the neighbourhood's
 // brightness range. The pixel and its diagonal neighbours are read texel for texel (edges clamped).
+// STEP 0 copies the picture and marks its edges in the depth (1: an edge), STEP 1 filters the marked
+// pixels: a rasteriser skips the shading of a block its depth test rejects, and a software one would
+// otherwise pay the four filtered reads of every pixel, edge or not.
 constexpr std::string_view kFxaa = R"(
 in vec2 uv;
 layout(location = 0) out vec4 out_color;
 layout(binding = 0) uniform sampler2D source;
 layout(location = 0) uniform vec2 u_texel;
+#if STEP == 0
+layout(location = 1) uniform vec2 u_edge;  // contrast share of the brightest for an edge, its floor
+#endif
 float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
 vec3 at(vec2 p) { return texture(source, p).rgb; }
 vec3 texel_at(ivec2 p) { return texelFetch(source, clamp(p, ivec2(0), textureSize(source, 0) - 1), 0).rgb; }
@@ -771,6 +785,10 @@ void main() {
   float lnw = luma(nw), lne = luma(ne), lsw = luma(sw), lse = luma(se), lm = luma(m);
   float lmin = min(lm, min(min(lnw, lne), min(lsw, lse)));
   float lmax = max(lm, max(max(lnw, lne), max(lsw, lse)));
+#if STEP == 0
+  gl_FragDepth = lmax - lmin >= max(lmax * u_edge.x, u_edge.y) ? 1.0 : 0.0;
+  out_color = vec4(m, 1.0);
+#else
   vec2 dir = vec2(-((lnw + lne) - (lsw + lse)), (lnw + lsw) - (lne + lse));
   float reduce = max((lnw + lne + lsw + lse) * (0.25 / 8.0), 1.0 / 128.0);
   float rcp_min = 1.0 / (min(abs(dir.x), abs(dir.y)) + reduce);
@@ -779,6 +797,7 @@ void main() {
   vec3 b = a * 0.5 + 0.25 * (at(uv - dir * 0.5) + at(uv + dir * 0.5));
   float lb = luma(b);
   out_color = vec4((lb < lmin || lb > lmax) ? a : b, 1.0);
+#endif
 }
 )";
 
@@ -951,17 +970,15 @@ std::string ambient_occlusion_blur_fragment() { return join({kVersion, kAmbientO
 std::string view_fragment(std::string_view body) { return join({kVersion, kViewBlock, body}); }
 
 std::string fullscreen_vertex() { return join({kVersion, kFullscreenVertex}); }
-std::string tonemap_fragment(int tone_operator, bool sections, bool bloom) {
-  const std::string defines = "#define OPERATOR " + std::to_string(tone_operator) + "\n" +
-                              (sections ? "#define SECTIONS\n" : "") + (bloom ? "#define BLOOM\n" : "");
-  return join({kVersion, defines, kTonemap});
+std::string tonemap_fragment(int tone_operator, std::string_view defines) {
+  return join({kVersion, "#define OPERATOR " + std::to_string(tone_operator) + "\n", defines, kTonemap});
 }
 std::string fullscreen_pass_fragment(std::string_view body) {
   return join({kVersion, kViewBlock, kLightsBlock, kShadowLookup, kPassHeader, "#line 1 1\n", body});
 }
 std::string skybox_vertex() { return join({kVersion, kViewBlock, kSkyboxVertex}); }
 std::string skybox_fragment() { return join({kVersion, kViewBlock, kSkyboxFragment}); }
-std::string fxaa_fragment() { return join({kVersion, kFxaa}); }
+std::string fxaa_fragment(int step) { return join({kVersion, "#define STEP " + std::to_string(step) + "\n", kFxaa}); }
 std::string bloom_fragment(int mode) {
   return join({kVersion, "#define MODE " + std::to_string(mode) + "\n", kBloom});
 }

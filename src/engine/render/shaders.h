@@ -20,12 +20,12 @@ std::string ambient_occlusion_blur_fragment();
 std::string view_fragment(std::string_view body);
 std::string reflections_fragment();
 std::string fullscreen_vertex();
-// `tone_operator` is a Tonemapping value; `sections` turns on the tonal sections of the grading,
-// `bloom` the blurred light's share.
-std::string tonemap_fragment(int tone_operator, bool sections, bool bloom);
+// `tone_operator` is a Tonemapping value; `defines` turn on SECTIONS (the tonal sections of the
+// grading), HUE (its hue turn), SATURATION (its post-saturation) and BLOOM (the blurred light's share).
+std::string tonemap_fragment(int tone_operator, std::string_view defines);
 std::string fullscreen_pass_fragment(std::string_view body);
 std::string bloom_fragment(int mode);  // 0 first downsample, 1 downsample, 2 upsample
-std::string fxaa_fragment();
+std::string fxaa_fragment(int step);  // 0 edge marks, 1 filter of the marked pixels
 std::string skybox_vertex();
 std::string skybox_fragment();
 std::string sprite_vertex();

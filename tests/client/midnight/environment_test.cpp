@@ -24,6 +24,10 @@ TEST(CameraEffects, ByLookAntiAliasingAndReflections) {
     EXPECT_EQ(e.world_bloom.has_value(), c.bloom) << c.classic << int(c.aa);
     EXPECT_EQ(e.world_reflections ? e.world_reflections->linear_steps : 0u, c.steps) << c.classic << int(c.reflections);
   }
+  // FXAA takes the finer edges (contrast from 1/16 of the brightest) only at HIGH in FUTURE.
+  EXPECT_EQ(camera_effects(false, Quality::High, Quality::High).gun_fxaa_sensitivity, render::FxaaSensitivity::Ultra);
+  EXPECT_EQ(camera_effects(false, Quality::Low, Quality::High).gun_fxaa_sensitivity, render::FxaaSensitivity::High);
+  EXPECT_EQ(camera_effects(true, Quality::Low, Quality::High).gun_fxaa_sensitivity, render::FxaaSensitivity::High);
   EXPECT_FLOAT_EQ(camera_effects(false, Quality::High, Quality::High).world_bloom->intensity, 0.17f);
   const render::ScreenSpaceReflections high = *camera_effects(false, Quality::High, Quality::High).world_reflections;
   EXPECT_FLOAT_EQ(high.perceptual_roughness_threshold, 0.22f);

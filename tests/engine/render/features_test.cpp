@@ -970,6 +970,38 @@ TEST_F(Features, AntiAliasingSoftensStairSteppedEdges) {
   EXPECT_EQ(partial_pixels(), 0);
 }
 
+// FXAA softens an edge only where its contrast reaches the sensitivity's share of the brighter side:
+// a grey block on a slightly lighter grey (about 0.05 apart in display encoding) is left byte for byte
+// at the high step (1/8) and softened at the extreme one (1/32); black on white is softened at both.
+TEST_F(Features, AntiAliasingSkipsEdgesBelowItsSensitivity) {
+  const struct {
+    Color block, ground;
+    FxaaSensitivity sensitivity;
+    bool softened;
+  } cases[] = {
+      {srgb(0.5f, 0.5f, 0.5f), srgb(0.55f, 0.55f, 0.55f), FxaaSensitivity::High, false},
+      {srgb(0.5f, 0.5f, 0.5f), srgb(0.55f, 0.55f, 0.55f), FxaaSensitivity::Extreme, true},
+      {kBlack, kWhite, FxaaSensitivity::High, true},
+      {kBlack, kWhite, FxaaSensitivity::Extreme, true},
+  };
+  for (const auto& c : cases) {
+    test::Stores stores;
+    Frame frame;
+    DrawItem block = wall(stores, c.block, 4.0f);
+    block.world = math::to_matrix({{1.0f, 0.0f, -4.0f}, glm::angleAxis(0.3f, glm::vec3(0, 0, 1)), glm::vec3(0.2f)});
+    frame.items.push_back(block);
+    frame.items.push_back(wall(stores, c.ground, 5.0f));
+    frame.cameras.push_back(flat_camera());
+    render_frame(*renderer_, stores.refs(), frame, kSmall);
+    const Pixels plain = read_pixels(*renderer_);
+    frame.cameras[0].fxaa = true;
+    frame.cameras[0].fxaa_sensitivity = c.sensitivity;
+    render_frame(*renderer_, stores.refs(), frame, kSmall);
+    ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+    EXPECT_EQ(plain.rgba != read_pixels(*renderer_).rgba, c.softened) << int(c.sensitivity) << " " << c.ground.r;
+  }
+}
+
 // Flat colours come out of FXAA byte for byte, dark, middle and bright alike: the filter reads and
 // writes the picture in one encoding, so nothing drifts where there is no edge to soften.
 TEST_F(Features, AntiAliasingKeepsFlatColours) {
