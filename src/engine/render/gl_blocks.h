@@ -89,6 +89,11 @@ enum Binding : unsigned {
   kBindExtension = 3,
   kBindJoints = 4,
   kBindInstances = 5,
+  kBindLampTiles = 6,
 };
+
+// Screen tiles of the per-tile lamp lists: a side of kLampTile pixels, a multiple of the 4 x 4 blocks
+// a software rasteriser shades together, so a block's pixels share one list and one loop count.
+constexpr unsigned kLampTile = 16;
 
 }  // namespace render::gl

@@ -96,6 +96,31 @@ GLuint link_program(const std::string& vertex, const std::string& fragment, cons
   return program;
 }
 
+GLuint link_compute(const std::string& source, const std::string& name, std::vector<std::string>& errors) {
+  std::string log;
+  const GLuint cs = compile_stage(GL_COMPUTE_SHADER, source, log);
+  if (!cs) {
+    errors.push_back(name + " compute: " + log);
+    return 0;
+  }
+  const GLuint program = glCreateProgram();
+  glAttachShader(program, cs);
+  glLinkProgram(program);
+  glDeleteShader(cs);
+  GLint ok = 0;
+  glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    GLint length = 0;
+    glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
+    log.resize(static_cast<std::size_t>(std::max(length, 1)));
+    glGetProgramInfoLog(program, length, nullptr, log.data());
+    errors.push_back(name + " link: " + log);
+    glDeleteProgram(program);
+    return 0;
+  }
+  return program;
+}
+
 const ExtensionEntry* extension_entry(const RendererState& s, std::uint32_t id) {
   return id >= 1 && id <= s.extensions.size() ? &s.extensions[id - 1] : nullptr;
 }

@@ -50,12 +50,14 @@ enum Feature : std::uint32_t {
   kFogAtmospheric = 1u << 19,
   kFogLight = 1u << 20,
   kOneSun = 1u << 21,  // exactly one directional light: its loop has a fixed count
+  // The point and spot lights come from the list of the pixel's screen tile (lamp_tiles), not the draw's.
+  kLampTiles = 1u << 22,
 };
-constexpr std::array<const char*, 22> kFeatureNames = {
+constexpr std::array<const char*, 23> kFeatureNames = {
     "SKINNED", "BASE_TEXTURE", "EMISSIVE_TEXTURE", "METALLIC_ROUGHNESS_TEXTURE", "NORMAL_MAP", "MESH_TANGENTS",
     "OCCLUSION_TEXTURE", "ALPHA_MASK", "UNLIT", "DOUBLE_SIDED", "FOG", "SHADOWS", "LIGHTMAP", "ENVIRONMENT",
     "POINT_LIGHTS", "AMBIENT_OCCLUSION", "SHADOW_ONE_TAP", "FOG_EXPONENTIAL", "FOG_EXPONENTIAL_SQUARED",
-    "FOG_ATMOSPHERIC", "FOG_LIGHT", "ONE_SUN"};
+    "FOG_ATMOSPHERIC", "FOG_LIGHT", "ONE_SUN", "LAMP_TILES"};
 
 struct ProgramKey {
   ProgramKind kind = ProgramKind::Forward;
@@ -181,6 +183,9 @@ struct RendererState {
   GLuint skybox_program = 0;
   GLuint ambient_occlusion_program = 0, ambient_occlusion_blur_program = 0;
   GLuint reflections_program = 0;
+  // Per screen tile of the camera, the point and spot lights that reach its drawn depths (lamp_tiles).
+  GLuint lamp_tiles_program = 0, lamp_tiles_buffer = 0;
+  GLsizeiptr lamp_tiles_capacity = 0;  // bytes
   // The depth and normal prepass and the occlusion it feeds (half size, raw and blurred).
   GLuint normals = 0, prepass_framebuffer = 0;
   Target occlusion, occlusion_blurred;
@@ -247,6 +252,7 @@ namespace render::gl {
 // Programs (gl_programs.cpp)
 GLuint link_program(const std::string& vertex, const std::string& fragment, const std::string& name,
                     std::vector<std::string>& errors);
+GLuint link_compute(const std::string& source, const std::string& name, std::vector<std::string>& errors);
 const ExtensionEntry* extension_entry(const RendererState& s, std::uint32_t id);
 // The program for `key`, or 0 while it waits in the queue (or failed to build).
 GLuint program_for(RendererState& s, const ProgramKey& key);

@@ -35,6 +35,8 @@ Renderer::~Renderer() {
   glDeleteProgram(s.ambient_occlusion_program);
   glDeleteProgram(s.ambient_occlusion_blur_program);
   glDeleteProgram(s.reflections_program);
+  glDeleteProgram(s.lamp_tiles_program);
+  glDeleteBuffers(1, &s.lamp_tiles_buffer);
   glDeleteTextures(1, &s.normals);
   glDeleteFramebuffers(1, &s.prepass_framebuffer);
   for (Target* t : {&s.occlusion, &s.occlusion_blurred}) {

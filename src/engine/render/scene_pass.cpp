@@ -390,6 +390,8 @@ struct PassFeatures {
   bool environment = false;
   bool ambient_occlusion = false;
   bool shadow_one_tap = false;
+  bool lamp_tiles = false;  // opaque draws take their lamps from the screen tiles' lists
+  glm::ivec4 lamp_tile_grid{0};  // viewport origin, tiles across, entries per tile
 };
 
 // The point and spot lights of the camera's block whose reach meets the sphere of one of `items`, as
@@ -438,6 +440,8 @@ std::uint32_t forward_features(const Prepared& p, const Frame& frame, const Pass
   f |= lightmapped ? kLightmap : 0u;
   f |= pass.environment ? kEnvironment : 0u;
   f |= point_lit ? kPointLights : 0u;
+  // The tiles' lists hold the lights reaching the opaque depth: only surfaces that laid it take them.
+  f |= point_lit && pass.lamp_tiles && m.alpha_mode == AlphaMode::Opaque ? kLampTiles : 0u;
   f |= pass.ambient_occlusion ? kAmbientOcclusion : 0u;
   return f;
 }
@@ -645,7 +649,9 @@ void draw_items(RendererState& s, const AssetRefs& assets, const Frame& frame, c
       lightmap_exposure = p.item->lightmap->exposure;
     }
     set_draw_uniforms(*p.item, lightmap_exposure, first + static_cast<std::uint32_t>(start));
-    if (features & kPointLights) {  // unlit programs take none
+    if (features & kLampTiles) {
+      glUniform4iv(136, 1, glm::value_ptr(pass.lamp_tile_grid));
+    } else if (features & kPointLights) {  // unlit programs take none
       glUniform1i(7, static_cast<GLint>(lamps.size()));
       glUniform1iv(8, static_cast<GLsizei>(lamps.size()), lamps.data());
     }
@@ -653,6 +659,40 @@ void draw_items(RendererState& s, const AssetRefs& assets, const Frame& frame, c
   }
   glDisable(GL_POLYGON_OFFSET_FILL);
   glDepthMask(GL_TRUE);
+}
+
+// Whether the camera's opaque draws can take their lamps from per-tile lists: one sample a pixel (the
+// lists read the depth texture) and some point or spot light in view. Builds the listing program.
+bool lamp_tiles_possible(RendererState& s, const gl::LightsBlock& lights) {
+  if (s.samples != 1 || lights.counts.y == 0) return false;
+  if (!s.lamp_tiles_program) {
+    s.lamp_tiles_program = link_compute(shaders::lamp_tiles_compute(), "lamp tiles", s.errors);
+  }
+  return s.lamp_tiles_program != 0;
+}
+
+// Lists, for every screen tile of the viewport, the point and spot lights reaching the opaque depth
+// laid in it (the prepass's); returns the grid the shading programs read them with.
+glm::ivec4 list_lamp_tiles(RendererState& s, const ViewSetup& v, const gl::LightsBlock& lights) {
+  const glm::uvec2 tiles = (v.size + (kLampTile - 1)) / kLampTile;
+  const glm::ivec4 grid(static_cast<int>(v.origin.x), static_cast<int>(v.origin.y), static_cast<int>(tiles.x),
+                        1 + lights.counts.y);
+  const auto bytes = static_cast<GLsizeiptr>(std::size_t(tiles.x) * tiles.y * static_cast<std::size_t>(grid.w) * sizeof(GLint));
+  if (bytes > s.lamp_tiles_capacity) {
+    glDeleteBuffers(1, &s.lamp_tiles_buffer);
+    glCreateBuffers(1, &s.lamp_tiles_buffer);
+    glNamedBufferStorage(s.lamp_tiles_buffer, bytes, nullptr, 0);
+    s.lamp_tiles_capacity = bytes;
+  }
+  glUseProgram(s.lamp_tiles_program);
+  glUniform4iv(0, 1, glm::value_ptr(grid));
+  glUniform2i(1, static_cast<GLint>(v.size.x), static_cast<GLint>(v.size.y));
+  glBindTextureUnit(0, s.depth);
+  glBindBufferBase(GL_SHADER_STORAGE_BUFFER, gl::kBindLampTiles, s.lamp_tiles_buffer);
+  glDispatchCompute((tiles.x + 7) / 8, tiles.y, 1);  // eight tiles a work group
+  glMemoryBarrier(GL_SHADER_STORAGE_BARRIER_BIT);
+  glBindTextureUnit(0, 0);
+  return grid;
 }
 
 // The directional lights that reach a camera: those sharing a render layer with it.
@@ -854,7 +894,11 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
   const bool normals = (camera.ambient_occlusion || camera.reflections) && s.samples == 1 && !opaque.empty();
   if (normals) prepass(s, assets, frame, v, opaque);
   if (normals && camera.ambient_occlusion) pass.ambient_occlusion = occlude(s, v, *camera.ambient_occlusion);
+  // The depth prepass checks the shading programs with the tiles' lists in, as they will be drawn.
+  pass.lamp_tiles = !opaque.empty() && lamp_tiles_possible(s, lights);
   const bool prepassed = !normals && depth_prepass(s, assets, frame, pass, opaque);
+  pass.lamp_tiles = pass.lamp_tiles && (normals || prepassed);
+  if (pass.lamp_tiles) pass.lamp_tile_grid = list_lamp_tiles(s, v, lights);
   draw_items(s, assets, frame, opaque, false, pass);
   if (prepassed) glDepthFunc(GL_GREATER);
   if (normals && camera.reflections) reflect(s, *camera.reflections, v.origin, v.size);

@@ -1,5 +1,7 @@
 #include "engine/render/shaders.h"
 
+#include "engine/render/gl_blocks.h"
+
 namespace render::shaders {
 namespace {
 
@@ -282,9 +284,15 @@ layout(binding = 14) uniform sampler2D ambient_occlusion;
 layout(location = 6) uniform vec2 u_target_size;
 #endif
 #ifdef POINT_LIGHTS
+#ifdef LAMP_TILES
+// The point and spot lights that may reach the pixel: its screen tile's list (see kLampTiles).
+layout(std430, binding = 6) readonly buffer LampTiles { int lamp_tiles[]; };
+layout(location = 136) uniform ivec4 u_lamp_tiles;  // xy: viewport origin, z: tiles across, w: entries per tile
+#else
 // The point and spot lights that may reach the draw, as places in the lights block.
 layout(location = 7) uniform int u_point_count;
 layout(location = 8) uniform int u_point_lights[128];
+#endif
 #endif
 
 vec4 apply_lighting(PbrInput pbr, float lightmap_exposure) {
@@ -310,8 +318,17 @@ vec4 apply_lighting(PbrInput pbr, float lightmap_exposure) {
                                  lights.directional[i].color.rgb) * shadow;
   }
 #ifdef POINT_LIGHTS
-  for (int k = 0; k < u_point_count; ++k) {
-    int i = u_point_lights[k];
+#ifdef LAMP_TILES
+  ivec2 lamp_tile = (ivec2(gl_FragCoord.xy) - u_lamp_tiles.xy) / LAMP_TILE;
+  int lamp_list = (lamp_tile.y * u_lamp_tiles.z + lamp_tile.x) * u_lamp_tiles.w;
+  int lamp_count = lamp_tiles[lamp_list];
+#define LAMP(k) lamp_tiles[lamp_list + 1 + (k)]
+#else
+  int lamp_count = u_point_count;
+#define LAMP(k) u_point_lights[k]
+#endif
+  for (int k = 0; k < lamp_count; ++k) {
+    int i = LAMP(k);
     vec3 to_light = lights.points[i].position_radius.xyz - pbr.world_position;
     float d2 = dot(to_light, to_light);
     float inverse_range_squared = lights.points[i].color_inverse_range_squared.w;
@@ -484,6 +501,59 @@ void main() {
     lit = vec4(lit.rgb * lit.a, 0.0);
   }
   out_color = lit;
+}
+)";
+
+// One work group per tile of kLampTile x kLampTile pixels of the camera's viewport, after the opaque
+// depth is laid: the nearest and farthest drawn depths of the tile bound the part of the view its
+// shaded pixels lie in, and the lights block's point and spot lights whose reach meets that box are
+// listed for the tile in the block's order (entry 0: the count). A light left out adds exactly nothing
+// to any of the tile's pixels (it is past its range there), so the picture is the draw lists' own.
+constexpr std::string_view kLampTiles = R"(
+layout(local_size_x = 8) in;  // eight tiles of a row side by side
+layout(binding = 0) uniform sampler2D depth_texture;
+layout(std430, binding = 6) writeonly buffer LampTiles { int lamp_tiles[]; };
+layout(location = 0) uniform ivec4 u_tiles;  // xy: viewport origin in pixels, z: tiles across, w: entries per tile
+layout(location = 1) uniform ivec2 u_size;   // the viewport's size in pixels
+void main() {
+  ivec2 tile = ivec2(gl_GlobalInvocationID.xy);
+  if (tile.x >= u_tiles.z) return;
+  ivec2 corner = tile * LAMP_TILE;
+  ivec2 end = min(corner + LAMP_TILE, u_size);
+  // Reversed depth: larger is nearer, 0 where nothing was drawn.
+  float near_depth = 0.0, far_depth = 1.0;
+  for (int y = corner.y; y < end.y; ++y) {
+    for (int x = corner.x; x < end.x; ++x) {
+      float d = texelFetch(depth_texture, u_tiles.xy + ivec2(x, y), 0).r;
+      near_depth = max(near_depth, d);
+      far_depth = min(far_depth, d > 0.0 ? d : 1.0);
+    }
+  }
+  int list = (tile.y * u_tiles.z + tile.x) * u_tiles.w;
+  int count = 0;
+  if (near_depth > 0.0) {
+    vec2 low_ndc = vec2(corner) / vec2(u_size) * 2.0 - 1.0;
+    vec2 high_ndc = vec2(end) / vec2(u_size) * 2.0 - 1.0;
+    vec3 low = vec3(1e30), high = vec3(-1e30);
+    for (int k = 0; k < 8; ++k) {
+      vec4 ndc = vec4((k & 1) != 0 ? high_ndc.x : low_ndc.x, (k & 2) != 0 ? high_ndc.y : low_ndc.y,
+                      (k & 4) != 0 ? near_depth : far_depth, 1.0);
+      vec4 p = view.inverse_projection * ndc;
+      low = min(low, p.xyz / p.w);
+      high = max(high, p.xyz / p.w);
+    }
+    for (int i = 0; i < lights.counts.y; ++i) {
+      vec3 centre = (view.view_matrix * vec4(lights.points[i].position_radius.xyz, 1.0)).xyz;
+      // A little more than the reach: the box comes from depths, the shading from interpolated positions.
+      float reach = inversesqrt(lights.points[i].color_inverse_range_squared.w) * 1.01 + 0.01;
+      vec3 outside = max(max(low - centre, centre - high), vec3(0.0));
+      if (dot(outside, outside) < reach * reach) {
+        lamp_tiles[list + 1 + count] = i;
+        ++count;
+      }
+    }
+  }
+  lamp_tiles[list] = count;
 }
 )";
 
@@ -945,6 +1015,8 @@ std::string join(std::initializer_list<std::string_view> parts) {
   return out;
 }
 
+std::string lamp_tile_define() { return "#define LAMP_TILE " + std::to_string(gl::kLampTile) + "\n"; }
+
 }  // namespace
 
 std::string pbr_vertex(std::string_view defines) {
@@ -953,7 +1025,7 @@ std::string pbr_vertex(std::string_view defines) {
 }
 
 std::string pbr_fragment(std::string_view defines, std::string_view extension) {
-  return join({kVersion, defines, kViewBlock, kLightsBlock, kShadowLookup, kMaterialBlock, kDrawUniforms, "in VsOut {", kVaryings, "} v;\n",
+  return join({kVersion, defines, lamp_tile_define(), kViewBlock, kLightsBlock, kShadowLookup, kMaterialBlock, kDrawUniforms, "in VsOut {", kVaryings, "} v;\n",
                kPbrInput, kExtensionTextures, "#line 1 1\n", extension.empty() ? kNoExtension : extension,
                "\n#line 1 2\n", kLighting, kFragmentMain});
 }
@@ -965,6 +1037,7 @@ std::string shadow_fragment(std::string_view defines) {
 std::string prepass_fragment(std::string_view defines) {
   return join({kVersion, defines, kViewBlock, kMaterialBlock, "in VsOut {", kVaryings, "} v;\n", kPrepassMain});
 }
+std::string lamp_tiles_compute() { return join({kVersion, lamp_tile_define(), kViewBlock, kLightsBlock, kLampTiles}); }
 std::string ambient_occlusion_fragment() { return join({kVersion, kViewBlock, kAmbientOcclusion}); }
 std::string ambient_occlusion_blur_fragment() { return join({kVersion, kAmbientOcclusionBlur}); }
 std::string view_fragment(std::string_view body) { return join({kVersion, kViewBlock, body}); }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -726,6 +727,63 @@ TEST_F(Features, EachDrawTakesTheLampsThatReachIt) {
   EXPECT_EQ(left.g, 0);
   EXPECT_GT(right.g, 40);
   EXPECT_EQ(right.r, 0);
+}
+
+// Opaque draws after the depth prepass take their lamps from the lists of their screen tiles: a wall
+// and a block before it, one draw each, under a grid of short-reaching lamps (some across tile edges,
+// one hidden behind the block) look exactly as the same surfaces do through their draws' own lists
+// (masked surfaces, which keep those), and every lamp still lights its patch.
+TEST_F(Features, ScreenTileLampListsLightAsTheDrawListsDo) {
+  test::Stores stores;
+  const auto scene = [&](AlphaMode mode) {
+    Frame frame;
+    frame.ambient.brightness = 0.0f;
+    Image solid;
+    solid.size = {1, 1};
+    solid.data = {255, 255, 255, 255};
+    StandardMaterial grey;
+    grey.base_color = linear(0.6f, 0.6f, 0.6f);
+    grey.base_color_texture = stores.images.add(solid);
+    grey.alpha_mode = mode;
+    DrawItem wall;
+    wall.mesh = stores.meshes.add(cuboid({12.0f, 8.0f, 0.1f}));
+    wall.material = stores.materials.add(grey);
+    wall.world = math::to_matrix({{0.0f, 0.0f, -8.0f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
+    frame.items.push_back(wall);
+    DrawItem block = wall;
+    block.mesh = stores.meshes.add(cuboid({1.5f, 1.5f, 1.5f}));
+    block.world = math::to_matrix({{1.0f, 0.5f, -5.0f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
+    frame.items.push_back(block);
+    for (int row = 0; row < 4; ++row) {
+      for (int column = 0; column < 6; ++column) {
+        PointLight lamp;
+        lamp.position = {-5.0f + 2.0f * static_cast<float>(column), -3.0f + 2.0f * static_cast<float>(row), -7.2f};
+        lamp.range = 1.4f;
+        lamp.intensity = 40000.0f;
+        lamp.color = linear(0.3f + 0.1f * static_cast<float>(column), 1.0f - 0.2f * static_cast<float>(row), 0.5f);
+        frame.point_lights.push_back(lamp);
+      }
+    }
+    Camera camera;
+    camera.projection = Perspective{1.2f, 0.1f, 100.0f};
+    camera.tonemapping = Tonemapping::None;
+    frame.cameras.push_back(camera);
+    return frame;
+  };
+  const glm::uvec2 size{96, 64};  // six by four tiles
+  render_frame(*renderer_, stores.refs(), scene(AlphaMode::Opaque), size);
+  ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+  const Pixels tiled = read_pixels(*renderer_);
+  const auto& programs = renderer_->state->programs;
+  EXPECT_TRUE(std::any_of(programs.begin(), programs.end(), [](const auto& entry) {
+    return entry.first.kind == gl::ProgramKind::Forward && (entry.first.features & gl::kLampTiles) && entry.second.id;
+  }));
+  render_frame(*renderer_, stores.refs(), scene(AlphaMode::Mask), size);
+  const Pixels listed = read_pixels(*renderer_);
+  EXPECT_EQ(tiled.rgba, listed.rgba);
+  int lit = 0;
+  for (std::size_t i = 0; i < tiled.rgba.size(); i += 4) lit += tiled.rgba[i + 1] > 8;
+  EXPECT_GT(lit, 600);  // the lamps' patches
 }
 
 // The opaque depth is laid before shading: the nearest surface still wins where surfaces overlap,
