@@ -178,7 +178,7 @@ struct RendererState {
   GLuint tonemap_lut = 0;  // the TonyMcMapface volume; 0: none set
   std::uint32_t tonemap_lut_size = 0;
   GLuint sprite_program = 0;
-  std::array<GLuint, 3> bloom_programs{};  // first downsample, downsample, upsample
+  GLuint bloom_program = 0;
   std::array<GLuint, 2> fxaa_programs{};  // edge marks, filter
   GLuint skybox_program = 0;
   GLuint ambient_occlusion_program = 0, ambient_occlusion_blur_program = 0;
@@ -190,8 +190,8 @@ struct RendererState {
   GLuint normals = 0, prepass_framebuffer = 0;
   Target occlusion, occlusion_blurred;
   glm::uvec2 occlusion_size{0, 0};
-  std::vector<Target> bloom_chain;  // half size, quarter size, ...
-  std::vector<glm::uvec2> bloom_sizes;
+  Target bloom;  // the blurred light, an eighth of the picture a side
+  glm::uvec2 bloom_size{0, 0};
 
   std::unordered_map<std::uint32_t, GpuMesh> meshes;
   std::unordered_map<std::uint32_t, GpuImage> images;

@@ -11,29 +11,10 @@ namespace render::gl {
 
 namespace {
 
-// A quarter and an eighth of the target. Every pass costs a synchronisation on a software rasteriser,
-// so the chain is short, and every full-size tap costs more than a small pass: the tonemapping pass
-// reads the quarter-size level once.
-constexpr std::size_t kBloomLevels = 2;
-
-glm::uvec2 bloom_start(glm::uvec2 size) { return glm::max(size / 4u, glm::uvec2(1)); }
-
-void ensure_bloom_chain(RendererState& s) {
-  if (!s.bloom_chain.empty() && s.bloom_sizes.front() == bloom_start(s.size)) return;
-  for (Target& t : s.bloom_chain) free_target(t);
-  s.bloom_chain.clear();
-  s.bloom_sizes.clear();
-  glm::uvec2 size = bloom_start(s.size);
-  for (std::size_t i = 0; i < kBloomLevels && std::min(size.x, size.y) >= 2; ++i) {
-    s.bloom_chain.push_back(make_target(GL_RGBA16F, size));
-    s.bloom_sizes.push_back(size);
-    size = glm::max(size / 2u, glm::uvec2(1));
-  }
-}
-
-}  // namespace
-
-namespace {
+// One level an eighth of the target a side. Every pass costs a synchronisation of a software
+// rasteriser's threads (about a millisecond and a half on a busy machine, more than the level's own
+// work), and every full-size tap costs more than a small pass: the tonemapping pass reads the level once.
+glm::uvec2 bloom_size(glm::uvec2 size) { return glm::max(size / 8u, glm::uvec2(1)); }
 
 // Each pass's uniform bytes get their own range of one buffer kept from frame to frame (grown when a
 // frame needs more), so no pass waits for another's bytes to be replaced and no frame creates buffers.
@@ -83,45 +64,27 @@ void run_passes(RendererState& s, const Frame& frame, PassStage stage, Target& c
 
 // Blurs the bright light of the HDR picture into the small texture it returns (0: none). The
 // tonemapping pass spreads it, keeping the total energy: picture x (1 - intensity) + blurred x intensity;
-// a full-size blend here would cost more than the whole chain.
+// a full-size blend here would cost more than the level itself.
 GLuint apply_bloom(RendererState& s, const Bloom& bloom, const Target& hdr) {
   if (bloom.intensity <= 0.0f) return 0;
-  for (int mode = 0; mode < 3; ++mode) {
-    if (s.bloom_programs[mode]) continue;
-    s.bloom_programs[mode] =
-        link_program(shaders::fullscreen_vertex(), shaders::bloom_fragment(mode), "bloom", s.errors);
-    if (!s.bloom_programs[mode]) return 0;
+  if (!s.bloom_program) {
+    s.bloom_program = link_program(shaders::fullscreen_vertex(), shaders::bloom_fragment(), "bloom", s.errors);
+    if (!s.bloom_program) return 0;
   }
-  ensure_bloom_chain(s);
-  if (s.bloom_chain.empty()) return 0;
-  glDisable(GL_BLEND);
-  GLuint source = hdr.colour;
-  glm::uvec2 source_size = s.size;
-  for (std::size_t i = 0; i < s.bloom_chain.size(); ++i) {
-    glBindFramebuffer(GL_FRAMEBUFFER, s.bloom_chain[i].framebuffer);
-    glViewport(0, 0, static_cast<GLsizei>(s.bloom_sizes[i].x), static_cast<GLsizei>(s.bloom_sizes[i].y));
-    glUseProgram(s.bloom_programs[i == 0 ? 0 : 1]);
-    if (i == 0) glUniform1f(2, bloom.threshold);
-    glUniform2f(1, 1.0f / static_cast<float>(source_size.x), 1.0f / static_cast<float>(source_size.y));
-    glBindTextureUnit(0, source);
-    fullscreen_triangle(s);
-    source = s.bloom_chain[i].colour;
-    source_size = s.bloom_sizes[i];
-  }
-  // Each level becomes the average of itself and the tent-filtered level below it.
-  glEnable(GL_BLEND);
-  glUseProgram(s.bloom_programs[2]);
-  glBlendColor(0.5f, 0.5f, 0.5f, 0.5f);
-  glBlendFunc(GL_CONSTANT_ALPHA, GL_ONE_MINUS_CONSTANT_ALPHA);
-  for (std::size_t i = s.bloom_chain.size() - 1; i > 0; --i) {
-    glBindFramebuffer(GL_FRAMEBUFFER, s.bloom_chain[i - 1].framebuffer);
-    glViewport(0, 0, static_cast<GLsizei>(s.bloom_sizes[i - 1].x), static_cast<GLsizei>(s.bloom_sizes[i - 1].y));
-    glUniform2f(1, 1.0f / static_cast<float>(s.bloom_sizes[i].x), 1.0f / static_cast<float>(s.bloom_sizes[i].y));
-    glBindTextureUnit(0, s.bloom_chain[i].colour);
-    fullscreen_triangle(s);
+  if (!s.bloom.framebuffer || s.bloom_size != bloom_size(s.size)) {
+    free_target(s.bloom);
+    s.bloom_size = bloom_size(s.size);
+    s.bloom = make_target(GL_RGBA16F, s.bloom_size);
   }
   glDisable(GL_BLEND);
-  return s.bloom_chain.front().colour;
+  glBindFramebuffer(GL_FRAMEBUFFER, s.bloom.framebuffer);
+  glViewport(0, 0, static_cast<GLsizei>(s.bloom_size.x), static_cast<GLsizei>(s.bloom_size.y));
+  glUseProgram(s.bloom_program);
+  glUniform1f(2, bloom.threshold);
+  glUniform2f(1, 1.0f / static_cast<float>(s.size.x), 1.0f / static_cast<float>(s.size.y));
+  glBindTextureUnit(0, hdr.colour);
+  fullscreen_triangle(s);
+  return s.bloom.colour;
 }
 
 bool apply_fxaa(RendererState& s, FxaaSensitivity sensitivity) {

@@ -27,7 +27,7 @@ Renderer::~Renderer() {
   for (auto& [key, program] : s.tonemap_programs) glDeleteProgram(program);
   glDeleteTextures(1, &s.tonemap_lut);
   glDeleteProgram(s.sprite_program);
-  for (GLuint program : s.bloom_programs) glDeleteProgram(program);
+  glDeleteProgram(s.bloom_program);
   for (GLuint program : s.fxaa_programs) glDeleteProgram(program);
   glDeleteFramebuffers(1, &s.fxaa_framebuffer);
   glDeleteTextures(1, &s.fxaa_marks);
@@ -43,10 +43,8 @@ Renderer::~Renderer() {
     glDeleteFramebuffers(1, &t->framebuffer);
     glDeleteTextures(1, &t->colour);
   }
-  for (Target& t : s.bloom_chain) {
-    glDeleteFramebuffers(1, &t.framebuffer);
-    glDeleteTextures(1, &t.colour);
-  }
+  glDeleteFramebuffers(1, &s.bloom.framebuffer);
+  glDeleteTextures(1, &s.bloom.colour);
   for (auto& [i, m] : s.meshes) {
     glDeleteVertexArrays(1, &m.vao);
     glDeleteBuffers(1, &m.vbo);

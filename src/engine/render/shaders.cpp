@@ -776,56 +776,30 @@ void main() {
 }
 )";
 
-// Bloom: a quarter-size picture built from sixteen texels a texel (four bilinear taps, keeping only
-// light above the threshold), then an eighth-size one with a 13-tap filter, added back into the
-// quarter-size one with a 3 x 3 tent. The tonemapping pass spreads that over the picture with one
-// bilinear tap.
+// Bloom: an eighth-size picture, each texel the mean of the 8 x 8 block of the picture under it (sixteen
+// bilinear taps, each the mean of a 2 x 2 block), keeping only light above the threshold. The
+// tonemapping pass spreads it over the picture with one bilinear tap, so each pixel takes the blocks
+// within about twelve pixels of it.
 constexpr std::string_view kBloom = R"(
 in vec2 uv;
 layout(location = 0) out vec4 out_color;
 layout(binding = 0) uniform sampler2D source;
-// MODE (compiled in: a software rasteriser runs every branch): 0 first downsample, 1 downsample,
-// 2 upsample.
 layout(location = 1) uniform vec2 u_texel;      // of the source
-#if MODE == 0
 layout(location = 2) uniform float u_threshold;
-#endif
-
-vec3 fetch(vec2 offset) { return texture(source, uv + offset * u_texel).rgb; }
-
-#if MODE == 1
-vec3 downsample() {
-  vec3 a = fetch(vec2(-2, 2)), b = fetch(vec2(0, 2)), c = fetch(vec2(2, 2));
-  vec3 d = fetch(vec2(-2, 0)), e = fetch(vec2(0, 0)), f = fetch(vec2(2, 0));
-  vec3 g = fetch(vec2(-2, -2)), h = fetch(vec2(0, -2)), i = fetch(vec2(2, -2));
-  vec3 j = fetch(vec2(-1, 1)), k = fetch(vec2(1, 1)), l = fetch(vec2(-1, -1)), m = fetch(vec2(1, -1));
-  return e * 0.125 + (a + c + g + i) * 0.03125 + (b + d + f + h) * 0.0625 + (j + k + l + m) * 0.125;
-}
-#endif
-
-#if MODE == 2
-vec3 upsample() {
-  return (fetch(vec2(-1, 1)) + fetch(vec2(1, 1)) + fetch(vec2(-1, -1)) + fetch(vec2(1, -1)) +
-          2.0 * (fetch(vec2(0, 1)) + fetch(vec2(-1, 0)) + fetch(vec2(1, 0)) + fetch(vec2(0, -1))) +
-          4.0 * fetch(vec2(0, 0))) / 16.0;
-}
-#endif
 
 void main() {
-#if MODE == 2
-  vec3 c = upsample();
-#elif MODE == 1
-  vec3 c = downsample();
-#else
+  vec3 c = vec3(0.0);
+  for (int y = -3; y <= 3; y += 2) {
+    for (int x = -3; x <= 3; x += 2) c += texture(source, uv + vec2(x, y) * u_texel).rgb;
+  }
+  c *= 1.0 / 16.0;
   // Non-finite light (a broken normal, a division by zero upstream) would spread over the whole
   // blur: it counts as none.
-  vec3 c = 0.25 * (fetch(vec2(-1, -1)) + fetch(vec2(1, -1)) + fetch(vec2(-1, 1)) + fetch(vec2(1, 1)));
   if (any(isnan(c)) || any(isinf(c))) c = vec3(0.0);
   if (u_threshold > 0.0) {
     float brightness = max(c.r, max(c.g, c.b));
     c *= max(brightness - u_threshold, 0.0) / max(brightness, 1e-5);
   }
-#endif
   out_color = vec4(c, 1.0);
 }
 )";
@@ -1052,9 +1026,7 @@ std::string fullscreen_pass_fragment(std::string_view body) {
 std::string skybox_vertex() { return join({kVersion, kViewBlock, kSkyboxVertex}); }
 std::string skybox_fragment() { return join({kVersion, kViewBlock, kSkyboxFragment}); }
 std::string fxaa_fragment(int step) { return join({kVersion, "#define STEP " + std::to_string(step) + "\n", kFxaa}); }
-std::string bloom_fragment(int mode) {
-  return join({kVersion, "#define MODE " + std::to_string(mode) + "\n", kBloom});
-}
+std::string bloom_fragment() { return join({kVersion, kBloom}); }
 std::string sprite_vertex() { return join({kVersion, kSpriteVertex}); }
 std::string sprite_fragment() { return join({kVersion, kSpriteFragment}); }
 

@@ -26,7 +26,7 @@ std::string fullscreen_vertex();
 // grading), HUE (its hue turn), SATURATION (its post-saturation) and BLOOM (the blurred light's share).
 std::string tonemap_fragment(int tone_operator, std::string_view defines);
 std::string fullscreen_pass_fragment(std::string_view body);
-std::string bloom_fragment(int mode);  // 0 first downsample, 1 downsample, 2 upsample
+std::string bloom_fragment();
 std::string fxaa_fragment(int step);  // 0 edge marks, 1 filter of the marked pixels
 std::string skybox_vertex();
 std::string skybox_fragment();
