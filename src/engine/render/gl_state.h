@@ -149,6 +149,7 @@ struct ExtensionEntry {
   std::string name;
   std::string fragment;
   PassStage stage = PassStage::Ldr;
+  bool reads_depth = false;  // a full-screen pass whose code names scene_depth
 };
 
 }  // namespace render::gl

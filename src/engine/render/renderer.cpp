@@ -125,7 +125,8 @@ ExtensionId register_material_extension(Renderer& renderer, const MaterialExtens
 }
 
 ExtensionId register_fullscreen_pass(Renderer& renderer, const FullscreenPassDesc& desc) {
-  renderer.state->extensions.push_back({desc.name, desc.fragment, desc.stage});
+  const bool reads_depth = desc.fragment.find("scene_depth") != std::string::npos;
+  renderer.state->extensions.push_back({desc.name, desc.fragment, desc.stage, reads_depth});
   return {static_cast<std::uint32_t>(renderer.state->extensions.size())};
 }
 
@@ -278,10 +279,16 @@ void render_frame(Renderer& renderer, const AssetRefs& assets, const Frame& fram
     }
   }
   if (!frame.passes.empty()) {
-    // The passes read a single-sample copy of the scene depth (the scene's own may be multisampled).
-    const auto w = static_cast<GLint>(s.size.x), h = static_cast<GLint>(s.size.y);
-    glBlitNamedFramebuffer(s.scene_framebuffer, s.scene_depth_framebuffer, 0, 0, w, h, 0, 0, w, h, GL_DEPTH_BUFFER_BIT,
-                           GL_NEAREST);
+    // The passes read a single-sample copy of the scene depth (the scene's own may be multisampled),
+    // made only when one of them reads it: a full-screen copy costs a software rasteriser a pass.
+    if (std::any_of(frame.passes.begin(), frame.passes.end(), [&](const PassRun& run) {
+          const ExtensionEntry* entry = extension_entry(s, run.shader.value);
+          return entry && entry->reads_depth;
+        })) {
+      const auto w = static_cast<GLint>(s.size.x), h = static_cast<GLint>(s.size.y);
+      glBlitNamedFramebuffer(s.scene_framebuffer, s.scene_depth_framebuffer, 0, 0, w, h, 0, 0, w, h,
+                             GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    }
     glBindTextureUnit(kUnitSceneDepth, s.scene_depth);
     glBindTextureUnit(kUnitShadow, s.shadow_maps);
   }
