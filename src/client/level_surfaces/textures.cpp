@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <future>
 #include <numbers>
 #include <thread>
@@ -223,16 +224,28 @@ void halve_rows(const SrgbTables& tables, const std::uint8_t* src, std::uint32_t
     const std::uint8_t* row0 = src + 4 * static_cast<std::size_t>(std::min(2 * y, h - 1)) * w;
     const std::uint8_t* row1 = src + 4 * static_cast<std::size_t>(std::min(2 * y + 1, h - 1)) * w;
     std::uint8_t* out = dst + 4 * static_cast<std::size_t>(y) * nw;
+    // A texel is a function of its four sources alone: a block that repeats the one before it (blank
+    // atlas space, flat data) takes that block's texel without decoding and encoding again.
+    std::array<std::uint32_t, 4> last{};
+    std::array<std::uint8_t, 4> last_texel{};
+    bool have_last = false;
     for (std::uint32_t x = 0; x < nw; ++x) {
       const std::size_t x0 = 4 * static_cast<std::size_t>(std::min(2 * x, w - 1));
       const std::size_t x1 = 4 * static_cast<std::size_t>(std::min(2 * x + 1, w - 1));
-      std::array<float, 4> sum{};
-      for (const std::uint8_t* p : {row0 + x0, row0 + x1, row1 + x0, row1 + x1}) {
-        for (int c = 0; c < 3; ++c) sum[c] += rgb_decode[p[c]];
-        sum[3] += tables.linear_decode[p[3]];
+      const std::array<const std::uint8_t*, 4> sources = {row0 + x0, row0 + x1, row1 + x0, row1 + x1};
+      std::array<std::uint32_t, 4> block;
+      for (std::size_t k = 0; k < 4; ++k) std::memcpy(&block[k], sources[k], 4);
+      if (!have_last || block != last) {
+        std::array<float, 4> sum{};
+        for (const std::uint8_t* p : sources) {
+          for (int c = 0; c < 3; ++c) sum[c] += rgb_decode[p[c]];
+          sum[3] += tables.linear_decode[p[3]];
+        }
+        last_texel = encode_texel_as<Mode>(tables, sum);
+        last = block;
+        have_last = true;
       }
-      const std::array<std::uint8_t, 4> texel = encode_texel_as<Mode>(tables, sum);
-      std::copy(texel.begin(), texel.end(), out + 4 * static_cast<std::size_t>(x));
+      std::copy(last_texel.begin(), last_texel.end(), out + 4 * static_cast<std::size_t>(x));
     }
   }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <vector>
 
 #include "base/fatal/fatal.h"
@@ -56,10 +57,12 @@ TextureSet derive(render::Image color, std::uint8_t kind) {
   const std::uint32_t w = color.size.x, h = color.size.y;
   if (color.data.size() != static_cast<std::size_t>(w) * h * 4) fatal::end("concept surface: expected an RGBA surface");
   std::vector<float> height(static_cast<std::size_t>(w) * h);
-  for (std::size_t i = 0; i < height.size(); ++i) {
-    const std::uint8_t* p = &color.data[4 * i];
-    height[i] = (0.2126f * p[0] + 0.7152f * p[1] + 0.0722f * p[2]) / 255.0f;
-  }
+  level_surfaces::parallel_rows(h, w, [&](std::uint32_t y0, std::uint32_t y1) {
+    for (std::size_t i = static_cast<std::size_t>(y0) * w; i < static_cast<std::size_t>(y1) * w; ++i) {
+      const std::uint8_t* p = &color.data[4 * i];
+      height[i] = (0.2126f * p[0] + 0.7152f * p[1] + 0.0722f * p[2]) / 255.0f;
+    }
+  });
   const RoughnessRule rule = roughness_rule(kind);
   TextureSet set{std::move(color), {}, {}};
   set.normal = rgba8_like(set.color);
@@ -86,13 +89,20 @@ TextureSet derive(render::Image color, std::uint8_t kind) {
       }
     }
   });
+  // The three chains are independent: side by side.
+  std::future<void> normal = std::async(std::launch::async, [&set] {
+    level_surfaces::build_mip_chain(set.normal, render::Filter::Linear, MipMode::NormalMap);
+  });
+  std::future<void> roughness = std::async(std::launch::async, [&set] {
+    level_surfaces::build_mip_chain(set.roughness, render::Filter::Linear, MipMode::Linear);
+  });
   if (set.color.format == render::TextureFormat::Rgba8Srgb) {
     level_surfaces::build_mip_chain(set.color, render::Filter::Linear, MipMode::Srgb);
   } else if (set.color.format == render::TextureFormat::Rgba8Unorm) {
     level_surfaces::build_mip_chain(set.color, render::Filter::Linear, MipMode::NormalMap);
   }
-  level_surfaces::build_mip_chain(set.normal, render::Filter::Linear, MipMode::NormalMap);
-  level_surfaces::build_mip_chain(set.roughness, render::Filter::Linear, MipMode::Linear);
+  normal.get();
+  roughness.get();
   return set;
 }
 

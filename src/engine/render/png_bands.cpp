@@ -69,13 +69,22 @@ std::uint64_t row_cost(const std::uint8_t* filtered, std::size_t length) {
   return sum;
 }
 
-// Undoes one row's filter in place; `prior` is the unfiltered row above (nullptr on a band's first
-// row, which may only use none or left). False for an unknown filter or one that needs a missing row.
-bool unfilter_row(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* prior, std::size_t length, std::size_t bpp) {
+// The Paeth predictor without branches: |p - a|, |p - b|, |p - c| for p = a + b - c.
+inline int paeth_fast(int a, int b, int c) {
+  const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+  const int bc = pb <= pc ? b : c;
+  return pa <= pb && pa <= pc ? a : bc;
+}
+
+// Undoes one row's filter in place, a texel of Bpp bytes at a time; `prior` is the unfiltered row
+// above (nullptr on a band's first row, which may only use none or left). False for an unknown filter
+// or one that needs a missing row.
+template <std::size_t Bpp>
+bool unfilter_row(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* prior, std::size_t length) {
   switch (filter) {
     case kNone: return true;
     case kSub:
-      for (std::size_t i = bpp; i < length; ++i) row[i] = static_cast<std::uint8_t>(row[i] + row[i - bpp]);
+      for (std::size_t i = Bpp; i < length; ++i) row[i] = static_cast<std::uint8_t>(row[i] + row[i - Bpp]);
       return true;
     case kUp:
       if (!prior) return false;
@@ -83,14 +92,19 @@ bool unfilter_row(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* pr
       return true;
     case kAverage:
       if (!prior) return false;
-      for (std::size_t i = 0; i < bpp; ++i) row[i] = static_cast<std::uint8_t>(row[i] + prior[i] / 2);
-      for (std::size_t i = bpp; i < length; ++i) row[i] = static_cast<std::uint8_t>(row[i] + (row[i - bpp] + prior[i]) / 2);
+      for (std::size_t i = 0; i < Bpp; ++i) row[i] = static_cast<std::uint8_t>(row[i] + prior[i] / 2);
+      for (std::size_t i = Bpp; i < length; ++i) row[i] = static_cast<std::uint8_t>(row[i] + (row[i - Bpp] + prior[i]) / 2);
       return true;
-    case kPaeth:
+    case kPaeth: {
       if (!prior) return false;
-      for (std::size_t i = 0; i < bpp; ++i) row[i] = static_cast<std::uint8_t>(row[i] + prior[i]);
-      for (std::size_t i = bpp; i < length; ++i) row[i] = static_cast<std::uint8_t>(row[i] + paeth(row[i - bpp], prior[i], prior[i - bpp]));
+      for (std::size_t i = 0; i < Bpp; ++i) row[i] = static_cast<std::uint8_t>(row[i] + prior[i]);
+      for (std::size_t i = Bpp; i < length; i += Bpp) {
+        for (std::size_t k = 0; k < Bpp; ++k) {
+          row[i + k] = static_cast<std::uint8_t>(row[i + k] + paeth_fast(row[i + k - Bpp], prior[i + k], prior[i + k - Bpp]));
+        }
+      }
       return true;
+    }
     default: return false;
   }
 }
@@ -186,7 +200,8 @@ std::optional<uLong> inflate_band(const Parsed& parsed, std::size_t b, Bytes& ra
 std::uint32_t png_band_rows(std::uint32_t height) { return std::max(kMinBandRows, (height + kBands - 1) / kBands); }
 
 std::vector<std::uint8_t> encode_banded_png(std::uint32_t width, std::uint32_t height, std::uint32_t channels,
-                                            std::span<const std::uint8_t> pixels, std::uint32_t band_rows, int level) {
+                                            std::span<const std::uint8_t> pixels, std::uint32_t band_rows, std::uint32_t filter_count) {
+  filter_count = std::clamp<std::uint32_t>(filter_count, 1, 5);
   const std::size_t stride = static_cast<std::size_t>(width) * channels;
   if (band_rows == 0) band_rows = png_band_rows(height);
   const Bytes zeros(stride, 0);
@@ -194,7 +209,7 @@ std::vector<std::uint8_t> encode_banded_png(std::uint32_t width, std::uint32_t h
   for (Bytes& t : trial) t.resize(stride);
 
   z_stream z{};
-  deflateInit2(&z, level, Z_DEFLATED, MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+  deflateInit2(&z, 6, Z_DEFLATED, MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
   Bytes stream;
   std::array<std::uint8_t, 1 << 16> buffer{};
   const auto pump = [&](const std::uint8_t* data, std::size_t size, int flush) {
@@ -215,7 +230,8 @@ std::vector<std::uint8_t> encode_banded_png(std::uint32_t width, std::uint32_t h
     for (std::uint32_t y = y0; y < y1; ++y) {
       const std::uint8_t* row = pixels.data() + y * stride;
       const std::uint8_t* prior = y == y0 ? zeros.data() : row - stride;
-      const int filters = y == y0 ? 2 : 5;  // a band's first row never looks at the row above
+      // A band's first row never looks at the row above.
+      const auto filters = static_cast<int>(y == y0 ? std::min<std::uint32_t>(filter_count, 2) : filter_count);
       int best = 0;
       std::uint64_t best_cost = UINT64_MAX;
       for (int f = 0; f < filters; ++f) {
@@ -278,7 +294,8 @@ std::optional<BandedPixels> decode_banded_png(std::span<const std::uint8_t> byte
       const std::uint8_t* prior = nullptr;
       for (std::uint32_t r = 0; r < rows; ++r) {
         std::uint8_t* row = raw.data() + r * (stride + 1);
-        if (!unfilter_row(row[0], row + 1, prior, stride, h.channels)) {
+        const bool known = h.channels == 3 ? unfilter_row<3>(row[0], row + 1, prior, stride) : unfilter_row<4>(row[0], row + 1, prior, stride);
+        if (!known) {
           failed = true;
           return;
         }

@@ -24,11 +24,15 @@ inline constexpr std::array<char, 4> kBandChunk = {'s', 'y', 'N', 'C'};
 std::uint32_t png_band_rows(std::uint32_t height);
 
 // An 8-bit PNG of `channels` (3: RGB, 4: RGBA) interleaved pixels, rows from the top, compressed in
-// bands of `band_rows` rows (0: png_band_rows). Each row takes the filter with the smallest sum of
-// absolute signed bytes (a band's first row: none or left only). Deterministic.
+// bands of `band_rows` rows (0: png_band_rows). Each row takes, of the first `filter_count` filters
+// (none, left, up, average, Paeth), the one with the smallest sum of absolute signed bytes; a band's
+// first row none or left only. The default leaves out average and Paeth: each byte of theirs waits on
+// the byte to its left through a branchy predictor, which makes decoding two to three times slower,
+// and the generator's pictures come out no larger without them. Deterministic.
+inline constexpr std::uint32_t kFastPngFilters = 3;
 std::vector<std::uint8_t> encode_banded_png(std::uint32_t width, std::uint32_t height, std::uint32_t channels,
                                             std::span<const std::uint8_t> pixels, std::uint32_t band_rows = 0,
-                                            int level = 6);
+                                            std::uint32_t filter_count = kFastPngFilters);
 
 // The RGBA pixels of a banded 8-bit RGB or RGBA PNG (RGB gets alpha 255), its bands decoded on up to
 // `threads` threads (the caller's included). Nothing when the bytes are not such a picture, are

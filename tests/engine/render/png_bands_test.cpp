@@ -48,17 +48,19 @@ Bytes rgba_of(const Bytes& texels, std::uint32_t channels) {
 
 TEST(BandedPng, BandsDecodeToTheTexelsEveryDecoderSees) {
   const struct {
-    std::uint32_t w, h, channels, band_rows, threads;
+    std::uint32_t w, h, channels, band_rows, threads, filters;
   } cases[] = {
-      {1, 1, 3, 0, 4},      // one texel, one band
-      {5, 3, 4, 1, 4},      // a band per row
-      {37, 100, 3, 32, 4},  // a short last band
-      {64, 64, 4, 0, 1},    // bands in turn on the caller's thread
-      {300, 257, 3, 0, 3},  // odd sizes, more bands than threads
+      {1, 1, 3, 0, 4, 3},      // one texel, one band
+      {5, 3, 4, 1, 4, 5},      // a band per row
+      {37, 100, 3, 32, 4, 3},  // a short last band
+      {37, 100, 3, 32, 4, 5},  // average and Paeth rows too
+      {64, 64, 4, 0, 1, 5},    // bands in turn on the caller's thread
+      {300, 257, 3, 0, 3, 3},  // odd sizes, more bands than threads
+      {300, 257, 4, 0, 3, 5},
   };
   for (const auto& c : cases) {
     const Bytes texels = picture(c.w, c.h, c.channels);
-    const Bytes png = encode_banded_png(c.w, c.h, c.channels, texels, c.band_rows);
+    const Bytes png = encode_banded_png(c.w, c.h, c.channels, texels, c.band_rows, c.filters);
     const std::optional<BandedPixels> banded = decode_banded_png(png, 16384, c.threads);
     ASSERT_TRUE(banded) << c.w << " x " << c.h;
     EXPECT_EQ(banded->width, c.w);
