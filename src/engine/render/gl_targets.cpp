@@ -121,7 +121,10 @@ void ensure_shadow_maps(RendererState& s, std::uint32_t size, std::uint32_t laye
   s.shadow_size = size;
   s.shadow_layers = std::max(layers, 1u);
   glCreateTextures(GL_TEXTURE_2D_ARRAY, 1, &s.shadow_maps);
-  glTextureStorage3D(s.shadow_maps, 1, GL_DEPTH_COMPONENT32F, static_cast<GLsizei>(size), static_cast<GLsizei>(size),
+  // 16-bit depths: a cascade's depth range spans its casters, a few hundred units on our maps, so a
+  // step stays under a centimetre, inside the lights' depth biases; clearing and filling the maps then
+  // moves half the bytes (on a software rasteriser the cascades' clears were most of the shadow pass).
+  glTextureStorage3D(s.shadow_maps, 1, GL_DEPTH_COMPONENT16, static_cast<GLsizei>(size), static_cast<GLsizei>(size),
                      static_cast<GLsizei>(s.shadow_layers));
   glTextureParameteri(s.shadow_maps, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTextureParameteri(s.shadow_maps, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
