@@ -297,7 +297,9 @@ void reflect(RendererState& s, const ScreenSpaceReflections& settings, glm::uvec
 // What a tonemapping program is built with besides its operator: a software rasteriser pays for every
 // feature in every pixel, so only those in use are compiled in.
 struct TonemapFeatures {
-  bool sections = false;    // the grading's tonal sections
+  // The grading's tonal sections, 4 bits a section (shadows lowest): saturation, contrast, gamma, gain
+  // with lift, each set when its value does something; 0: no sections.
+  std::uint16_t sections = 0;
   bool hue = false;         // a turn of the hue
   bool saturation = false;  // a post-saturation other than 1
   bool bloom = false;       // the blurred light's share

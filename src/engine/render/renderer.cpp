@@ -151,7 +151,13 @@ glm::vec3 white_balance(float temperature, float tint) {
 
 TonemapFeatures grading_features(const ColorGrading& g) {
   TonemapFeatures f;
-  f.sections = g.shadows != GradingSection{} || g.midtones != GradingSection{} || g.highlights != GradingSection{};
+  const GradingSection* parts[] = {&g.shadows, &g.midtones, &g.highlights};
+  for (int i = 0; i < 3; ++i) {
+    const GradingSection& p = *parts[i];
+    const unsigned steps = (p.saturation != 1.0f ? 1u : 0u) | (p.contrast != 1.0f ? 2u : 0u) |
+                           (p.gamma != 1.0f ? 4u : 0u) | (p.gain != 1.0f || p.lift != 0.0f ? 8u : 0u);
+    f.sections = static_cast<std::uint16_t>(f.sections | steps << (4 * i));
+  }
   f.hue = g.global.hue != 0.0f;
   f.saturation = g.global.post_saturation != 1.0f;
   return f;
@@ -175,12 +181,16 @@ void set_grading_uniforms(const ColorGrading& g, const TonemapFeatures& f, std::
 }  // namespace
 
 GLuint gl::tonemap_program(RendererState& s, Tonemapping op, TonemapFeatures f) {
-  const std::uint32_t key = static_cast<std::uint32_t>(op) << 4 | (f.sections ? 8u : 0u) | (f.hue ? 4u : 0u) |
+  const std::uint32_t key = static_cast<std::uint32_t>(op) << 16 | std::uint32_t{f.sections} << 3 | (f.hue ? 4u : 0u) |
                             (f.saturation ? 2u : 0u) | (f.bloom ? 1u : 0u);
   const auto found = s.tonemap_programs.find(key);
   if (found != s.tonemap_programs.end()) return found->second;
-  const std::string defines = std::string(f.sections ? "#define SECTIONS\n" : "") + (f.hue ? "#define HUE\n" : "") +
-                              (f.saturation ? "#define SATURATION\n" : "") + (f.bloom ? "#define BLOOM\n" : "");
+  std::string defines = std::string(f.hue ? "#define HUE\n" : "") + (f.saturation ? "#define SATURATION\n" : "") +
+                        (f.bloom ? "#define BLOOM\n" : "");
+  if (f.sections) {
+    defines += "#define SECTIONS\n#define SECTION_STEPS ";
+    for (int bit = 0; bit < 12; ++bit) defines += std::string(f.sections >> bit & 1u ? "true" : "false") + (bit < 11 ? ", " : "\n");
+  }
   const GLuint program =
       link_program(shaders::fullscreen_vertex(), shaders::tonemap_fragment(static_cast<int>(op), defines), "tonemap", s.errors);
   s.tonemap_programs.emplace(key, program);  // a failed build stays 0: not tried again each frame

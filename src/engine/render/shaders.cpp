@@ -666,7 +666,8 @@ void main() {
 
 // The tonemapping and grading pass. A software rasteriser runs both sides of every branch and pays
 // for every operation in every pixel, so each operator, the tonal sections, the hue turn, a
-// post-saturation other than 1 and the bloom are compiled in only where used (OPERATOR, SECTIONS,
+// post-saturation other than 1 and the bloom are compiled in only where used (OPERATOR, SECTIONS with
+// SECTION_STEPS,
 // HUE, SATURATION, BLOOM), and the exposure and white balance come as one factor per channel; the
 // source is read texel for texel.
 constexpr std::string_view kTonemap = R"(
@@ -728,11 +729,15 @@ vec3 lut_lookup(vec3 color) {
 #endif
 
 #ifdef SECTIONS
-vec3 grade_section(vec3 c, vec4 p, float lift) {
-  c = max(mix(vec3(luminance(c)), c, p.x), vec3(0.0));
-  c = 0.18 * pow(c / 0.18, vec3(p.y));
-  c = max(c * p.w + lift, vec3(0.0));
-  return pow(c, vec3(1.0 / max(p.z, 1e-3)));
+// A section's steps are compiled in only where its values differ from doing nothing (SECTION_STEPS:
+// saturation, contrast, gamma, gain with lift, for the shadows, midtones and highlights in turn).
+const bool section_steps[12] = bool[](SECTION_STEPS);
+vec3 grade_section(vec3 c, vec4 p, float lift, int section) {
+  if (section_steps[section * 4]) c = max(mix(vec3(luminance(c)), c, p.x), vec3(0.0));
+  if (section_steps[section * 4 + 1]) c = 0.18 * pow(c / 0.18, vec3(p.y));
+  if (section_steps[section * 4 + 3]) c = max(c * p.w + lift, vec3(0.0));
+  if (section_steps[section * 4 + 2]) c = pow(c, vec3(1.0 / max(p.z, 1e-3)));
+  return c;
 }
 #endif
 
@@ -751,8 +756,8 @@ void main() {
     float shadows = 1.0 - smoothstep(u_midtones.x - 0.1, u_midtones.x + 0.1, l);
     float highlights = smoothstep(u_midtones.y - 0.1, u_midtones.y + 0.1, l);
     float midtones = max(1.0 - shadows - highlights, 0.0);
-    c = grade_section(c, u_sections[0], u_lift.x) * shadows + grade_section(c, u_sections[1], u_lift.y) * midtones +
-        grade_section(c, u_sections[2], u_lift.z) * highlights;
+    c = grade_section(c, u_sections[0], u_lift.x, 0) * shadows + grade_section(c, u_sections[1], u_lift.y, 1) * midtones +
+        grade_section(c, u_sections[2], u_lift.z, 2) * highlights;
   }
 #endif
 #if OPERATOR == 1
