@@ -1,5 +1,6 @@
 #include "client/maps/surfaces.h"
 
+#include <algorithm>
 #include <cmath>
 #include <future>
 #include <mutex>
@@ -29,12 +30,20 @@ constexpr std::array<Choice, 12> kChoices = {{
 constexpr float kExtraGrey = 0.42f;
 constexpr float kFlowU = 0.011f, kFlowV = 0.006f;
 
-// The pictures of the last decoded set, kept across scene builds; their bytes are shared with the
-// image assets of every build that wears the set, never copied.
+// The pictures of the sets the last few builds wore, most recent first, kept across scene builds;
+// their bytes are shared with the image assets of every build that wears the set, never copied. A set
+// is about 67 MB: three of them let a map change come back to a recent set (a rotation's neighbours,
+// the maps that wear another map's set) without decoding it again.
+constexpr std::size_t kKeptSets = 3;
+
+struct KeptSet {
+  std::uint8_t key = 0;
+  std::vector<DecodedSurface> surfaces;
+};
+
 struct DecodedCache {
   std::mutex lock;
-  std::uint8_t key = 0;  // the set's key; 0: empty
-  std::vector<DecodedSurface> surfaces;
+  std::vector<KeptSet> sets;  // most recently worn first, at most kKeptSets
 };
 
 DecodedCache& decoded_cache() {
@@ -53,6 +62,21 @@ std::vector<DecodedSurface> decode_shared(const assets::surfaces::SetFiles& file
   return out;
 }
 
+// The decoded pictures of a set (decoded now unless kept), the set now the most recently worn. The
+// lock is held while decoding, so a build's prefetch and its materials never decode a set twice.
+std::vector<DecodedSurface> kept_set(const SetChoice& choice) {
+  DecodedCache& cache = decoded_cache();
+  const std::lock_guard hold(cache.lock);
+  auto kept = std::find_if(cache.sets.begin(), cache.sets.end(), [&](const KeptSet& k) { return k.key == choice.key; });
+  if (kept == cache.sets.end()) {
+    if (cache.sets.size() >= kKeptSets) cache.sets.pop_back();
+    cache.sets.push_back({choice.key, decode_shared(assets::surfaces::sets()[choice.set])});
+    kept = std::prev(cache.sets.end());
+  }
+  std::rotate(cache.sets.begin(), kept, std::next(kept));
+  return cache.sets.front().surfaces;
+}
+
 glm::mat3 uv_scale(glm::vec2 scale) {
   glm::mat3 m(1.0f);
   m[0][0] = scale.x;
@@ -68,14 +92,7 @@ const render::Image& water_image() {
 }
 
 void decode_set(MapId map) {
-  const std::optional<SetChoice> choice = set_choice(map);
-  if (!choice) return;
-  DecodedCache& cache = decoded_cache();
-  const std::lock_guard hold(cache.lock);
-  if (cache.key != choice->key) {
-    cache.surfaces = decode_shared(assets::surfaces::sets()[choice->set]);
-    cache.key = choice->key;
-  }
+  if (const std::optional<SetChoice> choice = set_choice(map)) kept_set(*choice);
 }
 
 std::optional<SetChoice> set_choice(MapId map) {
@@ -149,16 +166,7 @@ std::optional<SurfaceMaterials> surface_materials(render::Store<render::Image>& 
   const std::optional<SetChoice> choice = set_choice(map);
   if (!choice) return std::nullopt;
   const assets::surfaces::SetFiles files = assets::surfaces::sets()[choice->set];
-  std::vector<DecodedSurface> decoded;
-  {
-    DecodedCache& cache = decoded_cache();
-    const std::lock_guard hold(cache.lock);
-    if (cache.key != choice->key) {
-      cache.surfaces = decode_shared(files);
-      cache.key = choice->key;
-    }
-    decoded = cache.surfaces;
-  }
+  std::vector<DecodedSurface> decoded = kept_set(*choice);
   std::array<SurfaceTextures, 4> textures;
   for (std::size_t i = 0; i < textures.size(); ++i) textures[i] = surface_entry(files.surfaces[i], std::move(decoded.at(i)), images);
   SurfaceMaterials set;

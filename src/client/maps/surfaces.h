@@ -60,8 +60,8 @@ struct WaterFlow {
 render::Image surface_image(std::string_view name, assets::Bytes png, bool srgb, bool plain);
 [[noreturn]] void decode_failed(std::string_view name, std::string_view error);
 
-// Decodes the pictures of a map's set into the cache, which keeps the last set decoded; nothing when
-// they are there already or the map has no set.
+// Decodes the pictures of a map's set into the cache, which keeps the sets of the last three builds;
+// nothing when they are there already or the map has no set.
 void decode_set(MapId map);
 
 // The water's normal map with its mip chain, decoded once a run on first use (its bytes shared).
@@ -80,7 +80,7 @@ SurfaceTextures surface_entry(const assets::surfaces::SurfaceFiles& surface, Dec
 MaterialHandle surface_material(render::Store<render::StandardMaterial>& materials, const SurfaceTextures& surface, float grey);
 
 // The five surface materials of a map (floor, wall, deck, steel, the darker extra); nothing outside
-// maps 1..12. The decoded pictures of the last set are kept for the next build of the same set.
+// maps 1..12. The decoded pictures of the last three sets are kept for later builds of those sets.
 // `deferred` names the lighting path; this renderer draws every material forward.
 std::optional<SurfaceMaterials> surface_materials(render::Store<render::Image>& images,
                                                   render::Store<render::StandardMaterial>& materials, MapId map, bool deferred);

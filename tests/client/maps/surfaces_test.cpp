@@ -101,6 +101,16 @@ TEST(MapSurfaces, SwitchyardMaterialsScaleTheirPicturesToTheSurfaceSize) {
   const render::Image& colour2 = *again.images.get(*floor2.base_color_texture);
   EXPECT_EQ(render::pixels(colour2).data(), render::pixels(colour).data());
   EXPECT_EQ(render::pixels(colour2).size(), render::pixels(colour).size());
+
+  // Builds of two other sets in between: switchyard's pictures are still kept.
+  for (const MapId other : {MapId::CableSpan, MapId::Gallery}) {
+    engine::Assets between;
+    ASSERT_TRUE(surfaces::surface_materials(between.images, between.materials, other, false));
+  }
+  engine::Assets later;
+  const auto third = surfaces::surface_materials(later.images, later.materials, MapId::Switchyard, false);
+  const render::StandardMaterial& floor3 = *later.materials.get(third->floor);
+  EXPECT_EQ(render::pixels(*later.images.get(*floor3.base_color_texture)).data(), render::pixels(colour).data());
 }
 
 // An entry holds its surface's three pictures in the store, in the order colour, normal, data, and the
