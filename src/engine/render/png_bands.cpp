@@ -18,6 +18,7 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr std::array<std::uint8_t, 8> kSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr std::uint32_t kBands = 8;
 constexpr std::uint32_t kMinBandRows = 32;
+constexpr std::size_t kBytesPerThread = 1 << 20;
 
 enum Filter : std::uint8_t { kNone = 0, kSub = 1, kUp = 2, kAverage = 3, kPaeth = 4 };
 
@@ -315,7 +316,9 @@ std::optional<BandedPixels> decode_banded_png(std::span<const std::uint8_t> byte
       }
     }
   };
-  const auto helpers = std::min<std::size_t>(bands, std::max(1u, threads)) - 1;
+  // A thread pays for itself from about a megabyte of rows on: small pictures decode on the caller's.
+  const std::size_t by_size = std::max<std::size_t>(1, static_cast<std::size_t>(h.height) * (stride + 1) / kBytesPerThread);
+  const auto helpers = std::min<std::size_t>({bands, std::max(1u, threads), by_size}) - 1;
   std::vector<std::future<void>> workers;
   for (std::size_t i = 0; i < helpers; ++i) workers.push_back(std::async(std::launch::async, work));
   work();

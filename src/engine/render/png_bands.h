@@ -35,7 +35,7 @@ std::vector<std::uint8_t> encode_banded_png(std::uint32_t width, std::uint32_t h
                                             std::uint32_t filter_count = kFastPngFilters);
 
 // The RGBA pixels of a banded 8-bit RGB or RGBA PNG (RGB gets alpha 255), its bands decoded on up to
-// `threads` threads (the caller's included). Nothing when the bytes are not such a picture, are
+// `threads` threads (the caller's included; one per megabyte of rows at most). Nothing when the bytes are not such a picture, are
 // larger than `max_side` on a side, or any band fails its checks (length, filter, checksum): the
 // caller's plain decoder then decides what the bytes hold.
 struct BandedPixels {

@@ -55,8 +55,9 @@ TEST(BandedPng, BandsDecodeToTheTexelsEveryDecoderSees) {
       {37, 100, 3, 32, 4, 3},  // a short last band
       {37, 100, 3, 32, 4, 5},  // average and Paeth rows too
       {64, 64, 4, 0, 1, 5},    // bands in turn on the caller's thread
-      {300, 257, 3, 0, 3, 3},  // odd sizes, more bands than threads
+      {300, 257, 3, 0, 3, 3},  // odd sizes
       {300, 257, 4, 0, 3, 5},
+      {1100, 700, 4, 0, 4, 3},  // large enough for helper threads
   };
   for (const auto& c : cases) {
     const Bytes texels = picture(c.w, c.h, c.channels);
