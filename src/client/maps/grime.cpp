@@ -12,6 +12,7 @@
 #include "client/level_surfaces/textures.h"
 #include "client/maps/scene.h"
 #include "engine/render/image_decode.h"
+#include "engine/render/png_bands.h"
 
 namespace maps::grime {
 namespace {
@@ -154,12 +155,54 @@ void stains(DecalBatch& batch, const layout::Layout& layout, const std::vector<B
 float srgb_to_linear(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
 std::uint8_t round_byte(float v) { return static_cast<std::uint8_t>(std::clamp(std::round(v * 255.0f), 0.0f, 255.0f)); }
 
+// Darkness to coverage over `count` RGBA texels (see coverage_from_darkness).
+void coverage_texels(std::uint8_t* texels, std::size_t count) {
+  static const std::array<float, 256> linear = [] {  // nine million pixels: decode through a table
+    std::array<float, 256> t{};
+    for (int v = 0; v < 256; ++v) t[static_cast<std::size_t>(v)] = srgb_to_linear(static_cast<float>(v) / 255.0f);
+    return t;
+  }();
+  // The tables give the rounded sRGB code of every value in [0, 1], without a power per channel.
+  const level_surfaces::SrgbTables& tables = level_surfaces::srgb_tables();
+  for (std::uint8_t* p = texels; p != texels + 4 * count; p += 4) {
+    if (p[0] == 255 && p[1] == 255 && p[2] == 255) {  // bare white: no coverage
+      p[0] = p[1] = p[2] = p[3] = 0;
+      continue;
+    }
+    const float r = linear[p[0]], g = linear[p[1]], b = linear[p[2]];
+    const float a = std::clamp(1.0f - (0.2126f * r + 0.7152f * g + 0.0722f * b), 0.0f, 1.0f);
+    float c[3] = {0.0f, 0.0f, 0.0f};
+    if (a >= 0.001f) {
+      c[0] = std::clamp((r - (1.0f - a)) / a, 0.0f, 1.0f);
+      c[1] = std::clamp((g - (1.0f - a)) / a, 0.0f, 1.0f);
+      c[2] = std::clamp((b - (1.0f - a)) / a, 0.0f, 1.0f);
+    }
+    for (int k = 0; k < 3; ++k) p[k] = level_surfaces::srgb_encode(tables, c[k]);
+    p[3] = round_byte(a);
+  }
+}
+
+// The decoded atlas with its coverage: the generator's banded file gets its coverage band by band on
+// the decoding threads; any other file is decoded whole first.
+render::Image decoded_atlas() {
+  const assets::Bytes png = assets::grime_atlas();
+  if (std::optional<render::BandedPixels> banded = render::decode_banded_png(png, render::kMaxDecodedSide, 4, coverage_texels)) {
+    render::Image out;
+    out.size = {banded->width, banded->height};
+    out.format = render::TextureFormat::Rgba8Srgb;
+    out.data = std::move(banded->rgba);
+    return out;
+  }
+  render::DecodedImage decoded = render::decode_image(png, render::ImageEncoding::Srgb);
+  if (!decoded.image) fatal::end("decals.png must decode", decoded.error);
+  render::Image out = std::move(*decoded.image);
+  coverage_from_darkness(out);
+  return out;
+}
+
 const render::Image& atlas() {
   static const render::Image image = [] {
-    render::DecodedImage decoded = render::decode_image(assets::grime_atlas(), render::ImageEncoding::Srgb);
-    if (!decoded.image) fatal::end("decals.png must decode", decoded.error);
-    render::Image out = std::move(*decoded.image);
-    coverage_from_darkness(out);
+    render::Image out = decoded_atlas();
     if (out.format == render::TextureFormat::Rgba8Srgb) {
       level_surfaces::build_mip_chain(out, render::Filter::Linear, level_surfaces::MipMode::Srgb);
     } else if (out.format == render::TextureFormat::Rgba8Unorm) {
@@ -242,29 +285,9 @@ render::Image soft_mask() {
 void coverage_from_darkness(render::Image& image) {
   const std::size_t texels = static_cast<std::size_t>(image.size.x) * image.size.y;
   if (image.data.size() < texels * 4) fatal::end("decals.png must decode", "not an RGBA picture");
-  std::array<float, 256> linear{};  // the atlas has nine million pixels: decode through a table
-  for (int v = 0; v < 256; ++v) linear[static_cast<std::size_t>(v)] = srgb_to_linear(static_cast<float>(v) / 255.0f);
-  // The tables give the rounded sRGB code of every value in [0, 1], without a power per channel.
-  const level_surfaces::SrgbTables& tables = level_surfaces::srgb_tables();
   const std::uint32_t width = image.size.x;
   level_surfaces::parallel_rows(image.size.y, width, [&](std::uint32_t y0, std::uint32_t y1) {
-    for (std::size_t i = static_cast<std::size_t>(y0) * width; i < static_cast<std::size_t>(y1) * width; ++i) {
-      std::uint8_t* p = &image.data[4 * i];
-      if (p[0] == 255 && p[1] == 255 && p[2] == 255) {  // bare white: no coverage
-        p[0] = p[1] = p[2] = p[3] = 0;
-        continue;
-      }
-      const float r = linear[p[0]], g = linear[p[1]], b = linear[p[2]];
-      const float a = std::clamp(1.0f - (0.2126f * r + 0.7152f * g + 0.0722f * b), 0.0f, 1.0f);
-      float c[3] = {0.0f, 0.0f, 0.0f};
-      if (a >= 0.001f) {
-        c[0] = std::clamp((r - (1.0f - a)) / a, 0.0f, 1.0f);
-        c[1] = std::clamp((g - (1.0f - a)) / a, 0.0f, 1.0f);
-        c[2] = std::clamp((b - (1.0f - a)) / a, 0.0f, 1.0f);
-      }
-      for (int k = 0; k < 3; ++k) p[k] = level_surfaces::srgb_encode(tables, c[k]);
-      p[3] = round_byte(a);
-    }
+    coverage_texels(image.data.data() + 4 * static_cast<std::size_t>(y0) * width, static_cast<std::size_t>(y1 - y0) * width);
   });
 }
 

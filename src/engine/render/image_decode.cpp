@@ -10,7 +10,7 @@
 namespace render {
 namespace {
 
-constexpr int kMaxSide = 16384;
+constexpr int kMaxSide = static_cast<int>(kMaxDecodedSide);
 
 }  // namespace
 

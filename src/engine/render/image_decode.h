@@ -12,6 +12,9 @@ namespace render {
 // How the decoded texels are meant: colour (sRGB-encoded) or data (normal maps, masks).
 enum class ImageEncoding : std::uint8_t { Srgb, Linear };
 
+// The largest side decode_image accepts.
+inline constexpr std::uint32_t kMaxDecodedSide = 16384;
+
 struct DecodedImage {
   std::optional<Image> image;
   std::string error;  // set when image is empty

@@ -266,7 +266,8 @@ std::vector<std::uint8_t> encode_banded_png(std::uint32_t width, std::uint32_t h
   return out;
 }
 
-std::optional<BandedPixels> decode_banded_png(std::span<const std::uint8_t> bytes, std::uint32_t max_side, std::uint32_t threads) {
+std::optional<BandedPixels> decode_banded_png(std::span<const std::uint8_t> bytes, std::uint32_t max_side, std::uint32_t threads,
+                                              const BandDone& band_done) {
   const std::optional<Parsed> parsed = parse(bytes);
   if (!parsed) return std::nullopt;
   const Header& h = parsed->header;
@@ -314,6 +315,7 @@ std::optional<BandedPixels> decode_banded_png(std::span<const std::uint8_t> byte
           }
         }
       }
+      if (band_done) band_done(out.rgba.data() + static_cast<std::size_t>(y0) * h.width * 4, static_cast<std::size_t>(rows) * h.width);
     }
   };
   // A thread pays for itself from about a megabyte of rows on: small pictures decode on the caller's.

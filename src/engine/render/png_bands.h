@@ -11,7 +11,9 @@
 // Needs only zlib and the standard library (the asset generator compiles this file too).
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -38,11 +40,15 @@ std::vector<std::uint8_t> encode_banded_png(std::uint32_t width, std::uint32_t h
 // `threads` threads (the caller's included; one per megabyte of rows at most). Nothing when the bytes are not such a picture, are
 // larger than `max_side` on a side, or any band fails its checks (length, filter, checksum): the
 // caller's plain decoder then decides what the bytes hold.
+// `band_done`, when given, runs on the decoding thread as soon as a band's RGBA texels are written
+// (their first texel and count), so per-texel work on a fresh picture rides along with the decode; a
+// picture that then fails a later check is thrown away whole.
 struct BandedPixels {
   std::uint32_t width = 0, height = 0;
   std::vector<std::uint8_t> rgba;
 };
+using BandDone = std::function<void(std::uint8_t* texels, std::size_t count)>;
 std::optional<BandedPixels> decode_banded_png(std::span<const std::uint8_t> bytes, std::uint32_t max_side,
-                                              std::uint32_t threads = 4);
+                                              std::uint32_t threads = 4, const BandDone& band_done = {});
 
 }  // namespace render
