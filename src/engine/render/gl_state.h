@@ -191,8 +191,9 @@ struct RendererState {
   GLuint normals = 0, prepass_framebuffer = 0;
   Target occlusion, occlusion_blurred;
   glm::uvec2 occlusion_size{0, 0};
-  Target bloom;  // the blurred light, an eighth of the picture a side
-  glm::uvec2 bloom_size{0, 0};
+  // The blurred light, an eighth of the picture a side, drawn at bloom_origin of its texture.
+  Target bloom;
+  glm::uvec2 bloom_size{0, 0}, bloom_origin{0, 0}, bloom_texture_size{0, 0};
 
   std::unordered_map<std::uint32_t, GpuMesh> meshes;
   std::unordered_map<std::uint32_t, GpuImage> images;
@@ -311,6 +312,9 @@ GLuint tonemap_program(RendererState& s, Tonemapping op, TonemapFeatures feature
 void fullscreen_triangle(RendererState& s);
 void run_passes(RendererState& s, const Frame& frame, PassStage stage, Target& current, Target& spare);
 GLuint apply_bloom(RendererState& s, const Bloom& bloom, const Target& hdr);
+// Where the tonemapping pass reads the bloom level: the scale and offset from the picture's coordinates
+// to the level's texture (location 10) and the clamp to its texels (location 11).
+void set_bloom_placement(const RendererState& s);
 // FXAA of ldr[0] into ldr[1]; false when its programs did not build (nothing drawn).
 bool apply_fxaa(RendererState& s, FxaaSensitivity sensitivity);
 void create_sprite_layer(RendererState& s);

@@ -16,6 +16,14 @@ namespace {
 // work), and every full-size tap costs more than a small pass: the tonemapping pass reads the level once.
 glm::uvec2 bloom_size(glm::uvec2 size) { return glm::max(size / 8u, glm::uvec2(1)); }
 
+// A software rasteriser shares a pass among its threads by 64-pixel tiles: a level smaller than two
+// tiles a side drawn at the texture's corner leaves most threads idle. Its centre goes on a tile
+// corner, so its pixels fall evenly into four tiles.
+constexpr std::uint32_t kRasterTile = 64;
+glm::uvec2 bloom_origin(glm::uvec2 size) {
+  return (glm::uvec2(kRasterTile) - (size / 2u) % kRasterTile) % kRasterTile;
+}
+
 // Each pass's uniform bytes get their own range of one buffer kept from frame to frame (grown when a
 // frame needs more), so no pass waits for another's bytes to be replaced and no frame creates buffers.
 void bind_pass_uniforms(RendererState& s, const std::vector<std::byte>& bytes) {
@@ -74,17 +82,32 @@ GLuint apply_bloom(RendererState& s, const Bloom& bloom, const Target& hdr) {
   if (!s.bloom.framebuffer || s.bloom_size != bloom_size(s.size)) {
     free_target(s.bloom);
     s.bloom_size = bloom_size(s.size);
-    s.bloom = make_target(GL_RGBA16F, s.bloom_size);
+    s.bloom_origin = bloom_origin(s.bloom_size);
+    s.bloom_texture_size = s.bloom_origin + s.bloom_size;
+    s.bloom = make_target(GL_RGBA16F, s.bloom_texture_size);
+    // The reads clamped to the level's edge texels still weigh their outer neighbours by (nearly) 0:
+    // those must hold numbers.
+    const float zero[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    glClearTexImage(s.bloom.colour, 0, GL_RGBA, GL_FLOAT, zero);
   }
   glDisable(GL_BLEND);
   glBindFramebuffer(GL_FRAMEBUFFER, s.bloom.framebuffer);
-  glViewport(0, 0, static_cast<GLsizei>(s.bloom_size.x), static_cast<GLsizei>(s.bloom_size.y));
+  glViewport(static_cast<GLint>(s.bloom_origin.x), static_cast<GLint>(s.bloom_origin.y),
+             static_cast<GLsizei>(s.bloom_size.x), static_cast<GLsizei>(s.bloom_size.y));
   glUseProgram(s.bloom_program);
   glUniform1f(2, bloom.threshold);
   glUniform2f(1, 1.0f / static_cast<float>(s.size.x), 1.0f / static_cast<float>(s.size.y));
   glBindTextureUnit(0, hdr.colour);
   fullscreen_triangle(s);
   return s.bloom.colour;
+}
+
+void set_bloom_placement(const RendererState& s) {
+  const glm::vec2 texture(s.bloom_texture_size), origin(s.bloom_origin), size(s.bloom_size);
+  const glm::vec2 scale = size / texture, offset = origin / texture;
+  const glm::vec2 low = (origin + 0.5f) / texture, high = (origin + size - 0.5f) / texture;
+  glUniform4f(10, scale.x, scale.y, offset.x, offset.y);
+  glUniform4f(11, low.x, low.y, high.x, high.y);
 }
 
 bool apply_fxaa(RendererState& s, FxaaSensitivity sensitivity) {

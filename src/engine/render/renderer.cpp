@@ -322,6 +322,7 @@ void render_frame(Renderer& renderer, const AssetRefs& assets, const Frame& fram
     if (features.bloom) {
       glBindTextureUnit(2, bloom);
       glUniform1f(9, bloom_intensity);
+      set_bloom_placement(s);
     }
     fullscreen_triangle(s);
   }

@@ -688,6 +688,8 @@ layout(location = 8) uniform vec3 u_lift;           // lift of the three section
 in vec2 uv;
 layout(binding = 2) uniform sampler2D bloom_light;
 layout(location = 9) uniform float u_bloom;         // share of the blurred light
+layout(location = 10) uniform vec4 u_bloom_place;   // the level's rectangle in its texture: scale, offset
+layout(location = 11) uniform vec4 u_bloom_clamp;   // the centres of its corner texels, lowest then highest
 #endif
 
 float luminance(vec3 c) { return dot(c, vec3(0.2126, 0.7152, 0.0722)); }
@@ -744,7 +746,8 @@ vec3 grade_section(vec3 c, vec4 p, float lift, int section) {
 void main() {
   vec4 hdr = texelFetch(source, ivec2(gl_FragCoord.xy), 0);
 #ifdef BLOOM
-  hdr.rgb = mix(hdr.rgb, texture(bloom_light, uv).rgb, u_bloom);
+  vec2 bloom_uv = clamp(uv * u_bloom_place.xy + u_bloom_place.zw, u_bloom_clamp.xy, u_bloom_clamp.zw);
+  hdr.rgb = mix(hdr.rgb, texture(bloom_light, bloom_uv).rgb, u_bloom);
 #endif
   vec3 c = max(hdr.rgb, vec3(0.0)) * u_scale;
 #ifdef HUE
