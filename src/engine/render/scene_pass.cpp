@@ -390,8 +390,9 @@ struct PassFeatures {
   bool environment = false;
   bool ambient_occlusion = false;
   bool shadow_one_tap = false;
-  bool lamp_tiles = false;  // opaque draws take their lamps from the screen tiles' lists
+  bool lamp_tiles = false;  // lit draws take their lamps from the screen tiles' lists
   glm::ivec4 lamp_tile_grid{0};  // viewport origin, tiles across, entries per tile
+  GLint front_lamp_lists = 0;    // where the lists for surfaces over the opaque depth start
 };
 
 // The point and spot lights of the camera's block whose reach meets the sphere of one of `items`, as
@@ -440,8 +441,7 @@ std::uint32_t forward_features(const Prepared& p, const Frame& frame, const Pass
   f |= lightmapped ? kLightmap : 0u;
   f |= pass.environment ? kEnvironment : 0u;
   f |= point_lit ? kPointLights : 0u;
-  // The tiles' lists hold the lights reaching the opaque depth: only surfaces that laid it take them.
-  f |= point_lit && pass.lamp_tiles && m.alpha_mode == AlphaMode::Opaque ? kLampTiles : 0u;
+  f |= point_lit && pass.lamp_tiles ? kLampTiles : 0u;
   f |= pass.ambient_occlusion ? kAmbientOcclusion : 0u;
   return f;
 }
@@ -650,7 +650,10 @@ void draw_items(RendererState& s, const AssetRefs& assets, const Frame& frame, c
     }
     set_draw_uniforms(*p.item, lightmap_exposure, first + static_cast<std::uint32_t>(start));
     if (features & kLampTiles) {
+      // The opaque lists hold the lights reaching the depth the prepass laid: only surfaces that laid
+      // it take them; masked and blended ones, drawn over it, take the front lists.
       glUniform4iv(136, 1, glm::value_ptr(pass.lamp_tile_grid));
+      glUniform1i(137, !blended && m.alpha_mode == AlphaMode::Opaque ? 0 : pass.front_lamp_lists);
     } else if (features & kPointLights) {  // unlit programs take none
       glUniform1i(7, static_cast<GLint>(lamps.size()));
       glUniform1iv(8, static_cast<GLsizei>(lamps.size()), lamps.data());
@@ -672,12 +675,14 @@ bool lamp_tiles_possible(RendererState& s, const gl::LightsBlock& lights) {
 }
 
 // Lists, for every screen tile of the viewport, the point and spot lights reaching the opaque depth
-// laid in it (the prepass's); returns the grid the shading programs read them with.
-glm::ivec4 list_lamp_tiles(RendererState& s, const ViewSetup& v, const gl::LightsBlock& lights) {
+// laid in it (the prepass's) and those reaching what lies before it; gives the pass the grid the
+// shading programs read them with.
+void list_lamp_tiles(RendererState& s, const ViewSetup& v, const gl::LightsBlock& lights, PassFeatures& pass) {
   const glm::uvec2 tiles = (v.size + (kLampTile - 1)) / kLampTile;
   const glm::ivec4 grid(static_cast<int>(v.origin.x), static_cast<int>(v.origin.y), static_cast<int>(tiles.x),
                         1 + lights.counts.y);
-  const auto bytes = static_cast<GLsizeiptr>(std::size_t(tiles.x) * tiles.y * static_cast<std::size_t>(grid.w) * sizeof(GLint));
+  const auto entries = static_cast<GLint>(tiles.x * tiles.y) * grid.w;  // of one kind of list
+  const auto bytes = static_cast<GLsizeiptr>(2 * static_cast<std::size_t>(entries) * sizeof(GLint));
   if (bytes > s.lamp_tiles_capacity) {
     glDeleteBuffers(1, &s.lamp_tiles_buffer);
     glCreateBuffers(1, &s.lamp_tiles_buffer);
@@ -686,13 +691,14 @@ glm::ivec4 list_lamp_tiles(RendererState& s, const ViewSetup& v, const gl::Light
   }
   glUseProgram(s.lamp_tiles_program);
   glUniform4iv(0, 1, glm::value_ptr(grid));
-  glUniform2i(1, static_cast<GLint>(v.size.x), static_cast<GLint>(v.size.y));
+  glUniform3i(1, static_cast<GLint>(v.size.x), static_cast<GLint>(v.size.y), entries);
   glBindTextureUnit(0, s.depth);
   glBindBufferBase(GL_SHADER_STORAGE_BUFFER, gl::kBindLampTiles, s.lamp_tiles_buffer);
   glDispatchCompute((tiles.x + 7) / 8, tiles.y, 1);  // eight tiles a work group
   glMemoryBarrier(GL_SHADER_STORAGE_BARRIER_BIT);
   glBindTextureUnit(0, 0);
-  return grid;
+  pass.lamp_tile_grid = grid;
+  pass.front_lamp_lists = entries;
 }
 
 // The directional lights that reach a camera: those sharing a render layer with it.
@@ -898,7 +904,7 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
   pass.lamp_tiles = !opaque.empty() && lamp_tiles_possible(s, lights);
   const bool prepassed = !normals && depth_prepass(s, assets, frame, pass, opaque);
   pass.lamp_tiles = pass.lamp_tiles && (normals || prepassed);
-  if (pass.lamp_tiles) pass.lamp_tile_grid = list_lamp_tiles(s, v, lights);
+  if (pass.lamp_tiles) list_lamp_tiles(s, v, lights, pass);
   draw_items(s, assets, frame, opaque, false, pass);
   if (prepassed) glDepthFunc(GL_GREATER);
   if (normals && camera.reflections) reflect(s, *camera.reflections, v.origin, v.size);

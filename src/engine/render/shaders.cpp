@@ -288,6 +288,7 @@ layout(location = 6) uniform vec2 u_target_size;
 // The point and spot lights that may reach the pixel: its screen tile's list (see kLampTiles).
 layout(std430, binding = 6) readonly buffer LampTiles { int lamp_tiles[]; };
 layout(location = 136) uniform ivec4 u_lamp_tiles;  // xy: viewport origin, z: tiles across, w: entries per tile
+layout(location = 137) uniform int u_lamp_tiles_start;  // 0: the opaque lists, else where the front lists start
 #else
 // The point and spot lights that may reach the draw, as places in the lights block.
 layout(location = 7) uniform int u_point_count;
@@ -320,7 +321,7 @@ vec4 apply_lighting(PbrInput pbr, float lightmap_exposure) {
 #ifdef POINT_LIGHTS
 #ifdef LAMP_TILES
   ivec2 lamp_tile = (ivec2(gl_FragCoord.xy) - u_lamp_tiles.xy) / LAMP_TILE;
-  int lamp_list = (lamp_tile.y * u_lamp_tiles.z + lamp_tile.x) * u_lamp_tiles.w;
+  int lamp_list = u_lamp_tiles_start + (lamp_tile.y * u_lamp_tiles.z + lamp_tile.x) * u_lamp_tiles.w;
   int lamp_count = lamp_tiles[lamp_list];
 #define LAMP(k) lamp_tiles[lamp_list + 1 + (k)]
 #else
@@ -504,56 +505,74 @@ void main() {
 }
 )";
 
-// One work group per tile of kLampTile x kLampTile pixels of the camera's viewport, after the opaque
-// depth is laid: the nearest and farthest drawn depths of the tile bound the part of the view its
-// shaded pixels lie in, and the lights block's point and spot lights whose reach meets that box are
-// listed for the tile in the block's order (entry 0: the count). A light left out adds exactly nothing
-// to any of the tile's pixels (it is past its range there), so the picture is the draw lists' own.
+// One invocation per tile of kLampTile x kLampTile pixels of the camera's viewport, after the opaque
+// depth is laid. Two lists per tile, each in the lights block's order (entry 0: the count): the
+// opaque list, of the point and spot lights reaching the box its drawn depths bound (where the
+// prepass's surfaces are shaded), and after all the opaque lists the front list, for surfaces drawn
+// over that depth (masked and blended ones), of those reaching the box from the near plane to its
+// farthest drawn depth (every light where the tile shows the clear colour anywhere). A light left out
+// adds exactly nothing to any such pixel (it is past its range there): the picture is the draw lists'.
 constexpr std::string_view kLampTiles = R"(
 layout(local_size_x = 8) in;  // eight tiles of a row side by side
 layout(binding = 0) uniform sampler2D depth_texture;
 layout(std430, binding = 6) writeonly buffer LampTiles { int lamp_tiles[]; };
 layout(location = 0) uniform ivec4 u_tiles;  // xy: viewport origin in pixels, z: tiles across, w: entries per tile
-layout(location = 1) uniform ivec2 u_size;   // the viewport's size in pixels
+layout(location = 1) uniform ivec3 u_size;   // xy: the viewport's size in pixels, z: where the front lists start
+
+// Lists at `list` the lights reaching the view-space box of the tile between two depths.
+void list_lamps(int list, ivec2 corner, ivec2 end, float near_depth, float far_depth) {
+  vec2 low_ndc = vec2(corner) / vec2(u_size.xy) * 2.0 - 1.0;
+  vec2 high_ndc = vec2(end) / vec2(u_size.xy) * 2.0 - 1.0;
+  vec3 low = vec3(1e30), high = vec3(-1e30);
+  for (int k = 0; k < 8; ++k) {
+    vec4 ndc = vec4((k & 1) != 0 ? high_ndc.x : low_ndc.x, (k & 2) != 0 ? high_ndc.y : low_ndc.y,
+                    (k & 4) != 0 ? near_depth : far_depth, 1.0);
+    vec4 p = view.inverse_projection * ndc;
+    low = min(low, p.xyz / p.w);
+    high = max(high, p.xyz / p.w);
+  }
+  int count = 0;
+  for (int i = 0; i < lights.counts.y; ++i) {
+    vec3 centre = (view.view_matrix * vec4(lights.points[i].position_radius.xyz, 1.0)).xyz;
+    // A little more than the reach: the box comes from depths, the shading from interpolated positions.
+    float reach = inversesqrt(lights.points[i].color_inverse_range_squared.w) * 1.01 + 0.01;
+    vec3 outside = max(max(low - centre, centre - high), vec3(0.0));
+    if (dot(outside, outside) < reach * reach) {
+      lamp_tiles[list + 1 + count] = i;
+      ++count;
+    }
+  }
+  lamp_tiles[list] = count;
+}
+
 void main() {
   ivec2 tile = ivec2(gl_GlobalInvocationID.xy);
   if (tile.x >= u_tiles.z) return;
   ivec2 corner = tile * LAMP_TILE;
-  ivec2 end = min(corner + LAMP_TILE, u_size);
+  ivec2 end = min(corner + LAMP_TILE, u_size.xy);
   // Reversed depth: larger is nearer, 0 where nothing was drawn.
-  float near_depth = 0.0, far_depth = 1.0;
+  float near_depth = 0.0, far_depth = 1.0, cleared = 0.0;
   for (int y = corner.y; y < end.y; ++y) {
     for (int x = corner.x; x < end.x; ++x) {
       float d = texelFetch(depth_texture, u_tiles.xy + ivec2(x, y), 0).r;
       near_depth = max(near_depth, d);
       far_depth = min(far_depth, d > 0.0 ? d : 1.0);
+      cleared = d > 0.0 ? cleared : 1.0;
     }
   }
   int list = (tile.y * u_tiles.z + tile.x) * u_tiles.w;
-  int count = 0;
   if (near_depth > 0.0) {
-    vec2 low_ndc = vec2(corner) / vec2(u_size) * 2.0 - 1.0;
-    vec2 high_ndc = vec2(end) / vec2(u_size) * 2.0 - 1.0;
-    vec3 low = vec3(1e30), high = vec3(-1e30);
-    for (int k = 0; k < 8; ++k) {
-      vec4 ndc = vec4((k & 1) != 0 ? high_ndc.x : low_ndc.x, (k & 2) != 0 ? high_ndc.y : low_ndc.y,
-                      (k & 4) != 0 ? near_depth : far_depth, 1.0);
-      vec4 p = view.inverse_projection * ndc;
-      low = min(low, p.xyz / p.w);
-      high = max(high, p.xyz / p.w);
-    }
-    for (int i = 0; i < lights.counts.y; ++i) {
-      vec3 centre = (view.view_matrix * vec4(lights.points[i].position_radius.xyz, 1.0)).xyz;
-      // A little more than the reach: the box comes from depths, the shading from interpolated positions.
-      float reach = inversesqrt(lights.points[i].color_inverse_range_squared.w) * 1.01 + 0.01;
-      vec3 outside = max(max(low - centre, centre - high), vec3(0.0));
-      if (dot(outside, outside) < reach * reach) {
-        lamp_tiles[list + 1 + count] = i;
-        ++count;
-      }
-    }
+    list_lamps(list, corner, end, near_depth, far_depth);
+  } else {
+    lamp_tiles[list] = 0;
   }
-  lamp_tiles[list] = count;
+  int front = u_size.z + list;
+  if (cleared > 0.0) {
+    for (int i = 0; i < lights.counts.y; ++i) lamp_tiles[front + 1 + i] = i;
+    lamp_tiles[front] = lights.counts.y;
+  } else {
+    list_lamps(front, corner, end, 1.0, far_depth);
+  }
 }
 )";
 

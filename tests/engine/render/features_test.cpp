@@ -729,21 +729,23 @@ TEST_F(Features, EachDrawTakesTheLampsThatReachIt) {
   EXPECT_EQ(right.r, 0);
 }
 
-// Opaque draws after the depth prepass take their lamps from the lists of their screen tiles: a wall
-// and a block before it, one draw each, under a grid of short-reaching lamps (some across tile edges,
-// one hidden behind the block) look exactly as the same surfaces do through their draws' own lists
-// (masked surfaces, which keep those), and every lamp still lights its patch.
+// After the depth prepass, lit draws take their lamps from the lists of their screen tiles: a wall and
+// a block before it (one draw each) and a glass pane over both, under a grid of short-reaching lamps
+// (some across tile edges, one hidden behind the block), look exactly as they do through their draws'
+// own lists, both as opaque surfaces (the opaque lists) and as masked ones (the front lists, as the
+// pane). Without any unmasked opaque item there is no prepass and every draw keeps its own list.
 TEST_F(Features, ScreenTileLampListsLightAsTheDrawListsDo) {
   test::Stores stores;
-  const auto scene = [&](AlphaMode mode) {
+  Image solid;
+  solid.size = {1, 1};
+  solid.data = {255, 255, 255, 255};
+  const Handle<Image> white = stores.images.add(solid);
+  const auto scene = [&](AlphaMode mode, bool hidden_opaque_item) {
     Frame frame;
     frame.ambient.brightness = 0.0f;
-    Image solid;
-    solid.size = {1, 1};
-    solid.data = {255, 255, 255, 255};
     StandardMaterial grey;
     grey.base_color = linear(0.6f, 0.6f, 0.6f);
-    grey.base_color_texture = stores.images.add(solid);
+    grey.base_color_texture = white;
     grey.alpha_mode = mode;
     DrawItem wall;
     wall.mesh = stores.meshes.add(cuboid({12.0f, 8.0f, 0.1f}));
@@ -754,6 +756,22 @@ TEST_F(Features, ScreenTileLampListsLightAsTheDrawListsDo) {
     block.mesh = stores.meshes.add(cuboid({1.5f, 1.5f, 1.5f}));
     block.world = math::to_matrix({{1.0f, 0.5f, -5.0f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
     frame.items.push_back(block);
+    StandardMaterial glass = grey;
+    glass.base_color = linear(0.8f, 0.8f, 1.0f, 0.4f);
+    glass.alpha_mode = AlphaMode::Blend;
+    DrawItem pane = wall;
+    pane.mesh = stores.meshes.add(cuboid({3.0f, 3.0f, 0.05f}));
+    pane.material = stores.materials.add(glass);
+    pane.world = math::to_matrix({{-2.0f, -1.0f, -6.5f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
+    frame.items.push_back(pane);
+    if (hidden_opaque_item) {  // behind the wall: it shows nowhere, but the prepass runs for it
+      DrawItem hidden = wall;
+      grey.alpha_mode = AlphaMode::Opaque;
+      hidden.material = stores.materials.add(grey);
+      hidden.mesh = block.mesh;
+      hidden.world = math::to_matrix({{0.0f, 0.0f, -12.0f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
+      frame.items.push_back(hidden);
+    }
     for (int row = 0; row < 4; ++row) {
       for (int column = 0; column < 6; ++column) {
         PointLight lamp;
@@ -771,18 +789,26 @@ TEST_F(Features, ScreenTileLampListsLightAsTheDrawListsDo) {
     return frame;
   };
   const glm::uvec2 size{96, 64};  // six by four tiles
-  render_frame(*renderer_, stores.refs(), scene(AlphaMode::Opaque), size);
+  const auto draw = [&](const Frame& frame) {
+    render_frame(*renderer_, stores.refs(), frame, size);
+    return read_pixels(*renderer_);
+  };
+  const Pixels listed = draw(scene(AlphaMode::Mask, false));
   ASSERT_TRUE(new_errors().empty()) << new_errors().front();
-  const Pixels tiled = read_pixels(*renderer_);
+  EXPECT_EQ(draw(scene(AlphaMode::Opaque, false)).rgba, listed.rgba);
+  EXPECT_EQ(draw(scene(AlphaMode::Mask, true)).rgba, listed.rgba);
+  ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+  // The tiles' lists were read: programs with them for this scene's textured surfaces, masked or not.
   const auto& programs = renderer_->state->programs;
-  EXPECT_TRUE(std::any_of(programs.begin(), programs.end(), [](const auto& entry) {
-    return entry.first.kind == gl::ProgramKind::Forward && (entry.first.features & gl::kLampTiles) && entry.second.id;
-  }));
-  render_frame(*renderer_, stores.refs(), scene(AlphaMode::Mask), size);
-  const Pixels listed = read_pixels(*renderer_);
-  EXPECT_EQ(tiled.rgba, listed.rgba);
+  for (const std::uint32_t mask : {0u, static_cast<std::uint32_t>(gl::kAlphaMask)}) {
+    EXPECT_TRUE(std::any_of(programs.begin(), programs.end(), [&](const auto& entry) {
+      const std::uint32_t f = entry.first.features;
+      return entry.first.kind == gl::ProgramKind::Forward && entry.second.id && (f & gl::kLampTiles) &&
+             (f & gl::kBaseTexture) && (f & gl::kAlphaMask) == mask;
+    })) << "mask " << mask;
+  }
   int lit = 0;
-  for (std::size_t i = 0; i < tiled.rgba.size(); i += 4) lit += tiled.rgba[i + 1] > 8;
+  for (std::size_t i = 0; i < listed.rgba.size(); i += 4) lit += listed.rgba[i + 1] > 8;
   EXPECT_GT(lit, 600);  // the lamps' patches
 }
 
