@@ -107,7 +107,7 @@ TextureSet derive(render::Image color, std::uint8_t kind) {
 }
 
 TextureSet decode(assets::Bytes png, std::uint8_t kind) {
-  render::DecodedImage decoded = render::decode_image(png, render::ImageEncoding::Srgb);
+  render::DecodedImage decoded = render::decode_image(png, render::ImageEncoding::Srgb, true);
   if (!decoded.image) fatal::end("concept surface must decode", decoded.error);
   return derive(std::move(*decoded.image), kind);
 }

@@ -186,14 +186,14 @@ void coverage_texels(std::uint8_t* texels, std::size_t count) {
 // the decoding threads; any other file is decoded whole first.
 render::Image decoded_atlas() {
   const assets::Bytes png = assets::grime_atlas();
-  if (std::optional<render::BandedPixels> banded = render::decode_banded_png(png, render::kMaxDecodedSide, 4, coverage_texels)) {
+  if (std::optional<render::BandedPixels> banded = render::decode_banded_png(png, render::kMaxDecodedSide, 4, coverage_texels, true)) {
     render::Image out;
     out.size = {banded->width, banded->height};
     out.format = render::TextureFormat::Rgba8Srgb;
     out.data = std::move(banded->rgba);
     return out;
   }
-  render::DecodedImage decoded = render::decode_image(png, render::ImageEncoding::Srgb);
+  render::DecodedImage decoded = render::decode_image(png, render::ImageEncoding::Srgb, true);
   if (!decoded.image) fatal::end("decals.png must decode", decoded.error);
   render::Image out = std::move(*decoded.image);
   coverage_from_darkness(out);

@@ -17,7 +17,7 @@ void fail(std::string_view name, std::string_view error) {
 }
 
 render::Image decode_texture(std::string_view name, std::span<const std::uint8_t> png, bool srgb, bool data) {
-  render::DecodedImage decoded = render::decode_image(png, srgb ? render::ImageEncoding::Srgb : render::ImageEncoding::Linear);
+  render::DecodedImage decoded = render::decode_image(png, srgb ? render::ImageEncoding::Srgb : render::ImageEncoding::Linear, true);
   if (!decoded.image) fail(name, decoded.error);
   render::Image image = std::move(*decoded.image);
   render::Sampler clamped;

@@ -108,7 +108,7 @@ void decode_failed(std::string_view name, std::string_view error) {
 }
 
 render::Image surface_image(std::string_view name, assets::Bytes png, bool srgb, bool plain) {
-  render::DecodedImage decoded = render::decode_image(png, srgb ? render::ImageEncoding::Srgb : render::ImageEncoding::Linear);
+  render::DecodedImage decoded = render::decode_image(png, srgb ? render::ImageEncoding::Srgb : render::ImageEncoding::Linear, true);
   if (!decoded.image) decode_failed(name, decoded.error);
   render::Image image = std::move(*decoded.image);
   render::Sampler sampler;

@@ -14,7 +14,7 @@ constexpr int kMaxSide = static_cast<int>(kMaxDecodedSide);
 
 }  // namespace
 
-DecodedImage decode_image(std::span<const std::uint8_t> bytes, ImageEncoding encoding) {
+DecodedImage decode_image(std::span<const std::uint8_t> bytes, ImageEncoding encoding, bool room_for_mips) {
   DecodedImage result;
   if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT_MAX)) {
     result.error = "no image data";
@@ -22,7 +22,7 @@ DecodedImage decode_image(std::span<const std::uint8_t> bytes, ImageEncoding enc
   }
   const bool srgb = encoding == ImageEncoding::Srgb;
   // The generator's pictures are banded: decoded side by side, the same texels as the plain decoder's.
-  if (std::optional<BandedPixels> banded = decode_banded_png(bytes, kMaxSide)) {
+  if (std::optional<BandedPixels> banded = decode_banded_png(bytes, kMaxDecodedSide, 4, {}, room_for_mips)) {
     Image image;
     image.size = {banded->width, banded->height};
     image.format = srgb ? TextureFormat::Rgba8Srgb : TextureFormat::Rgba8Unorm;
@@ -52,6 +52,7 @@ DecodedImage decode_image(std::span<const std::uint8_t> bytes, ImageEncoding enc
   image.size = {static_cast<unsigned>(w), static_cast<unsigned>(h)};
   image.format = grey ? (srgb ? TextureFormat::R8Srgb : TextureFormat::R8Unorm)
                       : (srgb ? TextureFormat::Rgba8Srgb : TextureFormat::Rgba8Unorm);
+  if (room_for_mips && wanted == 4) image.data.reserve(rgba_chain_bytes(image.size.x, image.size.y));
   image.data.assign(pixels.get(), pixels.get() + static_cast<std::size_t>(w) * h * wanted);
   result.image = std::move(image);
   return result;

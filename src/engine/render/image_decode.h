@@ -23,6 +23,8 @@ struct DecodedImage {
 // Decodes a PNG (or JPEG, TGA, BMP) held in memory. Greyscale pictures without alpha stay one channel
 // (R8Srgb or R8Unorm, shown as grey); everything else becomes four channels. Pictures larger than
 // the textures the renderer can make are refused.
-DecodedImage decode_image(std::span<const std::uint8_t> bytes, ImageEncoding encoding);
+// With `room_for_mips` a four-channel picture's data has room for a full mip chain after it, so that
+// a chain built next does not copy the picture into a larger buffer.
+DecodedImage decode_image(std::span<const std::uint8_t> bytes, ImageEncoding encoding, bool room_for_mips = false);
 
 }  // namespace render

@@ -198,6 +198,16 @@ std::optional<uLong> inflate_band(const Parsed& parsed, std::size_t b, Bytes& ra
 
 }  // namespace
 
+std::size_t rgba_chain_bytes(std::uint32_t width, std::uint32_t height) {
+  std::size_t bytes = static_cast<std::size_t>(width) * height * 4;
+  while (width > 1 || height > 1) {
+    width = std::max(1u, width / 2);
+    height = std::max(1u, height / 2);
+    bytes += static_cast<std::size_t>(width) * height * 4;
+  }
+  return bytes;
+}
+
 std::uint32_t png_band_rows(std::uint32_t height) { return std::max(kMinBandRows, (height + kBands - 1) / kBands); }
 
 std::vector<std::uint8_t> encode_banded_png(std::uint32_t width, std::uint32_t height, std::uint32_t channels,
@@ -267,7 +277,7 @@ std::vector<std::uint8_t> encode_banded_png(std::uint32_t width, std::uint32_t h
 }
 
 std::optional<BandedPixels> decode_banded_png(std::span<const std::uint8_t> bytes, std::uint32_t max_side, std::uint32_t threads,
-                                              const BandDone& band_done) {
+                                              const BandDone& band_done, bool room_for_mips) {
   const std::optional<Parsed> parsed = parse(bytes);
   if (!parsed) return std::nullopt;
   const Header& h = parsed->header;
@@ -278,6 +288,7 @@ std::optional<BandedPixels> decode_banded_png(std::span<const std::uint8_t> byte
   BandedPixels out;
   out.width = h.width;
   out.height = h.height;
+  if (room_for_mips) out.rgba.reserve(rgba_chain_bytes(h.width, h.height));
   out.rgba.resize(static_cast<std::size_t>(h.width) * h.height * 4);
   std::vector<uLong> checksums(bands);
   std::atomic<std::size_t> next{0};

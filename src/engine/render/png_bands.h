@@ -47,8 +47,14 @@ struct BandedPixels {
   std::uint32_t width = 0, height = 0;
   std::vector<std::uint8_t> rgba;
 };
+// With `room_for_mips` the texels' buffer has room for a full mip chain after them, so that a chain
+// built next does not copy the picture into a larger one.
 using BandDone = std::function<void(std::uint8_t* texels, std::size_t count)>;
 std::optional<BandedPixels> decode_banded_png(std::span<const std::uint8_t> bytes, std::uint32_t max_side,
-                                              std::uint32_t threads = 4, const BandDone& band_done = {});
+                                              std::uint32_t threads = 4, const BandDone& band_done = {},
+                                              bool room_for_mips = false);
+
+// The bytes of a full mip chain of RGBA8 texels (each level half the one before, at least 1 x 1).
+std::size_t rgba_chain_bytes(std::uint32_t width, std::uint32_t height);
 
 }  // namespace render

@@ -73,6 +73,15 @@ TEST(BandedPng, BandsDecodeToTheTexelsEveryDecoderSees) {
     EXPECT_EQ(image.image->format, TextureFormat::Rgba8Unorm);
     EXPECT_EQ(image.image->data, banded->rgba);
   }
+  // Room for a mip chain after the picture, when asked for, in both decoders.
+  EXPECT_EQ(rgba_chain_bytes(4, 1), 16u + 8u + 4u);
+  EXPECT_EQ(rgba_chain_bytes(3, 3), 36u + 4u);
+  const Bytes texels = picture(300, 200, 3);
+  const std::optional<BandedPixels> roomy = decode_banded_png(encode_banded_png(300, 200, 3, texels), 16384, 4, {}, true);
+  ASSERT_TRUE(roomy);
+  EXPECT_GE(roomy->rgba.capacity(), rgba_chain_bytes(300, 200));
+  EXPECT_EQ(roomy->rgba, rgba_of(texels, 3));
+  EXPECT_GE(decode_image(encode_banded_png(300, 200, 3, texels), ImageEncoding::Srgb, true).image->data.capacity(), rgba_chain_bytes(300, 200));
   EXPECT_EQ(png_band_rows(3072), 384u);
   EXPECT_EQ(png_band_rows(100), 32u);
 }
