@@ -33,8 +33,10 @@ namespace {
 
 constexpr std::string_view TITLE = "Vantor | Skarrow";
 constexpr std::string_view SPECTATOR_TITLE = "Vantor Spectator";
-// Shader programs compiled per frame while the cover hides the first frames.
+// Shader programs compiled per frame while the cover hides the first frames. Runs without the cover
+// (captures, checks) build each program when first drawn, so every frame they save is whole.
 constexpr std::uint32_t PROGRAMS_PER_FRAME = 2;
+constexpr std::uint32_t PROGRAMS_WHEN_DRAWN = 0;
 
 }  // namespace
 
@@ -123,7 +125,7 @@ platform::WindowDesc window_desc(const Settings& s) {
 
 void assemble(ecs::App& app, const ClientRun& run) {
   const Settings& s = run.settings;
-  app.add_plugins(engine::WindowPlugin(window_desc(s)), engine::RenderPlugin(render::RendererDesc{PROGRAMS_PER_FRAME}));
+  app.add_plugins(engine::WindowPlugin(window_desc(s)), engine::RenderPlugin(render::RendererDesc{s.splash ? PROGRAMS_PER_FRAME : PROGRAMS_WHEN_DRAWN}));
   // The render extensions: one tonemapping for both cameras, the post look over the finished picture.
   app.add_plugins(tonemap::TonemapPlugin{}, post_style::PostStylePlugin{}, view_gpu::ViewGpuPlugin{});
   // The forest's close-up look: after the renderer, whose material machinery it extends.
