@@ -62,6 +62,24 @@ void build_program(RendererState& s, const ProgramKey& key) {
 
 }  // namespace
 
+namespace {
+
+// The linked program, or 0 with its link log added to `errors` (the program deleted).
+GLuint linked_or_dropped(GLuint program, const std::string& name, std::vector<std::string>& errors) {
+  GLint ok = 0;
+  glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  if (ok) return program;
+  GLint length = 0;
+  glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
+  std::string log(static_cast<std::size_t>(std::max(length, 1)), '\0');
+  glGetProgramInfoLog(program, length, nullptr, log.data());
+  errors.push_back(name + " link: " + log);
+  glDeleteProgram(program);
+  return 0;
+}
+
+}  // namespace
+
 GLuint link_program(const std::string& vertex, const std::string& fragment, const std::string& name,
                     std::vector<std::string>& errors) {
   std::string log;
@@ -82,18 +100,7 @@ GLuint link_program(const std::string& vertex, const std::string& fragment, cons
   glLinkProgram(program);
   glDeleteShader(vs);
   glDeleteShader(fs);
-  GLint ok = 0;
-  glGetProgramiv(program, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    GLint length = 0;
-    glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-    log.resize(static_cast<std::size_t>(std::max(length, 1)));
-    glGetProgramInfoLog(program, length, nullptr, log.data());
-    errors.push_back(name + " link: " + log);
-    glDeleteProgram(program);
-    return 0;
-  }
-  return program;
+  return linked_or_dropped(program, name, errors);
 }
 
 GLuint link_compute(const std::string& source, const std::string& name, std::vector<std::string>& errors) {
@@ -107,18 +114,7 @@ GLuint link_compute(const std::string& source, const std::string& name, std::vec
   glAttachShader(program, cs);
   glLinkProgram(program);
   glDeleteShader(cs);
-  GLint ok = 0;
-  glGetProgramiv(program, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    GLint length = 0;
-    glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-    log.resize(static_cast<std::size_t>(std::max(length, 1)));
-    glGetProgramInfoLog(program, length, nullptr, log.data());
-    errors.push_back(name + " link: " + log);
-    glDeleteProgram(program);
-    return 0;
-  }
-  return program;
+  return linked_or_dropped(program, name, errors);
 }
 
 const ExtensionEntry* extension_entry(const RendererState& s, std::uint32_t id) {
