@@ -22,11 +22,11 @@ constexpr std::size_t kBytesPerThread = 1 << 20;
 
 enum Filter : std::uint8_t { kNone = 0, kSub = 1, kUp = 2, kAverage = 3, kPaeth = 4 };
 
-std::uint8_t paeth(int a, int b, int c) {
-  const int p = a + b - c;
-  const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-  if (pa <= pb && pa <= pc) return static_cast<std::uint8_t>(a);
-  return static_cast<std::uint8_t>(pb <= pc ? b : c);
+// The Paeth predictor without branches: |p - a|, |p - b|, |p - c| for p = a + b - c.
+inline int paeth(int a, int b, int c) {
+  const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+  const int bc = pb <= pc ? b : c;
+  return pa <= pb && pa <= pc ? a : bc;
 }
 
 std::uint32_t read_be32(const std::uint8_t* p) {
@@ -70,13 +70,6 @@ std::uint64_t row_cost(const std::uint8_t* filtered, std::size_t length) {
   return sum;
 }
 
-// The Paeth predictor without branches: |p - a|, |p - b|, |p - c| for p = a + b - c.
-inline int paeth_fast(int a, int b, int c) {
-  const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
-  const int bc = pb <= pc ? b : c;
-  return pa <= pb && pa <= pc ? a : bc;
-}
-
 // Undoes one row's filter in place, a texel of Bpp bytes at a time; `prior` is the unfiltered row
 // above (nullptr on a band's first row, which may only use none or left). False for an unknown filter
 // or one that needs a missing row.
@@ -101,7 +94,7 @@ bool unfilter_row(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* pr
       for (std::size_t i = 0; i < Bpp; ++i) row[i] = static_cast<std::uint8_t>(row[i] + prior[i]);
       for (std::size_t i = Bpp; i < length; i += Bpp) {
         for (std::size_t k = 0; k < Bpp; ++k) {
-          row[i + k] = static_cast<std::uint8_t>(row[i + k] + paeth_fast(row[i + k - Bpp], prior[i + k], prior[i + k - Bpp]));
+          row[i + k] = static_cast<std::uint8_t>(row[i + k] + paeth(row[i + k - Bpp], prior[i + k], prior[i + k - Bpp]));
         }
       }
       return true;
