@@ -152,18 +152,14 @@ void stains(DecalBatch& batch, const layout::Layout& layout, const std::vector<B
   }
 }
 
-float srgb_to_linear(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
 std::uint8_t round_byte(float v) { return static_cast<std::uint8_t>(std::clamp(std::round(v * 255.0f), 0.0f, 255.0f)); }
 
 // Darkness to coverage over `count` RGBA texels (see coverage_from_darkness).
 void coverage_texels(std::uint8_t* texels, std::size_t count) {
-  static const std::array<float, 256> linear = [] {  // nine million pixels: decode through a table
-    std::array<float, 256> t{};
-    for (int v = 0; v < 256; ++v) t[static_cast<std::size_t>(v)] = srgb_to_linear(static_cast<float>(v) / 255.0f);
-    return t;
-  }();
-  // The tables give the rounded sRGB code of every value in [0, 1], without a power per channel.
+  // Nine million pixels: decoded through the sRGB tables, which also give the rounded sRGB code of
+  // every value in [0, 1] without a power per channel.
   const level_surfaces::SrgbTables& tables = level_surfaces::srgb_tables();
+  const std::array<float, 256>& linear = tables.srgb_decode;
   for (std::uint8_t* p = texels; p != texels + 4 * count; p += 4) {
     if (p[0] == 255 && p[1] == 255 && p[2] == 255) {  // bare white: no coverage
       p[0] = p[1] = p[2] = p[3] = 0;
