@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -19,11 +21,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <epoxy/gl.h>
 #include <glm/gtc/quaternion.hpp>
 
 #include "client/maps/models.h"
 #include "client/maps/scene.h"
 #include "client/tonemap/single_tonemap.h"
+#include "engine/engine/engine.h"
 #include "engine/ui_layout/still.h"
 
 namespace {
@@ -65,33 +69,54 @@ int cold_build(int which) {
   return 0;
 }
 
-// Runs one cold build in a child process (this program, started without a shell); its milliseconds,
-// or a negative number when it failed.
-double run_cold_build(int which) {
+// Runs this program again (without a shell) with `flag` and the environment changed by `set_env`
+// ("NAME=value" entries replace those of the same name) and returns its standard output, or nothing when
+// it could not start or did not exit with 0. `quiet` sends its standard error to /dev/null.
+std::optional<std::string> run_self(const std::string& flag, const std::vector<std::string>& set_env, bool quiet) {
+  std::vector<std::string> env_text;
+  for (char** e = environ; *e; ++e) {
+    const std::string_view entry(*e);
+    const bool replaced = std::any_of(set_env.begin(), set_env.end(), [&](const std::string& s) {
+      return entry.substr(0, entry.find('=') + 1) == std::string_view(s).substr(0, s.find('=') + 1);
+    });
+    if (!replaced) env_text.emplace_back(entry);
+  }
+  env_text.insert(env_text.end(), set_env.begin(), set_env.end());
+  std::vector<char*> env;
+  for (std::string& e : env_text) env.push_back(e.data());
+  env.push_back(nullptr);
   int out[2];
-  if (pipe(out) != 0) return -1.0;
+  if (pipe(out) != 0) return std::nullopt;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&actions, out[0]);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);  // its per-map lines
-  std::string flag = "--cold-build=" + std::to_string(which);
+  if (quiet) posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  std::string flag_text = flag;
   std::string self = "/proc/self/exe";
-  char* args[] = {self.data(), flag.data(), nullptr};
+  char* args[] = {self.data(), flag_text.data(), nullptr};
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, args, environ);
+  const int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, args, env.data());
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
   std::string text;
   char buffer[256];
   for (ssize_t n; spawned == 0 && (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
   close(out[0]);
-  if (spawned != 0) return -1.0;
+  if (spawned != 0) return std::nullopt;
   int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1.0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return text;
+}
+
+// Runs one cold build in a child process (its per-map lines dropped); its milliseconds, or a negative
+// number when it failed.
+double run_cold_build(int which) {
+  const std::optional<std::string> text = run_self("--cold-build=" + std::to_string(which), {}, true);
+  if (!text) return -1.0;
   char* end = nullptr;
-  const double ms = std::strtod(text.c_str(), &end);
-  return end != text.c_str() ? ms : -1.0;
+  const double ms = std::strtod(text->c_str(), &end);
+  return end != text->c_str() ? ms : -1.0;
 }
 
 // The first build of a map in a fresh process (arg: the map) and all twelve built in turn (arg 0):
@@ -225,7 +250,7 @@ render::AssetRefs drawn_game_view(render::Renderer& renderer, ecs::App& app, Map
 // anisotropic filtering (HIGH), the game's tonemapping volume. Each iteration is one whole frame, waited for;
 // "median_ms" is the median frame, "cpu_ms" the median processor time of the calling thread
 // extracting and issuing it (llvmpipe's vertex work and binning included, so it bounds the cost of a
-// frame's preparation on a real GPU from above), "work_ms" the
+// frame's preparation on a real GPU from above; BM_FrameCpu gives our own share), "work_ms" the
 // median processor time of the whole process in a frame (the rasteriser's threads included: steadier
 // than the wall time on a loaded machine), "draws" the draw commands of a frame.
 void BM_GameFrame(benchmark::State& state) {
@@ -292,6 +317,117 @@ void BM_MapDraws(benchmark::State& state) {
   state.SetLabel(std::string(maps::slug(map)) + " HIGH");
 }
 
+// The steady frame's processor time of the game's own work, without a rasteriser: this program started
+// again with "--frame-cpu=N" (on Mesa's no-op driver, see run_frame_cpu) draws map N's world view under
+// the HIGH settings at 1920 x 1080 and prints, over kFrameCpuFrames frames after a warm-up, the medians
+// of the calling thread's processor time in milliseconds for: the main world's frame ("update": clocks,
+// the kit's systems, transform propagation, the collection of unused assets), the extraction into the
+// kept frame as the render world does it ("extract"), the renderer issuing the frame ("issue": culling,
+// sorting, uniform and instance uploads, state changes and draw calls, with the GL front end's own
+// validation but no vertex or pixel work) and the three together ("total", with its 90th percentile),
+// then the draws of a frame. Exits 2 when the context is not the no-op driver (whose numbers would count
+// the rasteriser's work).
+constexpr int kFrameCpuWarmup = 30;
+constexpr int kFrameCpuFrames = 400;
+constexpr glm::uvec2 kFrameCpuSize{1920, 1080};
+
+struct FrameCpu {
+  double update = 0, extract = 0, issue = 0, total = 0, total_p90 = 0;
+  unsigned draws = 0;
+};
+
+int frame_cpu(int which) {
+  std::string error;
+  std::optional<ui_layout::StillRig> rig = ui_layout::open_still_rig(error);
+  if (!rig) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  if (!name || std::string_view(name) != "NOOP") {
+    std::fprintf(stderr, "not the no-op driver: %s\n", name ? name : "(none)");
+    return 2;
+  }
+  ecs::App app;
+  app.add_systems(ecs::Last, ecs::systems(engine::collect_unused_assets));
+  const render::AssetRefs refs = drawn_game_view(rig->renderer, app, static_cast<MapId>(which), true, kFrameCpuSize);
+  ecs::World& world = app.world();
+  render::Frame frame;
+  std::vector<ecs::Entity> entities;
+  const auto thread_ms = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+  };
+  std::vector<double> update, extract, issue, total;
+  for (int i = 0; i < kFrameCpuWarmup + kFrameCpuFrames; ++i) {
+    const double t0 = thread_ms();
+    app.update();
+    const double t1 = thread_ms();
+    engine::extract_frame_into(world, frame, &entities);
+    const double t2 = thread_ms();
+    render::render_frame(rig->renderer, refs, frame, kFrameCpuSize);
+    const double t3 = thread_ms();
+    if (i < kFrameCpuWarmup) continue;
+    update.push_back(t1 - t0);
+    extract.push_back(t2 - t1);
+    issue.push_back(t3 - t2);
+    total.push_back(t3 - t0);
+  }
+  const auto rank = [](std::vector<double>& v, double q) {
+    const auto k = static_cast<std::ptrdiff_t>(static_cast<double>(v.size() - 1) * q);
+    std::nth_element(v.begin(), v.begin() + k, v.end());
+    return v[static_cast<std::size_t>(k)];
+  };
+  std::printf("%.4f %.4f %.4f %.4f %.4f %u\n", rank(update, 0.5), rank(extract, 0.5), rank(issue, 0.5),
+              rank(total, 0.5), rank(total, 0.9), render::last_draw_calls(rig->renderer));
+  return 0;
+}
+
+// Runs frame_cpu in a child process on Mesa's no-op driver (GALLIUM_NOOP). GALLIUM_THREAD=0 keeps that
+// driver off Mesa's threaded context: in Mesa 22.3 the pair crashes in the first buffer upload that
+// goes through a staging copy (glNamedBufferSubData of the instance list), on a staging pointer that
+// was never set. Nothing when the run failed.
+std::optional<FrameCpu> run_frame_cpu(int which) {
+  const std::optional<std::string> text =
+      run_self("--frame-cpu=" + std::to_string(which), {"GALLIUM_NOOP=1", "GALLIUM_THREAD=0"}, false);
+  FrameCpu r;
+  if (!text || std::sscanf(text->c_str(), "%lf %lf %lf %lf %lf %u", &r.update, &r.extract, &r.issue, &r.total,
+                           &r.total_p90, &r.draws) != 6) {
+    return std::nullopt;
+  }
+  return r;
+}
+
+// The "steady-frame CPU" of a map at 1920 x 1080 HIGH against its 2 ms budget (see frame_cpu), each
+// iteration a fresh process: the time is the median frame's processor time of our own work; "p90_ms"
+// the 90th percentile; "update_us", "extract_us" and "issue_us" the medians of its parts; "draws" the
+// draw commands. A real driver's own submission work stands where the no-op driver's GL front end is.
+void BM_FrameCpu(benchmark::State& state) {
+  const auto which = static_cast<int>(state.range(0));
+  FrameCpu sum;
+  for (auto _ : state) {
+    const std::optional<FrameCpu> r = run_frame_cpu(which);
+    if (!r) {
+      state.SkipWithError("the no-op driver run failed");
+      return;
+    }
+    state.SetIterationTime(r->total * 1e-3);
+    sum.update += r->update;
+    sum.extract += r->extract;
+    sum.issue += r->issue;
+    sum.total_p90 += r->total_p90;
+    sum.draws = r->draws;
+  }
+  const auto average = benchmark::Counter::kAvgIterations;
+  state.counters["p90_ms"] = benchmark::Counter(sum.total_p90, average);
+  state.counters["update_us"] = benchmark::Counter(sum.update * 1e3, average);
+  state.counters["extract_us"] = benchmark::Counter(sum.extract * 1e3, average);
+  state.counters["issue_us"] = benchmark::Counter(sum.issue * 1e3, average);
+  state.counters["draws"] = sum.draws;
+  state.SetLabel(std::string(maps::slug(static_cast<MapId>(which))) + " HIGH 1920x1080");
+}
+
 void layout_maps(benchmark::internal::Benchmark* b) {
   for (int m = 1; m <= 12; ++m) b->Arg(m);
 }
@@ -307,12 +443,17 @@ BENCHMARK(BM_BuildMap)->Apply(layout_maps)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawMap)->Apply(layout_maps)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_MapDraws)->Apply(layout_maps)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_GameFrame)->Apply(layout_maps_by_quality)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_FrameCpu)->Apply(layout_maps)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   constexpr std::string_view kCold = "--cold-build=";
   if (argc == 2 && std::strncmp(argv[1], kCold.data(), kCold.size()) == 0) return cold_build(std::atoi(argv[1] + kCold.size()));
+  constexpr std::string_view kFrameCpu = "--frame-cpu=";
+  if (argc == 2 && std::strncmp(argv[1], kFrameCpu.data(), kFrameCpu.size()) == 0) {
+    return frame_cpu(std::atoi(argv[1] + kFrameCpu.size()));
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
