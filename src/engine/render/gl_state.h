@@ -149,7 +149,7 @@ struct ExtensionEntry {
   std::string name;
   std::string fragment;
   PassStage stage = PassStage::Ldr;
-  bool reads_depth = false;  // a full-screen pass whose code names scene_depth
+  bool reads_depth = false;  // code that names scene_depth (a material's or a full-screen pass's)
 };
 
 }  // namespace render::gl

@@ -120,7 +120,8 @@ CreatedRenderer create_renderer(const RendererDesc& desc) {
 }
 
 ExtensionId register_material_extension(Renderer& renderer, const MaterialExtensionDesc& desc) {
-  renderer.state->extensions.push_back({desc.name, desc.fragment, PassStage::Ldr});
+  const bool reads_depth = desc.fragment.find("scene_depth") != std::string::npos;
+  renderer.state->extensions.push_back({desc.name, desc.fragment, PassStage::Ldr, reads_depth});
   return {static_cast<std::uint32_t>(renderer.state->extensions.size())};
 }
 

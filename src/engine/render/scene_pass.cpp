@@ -909,7 +909,13 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
   if (prepassed) glDepthFunc(GL_GREATER);
   if (normals && camera.reflections) reflect(s, *camera.reflections, v.origin, v.size);
   if (camera.skybox) draw_skybox(s, assets, *camera.skybox);
-  if (!blended.empty()) {
+  // Blended materials whose code reads the opaque depth get a copy of it; a full-screen copy costs a
+  // software rasteriser a pass, so only when one of them is drawn.
+  const auto reads_depth = [&](const Prepared& p) {
+    const ExtensionEntry* entry = p.material->extension ? extension_entry(s, p.material->extension->id.value) : nullptr;
+    return entry && entry->reads_depth;
+  };
+  if (std::any_of(blended.begin(), blended.end(), reads_depth)) {
     const auto w = static_cast<GLsizei>(s.size.x), h = static_cast<GLsizei>(s.size.y);
     glBlitNamedFramebuffer(s.scene_framebuffer, s.scene_depth_framebuffer, 0, 0, w, h, 0, 0, w, h,
                            GL_DEPTH_BUFFER_BIT, GL_NEAREST);

@@ -182,8 +182,8 @@ layout(binding = 9) uniform sampler2D ext_texture0;
 layout(binding = 10) uniform sampler2D ext_texture1;
 layout(binding = 11) uniform sampler2D ext_texture2;
 layout(binding = 12) uniform sampler2D ext_texture3;
-// The depth of the opaque scene behind this fragment; valid for blended materials (soft edges where a
-// surface meets the scene). Reversed: 1 at the near plane, 0 infinitely far.
+// The depth of the opaque scene behind this fragment; valid for blended materials whose code names it
+// (soft edges where a surface meets the scene). Reversed: 1 at the near plane, 0 infinitely far.
 layout(binding = 13) uniform sampler2D scene_depth;
 float scene_depth_raw() { return texelFetch(scene_depth, ivec2(gl_FragCoord.xy), 0).r; }
 // Distance along the view axis of a reversed depth value, in world units.
