@@ -1,6 +1,7 @@
 #include "engine/render/gl_state.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "engine/render/gl_blocks.h"
 
@@ -156,6 +157,13 @@ void attribute(GLuint vao, GLuint vbo, GLuint location, const std::vector<T>& da
   offset += bytes;
 }
 
+// One column of the drawn copy's placement (see InstanceData); its buffer is bound when drawing.
+void instance_attribute(GLuint vao, GLuint location, GLint components, std::size_t offset) {
+  glEnableVertexArrayAttrib(vao, location);
+  glVertexArrayAttribFormat(vao, location, components, GL_FLOAT, GL_FALSE, static_cast<GLuint>(offset));
+  glVertexArrayAttribBinding(vao, location, kInstanceBinding);
+}
+
 template <typename T>
 GLsizeiptr bytes_if_complete(const std::vector<T>& data, std::size_t vertices) {
   return data.size() == vertices ? static_cast<GLsizeiptr>(data.size() * sizeof(T)) : 0;
@@ -267,6 +275,13 @@ const GpuMesh* mesh_for(RendererState& s, const Store<Mesh>& store, Handle<Mesh>
   attribute(gpu.vao, gpu.vbo, 5, colors, 4, GL_FLOAT, offset);
   attribute(gpu.vao, gpu.vbo, 6, joints, 4, GL_UNSIGNED_SHORT, offset, true);
   attribute(gpu.vao, gpu.vbo, 7, weights, 4, GL_FLOAT, offset);
+  for (GLuint column = 0; column < 4; ++column) {
+    instance_attribute(gpu.vao, kInstanceModelLocation + column, 4, offsetof(InstanceData, model) + column * 16);
+  }
+  for (GLuint column = 0; column < 3; ++column) {
+    instance_attribute(gpu.vao, kInstanceNormalLocation + column, 3, offsetof(InstanceData, normal_matrix) + column * 16);
+  }
+  glVertexArrayBindingDivisor(gpu.vao, kInstanceBinding, 1);
   gpu.skinned = !joints.empty() && !weights.empty();
   gpu.tangents = !tangents.empty();
 

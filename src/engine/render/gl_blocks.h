@@ -82,13 +82,19 @@ struct InstanceData {
   glm::mat4 normal_matrix;
 };
 
+// A mesh's vertex attributes 8 to 14 read its drawn copy's InstanceData from the frame's instance list,
+// once per copy (a divisor of one, from the draw's base instance): the model matrix's four columns, then
+// the normal matrix's first three. Read as attributes, the placement costs a software vertex stage one
+// fetch a copy instead of a storage-buffer gather a vertex.
+constexpr unsigned kInstanceBinding = 8;  // the vertex buffer binding they read
+constexpr unsigned kInstanceModelLocation = 8, kInstanceNormalLocation = 12;
+
 enum Binding : unsigned {
   kBindView = 0,
   kBindLights = 1,
   kBindMaterial = 2,
   kBindExtension = 3,
   kBindJoints = 4,
-  kBindInstances = 5,
   kBindLampTiles = 6,
 };
 

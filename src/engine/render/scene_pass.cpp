@@ -205,25 +205,25 @@ std::uint32_t append_instances(RendererState& s, const std::vector<const Prepare
                          static_cast<GLsizeiptr>(data.size() * sizeof(gl::InstanceData)), data.data());
   }
   s.instances_used += data.size();
-  glBindBufferBase(GL_SHADER_STORAGE_BUFFER, gl::kBindInstances, s.instances);
   return static_cast<std::uint32_t>(first);
 }
 
-void set_draw_uniforms(const DrawItem& item, float lightmap_exposure, std::uint32_t instance) {
+void set_draw_uniforms(const DrawItem& item, float lightmap_exposure) {
   const glm::vec4 rect = item.lightmap ? item.lightmap->uv_rect : glm::vec4(0, 0, 1, 1);
   glUniform4fv(2, 1, glm::value_ptr(rect));
   glUniform4f(3, lightmap_exposure, 0.0f, 0.0f, 0.0f);
   glUniform1ui(4, item.skin ? item.skin->first : 0u);
-  glUniform1ui(5, instance);
 }
 
-void issue(RendererState& s, const GpuMesh& mesh, GLsizei copies) {
+// Draws `copies` copies of `mesh`, placed by the instance list's entries from `first` on.
+void issue(RendererState& s, const GpuMesh& mesh, std::uint32_t first, GLsizei copies) {
   ++s.draw_calls;
   glBindVertexArray(mesh.vao);
+  glVertexArrayVertexBuffer(mesh.vao, gl::kInstanceBinding, s.instances, 0, sizeof(gl::InstanceData));
   if (mesh.indexed) {
-    glDrawElementsInstanced(mesh.mode, mesh.count, GL_UNSIGNED_INT, nullptr, copies);
+    glDrawElementsInstancedBaseInstance(mesh.mode, mesh.count, GL_UNSIGNED_INT, nullptr, copies, first);
   } else {
-    glDrawArraysInstanced(mesh.mode, 0, mesh.count, copies);
+    glDrawArraysInstancedBaseInstance(mesh.mode, 0, mesh.count, copies, first);
   }
 }
 
@@ -369,8 +369,8 @@ void render_shadows(RendererState& s, const AssetRefs& assets, const Frame& fram
           glBindBufferBase(GL_UNIFORM_BUFFER, gl::kBindMaterial, p.gpu_material->block);
           bind_mask_texture(s, assets, *p.material);
           set_cull(*p.material);
-          set_draw_uniforms(*p.item, 0.0f, first + static_cast<std::uint32_t>(i));
-          issue(s, *p.mesh, static_cast<GLsizei>(end - i));
+          set_draw_uniforms(*p.item, 0.0f);
+          issue(s, *p.mesh, first + static_cast<std::uint32_t>(i), static_cast<GLsizei>(end - i));
         }
         i = end;
       }
@@ -488,8 +488,8 @@ void prepass(RendererState& s, const AssetRefs& assets, const Frame& frame, cons
       glBindBufferBase(GL_UNIFORM_BUFFER, gl::kBindMaterial, p.gpu_material->block);
       bind_mask_texture(s, assets, *p.material);
       set_cull(*p.material);
-      set_draw_uniforms(*p.item, 0.0f, first + static_cast<std::uint32_t>(i));
-      issue(s, *p.mesh, static_cast<GLsizei>(end - i));
+      set_draw_uniforms(*p.item, 0.0f);
+      issue(s, *p.mesh, first + static_cast<std::uint32_t>(i), static_cast<GLsizei>(end - i));
     }
     i = end;
   }
@@ -592,8 +592,8 @@ bool depth_prepass(RendererState& s, const AssetRefs& assets, const Frame& frame
     if (program != bound) glUseProgram(bound = program);
     set_cull(*p.material);
     set_depth_bias(*p.material);
-    set_draw_uniforms(*p.item, 0.0f, first + static_cast<std::uint32_t>(i));
-    issue(s, *p.mesh, static_cast<GLsizei>(end - i));
+    set_draw_uniforms(*p.item, 0.0f);
+    issue(s, *p.mesh, first + static_cast<std::uint32_t>(i), static_cast<GLsizei>(end - i));
     i = end;
   }
   glDisable(GL_POLYGON_OFFSET_FILL);
@@ -648,7 +648,7 @@ void draw_items(RendererState& s, const AssetRefs& assets, const Frame& frame, c
       glBindTextureUnit(gl::kUnitLightmap, lightmap);
       lightmap_exposure = p.item->lightmap->exposure;
     }
-    set_draw_uniforms(*p.item, lightmap_exposure, first + static_cast<std::uint32_t>(start));
+    set_draw_uniforms(*p.item, lightmap_exposure);
     if (features & kLampTiles) {
       // The opaque lists hold the lights reaching the depth the prepass laid: only surfaces that laid
       // it take them; masked and blended ones, drawn over it, take the front lists.
@@ -658,7 +658,7 @@ void draw_items(RendererState& s, const AssetRefs& assets, const Frame& frame, c
       glUniform1i(7, static_cast<GLint>(lamps.size()));
       glUniform1iv(8, static_cast<GLsizei>(lamps.size()), lamps.data());
     }
-    issue(s, *p.mesh, static_cast<GLsizei>(end - start));
+    issue(s, *p.mesh, first + static_cast<std::uint32_t>(start), static_cast<GLsizei>(end - start));
   }
   glDisable(GL_POLYGON_OFFSET_FILL);
   glDepthMask(GL_TRUE);

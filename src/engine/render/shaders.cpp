@@ -105,7 +105,6 @@ constexpr std::string_view kDrawUniforms = R"(
 layout(location = 2) uniform vec4 u_lightmap_rect;
 layout(location = 3) uniform vec4 u_draw;  // x: lightmap exposure (0: none)
 layout(location = 4) uniform uint u_joint_offset;
-layout(location = 5) uniform uint u_instance_offset;  // the draw's first entry in the instance list
 )";
 
 constexpr std::string_view kVaryings = R"(
@@ -126,20 +125,17 @@ layout(location = 4) in vec4 a_tangent;
 layout(location = 5) in vec4 a_color;
 layout(location = 6) in uvec4 a_joints;
 layout(location = 7) in vec4 a_weights;
+// The drawn copy's placement, one entry of the frame's instance list a copy.
+layout(location = 8) in mat4 a_model;
+layout(location = 12) in mat3 a_normal_matrix;
 #ifdef SKINNED
 layout(std430, binding = 4) readonly buffer Joints { mat4 joints[]; };
 #endif
-struct Instance {
-  mat4 model;
-  mat4 normal_matrix;
-};
-layout(std430, binding = 5) readonly buffer Instances { Instance instances[]; };
 // The depth prepass and the main pass must agree on every depth to the last bit.
 invariant gl_Position;
 void main() {
-  uint instance = u_instance_offset + uint(gl_InstanceID);
-  mat4 model = instances[instance].model;
-  mat3 normal_matrix = mat3(instances[instance].normal_matrix);
+  mat4 model = a_model;
+  mat3 normal_matrix = a_normal_matrix;
 #ifdef SKINNED
   model = a_weights.x * joints[u_joint_offset + a_joints.x] + a_weights.y * joints[u_joint_offset + a_joints.y] +
           a_weights.z * joints[u_joint_offset + a_joints.z] + a_weights.w * joints[u_joint_offset + a_joints.w];
