@@ -171,9 +171,11 @@ GLsizeiptr bytes_if_complete(const std::vector<T>& data, std::size_t vertices) {
 
 std::uint32_t alpha_code(AlphaMode mode) { return static_cast<std::uint32_t>(mode); }
 
-// Drops the GPU copies of assets whose handles died.
+// Drops the GPU copies of assets whose handles died, unless the store is unchanged since the last look.
 template <typename Gpu, typename T, typename Free>
-void sweep(std::unordered_map<std::uint32_t, Gpu>& cache, const Store<T>& store, Free free) {
+void sweep(std::unordered_map<std::uint32_t, Gpu>& cache, const Store<T>& store, std::uint64_t& swept, Free free) {
+  if (store.version == swept) return;
+  swept = store.version;
   for (auto it = cache.begin(); it != cache.end();) {
     const Handle<T> handle{it->first, it->second.generation};
     if (store.contains(handle)) {
@@ -349,13 +351,13 @@ const GpuMaterial* material_for(RendererState& s, const Store<StandardMaterial>&
 }
 
 void drop_dead_assets(RendererState& s, const AssetRefs& assets) {
-  sweep(s.meshes, assets.meshes, [](GpuMesh& m) {
+  sweep(s.meshes, assets.meshes, s.swept_meshes, [](GpuMesh& m) {
     glDeleteVertexArrays(1, &m.vao);
     glDeleteBuffers(1, &m.vbo);
     glDeleteBuffers(1, &m.ibo);
   });
-  sweep(s.images, assets.images, [](GpuImage& t) { glDeleteTextures(1, &t.texture); });
-  sweep(s.materials, assets.materials, [](GpuMaterial& m) {
+  sweep(s.images, assets.images, s.swept_images, [](GpuImage& t) { glDeleteTextures(1, &t.texture); });
+  sweep(s.materials, assets.materials, s.swept_materials, [](GpuMaterial& m) {
     glDeleteBuffers(1, &m.block);
     glDeleteBuffers(1, &m.extension_block);
   });

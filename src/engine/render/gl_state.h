@@ -198,6 +198,9 @@ struct RendererState {
   std::unordered_map<std::uint32_t, GpuMesh> meshes;
   std::unordered_map<std::uint32_t, GpuImage> images;
   std::unordered_map<std::uint32_t, GpuMaterial> materials;
+  // The stores' versions when the copies above were last checked for dead assets: a store whose
+  // version has not moved since lost nothing (versions are unique across stores).
+  std::uint64_t swept_meshes = 0, swept_images = 0, swept_materials = 0;
 
   glm::uvec2 size{0, 0};
   GLuint hdr_framebuffer = 0, hdr_colour = 0, depth = 0;

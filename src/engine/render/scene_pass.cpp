@@ -125,23 +125,56 @@ Sphere skinned_sphere(const GpuMesh& mesh, const Frame& frame, const Skin& skin)
   return {(low + high) * 0.5f, glm::length(high - low) * 0.5f};
 }
 
-void bind_texture_or(GLuint unit, GLuint texture, GLuint fallback) { glBindTextureUnit(unit, texture ? texture : fallback); }
+// What the draws of one pass loop left bound (program, texture units, material blocks) and the draw
+// uniforms they set on the program in use: a draw changes only what differs from the draw before it,
+// sparing the driver the calls and the checks behind each (neighbouring draws mostly share a program,
+// and many materials share their pictures). A fresh record knows nothing, so state set outside the
+// loop is never taken for granted.
+struct PassBindings {
+  GLuint program = 0;
+  std::array<GLuint, 16> units{};  // 0: not known (the loops never bind texture 0)
+  GLuint material_block = 0, extension_block = 0;
+  bool uniforms_known = false;  // the values below are those of `program`
+  glm::vec4 rect{0.0f};
+  float exposure = 0.0f;
+  std::uint32_t skin_first = 0;
+};
 
-void bind_material(RendererState& s, const AssetRefs& assets, const Prepared& p) {
+// Whether the program changed (its draw uniforms are then not known).
+bool use_program(PassBindings& b, GLuint program) {
+  if (program == b.program) return false;
+  glUseProgram(b.program = program);
+  b.uniforms_known = false;
+  return true;
+}
+
+void bind_unit(PassBindings& b, GLuint unit, GLuint texture) {
+  if (b.units[unit] == texture) return;
+  glBindTextureUnit(unit, b.units[unit] = texture);
+}
+
+void bind_block(GLuint binding, GLuint buffer, GLuint& bound) {
+  if (bound == buffer) return;
+  glBindBufferBase(GL_UNIFORM_BUFFER, binding, bound = buffer);
+}
+
+void bind_texture_or(PassBindings& b, GLuint unit, GLuint texture, GLuint fallback) {
+  bind_unit(b, unit, texture ? texture : fallback);
+}
+
+void bind_material(RendererState& s, const AssetRefs& assets, const Prepared& p, PassBindings& b) {
   const StandardMaterial& m = *p.material;
-  glBindBufferBase(GL_UNIFORM_BUFFER, gl::kBindMaterial, p.gpu_material->block);
-  if (p.gpu_material->extension_block) {
-    glBindBufferBase(GL_UNIFORM_BUFFER, gl::kBindExtension, p.gpu_material->extension_block);
-  }
+  bind_block(gl::kBindMaterial, p.gpu_material->block, b.material_block);
+  if (p.gpu_material->extension_block) bind_block(gl::kBindExtension, p.gpu_material->extension_block, b.extension_block);
   const auto tex = [&](const std::optional<Handle<Image>>& h) { return h ? texture_for(s, assets.images, *h) : 0u; };
-  bind_texture_or(gl::kUnitBaseColor, tex(m.base_color_texture), s.white);
-  bind_texture_or(gl::kUnitEmissive, tex(m.emissive_texture), s.white);
-  bind_texture_or(gl::kUnitMetallicRoughness, tex(m.metallic_roughness_texture), s.white);
-  bind_texture_or(gl::kUnitNormal, tex(m.normal_map_texture), s.flat_normal);
-  bind_texture_or(gl::kUnitOcclusion, tex(m.occlusion_texture), s.white);
+  bind_texture_or(b, gl::kUnitBaseColor, tex(m.base_color_texture), s.white);
+  bind_texture_or(b, gl::kUnitEmissive, tex(m.emissive_texture), s.white);
+  bind_texture_or(b, gl::kUnitMetallicRoughness, tex(m.metallic_roughness_texture), s.white);
+  bind_texture_or(b, gl::kUnitNormal, tex(m.normal_map_texture), s.flat_normal);
+  bind_texture_or(b, gl::kUnitOcclusion, tex(m.occlusion_texture), s.white);
   if (m.extension) {
     for (std::size_t i = 0; i < extension_texture_slots; ++i) {
-      bind_texture_or(gl::kUnitExtension0 + static_cast<GLuint>(i), tex(m.extension->textures[i]), s.white);
+      bind_texture_or(b, gl::kUnitExtension0 + static_cast<GLuint>(i), tex(m.extension->textures[i]), s.white);
     }
   }
 }
@@ -179,6 +212,10 @@ void bind_mask_texture(RendererState& s, const AssetRefs& assets, const Standard
   const GLuint texture = texture_for(s, assets.images, *m.base_color_texture);
   glBindTextureUnit(gl::kUnitBaseColor, texture ? texture : s.white);
 }
+void bind_mask_texture(RendererState& s, const AssetRefs& assets, const StandardMaterial& m, PassBindings& b) {
+  if (m.alpha_mode != AlphaMode::Mask || !m.base_color_texture) return;
+  bind_texture_or(b, gl::kUnitBaseColor, texture_for(s, assets.images, *m.base_color_texture), s.white);
+}
 
 bool transparent(AlphaMode mode) { return mode != AlphaMode::Opaque && mode != AlphaMode::Mask; }
 
@@ -213,6 +250,17 @@ void set_draw_uniforms(const DrawItem& item, float lightmap_exposure) {
   glUniform4fv(2, 1, glm::value_ptr(rect));
   glUniform4f(3, lightmap_exposure, 0.0f, 0.0f, 0.0f);
   glUniform1ui(4, item.skin ? item.skin->first : 0u);
+}
+
+// The same, setting only the values that differ from those the program in use holds.
+void set_draw_uniforms(PassBindings& b, const DrawItem& item, float lightmap_exposure) {
+  const glm::vec4 rect = item.lightmap ? item.lightmap->uv_rect : glm::vec4(0, 0, 1, 1);
+  const std::uint32_t skin_first = item.skin ? item.skin->first : 0u;
+  const bool known = b.uniforms_known;
+  if (!known || rect != b.rect) glUniform4fv(2, 1, glm::value_ptr(b.rect = rect));
+  if (!known || lightmap_exposure != b.exposure) glUniform4f(3, b.exposure = lightmap_exposure, 0.0f, 0.0f, 0.0f);
+  if (!known || skin_first != b.skin_first) glUniform1ui(4, b.skin_first = skin_first);
+  b.uniforms_known = true;
 }
 
 // Draws `copies` copies of `mesh`, placed by the instance list's entries from `first` on.
@@ -289,6 +337,7 @@ void render_shadows(RendererState& s, const AssetRefs& assets, const Frame& fram
   glEnable(GL_DEPTH_TEST);
 
   std::uint32_t layer = 0;
+  PassBindings bound;  // between cascades only the framebuffer's layer and the view block change
   for (std::size_t i = 0; i < count; ++i) {
     const DirectionalLight& light = *suns[i];
     gl::DirectionalLightBlock& block = lights.directional[i];
@@ -349,7 +398,6 @@ void render_shadows(RendererState& s, const AssetRefs& assets, const Frame& fram
                std::tie(b->item->material.index, b->item->mesh.index, b->item);
       });
       const std::uint32_t first = append_instances(s, visible);
-      GLuint bound = 0;
       for (std::size_t i = 0; i < visible.size();) {
         const Prepared& p = *visible[i];
         const bool skinned = skin_usable(*p.item, *p.mesh, frame);
@@ -365,11 +413,11 @@ void render_shadows(RendererState& s, const AssetRefs& assets, const Frame& fram
         }
         const GLuint program = program_for(s, {ProgramKind::Shadow, 0, features});
         if (program) {
-          if (program != bound) glUseProgram(bound = program);
-          glBindBufferBase(GL_UNIFORM_BUFFER, gl::kBindMaterial, p.gpu_material->block);
-          bind_mask_texture(s, assets, *p.material);
+          use_program(bound, program);
+          bind_block(gl::kBindMaterial, p.gpu_material->block, bound.material_block);
+          bind_mask_texture(s, assets, *p.material, bound);
           set_cull(*p.material);
-          set_draw_uniforms(*p.item, 0.0f);
+          set_draw_uniforms(bound, *p.item, 0.0f);
           issue(s, *p.mesh, first + static_cast<std::uint32_t>(i), static_cast<GLsizei>(end - i));
         }
         i = end;
@@ -608,7 +656,7 @@ void draw_items(RendererState& s, const AssetRefs& assets, const Frame& frame, c
   order.resize(list.size());
   for (std::size_t i = 0; i < list.size(); ++i) order[i] = &list[i];
   const std::uint32_t first = append_instances(s, order);
-  GLuint bound = 0;
+  PassBindings bound;
   for (std::size_t i = 0; i < list.size();) {
     const Prepared& p = list[i];
     std::size_t end = i + 1;
@@ -632,23 +680,20 @@ void draw_items(RendererState& s, const AssetRefs& assets, const Frame& frame, c
       }
     }
     if (!program) continue;
-    if (program != bound) {
-      glUseProgram(bound = program);
-      if (features & kAmbientOcclusion) {
-        glUniform2f(6, static_cast<float>(s.size.x), static_cast<float>(s.size.y));
-      }
+    if (use_program(bound, program) && (features & kAmbientOcclusion)) {
+      glUniform2f(6, static_cast<float>(s.size.x), static_cast<float>(s.size.y));
     }
-    bind_material(s, assets, p);
+    bind_material(s, assets, p, bound);
     set_cull(m);
     set_blend(m.alpha_mode);
     glDepthMask(blended ? GL_FALSE : GL_TRUE);
     set_depth_bias(m);
     float lightmap_exposure = 0.0f;
     if (lightmap) {
-      glBindTextureUnit(gl::kUnitLightmap, lightmap);
+      bind_unit(bound, gl::kUnitLightmap, lightmap);
       lightmap_exposure = p.item->lightmap->exposure;
     }
-    set_draw_uniforms(*p.item, lightmap_exposure);
+    set_draw_uniforms(bound, *p.item, lightmap_exposure);
     if (features & kLampTiles) {
       // The opaque lists hold the lights reaching the depth the prepass laid: only surfaces that laid
       // it take them; masked and blended ones, drawn over it, take the front lists.
