@@ -52,12 +52,14 @@ enum Feature : std::uint32_t {
   kOneSun = 1u << 21,  // exactly one directional light: its loop has a fixed count
   // The point and spot lights come from the list of the pixel's screen tile (lamp_tiles), not the draw's.
   kLampTiles = 1u << 22,
+  // With kLampTiles, multisampled: a pixel shaded off its tile list's depth bounds takes the draw's list.
+  kLampTileBounds = 1u << 23,
 };
-constexpr std::array<const char*, 23> kFeatureNames = {
+constexpr std::array<const char*, 24> kFeatureNames = {
     "SKINNED", "BASE_TEXTURE", "EMISSIVE_TEXTURE", "METALLIC_ROUGHNESS_TEXTURE", "NORMAL_MAP", "MESH_TANGENTS",
     "OCCLUSION_TEXTURE", "ALPHA_MASK", "UNLIT", "DOUBLE_SIDED", "FOG", "SHADOWS", "LIGHTMAP", "ENVIRONMENT",
     "POINT_LIGHTS", "AMBIENT_OCCLUSION", "SHADOW_ONE_TAP", "FOG_EXPONENTIAL", "FOG_EXPONENTIAL_SQUARED",
-    "FOG_ATMOSPHERIC", "FOG_LIGHT", "ONE_SUN", "LAMP_TILES"};
+    "FOG_ATMOSPHERIC", "FOG_LIGHT", "ONE_SUN", "LAMP_TILES", "LAMP_TILE_BOUNDS"};
 
 struct ProgramKey {
   ProgramKind kind = ProgramKind::Forward;
@@ -185,7 +187,9 @@ struct RendererState {
   GLuint ambient_occlusion_program = 0, ambient_occlusion_blur_program = 0;
   GLuint reflections_program = 0;
   // Per screen tile of the camera, the point and spot lights that reach its drawn depths (lamp_tiles).
-  GLuint lamp_tiles_program = 0, lamp_tiles_buffer = 0;
+  // Listing programs for a depth of one sample a pixel and a multisampled one.
+  std::array<GLuint, 2> lamp_tiles_programs{};
+  GLuint lamp_tiles_buffer = 0;
   GLsizeiptr lamp_tiles_capacity = 0;  // bytes
   // The depth and normal prepass and the occlusion it feeds (half size, raw and blurred).
   GLuint normals = 0, prepass_framebuffer = 0;
@@ -208,7 +212,7 @@ struct RendererState {
   GLuint scene_depth_framebuffer = 0;
   // Multisampled scene target, resolved into hdr_colour after the cameras; 1 sample: none.
   std::uint32_t samples = 1;
-  GLuint ms_framebuffer = 0, ms_colour = 0, ms_depth = 0;
+  GLuint ms_framebuffer = 0, ms_colour = 0, ms_depth = 0;  // colour: a renderbuffer; depth: a texture
   GLuint scene_framebuffer = 0;  // where the cameras draw: hdr_framebuffer or ms_framebuffer
   Target hdr_spare;
   std::array<Target, 2> ldr{};

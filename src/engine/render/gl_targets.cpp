@@ -35,7 +35,7 @@ void ensure_targets(RendererState& s, glm::uvec2 size) {
   glDeleteFramebuffers(1, &s.scene_depth_framebuffer);
   glDeleteFramebuffers(1, &s.ms_framebuffer);
   glDeleteRenderbuffers(1, &s.ms_colour);
-  glDeleteRenderbuffers(1, &s.ms_depth);
+  glDeleteTextures(1, &s.ms_depth);
   s.ms_framebuffer = s.ms_colour = s.ms_depth = 0;
   s.samples = 1;
   glDeleteTextures(1, &s.hdr_colour);
@@ -96,18 +96,19 @@ void ensure_multisampling(RendererState& s, std::uint32_t wanted) {
   if (samples != s.samples) {
     glDeleteFramebuffers(1, &s.ms_framebuffer);
     glDeleteRenderbuffers(1, &s.ms_colour);
-    glDeleteRenderbuffers(1, &s.ms_depth);
+    glDeleteTextures(1, &s.ms_depth);
     s.ms_framebuffer = s.ms_colour = s.ms_depth = 0;
     s.samples = samples;
     if (samples > 1) {
       const auto w = static_cast<GLsizei>(s.size.x), h = static_cast<GLsizei>(s.size.y);
       glCreateRenderbuffers(1, &s.ms_colour);
       glNamedRenderbufferStorageMultisample(s.ms_colour, static_cast<GLsizei>(samples), GL_RGBA16F, w, h);
-      glCreateRenderbuffers(1, &s.ms_depth);
-      glNamedRenderbufferStorageMultisample(s.ms_depth, static_cast<GLsizei>(samples), GL_DEPTH_COMPONENT32F, w, h);
+      // The depth is a texture: the screen tiles' lamp lists read every sample of it.
+      glCreateTextures(GL_TEXTURE_2D_MULTISAMPLE, 1, &s.ms_depth);
+      glTextureStorage2DMultisample(s.ms_depth, static_cast<GLsizei>(samples), GL_DEPTH_COMPONENT32F, w, h, GL_TRUE);
       glCreateFramebuffers(1, &s.ms_framebuffer);
       glNamedFramebufferRenderbuffer(s.ms_framebuffer, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, s.ms_colour);
-      glNamedFramebufferRenderbuffer(s.ms_framebuffer, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, s.ms_depth);
+      glNamedFramebufferTexture(s.ms_framebuffer, GL_DEPTH_ATTACHMENT, s.ms_depth, 0);
     }
   }
   s.scene_framebuffer = s.samples > 1 ? s.ms_framebuffer : s.hdr_framebuffer;

@@ -35,7 +35,7 @@ Renderer::~Renderer() {
   glDeleteProgram(s.ambient_occlusion_program);
   glDeleteProgram(s.ambient_occlusion_blur_program);
   glDeleteProgram(s.reflections_program);
-  glDeleteProgram(s.lamp_tiles_program);
+  for (GLuint program : s.lamp_tiles_programs) glDeleteProgram(program);
   glDeleteBuffers(1, &s.lamp_tiles_buffer);
   glDeleteTextures(1, &s.normals);
   glDeleteFramebuffers(1, &s.prepass_framebuffer);
@@ -59,10 +59,10 @@ Renderer::~Renderer() {
                                  s.ldr[1].framebuffer, s.shadow_framebuffer, s.scene_depth_framebuffer,
                                  s.ms_framebuffer};
   glDeleteFramebuffers(7, framebuffers);
-  const GLuint renderbuffers[] = {s.ms_colour, s.ms_depth};
-  glDeleteRenderbuffers(2, renderbuffers);
-  const GLuint textures[] = {s.hdr_colour, s.depth, s.scene_depth, s.hdr_spare.colour, s.ldr[0].colour,
-                             s.ldr[1].colour, s.ldr_bytes, s.shadow_maps, s.white, s.flat_normal, s.black_cube};
+  glDeleteRenderbuffers(1, &s.ms_colour);
+  const GLuint textures[] = {s.hdr_colour,      s.depth,          s.ms_depth,  s.scene_depth, s.hdr_spare.colour,
+                             s.ldr[0].colour, s.ldr[1].colour, s.ldr_bytes, s.shadow_maps, s.white,
+                             s.flat_normal,   s.black_cube};
   glDeleteTextures(static_cast<GLsizei>(std::size(textures)), textures);
   const GLuint buffers[] = {s.view_block, s.lights_block, s.joints_buffer, s.pass_block, s.sprite_vbo, s.instances};
   glDeleteBuffers(6, buffers);

@@ -439,6 +439,7 @@ struct PassFeatures {
   bool ambient_occlusion = false;
   bool shadow_one_tap = false;
   bool lamp_tiles = false;  // lit draws take their lamps from the screen tiles' lists
+  bool lamp_tile_bounds = false;  // and check their shading points against the lists' depth bounds
   glm::ivec4 lamp_tile_grid{0};  // viewport origin, tiles across, entries per tile
   GLint front_lamp_lists = 0;    // where the lists for surfaces over the opaque depth start
 };
@@ -490,6 +491,7 @@ std::uint32_t forward_features(const Prepared& p, const Frame& frame, const Pass
   f |= pass.environment ? kEnvironment : 0u;
   f |= point_lit ? kPointLights : 0u;
   f |= point_lit && pass.lamp_tiles ? kLampTiles : 0u;
+  f |= point_lit && pass.lamp_tiles && pass.lamp_tile_bounds ? kLampTileBounds : 0u;
   f |= pass.ambient_occlusion ? kAmbientOcclusion : 0u;
   return f;
 }
@@ -699,7 +701,8 @@ void draw_items(RendererState& s, const AssetRefs& assets, const Frame& frame, c
       // it take them; masked and blended ones, drawn over it, take the front lists.
       glUniform4iv(136, 1, glm::value_ptr(pass.lamp_tile_grid));
       glUniform1i(137, !blended && m.alpha_mode == AlphaMode::Opaque ? 0 : pass.front_lamp_lists);
-    } else if (features & kPointLights) {  // unlit programs take none
+    }
+    if ((features & kPointLights) && (!(features & kLampTiles) || (features & kLampTileBounds))) {
       glUniform1i(7, static_cast<GLint>(lamps.size()));
       glUniform1iv(8, static_cast<GLsizei>(lamps.size()), lamps.data());
     }
@@ -709,23 +712,25 @@ void draw_items(RendererState& s, const AssetRefs& assets, const Frame& frame, c
   glDepthMask(GL_TRUE);
 }
 
-// Whether the camera's opaque draws can take their lamps from per-tile lists: one sample a pixel (the
-// lists read the depth texture) and some point or spot light in view. Builds the listing program.
+// Whether the camera's opaque draws can take their lamps from per-tile lists: some point or spot light
+// in view. Builds the listing program for the scene target's depth.
 bool lamp_tiles_possible(RendererState& s, const gl::LightsBlock& lights) {
-  if (s.samples != 1 || lights.counts.y == 0) return false;
-  if (!s.lamp_tiles_program) {
-    s.lamp_tiles_program = link_compute(shaders::lamp_tiles_compute(), "lamp tiles", s.errors);
-  }
-  return s.lamp_tiles_program != 0;
+  if (lights.counts.y == 0) return false;
+  const bool multisampled = s.samples > 1;
+  GLuint& program = s.lamp_tiles_programs[multisampled ? 1 : 0];
+  if (!program) program = link_compute(shaders::lamp_tiles_compute(multisampled), "lamp tiles", s.errors);
+  return program != 0;
 }
 
 // Lists, for every screen tile of the viewport, the point and spot lights reaching the opaque depth
-// laid in it (the prepass's) and those reaching what lies before it; gives the pass the grid the
-// shading programs read them with.
+// laid in it (the prepass's, over every sample of a multisampled target) and those reaching what lies
+// before it; gives the pass the grid the shading programs read them with.
 void list_lamp_tiles(RendererState& s, const ViewSetup& v, const gl::LightsBlock& lights, PassFeatures& pass) {
+  const bool multisampled = s.samples > 1;
+  const int head = multisampled ? 3 : 1;  // the count, then multisampled the list's view-depth bounds
   const glm::uvec2 tiles = (v.size + (kLampTile - 1)) / kLampTile;
   const glm::ivec4 grid(static_cast<int>(v.origin.x), static_cast<int>(v.origin.y), static_cast<int>(tiles.x),
-                        1 + lights.counts.y);
+                        head + lights.counts.y);
   const auto entries = static_cast<GLint>(tiles.x * tiles.y) * grid.w;  // of one kind of list
   const auto bytes = static_cast<GLsizeiptr>(2 * static_cast<std::size_t>(entries) * sizeof(GLint));
   if (bytes > s.lamp_tiles_capacity) {
@@ -734,10 +739,10 @@ void list_lamp_tiles(RendererState& s, const ViewSetup& v, const gl::LightsBlock
     glNamedBufferStorage(s.lamp_tiles_buffer, bytes, nullptr, 0);
     s.lamp_tiles_capacity = bytes;
   }
-  glUseProgram(s.lamp_tiles_program);
+  glUseProgram(s.lamp_tiles_programs[multisampled ? 1 : 0]);
   glUniform4iv(0, 1, glm::value_ptr(grid));
   glUniform3i(1, static_cast<GLint>(v.size.x), static_cast<GLint>(v.size.y), entries);
-  glBindTextureUnit(0, s.depth);
+  glBindTextureUnit(0, multisampled ? s.ms_depth : s.depth);
   glBindBufferBase(GL_SHADER_STORAGE_BUFFER, gl::kBindLampTiles, s.lamp_tiles_buffer);
   glDispatchCompute((tiles.x + 7) / 8, tiles.y, 1);  // eight tiles a work group
   glMemoryBarrier(GL_SHADER_STORAGE_BARRIER_BIT);
@@ -947,6 +952,7 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
   if (normals && camera.ambient_occlusion) pass.ambient_occlusion = occlude(s, v, *camera.ambient_occlusion);
   // The depth prepass checks the shading programs with the tiles' lists in, as they will be drawn.
   pass.lamp_tiles = !opaque.empty() && lamp_tiles_possible(s, lights);
+  pass.lamp_tile_bounds = s.samples > 1;
   const bool prepassed = !normals && depth_prepass(s, assets, frame, pass, opaque);
   pass.lamp_tiles = pass.lamp_tiles && (normals || prepassed);
   if (pass.lamp_tiles) list_lamp_tiles(s, v, lights, pass);

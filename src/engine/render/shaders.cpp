@@ -285,7 +285,8 @@ layout(location = 6) uniform vec2 u_target_size;
 layout(std430, binding = 6) readonly buffer LampTiles { int lamp_tiles[]; };
 layout(location = 136) uniform ivec4 u_lamp_tiles;  // xy: viewport origin, z: tiles across, w: entries per tile
 layout(location = 137) uniform int u_lamp_tiles_start;  // 0: the opaque lists, else where the front lists start
-#else
+#endif
+#if !defined(LAMP_TILES) || defined(LAMP_TILE_BOUNDS)
 // The point and spot lights that may reach the draw, as places in the lights block.
 layout(location = 7) uniform int u_point_count;
 layout(location = 8) uniform int u_point_lights[128];
@@ -319,7 +320,19 @@ vec4 apply_lighting(PbrInput pbr, float lightmap_exposure) {
   ivec2 lamp_tile = (ivec2(gl_FragCoord.xy) - u_lamp_tiles.xy) / LAMP_TILE;
   int lamp_list = u_lamp_tiles_start + (lamp_tile.y * u_lamp_tiles.z + lamp_tile.x) * u_lamp_tiles.w;
   int lamp_count = lamp_tiles[lamp_list];
+#ifdef LAMP_TILE_BOUNDS
+  // A multisampled pixel is shaded once, at a point of its surface that may lie off the depths its
+  // samples hold (past the surface's edge, along a steep slope): the tile's list is sure to hold every
+  // lamp reaching that point only within the list's view-depth bounds. Outside them, or where the
+  // draw's own list is the shorter, the draw's list serves.
+  float lamp_view_z = (view.view_matrix * vec4(pbr.world_position, 1.0)).z;
+  bool tile_lamps = lamp_view_z >= intBitsToFloat(lamp_tiles[lamp_list + 1]) &&
+                    lamp_view_z <= intBitsToFloat(lamp_tiles[lamp_list + 2]) && lamp_count <= u_point_count;
+  lamp_count = tile_lamps ? lamp_count : u_point_count;
+#define LAMP(k) (tile_lamps ? lamp_tiles[lamp_list + 3 + (k)] : u_point_lights[k])
+#else
 #define LAMP(k) lamp_tiles[lamp_list + 1 + (k)]
+#endif
 #else
   int lamp_count = u_point_count;
 #define LAMP(k) u_point_lights[k]
@@ -508,15 +521,36 @@ void main() {
 // over that depth (masked and blended ones), of those reaching the box from the near plane to its
 // farthest drawn depth (every light where the tile shows the clear colour anywhere). A light left out
 // adds exactly nothing to any such pixel (it is past its range there): the picture is the draw lists'.
+// Multisampled (MULTISAMPLED), the depths are every sample's, and entries 1 and 2 of a list hold the
+// view-space depths (z) its box spans: the shading programs check their shading point against them.
 constexpr std::string_view kLampTiles = R"(
 layout(local_size_x = 8) in;  // eight tiles of a row side by side
+#ifdef MULTISAMPLED
+layout(binding = 0) uniform sampler2DMS depth_texture;
+#define LIST_HEAD 3
+#else
 layout(binding = 0) uniform sampler2D depth_texture;
+#define LIST_HEAD 1
+#endif
 layout(std430, binding = 6) writeonly buffer LampTiles { int lamp_tiles[]; };
 layout(location = 0) uniform ivec4 u_tiles;  // xy: viewport origin in pixels, z: tiles across, w: entries per tile
 layout(location = 1) uniform ivec3 u_size;   // xy: the viewport's size in pixels, z: where the front lists start
 
+void set_bounds(int list, float low_z, float high_z) {
+#ifdef MULTISAMPLED
+  lamp_tiles[list + 1] = floatBitsToInt(low_z);
+  lamp_tiles[list + 2] = floatBitsToInt(high_z);
+#endif
+}
+
 // Lists at `list` the lights reaching the view-space box of the tile between two depths.
 void list_lamps(int list, ivec2 corner, ivec2 end, float near_depth, float far_depth) {
+#ifdef MULTISAMPLED
+  // A little deeper than the samples' depths: a shading point inside them, where they lie on one
+  // plane, is rounded a little differently from the depths.
+  near_depth *= 1.0 + 1e-4;
+  far_depth *= 1.0 - 1e-4;
+#endif
   vec2 low_ndc = vec2(corner) / vec2(u_size.xy) * 2.0 - 1.0;
   vec2 high_ndc = vec2(end) / vec2(u_size.xy) * 2.0 - 1.0;
   vec3 low = vec3(1e30), high = vec3(-1e30);
@@ -534,11 +568,12 @@ void list_lamps(int list, ivec2 corner, ivec2 end, float near_depth, float far_d
     float reach = inversesqrt(lights.points[i].color_inverse_range_squared.w) * 1.01 + 0.01;
     vec3 outside = max(max(low - centre, centre - high), vec3(0.0));
     if (dot(outside, outside) < reach * reach) {
-      lamp_tiles[list + 1 + count] = i;
+      lamp_tiles[list + LIST_HEAD + count] = i;
       ++count;
     }
   }
   lamp_tiles[list] = count;
+  set_bounds(list, low.z, high.z);
 }
 
 void main() {
@@ -548,12 +583,23 @@ void main() {
   ivec2 end = min(corner + LAMP_TILE, u_size.xy);
   // Reversed depth: larger is nearer, 0 where nothing was drawn.
   float near_depth = 0.0, far_depth = 1.0, cleared = 0.0;
+#ifdef MULTISAMPLED
+  int samples = textureSamples(depth_texture);
+#else
+  const int samples = 1;
+#endif
   for (int y = corner.y; y < end.y; ++y) {
     for (int x = corner.x; x < end.x; ++x) {
-      float d = texelFetch(depth_texture, u_tiles.xy + ivec2(x, y), 0).r;
-      near_depth = max(near_depth, d);
-      far_depth = min(far_depth, d > 0.0 ? d : 1.0);
-      cleared = d > 0.0 ? cleared : 1.0;
+      for (int k = 0; k < samples; ++k) {
+#ifdef MULTISAMPLED
+        float d = texelFetch(depth_texture, u_tiles.xy + ivec2(x, y), k).r;
+#else
+        float d = texelFetch(depth_texture, u_tiles.xy + ivec2(x, y), 0).r;
+#endif
+        near_depth = max(near_depth, d);
+        far_depth = min(far_depth, d > 0.0 ? d : 1.0);
+        cleared = d > 0.0 ? cleared : 1.0;
+      }
     }
   }
   int list = (tile.y * u_tiles.z + tile.x) * u_tiles.w;
@@ -561,11 +607,13 @@ void main() {
     list_lamps(list, corner, end, near_depth, far_depth);
   } else {
     lamp_tiles[list] = 0;
+    set_bounds(list, 3e38, -3e38);  // nothing laid: no shading point is inside
   }
   int front = u_size.z + list;
   if (cleared > 0.0) {
-    for (int i = 0; i < lights.counts.y; ++i) lamp_tiles[front + 1 + i] = i;
+    for (int i = 0; i < lights.counts.y; ++i) lamp_tiles[front + LIST_HEAD + i] = i;
     lamp_tiles[front] = lights.counts.y;
+    set_bounds(front, -3e38, 3e38);
   } else {
     list_lamps(front, corner, end, 1.0, far_depth);
   }
@@ -1034,7 +1082,10 @@ std::string shadow_fragment(std::string_view defines) {
 std::string prepass_fragment(std::string_view defines) {
   return join({kVersion, defines, kViewBlock, kMaterialBlock, "in VsOut {", kVaryings, "} v;\n", kPrepassMain});
 }
-std::string lamp_tiles_compute() { return join({kVersion, lamp_tile_define(), kViewBlock, kLightsBlock, kLampTiles}); }
+std::string lamp_tiles_compute(bool multisampled) {
+  return join({kVersion, multisampled ? "#define MULTISAMPLED\n" : "", lamp_tile_define(), kViewBlock, kLightsBlock,
+               kLampTiles});
+}
 std::string ambient_occlusion_fragment() { return join({kVersion, kViewBlock, kAmbientOcclusion}); }
 std::string ambient_occlusion_blur_fragment() { return join({kVersion, kAmbientOcclusionBlur}); }
 std::string view_fragment(std::string_view body) { return join({kVersion, kViewBlock, body}); }

@@ -14,8 +14,9 @@ std::string pbr_vertex(std::string_view defines);
 std::string pbr_fragment(std::string_view defines, std::string_view extension);
 std::string shadow_fragment(std::string_view defines);
 std::string prepass_fragment(std::string_view defines);
-// Lists the point and spot lights reaching each screen tile's drawn depths (see gl_blocks.h kLampTile).
-std::string lamp_tiles_compute();
+// Lists the point and spot lights reaching each screen tile's drawn depths (see gl_blocks.h kLampTile),
+// read from a depth texture of one sample a pixel or from a multisampled one.
+std::string lamp_tiles_compute(bool multisampled);
 std::string ambient_occlusion_fragment();
 std::string ambient_occlusion_blur_fragment();
 // A full-screen fragment body over the view block (reflections.cpp holds its one user).

@@ -734,13 +734,15 @@ TEST_F(Features, EachDrawTakesTheLampsThatReachIt) {
 // (some across tile edges, one hidden behind the block), look exactly as they do through their draws'
 // own lists, both as opaque surfaces (the opaque lists) and as masked ones (the front lists, as the
 // pane). Without any unmasked opaque item there is no prepass and every draw keeps its own list.
+// Multisampled, the lists bound every sample's depth, and a turned block's steep faces and edges
+// (shaded at points off their samples' depths) look as they do through the draw lists too.
 TEST_F(Features, ScreenTileLampListsLightAsTheDrawListsDo) {
   test::Stores stores;
   Image solid;
   solid.size = {1, 1};
   solid.data = {255, 255, 255, 255};
   const Handle<Image> white = stores.images.add(solid);
-  const auto scene = [&](AlphaMode mode, bool hidden_opaque_item) {
+  const auto scene = [&](AlphaMode mode, bool hidden_opaque_item, std::uint32_t samples) {
     Frame frame;
     frame.ambient.brightness = 0.0f;
     StandardMaterial grey;
@@ -756,6 +758,10 @@ TEST_F(Features, ScreenTileLampListsLightAsTheDrawListsDo) {
     block.mesh = stores.meshes.add(cuboid({1.5f, 1.5f, 1.5f}));
     block.world = math::to_matrix({{1.0f, 0.5f, -5.0f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
     frame.items.push_back(block);
+    DrawItem turned = block;  // faces nearly edge-on, across lamps' reach
+    const glm::quat turn = glm::angleAxis(1.35f, glm::normalize(glm::vec3(0.3f, 1.0f, 0.2f)));
+    turned.world = math::to_matrix({{-3.2f, 1.6f, -6.2f}, turn, glm::vec3(1.0f, 1.0f, 0.4f)});
+    frame.items.push_back(turned);
     StandardMaterial glass = grey;
     glass.base_color = linear(0.8f, 0.8f, 1.0f, 0.4f);
     glass.alpha_mode = AlphaMode::Blend;
@@ -785,6 +791,7 @@ TEST_F(Features, ScreenTileLampListsLightAsTheDrawListsDo) {
     Camera camera;
     camera.projection = Perspective{1.2f, 0.1f, 100.0f};
     camera.tonemapping = Tonemapping::None;
+    camera.msaa_samples = samples;
     frame.cameras.push_back(camera);
     return frame;
   };
@@ -793,23 +800,79 @@ TEST_F(Features, ScreenTileLampListsLightAsTheDrawListsDo) {
     render_frame(*renderer_, stores.refs(), frame, size);
     return read_pixels(*renderer_);
   };
-  const Pixels listed = draw(scene(AlphaMode::Mask, false));
-  ASSERT_TRUE(new_errors().empty()) << new_errors().front();
-  EXPECT_EQ(draw(scene(AlphaMode::Opaque, false)).rgba, listed.rgba);
-  EXPECT_EQ(draw(scene(AlphaMode::Mask, true)).rgba, listed.rgba);
-  ASSERT_TRUE(new_errors().empty()) << new_errors().front();
-  // The tiles' lists were read: programs with them for this scene's textured surfaces, masked or not.
-  const auto& programs = renderer_->state->programs;
-  for (const std::uint32_t mask : {0u, static_cast<std::uint32_t>(gl::kAlphaMask)}) {
-    EXPECT_TRUE(std::any_of(programs.begin(), programs.end(), [&](const auto& entry) {
-      const std::uint32_t f = entry.first.features;
-      return entry.first.kind == gl::ProgramKind::Forward && entry.second.id && (f & gl::kLampTiles) &&
-             (f & gl::kBaseTexture) && (f & gl::kAlphaMask) == mask;
-    })) << "mask " << mask;
+  for (const std::uint32_t samples : {1u, 4u}) {
+    SCOPED_TRACE(samples);
+    const Pixels listed = draw(scene(AlphaMode::Mask, false, samples));
+    ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+    EXPECT_EQ(draw(scene(AlphaMode::Opaque, false, samples)).rgba, listed.rgba);
+    EXPECT_EQ(draw(scene(AlphaMode::Mask, true, samples)).rgba, listed.rgba);
+    ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+    // The tiles' lists were read: programs with them for this scene's textured surfaces, masked or not.
+    const auto& programs = renderer_->state->programs;
+    const std::uint32_t bounds = samples > 1 ? gl::kLampTileBounds : 0u;
+    for (const std::uint32_t mask : {0u, static_cast<std::uint32_t>(gl::kAlphaMask)}) {
+      EXPECT_TRUE(std::any_of(programs.begin(), programs.end(), [&](const auto& entry) {
+        const std::uint32_t f = entry.first.features;
+        return entry.first.kind == gl::ProgramKind::Forward && entry.second.id && (f & gl::kLampTiles) &&
+               (f & gl::kLampTileBounds) == bounds && (f & gl::kBaseTexture) && (f & gl::kAlphaMask) == mask;
+      })) << "mask " << mask;
+    }
+    int lit = 0;
+    for (std::size_t i = 0; i < listed.rgba.size(); i += 4) lit += listed.rgba[i + 1] > 8;
+    EXPECT_GT(lit, 600);  // the lamps' patches
   }
-  int lit = 0;
-  for (std::size_t i = 0; i < listed.rgba.size(); i += 4) lit += listed.rgba[i + 1] > 8;
-  EXPECT_GT(lit, 600);  // the lamps' patches
+}
+
+// Multisampled, a pixel on a surface's edge is shaded at its centre, which may lie off the surface and
+// past every depth its tile holds: a floor seen at a grazing angle against the clear colour, under a
+// row of lamps just beyond its far end that light the points its far edge's pixels are shaded at,
+// looks as it does through the draw's own list.
+TEST_F(Features, MultisampledEdgesTakeTheLampsReachingTheirShadingPoints) {
+  test::Stores stores;
+  Image solid;
+  solid.size = {1, 1};
+  solid.data = {255, 255, 255, 255};
+  const Handle<Image> white = stores.images.add(solid);
+  const auto scene = [&](AlphaMode mode) {
+    Frame frame;
+    frame.ambient.brightness = 40.0f;
+    StandardMaterial grey;
+    grey.base_color = linear(0.6f, 0.6f, 0.6f);
+    grey.base_color_texture = white;
+    grey.alpha_mode = mode;
+    DrawItem floor;
+    floor.mesh = stores.meshes.add(cuboid({20.0f, 0.1f, 18.0f}));
+    floor.material = stores.materials.add(grey);
+    const glm::quat turn = glm::angleAxis(0.06f, glm::vec3(0, 0, 1)) * glm::angleAxis(0.15f, glm::vec3(0, 1, 0));
+    floor.world = math::to_matrix({{0.0f, -1.05f, -11.0f}, turn, glm::vec3(1.0f)});  // far edge aslant
+    frame.items.push_back(floor);
+    for (int k = 0; k < 29; ++k) {
+      PointLight lamp;
+      lamp.position = {-14.0f + static_cast<float>(k), -1.0f, -23.6f};
+      lamp.range = 3.3f;
+      lamp.intensity = 4000000.0f;
+      lamp.color = linear(1.0f, 0.5f, 0.2f);
+      frame.point_lights.push_back(lamp);
+    }
+    Camera camera;
+    camera.projection = Perspective{1.2f, 0.1f, 100.0f};
+    camera.tonemapping = Tonemapping::None;
+    camera.msaa_samples = 4;
+    frame.cameras.push_back(camera);
+    return frame;
+  };
+  const glm::uvec2 size{96, 64};
+  const auto draw = [&](const Frame& frame) {
+    render_frame(*renderer_, stores.refs(), frame, size);
+    return read_pixels(*renderer_);
+  };
+  const Pixels own = draw(scene(AlphaMode::Mask));  // no prepass: the draw's list
+  const Pixels tiled = draw(scene(AlphaMode::Opaque));
+  ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+  int edge_lit = 0;  // the lamps' colour shows only on the far edge's pixels
+  for (std::size_t i = 0; i < own.rgba.size(); i += 4) edge_lit += own.rgba[i] > own.rgba[i + 2] + 20;
+  EXPECT_GT(edge_lit, 0);
+  EXPECT_EQ(tiled.rgba, own.rgba);
 }
 
 // The opaque depth is laid before shading: the nearest surface still wins where surfaces overlap,
