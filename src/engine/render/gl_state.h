@@ -195,7 +195,8 @@ struct RendererState {
   GLuint normals = 0, prepass_framebuffer = 0;
   Target occlusion, occlusion_blurred;
   glm::uvec2 occlusion_size{0, 0};
-  // The blurred light, an eighth of the picture a side, drawn at bloom_origin of its texture.
+  // The blurred light, an eighth of the picture a side, drawn at bloom_origin of its texture with a
+  // ring of one texel around it.
   Target bloom;
   glm::uvec2 bloom_size{0, 0}, bloom_origin{0, 0}, bloom_texture_size{0, 0};
 
@@ -319,8 +320,8 @@ GLuint tonemap_program(RendererState& s, Tonemapping op, TonemapFeatures feature
 void fullscreen_triangle(RendererState& s);
 void run_passes(RendererState& s, const Frame& frame, PassStage stage, Target& current, Target& spare);
 GLuint apply_bloom(RendererState& s, const Bloom& bloom, const Target& hdr);
-// Where the tonemapping pass reads the bloom level: the scale and offset from the picture's coordinates
-// to the level's texture (location 10) and the clamp to its texels (location 11).
+// Where the tonemapping pass reads the bloom level: the scale and offset from a pixel's centre to the
+// level's place in its texture (location 10).
 void set_bloom_placement(const RendererState& s);
 // FXAA of ldr[0] into ldr[1]; false when its programs did not build (nothing drawn).
 bool apply_fxaa(RendererState& s, FxaaSensitivity sensitivity);

@@ -17,11 +17,13 @@ namespace {
 glm::uvec2 bloom_size(glm::uvec2 size) { return glm::max(size / 8u, glm::uvec2(1)); }
 
 // A software rasteriser shares a pass among its threads by 64-pixel tiles: a level smaller than two
-// tiles a side drawn at the texture's corner leaves most threads idle. Its centre goes on a tile
-// corner, so its pixels fall evenly into four tiles.
+// tiles a side drawn at the texture's corner leaves most threads idle. The drawn rectangle (the level
+// and a ring of one texel around it, copies of its edge texels) has its centre on a tile corner, so
+// its pixels fall evenly into four tiles. Returns where the level itself starts (at least 1, 1).
 constexpr std::uint32_t kRasterTile = 64;
 glm::uvec2 bloom_origin(glm::uvec2 size) {
-  return (glm::uvec2(kRasterTile) - (size / 2u) % kRasterTile) % kRasterTile;
+  const glm::uvec2 drawn = size + 2u;
+  return (glm::uvec2(kRasterTile) - (drawn / 2u) % kRasterTile) % kRasterTile + 1u;
 }
 
 // Each pass's uniform bytes get their own range of one buffer kept from frame to frame (grown when a
@@ -70,11 +72,13 @@ void run_passes(RendererState& s, const Frame& frame, PassStage stage, Target& c
   }
 }
 
-// Blurs the bright light of the HDR picture into the small texture it returns (0: none). The
-// tonemapping pass spreads it, keeping the total energy: picture x (1 - intensity) + blurred x intensity;
-// a full-size blend here would cost more than the level itself.
+// Blurs the bright light of the HDR picture into the small texture it returns (0: none), already
+// weighed by the intensity. The tonemapping pass spreads it, keeping the total energy:
+// picture x (1 - intensity) + blurred x intensity; a full-size blend here would cost more than the
+// level itself.
 GLuint apply_bloom(RendererState& s, const Bloom& bloom, const Target& hdr) {
-  if (bloom.intensity <= 0.0f) return 0;
+  const float intensity = std::min(bloom.intensity, 1.0f);
+  if (!(intensity > 0.0f)) return 0;
   if (!s.bloom_program) {
     s.bloom_program = link_program(shaders::fullscreen_vertex(), shaders::bloom_fragment(), "bloom", s.errors);
     if (!s.bloom_program) return 0;
@@ -83,31 +87,34 @@ GLuint apply_bloom(RendererState& s, const Bloom& bloom, const Target& hdr) {
     free_target(s.bloom);
     s.bloom_size = bloom_size(s.size);
     s.bloom_origin = bloom_origin(s.bloom_size);
-    s.bloom_texture_size = s.bloom_origin + s.bloom_size;
-    s.bloom = make_target(GL_RGBA16F, s.bloom_texture_size);
-    // The reads clamped to the level's edge texels still weigh their outer neighbours by (nearly) 0:
-    // those must hold numbers.
+    s.bloom_texture_size = s.bloom_origin + s.bloom_size + 1u;
+    // Full floats: a software rasteriser's filtered read skips converting four half floats a pixel.
+    s.bloom = make_target(GL_RGBA32F, s.bloom_texture_size);
+    // Only the level and its ring are read, with weights above 0; the rest holds numbers all the same.
     const float zero[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     glClearTexImage(s.bloom.colour, 0, GL_RGBA, GL_FLOAT, zero);
   }
   glDisable(GL_BLEND);
   glBindFramebuffer(GL_FRAMEBUFFER, s.bloom.framebuffer);
-  glViewport(static_cast<GLint>(s.bloom_origin.x), static_cast<GLint>(s.bloom_origin.y),
-             static_cast<GLsizei>(s.bloom_size.x), static_cast<GLsizei>(s.bloom_size.y));
+  glViewport(static_cast<GLint>(s.bloom_origin.x) - 1, static_cast<GLint>(s.bloom_origin.y) - 1,
+             static_cast<GLsizei>(s.bloom_size.x + 2), static_cast<GLsizei>(s.bloom_size.y + 2));
   glUseProgram(s.bloom_program);
-  glUniform1f(2, bloom.threshold);
-  glUniform2f(1, 1.0f / static_cast<float>(s.size.x), 1.0f / static_cast<float>(s.size.y));
+  const glm::vec2 level(s.bloom_size);
+  glUniform4f(1, 1.0f / static_cast<float>(s.size.x), 1.0f / static_cast<float>(s.size.y), 1.0f / level.x,
+              1.0f / level.y);
+  glUniform4i(2, static_cast<GLint>(s.bloom_origin.x), static_cast<GLint>(s.bloom_origin.y),
+              static_cast<GLint>(s.bloom_size.x) - 1, static_cast<GLint>(s.bloom_size.y) - 1);
+  glUniform2f(3, bloom.threshold, intensity);
   glBindTextureUnit(0, hdr.colour);
   fullscreen_triangle(s);
   return s.bloom.colour;
 }
 
 void set_bloom_placement(const RendererState& s) {
-  const glm::vec2 texture(s.bloom_texture_size), origin(s.bloom_origin), size(s.bloom_size);
-  const glm::vec2 scale = size / texture, offset = origin / texture;
-  const glm::vec2 low = (origin + 0.5f) / texture, high = (origin + size - 0.5f) / texture;
+  // A pixel's centre, in the picture's pixels, to the level's place in its texture.
+  const glm::vec2 texture(s.bloom_texture_size), origin(s.bloom_origin), level(s.bloom_size), picture(s.size);
+  const glm::vec2 scale = level / (picture * texture), offset = origin / texture;
   glUniform4f(10, scale.x, scale.y, offset.x, offset.y);
-  glUniform4f(11, low.x, low.y, high.x, high.y);
 }
 
 bool apply_fxaa(RendererState& s, FxaaSensitivity sensitivity) {

@@ -322,7 +322,7 @@ void render_frame(Renderer& renderer, const AssetRefs& assets, const Frame& fram
     glBindTextureUnit(1, s.tonemap_lut);
     if (features.bloom) {
       glBindTextureUnit(2, bloom);
-      glUniform1f(9, bloom_intensity);
+      glUniform1f(9, 1.0f - bloom_intensity);
       set_bloom_placement(s);
     }
     fullscreen_triangle(s);

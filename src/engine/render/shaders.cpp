@@ -748,11 +748,9 @@ layout(location = 5) uniform vec4 u_sections[3];    // shadows, midtones, highli
 layout(location = 8) uniform vec3 u_lift;           // lift of the three sections
 #endif
 #ifdef BLOOM
-in vec2 uv;
-layout(binding = 2) uniform sampler2D bloom_light;
-layout(location = 9) uniform float u_bloom;         // share of the blurred light
-layout(location = 10) uniform vec4 u_bloom_place;   // the level's rectangle in its texture: scale, offset
-layout(location = 11) uniform vec4 u_bloom_clamp;   // the centres of its corner texels, lowest then highest
+layout(binding = 2) uniform sampler2D bloom_light;  // the blurred light, weighed by its share
+layout(location = 9) uniform float u_keep;          // the picture's share: 1 - the blurred light's
+layout(location = 10) uniform vec4 u_bloom_place;   // pixel centre to the level in its texture: scale, offset
 #endif
 
 float luminance(vec3 c) { return dot(c, vec3(0.2126, 0.7152, 0.0722)); }
@@ -809,8 +807,7 @@ vec3 grade_section(vec3 c, vec4 p, float lift, int section) {
 void main() {
   vec4 hdr = texelFetch(source, ivec2(gl_FragCoord.xy), 0);
 #ifdef BLOOM
-  vec2 bloom_uv = clamp(uv * u_bloom_place.xy + u_bloom_place.zw, u_bloom_clamp.xy, u_bloom_clamp.zw);
-  hdr.rgb = mix(hdr.rgb, texture(bloom_light, bloom_uv).rgb, u_bloom);
+  hdr.rgb = hdr.rgb * u_keep + texture(bloom_light, gl_FragCoord.xy * u_bloom_place.xy + u_bloom_place.zw).rgb;
 #endif
   vec3 c = max(hdr.rgb, vec3(0.0)) * u_scale;
 #ifdef HUE
@@ -848,30 +845,33 @@ void main() {
 )";
 
 // Bloom: an eighth-size picture, each texel the mean of the 8 x 8 block of the picture under it (sixteen
-// bilinear taps, each the mean of a 2 x 2 block), keeping only light above the threshold. The
-// tonemapping pass spreads it over the picture with one bilinear tap, so each pixel takes the blocks
-// within about twelve pixels of it.
+// bilinear taps, each the mean of a 2 x 2 block), keeping only light above the threshold, weighed by the
+// intensity. It is drawn with a ring of one texel around it, copies of its edge texels, so the
+// tonemapping pass reads it with one bilinear tap and no clamping: that pass spreads it over the
+// picture, each pixel taking the blocks within about twelve pixels of it.
 constexpr std::string_view kBloom = R"(
-in vec2 uv;
 layout(location = 0) out vec4 out_color;
 layout(binding = 0) uniform sampler2D source;
-layout(location = 1) uniform vec2 u_texel;      // of the source
-layout(location = 2) uniform float u_threshold;
+layout(location = 1) uniform vec4 u_texel;      // of the source, then of the level (share of its side)
+layout(location = 2) uniform ivec4 u_level;     // the level's first texel in its texture, its last texel
+layout(location = 3) uniform vec2 u_weights;    // threshold, intensity
 
 void main() {
+  ivec2 texel = clamp(ivec2(gl_FragCoord.xy) - u_level.xy, ivec2(0), u_level.zw);
+  vec2 uv = (vec2(texel) + 0.5) * u_texel.zw;
   vec3 c = vec3(0.0);
   for (int y = -3; y <= 3; y += 2) {
-    for (int x = -3; x <= 3; x += 2) c += texture(source, uv + vec2(x, y) * u_texel).rgb;
+    for (int x = -3; x <= 3; x += 2) c += texture(source, uv + vec2(x, y) * u_texel.xy).rgb;
   }
   c *= 1.0 / 16.0;
   // Non-finite light (a broken normal, a division by zero upstream) would spread over the whole
   // blur: it counts as none.
   if (any(isnan(c)) || any(isinf(c))) c = vec3(0.0);
-  if (u_threshold > 0.0) {
+  if (u_weights.x > 0.0) {
     float brightness = max(c.r, max(c.g, c.b));
-    c *= max(brightness - u_threshold, 0.0) / max(brightness, 1e-5);
+    c *= max(brightness - u_weights.x, 0.0) / max(brightness, 1e-5);
   }
-  out_color = vec4(c, 1.0);
+  out_color = vec4(c * u_weights.y, 1.0);
 }
 )";
 

@@ -1093,6 +1093,38 @@ TEST_F(Features, BloomSpreadsBrightLight) {
   EXPECT_GT(pixel(p, 32, 32).r, 200);
 }
 
+// Any share of an even light is that light: bloom leaves an evenly lit picture as it is, its border
+// and corners included, whether or not the picture's sides are multiples of the level's eight pixels.
+TEST_F(Features, BloomKeepsAnEvenPictureEvenToItsEdges) {
+  for (const glm::uvec2 size : {glm::uvec2{64, 64}, glm::uvec2{100, 60}, glm::uvec2{37, 130}}) {
+    SCOPED_TRACE(testing::Message() << size.x << " x " << size.y);
+    test::Stores stores;
+    Frame frame;
+    StandardMaterial even;
+    even.base_color = linear(3.0f, 1.5f, 0.25f);
+    even.unlit = true;
+    DrawItem field;
+    field.mesh = stores.meshes.add(cuboid({40.0f, 40.0f, 0.1f}));
+    field.material = stores.materials.add(even);
+    field.world = math::to_matrix({{0.0f, 0.0f, -5.0f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
+    frame.items.push_back(field);
+    Camera camera = flat_camera();
+    camera.tonemapping = Tonemapping::Reinhard;
+    frame.cameras.push_back(camera);
+    render_frame(*renderer_, stores.refs(), frame, size);
+    const Pixels plain = read_pixels(*renderer_);
+    frame.cameras[0].bloom = Bloom{0.3f, 0.0f};
+    render_frame(*renderer_, stores.refs(), frame, size);
+    ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+    const Pixels bloomed = read_pixels(*renderer_);
+    ASSERT_EQ(bloomed.rgba.size(), plain.rgba.size());
+    int off = 0;
+    for (std::size_t i = 0; i < plain.rgba.size(); ++i) off += std::abs(int(bloomed.rgba[i]) - int(plain.rgba[i])) > 1;
+    EXPECT_EQ(off, 0);
+    EXPECT_GT(pixel(plain, 0, 0).r, 200);  // the field fills the picture
+  }
+}
+
 TEST_F(Features, AntiAliasingSoftensStairSteppedEdges) {
   test::Stores stores;
   Frame frame;

@@ -1,10 +1,17 @@
 // The full-screen passes after the scene at 960 x 540: one row per pass over the same small scene
 // (a few unlit bright blocks), so each row minus the "none" row is that pass's cost. Run with
-// SDL_VIDEODRIVER=offscreen (and LP_NUM_THREADS on a shared machine).
+// SDL_VIDEODRIVER=offscreen (and LP_NUM_THREADS on a shared machine). Besides the mean wall time each
+// row gives "median_ms", the median frame, and "work_ms", the median processor time of the whole
+// process in a frame (the rasteriser's threads included: steadier than the wall time on a loaded
+// machine).
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <ctime>
+#include <vector>
 
 #include "base/math/transform.h"
 #include "client/post_style/shader.h"
@@ -15,6 +22,34 @@
 namespace {
 
 constexpr glm::uvec2 kSize{960, 540};
+
+// The scene of every row: six unlit blocks, most of them brighter than white.
+void add_bright_blocks(render::Store<render::Mesh>& meshes, render::Store<render::StandardMaterial>& materials,
+                       render::Frame& frame) {
+  const auto block = meshes.add(render::cuboid({0.3f, 0.3f, 0.1f}));
+  for (int i = 0; i < 6; ++i) {
+    render::StandardMaterial m;
+    m.base_color = render::linear(4.0f * i, 2.0f, 0.5f * i);
+    m.unlit = true;
+    render::DrawItem item;
+    item.mesh = block;
+    item.material = materials.add(m);
+    item.world = math::to_matrix({{-1.5f + 0.6f * i, 0.2f * (i % 3), -5.0f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
+    frame.items.push_back(item);
+  }
+}
+
+double process_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
+double median(std::vector<double>& v) {
+  if (v.empty()) return 0.0;
+  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+  return v[v.size() / 2];
+}
 
 enum class Pass { None, Tonemap, Lut, Grading, Bloom, Fxaa, Dither, Terminal, Unscoped };
 
@@ -27,17 +62,7 @@ void BM_PostPass(benchmark::State& state) {
   render::Store<render::Image> images;
   render::Store<render::StandardMaterial> materials;
   render::Frame frame;
-  const auto block = meshes.add(render::cuboid({0.3f, 0.3f, 0.1f}));
-  for (int i = 0; i < 6; ++i) {
-    render::StandardMaterial m;
-    m.base_color = render::linear(4.0f * i, 2.0f, 0.5f * i);
-    m.unlit = true;
-    render::DrawItem item;
-    item.mesh = block;
-    item.material = materials.add(m);
-    item.world = math::to_matrix({{-1.5f + 0.6f * i, 0.2f * (i % 3), -5.0f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
-    frame.items.push_back(item);
-  }
+  add_bright_blocks(meshes, materials, frame);
   render::Camera camera;
   camera.projection = render::Orthographic{0.0f, 100.0f, 2.0f};
   camera.tonemapping = pass == Pass::None ? render::Tonemapping::None : render::Tonemapping::Reinhard;
@@ -80,10 +105,17 @@ void BM_PostPass(benchmark::State& state) {
   const render::AssetRefs refs{meshes, images, materials};
   render::render_frame(renderer, refs, frame, kSize);  // programs and uploads
   glFinish();
+  std::vector<double> frames, work;
   for (auto _ : state) {
+    const double work_start = process_ms();
+    const auto start = std::chrono::steady_clock::now();
     render::render_frame(renderer, refs, frame, kSize);
     glFinish();
+    frames.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    work.push_back(process_ms() - work_start);
   }
+  state.counters["median_ms"] = median(frames);
+  state.counters["work_ms"] = median(work);
 }
 BENCHMARK(BM_PostPass)
     ->ArgName("pass")
@@ -99,5 +131,53 @@ BENCHMARK(BM_PostPass)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(1.0);
+
+// What bloom adds to a frame, its own pass and its share of the tonemapping pass, measured in pairs:
+// the same frame with and without it, one after the other (in turns which first), so a load that
+// changes from second to second weighs on both alike. "bloom_ms" is the median of the pairs'
+// differences in wall time, "bloom_work_ms" in processor time of the whole process.
+void BM_BloomCost(benchmark::State& state) {
+  auto rig = bench::open_gl_rig(state, kSize);
+  if (!rig) return;
+  render::Renderer& renderer = rig->renderer;
+  render::Store<render::Mesh> meshes;
+  render::Store<render::Image> images;
+  render::Store<render::StandardMaterial> materials;
+  render::Frame plain;
+  add_bright_blocks(meshes, materials, plain);
+  render::Camera camera;
+  camera.projection = render::Orthographic{0.0f, 100.0f, 2.0f};
+  camera.tonemapping = render::Tonemapping::Reinhard;
+  plain.cameras.push_back(camera);
+  render::Frame bloomed = plain;
+  bloomed.cameras[0].bloom = render::Bloom{0.17f, 0.0f};
+  const render::AssetRefs refs{meshes, images, materials};
+  struct Cost {
+    double wall, work;
+  };
+  const auto draw = [&](const render::Frame& frame) {
+    const double work_start = process_ms();
+    const auto start = std::chrono::steady_clock::now();
+    render::render_frame(renderer, refs, frame, kSize);
+    glFinish();
+    return Cost{std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
+                process_ms() - work_start};
+  };
+  draw(plain);  // programs and uploads
+  draw(bloomed);
+  std::vector<double> wall, work;
+  bool bloom_first = false;
+  for (auto _ : state) {
+    const Cost first = draw(bloom_first ? bloomed : plain);
+    const Cost second = draw(bloom_first ? plain : bloomed);
+    const Cost with = bloom_first ? first : second, without = bloom_first ? second : first;
+    wall.push_back(with.wall - without.wall);
+    work.push_back(with.work - without.work);
+    bloom_first = !bloom_first;
+  }
+  state.counters["bloom_ms"] = median(wall);
+  state.counters["bloom_work_ms"] = median(work);
+}
+BENCHMARK(BM_BloomCost)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 }  // namespace
