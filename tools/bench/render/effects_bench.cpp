@@ -1,6 +1,6 @@
-// The camera effects drawn at the end of a camera's scene, at 960 x 540 over a small lit, shadowed
-// scene seen in perspective: one row per effect, so each row minus the "none" row is its cost. Run
-// with SDL_VIDEODRIVER=offscreen (and LP_NUM_THREADS on a shared machine).
+// The camera effects of a camera's scene at 960 x 540 over a small lit, shadowed scene seen in
+// perspective: one row per effect, so each row minus the "none" row is its cost. Run with
+// SDL_VIDEODRIVER=offscreen (and LP_NUM_THREADS on a shared machine).
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
@@ -14,7 +14,7 @@ namespace {
 
 constexpr glm::uvec2 kSize{960, 540};
 
-enum class Effect { None, Temporal, Fog, FogWithSun };
+enum class Effect { None, Temporal, Fog, FogWithSun, AmbientOcclusion };
 
 void BM_CameraEffect(benchmark::State& state) {
   const auto effect = static_cast<Effect>(state.range(0));
@@ -51,6 +51,8 @@ void BM_CameraEffect(benchmark::State& state) {
   render::Camera camera;
   camera.world = glm::inverse(glm::lookAt(glm::vec3(0.0f, 2.0f, 8.0f), glm::vec3(0.0f, 2.0f, -10.0f), glm::vec3(0, 1, 0)));
   if (effect == Effect::Temporal) camera.taa = render::TemporalAntiAliasing{};
+  // With the normal prepass it reads (laid in place of the depth prepass).
+  if (effect == Effect::AmbientOcclusion) camera.ambient_occlusion = render::AmbientOcclusion{};
   if (effect == Effect::Fog || effect == Effect::FogWithSun) {
     render::VolumetricFog fog;
     fog.step_count = 48;
@@ -72,6 +74,7 @@ BENCHMARK(BM_CameraEffect)
     ->Arg(int(Effect::Temporal))
     ->Arg(int(Effect::Fog))
     ->Arg(int(Effect::FogWithSun))
+    ->Arg(int(Effect::AmbientOcclusion))
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(1.0);
