@@ -40,10 +40,21 @@ void build_program(RendererState& s, const ProgramKey& key) {
   const ExtensionEntry* ext = extension_entry(s, key.extension);
   const std::string defines = feature_defines(key.features);
   switch (key.kind) {
-    case ProgramKind::Forward:
-      program.id = link_program(shaders::pbr_vertex(defines), shaders::pbr_fragment(defines, ext ? ext->fragment : ""),
+    case ProgramKind::Forward: {
+      const std::string_view code = ext ? std::string_view(ext->fragment) : std::string_view();
+      // Tile lamp lists checked against depth bounds skip pixels the surface does not show when the
+      // coverage reaching the shader is the depth-tested one: the depth test then runs before shading,
+      // which changes nothing for a program that neither discards nor writes its depth.
+      const bool tested_coverage = (key.features & kLampTileBounds) && !(key.features & kAlphaMask) &&
+                                   s.post_depth_coverage && code.find("discard") == std::string_view::npos &&
+                                   code.find("gl_FragDepth") == std::string_view::npos;
+      const std::string fragment_defines =
+          tested_coverage ? "#extension GL_ARB_post_depth_coverage : require\n" + defines + "#define TESTED_COVERAGE\n"
+                          : defines;
+      program.id = link_program(shaders::pbr_vertex(defines), shaders::pbr_fragment(fragment_defines, code),
                                 ext ? "material " + ext->name : "standard material", s.errors);
       break;
+    }
     case ProgramKind::Shadow:
       program.id = link_program(shaders::pbr_vertex(defines), shaders::shadow_fragment(defines), "shadow", s.errors);
       break;

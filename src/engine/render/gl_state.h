@@ -178,6 +178,7 @@ struct RendererState {
   float anisotropy_limit = 16.0f;  // set_anisotropy_limit
   bool shadow_one_tap = false;     // set_shadow_one_tap
   bool mip_blending = true;        // set_mip_blending
+  bool post_depth_coverage = false;  // the context has GL_ARB_post_depth_coverage
   GLuint tonemap_lut = 0;  // the TonyMcMapface volume; 0: none set
   std::uint32_t tonemap_lut_size = 0;
   GLuint sprite_program = 0;

@@ -86,6 +86,7 @@ CreatedRenderer create_renderer(const RendererDesc& desc) {
     result.error = "render: built-in programs failed: " + s.errors.front();
     return result;
   }
+  s.post_depth_coverage = epoxy_has_gl_extension("GL_ARB_post_depth_coverage");
   // Reversed depth in [0, 1] keeps precision far away.
   glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
   glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);

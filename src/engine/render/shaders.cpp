@@ -285,6 +285,11 @@ layout(location = 6) uniform vec2 u_target_size;
 layout(std430, binding = 6) readonly buffer LampTiles { int lamp_tiles[]; };
 layout(location = 136) uniform ivec4 u_lamp_tiles;  // xy: viewport origin, z: tiles across, w: entries per tile
 layout(location = 137) uniform int u_lamp_tiles_start;  // 0: the opaque lists, else where the front lists start
+#ifdef TESTED_COVERAGE
+// The samples' depth tests run before shading, and gl_SampleMaskIn holds the samples that passed.
+layout(early_fragment_tests) in;
+layout(post_depth_coverage) in;
+#endif
 #endif
 #if !defined(LAMP_TILES) || defined(LAMP_TILE_BOUNDS)
 // The point and spot lights that may reach the draw, as places in the lights block.
@@ -324,10 +329,18 @@ vec4 apply_lighting(PbrInput pbr, float lightmap_exposure) {
   // A multisampled pixel is shaded once, at a point of its surface that may lie off the depths its
   // samples hold (past the surface's edge, along a steep slope): the tile's list is sure to hold every
   // lamp reaching that point only within the list's view-depth bounds. Outside them, or where the
-  // draw's own list is the shorter, the draw's list serves.
+  // draw's own list is the shorter, the draw's list serves. A pixel the surface does not show (hidden,
+  // or outside it in a block a software rasteriser shades whole, where its point lies anywhere) keeps
+  // the tile's list: its colour is dropped, and the block's loop is not lengthened for it.
   float lamp_view_z = (view.view_matrix * vec4(pbr.world_position, 1.0)).z;
-  bool tile_lamps = lamp_view_z >= intBitsToFloat(lamp_tiles[lamp_list + 1]) &&
-                    lamp_view_z <= intBitsToFloat(lamp_tiles[lamp_list + 2]) && lamp_count <= u_point_count;
+#ifdef TESTED_COVERAGE
+  bool lamp_shown = gl_SampleMaskIn[0] != 0;
+#else
+  const bool lamp_shown = true;
+#endif
+  bool tile_lamps = !lamp_shown || (lamp_view_z >= intBitsToFloat(lamp_tiles[lamp_list + 1]) &&
+                                    lamp_view_z <= intBitsToFloat(lamp_tiles[lamp_list + 2]) &&
+                                    lamp_count <= u_point_count);
   lamp_count = tile_lamps ? lamp_count : u_point_count;
 #define LAMP(k) (tile_lamps ? lamp_tiles[lamp_list + 3 + (k)] : u_point_lights[k])
 #else
