@@ -207,11 +207,6 @@ void set_blend(AlphaMode mode) {
 }
 
 // Depth-only passes (shadows, prepass) need the base colour texture of masked materials for the cut.
-void bind_mask_texture(RendererState& s, const AssetRefs& assets, const StandardMaterial& m) {
-  if (m.alpha_mode != AlphaMode::Mask || !m.base_color_texture) return;
-  const GLuint texture = texture_for(s, assets.images, *m.base_color_texture);
-  glBindTextureUnit(gl::kUnitBaseColor, texture ? texture : s.white);
-}
 void bind_mask_texture(RendererState& s, const AssetRefs& assets, const StandardMaterial& m, PassBindings& b) {
   if (m.alpha_mode != AlphaMode::Mask || !m.base_color_texture) return;
   bind_texture_or(b, gl::kUnitBaseColor, texture_for(s, assets.images, *m.base_color_texture), s.white);
@@ -245,14 +240,7 @@ std::uint32_t append_instances(RendererState& s, const std::vector<const Prepare
   return static_cast<std::uint32_t>(first);
 }
 
-void set_draw_uniforms(const DrawItem& item, float lightmap_exposure) {
-  const glm::vec4 rect = item.lightmap ? item.lightmap->uv_rect : glm::vec4(0, 0, 1, 1);
-  glUniform4fv(2, 1, glm::value_ptr(rect));
-  glUniform4f(3, lightmap_exposure, 0.0f, 0.0f, 0.0f);
-  glUniform1ui(4, item.skin ? item.skin->first : 0u);
-}
-
-// The same, setting only the values that differ from those the program in use holds.
+// The draw uniforms of `item`, setting only the values that differ from those the program in use holds.
 void set_draw_uniforms(PassBindings& b, const DrawItem& item, float lightmap_exposure) {
   const glm::vec4 rect = item.lightmap ? item.lightmap->uv_rect : glm::vec4(0, 0, 1, 1);
   const std::uint32_t skin_first = item.skin ? item.skin->first : 0u;
@@ -522,7 +510,7 @@ void prepass(RendererState& s, const AssetRefs& assets, const Frame& frame, cons
   order.resize(opaque.size());
   for (std::size_t i = 0; i < opaque.size(); ++i) order[i] = &opaque[i];
   const std::uint32_t first = append_instances(s, order);
-  GLuint bound = 0;
+  PassBindings bound;
   for (std::size_t i = 0; i < opaque.size();) {
     const Prepared& p = opaque[i];
     std::size_t end = i + 1;
@@ -534,11 +522,11 @@ void prepass(RendererState& s, const AssetRefs& assets, const Frame& frame, cons
     }
     const GLuint program = program_for(s, {ProgramKind::Prepass, 0, features});
     if (program) {
-      if (program != bound) glUseProgram(bound = program);
-      glBindBufferBase(GL_UNIFORM_BUFFER, gl::kBindMaterial, p.gpu_material->block);
-      bind_mask_texture(s, assets, *p.material);
+      use_program(bound, program);
+      bind_block(gl::kBindMaterial, p.gpu_material->block, bound.material_block);
+      bind_mask_texture(s, assets, *p.material, bound);
       set_cull(*p.material);
-      set_draw_uniforms(*p.item, 0.0f);
+      set_draw_uniforms(bound, *p.item, 0.0f);
       issue(s, *p.mesh, first + static_cast<std::uint32_t>(i), static_cast<GLsizei>(end - i));
     }
     i = end;
@@ -632,17 +620,16 @@ bool depth_prepass(RendererState& s, const AssetRefs& assets, const Frame& frame
   glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
-  GLuint bound = 0;
+  PassBindings bound;
   for (std::size_t i = 0; i < order.size();) {
     const Prepared& p = *order[i];
     std::size_t end = i + 1;
     while (end < order.size() && same_draw(p, *order[end], frame)) ++end;
     const bool skinned = skin_usable(*p.item, *p.mesh, frame);
-    const GLuint program = program_for(s, {ProgramKind::Shadow, 0, skinned ? kSkinned : 0u});
-    if (program != bound) glUseProgram(bound = program);
+    use_program(bound, program_for(s, {ProgramKind::Shadow, 0, skinned ? kSkinned : 0u}));
     set_cull(*p.material);
     set_depth_bias(*p.material);
-    set_draw_uniforms(*p.item, 0.0f);
+    set_draw_uniforms(bound, *p.item, 0.0f);
     issue(s, *p.mesh, first + static_cast<std::uint32_t>(i), static_cast<GLsizei>(end - i));
     i = end;
   }
