@@ -21,15 +21,13 @@ void BM_CameraEffect(benchmark::State& state) {
   auto rig = bench::open_gl_rig(state, kSize);
   if (!rig) return;
   render::Renderer& renderer = rig->renderer;
-  render::Store<render::Mesh> meshes;
-  render::Store<render::Image> images;
-  render::Store<render::StandardMaterial> materials;
+  bench::Stores stores;
   render::Frame frame;
-  const auto ground = meshes.add(render::cuboid({40.0f, 0.2f, 40.0f}));
-  const auto pillar = meshes.add(render::cuboid({0.6f, 6.0f, 0.6f}));
+  const auto ground = stores.meshes.add(render::cuboid({40.0f, 0.2f, 40.0f}));
+  const auto pillar = stores.meshes.add(render::cuboid({0.6f, 6.0f, 0.6f}));
   render::StandardMaterial grey;
   grey.base_color = render::linear(0.5f, 0.5f, 0.5f);
-  const auto material = materials.add(grey);
+  const auto material = stores.materials.add(grey);
   render::DrawItem floor_item;
   floor_item.mesh = ground;
   floor_item.material = material;
@@ -60,7 +58,7 @@ void BM_CameraEffect(benchmark::State& state) {
     camera.volumetric_fog = fog;
   }
   frame.cameras.push_back(camera);
-  const render::AssetRefs refs{meshes, images, materials};
+  const render::AssetRefs refs = stores.refs();
   render::render_frame(renderer, refs, frame, kSize);  // programs and uploads
   glFinish();
   for (auto _ : state) {

@@ -14,6 +14,15 @@
 
 namespace bench {
 
+// The asset stores a benchmark's frame draws from.
+struct Stores {
+  render::Store<render::Mesh> meshes;
+  render::Store<render::Image> images;
+  render::Store<render::StandardMaterial> materials;
+
+  render::AssetRefs refs() const { return {meshes, images, materials}; }
+};
+
 // The renderer is destroyed before the window that holds its context.
 struct GlRig {
   platform::Window window;

@@ -24,16 +24,15 @@ namespace {
 constexpr glm::uvec2 kSize{960, 540};
 
 // The scene of every row: six unlit blocks, most of them brighter than white.
-void add_bright_blocks(render::Store<render::Mesh>& meshes, render::Store<render::StandardMaterial>& materials,
-                       render::Frame& frame) {
-  const auto block = meshes.add(render::cuboid({0.3f, 0.3f, 0.1f}));
+void add_bright_blocks(bench::Stores& stores, render::Frame& frame) {
+  const auto block = stores.meshes.add(render::cuboid({0.3f, 0.3f, 0.1f}));
   for (int i = 0; i < 6; ++i) {
     render::StandardMaterial m;
     m.base_color = render::linear(4.0f * i, 2.0f, 0.5f * i);
     m.unlit = true;
     render::DrawItem item;
     item.mesh = block;
-    item.material = materials.add(m);
+    item.material = stores.materials.add(m);
     item.world = math::to_matrix({{-1.5f + 0.6f * i, 0.2f * (i % 3), -5.0f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
     frame.items.push_back(item);
   }
@@ -58,11 +57,9 @@ void BM_PostPass(benchmark::State& state) {
   auto rig = bench::open_gl_rig(state, kSize);
   if (!rig) return;
   render::Renderer& renderer = rig->renderer;
-  render::Store<render::Mesh> meshes;
-  render::Store<render::Image> images;
-  render::Store<render::StandardMaterial> materials;
+  bench::Stores stores;
   render::Frame frame;
-  add_bright_blocks(meshes, materials, frame);
+  add_bright_blocks(stores, frame);
   render::Camera camera;
   camera.projection = render::Orthographic{0.0f, 100.0f, 2.0f};
   camera.tonemapping = pass == Pass::None ? render::Tonemapping::None : render::Tonemapping::Reinhard;
@@ -102,7 +99,7 @@ void BM_PostPass(benchmark::State& state) {
     std::memcpy(run.uniforms.data(), &view, sizeof view);
     frame.passes.push_back(run);
   }
-  const render::AssetRefs refs{meshes, images, materials};
+  const render::AssetRefs refs = stores.refs();
   render::render_frame(renderer, refs, frame, kSize);  // programs and uploads
   glFinish();
   std::vector<double> frames, work;
@@ -140,18 +137,16 @@ void BM_BloomCost(benchmark::State& state) {
   auto rig = bench::open_gl_rig(state, kSize);
   if (!rig) return;
   render::Renderer& renderer = rig->renderer;
-  render::Store<render::Mesh> meshes;
-  render::Store<render::Image> images;
-  render::Store<render::StandardMaterial> materials;
+  bench::Stores stores;
   render::Frame plain;
-  add_bright_blocks(meshes, materials, plain);
+  add_bright_blocks(stores, plain);
   render::Camera camera;
   camera.projection = render::Orthographic{0.0f, 100.0f, 2.0f};
   camera.tonemapping = render::Tonemapping::Reinhard;
   plain.cameras.push_back(camera);
   render::Frame bloomed = plain;
   bloomed.cameras[0].bloom = render::Bloom{0.17f, 0.0f};
-  const render::AssetRefs refs{meshes, images, materials};
+  const render::AssetRefs refs = stores.refs();
   struct Cost {
     double wall, work;
   };

@@ -18,27 +18,25 @@ void BM_Reflections(benchmark::State& state) {
   auto rig = bench::open_gl_rig(state, kSize);
   if (!rig) return;
   render::Renderer& renderer = rig->renderer;
-  render::Store<render::Mesh> meshes;
-  render::Store<render::Image> images;
-  render::Store<render::StandardMaterial> materials;
+  bench::Stores stores;
   render::Frame frame;
   render::StandardMaterial water;
   water.base_color = render::linear(0.02f, 0.04f, 0.08f);
   water.perceptual_roughness = 0.1f;
   water.metallic = 0.3f;
   render::DrawItem floor;
-  floor.mesh = meshes.add(render::cuboid({60.0f, 0.1f, 60.0f}));
-  floor.material = materials.add(water);
+  floor.mesh = stores.meshes.add(render::cuboid({60.0f, 0.1f, 60.0f}));
+  floor.material = stores.materials.add(water);
   floor.world = math::to_matrix({{0.0f, -0.05f, 0.0f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
   frame.items.push_back(floor);
-  const auto block = meshes.add(render::cuboid({2.0f, 4.0f, 2.0f}));
+  const auto block = stores.meshes.add(render::cuboid({2.0f, 4.0f, 2.0f}));
   for (int i = 0; i < 8; ++i) {
     render::StandardMaterial m;
     m.base_color = render::linear(0.5f, 0.4f, 0.3f);
     m.emissive = render::linear(2.0f * (i % 3), 1.0f, 0.5f * i);
     render::DrawItem item;
     item.mesh = block;
-    item.material = materials.add(m);
+    item.material = stores.materials.add(m);
     item.world = math::to_matrix({{-14.0f + 4.0f * i, 2.0f, -12.0f - 2.0f * (i % 2)}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
     frame.items.push_back(item);
   }
@@ -56,7 +54,7 @@ void BM_Reflections(benchmark::State& state) {
     camera.reflections = r;
   }
   frame.cameras.push_back(camera);
-  const render::AssetRefs refs{meshes, images, materials};
+  const render::AssetRefs refs = stores.refs();
   render::render_frame(renderer, refs, frame, kSize);  // programs and uploads
   glFinish();
   for (auto _ : state) {
