@@ -41,15 +41,21 @@ Camera flat_camera() {
   return camera;
 }
 
-// A big unlit block filling the flat camera's view, `distance` in front of it.
-DrawItem wall(test::Stores& stores, Color color, float distance, RenderLayers layers = kDefaultLayers) {
+// An unlit block of `size` facing the flat camera, centred in its view `distance` in front of it.
+DrawItem unlit_block(test::Stores& stores, Color color, float distance, glm::vec2 size) {
   StandardMaterial material;
   material.base_color = color;
   material.unlit = true;
   DrawItem item;
-  item.mesh = stores.meshes.add(cuboid({10.0f, 10.0f, 0.1f}));
+  item.mesh = stores.meshes.add(cuboid({size.x, size.y, 0.1f}));
   item.material = stores.materials.add(material);
   item.world = math::to_matrix({{0.0f, 0.0f, -distance}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
+  return item;
+}
+
+// A big unlit block filling the flat camera's view, `distance` in front of it.
+DrawItem wall(test::Stores& stores, Color color, float distance, RenderLayers layers = kDefaultLayers) {
+  DrawItem item = unlit_block(stores, color, distance, {10.0f, 10.0f});
   item.layers = layers;
   return item;
 }
@@ -1071,14 +1077,7 @@ TEST_F(Features, ReflectionsShowTheSceneInSmoothSurfaces) {
 TEST_F(Features, BloomSpreadsBrightLight) {
   test::Stores stores;
   Frame frame;
-  StandardMaterial hot;
-  hot.base_color = linear(20.0f, 20.0f, 20.0f);
-  hot.unlit = true;
-  DrawItem spark;
-  spark.mesh = stores.meshes.add(cuboid({0.25f, 0.25f, 0.1f}));
-  spark.material = stores.materials.add(hot);
-  spark.world = math::to_matrix({{0.0f, 0.0f, -5.0f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
-  frame.items.push_back(spark);
+  frame.items.push_back(unlit_block(stores, linear(20.0f, 20.0f, 20.0f), 5.0f, {0.25f, 0.25f}));  // a hot spark
   Camera camera = flat_camera();
   camera.tonemapping = Tonemapping::Reinhard;
   frame.cameras.push_back(camera);
@@ -1100,14 +1099,7 @@ TEST_F(Features, BloomKeepsAnEvenPictureEvenToItsEdges) {
     SCOPED_TRACE(testing::Message() << size.x << " x " << size.y);
     test::Stores stores;
     Frame frame;
-    StandardMaterial even;
-    even.base_color = linear(3.0f, 1.5f, 0.25f);
-    even.unlit = true;
-    DrawItem field;
-    field.mesh = stores.meshes.add(cuboid({40.0f, 40.0f, 0.1f}));
-    field.material = stores.materials.add(even);
-    field.world = math::to_matrix({{0.0f, 0.0f, -5.0f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
-    frame.items.push_back(field);
+    frame.items.push_back(unlit_block(stores, linear(3.0f, 1.5f, 0.25f), 5.0f, {40.0f, 40.0f}));  // an even field
     Camera camera = flat_camera();
     camera.tonemapping = Tonemapping::Reinhard;
     frame.cameras.push_back(camera);

@@ -50,6 +50,14 @@ double median(std::vector<double>& v) {
   return v[v.size() / 2];
 }
 
+// The camera every row looks at the blocks with: orthographic, straight ahead, tonemapped by `op`.
+render::Camera flat_camera(render::Tonemapping op) {
+  render::Camera camera;
+  camera.projection = render::Orthographic{0.0f, 100.0f, 2.0f};
+  camera.tonemapping = op;
+  return camera;
+}
+
 enum class Pass { None, Tonemap, Lut, Grading, Bloom, Fxaa, Dither, Terminal, Unscoped };
 
 void BM_PostPass(benchmark::State& state) {
@@ -60,9 +68,7 @@ void BM_PostPass(benchmark::State& state) {
   bench::Stores stores;
   render::Frame frame;
   add_bright_blocks(stores, frame);
-  render::Camera camera;
-  camera.projection = render::Orthographic{0.0f, 100.0f, 2.0f};
-  camera.tonemapping = pass == Pass::None ? render::Tonemapping::None : render::Tonemapping::Reinhard;
+  render::Camera camera = flat_camera(pass == Pass::None ? render::Tonemapping::None : render::Tonemapping::Reinhard);
   if (pass == Pass::Lut) {
     render::Image lut;
     lut.dimension = render::ImageDimension::D3;
@@ -140,10 +146,7 @@ void BM_BloomCost(benchmark::State& state) {
   bench::Stores stores;
   render::Frame plain;
   add_bright_blocks(stores, plain);
-  render::Camera camera;
-  camera.projection = render::Orthographic{0.0f, 100.0f, 2.0f};
-  camera.tonemapping = render::Tonemapping::Reinhard;
-  plain.cameras.push_back(camera);
+  plain.cameras.push_back(flat_camera(render::Tonemapping::Reinhard));
   render::Frame bloomed = plain;
   bloomed.cameras[0].bloom = render::Bloom{0.17f, 0.0f};
   const render::AssetRefs refs = stores.refs();
