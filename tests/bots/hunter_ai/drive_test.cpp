@@ -99,7 +99,7 @@ TEST(HuntBotDriving, ThreatsComeFirst) {
     }
     f.drive();
     EXPECT_EQ(f.bot.target.kind == TargetKind::Hunter && f.bot.target.threat, r.threat) << r.name;
-    if (r.hit_by_it) EXPECT_EQ(f.bot.attacker, (Attacker{1, START})) << r.name;
+    if (r.hit_by_it) { EXPECT_EQ(f.bot.attacker, (Attacker{1, START})) << r.name; }
   }
 }
 
@@ -203,7 +203,7 @@ TEST(HuntBotDriving, AnOrdersTriggerModeHoldsOrFires) {
     std::uint64_t fired_at = 0;
     for (std::uint64_t i = 0; i < 144 * 4 && fired_at == 0; ++i) {
       const FighterInput in = f.turn();
-      if (f.bot.steadiness >= 1.5f && trigger == Trigger::Hold) ASSERT_EQ(in.fire, 0);
+      if (f.bot.steadiness >= 1.5f && trigger == Trigger::Hold) { ASSERT_EQ(in.fire, 0); }
       if (in.fire) fired_at = i;
     }
     ASSERT_EQ(f.bot.target.kind, TargetKind::Hunter);

@@ -33,7 +33,9 @@ TEST(SurfacePiece, MetricTextureCoordinatesFromTheOffsets) {
   EXPECT_EQ(mesh.uv0[a], glm::vec2(ou, ov));
   EXPECT_EQ(mesh.uv0[b], glm::vec2(ou + 2, ov + 1));
   for (std::size_t i = 0; i < 24; ++i) {
-    if (mesh.normals[i] == glm::vec3(1, 0, 0) && mesh.positions[i].y > 0.0f) EXPECT_FLOAT_EQ(mesh.uv0[i].y, ov - 0.5f);
+    if (mesh.normals[i] == glm::vec3(1, 0, 0) && mesh.positions[i].y > 0.0f) {
+      EXPECT_FLOAT_EQ(mesh.uv0[i].y, ov - 0.5f);
+    }
     // Faces wind counter-clockwise about their normals.
   }
   for (std::size_t t = 0; t < 36; t += 3) {

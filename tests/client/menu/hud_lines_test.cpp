@@ -197,7 +197,7 @@ TEST(HudLines, TwoAgainstTwoSeatAndPilotLines) {
     refresh_hud(ui, ui::MenuScreen::Pause, m.controls, m.view, m.settings, m.sim, m.feedback);
     EXPECT_EQ(ui.link_state, k.mode) << i;
     EXPECT_EQ(ui.status_line, k.status) << i;
-    if (!k.drone.empty()) EXPECT_EQ(ui.drone_line, k.drone) << i;
+    if (!k.drone.empty()) { EXPECT_EQ(ui.drone_line, k.drone) << i; }
   }
 }
 

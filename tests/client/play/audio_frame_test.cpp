@@ -101,7 +101,7 @@ TEST(AudioFrame, ArrivalCueOnceAtTheNearestNewDrone) {
     drone_frame(state, none, c.mode_before, glm::vec3(0.0f), {1, 0, 0}, 0.016f);
     const DroneFrame f = drone_frame(state, *c.now, c.mode_now, glm::vec3(0.0f), {1, 0, 0}, 0.016f);
     ASSERT_EQ(f.arrival.has_value(), c.heard_at.has_value());
-    if (c.heard_at) EXPECT_EQ(f.arrival->x, *c.heard_at);
+    if (c.heard_at) { EXPECT_EQ(f.arrival->x, *c.heard_at); }
     EXPECT_EQ(f.rows.size(), 8u);
     // The next frame the same drones are old news.
     EXPECT_FALSE(drone_frame(state, *c.now, c.mode_now, glm::vec3(0.0f), {1, 0, 0}, 0.016f).arrival);

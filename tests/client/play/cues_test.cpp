@@ -189,7 +189,7 @@ TEST(LocalCues, ADownedDroneExplodesUnlessABlastCoversItAndActionsSound) {
     const std::size_t actions = count_of(f.cues, play::cue::NET_FIRED) + count_of(f.cues, play::cue::SMOKE) +
                                 count_of(f.cues, play::cue::ROCKET) + count_of(f.cues, play::cue::EMP);
     EXPECT_EQ(actions, c.actions);
-    if (c.actions > 0) EXPECT_EQ(first_of(f.cues, play::cue::NET_FIRED)->at, drone);
+    if (c.actions > 0) { EXPECT_EQ(first_of(f.cues, play::cue::NET_FIRED)->at, drone); }
   }
 }
 
@@ -305,7 +305,7 @@ TEST(LocalCues, AShotThatStrikesADroneSparksOnIt) {
   play::local_step_events(ctx, 0);
   ASSERT_EQ(effects_of(f.effects, effects::Kind::DroneHit), 1u);
   for (const effects::Request& r : f.effects.list)
-    if (r.kind == effects::Kind::DroneHit) EXPECT_EQ(r.from, f.sim.drones[1].position);
+    if (r.kind == effects::Kind::DroneHit) { EXPECT_EQ(r.from, f.sim.drones[1].position); }
 }
 
 // A hidden thrower is heard at its flying knife, not at the frozen copy the view keeps of it.

@@ -27,10 +27,11 @@ TEST(OfflineDeathmatch, SeatsTheLocalPlayerAndBotsAndRunsWithTheMenuOpen) {
   const glm::vec3 before = dm.sim.player(dm.local_slot).fighter.feet;
   f.run(144);
   EXPECT_EQ(dm.sim.tick, tick + 144);
-  if (dm.sim.player(dm.local_slot).fighter.health > 0)
+  if (dm.sim.player(dm.local_slot).fighter.health > 0) {
     EXPECT_LT(glm::distance(glm::vec2(before.x, before.z),
                             glm::vec2(dm.sim.player(dm.local_slot).fighter.feet.x, dm.sim.player(dm.local_slot).fighter.feet.z)),
               0.05f);
+  }
 }
 
 // A deathmatch hit on the local fighter: only a fatal one makes it fall, away from where the hit came from.

@@ -82,7 +82,7 @@ TEST(OnlineTick, PlaysAgainstARealRoomAndTheSpectatorSendsNothing) {
   const std::uint64_t seat = *player.controls.room->my_seat;
   const simulation::Fighter& mine = player.sim.fighters[seat];
   const simulation::Fighter& seen = watcher.sim.fighters[seat];
-  if (mine.health > 0 && seen.health > 0 && !seen.hidden) EXPECT_LT(glm::distance(mine.feet, seen.feet), 0.1f);
+  if (mine.health > 0 && seen.health > 0 && !seen.hidden) { EXPECT_LT(glm::distance(mine.feet, seen.feet), 0.1f); }
 
   // Leaving says goodbye: the room is empty at once.
   player.controls.room.reset();

@@ -324,8 +324,8 @@ TEST_F(Tree, LabelsFollowTheState) {
   ui.state().vital = 64;
   show(MenuScreen::Controls);
   w.query<const BindValue, const ui_layout::Text>().each([&](const BindValue& b, const ui_layout::Text& t) {
-    if (b.index == 4) EXPECT_EQ(t.text, "...");
-    if (b.index == 0) EXPECT_EQ(t.text, "W");
+    if (b.index == 4) { EXPECT_EQ(t.text, "..."); }
+    if (b.index == 0) { EXPECT_EQ(t.text, "W"); }
   });
   EXPECT_EQ(label<MenuHint>(w), "PRESS A KEY  /  ESC CANCELS");
   EXPECT_EQ(label<HealthValue>(w), "SNIPER / 064");
@@ -365,8 +365,8 @@ TEST_F(Tree, ButtonLooksFollowTheScreenAndTheHighlight) {
   ui.state().mode_names[0] = "DUEL  /  WAITING";
   show(MenuScreen::Servers);
   w.query<const BrowserTabLabel, const ui_layout::Text>().each([](const BrowserTabLabel& l, const ui_layout::Text& t) {
-    if (l.tab == 0) EXPECT_EQ(t.color, rgba(1.0f, 0.78f, 0.44f, 1.0f));
-    if (l.tab == 2) EXPECT_EQ(t.text, "2V2");
+    if (l.tab == 0) { EXPECT_EQ(t.color, rgba(1.0f, 0.78f, 0.44f, 1.0f)); }
+    if (l.tab == 2) { EXPECT_EQ(t.text, "2V2"); }
   });
 }
 

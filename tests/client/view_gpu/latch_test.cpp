@@ -88,7 +88,7 @@ TEST(Latch, UnderAProgramBudget) {
   for (; frames < 20 && !slot.ready; ++frames) {
     render::render_frame(renderer, stores.refs(), frame, {64, 64});
     const bool drawn = all_drawn(render::last_item_draws(renderer), shown);
-    if (render::waiting_programs(renderer) > 0) EXPECT_FALSE(drawn) << frames;
+    if (render::waiting_programs(renderer) > 0) { EXPECT_FALSE(drawn) << frames; }
     check_slot(slot, drawn, resident(renderer, stores.refs(), needs));
   }
   EXPECT_TRUE(slot.ready);

@@ -60,7 +60,7 @@ TEST(Extract, VisibilityFollowsTheHierarchy) {
     if (c.child) s.app.world().insert(child, *c.child);
     const render::Frame f = s.frame();
     EXPECT_EQ(f.items.size(), c.child_drawn ? 1u : 0u) << int(c.parent) << " " << (c.child ? int(*c.child) : -1);
-    if (c.child_drawn && !f.items.empty()) EXPECT_EQ(glm::vec3(f.items[0].world[3]), glm::vec3(1, 5, 0));
+    if (c.child_drawn && !f.items.empty()) { EXPECT_EQ(glm::vec3(f.items[0].world[3]), glm::vec3(1, 5, 0)); }
   }
 }
 

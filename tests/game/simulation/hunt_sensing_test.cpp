@@ -64,7 +64,7 @@ TEST(HuntSensing, AHunterIsVisibleUpTo110Metres) {
     place_ahead(hunt, 1, std::sqrt(d * d - rise * rise));
     const auto got = sense_hunter(0, {}, std::nullopt, 0.1f, hunt.dm, arena, view, 1, hunt.dm.tick, false);
     EXPECT_EQ(got.has_value(), sensed) << d;
-    if (got) EXPECT_FALSE(got->remembered);
+    if (got) { EXPECT_FALSE(got->remembered); }
     // Early bots do not engage other bots.
     EXPECT_FALSE(sense_hunter(0, {}, std::nullopt, 0.1f, hunt.dm, arena, view, 1, hunt.dm.tick, true));
   }
@@ -180,9 +180,9 @@ TEST(HuntSensing, LineToMonsterPosesOnlyWithinRangeAndFiveMetres) {
     const bool expected = root_distance <= FIRE_RANGE + POSE_MARGIN && aim_distance <= FIRE_RANGE;
     const auto line = line_to_monster(monsters, arena, shooter, 0, false);
     EXPECT_EQ(line.has_value(), expected) << root << " (aim point at " << aim_distance << ")";
-    if (line) EXPECT_EQ(line->zone, aim->zone);
-    if (root == 126.0f) EXPECT_FALSE(line) << "not posed past 125 m";
-    if (root == 124.0f) EXPECT_TRUE(line) << "its lure is within 120 m";
+    if (line) { EXPECT_EQ(line->zone, aim->zone); }
+    if (root == 126.0f) { EXPECT_FALSE(line) << "not posed past 125 m"; }
+    if (root == 124.0f) { EXPECT_TRUE(line) << "its lure is within 120 m"; }
   }
   std::vector<HuntMonster> dead(1);
   dead[0].body = Monster::spawn(MonsterKind::Strider, glm::vec3(0, 0, -20), 0.0f);

@@ -70,7 +70,7 @@ struct RawClient {
     say(hello(challenge->cookie, name));
     const auto welcome = await<dm::Welcome>(10000ms);
     if (!welcome) return false;
-    if (hunt) EXPECT_TRUE(welcome->hunt);
+    if (hunt) { EXPECT_TRUE(welcome->hunt); }
     token = welcome->token;
     seat = welcome->id;
     return true;

@@ -65,7 +65,7 @@ TEST(HuntRoomStart, ServiceEndpointsFromTheEnvironment) {
     }
     const auto endpoint = read_endpoint("VANTOR_TEST_HUNTER_URL", r.secret);
     EXPECT_EQ(endpoint.has_value(), r.usable) << (r.url ? r.url : "(unset)") << " " << r.secret.value_or("(unset)");
-    if (endpoint) EXPECT_EQ(endpoint->url, r.url);
+    if (endpoint) { EXPECT_EQ(endpoint->url, r.url); }
   }
   ::unsetenv("VANTOR_TEST_HUNTER_URL");
   HuntRoom room = make_room(3, false);

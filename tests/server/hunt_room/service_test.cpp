@@ -121,7 +121,7 @@ TEST(HuntService, AnswersAreFreshFor288TicksAndTargetsMustBeOffered) {
     EXPECT_EQ(c.answered, 1u);
     EXPECT_TRUE(c.in_flight.empty());
     EXPECT_EQ(room.hunt.picks[0].state, applied ? PickState::Action : PickState::None) << age;  // seat 5 not offered
-    if (applied) EXPECT_EQ(room.hunt.picks[0].expires, 100 + age + monster_ai::PICK_TICKS);
+    if (applied) { EXPECT_EQ(room.hunt.picks[0].expires, 100 + age + monster_ai::PICK_TICKS); }
     // An answer to a question no longer in flight is ignored; a failure only counts.
     monster_ai::take_answer(c, room.hunt, answer, 100 + age);
     EXPECT_EQ(c.answered, 1u);

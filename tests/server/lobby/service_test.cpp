@@ -278,7 +278,7 @@ TEST_F(LobbyFixture, GoChecksInOrder) {
   for (const Case& c : cases) {
     service = lobby::new_service(test_secret(), c.dev_rooms);
     const auto views = party(c.members);
-    if (c.mode != LobbyMode::TwoVsTwo) ASSERT_TRUE(mode(views[0], c.mode));
+    if (c.mode != LobbyMode::TwoVsTwo) { ASSERT_TRUE(mode(views[0], c.mode)); }
     if (c.ready) all_ready(views);
     const auto reply = go(views[0], c.port);
     if (c.expected.empty()) {
