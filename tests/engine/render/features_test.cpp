@@ -735,6 +735,15 @@ TEST_F(Features, EachDrawTakesTheLampsThatReachIt) {
   EXPECT_EQ(right.r, 0);
 }
 
+// The lit grey of the lamp-list scenes, with a texture so that masked copies cut by it.
+StandardMaterial textured_grey(Handle<Image> texture, AlphaMode mode) {
+  StandardMaterial grey;
+  grey.base_color = linear(0.6f, 0.6f, 0.6f);
+  grey.base_color_texture = texture;
+  grey.alpha_mode = mode;
+  return grey;
+}
+
 // After the depth prepass, lit draws take their lamps from the lists of their screen tiles: a wall and
 // a block before it (one draw each) and a glass pane over both, under a grid of short-reaching lamps
 // (some across tile edges, one hidden behind the block), look exactly as they do through their draws'
@@ -744,17 +753,11 @@ TEST_F(Features, EachDrawTakesTheLampsThatReachIt) {
 // (shaded at points off their samples' depths) look as they do through the draw lists too.
 TEST_F(Features, ScreenTileLampListsLightAsTheDrawListsDo) {
   test::Stores stores;
-  Image solid;
-  solid.size = {1, 1};
-  solid.data = {255, 255, 255, 255};
-  const Handle<Image> white = stores.images.add(solid);
+  const Handle<Image> white = stores.images.add(solid_image(255, 255, 255, 255));
   const auto scene = [&](AlphaMode mode, bool hidden_opaque_item, std::uint32_t samples) {
     Frame frame;
     frame.ambient.brightness = 0.0f;
-    StandardMaterial grey;
-    grey.base_color = linear(0.6f, 0.6f, 0.6f);
-    grey.base_color_texture = white;
-    grey.alpha_mode = mode;
+    StandardMaterial grey = textured_grey(white, mode);
     DrawItem wall;
     wall.mesh = stores.meshes.add(cuboid({12.0f, 8.0f, 0.1f}));
     wall.material = stores.materials.add(grey);
@@ -835,17 +838,11 @@ TEST_F(Features, ScreenTileLampListsLightAsTheDrawListsDo) {
 // looks as it does through the draw's own list.
 TEST_F(Features, MultisampledEdgesTakeTheLampsReachingTheirShadingPoints) {
   test::Stores stores;
-  Image solid;
-  solid.size = {1, 1};
-  solid.data = {255, 255, 255, 255};
-  const Handle<Image> white = stores.images.add(solid);
+  const Handle<Image> white = stores.images.add(solid_image(255, 255, 255, 255));
   const auto scene = [&](AlphaMode mode) {
     Frame frame;
     frame.ambient.brightness = 40.0f;
-    StandardMaterial grey;
-    grey.base_color = linear(0.6f, 0.6f, 0.6f);
-    grey.base_color_texture = white;
-    grey.alpha_mode = mode;
+    StandardMaterial grey = textured_grey(white, mode);
     DrawItem floor;
     floor.mesh = stores.meshes.add(cuboid({20.0f, 0.1f, 18.0f}));
     floor.material = stores.materials.add(grey);
