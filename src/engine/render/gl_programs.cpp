@@ -132,6 +132,11 @@ const ExtensionEntry* extension_entry(const RendererState& s, std::uint32_t id) 
   return id >= 1 && id <= s.extensions.size() ? &s.extensions[id - 1] : nullptr;
 }
 
+bool extension_reads_depth(const RendererState& s, std::uint32_t id) {
+  const ExtensionEntry* entry = extension_entry(s, id);
+  return entry && entry->reads_depth;
+}
+
 // The program for `key`, or 0 while it waits in the queue (or failed to build).
 GLuint program_for(RendererState& s, const ProgramKey& key) {
   auto it = s.programs.find(key);

@@ -265,6 +265,8 @@ GLuint link_program(const std::string& vertex, const std::string& fragment, cons
                     std::vector<std::string>& errors);
 GLuint link_compute(const std::string& source, const std::string& name, std::vector<std::string>& errors);
 const ExtensionEntry* extension_entry(const RendererState& s, std::uint32_t id);
+// Whether registered code `id` reads the copy of the opaque scene depth (false for none).
+bool extension_reads_depth(const RendererState& s, std::uint32_t id);
 // The program for `key`, or 0 while it waits in the queue (or failed to build).
 GLuint program_for(RendererState& s, const ProgramKey& key);
 // The program at once, whatever the budget (taken out of the queue if it waits there): for the few

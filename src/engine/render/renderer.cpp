@@ -120,16 +120,23 @@ CreatedRenderer create_renderer(const RendererDesc& desc) {
   return result;
 }
 
+namespace {
+
+// Registers shader code; its id counts from 1 in the order of registration.
+ExtensionId register_code(RendererState& s, const std::string& name, const std::string& fragment, PassStage stage) {
+  const bool reads_depth = fragment.find("scene_depth") != std::string::npos;
+  s.extensions.push_back({name, fragment, stage, reads_depth});
+  return {static_cast<std::uint32_t>(s.extensions.size())};
+}
+
+}  // namespace
+
 ExtensionId register_material_extension(Renderer& renderer, const MaterialExtensionDesc& desc) {
-  const bool reads_depth = desc.fragment.find("scene_depth") != std::string::npos;
-  renderer.state->extensions.push_back({desc.name, desc.fragment, PassStage::Ldr, reads_depth});
-  return {static_cast<std::uint32_t>(renderer.state->extensions.size())};
+  return register_code(*renderer.state, desc.name, desc.fragment, PassStage::Ldr);
 }
 
 ExtensionId register_fullscreen_pass(Renderer& renderer, const FullscreenPassDesc& desc) {
-  const bool reads_depth = desc.fragment.find("scene_depth") != std::string::npos;
-  renderer.state->extensions.push_back({desc.name, desc.fragment, desc.stage, reads_depth});
-  return {static_cast<std::uint32_t>(renderer.state->extensions.size())};
+  return register_code(*renderer.state, desc.name, desc.fragment, desc.stage);
 }
 
 namespace {
@@ -293,10 +300,8 @@ void render_frame(Renderer& renderer, const AssetRefs& assets, const Frame& fram
   if (!frame.passes.empty()) {
     // The passes read a single-sample copy of the scene depth (the scene's own may be multisampled),
     // made only when one of them reads it: a full-screen copy costs a software rasteriser a pass.
-    if (std::any_of(frame.passes.begin(), frame.passes.end(), [&](const PassRun& run) {
-          const ExtensionEntry* entry = extension_entry(s, run.shader.value);
-          return entry && entry->reads_depth;
-        })) {
+    if (std::any_of(frame.passes.begin(), frame.passes.end(),
+                    [&](const PassRun& run) { return extension_reads_depth(s, run.shader.value); })) {
       const auto w = static_cast<GLint>(s.size.x), h = static_cast<GLint>(s.size.y);
       glBlitNamedFramebuffer(s.scene_framebuffer, s.scene_depth_framebuffer, 0, 0, w, h, 0, 0, w, h,
                              GL_DEPTH_BUFFER_BIT, GL_NEAREST);
