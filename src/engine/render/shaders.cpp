@@ -743,9 +743,8 @@ void main() {
 // The tonemapping and grading pass. A software rasteriser runs both sides of every branch and pays
 // for every operation in every pixel, so each operator, the tonal sections, the hue turn, a
 // post-saturation other than 1 and the bloom are compiled in only where used (OPERATOR, SECTIONS with
-// SECTION_STEPS,
-// HUE, SATURATION, BLOOM), and the exposure and white balance come as one factor per channel; the
-// source is read texel for texel.
+// SECTION_STEPS, HUE, SATURATION, BLOOM), and the exposure and white balance come as one factor per
+// channel; the source is read texel for texel.
 constexpr std::string_view kTonemap = R"(
 layout(location = 0) out vec4 out_color;
 layout(binding = 0) uniform sampler2D source;
