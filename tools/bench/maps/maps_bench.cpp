@@ -34,6 +34,22 @@ namespace {
 
 constexpr glm::uvec2 kSize{960, 540};
 
+// A clock's reading in milliseconds (processor time of the thread or process, or the monotonic clock).
+double clock_ms(clockid_t clock) {
+  timespec t{};
+  clock_gettime(clock, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
+// The value at fraction `q` of the sorted samples (0.5: the median; the upper one of an even count);
+// 0 without any.
+double percentile(std::vector<double>& v, double q) {
+  if (v.empty()) return 0.0;
+  const auto k = std::min(v.size() - 1, static_cast<std::size_t>(static_cast<double>(v.size()) * q));
+  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(k), v.end());
+  return v[k];
+}
+
 void build_into(ecs::App& app, MapId map, bool classic) {
   ecs::CommandQueue queue;
   ecs::Commands commands(app.world(), queue);
@@ -266,11 +282,6 @@ void BM_GameFrame(benchmark::State& state) {
   const render::AssetRefs refs = drawn_game_view(rig->renderer, app, map, high, kSize);
   ecs::World& world = app.world();
   std::vector<double> frames, cpu, work;
-  const auto clock_ms = [](clockid_t clock) {
-    timespec t{};
-    clock_gettime(clock, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
-  };
   for (auto _ : state) {
     const double work_start = clock_ms(CLOCK_PROCESS_CPUTIME_ID);
     const double thread_start = clock_ms(CLOCK_THREAD_CPUTIME_ID);
@@ -284,14 +295,9 @@ void BM_GameFrame(benchmark::State& state) {
     frames.push_back(std::chrono::duration<double, std::milli>(end - start).count());
     work.push_back(clock_ms(CLOCK_PROCESS_CPUTIME_ID) - work_start);
   }
-  const auto median = [](std::vector<double>& v) {
-    if (v.empty()) return 0.0;
-    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-    return v[v.size() / 2];
-  };
-  state.counters["median_ms"] = median(frames);
-  state.counters["cpu_ms"] = median(cpu);
-  state.counters["work_ms"] = median(work);
+  state.counters["median_ms"] = percentile(frames, 0.5);
+  state.counters["cpu_ms"] = percentile(cpu, 0.5);
+  state.counters["work_ms"] = percentile(work, 0.5);
   state.counters["draws"] = render::last_draw_calls(rig->renderer);
   state.SetLabel(std::string(maps::slug(map)) + (high ? " HIGH" : " LOW"));
 }
@@ -354,11 +360,7 @@ int frame_cpu(int which) {
   ecs::World& world = app.world();
   render::Frame frame;
   std::vector<ecs::Entity> entities;
-  const auto thread_ms = [] {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
-  };
+  const auto thread_ms = [] { return clock_ms(CLOCK_THREAD_CPUTIME_ID); };
   std::vector<double> update, extract, issue, total;
   for (int i = 0; i < kFrameCpuWarmup + kFrameCpuFrames; ++i) {
     const double t0 = thread_ms();
@@ -374,13 +376,9 @@ int frame_cpu(int which) {
     issue.push_back(t3 - t2);
     total.push_back(t3 - t0);
   }
-  const auto rank = [](std::vector<double>& v, double q) {
-    const auto k = static_cast<std::ptrdiff_t>(static_cast<double>(v.size() - 1) * q);
-    std::nth_element(v.begin(), v.begin() + k, v.end());
-    return v[static_cast<std::size_t>(k)];
-  };
-  std::printf("%.4f %.4f %.4f %.4f %.4f %u\n", rank(update, 0.5), rank(extract, 0.5), rank(issue, 0.5),
-              rank(total, 0.5), rank(total, 0.9), render::last_draw_calls(rig->renderer));
+  std::printf("%.4f %.4f %.4f %.4f %.4f %u\n", percentile(update, 0.5), percentile(extract, 0.5),
+              percentile(issue, 0.5), percentile(total, 0.5), percentile(total, 0.9),
+              render::last_draw_calls(rig->renderer));
   return 0;
 }
 
