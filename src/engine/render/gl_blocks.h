@@ -41,10 +41,12 @@ struct PointLightBlock {
 };
 
 struct LightsBlock {
+  // First, so a buffer texture over the block's start views them (kUnitLampRecords) whatever the
+  // device's offset alignment for buffer textures.
+  PointLightBlock points[kMaxPointLights];
   glm::vec4 ambient;
   glm::ivec4 counts;
   DirectionalLightBlock directional[kMaxDirectionalLights];
-  PointLightBlock points[kMaxPointLights];
 };
 
 struct MaterialBlock {
@@ -74,6 +76,8 @@ enum Unit : unsigned {
   kUnitExtension0 = 9,
   kUnitSceneDepth = 13,
   kUnitAmbientOcclusion = 14,
+  kUnitLampRecords = 15,  // the lights block's point lights as four RGBA32F texels each
+  kUnitLampLists = 16,    // the per-tile lamp lists as R32I texels
 };
 
 // One drawn copy of a mesh: its placement and the matrix for its normals.

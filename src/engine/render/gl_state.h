@@ -192,6 +192,9 @@ struct RendererState {
   std::array<GLuint, 2> lamp_tiles_programs{};
   GLuint lamp_tiles_buffer = 0;
   GLsizeiptr lamp_tiles_capacity = 0;  // bytes
+  GLuint lamp_lists = 0;    // the lamp_tiles buffer as a buffer texture of R32I
+  GLuint lamp_records = 0;  // the lights block's point lights as a buffer texture of RGBA32F
+  GLint max_texture_buffer = 0;  // texels a buffer texture may hold
   // The depth and normal prepass and the occlusion it feeds (half size, raw and blurred).
   GLuint normals = 0, prepass_framebuffer = 0;
   Target occlusion, occlusion_blurred;

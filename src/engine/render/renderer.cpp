@@ -37,6 +37,8 @@ Renderer::~Renderer() {
   glDeleteProgram(s.reflections_program);
   for (GLuint program : s.lamp_tiles_programs) glDeleteProgram(program);
   glDeleteBuffers(1, &s.lamp_tiles_buffer);
+  glDeleteTextures(1, &s.lamp_lists);
+  glDeleteTextures(1, &s.lamp_records);
   glDeleteTextures(1, &s.normals);
   glDeleteFramebuffers(1, &s.prepass_framebuffer);
   for (Target* t : {&s.occlusion, &s.occlusion_blurred}) {
@@ -105,6 +107,9 @@ CreatedRenderer create_renderer(const RendererDesc& desc) {
   glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &s.uniform_alignment);
   s.view_block = block(sizeof(gl::ViewBlock));
   s.lights_block = block(sizeof(gl::LightsBlock));
+  glCreateTextures(GL_TEXTURE_BUFFER, 1, &s.lamp_records);
+  glTextureBufferRange(s.lamp_records, GL_RGBA32F, s.lights_block, 0, sizeof(gl::LightsBlock::points));
+  glGetIntegerv(GL_MAX_TEXTURE_BUFFER_SIZE, &s.max_texture_buffer);
   glCreateVertexArrays(1, &s.empty_vao);
   create_sprite_layer(s);
   s.white = solid_texture(GL_RGBA8, {255, 255, 255, 255});

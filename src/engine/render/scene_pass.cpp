@@ -699,10 +699,29 @@ void draw_items(RendererState& s, const AssetRefs& assets, const Frame& frame, c
   glDepthMask(GL_TRUE);
 }
 
+// The screen tiles of a camera's lamp lists.
+struct LampListGrid {
+  glm::uvec2 tiles{0, 0};
+  glm::ivec4 grid{0};       // viewport origin, tiles across, entries per list
+  std::size_t entries = 0;  // of one kind of list (opaque or front) over all the tiles
+};
+
+LampListGrid lamp_list_grid(const RendererState& s, const ViewSetup& v, const gl::LightsBlock& lights) {
+  LampListGrid g;
+  const int head = s.samples > 1 ? 3 : 1;  // the count, then multisampled the list's view-depth bounds
+  g.tiles = (v.size + (kLampTile - 1)) / kLampTile;
+  g.grid = glm::ivec4(static_cast<int>(v.origin.x), static_cast<int>(v.origin.y), static_cast<int>(g.tiles.x),
+                      head + lights.counts.y);
+  g.entries = static_cast<std::size_t>(g.tiles.x) * g.tiles.y * static_cast<std::size_t>(g.grid.w);
+  return g;
+}
+
 // Whether the camera's opaque draws can take their lamps from per-tile lists: some point or spot light
-// in view. Builds the listing program for the scene target's depth.
-bool lamp_tiles_possible(RendererState& s, const gl::LightsBlock& lights) {
+// in view, and both kinds of list within what a buffer texture holds. Builds the listing program for
+// the scene target's depth.
+bool lamp_tiles_possible(RendererState& s, const ViewSetup& v, const gl::LightsBlock& lights) {
   if (lights.counts.y == 0) return false;
+  if (2 * lamp_list_grid(s, v, lights).entries > static_cast<std::size_t>(s.max_texture_buffer)) return false;
   const bool multisampled = s.samples > 1;
   GLuint& program = s.lamp_tiles_programs[multisampled ? 1 : 0];
   if (!program) program = link_compute(shaders::lamp_tiles_compute(multisampled), "lamp tiles", s.errors);
@@ -714,27 +733,28 @@ bool lamp_tiles_possible(RendererState& s, const gl::LightsBlock& lights) {
 // before it; gives the pass the grid the shading programs read them with.
 void list_lamp_tiles(RendererState& s, const ViewSetup& v, const gl::LightsBlock& lights, PassFeatures& pass) {
   const bool multisampled = s.samples > 1;
-  const int head = multisampled ? 3 : 1;  // the count, then multisampled the list's view-depth bounds
-  const glm::uvec2 tiles = (v.size + (kLampTile - 1)) / kLampTile;
-  const glm::ivec4 grid(static_cast<int>(v.origin.x), static_cast<int>(v.origin.y), static_cast<int>(tiles.x),
-                        head + lights.counts.y);
-  const auto entries = static_cast<GLint>(tiles.x * tiles.y) * grid.w;  // of one kind of list
-  const auto bytes = static_cast<GLsizeiptr>(2 * static_cast<std::size_t>(entries) * sizeof(GLint));
+  const LampListGrid g = lamp_list_grid(s, v, lights);
+  const auto entries = static_cast<GLint>(g.entries);
+  const auto bytes = static_cast<GLsizeiptr>(2 * g.entries * sizeof(GLint));
   if (bytes > s.lamp_tiles_capacity) {
     glDeleteBuffers(1, &s.lamp_tiles_buffer);
     glCreateBuffers(1, &s.lamp_tiles_buffer);
     glNamedBufferStorage(s.lamp_tiles_buffer, bytes, nullptr, 0);
     s.lamp_tiles_capacity = bytes;
+    glDeleteTextures(1, &s.lamp_lists);
+    glCreateTextures(GL_TEXTURE_BUFFER, 1, &s.lamp_lists);
+    glTextureBuffer(s.lamp_lists, GL_R32I, s.lamp_tiles_buffer);
   }
   glUseProgram(s.lamp_tiles_programs[multisampled ? 1 : 0]);
-  glUniform4iv(0, 1, glm::value_ptr(grid));
+  glUniform4iv(0, 1, glm::value_ptr(g.grid));
   glUniform3i(1, static_cast<GLint>(v.size.x), static_cast<GLint>(v.size.y), entries);
   glBindTextureUnit(0, multisampled ? s.ms_depth : s.depth);
   glBindBufferBase(GL_SHADER_STORAGE_BUFFER, gl::kBindLampTiles, s.lamp_tiles_buffer);
-  glDispatchCompute((tiles.x + 7) / 8, tiles.y, 1);  // eight tiles a work group
-  glMemoryBarrier(GL_SHADER_STORAGE_BARRIER_BIT);
+  glDispatchCompute((g.tiles.x + 7) / 8, g.tiles.y, 1);  // eight tiles a work group
+  glMemoryBarrier(GL_TEXTURE_FETCH_BARRIER_BIT);  // the shading programs fetch the lists as texels
   glBindTextureUnit(0, 0);
-  pass.lamp_tile_grid = grid;
+  glBindTextureUnit(gl::kUnitLampLists, s.lamp_lists);
+  pass.lamp_tile_grid = g.grid;
   pass.front_lamp_lists = entries;
 }
 
@@ -864,6 +884,7 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
   }
   glNamedBufferSubData(s.lights_block, 0, sizeof(gl::LightsBlock), &lights);
   glBindBufferBase(GL_UNIFORM_BUFFER, gl::kBindLights, s.lights_block);
+  glBindTextureUnit(gl::kUnitLampRecords, s.lamp_records);
 
   float env_intensity = 0.0f, env_mips = 0.0f;
   if (camera.environment) {
@@ -938,7 +959,7 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
   if (normals) prepass(s, assets, frame, v, opaque);
   if (normals && camera.ambient_occlusion) pass.ambient_occlusion = occlude(s, v, *camera.ambient_occlusion);
   // The depth prepass checks the shading programs with the tiles' lists in, as they will be drawn.
-  pass.lamp_tiles = !opaque.empty() && lamp_tiles_possible(s, lights);
+  pass.lamp_tiles = !opaque.empty() && lamp_tiles_possible(s, v, lights);
   pass.lamp_tile_bounds = s.samples > 1;
   const bool prepassed = !normals && depth_prepass(s, assets, frame, pass, opaque);
   pass.lamp_tiles = pass.lamp_tiles && (normals || prepassed);

@@ -41,10 +41,10 @@ struct PointLight {
   vec4 spot_params;                  // x: scale, y: offset of the cone fade
 };
 layout(std140, binding = 1) uniform Lights {
+  PointLight points[128];
   vec4 ambient;   // rgb: colour x brightness
   ivec4 counts;   // x: directional, y: point
   DirectionalLight directional[4];
-  PointLight points[128];
 } lights;
 )";
 
@@ -220,8 +220,13 @@ float V_SmithGGXCorrelated(float roughness, float NoV, float NoL) {
   float lambdaL = NoV * sqrt((NoL - a2 * NoL) * NoL + a2);
   return 0.5 / (lambdaV + lambdaL);
 }
-vec3 F_Schlick3(vec3 f0, float f90, float VoH) { return f0 + (f90 - f0) * pow(1.0 - VoH, 5.0); }
-float F_Schlick(float f0, float f90, float VoH) { return f0 + (f90 - f0) * pow(1.0 - VoH, 5.0); }
+// x^5 by multiplying: a software rasteriser's pow is an exp2 of a log2, both approximated at length.
+float pow5(float x) {
+  float x2 = x * x;
+  return x2 * x2 * x;
+}
+vec3 F_Schlick3(vec3 f0, float f90, float VoH) { return f0 + (f90 - f0) * pow5(1.0 - VoH); }
+float F_Schlick(float f0, float f90, float VoH) { return f0 + (f90 - f0) * pow5(1.0 - VoH); }
 float Fd_Burley(float roughness, float NoV, float NoL, float LoH) {
   float f90 = 0.5 + 2.0 * roughness * LoH * LoH;
   return F_Schlick(1.0, f90, NoL) * F_Schlick(1.0, f90, NoV) * (1.0 / PI);
@@ -280,9 +285,14 @@ layout(binding = 14) uniform sampler2D ambient_occlusion;
 layout(location = 6) uniform vec2 u_target_size;
 #endif
 #ifdef POINT_LIGHTS
+// The lamp records and tile lists are read as buffer textures: indexed by a value that differs between
+// pixels, a block or storage-buffer read costs a software rasteriser a load per component and pixel,
+// a texel fetch one load per pixel. Four texels a light: lights.points[i]'s members in order.
+layout(binding = 15) uniform samplerBuffer lamp_records;
 #ifdef LAMP_TILES
 // The point and spot lights that may reach the pixel: its screen tile's list (see kLampTiles).
-layout(std430, binding = 6) readonly buffer LampTiles { int lamp_tiles[]; };
+layout(binding = 16) uniform isamplerBuffer lamp_lists;
+int lamp_tiles(int at) { return texelFetch(lamp_lists, at).r; }
 layout(location = 136) uniform ivec4 u_lamp_tiles;  // xy: viewport origin, z: tiles across, w: entries per tile
 layout(location = 137) uniform int u_lamp_tiles_start;  // 0: the opaque lists, else where the front lists start
 #ifdef TESTED_COVERAGE
@@ -324,7 +334,7 @@ vec4 apply_lighting(PbrInput pbr, float lightmap_exposure) {
 #ifdef LAMP_TILES
   ivec2 lamp_tile = (ivec2(gl_FragCoord.xy) - u_lamp_tiles.xy) / LAMP_TILE;
   int lamp_list = u_lamp_tiles_start + (lamp_tile.y * u_lamp_tiles.z + lamp_tile.x) * u_lamp_tiles.w;
-  int lamp_count = lamp_tiles[lamp_list];
+  int lamp_count = lamp_tiles(lamp_list);
 #ifdef LAMP_TILE_BOUNDS
   // A multisampled pixel is shaded once, at a point of its surface that may lie off the depths its
   // samples hold (past the surface's edge, along a steep slope): the tile's list is sure to hold every
@@ -338,34 +348,35 @@ vec4 apply_lighting(PbrInput pbr, float lightmap_exposure) {
 #else
   const bool lamp_shown = true;
 #endif
-  bool tile_lamps = !lamp_shown || (lamp_view_z >= intBitsToFloat(lamp_tiles[lamp_list + 1]) &&
-                                    lamp_view_z <= intBitsToFloat(lamp_tiles[lamp_list + 2]) &&
+  bool tile_lamps = !lamp_shown || (lamp_view_z >= intBitsToFloat(lamp_tiles(lamp_list + 1)) &&
+                                    lamp_view_z <= intBitsToFloat(lamp_tiles(lamp_list + 2)) &&
                                     lamp_count <= u_point_count);
   lamp_count = tile_lamps ? lamp_count : u_point_count;
-#define LAMP(k) (tile_lamps ? lamp_tiles[lamp_list + 3 + (k)] : u_point_lights[k])
+#define LAMP(k) (tile_lamps ? lamp_tiles(lamp_list + 3 + (k)) : u_point_lights[k])
 #else
-#define LAMP(k) lamp_tiles[lamp_list + 1 + (k)]
+#define LAMP(k) lamp_tiles(lamp_list + 1 + (k))
 #endif
 #else
   int lamp_count = u_point_count;
 #define LAMP(k) u_point_lights[k]
 #endif
   for (int k = 0; k < lamp_count; ++k) {
-    int i = LAMP(k);
-    vec3 to_light = lights.points[i].position_radius.xyz - pbr.world_position;
+    int record = LAMP(k) * 4;
+    vec3 to_light = texelFetch(lamp_records, record).xyz - pbr.world_position;
     float d2 = dot(to_light, to_light);
-    float inverse_range_squared = lights.points[i].color_inverse_range_squared.w;
+    vec4 color_inverse_range_squared = texelFetch(lamp_records, record + 1);
+    float inverse_range_squared = color_inverse_range_squared.w;
     // Past its range a light adds exactly nothing: skip its shading.
     if (d2 * inverse_range_squared >= 1.0) continue;
     float attenuation = distance_attenuation(d2, inverse_range_squared);
     vec3 L = to_light * inversesqrt(max(d2, 1e-8));
-    vec4 spot = lights.points[i].spot_direction;
+    vec4 spot = texelFetch(lamp_records, record + 2);
     if (spot.w > 0.0) {
-      float cone = clamp(dot(-L, spot.xyz) * lights.points[i].spot_params.x + lights.points[i].spot_params.y, 0.0, 1.0);
+      vec2 spot_params = texelFetch(lamp_records, record + 3).xy;
+      float cone = clamp(dot(-L, spot.xyz) * spot_params.x + spot_params.y, 0.0, 1.0);
       attenuation *= cone * cone;
     }
-    direct += light_contribution(s, pbr.N, pbr.V, L,
-                                 lights.points[i].color_inverse_range_squared.rgb) * attenuation;
+    direct += light_contribution(s, pbr.N, pbr.V, L, color_inverse_range_squared.rgb) * attenuation;
   }
 #endif
 
