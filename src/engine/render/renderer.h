@@ -17,11 +17,12 @@
 // How a frame is drawn (render_frame):
 //  1. Cameras in ascending order draw into one shared HDR picture (multisampled when a camera asks),
 //     each into its viewport: its shadow cascades first; with ambient occlusion a depth and normal
-//     prepass and the occlusion pass, otherwise a depth prepass of the opaque (unmasked) items; then
-//     opaque and masked items grouped by program (copies of a mesh in one material as one instanced
-//     draw), shaded only where they are the nearest surface, the sky box behind them, then blended
-//     items far to near (these can read the opaque depth). Items, shadow casters per cascade and
-//     point and spot lights (by their range) are culled against each camera's view.
+//     prepass and the occlusion pass, otherwise a depth prepass of the opaque items (not masked ones
+//     nor dense meshes); then the items left out of it, then the rest, grouped by program (copies of a
+//     mesh in one material as one instanced draw), shaded only where they are the nearest surface, the
+//     sky box behind them, then blended items far to near (these can read the opaque depth). Items,
+//     shadow casters per cascade and point and spot lights (by their range) are culled against each
+//     camera's view.
 //  2. Bloom (the lowest-order camera that has it) blurred at a quarter size and below, then the HDR
 //     full-screen passes in frame order.
 //  3. The blurred light spread over the picture, tonemapping and grading of the last camera into an sRGB picture; FXAA when the last camera

@@ -586,9 +586,23 @@ void set_depth_bias(const StandardMaterial& m) {
   }
 }
 
-// The depth of the opaque, unmasked items before their shading: the shading pass then runs (depth
-// greater or equal) once per pixel instead of once per overlapping surface, which is most of a
-// software rasteriser's frame. Masked items are left to the shading pass, where they test as before.
+// Above this many triangles a draw stays out of the depth prepass: a software rasteriser bins every
+// triangle of every pass, and for a dense mesh (a fine ground grid, a detailed model) binning it twice
+// costs more than the shading it would spare. Measured on the maps: 2,000 and 16,000 both do worse.
+constexpr GLsizei kPrepassTriangles = 4000;
+
+// Whether an opaque item shades the depth a prepass laid for it, so it can take that depth's lamp
+// lists: with the normal prepass every unmasked item does; the depth prepass leaves out masked items
+// (their depth depends on their texture) and dense meshes. Masked items take the front lists always.
+bool lays_depth(const Prepared& p, bool normals) {
+  if (p.material->alpha_mode == AlphaMode::Mask) return false;
+  return normals || p.mesh->mode != GL_TRIANGLES || p.mesh->count / 3 <= kPrepassTriangles;
+}
+
+// The depth of the opaque items that lay it (above) before their shading: the shading pass then runs
+// (depth greater or equal) once per pixel instead of once per overlapping surface, which is most of a
+// software rasteriser's frame. The others are drawn first in the shading pass, testing and writing
+// depth as they shade, so what lies behind them fails the test too.
 // All or nothing: while a shading program of these items is not built yet (a program budget), the
 // camera draws without it, so no item leaves depth where it draws no colour. The two depth programs
 // (plain and skinned) are small and built at once, outside the budget.
@@ -597,7 +611,7 @@ bool depth_prepass(RendererState& s, const AssetRefs& assets, const Frame& frame
   std::vector<const Prepared*>& order = s.lists.order;
   order.clear();
   for (const Prepared& p : opaque) {
-    if (p.material->alpha_mode != AlphaMode::Mask) order.push_back(&p);
+    if (p.lays_depth) order.push_back(&p);
   }
   if (order.empty()) return false;
   for (std::size_t i = 0; i < order.size();) {
@@ -685,9 +699,9 @@ void draw_items(RendererState& s, const AssetRefs& assets, const Frame& frame, c
     set_draw_uniforms(bound, *p.item, lightmap_exposure);
     if (features & kLampTiles) {
       // The opaque lists hold the lights reaching the depth the prepass laid: only surfaces that laid
-      // it take them; masked and blended ones, drawn over it, take the front lists.
+      // it take them; the others (masked, dense, blended), drawn over it, take the front lists.
       glUniform4iv(136, 1, glm::value_ptr(pass.lamp_tile_grid));
-      glUniform1i(137, !blended && m.alpha_mode == AlphaMode::Opaque ? 0 : pass.front_lamp_lists);
+      glUniform1i(137, !blended && p.lays_depth ? 0 : pass.front_lamp_lists);
     }
     if ((features & kPointLights) && (!(features & kLampTiles) || (features & kLampTileBounds))) {
       glUniform1i(7, static_cast<GLint>(lamps.size()));
@@ -928,14 +942,19 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_GREATER);
 
-  // Opaque grouped by program and material; blended far to near.
+  // Occlusion and reflections read the normal prepass of one sample a pixel, which lays the depth too.
+  const bool normals = (camera.ambient_occlusion || camera.reflections) && s.samples == 1 && !opaque.empty();
+  for (Prepared& p : opaque) p.lays_depth = lays_depth(p, normals);
+
+  // Opaque: the items left out of the prepass first (drawn at their own depth, they hide what lies
+  // behind them from the rest), then grouped by program and material; blended far to near.
   // Ties keep the frame's order (items lie in one array, so their addresses say it): in-place sorts
   // that need no working buffer.
   std::sort(opaque.begin(), opaque.end(), [](const Prepared& a, const Prepared& b) {
     const std::uint32_t ea = a.material->extension ? a.material->extension->id.value : 0;
     const std::uint32_t eb = b.material->extension ? b.material->extension->id.value : 0;
-    return std::tie(ea, a.item->material.index, a.item->mesh.index, a.item) <
-           std::tie(eb, b.item->material.index, b.item->mesh.index, b.item);
+    return std::tie(a.lays_depth, ea, a.item->material.index, a.item->mesh.index, a.item) <
+           std::tie(b.lays_depth, eb, b.item->material.index, b.item->mesh.index, b.item);
   });
   const glm::vec3 eye(camera.world[3]);
   std::sort(blended.begin(), blended.end(), [&](const Prepared& a, const Prepared& b) {
@@ -954,8 +973,6 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
   pass.shadows = std::any_of(lights.directional, lights.directional + lights.counts.x,
                              [](const gl::DirectionalLightBlock& d) { return d.shadow.w >= 0.0f; });
   pass.shadow_one_tap = s.shadow_one_tap;
-  // Occlusion and reflections read the normal prepass of one sample a pixel, which lays the depth too.
-  const bool normals = (camera.ambient_occlusion || camera.reflections) && s.samples == 1 && !opaque.empty();
   if (normals) prepass(s, assets, frame, v, opaque);
   if (normals && camera.ambient_occlusion) pass.ambient_occlusion = occlude(s, v, *camera.ambient_occlusion);
   // The depth prepass checks the shading programs with the tiles' lists in, as they will be drawn.

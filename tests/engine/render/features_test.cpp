@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include <glm/gtc/constants.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "gl_fixture.h"
@@ -748,7 +749,9 @@ StandardMaterial textured_grey(Handle<Image> texture, AlphaMode mode) {
 // a block before it (one draw each) and a glass pane over both, under a grid of short-reaching lamps
 // (some across tile edges, one hidden behind the block), look exactly as they do through their draws'
 // own lists, both as opaque surfaces (the opaque lists) and as masked ones (the front lists, as the
-// pane). Without any unmasked opaque item there is no prepass and every draw keeps its own list.
+// pane). A ball too dense for the depth prepass, lit by a lamp before it that reaches nothing behind
+// it, takes the front lists as well.
+// Without any unmasked opaque item there is no prepass and every draw keeps its own list.
 // Multisampled, the lists bound every sample's depth, and a turned block's steep faces and edges
 // (shaded at points off their samples' depths) look as they do through the draw lists too.
 TEST_F(Features, ScreenTileLampListsLightAsTheDrawListsDo) {
@@ -771,6 +774,16 @@ TEST_F(Features, ScreenTileLampListsLightAsTheDrawListsDo) {
     const glm::quat turn = glm::angleAxis(1.35f, glm::normalize(glm::vec3(0.3f, 1.0f, 0.2f)));
     turned.world = math::to_matrix({{-3.2f, 1.6f, -6.2f}, turn, glm::vec3(1.0f, 1.0f, 0.4f)});
     frame.items.push_back(turned);
+    DrawItem ball = block;  // 5,120 triangles, over the wall
+    ball.mesh = stores.meshes.add(*icosphere(0.9f, 15));
+    ball.world = math::to_matrix({{2.0f, -2.0f, -4.5f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
+    frame.items.push_back(ball);
+    PointLight ball_lamp;
+    ball_lamp.position = {2.0f, -2.0f, -3.3f};
+    ball_lamp.range = 1.4f;
+    ball_lamp.intensity = 20000.0f;
+    ball_lamp.color = linear(1.0f, 0.2f, 0.2f);
+    frame.point_lights.push_back(ball_lamp);
     StandardMaterial glass = grey;
     glass.base_color = linear(0.8f, 0.8f, 1.0f, 0.4f);
     glass.alpha_mode = AlphaMode::Blend;
@@ -880,53 +893,71 @@ TEST_F(Features, MultisampledEdgesTakeTheLampsReachingTheirShadingPoints) {
 
 // The opaque depth is laid before shading: the nearest surface still wins where surfaces overlap,
 // a cut-out in front shows what lies behind its holes, and a surface lifted by its depth bias stays
-// on top of the one it lies on.
+// on top of the one it lies on; also when either wall is a mesh too dense for the prepass (drawn
+// first in the shading pass, testing and writing depth as it goes).
 TEST_F(Features, OverlapsCutoutsAndBiasedSurfacesUnderTheDepthPrepass) {
-  test::Stores stores;
-  Frame frame;
-  frame.clear_color = kBlack;
-  frame.items.push_back(wall(stores, linear(0.0f, 0.0f, 1.0f), 20.0f));  // far: blue
-  DrawItem near = wall(stores, linear(0.0f, 1.0f, 0.0f), 10.0f);       // nearer, left half: green
-  near.world = math::to_matrix({{-5.0f, 0.0f, -10.0f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
-  frame.items.push_back(near);
-  Image half;
-  half.size = {1, 2};
-  half.data = {255, 255, 255, 255, 255, 255, 255, 0};  // top texel solid, bottom one cut away
-  half.sampler.mag = half.sampler.min = Filter::Nearest;
-  half.generate_mips = false;
-  StandardMaterial cutout;
-  cutout.base_color = linear(1.0f, 0.0f, 0.0f);
-  cutout.base_color_texture = stores.images.add(half);
-  cutout.alpha_mode = AlphaMode::Mask;
-  cutout.unlit = true;
-  DrawItem card;  // nearest, over the right half: red on top, a hole below
-  card.mesh = stores.meshes.add(cuboid({1.0f, 2.0f, 0.01f}));
-  card.material = stores.materials.add(cutout);
-  card.world = math::to_matrix({{0.5f, 0.0f, -5.0f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
-  frame.items.push_back(card);
-  StandardMaterial sticker;  // the far wall's own face, drawn first, lifted by its bias: white
-  sticker.base_color = kWhite;
-  sticker.unlit = true;
-  sticker.depth_bias = 16.0f;
-  DrawItem decal;
-  decal.mesh = stores.meshes.add(cuboid({0.5f, 0.5f, 0.1f}));
-  decal.material = stores.materials.add(sticker);
-  decal.world = math::to_matrix({{-0.5f, -0.75f, -20.0f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
-  frame.items.insert(frame.items.begin(), decal);
-  Camera camera = flat_camera();
-  frame.cameras.push_back(camera);
-  render_frame(*renderer_, stores.refs(), frame, kSmall);
-  ASSERT_TRUE(new_errors().empty()) << new_errors().front();
-  const Pixels p = read_pixels(*renderer_);
-  expect_rgb(pixel(p, 16, 16), {0, 255, 0});   // the near wall over the far one
-  expect_rgb(pixel(p, 48, 16), {255, 0, 0});   // the card's solid half
-  expect_rgb(pixel(p, 48, 48), {0, 0, 255});   // through the card's hole: the far wall
-  expect_rgb(pixel(p, 16, 56), {0, 255, 0});   // the decal behind the near wall stays hidden
-  frame.items.erase(frame.items.begin() + 2);  // without the near wall the decal shows on the far one
-  render_frame(*renderer_, stores.refs(), frame, kSmall);
-  const Pixels q = read_pixels(*renderer_);
-  expect_rgb(pixel(q, 16, 56), {255, 255, 255});
-  expect_rgb(pixel(q, 16, 16), {0, 0, 255});
+  struct Case {
+    bool dense_far, dense_near;
+  };
+  for (const Case c : {Case{false, false}, Case{true, false}, Case{false, true}, Case{true, true}}) {
+    SCOPED_TRACE(testing::Message() << "dense far " << c.dense_far << ", near " << c.dense_near);
+    test::Stores stores;
+    // A wall's front face as a fine grid: 5,202 triangles facing the camera.
+    const Handle<Mesh> grid = stores.meshes.add(plane({10.0f, 10.0f}, 50));
+    const auto make_dense = [&](DrawItem& item) {
+      item.mesh = grid;
+      item.world = item.world * math::to_matrix({{0.0f, 0.0f, 0.05f},
+                                                glm::angleAxis(glm::half_pi<float>(), glm::vec3(1, 0, 0)),
+                                                glm::vec3(1.0f)});
+    };
+    Frame frame;
+    frame.clear_color = kBlack;
+    DrawItem far = wall(stores, linear(0.0f, 0.0f, 1.0f), 20.0f);  // far: blue
+    if (c.dense_far) make_dense(far);
+    frame.items.push_back(far);
+    DrawItem near = wall(stores, linear(0.0f, 1.0f, 0.0f), 10.0f);  // nearer, left half: green
+    near.world = math::to_matrix({{-5.0f, 0.0f, -10.0f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
+    if (c.dense_near) make_dense(near);
+    frame.items.push_back(near);
+    Image half;
+    half.size = {1, 2};
+    half.data = {255, 255, 255, 255, 255, 255, 255, 0};  // top texel solid, bottom one cut away
+    half.sampler.mag = half.sampler.min = Filter::Nearest;
+    half.generate_mips = false;
+    StandardMaterial cutout;
+    cutout.base_color = linear(1.0f, 0.0f, 0.0f);
+    cutout.base_color_texture = stores.images.add(half);
+    cutout.alpha_mode = AlphaMode::Mask;
+    cutout.unlit = true;
+    DrawItem card;  // nearest, over the right half: red on top, a hole below
+    card.mesh = stores.meshes.add(cuboid({1.0f, 2.0f, 0.01f}));
+    card.material = stores.materials.add(cutout);
+    card.world = math::to_matrix({{0.5f, 0.0f, -5.0f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
+    frame.items.push_back(card);
+    StandardMaterial sticker;  // the far wall's own face, drawn first, lifted by its bias: white
+    sticker.base_color = kWhite;
+    sticker.unlit = true;
+    sticker.depth_bias = 16.0f;
+    DrawItem decal;
+    decal.mesh = stores.meshes.add(cuboid({0.5f, 0.5f, 0.1f}));
+    decal.material = stores.materials.add(sticker);
+    decal.world = math::to_matrix({{-0.5f, -0.75f, -20.0f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
+    frame.items.insert(frame.items.begin(), decal);
+    Camera camera = flat_camera();
+    frame.cameras.push_back(camera);
+    render_frame(*renderer_, stores.refs(), frame, kSmall);
+    ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+    const Pixels p = read_pixels(*renderer_);
+    expect_rgb(pixel(p, 16, 16), {0, 255, 0});   // the near wall over the far one
+    expect_rgb(pixel(p, 48, 16), {255, 0, 0});   // the card's solid half
+    expect_rgb(pixel(p, 48, 48), {0, 0, 255});   // through the card's hole: the far wall
+    expect_rgb(pixel(p, 16, 56), {0, 255, 0});   // the decal behind the near wall stays hidden
+    frame.items.erase(frame.items.begin() + 2);  // without the near wall the decal shows on the far one
+    render_frame(*renderer_, stores.refs(), frame, kSmall);
+    const Pixels q = read_pixels(*renderer_);
+    expect_rgb(pixel(q, 16, 56), {255, 255, 255});
+    expect_rgb(pixel(q, 16, 16), {0, 0, 255});
+  }
 }
 
 // A camera looking straight down at a grey ground from 5 units up.
