@@ -891,6 +891,20 @@ TEST_F(Features, MultisampledEdgesTakeTheLampsReachingTheirShadingPoints) {
   EXPECT_EQ(tiled.rgba, own.rgba);
 }
 
+// A masked material over a texture of two texels, the first solid, the second cut away; laid out as
+// `size` says (one row or one column).
+StandardMaterial half_cutout(test::Stores& stores, glm::uvec2 size) {
+  Image half;
+  half.size = size;
+  half.data = {255, 255, 255, 255, 255, 255, 255, 0};
+  half.sampler.mag = half.sampler.min = Filter::Nearest;
+  half.generate_mips = false;
+  StandardMaterial cutout;
+  cutout.base_color_texture = stores.images.add(half);
+  cutout.alpha_mode = AlphaMode::Mask;
+  return cutout;
+}
+
 // The opaque depth is laid before shading: the nearest surface still wins where surfaces overlap,
 // a cut-out in front shows what lies behind its holes, and a surface lifted by its depth bias stays
 // on top of the one it lies on; also when either wall is a mesh too dense for the prepass (drawn
@@ -919,15 +933,8 @@ TEST_F(Features, OverlapsCutoutsAndBiasedSurfacesUnderTheDepthPrepass) {
     near.world = math::to_matrix({{-5.0f, 0.0f, -10.0f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
     if (c.dense_near) make_dense(near);
     frame.items.push_back(near);
-    Image half;
-    half.size = {1, 2};
-    half.data = {255, 255, 255, 255, 255, 255, 255, 0};  // top texel solid, bottom one cut away
-    half.sampler.mag = half.sampler.min = Filter::Nearest;
-    half.generate_mips = false;
-    StandardMaterial cutout;
+    StandardMaterial cutout = half_cutout(stores, {1, 2});  // top texel solid, bottom one cut away
     cutout.base_color = linear(1.0f, 0.0f, 0.0f);
-    cutout.base_color_texture = stores.images.add(half);
-    cutout.alpha_mode = AlphaMode::Mask;
     cutout.unlit = true;
     DrawItem card;  // nearest, over the right half: red on top, a hole below
     card.mesh = stores.meshes.add(cuboid({1.0f, 2.0f, 0.01f}));
@@ -982,14 +989,7 @@ TEST_F(Features, MaskedCutoutsCastShadowsOnlyWhereSolid) {
   test::Stores stores;
   Frame frame;
   frame.items.push_back(ground(stores));
-  Image half;
-  half.size = {2, 1};
-  half.data = {255, 255, 255, 255, 255, 255, 255, 0};  // left texel solid, right texel cut away
-  half.sampler.mag = half.sampler.min = Filter::Nearest;
-  half.generate_mips = false;
-  StandardMaterial cutout;
-  cutout.base_color_texture = stores.images.add(half);
-  cutout.alpha_mode = AlphaMode::Mask;
+  StandardMaterial cutout = half_cutout(stores, {2, 1});  // left texel solid, right texel cut away
   cutout.unlit = true;
   DrawItem card;
   card.mesh = stores.meshes.add(plane({2.0f, 2.0f}));
