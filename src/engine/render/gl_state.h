@@ -118,7 +118,7 @@ struct Prepared {
   const StandardMaterial* material;
   Sphere sphere;
   bool skinned = false;
-  bool lays_depth = false;  // the camera's prepass lays this item's depth before the shading pass
+  bool lays_depth = false;  // shades the depth a prepass laid for it (see lays_depth in scene_pass.cpp)
 };
 
 // Working lists of the scene passes, kept between frames for their memory (a camera's passes run
