@@ -23,10 +23,11 @@
 //     sky box behind them, then blended items far to near (these can read the opaque depth). Items,
 //     shadow casters per cascade and point and spot lights (by their range) are culled against each
 //     camera's view.
-//  2. Bloom (the lowest-order camera that has it) blurred at a quarter size and below, then the HDR
-//     full-screen passes in frame order.
-//  3. The blurred light spread over the picture, tonemapping and grading of the last camera into an sRGB picture; FXAA when the last camera
-//     asks; the LDR full-screen passes; the screen-space quads by stacking order.
+//  2. Bloom (the lowest-order camera that has it) gathered in one pass into an eighth-size level, then
+//     the HDR full-screen passes in frame order.
+//  3. That level spread over the picture by the tonemapping and grading of the last camera into an
+//     sRGB picture; FXAA when the last camera asks; the LDR full-screen passes; the screen-space quads
+//     by stacking order.
 //  4. The picture is copied to the window's back buffer and the requested screenshots are written.
 // Light units follow the physical camera model: illuminance in lux, point and spot intensity in
 // lumens, ambient brightness in nits; a camera's exposure (EV100, default 9.7) scales them into the
