@@ -26,6 +26,13 @@ std::uint64_t now_ms() {
 
 std::string system_error_text(int error) { return std::error_code(error, std::generic_category()).message(); }
 
+// The bind address as given; with port 0 the address the system chose, so a caller can reach it.
+std::string banner_address(std::string_view address, const network::UdpSocket& socket) {
+  if (!address.ends_with(":0")) return std::string(address);
+  const auto bound = network::local_address(socket);
+  return network::ok(bound) ? std::get<0>(bound).text() : std::string(address);
+}
+
 }  // namespace
 
 std::string run(std::string_view address, const queue::Key& key) {
@@ -35,7 +42,8 @@ std::string run(std::string_view address, const queue::Key& key) {
   const timeval timeout{0, RECEIVE_TIMEOUT_MS * 1000};
   if (::setsockopt(socket.fd(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout) != 0) return system_error_text(errno);
   Matchmaker state = new_matchmaker(key, now_ms());
-  std::fprintf(stderr, "queue matchmaker on %.*s\n", static_cast<int>(address.size()), address.data());
+  const std::string shown = banner_address(address, socket);
+  std::fprintf(stderr, "queue matchmaker on %s\n", shown.c_str());
   const RegistrySettings settings = [] { return registry::Registry::from_env(); };
 
   char buffer[RECEIVE_BUFFER_BYTES];

@@ -24,10 +24,26 @@ bool wait_for_error_output(VantorProcess& process, const std::string& text, std:
   return true;
 }
 
-std::uint16_t free_port() {
-  auto socket = network::open_udp("127.0.0.1:0");
-  return std::get<0>(network::local_address(std::get<0>(socket))).port();
-}
+// A matchmaker started on a port of the system's choosing, and the address its banner names.
+struct Service {
+  Clock::time_point started = Clock::now();
+  VantorProcess process;
+  std::optional<network::Address> address;
+
+  explicit Service(std::vector<std::string> extra = {}) : process(arguments(std::move(extra))) {
+    constexpr std::string_view BANNER = "queue matchmaker on ";
+    if (!wait_for_error_output(process, "\n", 10s)) return;
+    const std::string& text = process.err_text;
+    if (text.rfind(BANNER, 0) != 0) return;
+    const auto resolved = network::resolve(text.substr(BANNER.size(), text.find('\n') - BANNER.size()));
+    if (network::ok(resolved) && !std::get<0>(resolved).empty()) address = std::get<0>(resolved).front();
+  }
+  static std::vector<std::string> arguments(std::vector<std::string> extra) {
+    std::vector<std::string> all{"--matchmaker", "127.0.0.1:0"};
+    all.insert(all.end(), extra.begin(), extra.end());
+    return all;
+  }
+};
 
 // The datagrams that arrive within `wait`, parsed.
 std::vector<wire::Value> receive_all(const network::UdpSocket& socket, std::chrono::milliseconds wait, std::size_t want) {
@@ -54,13 +70,12 @@ TEST(MatchmakerProcess, APortAlreadyTakenEndsWithOneLineAndStatusOne) {
 
 // A queued player's pass is admitted by the room it names once, and by no other room.
 TEST(MatchmakerProcess, APassSeatsItsPlayerInTheNamedRoomOnce) {
-  const std::string address = "127.0.0.1:" + std::to_string(free_port());
-  const auto started = Clock::now();
   ::setenv("QUEUE_SECRET", std::string(QUEUE_SECRET).c_str(), 1);
   ::unsetenv("REGISTRY_URL");
-  VantorProcess process({"--matchmaker", address});
+  Service matchmaker;
   ::unsetenv("QUEUE_SECRET");
-  ASSERT_TRUE(wait_for_error_output(process, "queue matchmaker on " + address + "\n", 10s)) << process.err_text;
+  ASSERT_TRUE(matchmaker.address) << matchmaker.process.err_text;
+  EXPECT_NE(matchmaker.address->port(), 0);
 
   network::RoomEnvironment environment;
   environment.queue_secret = std::string(QUEUE_SECRET);
@@ -69,7 +84,7 @@ TEST(MatchmakerProcess, APassSeatsItsPlayerInTheNamedRoomOnce) {
   RoomFixture other(network::kind_config(network::KIND_DUEL, 1, 1), environment);
   ASSERT_EQ(room.room.queue_rule, 2);
 
-  const auto service = std::get<0>(network::resolve(address)).front();
+  const network::Address service = *matchmaker.address;
   const auto player = RoomFixture::client_socket();
   const std::string ask = R"({"kind":"QueueJoin","proof":"p","name":"Ace01","lines":[["duel",1]])";
   network::send_text(player, service, ask + "}");
@@ -85,7 +100,7 @@ TEST(MatchmakerProcess, APassSeatsItsPlayerInTheNamedRoomOnce) {
                          std::to_string(room_port) + R"(,"boot":")" + room.room.boot_id + "\"}");
 
   // Passes are issued once the service has been up 18 s.
-  std::this_thread::sleep_until(started + 18500ms);
+  std::this_thread::sleep_until(matchmaker.started + 18500ms);
   network::send_text(player, service, ask + R"(,"nonce":")" + cookie + "\"}");
   answers = receive_all(player, 5s, 2);
   ASSERT_EQ(answers.size(), 2u);
