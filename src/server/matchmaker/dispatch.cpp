@@ -53,6 +53,15 @@ void answer(std::vector<Outgoing>& out, Matchmaker& state, std::uint64_t now, co
   if (reply_allowed(state, to, now)) out.push_back(Outgoing{to, padded(message, minimum)});
 }
 
+// An answer to a sender that has not proven its cookie: none when it would be longer than the request,
+// so a forged source draws no more bytes than were sent in its name.
+void answer_unproven(std::vector<Outgoing>& out, Matchmaker& state, std::uint64_t now, const network::Address& to,
+                     const Value& message, std::size_t minimum, std::size_t request_bytes) {
+  std::string text = padded(message, minimum);
+  if (text.size() > request_bytes || !reply_allowed(state, to, now)) return;
+  out.push_back(Outgoing{to, std::move(text)});
+}
+
 Value error_message(std::string_view code) {
   Value message = object_of("Error");
   message.set("code", Value::string(std::string(code)));
@@ -123,7 +132,7 @@ std::optional<std::string_view> registry_check(const registry::Registry& setting
 }
 
 void queue_join(std::vector<Outgoing>& out, Matchmaker& state, std::uint64_t now, const network::Address& sender,
-                const Value& request, const RegistrySettings& registry_settings) {
+                const Value& request, std::size_t request_bytes, const RegistrySettings& registry_settings) {
   const std::vector<QueueLine> lines = read_lines(request);
   const std::string name = text_or(request, "name", "");
   const std::optional<std::string> entry_id = present_text(request, "entry");
@@ -133,7 +142,7 @@ void queue_join(std::vector<Outgoing>& out, Matchmaker& state, std::uint64_t now
   if (!proof || nonce == nullptr || !network::ct_equal(*nonce, cookie)) {
     Value challenge = object_of("Challenge");
     challenge.set("cookie", Value::string(cookie));
-    answer(out, state, now, sender, challenge, REPLY_BYTES);
+    answer_unproven(out, state, now, sender, challenge, REPLY_BYTES, request_bytes);
     return;
   }
   const std::optional<registry::Registry> settings = registry_settings ? registry_settings() : std::nullopt;
@@ -183,7 +192,7 @@ std::vector<Outgoing> handle_datagram(Matchmaker& state, std::uint64_t now, cons
   if (*kind == "RoomBeat") {
     room_beat(state, sender, message);
   } else if (*kind == "QueueJoin") {
-    queue_join(out, state, now, sender, message, registry_settings);
+    queue_join(out, state, now, sender, message, datagram.size(), registry_settings);
   } else if (*kind == "QueueLeave") {
     if (const std::string* id = text_at(message, "entry")) {
       std::erase_if(state.queue, [&](const QueueEntry& e) { return e.id == *id; });
@@ -192,7 +201,7 @@ std::vector<Outgoing> handle_datagram(Matchmaker& state, std::uint64_t now, cons
     Value reply = object_of("QueueBoardReply");
     reply.set("nonce", Value::unsigned_integer(unsigned_at(message, "nonce").value_or(0)));
     reply.set("p", Value::array());
-    answer(out, state, now, sender, reply, BOARD_REPLY_BYTES);
+    answer_unproven(out, state, now, sender, reply, BOARD_REPLY_BYTES, datagram.size());
   }
   return out;
 }

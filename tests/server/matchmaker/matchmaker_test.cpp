@@ -24,6 +24,12 @@ Value parse(const std::string& text) {
   return value ? *value : Value();
 }
 
+// A request filled with spaces to `size` bytes, as a queue client sends it before its cookie is proven.
+std::string filled(std::string request, std::size_t size) {
+  if (request.size() < size) request.append(size - request.size(), ' ');
+  return request;
+}
+
 std::string kind_of(const Outgoing& out) { return parse(out.text).find("kind")->as_string(); }
 
 std::string line_json(const std::vector<QueueLine>& lines) {
@@ -83,7 +89,7 @@ struct Queue : ::testing::Test {
 
 TEST_F(Queue, TheChallengeCookieIsDerivedPerAddress) {
   const auto player = at("10.0.0.1:4000");
-  const std::string first = R"({"kind":"QueueJoin","proof":"p","lines":[["duel",1]]})";
+  const std::string first = filled(R"({"kind":"QueueJoin","proof":"p","lines":[["duel",1]]})", 512);
   const auto challenge = send(player, first);
   ASSERT_EQ(challenge.size(), 1u);
   const Value c = parse(challenge[0].text);
@@ -96,7 +102,31 @@ TEST_F(Queue, TheChallengeCookieIsDerivedPerAddress) {
   EXPECT_NE(matchmaker::sender_cookie(matchmaker::new_matchmaker({'k'}, BOOT), player), cookie);  // per start
   // With the cookie as nonce and a proof the join goes through; without a proof it is challenged.
   EXPECT_EQ(kind_of(join(player, {{"duel", 1}})[0]), "Queued");
-  EXPECT_EQ(kind_of(send(player, R"({"kind":"QueueJoin","nonce":")" + cookie + R"(","lines":[["duel",1]]})")[0]), "Challenge");
+  EXPECT_EQ(kind_of(send(player, filled(R"({"kind":"QueueJoin","nonce":")" + cookie + R"(","lines":[["duel",1]]})", 512))[0]),
+            "Challenge");
+}
+
+// Before its cookie is proven a sender draws nothing longer than what it sent: the Challenge needs a
+// request of 512 bytes, a board reply one of 1200. A proven join is answered whatever its size.
+TEST_F(Queue, UnprovenSendersDrawNoMoreThanTheySend) {
+  const auto player = at("10.0.0.1:4000");
+  const std::string ask = R"({"kind":"QueueJoin","proof":"p","lines":[["duel",1]]})";
+  const std::string board = R"({"kind":"QueueBoard","nonce":5})";
+  struct Case {
+    std::string request;
+    std::size_t size;
+    std::size_t answers;
+  };
+  for (const Case& c : {Case{ask, ask.size(), 0}, Case{ask, 511, 0}, Case{ask, 512, 1}, Case{ask, 1500, 1},
+                        Case{board, board.size(), 0}, Case{board, 1199, 0}, Case{board, 1200, 1}}) {
+    const auto out = send(player, filled(c.request, c.size));
+    EXPECT_EQ(out.size(), c.answers) << c.request << " filled to " << c.size;
+    for (const Outgoing& o : out) EXPECT_LE(o.text.size(), c.size);
+  }
+  const auto queued = join(player, {{"duel", 1}});
+  ASSERT_EQ(queued.size(), 1u);
+  EXPECT_EQ(kind_of(queued[0]), "Queued");
+  EXPECT_EQ(queued[0].text.size(), 512u);
 }
 
 TEST_F(Queue, JoinRulesInOrder) {
@@ -187,25 +217,29 @@ TEST_F(Queue, RoomBeatsComeOnlyFromTheLoopback) {
 
 TEST_F(Queue, BoardQueriesAndJunk) {
   const auto player = at("10.0.0.1:1");
-  const auto reply = send(player, R"({"kind":"QueueBoard","nonce":42})");
+  const auto reply = send(player, filled(R"({"kind":"QueueBoard","nonce":42})", 1200));
   ASSERT_EQ(reply.size(), 1u);
   std::string expected = R"({"kind":"QueueBoardReply","nonce":42,"p":[]})";
   expected.append(1200 - expected.size(), ' ');
   EXPECT_EQ(reply[0].text, expected);
-  EXPECT_EQ(parse(send(player, R"({"kind":"QueueBoard","nonce":-1})")[0].text).find("nonce")->as_unsigned(), 0u);
-  EXPECT_EQ(parse(send(player, R"({"kind":"QueueBoard","nonce":"x"})")[0].text).find("nonce")->as_unsigned(), 0u);
+  EXPECT_EQ(parse(send(player, filled(R"({"kind":"QueueBoard","nonce":-1})", 1200))[0].text).find("nonce")->as_unsigned(), 0u);
+  EXPECT_EQ(parse(send(player, filled(R"({"kind":"QueueBoard","nonce":"x"})", 1200))[0].text).find("nonce")->as_unsigned(), 0u);
   for (const std::string junk : {R"({"kind":"QueueBoard"})", R"({"kind":"queueboard","nonce":1})",
                                  R"(["kind","QueueBoard","nonce"])", R"({"kind":7,"nonce":1,"x":2})",
                                  R"({"kind":"QueueBoard","nonce":1}x)", "                              "}) {
     EXPECT_TRUE(send(player, junk).empty()) << junk;  // short, unknown, not an object, unparsable
   }
+  for (const std::string junk : {R"({"kind":"queueboard","nonce":1})", R"(["kind","QueueBoard","nonce"])",
+                                 R"({"kind":"QueueBoard","nonce":1}x)"}) {
+    EXPECT_TRUE(send(player, filled(junk, 1200)).empty()) << junk;  // long enough, but still junk
+  }
 }
 
 TEST_F(Queue, AnswersAreCappedPerIpAndInAll) {
-  const std::string query = R"({"kind":"QueueBoard","nonce":1})";
+  const std::string query = filled(R"({"kind":"QueueBoard","nonce":1})", 1200);
   for (int i = 0; i < 20; ++i) EXPECT_EQ(send(at("10.0.0.1:" + std::to_string(100 + i)), query).size(), 1u);
   EXPECT_TRUE(send(at("10.0.0.1:1"), query).empty());
-  EXPECT_TRUE(send(at("10.0.0.1:1"), R"({"kind":"QueueJoin","lines":[]})").empty());  // challenges too
+  EXPECT_TRUE(send(at("10.0.0.1:1"), filled(R"({"kind":"QueueJoin","lines":[]})", 512)).empty());  // challenges too
   EXPECT_EQ(send(at("10.0.0.2:1"), query).size(), 1u);
   now += 1000;
   EXPECT_EQ(send(at("10.0.0.1:1"), query).size(), 1u);

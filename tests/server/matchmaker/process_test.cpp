@@ -45,19 +45,36 @@ struct Service {
   }
 };
 
-// The datagrams that arrive within `wait`, parsed.
-std::vector<wire::Value> receive_all(const network::UdpSocket& socket, std::chrono::milliseconds wait, std::size_t want) {
-  std::vector<wire::Value> out;
+// The datagrams that arrive within `wait`, as sent.
+std::vector<std::string> receive_raw(const network::UdpSocket& socket, std::chrono::milliseconds wait, std::size_t want) {
+  std::vector<std::string> out;
   const auto end = Clock::now() + wait;
   while (out.size() < want && Clock::now() < end) {
     pollfd fd{socket.fd(), POLLIN, 0};
     if (::poll(&fd, 1, 50) <= 0) continue;
     std::array<char, 4096> buffer{};
-    while (const auto got = network::receive(socket, buffer)) {
-      if (auto value = wire::parse_document(std::string_view(buffer.data(), got->length))) out.push_back(*value);
-    }
+    while (const auto got = network::receive(socket, buffer)) out.emplace_back(buffer.data(), got->length);
   }
   return out;
+}
+
+// The datagrams that arrive within `wait`, parsed.
+std::vector<wire::Value> receive_all(const network::UdpSocket& socket, std::chrono::milliseconds wait, std::size_t want) {
+  std::vector<wire::Value> out;
+  for (const std::string& text : receive_raw(socket, wait, want)) {
+    if (auto value = wire::parse_document(text)) out.push_back(*value);
+  }
+  return out;
+}
+
+// A request filled with spaces to `size` bytes.
+std::string filled(std::string request, std::size_t size) {
+  if (request.size() < size) request.append(size - request.size(), ' ');
+  return request;
+}
+
+std::string board_query(std::uint64_t nonce) {
+  return R"({"kind":"QueueBoard","nonce":)" + std::to_string(nonce) + "}";
 }
 
 TEST(MatchmakerProcess, APortAlreadyTakenEndsWithOneLineAndStatusOne) {
@@ -66,6 +83,39 @@ TEST(MatchmakerProcess, APortAlreadyTakenEndsWithOneLineAndStatusOne) {
   EXPECT_EQ(process.wait_exit(10s), 1);
   EXPECT_EQ(process.err_text.rfind("matchmaker: ", 0), 0u) << process.err_text;
   EXPECT_EQ(std::count(process.err_text.begin(), process.err_text.end(), '\n'), 1) << process.err_text;
+}
+
+// Before its cookie is proven a sender gets nothing longer than it sent: a 24-byte request cannot draw
+// the 1200-byte board reply or the 512-byte Challenge at a forged source. A client that fills its
+// requests to the replies' sizes is served as before.
+TEST(MatchmakerProcess, UnprovenRequestsDrawNoMoreThanTheySent) {
+  Service matchmaker;
+  ASSERT_TRUE(matchmaker.address) << matchmaker.process.err_text;
+  const network::Address service = *matchmaker.address;
+  const auto player = RoomFixture::client_socket();
+  const std::string ask = R"({"kind":"QueueJoin","proof":"p","name":"Ace01","lines":[["duel",1]])";
+
+  // Each short request is followed by a full-sized board query: its answer comes alone.
+  network::send_text(player, service, board_query(1));
+  network::send_text(player, service, filled(board_query(2), 1200));
+  network::send_text(player, service, ask + "}");
+  network::send_text(player, service, filled(board_query(3), 1200));
+  const auto answers = receive_raw(player, 5s, 2);
+  ASSERT_EQ(answers.size(), 2u);
+  for (std::size_t i = 0; i < answers.size(); ++i) {
+    EXPECT_EQ(answers[i].size(), 1200u);
+    EXPECT_EQ(wire::parse_document(answers[i])->find("nonce")->as_unsigned(), 2 + i) << answers[i];
+  }
+
+  network::send_text(player, service, filled(ask + "}", 512));
+  const auto challenge = receive_raw(player, 5s, 1);
+  ASSERT_EQ(challenge.size(), 1u);
+  EXPECT_EQ(challenge[0].size(), 512u);
+  const auto cookie = wire::parse_document(challenge[0])->find("cookie")->as_string();
+  network::send_text(player, service, ask + R"(,"nonce":")" + cookie + "\"}");
+  const auto queued = receive_all(player, 5s, 1);
+  ASSERT_EQ(queued.size(), 1u);
+  EXPECT_EQ(queued[0].find("kind")->as_string(), "Queued");
 }
 
 // A queued player's pass is admitted by the room it names once, and by no other room.
@@ -87,7 +137,7 @@ TEST(MatchmakerProcess, APassSeatsItsPlayerInTheNamedRoomOnce) {
   const network::Address service = *matchmaker.address;
   const auto player = RoomFixture::client_socket();
   const std::string ask = R"({"kind":"QueueJoin","proof":"p","name":"Ace01","lines":[["duel",1]])";
-  network::send_text(player, service, ask + "}");
+  network::send_text(player, service, filled(ask + "}", 512));
   auto answers = receive_all(player, 3s, 1);
   ASSERT_EQ(answers.size(), 1u);
   ASSERT_EQ(answers[0].find("kind")->as_string(), "Challenge");
