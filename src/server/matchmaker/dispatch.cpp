@@ -194,9 +194,7 @@ std::vector<Outgoing> handle_datagram(Matchmaker& state, std::uint64_t now, cons
   } else if (*kind == "QueueJoin") {
     queue_join(out, state, now, sender, message, datagram.size(), registry_settings);
   } else if (*kind == "QueueLeave") {
-    if (const std::string* id = text_at(message, "entry")) {
-      std::erase_if(state.queue, [&](const QueueEntry& e) { return e.id == *id; });
-    }
+    if (const std::string* id = text_at(message, "entry")) leave(state, *id, sender);
   } else if (*kind == "QueueBoard") {
     Value reply = object_of("QueueBoardReply");
     reply.set("nonce", Value::unsigned_integer(unsigned_at(message, "nonce").value_or(0)));

@@ -96,6 +96,17 @@ bool reply_allowed(Matchmaker& state, const network::Address& sender, std::uint6
   return all.count <= REPLIES_PER_SECOND;
 }
 
+std::optional<std::size_t> owned_entry(const Matchmaker& state, std::string_view id, const network::Address& sender) {
+  for (std::size_t i = 0; i < state.queue.size(); ++i) {
+    if (state.queue[i].id == id && state.queue[i].reply_to == sender) return i;
+  }
+  return std::nullopt;
+}
+
+void leave(Matchmaker& state, std::string_view id, const network::Address& sender) {
+  std::erase_if(state.queue, [&](const QueueEntry& e) { return e.id == id && e.reply_to == sender; });
+}
+
 JoinResult join(Matchmaker& state, std::uint64_t now, const network::Address& sender, const std::vector<QueueLine>& lines,
                 std::string_view name, bool registry_present, const std::optional<std::string>& entry_id) {
   if (lines.empty()) return std::string("couldnt_join");
@@ -103,14 +114,14 @@ JoinResult join(Matchmaker& state, std::uint64_t now, const network::Address& se
   const std::string net = queue::net_prefix(sender.storage);
   const std::string ip = ip_text(sender);
   if (entry_id) {
-    for (std::size_t i = 0; i < state.queue.size(); ++i) {
-      QueueEntry& entry = state.queue[i];
-      if (entry.id != *entry_id) continue;
-      entry.seen_ms = now;
-      entry.reply_to = sender;
-      return i;
+    const auto owned = owned_entry(state, *entry_id, sender);
+    if (owned) {
+      state.queue[*owned].seen_ms = now;
+      return *owned;
     }
-    if (state.given.contains(*entry_id)) return std::string("couldnt_join");
+    // Another address naming a queued entry's id is treated as naming none: the entry stays its maker's.
+    const bool queued = std::any_of(state.queue.begin(), state.queue.end(), [&](const QueueEntry& e) { return e.id == *entry_id; });
+    if (!queued && state.given.contains(*entry_id)) return std::string("couldnt_join");
   }
   if (registry_present) {
     for (std::size_t i = 0; i < state.queue.size(); ++i) {

@@ -48,7 +48,8 @@ struct QueueEntry {
   std::optional<std::uint16_t> assigned_port;
   bool verified = false;
   std::uint8_t priority_class = 1;
-  // Where this entry's last join came from: its "Assigned" goes there, whoever started the run.
+  // The address that made this entry (or rejoined under its verified name from the same IP): its
+  // "Assigned" goes there, whoever started the run, and only this address refreshes or leaves it by id.
   network::Address reply_to;
   // The last second the issued pass is valid; the entry is dropped once it has passed unused.
   std::uint64_t pass_expires = 0;
@@ -102,6 +103,11 @@ std::string ip_text(const network::Address& address);
 
 // Counts one answer to the sender: false when its IP or all senders are over this second's budget.
 bool reply_allowed(Matchmaker& state, const network::Address& sender, std::uint64_t now);
+
+// The index of the entry with this id that `sender` made; none for another sender.
+std::optional<std::size_t> owned_entry(const Matchmaker& state, std::string_view id, const network::Address& sender);
+// Removes the entries with this id that `sender` made; a leave from another address changes nothing.
+void leave(Matchmaker& state, std::string_view id, const network::Address& sender);
 
 using JoinResult = std::variant<std::size_t, std::string>;  // the entry's index in the queue, or a refusal code
 

@@ -139,7 +139,7 @@ TEST_F(Queue, JoinRulesInOrder) {
   // Without registry settings: a third join from one IP is refused; a refresh by id still works.
   const std::string second = entry_of(answer(at("10.0.0.1:2"), {{"duel", 1}}));
   EXPECT_EQ(answer(at("10.0.0.1:3"), {{"duel", 1}}).find("code")->as_string(), "already_queued");
-  const Value refreshed = answer(at("10.0.0.1:3"), {{"crossload", 2}}, R"("entry":")" + second + "\"");
+  const Value refreshed = answer(at("10.0.0.1:2"), {{"crossload", 2}}, R"("entry":")" + second + "\"");
   EXPECT_EQ(entry_of(refreshed), second);
   EXPECT_EQ(refreshed.find("mode")->as_string(), "duel");  // the old lines stay
   EXPECT_EQ(refreshed.find("position")->as_unsigned(), 1u);
@@ -155,6 +155,27 @@ TEST_F(Queue, JoinRulesInOrder) {
   // With 2,000 entries every join is refused, refreshes by id included.
   while (state.queue.size() < matchmaker::MAX_QUEUE) state.queue.push_back(state.queue.back());
   EXPECT_EQ(answer(at("10.0.0.9:1"), {{"duel", 1}}, R"("entry":")" + second + "\"").find("code")->as_string(), "queue_full");
+}
+
+// An entry id is honoured only from the address that made the entry: from another it is as if none
+// was named, so the entry keeps its reply address and its lines, and a leave leaves it.
+TEST_F(Queue, AnEntryAnswersOnlyItsOwnAddress) {
+  const auto owner = at("10.0.0.1:1");
+  const std::string id = entry_of(answer(owner, {{"duel", 1}}));
+  for (const auto& other : {at("10.0.0.1:2"), at("10.0.9.9:1")}) {
+    const Value got = answer(other, {{"crossload", 2}}, R"("entry":")" + id + "\"");
+    EXPECT_EQ(got.find("kind")->as_string(), "Queued");
+    EXPECT_NE(entry_of(got), id);
+    send(other, R"({"kind":"QueueLeave","entry":")" + id + "\"}");
+  }
+  ASSERT_EQ(state.queue.front().id, id);
+  EXPECT_EQ(state.queue.front().reply_to, owner);
+  EXPECT_EQ(state.queue.front().lines, (std::vector<QueueLine>{{"duel", 1}}));
+  // Once the entry had its pass and is gone, its id stays refused from any address.
+  state.given.insert(id);
+  send(owner, R"({"kind":"QueueLeave","entry":")" + id + "\"}");
+  EXPECT_TRUE(std::none_of(state.queue.begin(), state.queue.end(), [&](const auto& e) { return e.id == id; }));
+  EXPECT_EQ(answer(at("10.0.5.5:1"), {{"duel", 1}}, R"("entry":")" + id + "\"").find("code")->as_string(), "couldnt_join");
 }
 
 TEST_F(Queue, AVerifiedNameQueuesOnceAcrossAddresses) {

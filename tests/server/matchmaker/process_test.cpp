@@ -26,13 +26,14 @@ bool wait_for_error_output(VantorProcess& process, const std::string& text, std:
 
 // A matchmaker started on a port of the system's choosing, and the address its banner names.
 struct Service {
-  Clock::time_point started = Clock::now();
   VantorProcess process;
+  Clock::time_point started;  // when the banner came: the service's clock started before
   std::optional<network::Address> address;
 
   explicit Service(std::vector<std::string> extra = {}) : process(arguments(std::move(extra))) {
     constexpr std::string_view BANNER = "queue matchmaker on ";
     if (!wait_for_error_output(process, "\n", 10s)) return;
+    started = Clock::now();
     const std::string& text = process.err_text;
     if (text.rfind(BANNER, 0) != 0) return;
     const auto resolved = network::resolve(text.substr(BANNER.size(), text.find('\n') - BANNER.size()));
@@ -77,6 +78,80 @@ std::string board_query(std::uint64_t nonce) {
   return R"({"kind":"QueueBoard","nonce":)" + std::to_string(nonce) + "}";
 }
 
+// A queue client on its own loopback address (127.0.N.1), so each test's players are on a network of
+// their own and one test's pass does not hold back another's.
+struct QueueClient {
+  network::UdpSocket socket;
+  network::Address service;
+  std::string cookie;
+
+  QueueClient(const network::Address& to, unsigned net, unsigned host = 1)
+      : socket(std::get<0>(network::open_udp("127.0." + std::to_string(net) + "." + std::to_string(host) + ":0"))),
+        service(to) {
+    network::set_non_blocking(socket);
+  }
+  void send(const std::string& text) const { network::send_text(socket, service, text); }
+  // The Challenge round: a join filled to the Challenge's size, answered with this address's cookie.
+  bool challenged() {
+    send(filled(R"({"kind":"QueueJoin","proof":"p","lines":[]})", 512));
+    const auto answers = receive_all(socket, 5s, 1);
+    if (answers.size() != 1 || answers[0].find("cookie") == nullptr) return false;
+    cookie = answers[0].find("cookie")->as_string();
+    return true;
+  }
+  // A proven join: the lines and any further members as JSON text.
+  void join(const std::string& lines, const std::string& extra = "") const {
+    send(R"({"kind":"QueueJoin","proof":"p","name":"Ace01","nonce":")" + cookie + R"(","lines":)" + lines + extra + "}");
+  }
+  // Everything that came before the answer to a full-sized board query sent now.
+  std::vector<wire::Value> drained() const {
+    constexpr std::uint64_t MARK = 987654321;
+    send(filled(board_query(MARK), 1200));
+    std::vector<wire::Value> before;
+    const auto end = Clock::now() + 5s;
+    while (Clock::now() < end) {
+      for (wire::Value& v : receive_all(socket, 100ms, 1)) {
+        if (v.find("nonce") != nullptr && v.find("nonce")->kind() == wire::Value::Kind::Unsigned &&
+            v.find("nonce")->as_unsigned() == MARK) {
+          return before;
+        }
+        before.push_back(std::move(v));
+      }
+    }
+    ADD_FAILURE() << "no answer to the board query";
+    return before;
+  }
+};
+
+void beat(const network::Address& service, std::uint16_t port, const std::string& mode, unsigned tier,
+          const std::string& boot) {
+  const auto reporter = std::get<0>(network::open_udp("127.0.0.1:0"));
+  network::send_text(reporter, service,
+                     R"({"kind":"RoomBeat","phase":"waiting","seats":[],"mode":")" + mode + R"(","tier":)" +
+                         std::to_string(tier) + R"(,"port":)" + std::to_string(port) + R"(,"boot":")" + boot + "\"}");
+}
+
+// One matchmaker for the tests that need its passes, so its 18 s warm-up is waited out once.
+struct WarmMatchmaker : ::testing::Test {
+  static inline Service* service = nullptr;
+  static void SetUpTestSuite() {
+    ::setenv("QUEUE_SECRET", std::string(QUEUE_SECRET).c_str(), 1);
+    ::unsetenv("REGISTRY_URL");
+    service = new Service();
+    ::unsetenv("QUEUE_SECRET");
+  }
+  static void TearDownTestSuite() {
+    delete service;
+    service = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(service->address) << service->process.err_text;
+    // Passes are issued once the service has been up 18 s.
+    std::this_thread::sleep_until(service->started + 18500ms);
+  }
+  const network::Address& address() const { return *service->address; }
+};
+
 TEST(MatchmakerProcess, APortAlreadyTakenEndsWithOneLineAndStatusOne) {
   const auto taken = std::get<0>(network::open_udp("127.0.0.1:0"));
   VantorProcess process({"--matchmaker", "127.0.0.1:" + std::to_string(std::get<0>(network::local_address(taken)).port())});
@@ -119,14 +194,8 @@ TEST(MatchmakerProcess, UnprovenRequestsDrawNoMoreThanTheySent) {
 }
 
 // A queued player's pass is admitted by the room it names once, and by no other room.
-TEST(MatchmakerProcess, APassSeatsItsPlayerInTheNamedRoomOnce) {
-  ::setenv("QUEUE_SECRET", std::string(QUEUE_SECRET).c_str(), 1);
-  ::unsetenv("REGISTRY_URL");
-  Service matchmaker;
-  ::unsetenv("QUEUE_SECRET");
-  ASSERT_TRUE(matchmaker.address) << matchmaker.process.err_text;
-  EXPECT_NE(matchmaker.address->port(), 0);
-
+TEST_F(WarmMatchmaker, APassSeatsItsPlayerInTheNamedRoomOnce) {
+  EXPECT_NE(address().port(), 0);
   network::RoomEnvironment environment;
   environment.queue_secret = std::string(QUEUE_SECRET);
   environment.queue_required = "duel";
@@ -134,7 +203,7 @@ TEST(MatchmakerProcess, APassSeatsItsPlayerInTheNamedRoomOnce) {
   RoomFixture other(network::kind_config(network::KIND_DUEL, 1, 1), environment);
   ASSERT_EQ(room.room.queue_rule, 2);
 
-  const network::Address service = *matchmaker.address;
+  const network::Address service = address();
   const auto player = RoomFixture::client_socket();
   const std::string ask = R"({"kind":"QueueJoin","proof":"p","name":"Ace01","lines":[["duel",1]])";
   network::send_text(player, service, filled(ask + "}", 512));
@@ -143,14 +212,8 @@ TEST(MatchmakerProcess, APassSeatsItsPlayerInTheNamedRoomOnce) {
   ASSERT_EQ(answers[0].find("kind")->as_string(), "Challenge");
   const std::string cookie = answers[0].find("cookie")->as_string();
 
-  const auto reporter = RoomFixture::client_socket();
   const std::uint16_t room_port = room.room_address.port();
-  network::send_text(reporter, service,
-                     R"({"kind":"RoomBeat","mode":"duel","tier":1,"phase":"waiting","seats":[],"port":)" +
-                         std::to_string(room_port) + R"(,"boot":")" + room.room.boot_id + "\"}");
-
-  // Passes are issued once the service has been up 18 s.
-  std::this_thread::sleep_until(matchmaker.started + 18500ms);
+  beat(service, room_port, "duel", 1, room.room.boot_id);
   network::send_text(player, service, ask + R"(,"nonce":")" + cookie + "\"}");
   answers = receive_all(player, 5s, 2);
   ASSERT_EQ(answers.size(), 2u);
@@ -166,6 +229,35 @@ TEST(MatchmakerProcess, APassSeatsItsPlayerInTheNamedRoomOnce) {
   EXPECT_FALSE(token_of(seated).empty()) << error_of(seated);
   EXPECT_EQ(error_of(join(room, RoomFixture::client_socket(), hello)), "bad_pass");
   EXPECT_EQ(error_of(join(other, RoomFixture::client_socket(), hello)), "wrong_room");
+}
+
+// Naming another player's entry id gets the sender an entry of its own (or a refusal): the named entry
+// keeps answering the address that made it, so its pass cannot be drawn away.
+TEST_F(WarmMatchmaker, AnEntryAnswersOnlyTheAddressThatMadeIt) {
+  QueueClient owner(address(), 6, 1);
+  QueueClient thief(address(), 6, 2);
+  ASSERT_TRUE(owner.challenged());
+  ASSERT_TRUE(thief.challenged());
+  owner.join(R"([["crossload",2]])");  // no room of that line is open yet: no pass
+  const auto queued = owner.drained();
+  ASSERT_EQ(queued.size(), 1u);
+  ASSERT_EQ(queued[0].find("kind")->as_string(), "Queued");
+  const std::string id = queued[0].find("entry")->as_string();
+
+  // A leave from another address leaves the entry queued.
+  thief.send(filled(R"({"kind":"QueueLeave","entry":")" + id + "\"}", 512));
+  beat(address(), 7808, "crossload", 2, "b6");
+  thief.join(R"([["crossload",2]])", R"(,"entry":")" + id + "\"");
+  const auto stolen = thief.drained();
+  for (const wire::Value& v : stolen) {
+    EXPECT_NE(v.find("kind")->as_string(), "Assigned");
+    if (v.find("entry") != nullptr) EXPECT_NE(v.find("entry")->as_string(), id);
+  }
+  const auto mine = receive_all(owner.socket, 5s, 1);
+  ASSERT_EQ(mine.size(), 1u);
+  EXPECT_EQ(mine[0].find("kind")->as_string(), "Assigned");
+  EXPECT_EQ(mine[0].find("entry")->as_string(), id);
+  EXPECT_EQ(mine[0].find("port")->as_unsigned(), 7808u);
 }
 
 }  // namespace
