@@ -120,7 +120,7 @@ int run_main(const Args& args, const Roles& roles) {
   SharedOptions options = value_or_exit(read_shared_options(args, posix::env_var(SPECTATOR_KEY_VAR)));
 
   if (const std::optional<std::string> address = arg_value(args, MATCHMAKER)) {
-    return roles.matchmaker(*address, matchmaker_queue_key());
+    return roles.matchmaker(*address, matchmaker_queue_key(), has_arg(args, LOBBY_DEV_ROOMS));
   }
   if (const std::optional<std::string> address = arg_value(args, LOBBY)) {
     return roles.lobby(*address, has_arg(args, LOBBY_DEV_ROOMS));

@@ -33,7 +33,7 @@ struct ClientStart {
 
 // The roles the launch hands the process to; each returns the exit status.
 struct Roles {
-  int (*matchmaker)(const std::string& address, const queue::Key& key);
+  int (*matchmaker)(const std::string& address, const queue::Key& key, bool dev_rooms);
   int (*lobby)(const std::string& address, bool dev_rooms);
   int (*dedicated_server)(const std::string& value, std::optional<MapId> map);
   int (*human_drone_server)(const std::string& value, MapId map);

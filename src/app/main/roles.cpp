@@ -29,8 +29,8 @@ int not_available(std::string_view role) {
 
 }  // namespace
 
-int run_matchmaker(const std::string& address, const queue::Key& key) {
-  const std::string error = matchmaker::run(address, key);
+int run_matchmaker(const std::string& address, const queue::Key& key, bool dev_rooms) {
+  const std::string error = matchmaker::run(address, key, dev_rooms);
   std::fflush(stdout);
   std::fprintf(stderr, "matchmaker: %s\n", error.c_str());
   return ROLE_FAILED_EXIT_STATUS;

@@ -13,7 +13,7 @@ namespace launch {
 
 inline constexpr int ROLE_FAILED_EXIT_STATUS = 1;
 
-int run_matchmaker(const std::string& address, const queue::Key& key);
+int run_matchmaker(const std::string& address, const queue::Key& key, bool dev_rooms);
 int run_lobby(const std::string& address, bool dev_rooms);
 int run_dedicated_server(const std::string& value, std::optional<MapId> map);
 int run_human_drone_server(const std::string& value, MapId map);

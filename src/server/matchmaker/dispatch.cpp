@@ -68,10 +68,12 @@ Value error_message(std::string_view code) {
   return message;
 }
 
-void room_beat(Matchmaker& state, const network::Address& sender, const Value& report) {
+void room_beat(Matchmaker& state, std::uint64_t now, const network::Address& sender, const Value& report) {
   if (!sender.is_loopback()) return;
   BoardRoom room;
   room.port = static_cast<std::uint16_t>(unsigned_at(report, "port").value_or(0) & 0xFFFF);
+  if (!accepts_report(state, room.port, now)) return;
+  room.beat_ms = now;
   room.mode = text_or(report, "mode", "duel");
   room.floor = static_cast<std::uint8_t>(unsigned_at(report, "tier").value_or(1) & 0xFF);
   room.boot = text_or(report, "boot", "");
@@ -190,7 +192,7 @@ std::vector<Outgoing> handle_datagram(Matchmaker& state, std::uint64_t now, cons
   const std::string* kind = text_at(message, "kind");
   if (kind == nullptr) return out;
   if (*kind == "RoomBeat") {
-    room_beat(state, sender, message);
+    room_beat(state, now, sender, message);
   } else if (*kind == "QueueJoin") {
     queue_join(out, state, now, sender, message, datagram.size(), registry_settings);
   } else if (*kind == "QueueLeave") {

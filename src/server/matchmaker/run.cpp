@@ -35,13 +35,13 @@ std::string banner_address(std::string_view address, const network::UdpSocket& s
 
 }  // namespace
 
-std::string run(std::string_view address, const queue::Key& key) {
+std::string run(std::string_view address, const queue::Key& key, bool dev_rooms) {
   auto opened = network::open_udp(address);
   if (!network::ok(opened)) return std::get<network::NetError>(opened).message();
   const network::UdpSocket socket = std::get<0>(std::move(opened));
   const timeval timeout{0, RECEIVE_TIMEOUT_MS * 1000};
   if (::setsockopt(socket.fd(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout) != 0) return system_error_text(errno);
-  Matchmaker state = new_matchmaker(key, now_ms());
+  Matchmaker state = new_matchmaker(key, now_ms(), dev_rooms);
   const std::string shown = banner_address(address, socket);
   std::fprintf(stderr, "queue matchmaker on %s\n", shown.c_str());
   const RegistrySettings settings = [] { return registry::Registry::from_env(); };

@@ -9,6 +9,7 @@
 namespace matchmaker {
 
 // Binds HOST:PORT and serves; returns only with the error that ended it (bind, socket option or receive).
-std::string run(std::string_view address, const queue::Key& key);
+// With `dev_rooms` rooms of the development range report beside the ladder's.
+std::string run(std::string_view address, const queue::Key& key, bool dev_rooms);
 
 }  // namespace matchmaker

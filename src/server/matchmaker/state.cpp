@@ -9,6 +9,7 @@
 #include "base/mac/hmac.h"
 #include "game/ladder/ladder.h"
 #include "net/queue/pass.h"
+#include "server/lobby/service.h"
 
 namespace matchmaker {
 
@@ -47,9 +48,10 @@ std::string next_nonce(Matchmaker& state) {
   return text;
 }
 
-Matchmaker new_matchmaker(queue::Key key, std::uint64_t now) {
+Matchmaker new_matchmaker(queue::Key key, std::uint64_t now, bool dev_rooms) {
   Matchmaker state;
   state.key = std::move(key);
+  state.dev_rooms = dev_rooms;
   state.boot_ms = now;
   network::secure_random(state.cookie_key);
   for (const Pyramid p : ladder::ALL_PYRAMIDS) {
@@ -65,6 +67,21 @@ Matchmaker new_matchmaker(queue::Key key, std::uint64_t now) {
     }
   }
   return state;
+}
+
+bool accepts_report(Matchmaker& state, std::uint16_t port, std::uint64_t now) {
+  const bool dev_port = port >= lobby::DEV_ROOMS_FROM;
+  if (state.board.contains(port)) return !dev_port || state.dev_rooms;
+  if (!state.dev_rooms || !dev_port) return false;
+  const auto dev_count = [&] {
+    return std::count_if(state.board.begin(), state.board.end(),
+                         [](const auto& room) { return room.first >= lobby::DEV_ROOMS_FROM; });
+  };
+  if (static_cast<std::size_t>(dev_count()) < MAX_DEV_ROOMS) return true;
+  std::erase_if(state.board, [&](const auto& room) {
+    return room.first >= lobby::DEV_ROOMS_FROM && now - std::min(now, room.second.beat_ms) >= STALE_MS;
+  });
+  return static_cast<std::size_t>(dev_count()) < MAX_DEV_ROOMS;
 }
 
 std::string sender_cookie(const Matchmaker& state, const network::Address& sender) {

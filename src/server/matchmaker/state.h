@@ -27,6 +27,8 @@ inline constexpr std::uint8_t ROOM_CAPACITY = 2;
 inline constexpr std::uint32_t REPLIES_PER_IP_SECOND = 20;
 inline constexpr std::uint32_t REPLIES_PER_SECOND = 2000;
 inline constexpr std::size_t BUDGET_TABLE_BOUND = 50000;
+// Rooms from the development range on the board at once, beside the ladder's.
+inline constexpr std::size_t MAX_DEV_ROOMS = 64;
 
 struct QueueLine {
   std::string text;  // a pyramid id, or any text a client sends
@@ -64,6 +66,7 @@ struct BoardRoom {
   std::uint8_t taken = 0;
   std::uint8_t capacity = ROOM_CAPACITY;
   std::uint8_t pending = 0;
+  std::uint64_t beat_ms = 0;  // when its last report came; 0 before any
 };
 
 // Taken and pending seats, counted up to 255.
@@ -79,7 +82,9 @@ struct SecondCount {
 struct Matchmaker {
   queue::Key key;
   std::vector<QueueEntry> queue;  // in order of arrival
-  std::unordered_map<std::uint16_t, BoardRoom> board;
+  std::unordered_map<std::uint16_t, BoardRoom> board;  // the ladder's rooms, and development rooms when allowed
+  // Started with the development rooms switch: rooms from lobby::DEV_ROOMS_FROM up may report too.
+  bool dev_rooms = false;
   std::unordered_set<std::string> given;  // ids that were ever issued a pass by the normal rule
   // Challenge cookies are derived from the sender's address under this key: nothing is stored per sender.
   std::array<std::uint8_t, 32> cookie_key{};
@@ -92,7 +97,12 @@ struct Matchmaker {
 };
 
 // The service at start: every ladder room on the board, offline; a fresh cookie key.
-Matchmaker new_matchmaker(queue::Key key, std::uint64_t now);
+Matchmaker new_matchmaker(queue::Key key, std::uint64_t now, bool dev_rooms = false);
+
+// Whether a report for this port may be taken: a ladder room's, or with development rooms one from
+// lobby::DEV_ROOMS_FROM up while the board has room for it (development rooms silent for STALE_MS
+// make way). Reports for any other port would fill the board with rooms no pass is meant for.
+bool accepts_report(Matchmaker& state, std::uint16_t port, std::uint64_t now);
 
 // 16 lower-case hexadecimal digits of a keyed digest of the sender's IP and port: the same for one
 // address for the service's life, another for another port.

@@ -31,8 +31,9 @@ Call last_call;
 
 constexpr int ROLE_STATUS = 42;
 
-int fake_matchmaker(const std::string& address, const queue::Key& key) {
+int fake_matchmaker(const std::string& address, const queue::Key& key, bool dev_rooms) {
   last_call = {"matchmaker", address, std::nullopt, key};
+  last_call.dev_rooms = dev_rooms;
   return ROLE_STATUS;
 }
 int fake_lobby(const std::string& address, bool dev_rooms) {
@@ -125,6 +126,8 @@ TEST(Dispatch, RolesAreHandedTheirValues) {
   EXPECT_EQ(launch_with({"--server", "9000", "--human-drone", "--map", "breakwater"}).map, MapId::Breakwater);
   EXPECT_TRUE(launch_with({"--lobby", "7700", "--lobby-dev-rooms"}).dev_rooms);
   EXPECT_FALSE(launch_with({"--lobby", "7700"}).dev_rooms);
+  EXPECT_TRUE(launch_with({"--matchmaker", "127.0.0.1:7701", "--lobby-dev-rooms"}).dev_rooms);
+  EXPECT_FALSE(launch_with({"--matchmaker", "127.0.0.1:7701"}).dev_rooms);
 }
 
 TEST(Dispatch, MatchmakerQueueKey) {

@@ -227,13 +227,45 @@ TEST_F(Queue, RoomBeatsComeOnlyFromTheLoopback) {
   EXPECT_EQ(room.pending, 0);
   EXPECT_EQ(room.boot, "b1");
   EXPECT_EQ(room.mode, "duel");  // no "mode": duel
-  send(at("127.0.0.1:9"), R"({"kind":"RoomBeat","port":65538,"mode":"2v2"})");
-  EXPECT_EQ(state.board.at(2).phase, "empty");
-  EXPECT_EQ(state.board.at(2).floor, 1);
+  send(at("127.0.0.1:9"), R"({"kind":"RoomBeat","port":73359,"mode":"2v2"})");  // 7823 modulo 65536
+  EXPECT_EQ(state.board.at(7823).phase, "empty");
+  EXPECT_EQ(state.board.at(7823).floor, 1);
   send(at("[::1]:9"), R"({"kind":"RoomBeat","port":7777,"phase":"","tier":257})");
   EXPECT_EQ(state.board.at(7777).phase, "");
   EXPECT_EQ(state.board.at(7777).floor, 1);
   EXPECT_TRUE(matchmaker::is_open(state.board.at(7777)));
+}
+
+// Reports are taken only for rooms a pass may name: the ladder's, and with the development rooms switch
+// those from 7900 up, as many as the board bounds at a time.
+TEST_F(Queue, TheBoardHoldsOnlyRoomsAPassMayName) {
+  const auto beat = [&](unsigned port) {
+    send(at("127.0.0.1:9"), R"({"kind":"RoomBeat","phase":"waiting","mode":"arena","tier":4,"port":)" + std::to_string(port) + "}");
+  };
+  const std::size_t ladder = state.board.size();
+  for (const unsigned port : {0u, 2u, 7776u, 7838u, 7850u, 7899u, 7900u, 40000u, 65535u}) beat(port);
+  EXPECT_EQ(state.board.size(), ladder);
+  beat(7777);
+  EXPECT_EQ(state.board.at(7777).mode, "arena");  // a ladder room's report is its own business
+
+  state = matchmaker::new_matchmaker({'k'}, BOOT, true);
+  for (const unsigned port : {7850u, 7899u}) beat(port);
+  EXPECT_EQ(state.board.size(), ladder);
+  for (unsigned port = 7900; port < 7900 + matchmaker::MAX_DEV_ROOMS + 10; ++port) beat(port);
+  EXPECT_EQ(state.board.size(), ladder + matchmaker::MAX_DEV_ROOMS);
+  EXPECT_TRUE(state.board.contains(7900));
+  EXPECT_FALSE(state.board.contains(static_cast<std::uint16_t>(7900 + matchmaker::MAX_DEV_ROOMS)));
+  // A full board takes a new room in place of one that has been silent STALE_MS; a beating room stays.
+  now += matchmaker::STALE_MS - 1;
+  beat(7901);
+  beat(40000);
+  EXPECT_FALSE(state.board.contains(40000));
+  now += 1;
+  beat(40000);
+  EXPECT_TRUE(state.board.contains(40000));
+  EXPECT_TRUE(state.board.contains(7901));
+  EXPECT_FALSE(state.board.contains(7900));
+  EXPECT_EQ(state.board.size(), ladder + 2);
 }
 
 TEST_F(Queue, BoardQueriesAndJunk) {

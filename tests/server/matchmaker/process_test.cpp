@@ -131,13 +131,14 @@ void beat(const network::Address& service, std::uint16_t port, const std::string
                          std::to_string(tier) + R"(,"port":)" + std::to_string(port) + R"(,"boot":")" + boot + "\"}");
 }
 
-// One matchmaker for the tests that need its passes, so its 18 s warm-up is waited out once.
+// One matchmaker for the tests that need its passes, so its 18 s warm-up is waited out once. Its
+// development rooms let the rooms these tests start report from the ports the system gave them.
 struct WarmMatchmaker : ::testing::Test {
   static inline Service* service = nullptr;
   static void SetUpTestSuite() {
     ::setenv("QUEUE_SECRET", std::string(QUEUE_SECRET).c_str(), 1);
     ::unsetenv("REGISTRY_URL");
-    service = new Service();
+    service = new Service({"--lobby-dev-rooms"});
     ::unsetenv("QUEUE_SECRET");
   }
   static void TearDownTestSuite() {
@@ -258,6 +259,21 @@ TEST_F(WarmMatchmaker, AnEntryAnswersOnlyTheAddressThatMadeIt) {
   EXPECT_EQ(mine[0].find("kind")->as_string(), "Assigned");
   EXPECT_EQ(mine[0].find("entry")->as_string(), id);
   EXPECT_EQ(mine[0].find("port")->as_unsigned(), 7808u);
+}
+
+// Forged reports for rooms no pass may name are dropped: a report for the deathmatch room's port does not
+// put it on the board, while a development room (the service runs with the switch) is served.
+TEST_F(WarmMatchmaker, ReportsCountOnlyForRoomsAPassMayName) {
+  QueueClient player(address(), 8);
+  ASSERT_TRUE(player.challenged());
+  beat(address(), 7850, "arena", 4, "b8");
+  beat(address(), 7950, "arena", 4, "b8");
+  player.join(R"([["arena",4]])");
+  const auto answers = player.drained();
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_EQ(answers[0].find("kind")->as_string(), "Queued");
+  ASSERT_EQ(answers[1].find("kind")->as_string(), "Assigned");
+  EXPECT_EQ(answers[1].find("port")->as_unsigned(), 7950u);
 }
 
 }  // namespace
