@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (const auto at = text.find("@cookie@"); at != std::string::npos) {
     text.replace(at, 8, matchmaker::sender_cookie(state(), sender));
   }
-  const auto out = matchmaker::handle_datagram(state(), now, sender, text, [] { return std::optional<registry::Registry>(); });
+  const auto out = matchmaker::handle_datagram(state(), now, sender, text, [] { return std::optional<registry::Registry>(); },
+                                                 [](matchmaker::PendingJoin) { return false; });
   for (const matchmaker::Outgoing& o : out) {
     fuzz::require(wire::parse_document(o.text).has_value(), "every answer reads");
     fuzz::require(o.text.size() >= 512, "answers are filled to 512 bytes or more");

@@ -114,50 +114,16 @@ std::vector<QueueLine> read_lines(const Value& request) {
   return lines;
 }
 
-// The registry's word on the player: none when it confirms, else the refusal code.
-std::optional<std::string_view> registry_check(const registry::Registry& settings, const std::string& name,
-                                               const std::string& proof, const std::string& cookie,
-                                               const std::vector<QueueLine>& lines, const Value& request) {
-  Value body = Value::object();
-  body.set("name", Value::string(name));
-  body.set("proof", Value::string(proof));
-  body.set("nonce", Value::string(cookie));
-  body.set("purpose", Value::string("queue"));
-  const auto verified = registry::post(settings, "/verify", body, VERIFY_TIMEOUT);
-  const auto* reply = std::get_if<registry::Reply>(&verified);
-  if (reply == nullptr || reply->status != 200) return "bad_secret";
-  const std::string* ticket = text_at(request, "ticket");
-  if (ticket == nullptr || lines.empty()) return std::nullopt;
-  const auto peek = registry::ticket_peek(settings, name, lines.front().text, lines.front().floor, *ticket);
-  if (std::holds_alternative<std::string>(peek)) return "bad_ticket";
-  return std::nullopt;
-}
-
-void queue_join(std::vector<Outgoing>& out, Matchmaker& state, std::uint64_t now, const network::Address& sender,
-                const Value& request, std::size_t request_bytes, const RegistrySettings& registry_settings) {
+// The join rules, the answer and the matching run of a join past its cookie and any registry check.
+void join_rules(std::vector<Outgoing>& out, Matchmaker& state, std::uint64_t now, const network::Address& sender,
+                const Value& request, bool registry_present) {
   const std::vector<QueueLine> lines = read_lines(request);
   const std::string name = text_or(request, "name", "");
   const std::optional<std::string> entry_id = present_text(request, "entry");
-  const std::string cookie = sender_cookie(state, sender);
-  const std::optional<std::string> proof = present_text(request, "proof");
-  const std::string* nonce = text_at(request, "nonce");
-  if (!proof || nonce == nullptr || !network::ct_equal(*nonce, cookie)) {
-    Value challenge = object_of("Challenge");
-    challenge.set("cookie", Value::string(cookie));
-    answer_unproven(out, state, now, sender, challenge, REPLY_BYTES, request_bytes);
-    return;
-  }
-  const std::optional<registry::Registry> settings = registry_settings ? registry_settings() : std::nullopt;
-  if (settings) {
-    if (const auto refusal = registry_check(*settings, name, *proof, cookie, lines, request)) {
-      answer(out, state, now, sender, error_message(*refusal), REPLY_BYTES);
-      return;
-    }
-  }
   const std::optional<std::string> party = present_text(request, "party");
-  const JoinResult result = party ? join_party(state, now, sender, lines, name, settings.has_value(), entry_id, *party,
+  const JoinResult result = party ? join_party(state, now, sender, lines, name, registry_present, entry_id, *party,
                                                text_or(request, "role", ""))
-                                  : join(state, now, sender, lines, name, settings.has_value(), entry_id);
+                                  : join(state, now, sender, lines, name, registry_present, entry_id);
   if (const auto* index = std::get_if<std::size_t>(&result)) {
     const QueueEntry& entry = state.queue[*index];
     const QueueLine& first = entry.lines.front();
@@ -180,10 +146,72 @@ void queue_join(std::vector<Outgoing>& out, Matchmaker& state, std::uint64_t now
   }
 }
 
+// A join past its cookie goes to the registry worker when registry settings are present (at most
+// MAX_CHECKS_PER_IP of one IP at a time; more, or a full worker, are dropped unanswered and the client
+// asks again), and straight to the join rules when they are not.
+void queue_join(std::vector<Outgoing>& out, Matchmaker& state, std::uint64_t now, const network::Address& sender,
+                const Value& request, std::size_t request_bytes, const RegistrySettings& registry_settings,
+                const StartCheck& start_check) {
+  const std::string cookie = sender_cookie(state, sender);
+  const std::optional<std::string> proof = present_text(request, "proof");
+  const std::string* nonce = text_at(request, "nonce");
+  if (!proof || nonce == nullptr || !network::ct_equal(*nonce, cookie)) {
+    Value challenge = object_of("Challenge");
+    challenge.set("cookie", Value::string(cookie));
+    answer_unproven(out, state, now, sender, challenge, REPLY_BYTES, request_bytes);
+    return;
+  }
+  std::optional<registry::Registry> settings = registry_settings ? registry_settings() : std::nullopt;
+  if (!settings) {
+    join_rules(out, state, now, sender, request, false);
+    return;
+  }
+  std::uint32_t& checking = state.checking[ip_text(sender)];
+  if (checking >= MAX_CHECKS_PER_IP || !start_check || !start_check(PendingJoin{sender, request, cookie, std::move(*settings)})) {
+    if (checking == 0) state.checking.erase(ip_text(sender));
+    return;
+  }
+  ++checking;
+}
+
 }  // namespace
 
+CheckedJoin check_join(PendingJoin join) {
+  const Value& request = join.request;
+  const std::string name = text_or(request, "name", "");
+  Value body = Value::object();
+  body.set("name", Value::string(name));
+  body.set("proof", Value::string(text_or(request, "proof", "")));
+  body.set("nonce", Value::string(join.cookie));
+  body.set("purpose", Value::string("queue"));
+  const auto verified = registry::post(join.settings, "/verify", body, VERIFY_TIMEOUT);
+  const auto* reply = std::get_if<registry::Reply>(&verified);
+  if (reply == nullptr || reply->status != 200) return CheckedJoin{std::move(join), "bad_secret"};
+  const std::string* ticket = text_at(request, "ticket");
+  const std::vector<QueueLine> lines = read_lines(request);
+  if (ticket == nullptr || lines.empty()) return CheckedJoin{std::move(join), std::nullopt};
+  const auto peek = registry::ticket_peek(join.settings, name, lines.front().text, lines.front().floor, *ticket);
+  if (std::holds_alternative<std::string>(peek)) return CheckedJoin{std::move(join), "bad_ticket"};
+  return CheckedJoin{std::move(join), std::nullopt};
+}
+
+std::vector<Outgoing> finish_join(Matchmaker& state, std::uint64_t now, const CheckedJoin& checked) {
+  std::vector<Outgoing> out;
+  const network::Address& sender = checked.join.sender;
+  if (const auto it = state.checking.find(ip_text(sender)); it != state.checking.end()) {
+    if (--it->second == 0) state.checking.erase(it);
+  }
+  if (checked.refusal) {
+    answer(out, state, now, sender, error_message(*checked.refusal), REPLY_BYTES);
+  } else {
+    join_rules(out, state, now, sender, checked.join.request, true);
+  }
+  return out;
+}
+
 std::vector<Outgoing> handle_datagram(Matchmaker& state, std::uint64_t now, const network::Address& sender,
-                                      std::string_view datagram, const RegistrySettings& registry_settings) {
+                                      std::string_view datagram, const RegistrySettings& registry_settings,
+                                      const StartCheck& start_check) {
   std::vector<Outgoing> out;
   if (datagram.size() < MIN_DATAGRAM) return out;
   const auto parsed = wire::parse_document(datagram);
@@ -194,7 +222,7 @@ std::vector<Outgoing> handle_datagram(Matchmaker& state, std::uint64_t now, cons
   if (*kind == "RoomBeat") {
     room_beat(state, now, sender, message);
   } else if (*kind == "QueueJoin") {
-    queue_join(out, state, now, sender, message, datagram.size(), registry_settings);
+    queue_join(out, state, now, sender, message, datagram.size(), registry_settings, start_check);
   } else if (*kind == "QueueLeave") {
     if (const std::string* id = text_at(message, "entry")) leave(state, *id, sender);
   } else if (*kind == "QueueBoard") {

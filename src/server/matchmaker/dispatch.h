@@ -15,8 +15,35 @@ namespace matchmaker {
 // The registry settings of one join (read afresh for each; none: names are not verified).
 using RegistrySettings = std::function<std::optional<registry::Registry>()>;
 
-// What to send for the datagram (answers and the run's "Assigned" messages). Registry calls block.
+// A join past its cookie whose identity proof (and ticket) the registry is to confirm.
+struct PendingJoin {
+  network::Address sender;
+  wire::Value request;  // the QueueJoin as it came
+  std::string cookie;
+  registry::Registry settings;
+};
+
+// The registry's word on a pending join: no refusal when it confirmed, else "bad_secret" or "bad_ticket".
+struct CheckedJoin {
+  PendingJoin join;
+  std::optional<std::string> refusal;
+};
+
+// Hands a pending join to the registry worker; false when it takes none now.
+using StartCheck = std::function<bool(PendingJoin)>;
+
+// What to send for the datagram now (answers and the run's "Assigned" messages). A join that needs the
+// registry is handed to `start_check` and answered by `finish_join` once checked; nothing here waits.
 std::vector<Outgoing> handle_datagram(Matchmaker& state, std::uint64_t now, const network::Address& sender,
-                                      std::string_view datagram, const RegistrySettings& registry_settings);
+                                      std::string_view datagram, const RegistrySettings& registry_settings,
+                                      const StartCheck& start_check);
+
+// The registry calls of a pending join (a verify, then a ticket peek when the join carries a ticket);
+// blocks up to their time-outs, so it runs on the registry worker.
+CheckedJoin check_join(PendingJoin join);
+
+// The rest of a checked join on the service's thread: the refusal, or the join rules, the answer and
+// the matching run.
+std::vector<Outgoing> finish_join(Matchmaker& state, std::uint64_t now, const CheckedJoin& checked);
 
 }  // namespace matchmaker

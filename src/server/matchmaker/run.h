@@ -5,7 +5,8 @@
 
 #include "net/queue/key.h"
 
-// The matchmaker run mode: one blocking UDP socket on the calling thread, one datagram at a time.
+// The matchmaker run mode: one UDP socket on the calling thread, one datagram at a time; the registry
+// checks of joins run on the "registry-queue" worker and are answered when it is done.
 namespace matchmaker {
 
 // Binds HOST:PORT and serves; returns only with the error that ended it (bind, socket option or receive).

@@ -27,6 +27,8 @@ inline constexpr std::uint8_t ROOM_CAPACITY = 2;
 inline constexpr std::uint32_t REPLIES_PER_IP_SECOND = 20;
 inline constexpr std::uint32_t REPLIES_PER_SECOND = 2000;
 inline constexpr std::size_t BUDGET_TABLE_BOUND = 50000;
+// Joins of one IP at the registry worker at once.
+inline constexpr std::uint32_t MAX_CHECKS_PER_IP = 2;
 // Rooms from the development range on the board at once, beside the ladder's.
 inline constexpr std::size_t MAX_DEV_ROOMS = 64;
 
@@ -92,6 +94,8 @@ struct Matchmaker {
   // Answers to queue clients, per sender IP and in all, per wall-clock second.
   std::unordered_map<std::string, SecondCount> reply_budget;
   SecondCount global_replies;
+  // Joins handed to the registry worker and not yet finished, per sender IP.
+  std::unordered_map<std::string, std::uint32_t> checking;
   // Secure random numbers drawn in batches: one system call serves many entry ids and pass nonces.
   std::vector<std::uint64_t> random_pool;
 };

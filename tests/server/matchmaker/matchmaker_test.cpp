@@ -43,8 +43,19 @@ struct Queue : ::testing::Test {
   std::uint64_t now = WARM;
   std::optional<registry::Registry> registry_settings;
 
+  // The datagram's answers, and those of its registry check run here to the end (the service runs it on
+  // its worker and finishes the join when the answer is in).
   std::vector<Outgoing> send(const network::Address& from, const std::string& datagram) {
-    return matchmaker::handle_datagram(state, now, from, datagram, [this] { return registry_settings; });
+    std::vector<matchmaker::PendingJoin> pending;
+    auto out = matchmaker::handle_datagram(state, now, from, datagram, [this] { return registry_settings; },
+                                           [&](matchmaker::PendingJoin join) {
+                                             pending.push_back(std::move(join));
+                                             return true;
+                                           });
+    for (matchmaker::PendingJoin& join : pending) {
+      for (Outgoing& o : matchmaker::finish_join(state, now, matchmaker::check_join(std::move(join)))) out.push_back(std::move(o));
+    }
+    return out;
   }
   // A join past the challenge: the sender's cookie as nonce and a proof.
   std::vector<Outgoing> join(const network::Address& from, const std::vector<QueueLine>& lines,
@@ -214,6 +225,41 @@ TEST_F(Queue, RegistryCallsAndTheirRefusals) {
   EXPECT_EQ(fake.requests[1], exact("/ticket/peek", R"({"hold_secs":30,"mode":"duel","name":"Ace01","ticket":"T1","tier":3})"));
   EXPECT_EQ(fake.requests[2].rfind("POST /reg/verify ", 0), 0u);
   EXPECT_EQ(fake.requests[3].rfind("POST /reg/verify ", 0), 0u);
+}
+
+// Joins that need the registry are handed over and answered when checked; one IP has at most two at
+// the worker, and a join the worker cannot take now goes unanswered (its client asks again).
+TEST_F(Queue, RegistryChecksWaitOffTheServiceThread) {
+  registry_settings = registry::settings_from("http://127.0.0.1:9", "k");
+  std::vector<matchmaker::PendingJoin> handed;
+  bool worker_takes = true;
+  const auto hand = [&](const network::Address& from) {
+    const std::string request = R"({"kind":"QueueJoin","proof":"p","name":"Ace01","lines":[["duel",1]],"nonce":")" +
+                                matchmaker::sender_cookie(state, from) + "\"}";
+    return matchmaker::handle_datagram(state, now, from, request, [this] { return registry_settings; },
+                                       [&](matchmaker::PendingJoin join) {
+                                         if (worker_takes) handed.push_back(std::move(join));
+                                         return worker_takes;
+                                       });
+  };
+  for (const char* from : {"10.0.0.1:1", "10.0.0.1:2", "10.0.0.1:3", "10.0.0.2:1"}) EXPECT_TRUE(hand(at(from)).empty()) << from;
+  ASSERT_EQ(handed.size(), 3u);  // the third from 10.0.0.1 was not handed over
+  EXPECT_EQ(handed[2].sender, at("10.0.0.2:1"));
+  EXPECT_TRUE(state.queue.empty());
+
+  const auto confirmed = matchmaker::finish_join(state, now, matchmaker::CheckedJoin{handed[0], std::nullopt});
+  ASSERT_EQ(confirmed.size(), 1u);
+  EXPECT_EQ(kind_of(confirmed[0]), "Queued");
+  EXPECT_EQ(confirmed[0].to, at("10.0.0.1:1"));
+  EXPECT_TRUE(state.queue.front().verified);
+  const auto refused = matchmaker::finish_join(state, now, matchmaker::CheckedJoin{handed[1], "bad_ticket"});
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_EQ(parse(refused[0].text).find("code")->as_string(), "bad_ticket");
+  EXPECT_EQ(hand(at("10.0.0.1:3")).size(), 0u);  // its IP's checks are done: handed over now
+  EXPECT_EQ(handed.size(), 4u);
+  worker_takes = false;
+  EXPECT_TRUE(hand(at("10.0.0.3:1")).empty());
+  EXPECT_FALSE(state.checking.contains("10.0.0.3"));
 }
 
 TEST_F(Queue, RoomBeatsComeOnlyFromTheLoopback) {

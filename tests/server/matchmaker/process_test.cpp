@@ -1,7 +1,9 @@
 // The matchmaker as a real process on loopback, and its pass taken to a ladder room.
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <poll.h>
 
+#include <atomic>
 #include <thread>
 
 #include "net/network/room_fixture.h"
@@ -274,6 +276,61 @@ TEST_F(WarmMatchmaker, ReportsCountOnlyForRoomsAPassMayName) {
   EXPECT_EQ(answers[0].find("kind")->as_string(), "Queued");
   ASSERT_EQ(answers[1].find("kind")->as_string(), "Assigned");
   EXPECT_EQ(answers[1].find("port")->as_unsigned(), 7950u);
+}
+
+// A registry on the loopback that takes every request and never answers (until the test ends).
+struct SilentRegistry {
+  httplib::Server server;
+  std::thread thread;
+  std::atomic<bool> silent{true};
+  int port = 0;
+
+  SilentRegistry() {
+    server.Post(".*", [this](const httplib::Request&, httplib::Response&) {
+      while (silent.load()) std::this_thread::sleep_for(5ms);
+    });
+    port = server.bind_to_any_port("127.0.0.1");
+    thread = std::thread([this] { server.listen_after_bind(); });
+    const auto until = Clock::now() + 10s;
+    while (!server.is_running() && Clock::now() < until) std::this_thread::sleep_for(1ms);
+  }
+  ~SilentRegistry() {
+    silent = false;
+    server.stop();
+    thread.join();
+  }
+};
+
+// With a registry that never answers, joins wait for it on the worker while every other request is
+// answered at once; each checked join is answered when its check ends ("bad_secret" on a time-out).
+TEST(MatchmakerProcess, ASilentRegistryHoldsBackOnlyTheJoinsThatWaitForIt) {
+  const SilentRegistry registry;
+  ASSERT_GT(registry.port, 0);
+  ::setenv("REGISTRY_URL", ("http://127.0.0.1:" + std::to_string(registry.port)).c_str(), 1);
+  ::setenv("REGISTRY_KEY", "registry-key", 1);
+  Service matchmaker;
+  ::unsetenv("REGISTRY_URL");
+  ::unsetenv("REGISTRY_KEY");
+  ASSERT_TRUE(matchmaker.address) << matchmaker.process.err_text;
+
+  QueueClient joiner(*matchmaker.address, 7, 1);
+  QueueClient other(*matchmaker.address, 7, 2);
+  ASSERT_TRUE(joiner.challenged());
+  constexpr int JOINS = 10;  // each check takes the verify's 0.8 s time-out
+  for (int i = 0; i < JOINS; ++i) joiner.join(R"([["duel",1]])");
+  const auto sent = Clock::now();
+  other.send(filled(board_query(77), 1200));
+  const auto board = receive_all(other.socket, 5s, 1);
+  ASSERT_EQ(board.size(), 1u);
+  EXPECT_EQ(board[0].find("nonce")->as_unsigned(), 77u);
+  EXPECT_LT(Clock::now() - sent, 2s) << "the board query waited behind the registry";
+
+  const auto refused = receive_all(joiner.socket, 10s, 1);
+  ASSERT_FALSE(refused.empty());
+  for (const wire::Value& answer : refused) {
+    EXPECT_EQ(answer.find("kind")->as_string(), "Error");
+    EXPECT_EQ(answer.find("code")->as_string(), "bad_secret");
+  }
 }
 
 }  // namespace
