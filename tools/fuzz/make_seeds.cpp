@@ -174,8 +174,17 @@ std::vector<std::string> lobby_messages() {
   return texts;
 }
 
+// The text followed by spaces up to `size` bytes: how a queue client sends a request before its cookie
+// is proven, so the answer is no longer than the request.
+std::string filled(std::string text, std::size_t size) {
+  if (text.size() < size) text.append(size - text.size(), ' ');
+  return text;
+}
+
 std::vector<std::string> matchmaker_messages() {
   return {
+      filled(R"({"kind":"QueueJoin","proof":"p","name":"Ace01","lines":[["duel",1]]})", 512),
+      filled(R"({"kind":"QueueBoard","nonce":7})", 1200),
       R"({"kind":"QueueJoin","proof":"p","name":"Ace01","lines":[["duel",1],["duel",2]]})",
       R"({"kind":"QueueJoin","proof":"p","nonce":"@cookie@","name":"Ace01","lines":[["duel",1]]})",
       R"({"kind":"QueueJoin","proof":"p","nonce":"@cookie@","name":"Pil01","party":"K2MX","role":"pilot","lines":[["2v2",2]]})",
