@@ -2,24 +2,22 @@
 
 #include <sys/socket.h>
 
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
-#include <ctime>
 
 #include "base/fatal/fatal.h"
 #include "base/maps/catalogue.h"
 #include "bots/bot_nav/cache.h"
 #include "game/maps/assembly.h"
 #include "server/deathmatch_room/room.h"
+#include "server/room_core/room_core.h"
 #include "server/room_log/room_log.h"
 
 namespace deathmatch_room {
 
 namespace {
 
-std::atomic<bool> STOP_REQUESTED{false};
-void on_stop_signal(int) { STOP_REQUESTED.store(true); }
+// Naps of at most one step: the pump runs at least once a step.
+constexpr room_core::Nap NAP{0, room_core::STEP_NANOS};
 
 }  // namespace
 
@@ -42,17 +40,6 @@ std::optional<std::string> widen_send_buffer(const network::UdpSocket& socket) {
 }
 
 namespace {
-
-void sleep_until(const network::Instant& at, const std::atomic<bool>& stop) {
-  const network::Instant now = network::monotonic_now();
-  if (!network::before(now, at)) return;
-  long long remaining =
-      static_cast<long long>(at.tv_sec - now.tv_sec) * 1000000000LL + (at.tv_nsec - now.tv_nsec);
-  remaining = std::min<long long>(remaining, STEP_NANOS);
-  timespec nap{static_cast<time_t>(remaining / 1000000000LL), static_cast<long>(remaining % 1000000000LL)};
-  while (clock_nanosleep(CLOCK_MONOTONIC, 0, &nap, &nap) == EINTR && !stop.load()) {
-  }
-}
 
 bool read_target(const std::string& text, std::size_t& out) {
   std::string_view digits = text;
@@ -116,22 +103,14 @@ int run(std::string_view address, MapId map, std::size_t target, const std::atom
   room_log::out("%s\n", room.ai.start_line().c_str());
   rename_bots(room);
   room.next_tick_at = network::monotonic_now();
-  while (!stop.load()) {
-    turn(room, network::monotonic_now());
-    sleep_until(room.next_tick_at, stop);
-  }
+  room_core::run(stop, room.next_tick_at, NAP, [&room](const network::Instant& now) { turn(room, now); });
   room_log::out("Vantor deathmatch stopped\n");
   room_log::flush();
   return 0;
 }
 
 int run_until_signal(std::string_view address, MapId map, std::size_t target) {
-  struct sigaction action {};
-  action.sa_handler = on_stop_signal;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-  return run(address, map, target, STOP_REQUESTED);
+  return run(address, map, target, room_core::stop_on_signals());
 }
 
 }  // namespace deathmatch_room
