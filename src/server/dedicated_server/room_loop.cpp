@@ -55,7 +55,9 @@ void clear_seat(DuelSeat& seat) { seat = DuelSeat{}; }
 
 FighterInput stand_in_drive(RoomLoop& loop, std::size_t seat) {
   FighterInput controls;
-  stand_in::StandIn::drive(controls, loop.stand_in, seat, loop.sim, loop.arena);
+  for (const std::string& line : stand_in::StandIn::drive(controls, loop.stand_in, seat, loop.sim, loop.arena)) {
+    room_log::out_line(line);
+  }
   return controls;
 }
 
@@ -301,7 +303,7 @@ bool play_match_step(RoomLoop& loop) {
     }
   }
   run_pilot_rules(loop);
-  loop.drones.think(loop.sim, loop.arena);
+  if (const auto line = loop.drones.think(loop.sim, loop.arena)) room_log::out_line(*line);
   sim.step(loop.arena, controls[0], controls[1], false, STEP_DT);
   for (const simulation::SimEvent& event : sim.events) {
     const auto* shot = std::get_if<simulation::event::Shot>(&event);
@@ -482,15 +484,17 @@ RoomLoop open_room(const ServerPlan& plan) {
   loop.placement = plan.placement;
   loop.arena = maps::build_arena(plan.map);
   loop.sim = Simulation::create(loop.arena, false, plan.map, plan.four_seat_room);
-  loop.room_name = std::to_string(std::get<0>(local).port());
-  setup_ladder(loop, plan);
-  loop.stand_in = stand_in::StandIn::from_env();
-  loop.drones = drone_ai::DroneCommander::from_env();
-  loop.exhibition = exhibition_from_env(plan.placement);
   simulation::respawn_duelists(loop.sim, loop.arena, loop.rng);
   print_arena(plan.map);
+  loop.room_name = std::to_string(std::get<0>(local).port());
+  setup_ladder(loop, plan);
   network::set_king(loop.room, "", 0);
   new_match_id(loop);
+  loop.drones = drone_ai::DroneCommander::from_env();
+  room_log::out_line(loop.drones.start_line());
+  loop.stand_in = stand_in::StandIn::from_env();
+  room_log::out_line(loop.stand_in.start_line());
+  loop.exhibition = exhibition_from_env(plan.placement);
   loop.next_step_at = network::monotonic_now();
   return loop;
 }

@@ -159,7 +159,10 @@ void play_tick(Room& room) {
     }
     if (sim.phase == MatchPhase::Active || sim.phase == MatchPhase::RoundOver) {
       for (std::size_t seat = 0; seat < 2; ++seat) {
-        if (!room.human[seat]) stand_in::StandIn::drive(in[seat], room.stand_in, seat, sim, room.arena);
+        if (room.human[seat]) continue;
+        for (const std::string& line : stand_in::StandIn::drive(in[seat], room.stand_in, seat, sim, room.arena)) {
+          room_log::out_line(line);
+        }
       }
     }
     for (std::size_t seat = 0; seat < 2; ++seat) {
@@ -175,7 +178,7 @@ void play_tick(Room& room) {
         sim.pilot_moves[side].reset();
       }
     }
-    room.drones.think(sim, room.arena);
+    if (const auto line = room.drones.think(sim, room.arena)) room_log::out_line(*line);
     const MatchPhase before = sim.phase;
     sim.step(room.arena, in[0], in[1], false, STEP_DT);
     simulation::reroll_spawns_between_rounds(sim, before, room.arena, simulation::thread_rng());
@@ -263,14 +266,11 @@ Server open_server(const std::string& address, MapId map) {
   room_log::out("Vantor 2v2 on %s / %s / open seats are AI until a human sits\n", std::get<0>(local).text().c_str(),
                 std::string(maps::display_name(map)).c_str());
   server.state = Room::create(map);
-  auto broker = dask::Broker::from_env();
-  room_log::out("Drone commander: %s\n", broker ? "Dask via the loopback broker, scripted policy as fallback"
-                                                : "scripted policy (DASK_BROKER_URL / DASK_BROKER_SECRET not set)");
   server.state.drones =
-      drone_ai::DroneCommander::create(std::move(broker), drone_ai::BOTH_SIDES, std::string(COMMANDER_NAME));
-  // The stand-in prints its own line: the room's writer flushes standard output before its first line.
-  room_log::flush();
+      drone_ai::DroneCommander::create(dask::Broker::from_env(), drone_ai::BOTH_SIDES, std::string(COMMANDER_NAME));
+  room_log::out_line(server.state.drones.start_line());
   server.state.stand_in = stand_in::StandIn::from_env();
+  room_log::out_line(server.state.stand_in.start_line());
   server.next_tick = network::monotonic_now();
   return server;
 }
