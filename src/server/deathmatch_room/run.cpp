@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "base/fatal/fatal.h"
+#include "base/text/decimal.h"
 #include "base/maps/catalogue.h"
 #include "bots/bot_nav/cache.h"
 #include "game/maps/assembly.h"
@@ -41,28 +42,17 @@ std::optional<std::string> widen_send_buffer(const network::UdpSocket& socket) {
 
 namespace {
 
-bool read_target(const std::string& text, std::size_t& out) {
-  std::string_view digits = text;
-  if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
-  if (digits.empty()) return false;
-  std::size_t value = 0;
-  for (const char c : digits) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + static_cast<std::size_t>(c - '0');
-    if (value > 1000000) return false;  // overflowing reads as unreadable
-  }
-  out = value;
-  return true;
-}
+// A larger count reads as unreadable, as an overflowing one does.
+constexpr std::uint64_t READABLE_TARGET = 1000000;
 
 }  // namespace
 
 std::size_t target_from_arguments(const std::vector<std::string>& arguments) {
   for (std::size_t i = 0; i + 1 < arguments.size(); ++i) {
     if (arguments[i] != "--bots") continue;
-    std::size_t value = 0;
-    if (!read_target(arguments[i + 1], value)) return DEFAULT_TARGET;
-    return std::min(value, MAX_SEATS);
+    const auto value = text::read_decimal(arguments[i + 1], READABLE_TARGET);
+    if (!value) return DEFAULT_TARGET;
+    return std::min(static_cast<std::size_t>(*value), MAX_SEATS);
   }
   return DEFAULT_TARGET;
 }

@@ -4,6 +4,7 @@
 
 #include "base/fatal/fatal.h"
 #include "base/posix/env.h"
+#include "base/text/decimal.h"
 #include "bots/dask/endpoint.h"
 #include "game/maps/assembly.h"
 #include "server/hunt_room/room.h"
@@ -22,17 +23,10 @@ const world::Arena& wilds() {
   return arena;
 }
 
-std::optional<std::size_t> read_count(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  std::uint64_t value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
-    if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
-    value = value * 10 + digit;
-  }
-  return static_cast<std::size_t>(std::min<std::uint64_t>(value, MAX_HOUSE_HUNTERS));
+std::optional<std::size_t> read_count(std::string_view typed) {
+  const auto value = text::read_decimal(typed);
+  if (!value) return std::nullopt;
+  return static_cast<std::size_t>(std::min<std::uint64_t>(*value, MAX_HOUSE_HUNTERS));
 }
 
 bool set(const char* name) {
