@@ -448,7 +448,7 @@ void step(RoomLoop& loop) {
       loop.memory.reset();
     }
   }
-  if (loop.tick % ROSTER_EVERY == 0) {
+  if (room_core::roster_due(loop.tick)) {
     if (loop.exhibition.running) {
       network::set_roster_override(loop.room, exhibition_roster(loop.exhibition, network::monotonic_now()));
     }

@@ -33,7 +33,6 @@ using simulation::RewoundPose;
 using simulation::Simulation;
 
 using room_core::STEP_DT;
-inline constexpr std::uint64_t ROSTER_EVERY = 144;
 
 struct DuelSeat {
   InputBuffer buffer;

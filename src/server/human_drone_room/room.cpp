@@ -18,7 +18,6 @@ using simulation::MatchPhase;
 using simulation::Simulation;
 
 constexpr float VIEW_SCALE = 10000.0f;
-constexpr std::uint64_t ROSTER_EVERY = 144;
 constexpr float WARMUP_FRESH = 5.0f;
 constexpr float WARMUP_AGAIN = 1.5f;
 constexpr std::string_view COMMANDER_NAME = "Dask";
@@ -244,7 +243,7 @@ void run_tick(Server& server) {
   }
   room.tick += 1;
   if (room_core::snapshot_due(room.tick)) send_snapshots(server);
-  if (room.tick % ROSTER_EVERY == 0) network::broadcast_roster(server.room);
+  if (room_core::roster_due(room.tick)) network::broadcast_roster(server.room);
 }
 
 void pass(Server& server, const network::Instant& now) {

@@ -18,6 +18,8 @@ inline constexpr long STEP_NANOS = 6944444;
 inline constexpr float STEP_DT = 0.0069444445f;
 inline constexpr std::uint32_t MAX_STEPS_PER_TURN = 12;
 inline constexpr std::uint64_t SNAPSHOT_EVERY = 3;
+// The rooms on the game protocol (duel, ladder, two-against-two) send their roster once a second.
+inline constexpr std::uint64_t ROSTER_EVERY = 144;
 
 // How a room sleeps between turns: it wakes `early_nanos` before the due step (not at all when the step
 // is that close), and no nap is longer than `longest_nanos` (0: no limit).
@@ -30,6 +32,7 @@ struct Nap {
 const std::atomic<bool>& stop_on_signals();
 
 inline bool snapshot_due(std::uint64_t tick) { return tick % SNAPSHOT_EVERY == 0; }
+inline bool roster_due(std::uint64_t tick) { return tick % ROSTER_EVERY == 0; }
 
 // Runs `step` for each step due at `now`, at most MAX_STEPS_PER_TURN, moving `next` on by one step
 // each time; a room that fell that far behind lets the rest go and is due again one step after `now`.

@@ -36,8 +36,11 @@ TEST(RoomCore, CatchUpRunsTheDueStepsUpToTheCap) {
   }
 }
 
-TEST(RoomCore, SnapshotsGoOutEveryThirdTick) {
-  for (std::uint64_t tick = 0; tick < 10; ++tick) EXPECT_EQ(room_core::snapshot_due(tick), tick % 3 == 0) << tick;
+TEST(RoomCore, SnapshotsEveryThirdTickRostersEverySecond) {
+  for (std::uint64_t tick = 0; tick < 300; ++tick) {
+    EXPECT_EQ(room_core::snapshot_due(tick), tick % 3 == 0) << tick;
+    EXPECT_EQ(room_core::roster_due(tick), tick % 144 == 0) << tick;
+  }
 }
 
 }  // namespace
