@@ -68,7 +68,7 @@ int run_human_drone_server(const std::string& value, MapId map) {
   if (port >= RESERVED_FIRST && port <= RESERVED_LAST) {
     exit_with_string("--human-drone is only for a port outside 7775-7840");
   }
-  human_drone::run_server(value, map);
+  return human_drone::run_server(value, map);
 }
 
 int run_status_query(const std::string& address) {

@@ -4,7 +4,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
+#include <string>
+#include <utility>
 #include <system_error>
 #include <thread>
 
@@ -24,17 +25,21 @@ namespace {
 
 constexpr char THREAD_NAME[] = "bot-nav";
 
-void print_ready_inline(const NavSlot& slot, MapId map, const NavGraph& g, long long ms) {
-  std::printf("%s: navigation for %s (%zu nodes, %lld ms)\n", slot.owner_label.c_str(),
-              std::string(maps::display_name(map)).c_str(), g.nodes.size(), ms);
-  std::fflush(stdout);
+std::string inline_line(const NavSlot& slot, MapId map, const NavGraph& g, long long ms) {
+  return slot.owner_label + ": navigation for " + std::string(maps::display_name(map)) + " (" +
+         std::to_string(g.nodes.size()) + " nodes, " + std::to_string(ms) + " ms)";
+}
+
+std::string background_line(const NavSlot& slot, MapId map, const NavGraph& g) {
+  return slot.owner_label + ": navigation for " + std::string(maps::display_name(map)) + " ready (" +
+         std::to_string(g.nodes.size()) + " nodes)";
 }
 
 void build_inline(NavSlot& slot, MapId map, const world::Arena& arena) {
   const auto start = std::chrono::steady_clock::now();
   auto graph = std::make_shared<const NavGraph>(NavGraph::build(arena, leaves_out_pass_through(map)));
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-  print_ready_inline(slot, map, *graph, static_cast<long long>(ms));
+  slot.line = inline_line(slot, map, *graph, static_cast<long long>(ms));
   slot.state = NavSlot::Ready{map, std::move(graph)};
 }
 
@@ -80,9 +85,7 @@ std::shared_ptr<const NavGraph> prepare_navigation(NavSlot& slot, MapId map, con
     if (!building->job->done.load(std::memory_order_acquire)) return nullptr;
     auto graph = building->job->graph;
     if (graph) {
-      std::printf("%s: navigation for %s ready (%zu nodes)\n", slot.owner_label.c_str(),
-                  std::string(maps::display_name(map)).c_str(), graph->nodes.size());
-      std::fflush(stdout);
+      slot.line = background_line(slot, map, *graph);
     } else {
       graph = std::make_shared<const NavGraph>();
     }
@@ -92,5 +95,7 @@ std::shared_ptr<const NavGraph> prepare_navigation(NavSlot& slot, MapId map, con
   if (ready.graph->nodes.empty()) return nullptr;
   return ready.graph;
 }
+
+std::optional<std::string> take_line(NavSlot& slot) { return std::exchange(slot.line, std::nullopt); }
 
 }  // namespace bot_nav

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "game/simulation/walk_physics.h"
+
 namespace bot_nav {
 
 namespace {
@@ -14,9 +16,9 @@ constexpr float MERGE_HEIGHTS = 0.15f;
 constexpr float BODY_RADIUS = 0.3f;
 constexpr float BODY_BOTTOM = 0.05f;
 constexpr float BODY_TOP = 1.75f;
-constexpr float SLAB_HEADROOM = 1.8f;
+constexpr float SLAB_HEADROOM = simulation::BODY_HEIGHT_STANDING;
 constexpr float STEP_OVER = 0.4f;
-constexpr float MAX_CLIMB = 1.05f;
+constexpr float MAX_CLIMB = simulation::CLIMB_HEIGHT;
 constexpr float MAX_DROP = 8.0f;
 constexpr float CLIMB_PENALTY = 3.0f;
 constexpr float DROP_PENALTY = 1.0f;

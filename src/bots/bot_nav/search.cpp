@@ -5,13 +5,14 @@
 
 #include "bots/bot_nav/graph.h"
 #include "game/simulation/simulation.h"
+#include "game/simulation/simulation.h"
 
 namespace bot_nav {
 
 namespace {
 
 constexpr std::int32_t SNAP_REACH = 8;  // cells each way: a 17 x 17 window
-constexpr float SNAP_MAX_ABOVE = 1.05f;
+constexpr float SNAP_MAX_ABOVE = simulation::CLIMB_HEIGHT;
 constexpr float SNAP_HEIGHT_WEIGHT = 2.0f;
 constexpr float EYE_AT_TARGET = 0.001f;
 constexpr float INF = std::numeric_limits<float>::infinity();

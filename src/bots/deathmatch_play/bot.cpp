@@ -4,6 +4,7 @@
 
 #include "bots/bot_nav/graph.h"
 #include "game/simulation/geometry.h"
+#include "game/simulation/simulation.h"
 #include "game/simulation/weapon.h"
 #include "game/world/arena.h"
 
@@ -37,7 +38,7 @@ constexpr float STUCK_DISTANCE = 0.6f;
 constexpr float SAME_DESTINATION = 2.0f;
 constexpr float FACING_TO_WALK = 0.6f;
 constexpr float JUMP_ABOVE = 0.4f;
-constexpr float UNREACHABLE_ABOVE = 1.05f + 0.1f;
+constexpr float UNREACHABLE_ABOVE = simulation::CLIMB_HEIGHT + 0.1f;
 constexpr float HUNT_ARRIVED = 3.0f;
 
 float eye_height(const Fighter& f) {

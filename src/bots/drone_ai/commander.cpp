@@ -48,10 +48,11 @@ DroneCommander DroneCommander::create(std::optional<dask::Broker> client, std::u
 }
 
 DroneCommander DroneCommander::from_env() {
-  auto client = dask::Broker::from_env();
-  std::printf("Drone commander: %s\n", client ? LINE_CONFIGURED : LINE_SCRIPTED);
-  std::fflush(stdout);
-  return create(std::move(client), BOTH_SIDES, NAME);
+  return create(dask::Broker::from_env(), BOTH_SIDES, NAME);
+}
+
+std::string DroneCommander::start_line() const {
+  return std::string("Drone commander: ") + (client ? LINE_CONFIGURED : LINE_SCRIPTED);
 }
 
 void DroneCommander::reset() {
@@ -116,7 +117,7 @@ void DroneCommander::handle_answer(Simulation& sim, const dask::Answer& a) {
   sim.drone_orders[s] = command;
 }
 
-void DroneCommander::think(Simulation& sim, const world::Arena& arena) {
+std::optional<std::string> DroneCommander::think(Simulation& sim, const world::Arena& arena) {
   const float clock = sim.elapsed;
   if (clock < last_clock) reset();
   last_clock = clock;
@@ -151,7 +152,7 @@ void DroneCommander::think(Simulation& sim, const world::Arena& arena) {
     sim.drone_orders[s] = command;
   }
 
-  if (!client) return;
+  if (!client) return std::nullopt;
 
   if (sim.phase == simulation::MatchPhase::Active && clock >= next_ask_at) {
     std::size_t side = sides[next_side] ? next_side : next_side ^ 1u;
@@ -184,12 +185,14 @@ void DroneCommander::think(Simulation& sim, const world::Arena& arena) {
   if (wall - status_clock >= STATUS_EVERY) {
     status_clock = wall;
     if (answered + failed != 0) {
-      std::printf("Drones: %s answered %llu (acted %llu), failed %llu, in flight %zu\n", name.c_str(),
-                  static_cast<unsigned long long>(answered), static_cast<unsigned long long>(acted),
-                  static_cast<unsigned long long>(failed), in_flight.size());
-      std::fflush(stdout);
+      char line[256];
+      std::snprintf(line, sizeof line, "Drones: %s answered %llu (acted %llu), failed %llu, in flight %zu", name.c_str(),
+                    static_cast<unsigned long long>(answered), static_cast<unsigned long long>(acted),
+                    static_cast<unsigned long long>(failed), in_flight.size());
+      return line;
     }
   }
+  return std::nullopt;
 }
 
 }  // namespace drone_ai

@@ -59,11 +59,14 @@ struct DroneCommander {
   std::array<bool, 2> sides{true, true};
 
   static DroneCommander create(std::optional<dask::Broker> client, std::uint16_t sides, std::string name);
-  // DASK_BROKER_URL and DASK_BROKER_SECRET; prints the start-up line; commands both sides as "Dask".
+  // DASK_BROKER_URL and DASK_BROKER_SECRET; commands both sides as "Dask".
   static DroneCommander from_env();
+  // The start-up line: "Drone commander: " and whether the decision service is asked.
+  std::string start_line() const;
 
-  // One simulation step: writes the drone command of every commanded side whose drone is active.
-  void think(simulation::Simulation& sim, const world::Arena& arena);
+  // One simulation step: writes the drone command of every commanded side whose drone is active. Returns
+  // the status line with the decision service's counters, every 10 s while it is asked.
+  std::optional<std::string> think(simulation::Simulation& sim, const world::Arena& arena);
   void reset();
   // One delivered answer: counted, and applied to its side when it matches a batch still in flight.
   void handle_answer(simulation::Simulation& sim, const dask::Answer& answer);

@@ -32,7 +32,7 @@ constexpr float PUSH_EVERY = 6.0f;
 constexpr float QUIET_BEFORE_PUSH = 20.0f;
 constexpr float AT_SPOT = 1.2f;
 constexpr float PUSH_REACHED = 1.5f;
-constexpr float HEAR_RUN = 3.8608f;
+constexpr float HEAR_RUN = simulation::AUDIBLE_RUN_SPEED;
 constexpr float HEAR_RUN_KNIFE = 4.0538f;
 constexpr float HEAR_RUN_SCOPED = 1.9304f;
 constexpr float HEAR_RANGE = 14.0f;
@@ -46,7 +46,7 @@ constexpr float MIN_AIM_DISTANCE = 0.5f;
 constexpr float AIRBORNE_SPREAD = 0.134f;
 constexpr float CROUCHED_SPREAD = 0.00019f;
 constexpr float STANDING_SPREAD = 0.00025f;
-constexpr float STILL_SPEED = 0.8636f;
+constexpr float STILL_SPEED = simulation::STILL_SPEED;
 constexpr float MOVING_SPREAD = 0.176f;
 constexpr float MOVING_FULL = 1.5494f;
 constexpr float MIN_SPREAD = 0.000001f;
@@ -61,6 +61,19 @@ constexpr float FIRING_TOO_CLOSE = 15.0f;
 constexpr float VANTAGE_BUDGET = 120.0f;
 constexpr float PATH_END_NEAR_TARGET = 2.0f;
 constexpr std::chrono::seconds STATUS_EVERY{10};
+
+std::string status_line(const std::string& name, const BrainCounters& c) {
+  char line[512];
+  std::snprintf(line, sizeof line,
+                "Sniper %s: asked %llu, answered %llu (acted %llu), failed %llu, mean latency %llu ms, tactic picks %llu "
+                "(sure %llu, changed %llu), hunt searches %llu",
+                name.c_str(), static_cast<unsigned long long>(c.asked), static_cast<unsigned long long>(c.answered),
+                static_cast<unsigned long long>(c.acted), static_cast<unsigned long long>(c.failed),
+                static_cast<unsigned long long>(c.total_latency_ms / std::max<std::uint64_t>(c.answered, 1)),
+                static_cast<unsigned long long>(c.tactic_picks), static_cast<unsigned long long>(c.sure_picks),
+                static_cast<unsigned long long>(c.changed_picks), static_cast<unsigned long long>(c.firing_spot_searches));
+  return line;
+}
 
 // The rival's three body points: height standing, crouched, radius, weight.
 struct BodyPoint {
@@ -390,6 +403,7 @@ Thought SniperBrain::think(const Simulation& sim, const world::Arena& arena, con
   }
 
   // 10-12. Answers, asking, status.
+  std::optional<std::string> status;
   if (broker) {
     take_answers(*this, now);
     ask_service(arena, graph, s);
@@ -398,15 +412,7 @@ Thought SniperBrain::think(const Simulation& sim, const world::Arena& arena, con
       status_clock = wall;
       const BrainCounters& c = counters;
       if (c.answered + c.failed > 0) {
-        std::printf(
-            "Sniper %s: asked %llu, answered %llu (acted %llu), failed %llu, mean latency %llu ms, tactic picks %llu "
-            "(sure %llu, changed %llu), hunt searches %llu\n",
-            name.c_str(), static_cast<unsigned long long>(c.asked), static_cast<unsigned long long>(c.answered),
-            static_cast<unsigned long long>(c.acted), static_cast<unsigned long long>(c.failed),
-            static_cast<unsigned long long>(c.total_latency_ms / std::max<std::uint64_t>(c.answered, 1)),
-            static_cast<unsigned long long>(c.tactic_picks), static_cast<unsigned long long>(c.sure_picks),
-            static_cast<unsigned long long>(c.changed_picks), static_cast<unsigned long long>(c.firing_spot_searches));
-        std::fflush(stdout);
+        status = status_line(name, c);
       }
     }
   }
@@ -561,7 +567,7 @@ Thought SniperBrain::think(const Simulation& sim, const world::Arena& arena, con
   intent.tactic = static_cast<std::uint8_t>(shown);
   last_applied = shown;
   last_move_target = target;
-  return Thought{s, intent};
+  return Thought{s, intent, std::move(status)};
 }
 
 }  // namespace sniper_brain

@@ -81,6 +81,7 @@ struct BrainCounters {
 struct Thought {
   BotSight sight;
   BotIntent intent;
+  std::optional<std::string> status;  // the decision service's counters, every 10 s while it is asked
 };
 
 struct SniperBrain {

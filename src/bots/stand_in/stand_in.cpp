@@ -1,6 +1,5 @@
 #include "bots/stand_in/stand_in.h"
 
-#include <cstdio>
 #include <random>
 
 #include "bots/dask/endpoint.h"
@@ -73,21 +72,25 @@ StandIn StandIn::from_config(const std::optional<std::string>& url, const std::o
     }
   }
   s.nav.background = s.configured;
-  std::printf("Stand-in sniper: %s\n", s.configured ? LINE_CONFIGURED : LINE_OLD_SCRIPT);
-  std::fflush(stdout);
   return s;
 }
 
-void StandIn::drive(simulation::FighterInput& controls, StandIn& self, std::size_t seat_index, simulation::Simulation& sim,
-                    const world::Arena& arena) {
+std::string StandIn::start_line() const {
+  return std::string("Stand-in sniper: ") + (configured ? LINE_CONFIGURED : LINE_OLD_SCRIPT);
+}
+
+std::vector<std::string> StandIn::drive(simulation::FighterInput& controls, StandIn& self, std::size_t seat_index,
+                                        simulation::Simulation& sim, const world::Arena& arena) {
   const std::size_t index = seat_index & 1u;
   if (!self.configured || sim.fixed_spawns) {
     controls = old_script(index, sim, arena);
-    return;
+    return {};
   }
+  std::vector<std::string> lines;
   const float t = sim.elapsed;
   const std::uint64_t tick = sim.tick;
   const auto graph = bot_nav::prepare_navigation(self.nav, sim.map, arena);
+  if (auto line = bot_nav::take_line(self.nav)) lines.push_back(std::move(*line));
 
   SeatBrain& seat = self.seats[index];
   const bool created = seat.state == SeatState::NeverStarted;
@@ -119,8 +122,10 @@ void StandIn::drive(simulation::FighterInput& controls, StandIn& self, std::size
   const float noise = bot_driver::aim_noise_scale(seat.driver, t);
   const bool arrived = std::exchange(seat.driver.arrived_event, false);
   const bool gave_up = std::exchange(seat.driver.gave_up_event, false);
-  const sniper_brain::Thought thought = seat.brain->think(sim, *seen, graph.get(), noise, arrived, gave_up);
+  sniper_brain::Thought thought = seat.brain->think(sim, *seen, graph.get(), noise, arrived, gave_up);
   bot_driver::drive(controls, seat.driver, sim, *seen, graph.get(), thought.intent, thought.sight);
+  if (thought.status) lines.push_back(std::move(*thought.status));
+  return lines;
 }
 
 void StandIn::park(StandIn& self, std::size_t seat_index) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "bots/bot_driver/driver.h"
 #include "bots/bot_nav/cache.h"
@@ -44,14 +45,18 @@ struct StandIn {
   std::uint64_t starts = 0;
   bool configured = false;
 
-  // DASK_BROKER_URL and DASK_BROKER_SECRET; prints the start-up line.
+  // DASK_BROKER_URL and DASK_BROKER_SECRET.
   static StandIn from_env();
-  // The same rules for given values (none: the variable is absent or not valid text); prints the line.
+  // The same rules for given values (none: the variable is absent or not valid text).
   static StandIn from_config(const std::optional<std::string>& url, const std::optional<std::string>& secret);
+  // The start-up line: "Stand-in sniper: " and whether the decision service is asked.
+  std::string start_line() const;
 
   // One step's controls for seat 0 or 1; may update the scripted opponent's aim bookkeeping in `sim`.
-  static void drive(simulation::FighterInput& controls, StandIn& stand_in, std::size_t seat, simulation::Simulation& sim,
-                    const world::Arena& arena);
+  // Returns the status lines of the step (a finished navigation build, the brain's counters), for the
+  // room's log.
+  static std::vector<std::string> drive(simulation::FighterInput& controls, StandIn& stand_in, std::size_t seat,
+                                        simulation::Simulation& sim, const world::Arena& arena);
   // Parks both seats and empties the navigation cache.
   static void stop(StandIn& stand_in);
   // Parks one seat while a human holds it.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "game/maps/forest_ground.h"
@@ -290,6 +291,10 @@ DeathmatchFrame step_online(DeathmatchPlay& play, const world::Arena& arena, sim
       play.autopilot_nav.background = true;
       play.autopilot_nav.owner_label = "Autopilot";
       built = bot_nav::prepare_navigation(play.autopilot_nav, play.sim.map, arena);
+      if (const auto line = bot_nav::take_line(play.autopilot_nav)) {
+        std::printf("%s\n", line->c_str());
+        std::fflush(stdout);
+      }
       nav = built.get();
     }
     if (nav) {

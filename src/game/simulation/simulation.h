@@ -32,6 +32,13 @@ inline constexpr float EYE_HEIGHT_CROUCHED = 1.05f;
 inline constexpr float CHEST_HEIGHT_STANDING = 1.25f;
 inline constexpr float CHEST_HEIGHT_CROUCHED = 0.8f;
 
+// What a fighter's movement tells others: standing on the ground with the rifle out and unscoped, it is
+// heard when faster than the run speed; slower than the still speed it counts as holding still.
+inline constexpr float AUDIBLE_RUN_SPEED = 3.8608f;
+inline constexpr float STILL_SPEED = 0.8636f;
+// The highest step up that a walked path takes (bots plan no higher ledge).
+inline constexpr float CLIMB_HEIGHT = 1.05f;
+
 // Spawn state of a fighter.
 inline constexpr std::uint16_t SPAWN_HEALTH = 100;
 inline constexpr std::uint16_t SPAWN_RESERVE = 30;

@@ -171,7 +171,7 @@ namespace {
 constexpr float HEARING_RANGE = 14.0f;
 constexpr float AUDIBLE_SCOPED = 1.9304f;
 constexpr float AUDIBLE_KNIFE = 4.05384f;
-constexpr float AUDIBLE_RIFLE = 3.8608f;
+constexpr float AUDIBLE_RIFLE = AUDIBLE_RUN_SPEED;
 constexpr std::uint64_t MEMORY_TICKS = 44;
 constexpr float DRONE_NEAR = 12.0f;
 constexpr float SKYLINE_MARGIN = 0.3f;

@@ -22,15 +22,14 @@
 #include "game/simulation/input_buffer.h"
 #include "game/world/arena.h"
 #include "net/network_deathmatch/pump.h"
+#include "server/room_core/room_core.h"
 
 namespace deathmatch_room {
 
 using simulation::deathmatch::DeathmatchSim;
 
-inline constexpr long STEP_NANOS = 6944444;
-inline constexpr float STEP_DT = 0.0069444445f;
-inline constexpr std::uint32_t MAX_STEPS_PER_TURN = 12;
-inline constexpr std::uint64_t SNAPSHOT_EVERY = 3;
+using room_core::SNAPSHOT_EVERY;
+using room_core::STEP_DT;
 inline constexpr std::uint64_t BOARD_EVERY = 48;
 inline constexpr std::size_t HISTORY_TICKS = 48;
 inline constexpr std::uint64_t FEED_TICKS = 288;

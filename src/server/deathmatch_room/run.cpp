@@ -2,24 +2,23 @@
 
 #include <sys/socket.h>
 
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
-#include <ctime>
 
 #include "base/fatal/fatal.h"
+#include "base/text/decimal.h"
 #include "base/maps/catalogue.h"
 #include "bots/bot_nav/cache.h"
 #include "game/maps/assembly.h"
 #include "server/deathmatch_room/room.h"
+#include "server/room_core/room_core.h"
 #include "server/room_log/room_log.h"
 
 namespace deathmatch_room {
 
 namespace {
 
-std::atomic<bool> STOP_REQUESTED{false};
-void on_stop_signal(int) { STOP_REQUESTED.store(true); }
+// Naps of at most one step: the pump runs at least once a step.
+constexpr room_core::Nap NAP{0, room_core::STEP_NANOS};
 
 }  // namespace
 
@@ -43,39 +42,17 @@ std::optional<std::string> widen_send_buffer(const network::UdpSocket& socket) {
 
 namespace {
 
-void sleep_until(const network::Instant& at, const std::atomic<bool>& stop) {
-  const network::Instant now = network::monotonic_now();
-  if (!network::before(now, at)) return;
-  long long remaining =
-      static_cast<long long>(at.tv_sec - now.tv_sec) * 1000000000LL + (at.tv_nsec - now.tv_nsec);
-  remaining = std::min<long long>(remaining, STEP_NANOS);
-  timespec nap{static_cast<time_t>(remaining / 1000000000LL), static_cast<long>(remaining % 1000000000LL)};
-  while (clock_nanosleep(CLOCK_MONOTONIC, 0, &nap, &nap) == EINTR && !stop.load()) {
-  }
-}
-
-bool read_target(const std::string& text, std::size_t& out) {
-  std::string_view digits = text;
-  if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
-  if (digits.empty()) return false;
-  std::size_t value = 0;
-  for (const char c : digits) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + static_cast<std::size_t>(c - '0');
-    if (value > 1000000) return false;  // overflowing reads as unreadable
-  }
-  out = value;
-  return true;
-}
+// A larger count reads as unreadable, as an overflowing one does.
+constexpr std::uint64_t READABLE_TARGET = 1000000;
 
 }  // namespace
 
 std::size_t target_from_arguments(const std::vector<std::string>& arguments) {
   for (std::size_t i = 0; i + 1 < arguments.size(); ++i) {
     if (arguments[i] != "--bots") continue;
-    std::size_t value = 0;
-    if (!read_target(arguments[i + 1], value)) return DEFAULT_TARGET;
-    return std::min(value, MAX_SEATS);
+    const auto value = text::read_decimal(arguments[i + 1], READABLE_TARGET);
+    if (!value) return DEFAULT_TARGET;
+    return std::min(static_cast<std::size_t>(*value), MAX_SEATS);
   }
   return DEFAULT_TARGET;
 }
@@ -116,22 +93,14 @@ int run(std::string_view address, MapId map, std::size_t target, const std::atom
   room_log::out("%s\n", room.ai.start_line().c_str());
   rename_bots(room);
   room.next_tick_at = network::monotonic_now();
-  while (!stop.load()) {
-    turn(room, network::monotonic_now());
-    sleep_until(room.next_tick_at, stop);
-  }
+  room_core::run(stop, room.next_tick_at, NAP, [&room](const network::Instant& now) { turn(room, now); });
   room_log::out("Vantor deathmatch stopped\n");
   room_log::flush();
   return 0;
 }
 
 int run_until_signal(std::string_view address, MapId map, std::size_t target) {
-  struct sigaction action {};
-  action.sa_handler = on_stop_signal;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-  return run(address, map, target, STOP_REQUESTED);
+  return run(address, map, target, room_core::stop_on_signals());
 }
 
 }  // namespace deathmatch_room

@@ -462,7 +462,10 @@ void play_exhibition_step(RoomLoop& loop, const network::Instant& now) {
   Exhibition& e = loop.exhibition;
   Simulation& sim = loop.sim;
   const auto graph = bot_nav::prepare_navigation(e.nav, loop.map, loop.arena);
-  for (ExhibitionBot& bot : e.bots) bot.commander.think(sim, loop.arena);
+  if (const auto line = bot_nav::take_line(e.nav)) room_log::out_line(*line);
+  for (ExhibitionBot& bot : e.bots) {
+    if (const auto line = bot.commander.think(sim, loop.arena)) room_log::out_line(*line);
+  }
   std::array<FighterInput, 2> controls{};
   for (std::size_t side = 0; side < 2; ++side) {
     ExhibitionBot& bot = e.bots[side];
@@ -471,6 +474,7 @@ void play_exhibition_step(RoomLoop& loop, const network::Instant& now) {
     const bool gave_up = std::exchange(bot.driver.gave_up_event, false);
     const sniper_brain::Thought thought = bot.brain.think(sim, loop.arena, graph.get(), noise, arrived, gave_up);
     bot_driver::drive(controls[side], bot.driver, sim, loop.arena, graph.get(), thought.intent, thought.sight);
+    if (thought.status) room_log::out_line(*thought.status);
     std::optional<float> answered = bot.brain.last_answer_time;
     const drone_ai::Answered& order = bot.commander.answered_side[side];
     if (order.applied && (!answered || order.at > *answered)) answered = order.at;

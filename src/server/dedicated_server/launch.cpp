@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "base/text/decimal.h"
 #include "game/ladder/ladder.h"
 
 namespace dedicated_server {
@@ -59,16 +60,8 @@ void settle_map(ServerPlan& plan, Pyramid pyramid, std::optional<MapId> chosen) 
 
 std::uint16_t read_port(std::string_view value) {
   const auto colon = value.rfind(':');
-  std::string_view text = colon == std::string_view::npos ? value : value.substr(colon + 1);
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty()) return 0;
-  std::uint32_t port = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return 0;
-    port = port * 10 + static_cast<std::uint32_t>(c - '0');
-    if (port > 65535) return 0;
-  }
-  return static_cast<std::uint16_t>(port);
+  const std::string_view port = colon == std::string_view::npos ? value : value.substr(colon + 1);
+  return static_cast<std::uint16_t>(text::read_decimal(port, UINT16_MAX).value_or(0));
 }
 
 std::variant<ServerPlan, std::string> plan_server(std::string_view value, std::optional<MapId> map,

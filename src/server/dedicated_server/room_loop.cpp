@@ -1,8 +1,6 @@
 #include "server/dedicated_server/room_loop.h"
 
-#include <csignal>
 #include <cstdio>
-#include <ctime>
 #include <utility>
 
 #include "server/dedicated_server/link_quality.h"
@@ -28,9 +26,8 @@ constexpr float HANDOVER_LANDING_SECONDS = 1.5f;
 constexpr float VIEW_ROUNDING = 10000.0f;
 constexpr std::string_view PAYLOAD_LINE = "Payload: first to 3 deliveries. A kill drops the case and does not score.";
 
-std::atomic<bool> STOP_REQUESTED{false};
-
-void on_stop_signal(int) { STOP_REQUESTED.store(true); }
+// Wakes 1 ms before the due step (at once when it is that close), with no limit on the nap.
+constexpr room_core::Nap NAP{1000000, 0};
 
 bool is_payload(MapId map) { return map == MapId::Valley; }
 
@@ -58,7 +55,9 @@ void clear_seat(DuelSeat& seat) { seat = DuelSeat{}; }
 
 FighterInput stand_in_drive(RoomLoop& loop, std::size_t seat) {
   FighterInput controls;
-  stand_in::StandIn::drive(controls, loop.stand_in, seat, loop.sim, loop.arena);
+  for (const std::string& line : stand_in::StandIn::drive(controls, loop.stand_in, seat, loop.sim, loop.arena)) {
+    room_log::out_line(line);
+  }
   return controls;
 }
 
@@ -304,7 +303,7 @@ bool play_match_step(RoomLoop& loop) {
     }
   }
   run_pilot_rules(loop);
-  loop.drones.think(loop.sim, loop.arena);
+  if (const auto line = loop.drones.think(loop.sim, loop.arena)) room_log::out_line(*line);
   sim.step(loop.arena, controls[0], controls[1], false, STEP_DT);
   for (const simulation::SimEvent& event : sim.events) {
     const auto* shot = std::get_if<simulation::event::Shot>(&event);
@@ -442,14 +441,14 @@ void step(RoomLoop& loop) {
   } else {
     for (auto& pilot : loop.pilots) pilot.latched = {};
   }
-  if (loop.tick % SNAPSHOT_EVERY == 0) {
+  if (room_core::snapshot_due(loop.tick)) {
     if (any_confirmed(loop.room)) {
       send_snapshot(loop);
     } else {
       loop.memory.reset();
     }
   }
-  if (loop.tick % ROSTER_EVERY == 0) {
+  if (room_core::roster_due(loop.tick)) {
     if (loop.exhibition.running) {
       network::set_roster_override(loop.room, exhibition_roster(loop.exhibition, network::monotonic_now()));
     }
@@ -466,30 +465,8 @@ void turn(RoomLoop& loop, const network::Instant& now) {
   change_map(loop);
   if (std::exchange(loop.ladder.king_pick_seen, false)) network::resend_welcome(loop.room, loop.ladder.king_seat);
   park_turn(loop, now);
-  std::uint32_t steps = 0;
-  while (!network::before(now, loop.next_step_at) && steps < MAX_STEPS_PER_TURN) {
-    step(loop);
-    loop.next_step_at = network::add_nanoseconds(loop.next_step_at, STEP_NANOS);
-    ++steps;
-  }
-  if (steps == MAX_STEPS_PER_TURN) loop.next_step_at = network::add_seconds(now, STEP_NANOS / 1e9);
+  room_core::catch_up(loop.next_step_at, now, [&loop] { step(loop); });
 }
-
-namespace {
-
-// Sleeps until 1 ms before the due step (the whole remainder when it is 1 ms or less).
-void sleep_until_step(const RoomLoop& loop) {
-  const network::Instant now = network::monotonic_now();
-  if (!network::before(now, loop.next_step_at)) return;
-  long long remaining = static_cast<long long>(loop.next_step_at.tv_sec - now.tv_sec) * 1000000000LL +
-                        (loop.next_step_at.tv_nsec - now.tv_nsec);
-  if (remaining > 1000000LL) remaining -= 1000000LL;
-  timespec nap{static_cast<time_t>(remaining / 1000000000LL), static_cast<long>(remaining % 1000000000LL)};
-  while (clock_nanosleep(CLOCK_MONOTONIC, 0, &nap, &nap) == EINTR && !STOP_REQUESTED.load()) {
-  }
-}
-
-}  // namespace
 
 RoomLoop open_room(const ServerPlan& plan) {
   const network::KindConfig config =
@@ -507,34 +484,29 @@ RoomLoop open_room(const ServerPlan& plan) {
   loop.placement = plan.placement;
   loop.arena = maps::build_arena(plan.map);
   loop.sim = Simulation::create(loop.arena, false, plan.map, plan.four_seat_room);
-  loop.room_name = std::to_string(std::get<0>(local).port());
-  setup_ladder(loop, plan);
-  loop.stand_in = stand_in::StandIn::from_env();
-  loop.drones = drone_ai::DroneCommander::from_env();
-  loop.exhibition = exhibition_from_env(plan.placement);
   simulation::respawn_duelists(loop.sim, loop.arena, loop.rng);
   print_arena(plan.map);
+  loop.room_name = std::to_string(std::get<0>(local).port());
+  setup_ladder(loop, plan);
   network::set_king(loop.room, "", 0);
   new_match_id(loop);
+  loop.drones = drone_ai::DroneCommander::from_env();
+  room_log::out_line(loop.drones.start_line());
+  loop.stand_in = stand_in::StandIn::from_env();
+  room_log::out_line(loop.stand_in.start_line());
+  loop.exhibition = exhibition_from_env(plan.placement);
   loop.next_step_at = network::monotonic_now();
   return loop;
 }
 
 void run_room_loop(RoomLoop& loop, const std::atomic<bool>& stop) {
-  while (!stop.load()) {
-    turn(loop, network::monotonic_now());
-    sleep_until_step(loop);
-  }
+  room_core::run(stop, loop.next_step_at, NAP, [&loop](const network::Instant& now) { turn(loop, now); });
 }
 
 int run_dedicated_server(const ServerPlan& plan) {
-  struct sigaction action {};
-  action.sa_handler = on_stop_signal;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  const std::atomic<bool>& stop = room_core::stop_on_signals();
   RoomLoop loop = open_room(plan);
-  run_room_loop(loop, STOP_REQUESTED);
+  run_room_loop(loop, stop);
   network::release_all_seats(loop.room);
   room_log::out("Vantor dedicated server stopped\n");
   room_log::flush();

@@ -18,6 +18,7 @@
 #include "game/simulation/snapshot.h"
 #include "bots/stand_in/stand_in.h"
 #include "game/world/arena.h"
+#include "server/room_core/room_core.h"
 
 // The dedicated room's loop: one turn drives the room server's pump, applies the seat events, runs the
 // simulation steps that are due (at most 12), sends snapshots every third step and rosters every 144th,
@@ -31,11 +32,7 @@ using simulation::RewoundDrone;
 using simulation::RewoundPose;
 using simulation::Simulation;
 
-inline constexpr long STEP_NANOS = 6944444;
-inline constexpr float STEP_DT = 0.0069444445f;
-inline constexpr std::uint32_t MAX_STEPS_PER_TURN = 12;
-inline constexpr std::uint64_t SNAPSHOT_EVERY = 3;
-inline constexpr std::uint64_t ROSTER_EVERY = 144;
+using room_core::STEP_DT;
 
 struct DuelSeat {
   InputBuffer buffer;
@@ -150,7 +147,8 @@ void reset_controls(RoomLoop& loop, std::size_t seat);
 std::string match_id(const RoomLoop& loop);
 std::string match_line(const RoomLoop& loop, std::size_t seat);
 
-// Runs the dedicated server of the plan until SIGINT or SIGTERM; the process's exit status.
+// Runs the dedicated server of the plan until SIGINT or SIGTERM, then releases every seat with a
+// goodbye; the process's exit status.
 int run_dedicated_server(const ServerPlan& plan);
 
 }  // namespace dedicated_server

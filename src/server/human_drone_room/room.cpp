@@ -1,13 +1,13 @@
 #include "server/human_drone_room/room.h"
 
 #include <cmath>
-#include <cstdio>
-#include <ctime>
 
 #include "base/fatal/fatal.h"
 #include "game/maps/assembly.h"
 #include "game/simulation/setup.h"
 #include "server/dedicated_server/link_quality.h"
+#include "server/room_core/room_core.h"
+#include "server/room_log/room_log.h"
 
 namespace human_drone {
 
@@ -18,11 +18,11 @@ using simulation::MatchPhase;
 using simulation::Simulation;
 
 constexpr float VIEW_SCALE = 10000.0f;
-constexpr std::uint64_t SNAPSHOT_EVERY = 3;
-constexpr std::uint64_t ROSTER_EVERY = 144;
 constexpr float WARMUP_FRESH = 5.0f;
 constexpr float WARMUP_AGAIN = 1.5f;
 constexpr std::string_view COMMANDER_NAME = "Dask";
+// Naps of at most 2 ms: the pump runs several times a step.
+constexpr room_core::Nap NAP{0, 2000000};
 
 // A view forced on a seat travels in ten-thousandths of a radian.
 float rounded_view(float angle) {
@@ -148,7 +148,7 @@ void play_tick(Room& room) {
     }
   }
   if (sim.phase == MatchPhase::MatchOver) {
-    sim.timer += TICK_DT;
+    sim.timer += STEP_DT;
     bool all_ready = true;
     for (std::size_t seat = 0; seat < 4; ++seat) all_ready = all_ready && (!room.human[seat] || room.ready[seat]);
     if (sim.timer > RESTART_AFTER_SECONDS || all_ready) restart_match(room);
@@ -158,7 +158,10 @@ void play_tick(Room& room) {
     }
     if (sim.phase == MatchPhase::Active || sim.phase == MatchPhase::RoundOver) {
       for (std::size_t seat = 0; seat < 2; ++seat) {
-        if (!room.human[seat]) stand_in::StandIn::drive(in[seat], room.stand_in, seat, sim, room.arena);
+        if (room.human[seat]) continue;
+        for (const std::string& line : stand_in::StandIn::drive(in[seat], room.stand_in, seat, sim, room.arena)) {
+          room_log::out_line(line);
+        }
       }
     }
     for (std::size_t seat = 0; seat < 2; ++seat) {
@@ -174,9 +177,9 @@ void play_tick(Room& room) {
         sim.pilot_moves[side].reset();
       }
     }
-    room.drones.think(sim, room.arena);
+    if (const auto line = room.drones.think(sim, room.arena)) room_log::out_line(*line);
     const MatchPhase before = sim.phase;
-    sim.step(room.arena, in[0], in[1], false, TICK_DT);
+    sim.step(room.arena, in[0], in[1], false, STEP_DT);
     simulation::reroll_spawns_between_rounds(sim, before, room.arena, simulation::thread_rng());
     if (before == MatchPhase::RoundOver && sim.phase < MatchPhase::RoundOver) {
       force_every_view(room);
@@ -239,21 +242,15 @@ void run_tick(Server& server) {
     empty_tick(room);
   }
   room.tick += 1;
-  if (room.tick % SNAPSHOT_EVERY == 0) send_snapshots(server);
-  if (room.tick % ROSTER_EVERY == 0) network::broadcast_roster(server.room);
+  if (room_core::snapshot_due(room.tick)) send_snapshots(server);
+  if (room_core::roster_due(room.tick)) network::broadcast_roster(server.room);
 }
 
 void pass(Server& server, const network::Instant& now) {
   const std::vector<network::SeatEvent> events = network::pump_server(server.room);
   const std::size_t players = network::count_players(server.room);
   for (const network::SeatEvent& event : events) apply_event(server.state, event, players);
-  std::uint32_t ticks = 0;
-  while (!network::before(now, server.next_tick) && ticks < MAX_TICKS_PER_PASS) {
-    run_tick(server);
-    server.next_tick = network::add_seconds(server.next_tick, TICK_NANOS / 1e9);
-    ++ticks;
-  }
-  if (ticks == MAX_TICKS_PER_PASS) server.next_tick = network::add_seconds(now, TICK_NANOS / 1e9);
+  room_core::catch_up(server.next_tick, now, [&server] { run_tick(server); });
 }
 
 Server open_server(const std::string& address, MapId map) {
@@ -265,31 +262,27 @@ Server open_server(const std::string& address, MapId map) {
   Server server{std::get<0>(std::move(bound)), Room{}, {}, {}, {}};
   const auto local = network::local_address(server.room.socket);
   if (!network::ok(local)) fatal::end("Bound address", std::get<network::NetError>(local).message());
-  std::printf("Vantor 2v2 on %s / %s / open seats are AI until a human sits\n", std::get<0>(local).text().c_str(),
-              std::string(maps::display_name(map)).c_str());
+  room_log::out("Vantor 2v2 on %s / %s / open seats are AI until a human sits\n", std::get<0>(local).text().c_str(),
+                std::string(maps::display_name(map)).c_str());
   server.state = Room::create(map);
-  auto broker = dask::Broker::from_env();
-  std::printf("Drone commander: %s\n", broker ? "Dask via the loopback broker, scripted policy as fallback"
-                                              : "scripted policy (DASK_BROKER_URL / DASK_BROKER_SECRET not set)");
-  std::fflush(stdout);
   server.state.drones =
-      drone_ai::DroneCommander::create(std::move(broker), drone_ai::BOTH_SIDES, std::string(COMMANDER_NAME));
+      drone_ai::DroneCommander::create(dask::Broker::from_env(), drone_ai::BOTH_SIDES, std::string(COMMANDER_NAME));
+  room_log::out_line(server.state.drones.start_line());
   server.state.stand_in = stand_in::StandIn::from_env();
+  room_log::out_line(server.state.stand_in.start_line());
   server.next_tick = network::monotonic_now();
   return server;
 }
 
-void run_server(const std::string& address, MapId map) {
+int run(const std::string& address, MapId map, const std::atomic<bool>& stop) {
   Server server = open_server(address, map);
-  for (;;) {
-    pass(server, network::monotonic_now());
-    const network::Instant now = network::monotonic_now();
-    if (!network::before(now, server.next_tick)) continue;
-    const double remaining = network::seconds_between(now, server.next_tick);
-    const long nanos = std::min(static_cast<long>(remaining * 1e9), MAX_SLEEP_NANOS);
-    timespec nap{0, nanos};
-    clock_nanosleep(CLOCK_MONOTONIC, 0, &nap, nullptr);
-  }
+  room_core::run(stop, server.next_tick, NAP, [&server](const network::Instant& now) { pass(server, now); });
+  network::release_all_seats(server.room);
+  room_log::out("Vantor 2v2 stopped\n");
+  room_log::flush();
+  return 0;
 }
+
+int run_server(const std::string& address, MapId map) { return run(address, map, room_core::stop_on_signals()); }
 
 }  // namespace human_drone

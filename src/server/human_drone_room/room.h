@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -11,16 +12,14 @@
 #include "game/simulation/snapshot.h"
 #include "game/world/arena.h"
 #include "net/network/room_server.h"
+#include "server/room_core/room_core.h"
 
 // The room of "--server [HOST:]PORT --human-drone": two sides of a sniper and a drone pilot, every seat
 // without a human played by a bot (the stand-in for snipers, the drone commander for drones). No ladder,
 // no match ids, no reports: matches restart forever and a room left empty rebuilds itself.
 namespace human_drone {
 
-inline constexpr long TICK_NANOS = 6944444;
-inline constexpr float TICK_DT = 0.0069444445f;
-inline constexpr std::uint32_t MAX_TICKS_PER_PASS = 12;
-inline constexpr long MAX_SLEEP_NANOS = 2000000;
+using room_core::STEP_DT;
 inline constexpr float RESTART_AFTER_SECONDS = 8.0f;
 
 struct Room {
@@ -66,7 +65,9 @@ Server open_server(const std::string& address, MapId map);
 void run_tick(Server& server);
 // One pass at `now`: the pump with its events, then the due ticks (at most 12).
 void pass(Server& server, const network::Instant& now);
-// Runs the room until the process is killed.
-[[noreturn]] void run_server(const std::string& address, MapId map);
+// Runs the room until `stop` is set, then releases every seat with a goodbye; the process's exit status.
+int run(const std::string& address, MapId map, const std::atomic<bool>& stop);
+// Runs the room until SIGINT or SIGTERM.
+int run_server(const std::string& address, MapId map);
 
 }  // namespace human_drone

@@ -23,6 +23,7 @@
 #include "net/network_deathmatch/pump.h"
 #include "proto/network_deathmatch/room_wire.h"
 #include "server/deathmatch_room/room.h"
+#include "server/room_core/room_core.h"
 
 namespace hunt_room {
 
@@ -32,7 +33,7 @@ inline constexpr std::size_t SLOTS = 8;
 inline constexpr std::size_t MAX_HOUSE_HUNTERS = 7;
 inline constexpr std::size_t DEFAULT_HOUSE_HUNTERS = 3;
 inline constexpr std::uint64_t FEED_TICKS = 288;
-inline constexpr std::uint64_t SNAPSHOT_EVERY = 3;
+using room_core::SNAPSHOT_EVERY;
 inline constexpr std::uint64_t BOARD_EVERY = 48;
 inline constexpr float TROPHY_SIGHT = 60.0f;
 inline constexpr float DEAD_MONSTER_SHOWN = 20.0f;

@@ -1,52 +1,32 @@
 // Start-up and the loop of the hunt room.
 
-#include <cerrno>
-#include <csignal>
 #include <cstdlib>
-#include <ctime>
 
 #include "base/fatal/fatal.h"
 #include "base/posix/env.h"
+#include "base/text/decimal.h"
 #include "bots/dask/endpoint.h"
 #include "game/maps/assembly.h"
 #include "server/hunt_room/room.h"
+#include "server/room_core/room_core.h"
 #include "server/room_log/room_log.h"
 
 namespace hunt_room {
 
 namespace {
 
-constexpr long STEP_NANOS = 6944444;
-
-std::atomic<bool> STOP_REQUESTED{false};
-void on_stop_signal(int) { STOP_REQUESTED.store(true); }
+// Naps of at most one step: the pump runs at least once a step.
+constexpr room_core::Nap NAP{0, room_core::STEP_NANOS};
 
 const world::Arena& wilds() {
   static const world::Arena arena = maps::build_arena(MapId::LanternWilds);
   return arena;
 }
 
-void sleep_until(const network::Instant& at, const std::atomic<bool>& stop) {
-  const network::Instant now = network::monotonic_now();
-  if (!network::before(now, at)) return;
-  long long remaining = static_cast<long long>(at.tv_sec - now.tv_sec) * 1000000000LL + (at.tv_nsec - now.tv_nsec);
-  remaining = std::min<long long>(remaining, STEP_NANOS);
-  timespec nap{static_cast<time_t>(remaining / 1000000000LL), static_cast<long>(remaining % 1000000000LL)};
-  while (clock_nanosleep(CLOCK_MONOTONIC, 0, &nap, &nap) == EINTR && !stop.load()) {
-  }
-}
-
-std::optional<std::size_t> read_count(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  std::uint64_t value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
-    if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
-    value = value * 10 + digit;
-  }
-  return static_cast<std::size_t>(std::min<std::uint64_t>(value, MAX_HOUSE_HUNTERS));
+std::optional<std::size_t> read_count(std::string_view typed) {
+  const auto value = text::read_decimal(typed);
+  if (!value) return std::nullopt;
+  return static_cast<std::size_t>(std::min<std::uint64_t>(*value, MAX_HOUSE_HUNTERS));
 }
 
 bool set(const char* name) {
@@ -129,22 +109,14 @@ int run(std::string_view address, const std::vector<std::string>& arguments, con
   room.server.socket = std::move(socket);
   room_log::out("%s\n", start_line(room, std::get<0>(local).text()).c_str());
   room.next_tick_at = network::monotonic_now();
-  while (!stop.load()) {
-    turn(room, network::monotonic_now());
-    sleep_until(room.next_tick_at, stop);
-  }
+  room_core::run(stop, room.next_tick_at, NAP, [&room](const network::Instant& now) { turn(room, now); });
   room_log::out("Vantor Hunt stopped\n");
   room_log::flush();
   return 0;
 }
 
 int run_until_signal(std::string_view address, const std::vector<std::string>& arguments) {
-  struct sigaction action {};
-  action.sa_handler = on_stop_signal;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-  return run(address, arguments, STOP_REQUESTED);
+  return run(address, arguments, room_core::stop_on_signals());
 }
 
 }  // namespace hunt_room

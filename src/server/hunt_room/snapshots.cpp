@@ -61,7 +61,7 @@ bool clear_line(const world::Arena& arena, glm::vec3 from, glm::vec3 to) {
 constexpr float EAR_RANGE = 14.0f;
 constexpr float RUN_SCOPED = 1.9304f;
 constexpr float RUN_KNIFE = 4.05384f;
-constexpr float RUN = 3.8608f;
+constexpr float RUN = simulation::AUDIBLE_RUN_SPEED;
 constexpr std::uint64_t SEEN_TICKS = 44;
 
 bool heard(const simulation::Fighter& other, const simulation::Fighter& me) {

@@ -264,27 +264,13 @@ void tick(HuntRoom& room) {
     fill_bots(room);
   }
   step(room);
-  if (room.hunt.dm.tick % SNAPSHOT_EVERY == 0) send_snapshots(room);
+  if (room_core::snapshot_due(room.hunt.dm.tick)) send_snapshots(room);
 }
 
 void turn(HuntRoom& room, const network::Instant& now) {
-  const auto events = network_deathmatch::pump_room(room.server, [&room]() { return admit_hunter(room); });
-  const std::size_t players = room.server.peers.size();
-  for (const auto& event : events) {
-    if (const auto* joined = std::get_if<network_deathmatch::Joined>(&event)) {
-      room_log::out("seat %zu: %s joined (%zu players)\n", joined->seat, joined->name.c_str(), players);
-    } else if (const auto* left = std::get_if<network_deathmatch::Left>(&event)) {
-      room_log::out("seat %zu left (%zu players)\n", left->seat, players);
-    }
-    handle_event(room, event);
-  }
-  std::uint32_t ticks = 0;
-  while (!network::before(now, room.next_tick_at) && ticks < MAX_STEPS_PER_TURN) {
-    tick(room);
-    room.next_tick_at = network::add_nanoseconds(room.next_tick_at, STEP_NANOS);
-    ++ticks;
-  }
-  if (ticks == MAX_STEPS_PER_TURN) room.next_tick_at = network::add_seconds(now, STEP_NANOS / 1e9);
+  room_core::seat_turn(
+      room.server, [&room]() { return admit_hunter(room); }, room.next_tick_at, now,
+      [&room](const network_deathmatch::DmEvent& event) { handle_event(room, event); }, [&room] { tick(room); });
 }
 
 }  // namespace hunt_room

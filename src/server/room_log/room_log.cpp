@@ -158,6 +158,12 @@ void err(const char* format, ...) {
   process_writer().line(Stream::Err, std::move(text));
 }
 
+void out_line(std::string_view text) {
+  std::string line(text);
+  line += '\n';
+  process_writer().line(Stream::Out, std::move(line));
+}
+
 bool flush(std::chrono::milliseconds limit) { return process_writer().flush(limit); }
 
 }  // namespace room_log

@@ -7,6 +7,7 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 
 // The log lines of a room server (joins, leaves, match results, warnings), written by a thread of their
@@ -63,6 +64,8 @@ class Writer {
 Writer& process_writer();
 void out(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void err(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// One line of text (without its newline) on standard output, such as a bot's status line.
+void out_line(std::string_view text);
 // Before the process ends: waits up to `limit` for the process writer's queue to drain.
 bool flush(std::chrono::milliseconds limit = STOP_DRAIN);
 

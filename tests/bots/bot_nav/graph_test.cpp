@@ -177,6 +177,31 @@ TEST(NavCache, MapChangeDuringABackgroundBuildNeverReturnsTheOldGraph) {
   EXPECT_NE(bot_nav::prepare_navigation(inline_slot, MapId::Courtyard, courtyard), nullptr);
 }
 
+// A finished build leaves one status line for its owner to write; the cache itself writes nothing.
+TEST(NavCache, AFinishedBuildLeavesItsLineOnce) {
+  const world::Arena courtyard = maps::build_arena(MapId::Courtyard);
+  bot_nav::NavSlot inline_slot{{}, "Test", false};
+  const auto built = bot_nav::prepare_navigation(inline_slot, MapId::Courtyard, courtyard);
+  ASSERT_NE(built, nullptr);
+  const auto line = bot_nav::take_line(inline_slot);
+  ASSERT_TRUE(line);
+  EXPECT_TRUE(line->starts_with("Test: navigation for COURTYARD (" + std::to_string(built->nodes.size()) + " nodes, "))
+      << *line;
+  EXPECT_FALSE(bot_nav::take_line(inline_slot));
+  bot_nav::prepare_navigation(inline_slot, MapId::Courtyard, courtyard);
+  EXPECT_FALSE(bot_nav::take_line(inline_slot));  // the same map again: no new build, no line
+
+  bot_nav::NavSlot background{{}, "Test", true};
+  std::shared_ptr<const NavGraph> g;
+  for (int i = 0; i < 2000 && !g; ++i) {
+    g = bot_nav::prepare_navigation(background, MapId::Courtyard, courtyard);
+    if (!g) EXPECT_FALSE(background.line);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(g);
+  EXPECT_EQ(bot_nav::take_line(background), "Test: navigation for COURTYARD ready (" + std::to_string(g->nodes.size()) + " nodes)");
+}
+
 TEST(NavHeap, TotalOrderTiesToTheSmallerNode) {
   std::vector<bot_nav::HeapEntry> heap;
   bot_nav::heap_push(heap, {1.0f, 5});

@@ -143,6 +143,28 @@ TEST(DroneCommander, AsksAlternateSidesFourTimesASecondEach) {
   EXPECT_EQ(one.in_flight[0].side, 1u);
 }
 
+// The commander says what it is and, every 10 s once the service has answered or failed, how it goes;
+// it hands the lines back and writes none itself.
+TEST(DroneCommander, StartAndStatusLinesAreReturned) {
+  EXPECT_EQ(DroneCommander::create(std::nullopt, drone_ai::BOTH_SIDES, "Dask").start_line(),
+            "Drone commander: scripted policy (DASK_BROKER_URL / DASK_BROKER_SECRET not set)");
+  fake::Service service;
+  service.set(fake::answer_with([](const std::string&) { return "{}"; }));
+  Match m;
+  DroneCommander c = DroneCommander::create(dask::Broker::spawn(service.url(), "s"), drone_ai::BOTH_SIDES, "Dask");
+  EXPECT_EQ(c.start_line(), "Drone commander: Dask via the loopback broker, scripted policy as fallback");
+  m.sim.elapsed = 10.0f;
+  EXPECT_FALSE(c.think(m.sim, m.arena));  // nothing answered yet
+  c.failed = 2;
+  EXPECT_FALSE(c.think(m.sim, m.arena));  // not 10 s yet
+  c.status_clock -= std::chrono::seconds(11);
+  const auto line = c.think(m.sim, m.arena);
+  ASSERT_TRUE(line);
+  EXPECT_TRUE(line->starts_with("Drones: Dask answered ")) << *line;
+  EXPECT_NE(line->find("failed 2, in flight "), std::string::npos) << *line;
+  EXPECT_FALSE(c.think(m.sim, m.arena));
+}
+
 TEST(DroneObservation, StateAndQuestionsOfOneSide) {
   Match m(MapId::Valley);
   m.sim.payload = true;

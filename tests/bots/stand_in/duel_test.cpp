@@ -142,9 +142,8 @@ TEST(StandInSeats, ConfigurationLines) {
       {std::nullopt, "k", false},
   };
   for (const Case& c : cases) {
-    testing::internal::CaptureStdout();
     const StandIn s = StandIn::from_config(c.url, c.secret);
-    const std::string line = testing::internal::GetCapturedStdout();
+    const std::string line = s.start_line() + "\n";
     EXPECT_EQ(s.configured, c.configured) << c.url.value_or("-");
     EXPECT_EQ(s.nav.background, c.configured);
     EXPECT_EQ(line, c.configured ? "Stand-in sniper: Dask via the loopback broker, scripted policy as fallback\n"

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "server/human_drone_room/room.h"
+#include "server/room_log/room_log.h"
 
 namespace {
 
@@ -160,6 +161,7 @@ TEST(HumanDroneRoom, PilotSeatSteersItsDroneWithoutJumping) {
 TEST(HumanDroneRoom, EmptyRoomHoldsWarmupAndAPassCatchesUpTwelveTicks) {
   testing::internal::CaptureStdout();
   human_drone::Server server = human_drone::open_server("127.0.0.1:0", MapId::Courtyard);
+  room_log::flush();
   const std::string banner = testing::internal::GetCapturedStdout();
   EXPECT_NE(banner.find("/ COURTYARD / open seats are AI until a human sits"), std::string::npos) << banner;
   EXPECT_NE(banner.find("Drone commander: scripted policy (DASK_BROKER_URL / DASK_BROKER_SECRET not set)"),
