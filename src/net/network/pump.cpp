@@ -14,12 +14,8 @@ namespace network {
 namespace {
 
 constexpr std::size_t DATAGRAMS_PER_CALL = 512;
-constexpr float MESSAGE_RATE = 288.0f;
-constexpr float MESSAGE_BURST = 144.0f;
-constexpr float CHAT_RATE = 1.0f;
-constexpr float CHAT_BURST = 4.0f;
-constexpr float STATUS_RATE = 20.0f;
-constexpr float STATUS_BURST = 40.0f;
+constexpr BucketRule MESSAGE_BUCKET{288.0f, 144.0f};
+constexpr BucketRule CHAT_BUCKET{1.0f, 4.0f};
 // A check mark still open after this long is forgotten; the worker's longest check is well below it.
 constexpr double REGISTRY_CHECK_STALE_SECONDS = 10.0;
 // Client addresses with a recent registry check; a full table (all recent) starts no new check.
@@ -49,16 +45,8 @@ std::optional<std::size_t> match_client(const RoomServer& room, const Address& f
   return std::nullopt;
 }
 
-bool take_token(TokenBucket& bucket, float rate, float burst, const Instant& now) {
-  bucket.tokens = std::min(bucket.tokens + seconds_between_f32(bucket.refill, now) * rate, burst);
-  bucket.refill = now;
-  if (bucket.tokens < 1.0f) return false;
-  bucket.tokens -= 1.0f;
-  return true;
-}
-
 bool message_bucket(Call& call, RoomPeer& peer) {
-  if (!take_token(peer.messages, MESSAGE_RATE, MESSAGE_BURST, call.now)) return false;
+  if (!take_token(peer.messages, MESSAGE_BUCKET, call.now)) return false;
   peer.confirmed = true;
   return true;
 }
@@ -162,8 +150,8 @@ void handle_spectator_hello(Call& call, const Hello& hello, const Address& from)
   peer.spectator = true;
   peer.confirmed = true;
   peer.joined_at = peer.heard_at = call.now;
-  peer.messages = {MESSAGE_BURST, call.now};
-  peer.chat = {CHAT_BURST, call.now};
+  peer.messages = full_bucket(MESSAGE_BUCKET, call.now);
+  peer.chat = full_bucket(CHAT_BUCKET, call.now);
   room.peers.push_back(std::move(peer));
   welcome_peer(room, room.peers.back(), {});
 }
@@ -243,8 +231,8 @@ void handle_new_player(Call& call, const Hello& hello, const Address& from, cons
   peer.pass_name = pass != nullptr ? pass->name : std::string();
   peer.map_pick = map_pick;
   peer.joined_at = peer.heard_at = call.now;
-  peer.messages = {MESSAGE_BURST, call.now};
-  peer.chat = {CHAT_BURST, call.now};
+  peer.messages = full_bucket(MESSAGE_BUCKET, call.now);
+  peer.chat = full_bucket(CHAT_BUCKET, call.now);
   apply_cosmetics(peer, cosmetics);
 
   if (room.upper_floor) {
@@ -494,7 +482,7 @@ void handle_chat(Call& call, const Chat& message, const Address& from) {
     return;
   }
   if (!peer.confirmed || !message_bucket(call, peer)) return;
-  if (!take_token(peer.chat, CHAT_RATE, CHAT_BURST, call.now)) return;
+  if (!take_token(peer.chat, CHAT_BUCKET, call.now)) return;
   peer.heard_at = call.now;
   std::string line = normalize_chat(message.text);
   if (!line.empty()) call.chat.emplace_back(peer.seat, std::move(line));
@@ -529,13 +517,7 @@ StatusReply status_reply(const RoomServer& room, std::uint64_t nonce) {
 void handle_status(Call& call, const Status& message, const Address& from, std::size_t length) {
   RoomServer& room = call.room;
   if (length < STATUS_DATAGRAM_BYTES) return;
-  if (!from.is_loopback()) {
-    room.status_tokens =
-        std::min(room.status_tokens + seconds_between_f32(room.status_refill, call.now) * STATUS_RATE, STATUS_BURST);
-    room.status_refill = call.now;
-    if (room.status_tokens < 1.0f) return;
-    room.status_tokens -= 1.0f;
-  }
+  if (!from.is_loopback() && !take_token(room.status, STATUS_BUCKET, call.now)) return;
   send_message(room.socket, from, status_reply(room, message.nonce));
 }
 

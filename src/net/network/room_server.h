@@ -62,11 +62,6 @@ struct Verifying {
 };
 using Account = std::variant<Guest, Named, Verifying>;
 
-struct TokenBucket {
-  float tokens = 0.0f;
-  Instant refill{};
-};
-
 struct RoomPeer {
   Address addr;
   std::string token;
@@ -197,10 +192,8 @@ struct RoomServer {
   std::optional<lobby::SecretKey> lobby_key;
   std::optional<queue::Key> queue_key;
   CookieKey cookie_key{};
-  Instant status_refill{};
-  float status_tokens = 40.0f;
-  Instant challenge_refill{};
-  float challenge_tokens = 8.0f;
+  TokenBucket status;
+  TokenBucket challenge;
   std::uint8_t floor_full = 0;
   std::uint8_t promote_at = 0;
 };

@@ -13,13 +13,6 @@ namespace network_deathmatch {
 namespace {
 
 constexpr std::size_t RECEIVE_BYTES = 16384;
-constexpr std::size_t CHALLENGE_MIN_BYTES = 24;
-constexpr float INPUT_RATE = 288.0f;
-constexpr float INPUT_BURST = 144.0f;
-constexpr float STATUS_RATE = 20.0f;
-constexpr float STATUS_BURST = 40.0f;
-constexpr float CHALLENGE_RATE = 20.0f;
-constexpr float CHALLENGE_BURST = 8.0f;
 constexpr std::uint8_t KEPT_BUTTONS = 0b11;
 
 struct Pass {
@@ -29,14 +22,6 @@ struct Pass {
   std::uint64_t unix_now;
   std::vector<DmEvent> events;
 };
-
-bool take_token(float& tokens, network::Instant& refill, float rate, float burst, const network::Instant& now) {
-  tokens = std::min(tokens + network::seconds_between_f32(refill, now) * rate, burst);
-  refill = now;
-  if (tokens < 1.0f) return false;
-  tokens -= 1.0f;
-  return true;
-}
 
 std::size_t capacity(const DmServer& server) { return server.socket.hunt ? HUNT_CAPACITY : DEATHMATCH_CAPACITY; }
 
@@ -81,8 +66,7 @@ void on_hello(Pass& pass, const Hello& hello, const network::Address& from, std:
   }
   network::DmRoomSocket& socket = server.socket;
   if (!network::check_hello_cookie(socket.cookie_key, from, hello.cookie, pass.unix_now)) {
-    if (length >= CHALLENGE_MIN_BYTES &&
-        take_token(socket.challenge_tokens, socket.challenge_refill, CHALLENGE_RATE, CHALLENGE_BURST, pass.now)) {
+    if (network::take_unverified_answer(socket.challenge, length, pass.now)) {
       const std::uint64_t window = pass.unix_now / network::COOKIE_WINDOW_SECONDS;
       send(server, from, Challenge{network::hello_cookie(socket.cookie_key, from, window)});
     }
@@ -97,7 +81,7 @@ void on_hello(Pass& pass, const Hello& hello, const network::Address& from, std:
   DmPeer peer;
   peer.token = network::session_token();
   peer.last_heard = pass.now;
-  peer.input_refill = pass.now;
+  peer.input = network::full_bucket(INPUT_BUCKET, pass.now);
   peer.addr = from;
   peer.seat = *seat;
   server.peers.push_back(peer);
@@ -110,7 +94,7 @@ void on_input(Pass& pass, const network::Input& input, const network::Address& f
   const auto index = peer_by_token(pass.server, from, input.token);
   if (!index) return;
   DmPeer& peer = pass.server.peers[*index];
-  if (!take_token(peer.input_tokens, peer.input_refill, INPUT_RATE, INPUT_BURST, pass.now)) return;
+  if (!network::take_token(peer.input, INPUT_BUCKET, pass.now)) return;
   network::InputPacket packet = input.packet;
   packet.buttons &= KEPT_BUTTONS;
   const std::optional<network::InputPacket> sane = network::sanitize_input(packet);
@@ -144,7 +128,7 @@ void on_status(Pass& pass, const network::Status& status, const network::Address
   if (length < network::STATUS_DATAGRAM_BYTES) return;
   network::DmRoomSocket& socket = pass.server.socket;
   if (!from.is_loopback() &&
-      !take_token(socket.status_tokens, socket.status_refill, STATUS_RATE, STATUS_BURST, pass.now)) {
+      !network::take_token(socket.status, network::STATUS_BUCKET, pass.now)) {
     return;
   }
   StatusReply reply;

@@ -23,14 +23,15 @@ inline constexpr std::size_t DATAGRAMS_PER_PASS = 512;
 inline constexpr double PEER_TIME_OUT_SECONDS = 10.0;
 inline constexpr std::uint16_t ROOM_PROTOCOL = 7;
 inline constexpr std::string_view ROOM_CLIENT_VERSION = "0.7.12";
+// Each peer's inputs: two a 144 Hz tick, a second's worth in a burst.
+inline constexpr network::BucketRule INPUT_BUCKET{288.0f, 144.0f};
 
 // One admitted client.
 struct DmPeer {
   std::optional<std::uint64_t> last_seq;
   std::string token;
   network::Instant last_heard{};
-  network::Instant input_refill{};
-  float input_tokens = 144.0f;
+  network::TokenBucket input{INPUT_BUCKET.burst, {}};
   network::Address addr;
   network::InputPacket last_input{};
   std::size_t seat = 0;
