@@ -60,11 +60,13 @@ void on_hello(Pass& pass, const Hello& hello, const network::Address& from, std:
     send(server, from, welcome_of(server, *known));
     return;
   }
+  network::DmRoomSocket& socket = server.socket;
+  // These refusals come before the cookie proves the source: they pass the Challenge's gate (size floor
+  // and bucket), or a spoofed Hello would turn the room into a reflector.
   if (const auto code = refusal(server, hello)) {
-    send(server, from, Error{std::string(*code)});
+    if (network::take_unverified_answer(socket.challenge, length, pass.now)) send(server, from, Error{std::string(*code)});
     return;
   }
-  network::DmRoomSocket& socket = server.socket;
   if (!network::check_hello_cookie(socket.cookie_key, from, hello.cookie, pass.unix_now)) {
     if (network::take_unverified_answer(socket.challenge, length, pass.now)) {
       const std::uint64_t window = pass.unix_now / network::COOKIE_WINDOW_SECONDS;
