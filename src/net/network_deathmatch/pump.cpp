@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
+#include <utility>
 
 #include "net/network/cookies.h"
 #include "net/network_deathmatch/sending.h"
@@ -54,12 +56,21 @@ std::optional<std::string_view> refusal(const DmServer& server, const Hello& hel
   return std::nullopt;
 }
 
+// A known peer's Hello draws its Welcome again, a few times a second at most; the rest are counted.
+void welcome_again(Pass& pass, DmPeer& peer) {
+  if (network::take_token(peer.welcomes, WELCOME_BUCKET, pass.now)) {
+    return send(pass.server, peer.addr, welcome_of(pass.server, peer));
+  }
+  if (const auto count = network::tally(peer.withheld, pass.now)) {
+    pass.server.notices.push_back("seat " + std::to_string(peer.seat) + ": " + std::to_string(*count) +
+                                  " repeated Hellos got no Welcome (at most " +
+                                  std::to_string(static_cast<int>(WELCOME_BUCKET.rate)) + " a second)");
+  }
+}
+
 void on_hello(Pass& pass, const Hello& hello, const network::Address& from, std::size_t length) {
   DmServer& server = pass.server;
-  if (const DmPeer* known = peer_by_address(server, from)) {
-    send(server, from, welcome_of(server, *known));
-    return;
-  }
+  if (DmPeer* known = peer_by_address(server, from)) return welcome_again(pass, *known);
   network::DmRoomSocket& socket = server.socket;
   // These refusals come before the cookie proves the source: they pass the Challenge's gate (size floor
   // and bucket), or a spoofed Hello would turn the room into a reflector.
@@ -84,6 +95,7 @@ void on_hello(Pass& pass, const Hello& hello, const network::Address& from, std:
   peer.token = network::session_token();
   peer.last_heard = pass.now;
   peer.input = network::full_bucket(INPUT_BUCKET, pass.now);
+  peer.welcomes = network::full_bucket(WELCOME_BUCKET, pass.now);
   peer.addr = from;
   peer.seat = *seat;
   server.peers.push_back(peer);
@@ -184,5 +196,7 @@ std::vector<DmEvent> pump_at(DmServer& server, const SeatTaker& take_seat, const
 std::vector<DmEvent> pump_room(DmServer& server, const SeatTaker& take_seat) {
   return pump_at(server, take_seat, network::monotonic_now(), network::unix_seconds());
 }
+
+std::vector<std::string> take_notices(DmServer& server) { return std::exchange(server.notices, {}); }
 
 }  // namespace network_deathmatch

@@ -278,6 +278,7 @@ void turn(HuntRoom& room, const network::Instant& now) {
     }
     handle_event(room, event);
   }
+  for (const std::string& line : network_deathmatch::take_notices(room.server)) room_log::out("%s\n", line.c_str());
   std::uint32_t ticks = 0;
   while (!network::before(now, room.next_tick_at) && ticks < MAX_STEPS_PER_TURN) {
     tick(room);

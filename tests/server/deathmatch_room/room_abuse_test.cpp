@@ -4,6 +4,7 @@
 #include <string>
 
 #include "net/network/cookies.h"
+#include "net/network_deathmatch/pump.h"
 #include "proto/network_deathmatch/messages.h"
 #include "server/deathmatch_room/room_client.h"
 #include "server/dedicated_server/process.h"
@@ -83,6 +84,41 @@ TEST(DeathmatchRoomAbuse, RefusalsBeforeTheCookiePassTheChallengeGate) {
     bool joined = false;
     for (const auto until = Clock::now() + 10s; !joined && Clock::now() < until;) joined = player.join("player");
     EXPECT_TRUE(joined) << kind.mode;
+  }
+}
+
+// Hellos that carry a seated player's address (here sent from the player's own socket, as a forger would
+// write them) draw its Welcome again only a few times a second; the room counts the rest in its log.
+TEST(DeathmatchRoomAbuse, RepeatedHellosOfASeatDrawAFewWelcomesASecond) {
+  for (const RoomKind& kind : ROOM_KINDS) {
+    RunningRoom room(kind);
+    ASSERT_NE(room.port, 0);
+    RawClient player(room.port, kind.hunt);
+    ASSERT_TRUE(player.join("player")) << kind.mode;
+    constexpr int FLOOD = 200;
+    const auto started = Clock::now();
+    for (int i = 0; i < FLOOD; ++i) network::send_text(player.socket, player.room, R"(["Hello",7])");
+    int welcomes = 0;
+    for (const auto& m : player.listen(500ms)) {
+      const auto* welcome = std::get_if<dm::Welcome>(&m);
+      if (welcome == nullptr) continue;
+      ++welcomes;
+      EXPECT_EQ(welcome->token, player.token);
+    }
+    const double seconds = seconds_since(started);
+    EXPECT_GE(welcomes, 1) << kind.mode;
+    EXPECT_LE(welcomes, static_cast<int>(dm::WELCOME_BUCKET.burst + dm::WELCOME_BUCKET.rate * seconds) + 1)
+        << kind.mode << ": " << welcomes << " Welcomes for " << FLOOD << " Hellos in " << seconds << " s";
+    EXPECT_TRUE(room.process.wait_for_output(" repeated Hellos got no Welcome (at most 4 a second)", 10000ms))
+        << room.process.out_text;
+
+    // The player keeps its seat: a Hello a second later is welcomed with the same token.
+    const auto again = Clock::now() + 1s;
+    while (Clock::now() < again) player.listen(100ms);
+    player.say(player.hello("", "player"));
+    const auto welcome = player.await<dm::Welcome>(10000ms);
+    ASSERT_TRUE(welcome.has_value()) << kind.mode;
+    EXPECT_EQ(welcome->token, player.token);
   }
 }
 
