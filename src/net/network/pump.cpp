@@ -1,6 +1,7 @@
 #include "net/network/room_server.h"
 
 #include <array>
+#include <utility>
 
 #include "base/decals/catalogue.h"
 #include "net/lobby/codes.h"
@@ -180,6 +181,13 @@ void handle_known_hello(Call& call, std::size_t index, const Hello& hello, const
   welcome_peer(room, peer, shown);
 }
 
+// Seats (spectators aside) held by peers of the sender's source.
+std::size_t seats_of_source(const RoomServer& room, const Address& from) {
+  std::size_t held = 0;
+  for (const RoomPeer& p : room.peers) held += !p.spectator && same_source(p.addr, from) ? 1 : 0;
+  return held;
+}
+
 void handle_new_player(Call& call, const Hello& hello, const Address& from, const Cosmetics& cosmetics,
                        std::string_view name, bool proof_valid, const std::optional<std::string>& claim,
                        const RoomRef& ref, std::uint64_t lobby_until) {
@@ -197,6 +205,11 @@ void handle_new_player(Call& call, const Hello& hello, const Address& from, cons
     if (pass != nullptr) room.spent_passes.insert(pass->nonce);
     refuse(call, from, "room_full");
   };
+  switch (check_join(room.sources, from, seats_of_source(room, from), call.now, room.notices)) {
+    case JoinCheck::TooOften: return;
+    case JoinCheck::SourceFull: return room_full();
+    case JoinCheck::Admit: break;
+  }
   if (count_duel_seats(room) >= seat_count(room)) return room_full();
   const auto chosen = choose_seat_with_fallback(room, hello.seat, party, !hello.client.empty());
   if (const auto* code = std::get_if<std::string>(&chosen)) {
@@ -636,6 +649,8 @@ std::vector<SeatEvent> pump_datagram(RoomServer& room, std::string_view datagram
   relay_chat(call);
   return std::move(call.events);
 }
+
+std::vector<std::string> take_notices(RoomServer& room) { return std::exchange(room.notices, {}); }
 
 std::vector<SeatEvent> pump_server(RoomServer& room) {
   Call call{room, monotonic_now(), {}, {}};

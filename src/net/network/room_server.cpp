@@ -90,8 +90,8 @@ RegistryAuth::~RegistryAuth() {
 
 RoomEnvironment RoomEnvironment::from_env() {
   return RoomEnvironment{posix::env_var("SPECTATOR_SECRET"), posix::env_var("QUEUE_SECRET"),
-                         posix::env_var("QUEUE_REQUIRED"), posix::env_var("LOBBY_SECRET"),
-                         registry::Registry::from_env()};
+                         posix::env_var("QUEUE_REQUIRED"),   posix::env_var("LOBBY_SECRET"),
+                         registry::Registry::from_env(),     posix::env_var(SEATS_PER_SOURCE_VARIABLE)};
 }
 
 NetResult<RoomServer> new_room(UdpSocket socket, MapId map, KindConfig config) {
@@ -118,6 +118,8 @@ NetResult<RoomServer> new_room_with(UdpSocket socket, MapId map, KindConfig conf
     room.spectator_secret = environment.spectator_secret;
   }
   room.lobby_key = lobby::secret_from(environment.lobby_secret);
+  const auto& cap = environment.seats_per_source;
+  room.sources.seats_per_source = seats_per_source(cap ? std::optional<std::string_view>(*cap) : std::nullopt);
   if (environment.registry) room.registry_auth = start_registry_auth(*environment.registry);
   const Instant now = monotonic_now();
   room.status = full_bucket(STATUS_BUCKET, now);

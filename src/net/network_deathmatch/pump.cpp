@@ -16,6 +16,7 @@ namespace {
 
 constexpr std::size_t RECEIVE_BYTES = 16384;
 constexpr std::uint8_t KEPT_BUTTONS = 0b11;
+constexpr std::string_view ROOM_FULL = "room_full";
 
 struct Pass {
   DmServer& server;
@@ -75,7 +76,9 @@ void on_hello(Pass& pass, const Hello& hello, const network::Address& from, std:
   // These refusals come before the cookie proves the source: they pass the Challenge's gate (size floor
   // and bucket), or a spoofed Hello would turn the room into a reflector.
   if (const auto code = refusal(server, hello)) {
-    if (network::take_unverified_answer(socket.challenge, length, pass.now)) send(server, from, Error{std::string(*code)});
+    if (network::take_unverified_answer(socket.challenge, length, pass.now)) {
+      send(server, from, Error{std::string(*code)});
+    }
     return;
   }
   if (!network::check_hello_cookie(socket.cookie_key, from, hello.cookie, pass.unix_now)) {
@@ -85,10 +88,17 @@ void on_hello(Pass& pass, const Hello& hello, const network::Address& from, std:
     }
     return;
   }
+  const auto held = static_cast<std::size_t>(
+      std::ranges::count_if(server.peers, [&](const DmPeer& p) { return network::same_source(p.addr, from); }));
+  switch (network::check_join(server.sources, from, held, pass.now, server.notices)) {
+    case network::JoinCheck::TooOften: return;
+    case network::JoinCheck::SourceFull: return send(server, from, Error{std::string(ROOM_FULL)});
+    case network::JoinCheck::Admit: break;
+  }
   std::optional<std::size_t> seat;
   if (server.peers.size() < capacity(server)) seat = pass.take_seat();
   if (!seat) {
-    send(server, from, Error{"room_full"});
+    send(server, from, Error{std::string(ROOM_FULL)});
     return;
   }
   DmPeer peer;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/actors/outfit.h"
+#include "net/network/sources.h"
 #include "net/network/tally.h"
 #include "net/network/transport.h"
 #include "proto/network/input_wire.h"
@@ -43,11 +44,12 @@ struct DmPeer {
   std::size_t seat = 0;
 };
 
-// A room's socket with its admitted clients, in admission order, and the lines the pass leaves for the
-// room's log.
+// A room's socket with its admitted clients, in admission order, what each source may still take (the
+// room sets the cap from the environment) and the lines the pass leaves for the room's log.
 struct DmServer {
   network::DmRoomSocket socket;
   std::vector<DmPeer> peers;
+  network::SourceGate sources;
   std::vector<std::string> notices;
 };
 

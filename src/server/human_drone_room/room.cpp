@@ -247,6 +247,10 @@ void pass(Server& server, const network::Instant& now) {
   const std::vector<network::SeatEvent> events = network::pump_server(server.room);
   const std::size_t players = network::count_players(server.room);
   for (const network::SeatEvent& event : events) apply_event(server.state, event, players);
+  for (const std::string& line : network::take_notices(server.room)) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+  }
   std::uint32_t ticks = 0;
   while (!network::before(now, server.next_tick) && ticks < MAX_TICKS_PER_PASS) {
     run_tick(server);

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 
 #include "net/network/cookies.h"
+#include "net/network/sources.h"
 #include "net/network_deathmatch/pump.h"
 #include "proto/network_deathmatch/messages.h"
 #include "server/deathmatch_room/room_client.h"
@@ -119,6 +121,82 @@ TEST(DeathmatchRoomAbuse, RepeatedHellosOfASeatDrawAFewWelcomesASecond) {
     const auto welcome = player.await<dm::Welcome>(10000ms);
     ASSERT_TRUE(welcome.has_value()) << kind.mode;
     EXPECT_EQ(welcome->token, player.token);
+  }
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// One address holds at most four seats (a lobby party behind one router); the fifth is refused as a full
+// room would be, said once in the log, while other addresses still join and a freed seat can be taken.
+TEST(DeathmatchRoomAbuse, OneSourceHoldsAtMostFourSeats) {
+  for (const RoomKind& kind : ROOM_KINDS) {
+    RunningRoom room(kind);
+    ASSERT_NE(room.port, 0);
+    std::vector<std::unique_ptr<RawClient>> party;
+    for (int i = 0; i < 4; ++i) {
+      party.push_back(std::make_unique<RawClient>(room.port, kind.hunt));
+      ASSERT_TRUE(party.back()->join("party" + std::to_string(i))) << kind.mode << " " << i;
+    }
+    RawClient fifth(room.port, kind.hunt);
+    const auto refusal = [&] {
+      fifth.say(fifth.hello("", "fifth"));
+      const auto challenge = fifth.await<network::Challenge>(10000ms);
+      if (!challenge) return std::string("no challenge");
+      fifth.say(fifth.hello(challenge->cookie, "fifth"));
+      const auto error = fifth.await<network::Error>(10000ms);
+      return error ? error->code : std::string("no answer");
+    };
+    EXPECT_EQ(refusal(), "room_full") << kind.mode;
+    EXPECT_EQ(refusal(), "room_full") << kind.mode;
+    const std::string line = "Joins refused from 127.0.0.1: 1 since the last line; it holds as many seats as one "
+                             "source may (VANTOR_SEATS_PER_SOURCE=4)";
+    EXPECT_TRUE(room.process.wait_for_output(line, 10000ms)) << room.process.out_text;
+
+    RawClient neighbour(room.port, kind.hunt, "127.0.0.2:0");
+    EXPECT_TRUE(neighbour.join("neighbour")) << kind.mode;
+    party.front()->say(network::Goodbye{party.front()->token});
+    EXPECT_TRUE(room.process.wait_for_output(" left (4 players)", 10000ms)) << room.process.out_text;
+    EXPECT_TRUE(fifth.join("fifth")) << kind.mode;
+    // The second refusal came within the minute: counted, not said.
+    EXPECT_EQ(occurrences(room.process.out_text, "Joins refused from 127.0.0.1"), 1u) << room.process.out_text;
+  }
+}
+
+// One address that joins and leaves as fast as the room answers gets its first joins at once, then
+// about one a second; other addresses join as before.
+TEST(DeathmatchRoomAbuse, JoinsFromOneSourceAreRateLimited) {
+  for (const RoomKind& kind : ROOM_KINDS) {
+    RunningRoom room(kind);
+    ASSERT_NE(room.port, 0);
+    RawClient churner(room.port, kind.hunt, "127.0.0.3:0");
+    churner.say(churner.hello("", "churner"));
+    const auto challenge = churner.await<network::Challenge>(10000ms);
+    ASSERT_TRUE(challenge.has_value()) << kind.mode;
+    int joins = 0;
+    const auto started = Clock::now();
+    while (Clock::now() - started < 3s) {
+      if (!churner.token.empty()) churner.say(network::Goodbye{churner.token});
+      churner.token.clear();
+      churner.say(churner.hello(challenge->cookie, "churner"));
+      if (const auto welcome = churner.await<dm::Welcome>(300ms)) {
+        churner.token = welcome->token;
+        ++joins;
+      }
+    }
+    const double seconds = seconds_since(started);
+    EXPECT_GE(joins, 4) << kind.mode << ": the first joins come at once";
+    EXPECT_LE(joins, static_cast<int>(network::JOIN_BUCKET.burst + network::JOIN_BUCKET.rate * seconds) + 1)
+        << kind.mode << ": " << joins << " joins in " << seconds << " s";
+    EXPECT_TRUE(room.process.wait_for_output("Joins refused from 127.0.0.3: 1 since the last line; it joins faster "
+                                             "than one source may (16 at once, then 1 a second)",
+                                             10000ms))
+        << room.process.out_text;
+    RawClient other(room.port, kind.hunt, "127.0.0.4:0");
+    EXPECT_TRUE(other.join("other")) << kind.mode;
   }
 }
 
