@@ -35,7 +35,8 @@ void seat_known_clients(network_deathmatch::DmServer& room) {
     peer.addr = sender(i);
     peer.token = std::string(32, static_cast<char>('0' + i));
     peer.seat = i;
-    peer.last_heard = peer.input_refill = network::monotonic_now();
+    peer.last_heard = network::monotonic_now();
+    peer.input = network::full_bucket(network_deathmatch::INPUT_BUCKET, peer.last_heard);
     room.peers.push_back(peer);
   }
 }

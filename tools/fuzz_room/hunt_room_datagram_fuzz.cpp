@@ -39,7 +39,8 @@ std::unique_ptr<hunt_room::HuntRoom> fresh_room() {
     peer.addr = sender(i);
     peer.token = std::string(32, static_cast<char>('0' + i));
     peer.seat = *seat;
-    peer.last_heard = peer.input_refill = network::monotonic_now();
+    peer.last_heard = network::monotonic_now();
+    peer.input = network::full_bucket(network_deathmatch::INPUT_BUCKET, peer.last_heard);
     room->server.peers.push_back(peer);
     hunt_room::handle_event(*room, network_deathmatch::Joined{"KNOWN", *seat, OutfitId::Vanguard});
   }

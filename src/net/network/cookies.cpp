@@ -65,6 +65,10 @@ bool check_hello_cookie(const CookieKey& key, const Address& peer, std::string_v
   return matches_current || matches_previous;
 }
 
+bool take_unverified_answer(TokenBucket& challenge, std::size_t datagram_length, const Instant& now) {
+  return datagram_length >= CHALLENGE_MIN_DATAGRAM && take_token(challenge, CHALLENGE_BUCKET, now);
+}
+
 std::optional<std::string> spectator_key(std::string_view secret, std::string_view signed_text) {
   if (signed_text.empty() || text::is_blank(secret)) return std::nullopt;
   std::string message(SPECTATOR_LABEL);

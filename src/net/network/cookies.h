@@ -16,6 +16,15 @@ using CookieKey = std::array<std::uint8_t, 32>;
 
 inline constexpr std::uint64_t COOKIE_WINDOW_SECONDS = 30;
 
+// The Challenge's gate, one per room: nothing answers a datagram shorter than this, and every answer to a
+// source not yet proven by a cookie takes a token of the room-wide challenge bucket.
+inline constexpr std::size_t CHALLENGE_MIN_DATAGRAM = 24;
+inline constexpr BucketRule CHALLENGE_BUCKET{20.0f, 8.0f};
+// Whether an answer (the Challenge, or a refusal ahead of the cookie check) may go to an unproven source:
+// the datagram is long enough and the bucket yields a token. False: stay silent. A short datagram does
+// not even refill the bucket.
+bool take_unverified_answer(TokenBucket& challenge, std::size_t datagram_length, const Instant& now);
+
 std::string hello_cookie(const CookieKey& key, const Address& peer, std::uint64_t window);
 // The cookies of `window` and of the window before it (window 0 counts as its own predecessor), with the
 // peer's text formatted once: the pair every check compares against.

@@ -1,6 +1,7 @@
 #include "net/network/room_server.h"
 
 #include <array>
+#include <utility>
 
 #include "base/decals/catalogue.h"
 #include "net/lobby/codes.h"
@@ -14,12 +15,8 @@ namespace network {
 namespace {
 
 constexpr std::size_t DATAGRAMS_PER_CALL = 512;
-constexpr float MESSAGE_RATE = 288.0f;
-constexpr float MESSAGE_BURST = 144.0f;
-constexpr float CHAT_RATE = 1.0f;
-constexpr float CHAT_BURST = 4.0f;
-constexpr float STATUS_RATE = 20.0f;
-constexpr float STATUS_BURST = 40.0f;
+constexpr BucketRule MESSAGE_BUCKET{288.0f, 144.0f};
+constexpr BucketRule CHAT_BUCKET{1.0f, 4.0f};
 // A check mark still open after this long is forgotten; the worker's longest check is well below it.
 constexpr double REGISTRY_CHECK_STALE_SECONDS = 10.0;
 // Client addresses with a recent registry check; a full table (all recent) starts no new check.
@@ -49,16 +46,8 @@ std::optional<std::size_t> match_client(const RoomServer& room, const Address& f
   return std::nullopt;
 }
 
-bool take_token(TokenBucket& bucket, float rate, float burst, const Instant& now) {
-  bucket.tokens = std::min(bucket.tokens + seconds_between_f32(bucket.refill, now) * rate, burst);
-  bucket.refill = now;
-  if (bucket.tokens < 1.0f) return false;
-  bucket.tokens -= 1.0f;
-  return true;
-}
-
 bool message_bucket(Call& call, RoomPeer& peer) {
-  if (!take_token(peer.messages, MESSAGE_RATE, MESSAGE_BURST, call.now)) return false;
+  if (!take_token(peer.messages, MESSAGE_BUCKET, call.now)) return false;
   peer.confirmed = true;
   return true;
 }
@@ -162,8 +151,8 @@ void handle_spectator_hello(Call& call, const Hello& hello, const Address& from)
   peer.spectator = true;
   peer.confirmed = true;
   peer.joined_at = peer.heard_at = call.now;
-  peer.messages = {MESSAGE_BURST, call.now};
-  peer.chat = {CHAT_BURST, call.now};
+  peer.messages = full_bucket(MESSAGE_BUCKET, call.now);
+  peer.chat = full_bucket(CHAT_BUCKET, call.now);
   room.peers.push_back(std::move(peer));
   welcome_peer(room, room.peers.back(), {});
 }
@@ -192,6 +181,13 @@ void handle_known_hello(Call& call, std::size_t index, const Hello& hello, const
   welcome_peer(room, peer, shown);
 }
 
+// Seats (spectators aside) held by peers of the sender's source.
+std::size_t seats_of_source(const RoomServer& room, const Address& from) {
+  std::size_t held = 0;
+  for (const RoomPeer& p : room.peers) held += !p.spectator && same_source(p.addr, from) ? 1 : 0;
+  return held;
+}
+
 void handle_new_player(Call& call, const Hello& hello, const Address& from, const Cosmetics& cosmetics,
                        std::string_view name, bool proof_valid, const std::optional<std::string>& claim,
                        const RoomRef& ref, std::uint64_t lobby_until) {
@@ -209,6 +205,11 @@ void handle_new_player(Call& call, const Hello& hello, const Address& from, cons
     if (pass != nullptr) room.spent_passes.insert(pass->nonce);
     refuse(call, from, "room_full");
   };
+  switch (check_join(room.sources, from, seats_of_source(room, from), call.now, room.notices)) {
+    case JoinCheck::TooOften: return;
+    case JoinCheck::SourceFull: return room_full();
+    case JoinCheck::Admit: break;
+  }
   if (count_duel_seats(room) >= seat_count(room)) return room_full();
   const auto chosen = choose_seat_with_fallback(room, hello.seat, party, !hello.client.empty());
   if (const auto* code = std::get_if<std::string>(&chosen)) {
@@ -243,8 +244,8 @@ void handle_new_player(Call& call, const Hello& hello, const Address& from, cons
   peer.pass_name = pass != nullptr ? pass->name : std::string();
   peer.map_pick = map_pick;
   peer.joined_at = peer.heard_at = call.now;
-  peer.messages = {MESSAGE_BURST, call.now};
-  peer.chat = {CHAT_BURST, call.now};
+  peer.messages = full_bucket(MESSAGE_BUCKET, call.now);
+  peer.chat = full_bucket(CHAT_BUCKET, call.now);
   apply_cosmetics(peer, cosmetics);
 
   if (room.upper_floor) {
@@ -494,7 +495,7 @@ void handle_chat(Call& call, const Chat& message, const Address& from) {
     return;
   }
   if (!peer.confirmed || !message_bucket(call, peer)) return;
-  if (!take_token(peer.chat, CHAT_RATE, CHAT_BURST, call.now)) return;
+  if (!take_token(peer.chat, CHAT_BUCKET, call.now)) return;
   peer.heard_at = call.now;
   std::string line = normalize_chat(message.text);
   if (!line.empty()) call.chat.emplace_back(peer.seat, std::move(line));
@@ -529,13 +530,7 @@ StatusReply status_reply(const RoomServer& room, std::uint64_t nonce) {
 void handle_status(Call& call, const Status& message, const Address& from, std::size_t length) {
   RoomServer& room = call.room;
   if (length < STATUS_DATAGRAM_BYTES) return;
-  if (!from.is_loopback()) {
-    room.status_tokens =
-        std::min(room.status_tokens + seconds_between_f32(room.status_refill, call.now) * STATUS_RATE, STATUS_BURST);
-    room.status_refill = call.now;
-    if (room.status_tokens < 1.0f) return;
-    room.status_tokens -= 1.0f;
-  }
+  if (!from.is_loopback() && !take_token(room.status, STATUS_BUCKET, call.now)) return;
   send_message(room.socket, from, status_reply(room, message.nonce));
 }
 
@@ -654,6 +649,8 @@ std::vector<SeatEvent> pump_datagram(RoomServer& room, std::string_view datagram
   relay_chat(call);
   return std::move(call.events);
 }
+
+std::vector<std::string> take_notices(RoomServer& room) { return std::exchange(room.notices, {}); }
 
 std::vector<SeatEvent> pump_server(RoomServer& room) {
   Call call{room, monotonic_now(), {}, {}};

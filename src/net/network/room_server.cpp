@@ -12,9 +12,6 @@ namespace network {
 
 namespace {
 
-constexpr float CHALLENGE_BURST = 8.0f;
-constexpr float CHALLENGE_RATE = 20.0f;
-constexpr std::size_t CHALLENGE_MIN_DATAGRAM = 24;
 constexpr std::string_view DEFAULT_BIND = "0.0.0.0:7777";
 constexpr std::string_view QUEUE_SECRET_MISSING = "queue: QUEUE_SECRET missing, refusing new seats";
 constexpr registry::Timeout VERIFY_TIMEOUT{1200};
@@ -93,8 +90,8 @@ RegistryAuth::~RegistryAuth() {
 
 RoomEnvironment RoomEnvironment::from_env() {
   return RoomEnvironment{posix::env_var("SPECTATOR_SECRET"), posix::env_var("QUEUE_SECRET"),
-                         posix::env_var("QUEUE_REQUIRED"), posix::env_var("LOBBY_SECRET"),
-                         registry::Registry::from_env()};
+                         posix::env_var("QUEUE_REQUIRED"),   posix::env_var("LOBBY_SECRET"),
+                         registry::Registry::from_env(),     posix::env_var(SEATS_PER_SOURCE_VARIABLE)};
 }
 
 NetResult<RoomServer> new_room(UdpSocket socket, MapId map, KindConfig config) {
@@ -121,9 +118,12 @@ NetResult<RoomServer> new_room_with(UdpSocket socket, MapId map, KindConfig conf
     room.spectator_secret = environment.spectator_secret;
   }
   room.lobby_key = lobby::secret_from(environment.lobby_secret);
+  const auto& cap = environment.seats_per_source;
+  room.sources.seats_per_source = seats_per_source(cap ? std::optional<std::string_view>(*cap) : std::nullopt);
   if (environment.registry) room.registry_auth = start_registry_auth(*environment.registry);
-  room.status_refill = monotonic_now();
-  room.challenge_refill = room.status_refill;
+  const Instant now = monotonic_now();
+  room.status = full_bucket(STATUS_BUCKET, now);
+  room.challenge = full_bucket(CHALLENGE_BUCKET, now);
   secure_random(room.cookie_key);
   room.queue_key = queue::key_from_hex(environment.queue_secret);
   if (room.kind == KIND_UNRANKED) {
@@ -343,13 +343,7 @@ bool check_room_cookie(const RoomServer& room, std::string_view cookie, const Ad
 }
 
 bool take_unverified_answer(RoomServer& room, std::size_t datagram_length, const Instant& now) {
-  if (datagram_length < CHALLENGE_MIN_DATAGRAM) return false;
-  const float elapsed = seconds_between_f32(room.challenge_refill, now);
-  room.challenge_tokens = std::min(room.challenge_tokens + elapsed * CHALLENGE_RATE, CHALLENGE_BURST);
-  room.challenge_refill = now;
-  if (room.challenge_tokens < 1.0f) return false;
-  room.challenge_tokens -= 1.0f;
-  return true;
+  return take_unverified_answer(room.challenge, datagram_length, now);
 }
 
 void send_challenge(RoomServer& room, const Address& peer, std::size_t datagram_length, const Instant& now) {

@@ -15,6 +15,7 @@
 #include "net/network/channel.h"
 #include "net/network/strikes.h"
 #include "net/network/cookies.h"
+#include "net/network/sources.h"
 #include "proto/network/messages.h"
 #include "proto/network/snapshot_wire.h"
 #include "net/network/transport.h"
@@ -61,11 +62,6 @@ struct Verifying {
   std::uint64_t request = 0;
 };
 using Account = std::variant<Guest, Named, Verifying>;
-
-struct TokenBucket {
-  float tokens = 0.0f;
-  Instant refill{};
-};
 
 struct RoomPeer {
   Address addr;
@@ -191,16 +187,17 @@ struct RoomServer {
   std::unordered_map<Address, Instant, AddressHash> blocked;
   // "seat_unavailable" answers per source: a party code guesser is silenced for a minute.
   StrikeTable seat_guesses;
+  // Seats and joins per source; its refusals' log lines wait in `notices` for the room loop.
+  SourceGate sources;
+  std::vector<std::string> notices;
   std::optional<RegistryAuth> registry_auth;
   std::unordered_map<Address, CheckMark, AddressHash> check_marks;
   std::optional<std::string> spectator_secret;
   std::optional<lobby::SecretKey> lobby_key;
   std::optional<queue::Key> queue_key;
   CookieKey cookie_key{};
-  Instant status_refill{};
-  float status_tokens = 40.0f;
-  Instant challenge_refill{};
-  float challenge_tokens = 8.0f;
+  TokenBucket status;
+  TokenBucket challenge;
   std::uint8_t floor_full = 0;
   std::uint8_t promote_at = 0;
 };
@@ -224,6 +221,7 @@ struct RoomEnvironment {
   std::optional<std::string> queue_required;
   std::optional<std::string> lobby_secret;
   std::optional<registry::Registry> registry;
+  std::optional<std::string> seats_per_source;
   static RoomEnvironment from_env();
 };
 NetResult<RoomServer> new_room_with(UdpSocket socket, MapId map, KindConfig config, RoomEnvironment environment);
@@ -333,6 +331,8 @@ std::optional<SeatEvent> remove_peer(RoomServer& room, std::size_t index, Remova
 
 // The receive side: one call per loop turn.
 std::vector<SeatEvent> pump_server(RoomServer& room);
+// The log lines the pump left since the last call, oldest first.
+std::vector<std::string> take_notices(RoomServer& room);
 // One datagram handled as the pump handles it, for fuzzing and benchmarks (no verdicts, no sweep).
 std::vector<SeatEvent> pump_datagram(RoomServer& room, std::string_view datagram, const Address& from);
 const RoomPeer* find_peer(const std::vector<RoomPeer>& peers, const Address& address);

@@ -9,12 +9,14 @@
 
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <ctime>
 
 #include "base/fatal/fatal.h"
+#include "net/network/cookies.h"
 
 namespace network {
 
@@ -250,8 +252,9 @@ NetResult<DmRoomSocket> bind_udp(std::string_view address, MapId map, bool hunt)
   DmRoomSocket room;
   room.socket = std::get<0>(std::move(opened));
   if (const std::error_code error = set_non_blocking(room.socket)) return NetError{error, {}};
-  room.status_refill = monotonic_now();
-  room.challenge_refill = room.status_refill;
+  const Instant now = monotonic_now();
+  room.status = full_bucket(STATUS_BUCKET, now);
+  room.challenge = full_bucket(CHALLENGE_BUCKET, now);
   secure_random(room.cookie_key);
   room.hunt = hunt;
   room.map = map;
@@ -306,6 +309,16 @@ float seconds_between_f32(const Instant& earlier, const Instant& later) {
     nanos += 1000000000L;
   }
   return static_cast<float>(secs) + static_cast<float>(nanos) / 1e9f;
+}
+
+TokenBucket full_bucket(const BucketRule& rule, const Instant& now) { return TokenBucket{rule.burst, now}; }
+
+bool take_token(TokenBucket& bucket, const BucketRule& rule, const Instant& now) {
+  bucket.tokens = std::min(bucket.tokens + seconds_between_f32(bucket.refill, now) * rule.rate, rule.burst);
+  bucket.refill = now;
+  if (bucket.tokens < 1.0f) return false;
+  bucket.tokens -= 1.0f;
+  return true;
 }
 
 Instant add_nanoseconds(const Instant& instant, long nanos) {

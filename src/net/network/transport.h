@@ -101,15 +101,40 @@ std::error_code set_non_blocking(const UdpSocket& socket);
 // The socket's own bound address.
 NetResult<Address> local_address(const UdpSocket& socket);
 
+// The monotonic clock, and elapsed seconds between two of its instants (0 when negative).
+using Instant = struct timespec;
+Instant monotonic_now();
+double seconds_between(const Instant& earlier, const Instant& later);
+float seconds_between_f32(const Instant& earlier, const Instant& later);
+Instant add_seconds(const Instant& instant, double seconds);
+// Exact for whole step periods (no rounding through a double): `nanos` below one second.
+Instant add_nanoseconds(const Instant& instant, long nanos);
+bool before(const Instant& a, const Instant& b);
+
+// The one rate limit of both room transports: tokens refill at `rate` a second up to `burst`.
+struct BucketRule {
+  float rate = 0.0f;
+  float burst = 0.0f;
+};
+// Tokens in 32-bit floats and the monotonic instant of the last refill.
+struct TokenBucket {
+  float tokens = 0.0f;
+  Instant refill{};
+};
+inline constexpr BucketRule STATUS_BUCKET{20.0f, 40.0f};
+
+TokenBucket full_bucket(const BucketRule& rule, const Instant& now);
+// Refills (tokens = min(tokens + elapsed x rate, burst); the refill instant becomes now either way), then
+// takes one token when at least one is there.
+bool take_token(TokenBucket& bucket, const BucketRule& rule, const Instant& now);
+
 // The transport of a deathmatch or hunt room: its socket, the status and challenge buckets and the
 // cookie key. The room's client list belongs to the room's own pump and lives beside this record.
 struct DmRoomSocket {
   UdpSocket socket;
-  struct timespec status_refill {};
-  struct timespec challenge_refill {};
+  TokenBucket status;
+  TokenBucket challenge;
   std::array<std::uint8_t, 32> cookie_key{};
-  float status_tokens = 40.0f;
-  float challenge_tokens = 8.0f;
   bool hunt = false;
   MapId map = MapId::Courtyard;
 };
@@ -129,16 +154,6 @@ struct Received {
   Address from;
 };
 std::optional<Received> receive(const UdpSocket& socket, std::span<char> buffer);
-
-// The monotonic clock, and elapsed seconds between two of its instants (0 when negative).
-using Instant = struct timespec;
-Instant monotonic_now();
-double seconds_between(const Instant& earlier, const Instant& later);
-float seconds_between_f32(const Instant& earlier, const Instant& later);
-Instant add_seconds(const Instant& instant, double seconds);
-// Exact for whole step periods (no rounding through a double): `nanos` below one second.
-Instant add_nanoseconds(const Instant& instant, long nanos);
-bool before(const Instant& a, const Instant& b);
 
 // Whole seconds since 1970 from the system clock; 0 before 1970.
 std::uint64_t unix_seconds();

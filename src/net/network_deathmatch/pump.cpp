@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
+#include <utility>
 
 #include "net/network/cookies.h"
 #include "net/network_deathmatch/sending.h"
@@ -13,14 +15,8 @@ namespace network_deathmatch {
 namespace {
 
 constexpr std::size_t RECEIVE_BYTES = 16384;
-constexpr std::size_t CHALLENGE_MIN_BYTES = 24;
-constexpr float INPUT_RATE = 288.0f;
-constexpr float INPUT_BURST = 144.0f;
-constexpr float STATUS_RATE = 20.0f;
-constexpr float STATUS_BURST = 40.0f;
-constexpr float CHALLENGE_RATE = 20.0f;
-constexpr float CHALLENGE_BURST = 8.0f;
 constexpr std::uint8_t KEPT_BUTTONS = 0b11;
+constexpr std::string_view ROOM_FULL = "room_full";
 
 struct Pass {
   DmServer& server;
@@ -29,14 +25,6 @@ struct Pass {
   std::uint64_t unix_now;
   std::vector<DmEvent> events;
 };
-
-bool take_token(float& tokens, network::Instant& refill, float rate, float burst, const network::Instant& now) {
-  tokens = std::min(tokens + network::seconds_between_f32(refill, now) * rate, burst);
-  refill = now;
-  if (tokens < 1.0f) return false;
-  tokens -= 1.0f;
-  return true;
-}
 
 std::size_t capacity(const DmServer& server) { return server.socket.hunt ? HUNT_CAPACITY : DEATHMATCH_CAPACITY; }
 
@@ -69,35 +57,55 @@ std::optional<std::string_view> refusal(const DmServer& server, const Hello& hel
   return std::nullopt;
 }
 
+// A known peer's Hello draws its Welcome again, a few times a second at most; the rest are counted.
+void welcome_again(Pass& pass, DmPeer& peer) {
+  if (network::take_token(peer.welcomes, WELCOME_BUCKET, pass.now)) {
+    return send(pass.server, peer.addr, welcome_of(pass.server, peer));
+  }
+  if (const auto count = network::tally(peer.withheld, pass.now)) {
+    pass.server.notices.push_back("seat " + std::to_string(peer.seat) + ": " + std::to_string(*count) +
+                                  " repeated Hellos got no Welcome (at most " +
+                                  std::to_string(static_cast<int>(WELCOME_BUCKET.rate)) + " a second)");
+  }
+}
+
 void on_hello(Pass& pass, const Hello& hello, const network::Address& from, std::size_t length) {
   DmServer& server = pass.server;
-  if (const DmPeer* known = peer_by_address(server, from)) {
-    send(server, from, welcome_of(server, *known));
-    return;
-  }
-  if (const auto code = refusal(server, hello)) {
-    send(server, from, Error{std::string(*code)});
-    return;
-  }
+  if (DmPeer* known = peer_by_address(server, from)) return welcome_again(pass, *known);
   network::DmRoomSocket& socket = server.socket;
+  // These refusals come before the cookie proves the source: they pass the Challenge's gate (size floor
+  // and bucket), or a spoofed Hello would turn the room into a reflector.
+  if (const auto code = refusal(server, hello)) {
+    if (network::take_unverified_answer(socket.challenge, length, pass.now)) {
+      send(server, from, Error{std::string(*code)});
+    }
+    return;
+  }
   if (!network::check_hello_cookie(socket.cookie_key, from, hello.cookie, pass.unix_now)) {
-    if (length >= CHALLENGE_MIN_BYTES &&
-        take_token(socket.challenge_tokens, socket.challenge_refill, CHALLENGE_RATE, CHALLENGE_BURST, pass.now)) {
+    if (network::take_unverified_answer(socket.challenge, length, pass.now)) {
       const std::uint64_t window = pass.unix_now / network::COOKIE_WINDOW_SECONDS;
       send(server, from, Challenge{network::hello_cookie(socket.cookie_key, from, window)});
     }
     return;
   }
+  const auto held = static_cast<std::size_t>(
+      std::ranges::count_if(server.peers, [&](const DmPeer& p) { return network::same_source(p.addr, from); }));
+  switch (network::check_join(server.sources, from, held, pass.now, server.notices)) {
+    case network::JoinCheck::TooOften: return;
+    case network::JoinCheck::SourceFull: return send(server, from, Error{std::string(ROOM_FULL)});
+    case network::JoinCheck::Admit: break;
+  }
   std::optional<std::size_t> seat;
   if (server.peers.size() < capacity(server)) seat = pass.take_seat();
   if (!seat) {
-    send(server, from, Error{"room_full"});
+    send(server, from, Error{std::string(ROOM_FULL)});
     return;
   }
   DmPeer peer;
   peer.token = network::session_token();
   peer.last_heard = pass.now;
-  peer.input_refill = pass.now;
+  peer.input = network::full_bucket(INPUT_BUCKET, pass.now);
+  peer.welcomes = network::full_bucket(WELCOME_BUCKET, pass.now);
   peer.addr = from;
   peer.seat = *seat;
   server.peers.push_back(peer);
@@ -110,7 +118,7 @@ void on_input(Pass& pass, const network::Input& input, const network::Address& f
   const auto index = peer_by_token(pass.server, from, input.token);
   if (!index) return;
   DmPeer& peer = pass.server.peers[*index];
-  if (!take_token(peer.input_tokens, peer.input_refill, INPUT_RATE, INPUT_BURST, pass.now)) return;
+  if (!network::take_token(peer.input, INPUT_BUCKET, pass.now)) return;
   network::InputPacket packet = input.packet;
   packet.buttons &= KEPT_BUTTONS;
   const std::optional<network::InputPacket> sane = network::sanitize_input(packet);
@@ -144,7 +152,7 @@ void on_status(Pass& pass, const network::Status& status, const network::Address
   if (length < network::STATUS_DATAGRAM_BYTES) return;
   network::DmRoomSocket& socket = pass.server.socket;
   if (!from.is_loopback() &&
-      !take_token(socket.status_tokens, socket.status_refill, STATUS_RATE, STATUS_BURST, pass.now)) {
+      !network::take_token(socket.status, network::STATUS_BUCKET, pass.now)) {
     return;
   }
   StatusReply reply;
@@ -198,5 +206,7 @@ std::vector<DmEvent> pump_at(DmServer& server, const SeatTaker& take_seat, const
 std::vector<DmEvent> pump_room(DmServer& server, const SeatTaker& take_seat) {
   return pump_at(server, take_seat, network::monotonic_now(), network::unix_seconds());
 }
+
+std::vector<std::string> take_notices(DmServer& server) { return std::exchange(server.notices, {}); }
 
 }  // namespace network_deathmatch

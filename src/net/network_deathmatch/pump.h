@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "base/actors/outfit.h"
+#include "net/network/sources.h"
+#include "net/network/tally.h"
 #include "net/network/transport.h"
 #include "proto/network/input_wire.h"
 
@@ -23,23 +25,32 @@ inline constexpr std::size_t DATAGRAMS_PER_PASS = 512;
 inline constexpr double PEER_TIME_OUT_SECONDS = 10.0;
 inline constexpr std::uint16_t ROOM_PROTOCOL = 7;
 inline constexpr std::string_view ROOM_CLIENT_VERSION = "0.7.12";
+// Each peer's inputs: two a 144 Hz tick, a second's worth in a burst.
+inline constexpr network::BucketRule INPUT_BUCKET{288.0f, 144.0f};
+// The Welcome a peer's repeated Hello draws again: a client repeats its Hello every 0.4 s until welcomed,
+// while Hellos forged with a player's address would otherwise make the room flood that player.
+inline constexpr network::BucketRule WELCOME_BUCKET{4.0f, 4.0f};
 
 // One admitted client.
 struct DmPeer {
   std::optional<std::uint64_t> last_seq;
   std::string token;
   network::Instant last_heard{};
-  network::Instant input_refill{};
-  float input_tokens = 144.0f;
+  network::TokenBucket input{INPUT_BUCKET.burst, {}};
+  network::TokenBucket welcomes{WELCOME_BUCKET.burst, {}};
+  network::Tally withheld;  // repeated Hellos answered with nothing
   network::Address addr;
   network::InputPacket last_input{};
   std::size_t seat = 0;
 };
 
-// A room's socket with its admitted clients, in admission order.
+// A room's socket with its admitted clients, in admission order, what each source may still take (the
+// room sets the cap from the environment) and the lines the pass leaves for the room's log.
 struct DmServer {
   network::DmRoomSocket socket;
   std::vector<DmPeer> peers;
+  network::SourceGate sources;
+  std::vector<std::string> notices;
 };
 
 struct Joined {
@@ -70,5 +81,7 @@ std::vector<DmEvent> pump_at(DmServer& server, const SeatTaker& take_seat, const
 // One pass at the clocks' current readings: the deathmatch room's and the hunt room's, which differ only
 // in the seat taker they hand in.
 std::vector<DmEvent> pump_room(DmServer& server, const SeatTaker& take_seat);
+// The log lines the passes left since the last call, oldest first.
+std::vector<std::string> take_notices(DmServer& server);
 
 }  // namespace network_deathmatch

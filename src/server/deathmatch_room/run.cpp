@@ -87,6 +87,7 @@ int run(std::string_view address, MapId map, std::size_t target, const std::atom
 
   DeathmatchRoom room = make_room(map, target);
   room.server.socket = std::move(socket);
+  room.server.sources = network::source_gate_from_env();
   fill_with_bots(room);
   // Bot names follow the controller in use: the one from the environment replaces the bare one.
   room.ai = deathmatch_ai::DeathmatchAi::from_env();

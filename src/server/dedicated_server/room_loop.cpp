@@ -461,6 +461,7 @@ void turn(RoomLoop& loop, const network::Instant& now) {
   entry_saturation(loop);
   ping_gate(loop);
   for (network::SeatEvent& event : network::pump_server(loop.room)) apply_event(loop, std::move(event));
+  for (const std::string& line : network::take_notices(loop.room)) room_log::out("%s\n", line.c_str());
   echo_ahead_reports(loop);
   change_map(loop);
   if (std::exchange(loop.ladder.king_pick_seen, false)) network::resend_welcome(loop.room, loop.ladder.king_seat);

@@ -250,6 +250,7 @@ void pass(Server& server, const network::Instant& now) {
   const std::vector<network::SeatEvent> events = network::pump_server(server.room);
   const std::size_t players = network::count_players(server.room);
   for (const network::SeatEvent& event : events) apply_event(server.state, event, players);
+  for (const std::string& line : network::take_notices(server.room)) room_log::out("%s\n", line.c_str());
   room_core::catch_up(server.next_tick, now, [&server] { run_tick(server); });
 }
 

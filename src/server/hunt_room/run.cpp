@@ -107,6 +107,7 @@ int run(std::string_view address, const std::vector<std::string>& arguments, con
   const auto local = network::local_address(socket.socket);
   if (!network::ok(local)) fatal::end("Bound address", std::get<network::NetError>(local).message());
   room.server.socket = std::move(socket);
+  room.server.sources = network::source_gate_from_env();
   room_log::out("%s\n", start_line(room, std::get<0>(local).text()).c_str());
   room.next_tick_at = network::monotonic_now();
   room_core::run(stop, room.next_tick_at, NAP, [&room](const network::Instant& now) { turn(room, now); });

@@ -44,6 +44,10 @@ void sleep_until(const network::Instant& at, const Nap& nap, const std::atomic<b
   }
 }
 
+void log_notices(network_deathmatch::DmServer& server) {
+  for (const std::string& line : network_deathmatch::take_notices(server)) room_log::out("%s\n", line.c_str());
+}
+
 void log_seat_event(const network_deathmatch::DmEvent& event, std::size_t players) {
   if (const auto* joined = std::get_if<network_deathmatch::Joined>(&event)) {
     room_log::out("seat %zu: %s joined (%zu players)\n", joined->seat, joined->name.c_str(), players);

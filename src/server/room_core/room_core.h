@@ -65,6 +65,8 @@ void run(const std::atomic<bool>& stop, const network::Instant& next, const Nap&
 // The line a room logs for a join or a leave of the room protocol (none for an input); `players`
 // counts the peers after the pump.
 void log_seat_event(const network_deathmatch::DmEvent& event, std::size_t players);
+// Writes the pump's own lines (refusals counted per source, repeated Hellos) through the room log.
+void log_notices(network_deathmatch::DmServer& server);
 
 // One turn of a room on the room protocol (the deathmatch and hunt rooms): the pump with the room's
 // seat taker, each join and leave logged, each event handled in order, then the due ticks.
@@ -77,6 +79,7 @@ std::uint32_t seat_turn(network_deathmatch::DmServer& server, const network_deat
     log_seat_event(event, players);
     handle(event);
   }
+  log_notices(server);
   return catch_up(next, now, std::forward<Tick>(tick));
 }
 

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "net/network/room_server.h"
+#include "net/network/sources.h"
 #include "net/registry/fake_registry.h"
 #include "net/registry/names.h"
 #include "room_fixture.h"
@@ -181,6 +182,87 @@ TEST(RoomAbuse, AFullStrikeTableMakesNewcomersShareOneRecord) {
   EXPECT_EQ(table.sources.size(), network::STRIKE_SOURCES);
   EXPECT_TRUE(network::silenced(table, v6("192.168.1.1:1"), now));
   EXPECT_FALSE(network::silenced(table, v6("10.0.0.1:1"), now));
+}
+
+// ----- seats and joins per source -----
+
+TEST(RoomAbuse, SeatsPerSourceReadsAWholeNumberElseTheDefault) {
+  const std::vector<std::pair<std::optional<std::string>, std::uint32_t>> cases = {
+      {std::nullopt, 4}, {"", 4}, {"0", 0}, {" 2 ", 2}, {"+3", 3}, {"-1", 4}, {"2.5", 4}, {"many", 4},
+      {"99999999999", 4}, {"32", 32},
+  };
+  for (const auto& [text, cap] : cases) {
+    const auto view = text ? std::optional<std::string_view>(*text) : std::nullopt;
+    EXPECT_EQ(network::seats_per_source(view), cap) << text.value_or("(unset)");
+  }
+}
+
+TEST(RoomAbuse, ASourceIsAnAddressOrASlash64) {
+  EXPECT_EQ(network::source_text(v6("10.0.0.1:5")), "10.0.0.1");
+  EXPECT_EQ(network::source_text(v6("[::ffff:10.0.0.1]:5")), "10.0.0.1");
+  EXPECT_EQ(network::source_text(v6("[2001:db8:1:2::5]:7")), "2001:db8:1:2::/64");
+  EXPECT_TRUE(network::same_source(v6("10.0.0.1:5"), v6("10.0.0.1:6")));
+  EXPECT_TRUE(network::same_source(v6("10.0.0.1:5"), v6("[::ffff:10.0.0.1]:6")));
+  EXPECT_FALSE(network::same_source(v6("10.0.0.1:5"), v6("10.0.0.2:5")));
+  EXPECT_TRUE(network::same_source(v6("[2001:db8:1:2::5]:7"), v6("[2001:db8:1:2:ffff::1]:8")));
+  EXPECT_FALSE(network::same_source(v6("[2001:db8:1:2::5]:7"), v6("[2001:db8:1:3::5]:7")));
+}
+
+// The cap refuses at the limit (0: never); a burst of joins then one a second; each refusal is counted
+// and said at most once a minute.
+TEST(RoomAbuse, TheSourceGateCapsSeatsAndPacesJoins) {
+  using network::JoinCheck;
+  const network::Instant start = network::monotonic_now();
+  const auto from = v6("10.0.0.1:5");
+  std::vector<std::string> log;
+  network::SourceGate gate;
+  EXPECT_EQ(network::check_join(gate, from, 3, start, log), JoinCheck::Admit);
+  EXPECT_EQ(network::check_join(gate, from, 4, start, log), JoinCheck::SourceFull);
+  EXPECT_EQ(network::check_join(gate, from, 4, start, log), JoinCheck::SourceFull);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0], "Joins refused from 10.0.0.1: 1 since the last line; it holds as many seats as one source may "
+                    "(VANTOR_SEATS_PER_SOURCE=4)");
+  gate.seats_per_source = 0;
+  EXPECT_EQ(network::check_join(gate, from, 40, start, log), JoinCheck::Admit);
+
+  const auto busy = v6("10.0.0.2:5");
+  for (int i = 0; i < static_cast<int>(network::JOIN_BUCKET.burst); ++i) {
+    EXPECT_EQ(network::check_join(gate, busy, 0, start, log), JoinCheck::Admit) << i;
+  }
+  EXPECT_EQ(network::check_join(gate, busy, 0, start, log), JoinCheck::TooOften);
+  EXPECT_EQ(network::check_join(gate, busy, 0, network::add_seconds(start, 0.5), log), JoinCheck::TooOften);
+  EXPECT_EQ(network::check_join(gate, busy, 0, network::add_seconds(start, 1.0), log), JoinCheck::Admit);
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[1], "Joins refused from 10.0.0.2: 1 since the last line; it joins faster than one source may (16 at "
+                    "once, then 1 a second)");
+  // A minute after the last line the next refusal says how many went unsaid (the one at 0.5 s and itself).
+  EXPECT_EQ(network::check_join(gate, busy, 0, network::add_seconds(start, 61.0), log), JoinCheck::Admit);
+  for (int i = 0; i < 16; ++i) network::check_join(gate, busy, 0, network::add_seconds(start, 61.0), log);
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_NE(log[2].find(": 2 since the last line"), std::string::npos) << log[2];
+}
+
+// A table full of busy sources makes newcomers share one record; once the sources are idle again,
+// newcomers get their own.
+TEST(RoomAbuse, AFullSourceTableMakesNewcomersShareOneRecord) {
+  using network::JoinCheck;
+  const network::Instant now = network::monotonic_now();
+  std::vector<std::string> log;
+  network::SourceGate gate;
+  const auto address = [](std::size_t i) {
+    return v6("10." + std::to_string(i >> 16 & 0xFF) + "." + std::to_string(i >> 8 & 0xFF) + "." +
+              std::to_string(i & 0xFF) + ":1");
+  };
+  for (std::size_t i = 0; i < network::SOURCE_RECORDS; ++i) network::check_join(gate, address(i), 0, now, log);
+  ASSERT_EQ(gate.sources.size(), network::SOURCE_RECORDS);
+  for (int i = 0; i < static_cast<int>(network::JOIN_BUCKET.burst); ++i) {
+    EXPECT_EQ(network::check_join(gate, v6("192.168.0." + std::to_string(i) + ":1"), 0, now, log), JoinCheck::Admit);
+  }
+  EXPECT_EQ(network::check_join(gate, v6("192.168.1.1:1"), 0, now, log), JoinCheck::TooOften);
+  EXPECT_EQ(network::check_join(gate, address(0), 0, now, log), JoinCheck::Admit) << "known sources keep their own";
+  const network::Instant later = network::add_seconds(now, 2.0);
+  EXPECT_EQ(network::check_join(gate, v6("192.168.1.1:1"), 0, later, log), JoinCheck::Admit);
+  EXPECT_LT(gate.sources.size(), network::SOURCE_RECORDS);
 }
 
 // ----- the registry hand-off -----

@@ -49,7 +49,7 @@ TEST(RoomFuzz, MutatedDatagramsNeverBreakTheRoom) {
   }
   // Mutated Hellos may have spent the room-wide challenge bucket; that is its purpose.
   fixture.room.peers.clear();
-  fixture.room.challenge_tokens = 8.0f;
+  fixture.room.challenge.tokens = network::CHALLENGE_BUCKET.burst;
   const auto fresh = RoomFixture::client_socket();
   RoomFixture::inbox(socket);
   EXPECT_FALSE(token_of(join(fixture, fresh, base_hello())).empty());

@@ -31,8 +31,10 @@ struct RawClient {
   std::uint64_t seat = 0;
   bool hunt = false;  // speaks to a hunt room: says so in its Hello and expects it in the Welcome
 
-  explicit RawClient(std::uint16_t port, bool hunt_room = false) : hunt(hunt_room) {
-    socket = std::get<0>(network::open_udp("127.0.0.1:0"));
+  // `local` is the client's own address: loopback has a whole /8 of sources to send from.
+  explicit RawClient(std::uint16_t port, bool hunt_room = false, const std::string& local = "127.0.0.1:0")
+      : hunt(hunt_room) {
+    socket = std::get<0>(network::open_udp(local));
     room = std::get<0>(network::resolve("127.0.0.1:" + std::to_string(port))).front();
   }
   void say(const dm::DmMessage& message) const { network::send_text(socket, room, dm::write_dm_message(message)); }

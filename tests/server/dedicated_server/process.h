@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -37,8 +38,13 @@ struct VantorProcess {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out_pipe[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, err_pipe[1], STDERR_FILENO);
-    posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    // Without a child, `pid` would be -1, and a test's kill(pid, ...) would signal every process.
+    if (spawned != 0) {
+      std::fprintf(stderr, "cannot start %s\n", argv[0]);
+      std::abort();
+    }
     ::close(out_pipe[1]);
     ::close(err_pipe[1]);
     out = out_pipe[0];

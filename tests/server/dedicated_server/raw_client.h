@@ -29,8 +29,9 @@ struct RawClient {
   std::string token;
   std::string cookie;  // the latest Challenge's
 
-  explicit RawClient(std::uint16_t port) {
-    socket = std::get<0>(network::open_udp("127.0.0.1:0"));
+  // `local` is the client's own address: loopback has a whole /8 of sources to send from.
+  explicit RawClient(std::uint16_t port, const std::string& local = "127.0.0.1:0") {
+    socket = std::get<0>(network::open_udp(local));
     room = std::get<0>(network::resolve("127.0.0.1:" + std::to_string(port))).front();
   }
   void say(const network::WireMessage& message) const { network::send_message(socket, room, message); }

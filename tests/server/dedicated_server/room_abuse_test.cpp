@@ -4,9 +4,13 @@
 
 #include <chrono>
 #include <cmath>
+#include <set>
 #include <cstdlib>
+#include <memory>
+#include <regex>
 #include <thread>
 
+#include "net/network/sources.h"
 #include "net/registry/fake_registry.h"
 #include "net/registry/names.h"
 #include "process.h"
@@ -42,8 +46,20 @@ TEST(RoomAbuse, StalledLogReaderDoesNotStallTheRoom) {
   RawClient stayer(port);
   ASSERT_TRUE(stayer.join());
   stayer.say(network::Ready{stayer.token});
-  RawClient churner(port);
-  ASSERT_TRUE(churner.join());
+  // The churn comes from many addresses, each joining well within what one source may.
+  constexpr int SOURCES = 40;
+  std::vector<std::unique_ptr<RawClient>> churners;
+  for (int i = 0; i < SOURCES; ++i) {
+    churners.push_back(std::make_unique<RawClient>(port, "127.0.1." + std::to_string(i + 1) + ":0"));
+    RawClient& churner = *churners.back();
+    for (const auto until = Clock::now() + 10s; churner.cookie.empty() && Clock::now() < until;) {
+      churner.say_text(churner.hello(""));
+      if (const auto challenge = churner.await<network::Challenge>(100ms)) churner.cookie = challenge->cookie;
+    }
+    ASSERT_FALSE(churner.cookie.empty()) << i;
+  }
+  RawClient* seated = churners.front().get();
+  ASSERT_TRUE(seated->join());
 
   int cycles = 0;
   int snapshots = 0;
@@ -52,10 +68,12 @@ TEST(RoomAbuse, StalledLogReaderDoesNotStallTheRoom) {
   auto last_heard = Clock::now();
   const auto end = Clock::now() + 10s;
   while (Clock::now() < end) {
-    churner.say(network::Goodbye{churner.token});
-    churner.say_text(churner.hello(churner.cookie));
-    if (const auto welcome = churner.await<network::Welcome>(200ms)) {
-      churner.token = welcome->token;
+    seated->say(network::Goodbye{seated->token});
+    RawClient& next = *churners[static_cast<std::size_t>(cycles + 1) % SOURCES];
+    next.say_text(next.hello(next.cookie));
+    if (const auto welcome = next.await<network::Welcome>(200ms)) {
+      next.token = welcome->token;
+      seated = &next;
       ++cycles;
     }
     const auto now = Clock::now();
@@ -131,6 +149,117 @@ TEST(RoomAbuse, FreshNamesDoNotFloodTheRegistry) {
   EXPECT_EQ(welcome->token, client.token);
   ::kill(server.pid, SIGTERM);
   EXPECT_EQ(server.wait_exit(10s), 0);
+}
+
+// The port a room's start line names ("... on 127.0.0.1:PORT ..."); 0 when there is none.
+std::uint16_t port_in(const std::string& out) {
+  std::smatch m;
+  if (!std::regex_search(out, m, std::regex(R"(on 127\.0\.0\.1:(\d+))"))) return 0;
+  return static_cast<std::uint16_t>(std::stoi(m[1]));
+}
+
+// The code of the Error a cookie round trip ends in, or what came instead.
+std::string refusal_of(RawClient& client) {
+  client.say_text(client.hello(""));
+  const auto challenge = client.await<network::Challenge>(10000ms);
+  if (!challenge) return "no challenge";
+  client.say_text(client.hello(challenge->cookie));
+  const auto error = client.await<network::Error>(10000ms);
+  return error ? error->code : "no answer";
+}
+
+// With VANTOR_SEATS_PER_SOURCE=1 one address holds one seat of a duel room; the next join from it is
+// refused as a full room would be, said in the log, while another address takes the other seat.
+TEST(RoomAbuse, SeatsPerSourceAreCapped) {
+  ::setenv("VANTOR_SEATS_PER_SOURCE", "1", 1);
+  VantorProcess server({"--server", "127.0.0.1:0"});
+  ::unsetenv("VANTOR_SEATS_PER_SOURCE");
+  ASSERT_TRUE(server.wait_for_output("Ctrl+C stops it.", 10s)) << server.out_text << server.err_text;
+  const std::uint16_t port = port_in(server.out_text);
+  ASSERT_NE(port, 0) << server.out_text;
+
+  RawClient first(port);
+  ASSERT_TRUE(first.join());
+  RawClient second(port);
+  EXPECT_EQ(refusal_of(second), "room_full");
+  EXPECT_TRUE(server.wait_for_output("Joins refused from 127.0.0.1: 1 since the last line; it holds as many seats as "
+                                     "one source may (VANTOR_SEATS_PER_SOURCE=1)",
+                                     10s))
+      << server.out_text;
+  RawClient neighbour(port, "127.0.0.2:0");
+  EXPECT_TRUE(neighbour.join());
+  ::kill(server.pid, SIGTERM);
+  EXPECT_EQ(server.wait_exit(10s), 0);
+}
+
+// One address that joins and leaves as fast as the room answers gets its first joins at once, then about
+// one a second.
+TEST(RoomAbuse, JoinsFromOneSourceAreRateLimited) {
+  VantorProcess server({"--server", "127.0.0.1:0"});
+  ASSERT_TRUE(server.wait_for_output("Ctrl+C stops it.", 10s)) << server.out_text << server.err_text;
+  const std::uint16_t port = port_in(server.out_text);
+  ASSERT_NE(port, 0) << server.out_text;
+  RawClient churner(port, "127.0.0.5:0");
+  ASSERT_TRUE(churner.join());
+  int joins = 1;
+  const auto started = Clock::now();
+  while (Clock::now() - started < 3s) {
+    if (!churner.token.empty()) churner.say(network::Goodbye{churner.token});
+    churner.token.clear();
+    churner.say_text(churner.hello(churner.cookie));
+    if (const auto welcome = churner.await<network::Welcome>(300ms)) {
+      churner.token = welcome->token;
+      ++joins;
+    }
+  }
+  const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+  EXPECT_LE(joins, static_cast<int>(network::JOIN_BUCKET.burst + network::JOIN_BUCKET.rate * seconds) + 1)
+      << joins << " joins in " << seconds << " s";
+  EXPECT_TRUE(server.wait_for_output("Joins refused from 127.0.0.5: 1 since the last line; it joins faster than one "
+                                     "source may",
+                                     10s))
+      << server.out_text;
+  RawClient other(port, "127.0.0.6:0");
+  EXPECT_TRUE(other.join());
+  ::kill(server.pid, SIGTERM);
+  EXPECT_EQ(server.wait_exit(10s), 0);
+}
+
+// At the default cap a lobby party of four behind one address fills a two-against-two room.
+TEST(RoomAbuse, APartyBehindOneAddressFillsAFourSeatRoom) {
+  VantorProcess server({"--server", "127.0.0.1:0", "--human-drone"});
+  ASSERT_TRUE(server.wait_for_output("open seats are AI until a human sits", 10s)) << server.out_text << server.err_text;
+  const std::uint16_t port = port_in(server.out_text);
+  ASSERT_NE(port, 0) << server.out_text;
+  // Each member asks for its seat under its side's party code, as the lobby's clients do.
+  const auto party_hello = [](const RawClient& client, const std::string& cookie, std::uint64_t seat) {
+    std::string text = client.hello(cookie, seat);
+    text.insert(text.size() - 1, seat % 2 == 0 ? R"(,"party":"ABCD")" : R"(,"party":"EFGH")");
+    return text;
+  };
+  std::vector<std::unique_ptr<RawClient>> party;
+  std::set<std::uint64_t> seats;
+  for (const std::uint64_t wish : {0, 1, 4, 5}) {
+    party.push_back(std::make_unique<RawClient>(port));
+    RawClient& member = *party.back();
+    member.say_text(party_hello(member, "", wish));
+    const auto challenge = member.await<network::Challenge>(10000ms);
+    ASSERT_TRUE(challenge.has_value()) << wish;
+    member.say_text(party_hello(member, challenge->cookie, wish));
+    std::optional<network::Welcome> welcome;
+    for (const auto until = Clock::now() + 10s; !welcome && Clock::now() < until;) {
+      for (const auto& m : member.listen(20ms)) {
+        if (const auto* e = std::get_if<network::Error>(&m)) FAIL() << wish << ": " << e->code;
+        if (const auto* w = std::get_if<network::Welcome>(&m)) welcome = *w;
+      }
+    }
+    ASSERT_TRUE(welcome.has_value()) << wish;
+    member.say(network::Ready{welcome->token});
+    seats.insert(welcome->id);
+  }
+  EXPECT_EQ(seats, (std::set<std::uint64_t>{0, 1, 2, 3}));
+  ::kill(server.pid, SIGTERM);
+  server.wait_exit(10s);
 }
 
 }  // namespace

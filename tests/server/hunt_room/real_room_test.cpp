@@ -32,7 +32,9 @@ using room_client::RawClient;
 bool hunt_board_has(const dm::RoomState& state, const std::string& name) { return board_has(state, name); }
 
 TEST(HuntRealRoom, StatusWelcomeSnapshotsSeatsAndRoomFull) {
+  ::setenv("VANTOR_SEATS_PER_SOURCE", "0", 1);  // every client here comes from 127.0.0.1
   VantorProcess room({"--server", "127.0.0.1:0", "--mode", "hunt", "--bots", "7"});
+  ::unsetenv("VANTOR_SEATS_PER_SOURCE");
   ASSERT_TRUE(room.wait_for_output("Ctrl+C stops it.", 20000ms)) << room.out_text << room.err_text;
   EXPECT_NE(room.out_text.find("/ VIREZUV EDERA / no house hunters while empty, 7 come in with the first player"),
             std::string::npos)

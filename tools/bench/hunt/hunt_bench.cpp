@@ -202,7 +202,8 @@ void BM_HuntRoomLoopEightLoopbackClients(benchmark::State& state) {
       peer.token = c.token;
       peer.addr = std::get<0>(network::local_address(c.socket));
       peer.seat = seat;
-      peer.last_heard = peer.input_refill = network::monotonic_now();
+      peer.last_heard = network::monotonic_now();
+      peer.input = network::full_bucket(network_deathmatch::INPUT_BUCKET, peer.last_heard);
       room.server.peers.push_back(peer);
       handle_event(room, network_deathmatch::Joined{"PLAYER", seat, OutfitId::Vanguard});
       clients.push_back(std::move(c));
