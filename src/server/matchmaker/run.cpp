@@ -35,7 +35,8 @@ std::string run(std::string_view address, const queue::Key& key) {
   const timeval timeout{0, RECEIVE_TIMEOUT_MS * 1000};
   if (::setsockopt(socket.fd(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout) != 0) return system_error_text(errno);
   Matchmaker state = new_matchmaker(key, now_ms());
-  std::fprintf(stderr, "queue matchmaker on %.*s\n", static_cast<int>(address.size()), address.data());
+  const std::string named = network::bound_address_text(address, socket);
+  std::fprintf(stderr, "queue matchmaker on %s\n", named.c_str());
   const RegistrySettings settings = [] { return registry::Registry::from_env(); };
 
   char buffer[RECEIVE_BUFFER_BYTES];

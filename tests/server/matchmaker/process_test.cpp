@@ -24,11 +24,6 @@ bool wait_for_error_output(VantorProcess& process, const std::string& text, std:
   return true;
 }
 
-std::uint16_t free_port() {
-  auto socket = network::open_udp("127.0.0.1:0");
-  return std::get<0>(network::local_address(std::get<0>(socket))).port();
-}
-
 // The datagrams that arrive within `wait`, parsed.
 std::vector<wire::Value> receive_all(const network::UdpSocket& socket, std::chrono::milliseconds wait, std::size_t want) {
   std::vector<wire::Value> out;
@@ -54,12 +49,14 @@ TEST(MatchmakerProcess, APortAlreadyTakenEndsWithOneLineAndStatusOne) {
 
 // A queued player's pass is admitted by the room it names once, and by no other room.
 TEST(MatchmakerProcess, APassSeatsItsPlayerInTheNamedRoomOnce) {
-  const std::string address = "127.0.0.1:" + std::to_string(free_port());
   const auto started = Clock::now();
   ::setenv("QUEUE_SECRET", std::string(QUEUE_SECRET).c_str(), 1);
   ::unsetenv("REGISTRY_URL");
-  VantorProcess process({"--matchmaker", address});
+  VantorProcess process({"--matchmaker", ANY_LOOPBACK_PORT});
   ::unsetenv("QUEUE_SECRET");
+  const std::uint16_t port = process.wait_for_port("queue matchmaker on ", 10s);
+  ASSERT_NE(port, 0) << process.err_text;
+  const std::string address = "127.0.0.1:" + std::to_string(port);
   ASSERT_TRUE(wait_for_error_output(process, "queue matchmaker on " + address + "\n", 10s)) << process.err_text;
 
   network::RoomEnvironment environment;
