@@ -11,6 +11,7 @@
 #include "client/menu/hud_lines.h"
 #include "client/ui/tree.h"
 #include "client/menu/lobby.h"
+#include "client/midnight/environment.h"
 #include "game/ladder/ladder.h"
 #include "net/servers/texts.h"
 #include "client/sound/devices.h"
@@ -32,6 +33,7 @@ struct Writer {
 };
 
 constexpr std::array<std::string_view, 3> QUALITY_LABELS = {"HIGH", "LOW", "OFF"};
+constexpr std::string_view CLASSIC_REFLECTIONS_LABEL = "FUTURE ONLY";
 
 std::string window_label(float w, float h) {
   char buf[32];
@@ -44,7 +46,10 @@ std::string window_label(float w, float h) {
 bool refresh_settings(ui::UiState& ui, const Settings& s) {
   Writer assign;
   assign(ui.theme_label, theme_label(s.map, s.theme));
-  assign(ui.reflections_label, std::string(QUALITY_LABELS[static_cast<std::size_t>(s.reflections) % 3]));
+  // Reflections belong to the future look: under the classic one the row says so instead of a level.
+  assign(ui.reflections_label, midnight::classic_look(s.map, s.theme)
+                                   ? std::string(CLASSIC_REFLECTIONS_LABEL)
+                                   : std::string(QUALITY_LABELS[static_cast<std::size_t>(s.reflections) % 3]));
   assign(ui.anti_aliasing_label, std::string(QUALITY_LABELS[static_cast<std::size_t>(s.anti_aliasing) % 3]));
   assign(ui.shadows_label, std::string(s.shadows == Shadows::High ? "HIGH" : "LOW"));
   assign(ui.kill_music_label, std::string(sound::music_label(s.kill_music)));

@@ -96,7 +96,8 @@ void presentation(ecs::Res<ecs::Time> time, ecs::Res<Settings> settings, ecs::Re
 }
 
 bool killcam_allowed(const ViewState& view, const Controls& controls, const simulation::Simulation& sim) {
-  if (view.piloting || controls.watch || controls.warmup.active || controls.survival.active) return false;
+  if (view.piloting || controls.watch || controls.warmup.active || controls.survival.active || controls.range_active)
+    return false;
   return !sim.payload;
 }
 

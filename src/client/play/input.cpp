@@ -7,6 +7,7 @@
 
 #include "client/play/helpers.h"
 #include "client/preferences/binds.h"
+#include "net/network/room_client.h"
 
 namespace play {
 
@@ -17,6 +18,9 @@ using platform::MouseButton;
 using platform::MouseButtonKind;
 
 constexpr std::uint8_t PAUSE_SLOT = static_cast<std::uint8_t>(BindAction::Pause);
+// The seat-control actions of the room host keys.
+constexpr std::uint8_t SEAT_ACTION_KICK = 0;
+constexpr std::uint8_t SEAT_ACTION_LOCK = 1;
 constexpr MouseButtonKind NAMED_BUTTONS[] = {MouseButtonKind::Left, MouseButtonKind::Right, MouseButtonKind::Middle,
                                              MouseButtonKind::Back, MouseButtonKind::Forward};
 
@@ -130,6 +134,17 @@ void capture_bind(const platform::InputFrame& in, Controls& controls, Settings& 
   controls.capture_armed = false;
   controls.capture_status.clear();
   out.save = true;
+}
+
+// F8 in a two-against-two room, from a sniper's seat (0 or 1): the room kicks the pilot of this side's drone,
+// or with Shift held toggles the lock on that pilot seat; the HUD's notice line says which.
+void room_host_keys(const platform::InputFrame& in, Controls& controls, const simulation::Simulation& sim) {
+  if (!sim.two_v_two || !platform::key_just_pressed(in, platform::Key::F8) || !controls.room) return;
+  network::RoomClient& room = *controls.room;
+  if (!room.my_seat || *room.my_seat > 1) return;
+  const bool shift = platform::key_held(in, platform::Key::ShiftLeft) || platform::key_held(in, platform::Key::ShiftRight);
+  network::send_sc_action(room, shift ? SEAT_ACTION_LOCK : SEAT_ACTION_KICK);
+  controls.status_line = shift ? "PILOT LOCK TOGGLED" : "PILOT KICKED";
 }
 
 }  // namespace
@@ -249,6 +264,7 @@ InputOutcome collect(const platform::InputFrame& in, std::optional<float> dt, Co
         break;
       }
   }
+  room_host_keys(in, controls, sim);
   return out;
 }
 

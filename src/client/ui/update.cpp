@@ -75,9 +75,9 @@ std::string_view settings_title(MenuScreen s) {
   }
 }
 
-void apply_metrics(ecs::World& w, MenuScreen screen, glm::vec2 size, float scale) {
-  const float logical = scale > 0.0f ? 1.0f / scale : 1.0f;
-  const MenuMetrics m = menu_metrics(screen, size.x * logical, size.y * logical);
+// `window` is the window's logical size: the menu is compact by it, whatever the UI fit scale does to lengths.
+void apply_metrics(ecs::World& w, MenuScreen screen, glm::vec2 window) {
+  const MenuMetrics m = menu_metrics(screen, window.x, window.y);
   w.query<const MenuRoot, ui_layout::Node>().each([&](const MenuRoot&, ecs::Mut<ui_layout::Node> n) {
     Style s = n.get().style;
     s.width = px(m.panel_width);
@@ -267,7 +267,8 @@ void update(ecs::World& world) {
   show<MenuRoot>(world, st.menu_open);
   show<HudRoot>(world, !st.menu_open);
   const ui_layout::UiSurface& surface = world.resource<ui_layout::UiSurface>();
-  apply_metrics(world, screen, surface.size, surface.scale);
+  // The surface is the window in physical pixels; the game runs at a window scale factor of 1.
+  apply_metrics(world, screen, surface.size);
 
   write<SettingsTitle>(world, settings_title(screen));
   write<TitleIdentity>(world, st.identity_line);

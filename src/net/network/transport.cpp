@@ -246,6 +246,15 @@ NetResult<Address> local_address(const UdpSocket& socket) {
   return Address::from_raw(reinterpret_cast<const sockaddr*>(&storage), length);
 }
 
+std::string bound_address_text(std::string_view given, const UdpSocket& socket) {
+  const auto colon = given.rfind(':');
+  const std::size_t port_at = colon == std::string_view::npos ? 0 : colon + 1;
+  if (given.substr(port_at) != "0") return std::string(given);
+  const auto local = local_address(socket);
+  if (!ok(local)) return std::string(given);
+  return std::string(given.substr(0, port_at)) + std::to_string(std::get<Address>(local).port());
+}
+
 NetResult<DmRoomSocket> bind_udp(std::string_view address, MapId map, bool hunt) {
   auto opened = open_udp(address);
   if (!ok(opened)) return std::get<NetError>(std::move(opened));

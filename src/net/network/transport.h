@@ -100,6 +100,9 @@ NetResult<UdpSocket> open_udp_any(int family);
 std::error_code set_non_blocking(const UdpSocket& socket);
 // The socket's own bound address.
 NetResult<Address> local_address(const UdpSocket& socket);
+// The bind address text a service was given, with the port its socket got in place of a port 0
+// ("127.0.0.1:0" reads "127.0.0.1:41234", a bare "0" reads "41234"); any other text comes back unchanged.
+std::string bound_address_text(std::string_view given, const UdpSocket& socket);
 
 // The monotonic clock, and elapsed seconds between two of its instants (0 when negative).
 using Instant = struct timespec;

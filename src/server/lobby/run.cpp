@@ -41,7 +41,8 @@ std::string run_service(std::string_view address, bool dev_rooms) {
   if (::setsockopt(socket.fd(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout) != 0) {
     return std::error_code(errno, std::generic_category()).message();
   }
-  std::fprintf(stderr, "lobby service on %.*s\n", static_cast<int>(address.size()), address.data());
+  const std::string named = network::bound_address_text(address, socket);
+  std::fprintf(stderr, "lobby service on %s\n", named.c_str());
   auto secret = load_secret();
   if (!secret) std::fprintf(stderr, "%.*s\n", static_cast<int>(NO_SECRET_LINE.size()), NO_SECRET_LINE.data());
   LobbyService service = new_service(secret, dev_rooms);

@@ -28,13 +28,6 @@ std::uint64_t now_ms() {
 
 std::string system_error_text(int error) { return std::error_code(error, std::generic_category()).message(); }
 
-// The bind address as given; with port 0 the address the system chose, so a caller can reach it.
-std::string banner_address(std::string_view address, const network::UdpSocket& socket) {
-  if (!address.ends_with(":0")) return std::string(address);
-  const auto bound = network::local_address(socket);
-  return network::ok(bound) ? std::get<0>(bound).text() : std::string(address);
-}
-
 }  // namespace
 
 std::string run(std::string_view address, const queue::Key& key, bool dev_rooms) {
@@ -52,7 +45,7 @@ std::string run(std::string_view address, const queue::Key& key, bool dev_rooms)
     ~CloseOnReturn() { worker.checks->close(); }
   } const closing{worker};
   Matchmaker state = new_matchmaker(key, now_ms(), dev_rooms);
-  const std::string shown = banner_address(address, socket);
+  const std::string shown = network::bound_address_text(address, socket);
   std::fprintf(stderr, "queue matchmaker on %s\n", shown.c_str());
   const RegistrySettings settings = [] { return registry::Registry::from_env(); };
   const StartCheck start_check = [&worker](PendingJoin join) { return worker.checks->try_send(std::move(join)); };

@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <chrono>
 #include <thread>
 
@@ -19,10 +17,9 @@ using ui::MenuScreen;
 
 // CONNECT on the browser's loopback room: the joining screen, then the match once the room admits us.
 TEST(Join, ConnectReachesARealRoom) {
-  const std::uint16_t port = static_cast<std::uint16_t>(48000 + ::getpid() % 1500);
-  const std::string address = "127.0.0.1:" + std::to_string(port);
-  VantorProcess server({"--server", address});
-  ASSERT_TRUE(server.wait_for_output("listening", std::chrono::seconds(20))) << server.err_text;
+  VantorProcess server({"--server", ANY_LOOPBACK_PORT});
+  const std::uint16_t port = server.wait_for_port("listening on ", std::chrono::seconds(20));
+  ASSERT_NE(port, 0) << server.out_text << server.err_text;
 
   MenuFixture f;
   f.list.entries = {{"Loopback", "127.0.0.1", port, std::nullopt}};

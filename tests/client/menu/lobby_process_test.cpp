@@ -17,15 +17,6 @@ using namespace std::chrono_literals;
 using ui::ActionKind;
 using ui::MenuScreen;
 
-bool wait_for_error(VantorProcess& p, const std::string& text) {
-  const auto end = std::chrono::steady_clock::now() + 20s;
-  while (p.err_text.find(text) == std::string::npos) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    p.pump_output(20ms);
-  }
-  return true;
-}
-
 // Runs both players' upkeep until `done` holds, within a generous bound.
 template <typename Done>
 bool until(MenuFixture& a, MenuFixture& b, Done done) {
@@ -42,11 +33,11 @@ bool until(MenuFixture& a, MenuFixture& b, Done done) {
 }
 
 TEST(LobbyProcess, CreateJoinByCodeReadyKickAndLoss) {
-  const std::uint16_t port = Listener().port();
-  const std::string address = "127.0.0.1:" + std::to_string(port);
   ::unsetenv("LOBBY_SECRET");
-  auto service = std::make_unique<VantorProcess>(std::vector<std::string>{"--lobby", address});
-  ASSERT_TRUE(wait_for_error(*service, "lobby service on " + address)) << service->err_text;
+  auto service = std::make_unique<VantorProcess>(std::vector<std::string>{"--lobby", ANY_LOOPBACK_PORT});
+  const std::uint16_t port = service->wait_for_port("lobby service on ", 20s);
+  ASSERT_NE(port, 0) << service->err_text;
+  const std::string address = "127.0.0.1:" + std::to_string(port);
   ::setenv("VANTOR_LOBBY", address.c_str(), 1);
 
   MenuFixture leader, friend_;

@@ -86,7 +86,31 @@ TEST(SettingsRows, LooksAndToggles) {
   EXPECT_EQ(f.controls.capture_slot, 255);
   refresh_settings(f.ui, f.settings);
   EXPECT_TRUE(f.ui.show_fps);
-  EXPECT_EQ(f.ui.reflections_label, "LOW");
+  EXPECT_EQ(f.ui.reflections_label, "FUTURE ONLY");  // lantern_wilds keeps the classic look
+}
+
+// The reflections row names the level only where the future look is in force.
+TEST(SettingsRows, ReflectionsReadFutureOnlyUnderTheClassicLook) {
+  const struct {
+    MapId map;
+    Theme theme;
+    Quality reflections;
+    const char* label;
+  } cases[] = {
+      {MapId::Courtyard, Theme::Classic, Quality::Low, "LOW"},  // the courtyard is always future
+      {MapId::Courtyard, Theme::Future, Quality::Off, "OFF"},
+      {MapId::LanternWilds, Theme::Future, Quality::High, "FUTURE ONLY"},  // lantern_wilds is always classic
+      {MapId::Valley, Theme::Classic, Quality::High, "FUTURE ONLY"},
+      {MapId::Valley, Theme::Future, Quality::High, "HIGH"},
+  };
+  for (const auto& c : cases) {
+    RowsFixture f;
+    f.settings.map = c.map;
+    f.settings.theme = c.theme;
+    f.settings.reflections = c.reflections;
+    refresh_settings(f.ui, f.settings);
+    EXPECT_EQ(f.ui.reflections_label, c.label) << maps::slug(c.map) << " " << static_cast<int>(c.theme);
+  }
 }
 
 TEST(SettingsRows, Arsenal) {

@@ -56,15 +56,17 @@ TEST(Camera, FeedbackTimersRunDownAndTheKillFlagEndsWithItsFlash) {
 
 namespace {
 
-TEST(Killcam, AllowedExceptInDronesSpectatingRangesSurvivalAndPayload) {
+TEST(Killcam, AllowedExceptInDronesSpectatingRangesSurvivalPracticeAndPayload) {
   struct Case {
     const char* name;
     bool piloting, watching, range, survival, payload, allowed;
+    bool drone_practice = false;
   };
   const Case cases[] = {
       {"a duel", false, false, false, false, false, true},   {"flying the drone", true, false, false, false, false, false},
       {"spectating", false, true, false, false, false, false}, {"the warm-up range", false, false, true, false, false, false},
       {"a survival run", false, false, false, true, false, false}, {"a payload match", false, false, false, false, true, false},
+      {"drone practice, off the drone", false, false, false, false, false, false, true},
   };
   for (const Case& c : cases) {
     ViewState view;
@@ -73,6 +75,7 @@ TEST(Killcam, AllowedExceptInDronesSpectatingRangesSurvivalAndPayload) {
     if (c.watching) controls.watch = SpectatorWatch{};
     controls.warmup.active = c.range;
     controls.survival.active = c.survival ? 1 : 0;
+    controls.range_active = c.drone_practice;
     simulation::Simulation sim;
     sim.payload = c.payload;
     EXPECT_EQ(play::killcam_allowed(view, controls, sim), c.allowed) << c.name;

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
+#include <array>
 #include <cmath>
 
 #include "client/play/input.h"
 #include "game/maps/assembly.h"
+#include "net/network/room_client.h"
+#include "net/network/transport.h"
 
 namespace {
 
@@ -141,6 +146,79 @@ TEST(Input, DroneOrderKeysPickTheFirstInOrder) {
   EXPECT_TRUE(out.save);
   EXPECT_EQ(f.settings.drone_stance, DroneStance::Offensive);
   EXPECT_EQ(f.controls.frame_input.drone_mode, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A room connection whose datagrams land on a socket of the test's own.
+struct HostKeysFixture : InputFixture {
+  network::UdpSocket room_end = std::get<0>(network::open_udp("127.0.0.1:0"));
+
+  HostKeysFixture() {
+    sim.two_v_two = true;
+    controls.room = network::RoomClient{};
+    controls.room->socket = std::get<0>(network::open_udp("127.0.0.1:0"));
+    controls.room->room = std::get<0>(network::local_address(room_end));
+    controls.room->session = "0123456789abcdef0123456789abcdef";
+    controls.room->my_seat = 1;
+  }
+  void press_f8(bool shift) {
+    if (shift) platform::press_key(in, platform::Key::ShiftRight);
+    platform::press_key(in, platform::Key::F8);
+    frame();
+    platform::release_key(in, platform::Key::F8);
+    platform::release_key(in, platform::Key::ShiftRight);
+    frame();
+  }
+  // The first datagram the room end receives, within a generous bound.
+  std::optional<network::WireMessage> received() const {
+    pollfd fd{room_end.fd(), POLLIN, 0};
+    if (::poll(&fd, 1, 5000) <= 0) return std::nullopt;
+    std::array<char, 4096> buffer{};
+    const auto got = network::receive(room_end, buffer);
+    if (!got) return std::nullopt;
+    auto message = network::read_wire_message(std::string_view(buffer.data(), got->length));
+    if (!message) return std::nullopt;
+    return std::move(*message);
+  }
+  std::optional<wire::SeatAction> next_seat_action() const {
+    const auto message = received();
+    const auto* control = message ? std::get_if<network::SeatControl>(&*message) : nullptr;
+    if (control == nullptr) return std::nullopt;
+    EXPECT_EQ(control->token, *controls.room->session);
+    return control->action;
+  }
+};
+
+TEST(Input, F8FromASniperSeatKicksThePilotAndShiftF8TogglesTheLock) {
+  HostKeysFixture f;
+  f.press_f8(false);
+  EXPECT_EQ(f.controls.status_line, "PILOT KICKED");
+  EXPECT_EQ(f.next_seat_action(), wire::SeatAction::Kick);
+  f.press_f8(true);
+  EXPECT_EQ(f.controls.status_line, "PILOT LOCK TOGGLED");
+  EXPECT_EQ(f.next_seat_action(), wire::SeatAction::Lock);
+}
+
+TEST(Input, F8ActsOnlyInATwoAgainstTwoRoomFromASniperSeat) {
+  HostKeysFixture f;
+  f.controls.room->my_seat = 2;  // a pilot seat
+  f.press_f8(false);
+  f.controls.room->my_seat.reset();  // not seated yet
+  f.press_f8(false);
+  f.controls.room->my_seat = 0;
+  f.sim.two_v_two = false;  // a duel
+  f.press_f8(true);
+  f.view.menu_open = true;  // the menu holds the keys back
+  f.sim.two_v_two = true;
+  f.press_f8(false);
+  EXPECT_EQ(f.controls.status_line, "");
+  // Nothing was sent before the one F8 that counts.
+  f.view.menu_open = false;
+  f.press_f8(true);
+  EXPECT_EQ(f.next_seat_action(), wire::SeatAction::Lock);
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <chrono>
 #include <thread>
 
@@ -13,8 +11,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::string room_address(int offset) { return "127.0.0.1:" + std::to_string(48000 + (::getpid() * 3 + offset) % 3000); }
 
 // A client tick set up as a `--deathmatch-connect` or `--hunt-connect` start does it.
 void join(TickFixture& f, const std::string& address, bool hunt) {
@@ -40,9 +36,10 @@ bool run_until(TickFixture& f, float limit, Done done) {
 }
 
 TEST(OnlineDeathmatch, PlaysInARealDeathmatchRoom) {
-  const std::string address = room_address(0);
-  VantorProcess room({"--server", address, "--mode", "deathmatch", "--bots", "5"});
-  ASSERT_TRUE(room.wait_for_output("Vantor deathmatch on", std::chrono::seconds(20))) << room.err_text;
+  VantorProcess room({"--server", ANY_LOOPBACK_PORT, "--mode", "deathmatch", "--bots", "5"});
+  const std::uint16_t port = room.wait_for_port("Vantor deathmatch on ", std::chrono::seconds(20));
+  ASSERT_NE(port, 0) << room.out_text << room.err_text;
+  const std::string address = "127.0.0.1:" + std::to_string(port);
 
   TickFixture f;
   join(f, address, false);
@@ -91,9 +88,10 @@ TEST(OnlineDeathmatch, PlaysInARealDeathmatchRoom) {
 }
 
 TEST(OnlineDeathmatch, AHuntRoomRefusesADeathmatchClientAndWelcomesAHunter) {
-  const std::string address = room_address(1);
-  VantorProcess room({"--server", address, "--mode", "hunt"});
-  ASSERT_TRUE(room.wait_for_output("Ctrl+C stops it", std::chrono::seconds(20))) << room.err_text;
+  VantorProcess room({"--server", ANY_LOOPBACK_PORT, "--mode", "hunt"});
+  const std::uint16_t port = room.wait_for_port("Vantor Hunt on ", std::chrono::seconds(20));
+  ASSERT_NE(port, 0) << room.out_text << room.err_text;
+  const std::string address = "127.0.0.1:" + std::to_string(port);
 
   TickFixture refused;
   join(refused, address, false);

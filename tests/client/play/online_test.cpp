@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -13,8 +11,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string room_address() { return "127.0.0.1:" + std::to_string(46000 + ::getpid() % 2000); }
-
 network::RoomClient join(const std::string& address, bool spectator) {
   auto joined = spectator ? network::connect(address, 0, "", "", "", "", "loopback-watch-secret", true)
                           : network::connect_default(address, 2, "", "");
@@ -25,9 +21,10 @@ network::RoomClient join(const std::string& address, bool spectator) {
 // A player and a spectator against a real room on loopback for a few seconds of real time.
 TEST(OnlineTick, PlaysAgainstARealRoomAndTheSpectatorSendsNothing) {
   ::setenv("SPECTATOR_SECRET", "loopback-watch-secret", 1);
-  const std::string address = room_address();
-  VantorProcess server({"--server", address});
-  ASSERT_TRUE(server.wait_for_output("listening", std::chrono::seconds(20))) << server.err_text;
+  VantorProcess server({"--server", ANY_LOOPBACK_PORT});
+  const std::uint16_t port = server.wait_for_port("listening on ", std::chrono::seconds(20));
+  ASSERT_NE(port, 0) << server.out_text << server.err_text;
+  const std::string address = "127.0.0.1:" + std::to_string(port);
 
   TickFixture player;
   player.controls.room = join(address, false);

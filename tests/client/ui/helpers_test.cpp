@@ -64,6 +64,31 @@ TEST(UiHelpers, MenuMetricsByScreenAndWindow) {
   EXPECT_EQ(menu_metrics(MenuScreen::Maps, 1600, 900).panel_width, 1000);
 }
 
+// The window's own size makes the title compact: its buttons are 40 units high below 1200 x 700 and 52 at it,
+// drawn at the UI fit scale (0.75 for all three windows here).
+TEST(UiHelpers, TheTitleIsCompactByTheWindowsOwnSize) {
+  const struct {
+    glm::vec2 window;
+    float units;
+    float pixels;
+  } cases[] = {{{1199, 900}, 40, 30}, {{1100, 650}, 40, 30}, {{1200, 900}, 52, 39}, {{1600, 900}, 52, 52}};
+  for (const auto& c : cases) {
+    HeadlessUi u(c.window);
+    u.set_screen(MenuScreen::Title);
+    u.state().menu_open = true;
+    u.frame();
+    int shown = 0;
+    u.world.query<const MenuActionButton, const ui_layout::Node, const ui_layout::ComputedNode>().each(
+        [&](const MenuActionButton&, const ui_layout::Node& n, const ui_layout::ComputedNode& computed) {
+          EXPECT_EQ(n.style.height, ui_layout::px(c.units)) << c.window.x << " x " << c.window.y;
+          if (!computed.displayed) return;
+          ++shown;
+          EXPECT_NEAR(computed.size.y, c.pixels, 0.01f) << c.window.x << " x " << c.window.y;
+        });
+    EXPECT_GT(shown, 0) << c.window.x << " x " << c.window.y;
+  }
+}
+
 TEST(UiHelpers, WindowScale) {
   EXPECT_FLOAT_EQ(window_scale(1600, 900), 1.0f);
   EXPECT_FLOAT_EQ(window_scale(1280, 720), 0.8f);

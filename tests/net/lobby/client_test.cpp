@@ -210,11 +210,6 @@ TEST(LobbyAddress, ResolvesOnTheLobbyPort) {
 
 // --- Against the real service -------------------------------------------------------------------------
 
-std::uint16_t free_port() {
-  auto socket = network::open_udp("127.0.0.1:0");
-  return std::get<0>(network::local_address(std::get<0>(socket))).port();
-}
-
 // Polls with the real clock until `done` or the bound; every event is collected.
 template <class Done>
 bool poll_until(std::vector<LobbyClient*> clients, std::vector<LobbyEvent>& events, Done done,
@@ -232,11 +227,10 @@ bool poll_until(std::vector<LobbyClient*> clients, std::vector<LobbyEvent>& even
 }
 
 TEST(LobbyClientWithService, TwoPlayersStartTogether) {
-  const std::string address = "127.0.0.1:" + std::to_string(free_port());
-  VantorProcess process({"--lobby", address, "--lobby-dev-rooms"});
-  const auto end = Clock::now() + 10s;
-  while (process.err_text.find("lobby service on") == std::string::npos && Clock::now() < end) process.pump_output(20ms);
-  ASSERT_NE(process.err_text.find("lobby service on " + address), std::string::npos) << process.err_text;
+  VantorProcess process({"--lobby", ANY_LOOPBACK_PORT, "--lobby-dev-rooms"});
+  const std::uint16_t port = process.wait_for_port("lobby service on ", 10s);
+  ASSERT_NE(port, 0) << process.err_text;
+  const std::string address = "127.0.0.1:" + std::to_string(port);
   const auto service = std::get<0>(network::resolve(address)).front();
 
   LobbyClient leader = std::get<0>(LobbyClient::create(service, "Ace"));

@@ -111,6 +111,25 @@ TEST(Transport, AddressTextAndLoopback) {
   EXPECT_FALSE(network::ok(network::open_udp("nonsense")));
 }
 
+// A service started on port 0 names the port it got; a chosen port, a host name and a bare port stay as given.
+TEST(Transport, BoundAddressTextNamesThePortTaken) {
+  const auto socket = std::get<0>(network::open_udp("127.0.0.1:0"));
+  const std::string taken = std::to_string(std::get<0>(network::local_address(socket)).port());
+  const struct {
+    const char* given;
+    std::string named;
+  } cases[] = {
+      {"127.0.0.1:0", "127.0.0.1:" + taken},
+      {"0", taken},
+      {"localhost:0", "localhost:" + taken},
+      {"127.0.0.1:7860", "127.0.0.1:7860"},
+      {"0.0.0.0:10", "0.0.0.0:10"},
+      {"7860", "7860"},
+      {"[::1]:70", "[::1]:70"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(network::bound_address_text(c.given, socket), c.named) << c.given;
+}
+
 TEST(Cookies, WindowEdges) {
   network::CookieKey key{};
   key[0] = 7;

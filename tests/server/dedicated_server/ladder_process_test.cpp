@@ -11,10 +11,9 @@ namespace {
 using namespace std::chrono_literals;
 
 TEST(LadderProcess, FourSeatRoomSeatsAPilot) {
-  const std::uint16_t port = free_port();
-  const std::string address = "127.0.0.1:" + std::to_string(port);
-  VantorProcess server({"--server", address, "--mode", "2v2"});
-  ASSERT_TRUE(server.wait_for_output("listening on " + address, 10s)) << server.err_text;
+  VantorProcess server({"--server", ANY_LOOPBACK_PORT, "--mode", "2v2"});
+  const std::uint16_t port = server.wait_for_port("listening on ", 10s);
+  ASSERT_NE(port, 0) << server.out_text << server.err_text;
   RawClient pilot(port);
   ASSERT_TRUE(pilot.join(5));  // asks for side B's drone
   EXPECT_EQ(pilot.welcome->id, 3u);
@@ -25,9 +24,8 @@ TEST(LadderProcess, FourSeatRoomSeatsAPilot) {
 TEST(LadderProcess, WatcherAsksTheSiblingRooms) {
   auto sibling = std::get<0>(network::open_udp("127.0.0.1:0"));
   const std::uint16_t sibling_port = std::get<0>(network::local_address(sibling)).port();
-  const std::uint16_t port = free_port();
   const std::string range = std::to_string(sibling_port) + "-" + std::to_string(sibling_port);
-  VantorProcess server({"--server", "127.0.0.1:" + std::to_string(port), "--seat", "duel:1", "--seat-siblings", range});
+  VantorProcess server({"--server", ANY_LOOPBACK_PORT, "--seat", "duel:1", "--seat-siblings", range});
   ASSERT_TRUE(server.wait_for_output("THE 16 promotion threshold (LADDER_PROMOTE_FULL_ROOMS): 16", 10s))
       << server.out_text << server.err_text;
   int statuses = 0;
@@ -66,9 +64,10 @@ TEST(LadderProcess, LonePayloadPlayerIsParked) {
   ::setenv("REGISTRY_URL", ("http://127.0.0.1:" + std::to_string(fake.port) + "/").c_str(), 1);
   ::setenv("REGISTRY_KEY", "test-key", 1);
   ::setenv("LADDER_PARK_SECONDS", "1", 1);
-  const std::uint16_t port = free_port();
-  VantorProcess server({"--server", "127.0.0.1:" + std::to_string(port), "--seat", "crossload:3"});
+  VantorProcess server({"--server", ANY_LOOPBACK_PORT, "--seat", "crossload:3"});
   for (const char* name : {"REGISTRY_URL", "REGISTRY_KEY", "LADDER_PARK_SECONDS"}) ::unsetenv(name);
+  const std::uint16_t port = server.wait_for_port("listening on ", 10s);
+  ASSERT_NE(port, 0) << server.out_text << server.err_text;
   ASSERT_TRUE(server.wait_for_output("Arena: VALLEY (valley)", 10s)) << server.out_text << server.err_text;
 
   RawClient player(port);

@@ -9,11 +9,16 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 extern char** environ;
+
+// A role under test binds this address and names the port it got in its start-up line: no port is ever
+// picked by the test, so none can be taken by another test meanwhile.
+inline const std::string ANY_LOOPBACK_PORT = "127.0.0.1:0";
 
 // The built `vantor` run as a child with its standard output and error captured.
 struct VantorProcess {
@@ -81,6 +86,26 @@ struct VantorProcess {
       pump_output(std::chrono::milliseconds(20));
     }
     return true;
+  }
+
+  // The port named by the start-up line "<before>127.0.0.1:PORT", looked for on both streams until `limit`;
+  // 0 when no such line came.
+  std::uint16_t wait_for_port(const std::string& before, std::chrono::milliseconds limit) {
+    const std::string lead = before + "127.0.0.1:";
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      for (const std::string* text : {&out_text, &err_text}) {
+        const std::size_t at = text->find(lead);
+        if (at == std::string::npos) continue;
+        const std::size_t digits = at + lead.size();
+        const std::size_t stop = text->find_first_not_of("0123456789", digits);
+        if (stop == std::string::npos || stop == digits || stop - digits > 5) continue;  // not all written yet
+        const unsigned long port = std::stoul(text->substr(digits, stop - digits));
+        return port <= 65535 ? static_cast<std::uint16_t>(port) : 0;
+      }
+      if (std::chrono::steady_clock::now() > end) return 0;
+      pump_output(std::chrono::milliseconds(20));
+    }
   }
 
   // Waits for the exit and returns its status (-1 when it did not end in time).

@@ -18,11 +18,6 @@ namespace raw_client {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-inline std::uint16_t free_port() {
-  auto socket = network::open_udp("127.0.0.1:0");
-  return std::get<0>(network::local_address(std::get<0>(socket))).port();
-}
-
 struct RawClient {
   network::UdpSocket socket;
   network::Address room;
@@ -83,5 +78,4 @@ struct RawClient {
 
 }  // namespace raw_client
 
-using raw_client::free_port;
 using raw_client::RawClient;

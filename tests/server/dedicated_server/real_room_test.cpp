@@ -29,13 +29,15 @@ void two_clients_see_each_other_move();
 // need real time, run beside them.
 TEST(RealRoom, ProtocolStatusTimeoutsAndPlay) {
   std::thread play(two_clients_see_each_other_move);
-  const std::uint16_t port = free_port();
+  VantorProcess server({"--server", ANY_LOOPBACK_PORT});
+  const std::uint16_t port = server.wait_for_port("listening on ", 10s);
+  ASSERT_NE(port, 0) << server.out_text << server.err_text;
   const std::string address = "127.0.0.1:" + std::to_string(port);
-  VantorProcess server({"--server", address});
-  ASSERT_TRUE(server.wait_for_output("listening on " + address, 10s)) << server.err_text;
   EXPECT_TRUE(server.wait_for_output("Arena: COURTYARD (courtyard)", 2s));
 
-  const std::uint16_t silent_port = free_port();
+  // A bound socket that never answers stands for a room that is not there.
+  const auto silent_socket = std::get<0>(network::open_udp("127.0.0.1:0"));
+  const std::uint16_t silent_port = std::get<0>(network::local_address(silent_socket)).port();
   const auto silent_started = Clock::now();
   VantorProcess silent({"--status", "127.0.0.1:" + std::to_string(silent_port)});
 
@@ -137,10 +139,10 @@ TEST(RealRoom, LauncherRefusesModeAndPortMixes) {
 // Two of the game's own room clients join one room, walk forward and see each other move in their
 // snapshots once the warm-up (5 s) is over and the opponent comes into view.
 void two_clients_see_each_other_move() {
-  const std::uint16_t port = free_port();
+  VantorProcess server({"--server", ANY_LOOPBACK_PORT});
+  const std::uint16_t port = server.wait_for_port("listening on ", 10s);
+  ASSERT_NE(port, 0) << server.out_text << server.err_text;
   const std::string address = "127.0.0.1:" + std::to_string(port);
-  VantorProcess server({"--server", address});
-  ASSERT_TRUE(server.wait_for_output("listening on", 10s)) << server.err_text;
   std::array<network::RoomClient, 2> clients{
       std::get<0>(network::connect_default(address, 0, "Ace", "")),
       std::get<0>(network::connect_default(address, 0, "Bea", "")),

@@ -36,10 +36,9 @@ int take_snapshots(const RawClient& client) {
 // Nobody reads the room's standard output while one client joins and leaves as fast as the room answers:
 // the log lines it causes fill the pipe, and the room must go on stepping for the player who stays.
 TEST(RoomAbuse, StalledLogReaderDoesNotStallTheRoom) {
-  const std::uint16_t port = free_port();
-  const std::string address = "127.0.0.1:" + std::to_string(port);
-  VantorProcess server({"--server", address});
-  ASSERT_TRUE(server.wait_for_output("listening on " + address, 10s)) << server.err_text;
+  VantorProcess server({"--server", ANY_LOOPBACK_PORT});
+  const std::uint16_t port = server.wait_for_port("listening on ", 10s);
+  ASSERT_NE(port, 0) << server.out_text << server.err_text;
   ASSERT_TRUE(server.wait_for_output("Arena:", 5s));
   ::fcntl(server.out, F_SETPIPE_SZ, 4096);  // a small pipe fills within a few hundred lines
 
@@ -119,12 +118,11 @@ TEST(RoomAbuse, FreshNamesDoNotFloodTheRegistry) {
                              {"/claim", FakeRegistry::reply(200, R"({"player":{"name":"Ace","points":0,"rung":0}})")}});
   ::setenv("REGISTRY_URL", registry.url().c_str(), 1);
   ::setenv("REGISTRY_KEY", "test-key", 1);
-  const std::uint16_t port = free_port();
-  const std::string address = "127.0.0.1:" + std::to_string(port);
-  VantorProcess server({"--server", address});
+  VantorProcess server({"--server", ANY_LOOPBACK_PORT});
   ::unsetenv("REGISTRY_URL");
   ::unsetenv("REGISTRY_KEY");
-  ASSERT_TRUE(server.wait_for_output("listening on " + address, 10s)) << server.err_text;
+  const std::uint16_t port = server.wait_for_port("listening on ", 10s);
+  ASSERT_NE(port, 0) << server.out_text << server.err_text;
 
   RawClient client(port);
   ASSERT_TRUE(client.join());

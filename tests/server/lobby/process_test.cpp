@@ -9,16 +9,12 @@
 #include "net/network/transport.h"
 #include "proto/network/messages.h"
 #include "server/dedicated_server/process.h"
+#include "server/lobby/service.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-std::uint16_t free_port() {
-  auto socket = network::open_udp("127.0.0.1:0");
-  return std::get<0>(network::local_address(std::get<0>(socket))).port();
-}
 
 bool wait_for_error_output(VantorProcess& process, const std::string& text, std::chrono::milliseconds limit) {
   const auto end = Clock::now() + limit;
@@ -42,10 +38,11 @@ std::optional<lobby::Reply> ask(const network::UdpSocket& socket, const network:
 }
 
 TEST(LobbyProcess, ServesTheCookieRoundTripAndACreate) {
-  const std::uint16_t port = free_port();
-  const std::string address = "127.0.0.1:" + std::to_string(port);
   ::unsetenv("LOBBY_SECRET");
-  VantorProcess service({"--lobby", address});
+  VantorProcess service({"--lobby", ANY_LOOPBACK_PORT});
+  const std::uint16_t port = service.wait_for_port("lobby service on ", 10s);
+  ASSERT_NE(port, 0) << service.err_text;
+  const std::string address = "127.0.0.1:" + std::to_string(port);
   ASSERT_TRUE(wait_for_error_output(service, "lobby service on " + address + "\n", 10s)) << service.err_text;
   EXPECT_TRUE(wait_for_error_output(service, "no LOBBY_SECRET, so rooms will hold no seats for lobbies\n", 2s));
 
@@ -75,13 +72,6 @@ TEST(LobbyProcess, APortAlreadyTakenEndsWithOneLineAndStatusOne) {
     EXPECT_EQ(service.wait_exit(10s), 1) << value;
     EXPECT_EQ(service.err_text.rfind("lobby: ", 0), 0u) << service.err_text;
     EXPECT_EQ(std::count(service.err_text.begin(), service.err_text.end(), '\n'), 1) << service.err_text;
-  }
-}
-
-// A room port from 7900 up that nothing holds now (a lobby started with the dev switch may name it).
-std::uint16_t free_dev_port() {
-  for (std::uint16_t port = 7900 + static_cast<std::uint16_t>(::getpid() % 900);; port = port >= 8999 ? 7900 : port + 1) {
-    if (network::ok(network::open_udp("127.0.0.1:" + std::to_string(port)))) return port;
   }
 }
 
@@ -143,15 +133,18 @@ std::variant<network::Welcome, network::Error, std::monostate> join_room(const n
 TEST(LobbyProcess, AStartHoldsTheRoomForItsMembers) {
   constexpr std::string_view SECRET = "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
   ::setenv("LOBBY_SECRET", std::string(SECRET).c_str(), 1);
-  const std::string lobby_address = "127.0.0.1:" + std::to_string(free_port());
-  VantorProcess service({"--lobby", lobby_address, "--lobby-dev-rooms"});
-  const std::uint16_t room_port = free_dev_port();
-  const std::string room_address = "127.0.0.1:" + std::to_string(room_port);
-  VantorProcess room({"--server", room_address});
+  VantorProcess service({"--lobby", ANY_LOOPBACK_PORT, "--lobby-dev-rooms"});
+  // The room's port is one the system hands out, far above 7900: a lobby with the dev switch may name it.
+  VantorProcess room({"--server", ANY_LOOPBACK_PORT});
   ::unsetenv("LOBBY_SECRET");
-  ASSERT_TRUE(wait_for_error_output(service, "lobby service on " + lobby_address, 10s)) << service.err_text;
+  const std::uint16_t lobby_port = service.wait_for_port("lobby service on ", 10s);
+  ASSERT_NE(lobby_port, 0) << service.err_text;
+  const std::string lobby_address = "127.0.0.1:" + std::to_string(lobby_port);
   EXPECT_EQ(service.err_text.find("no LOBBY_SECRET"), std::string::npos);
-  ASSERT_TRUE(room.wait_for_output("listening on " + room_address, 10s)) << room.err_text;
+  const std::uint16_t room_port = room.wait_for_port("listening on ", 10s);
+  ASSERT_NE(room_port, 0) << room.out_text << room.err_text;
+  ASSERT_GE(room_port, lobby::DEV_ROOMS_FROM);
+  const std::string room_address = "127.0.0.1:" + std::to_string(room_port);
 
   const auto lobby_at = std::get<0>(network::resolve(lobby_address)).front();
   std::vector<lobby::LobbyClient> members;

@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -19,13 +18,6 @@ using namespace std::chrono_literals;
 constexpr const char* WATCH_SECRET = "loopback-launch-watch-secret";
 
 using still_check::drawn;
-
-std::uint16_t port_of(const std::string& start_line) {
-  const std::regex pattern(R"(listening on 127\.0\.0\.1:(\d+))");
-  std::smatch m;
-  if (!std::regex_search(start_line, m, pattern)) return 0;
-  return static_cast<std::uint16_t>(std::stoi(m[1]));
-}
 
 // One still a second in, small: the picture is slow to draw on a loaded machine.
 void capture(const std::string& name, const std::vector<std::string>& launch) {
@@ -60,10 +52,9 @@ TEST(LaunchCapture, OfflineModes) {
 
 TEST(LaunchCapture, DuelRoomPlayedThenWatched) {
   ::setenv("SPECTATOR_SECRET", WATCH_SECRET, 1);
-  VantorProcess room({"--server", "127.0.0.1:0"});
-  ASSERT_TRUE(room.wait_for_output("Ctrl+C stops it.", 20000ms)) << room.out_text << room.err_text;
-  const std::uint16_t port = port_of(room.out_text);
-  ASSERT_NE(port, 0) << room.out_text;
+  VantorProcess room({"--server", ANY_LOOPBACK_PORT});
+  const std::uint16_t port = room.wait_for_port("listening on ", 20000ms);
+  ASSERT_NE(port, 0) << room.out_text << room.err_text;
   const std::string address = "127.0.0.1:" + std::to_string(port);
 
   capture("connect", {"--connect", address});

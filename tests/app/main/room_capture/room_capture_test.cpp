@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -17,24 +16,16 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::uint16_t port_of(const std::string& start_line) {
-  const std::regex pattern(R"(on 127\.0\.0\.1:(\d+) /)");
-  std::smatch m;
-  if (!std::regex_search(start_line, m, pattern)) return 0;
-  return static_cast<std::uint16_t>(std::stoi(m[1]));
-}
-
 using still_check::drawn;
 
 // One still a second in (the picture is slow to draw on a loaded machine, so one is enough).
 void capture_in_room(const std::string& mode, const std::string& connect_flag, std::vector<std::string> room_options,
                      std::vector<std::string> extra) {
-  std::vector<std::string> room_args{"--server", "127.0.0.1:0", "--mode", mode};
+  std::vector<std::string> room_args{"--server", ANY_LOOPBACK_PORT, "--mode", mode};
   room_args.insert(room_args.end(), room_options.begin(), room_options.end());
   VantorProcess room(room_args);
-  ASSERT_TRUE(room.wait_for_output("Ctrl+C stops it.", 20000ms)) << room.out_text << room.err_text;
-  const std::uint16_t port = port_of(room.out_text);
-  ASSERT_NE(port, 0) << room.out_text;
+  const std::uint16_t port = room.wait_for_port(" on ", 20000ms);  // "Vantor deathmatch on …", "Vantor Hunt on …"
+  ASSERT_NE(port, 0) << room.out_text << room.err_text;
 
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("vantor-room-capture-" + mode + "-" + std::to_string(::getpid()));
