@@ -50,6 +50,38 @@ void cue_for_fighter(TickContext& c, std::uint16_t id, std::size_t fighter, floa
   else play_at(c.cues, id, simulation::eye_point(c.sim.fighters[fighter]), volume, range);
 }
 
+using enum simulation::SimEventKind;
+
+// The cue table's row of an event kind that makes a sound (a kind without one does not compile).
+template <simulation::SimEventKind KIND>
+constexpr const EventCue& sound_of() {
+  constexpr const EventCue* row = event_cue(KIND);
+  static_assert(row != nullptr, "the event makes no sound in the cue table");
+  return *row;
+}
+
+// An event's sound made by a fighter: its own sound for the local fighter, at its eye for the other.
+template <simulation::SimEventKind KIND>
+void fighter_sound(TickContext& c, std::size_t fighter) {
+  const EventCue& row = sound_of<KIND>();
+  if (fighter == local_seat(c.view)) play_own(c.cues, row.id, row.own_volume, row.own_range);
+  else play_at(c.cues, row.id, simulation::eye_point(c.sim.fighters[fighter]), row.volume, row.range);
+}
+
+// An event's sound at its place.
+template <simulation::SimEventKind KIND>
+void sound_at(TickContext& c, glm::vec3 at) {
+  const EventCue& row = sound_of<KIND>();
+  play_at(c.cues, row.id, at, row.volume, row.range);
+}
+
+// The sound of an event of the local fighter's alone, unplaced.
+template <simulation::SimEventKind KIND>
+void own_sound(TickContext& c) {
+  const EventCue& row = sound_of<KIND>();
+  play_cue(c.cues, row.id, row.own_volume);
+}
+
 void kill_music(TickContext& c) {
   if (c.settings.kill_music != "off") c.cues.music = c.settings.kill_music;
 }
@@ -112,11 +144,18 @@ void drone_hit_effect(TickContext& c, glm::vec3 from, glm::vec3 hit, glm::vec3 d
 // A blast this close to a downed drone already made its explosion heard.
 constexpr float BLAST_COVERS = 2.0f;
 
-void explosion_cue(TickContext& c, glm::vec3 point) { play_at(c.cues, cue::EXPLOSION, point, 1.0f, 40.0f); }
+void explosion_cue(TickContext& c, glm::vec3 point) { sound_at<Exploded>(c, point); }
 
 void drone_hit_cues(TickContext& c, glm::vec3 point) {
   play_at(c.cues, cue::DRONE_HIT_A, point, 0.55f, 40.0f);
   play_at(c.cues, cue::DRONE_HIT_B, point, 0.45f, 30.0f);
+}
+
+// What a shot leaves: its tracer and strike effects (`missed`: it struck no one) and, when it struck the
+// world within reach, the impact's sound.
+void shot_trail(TickContext& c, glm::vec3 from, glm::vec3 to, bool missed, bool struck_world) {
+  effects::spawn_shot_effects(c.effects, from, to, missed);
+  if (struck_world && glm::distance(from, to) <= IMPACT_RANGE) impact_cue(c, to);
 }
 
 // The cue of a drone's action; none for no action.
@@ -147,12 +186,12 @@ void weapon_cues(TickContext& c, bool online) {
   const Fighter& f = c.sim.fighters[local_seat(c.view)];
   WeaponMemory& m = c.feedback.weapon_memory;
   if (m.filled) {
-    if (online && f.health > 0 && f.reload_timer > 0.0f && m.reload_timer == 0.0f) play_cue(c.cues, cue::RELOAD, 0.7f);
+    if (online && f.health > 0 && f.reload_timer > 0.0f && m.reload_timer == 0.0f) own_sound<ReloadStarted>(c);
     if (f.reload_timer == 0.0f && m.reload_timer > 0.0f && (c.sim.phase == MatchPhase::Active || c.sim.phase == MatchPhase::RoundOver) &&
         f.health > 0 && f.magazine > m.magazine)
       play_cue(c.cues, cue::RELOADED, 0.78f);
-    if (online && m.bolt_timer > 0.9f && f.bolt_timer <= 0.9f && f.bolt_timer > 0.0f) play_cue(c.cues, cue::BOLT, 0.8f);
-    if (online && f.scope != m.scope) play_cue(c.cues, cue::SCOPE, 0.5f);
+    if (online && m.bolt_timer > 0.9f && f.bolt_timer <= 0.9f && f.bolt_timer > 0.0f) own_sound<BoltClosing>(c);
+    if (online && f.scope != m.scope) own_sound<ScopeChanged>(c);
   }
   m = WeaponMemory{f.reload_timer, f.bolt_timer, f.magazine, f.scope, true};
 }
@@ -212,56 +251,55 @@ void local_step_events(TickContext& c, std::uint8_t local_score_before) {
           set_reaction(c, victim, s.from, s.to, s.headshot);
           record_kill(c.feedback, KillEntry{shooter, victim, 0, s.headshot});
         }
-        cue_for_fighter(c, cue::SHOT, shooter, 1.0f, 35.0f);
+        fighter_sound<Shot>(c, shooter);
         if (shooter != seat) flyby(c.cues, s.from, s.to);
         if (shooter == seat && s.dealt_damage) {
           hit_confirm(c, s.headshot, killed, true);
           if (killed) add_credits(c.settings, c.store, c.controls, c.settings.practice ? PRACTICE_KILL_CREDITS : KILL_CREDITS);
         }
-        effects::spawn_shot_effects(c.effects, s.from, s.to, !s.dealt_damage);
+        shot_trail(c, s.from, s.to, !s.dealt_damage, !s.dealt_damage && !s.struck_drone);
         if (s.struck_drone) {
           const glm::vec3 centre = c.sim.drones[victim].position;
           const std::optional<glm::vec3> entry =
               c.sim.two_v_two ? effects::shot_entry_point(s.from, s.to, centre, 0.55f) : std::optional<glm::vec3>(s.to);
           drone_hit_effect(c, s.from, entry.value_or(s.to), centre);
         }
-        if (!s.dealt_damage && !s.struck_drone && glm::distance(s.from, s.to) <= IMPACT_RANGE) impact_cue(c, s.to);
         break;
       }
       case simulation::SimEventKind::BoltClosing:
-        if (std::get<simulation::event::BoltClosing>(event).fighter == seat) play_cue(c.cues, cue::BOLT, 0.8f);
+        if (std::get<simulation::event::BoltClosing>(event).fighter == seat) own_sound<BoltClosing>(c);
         break;
       case simulation::SimEventKind::ReloadStarted:
-        if (std::get<simulation::event::ReloadStarted>(event).fighter == seat) play_cue(c.cues, cue::RELOAD, 0.7f);
+        if (std::get<simulation::event::ReloadStarted>(event).fighter == seat) own_sound<ReloadStarted>(c);
         break;
       case simulation::SimEventKind::Footstep:
-        cue_for_fighter(c, cue::FOOTSTEP, std::min<std::size_t>(std::get<simulation::event::Footstep>(event).fighter, 1), 0.28f, 12.0f);
+        fighter_sound<Footstep>(c, std::min<std::size_t>(std::get<simulation::event::Footstep>(event).fighter, 1));
         break;
       case simulation::SimEventKind::ScopeChanged:
-        if (std::get<simulation::event::ScopeChanged>(event).fighter == seat) play_cue(c.cues, cue::SCOPE, 0.5f);
+        if (std::get<simulation::event::ScopeChanged>(event).fighter == seat) own_sound<ScopeChanged>(c);
         break;
       case simulation::SimEventKind::DryFire:
-        if (std::get<simulation::event::DryFire>(event).fighter == seat) play_cue(c.cues, cue::DRY_FIRE, 0.6f);
+        if (std::get<simulation::event::DryFire>(event).fighter == seat) own_sound<DryFire>(c);
         break;
       case simulation::SimEventKind::Hurt:
         if (std::get<simulation::event::Hurt>(event).fighter == seat) local_hurt(c);
         break;
       case simulation::SimEventKind::MatchStarted:
         c.feedback.death_reactions = {};
-        play_cue(c.cues, cue::ROUND_START, 0.5f);
+        own_sound<MatchStarted>(c);
         c.controls.frame_input.yaw = c.sim.fighters[seat].yaw;
         c.controls.frame_input.pitch = c.sim.fighters[seat].pitch;
         if (!c.settings.practice && c.sim.scores[seat] > local_score_before)
           add_credits(c.settings, c.store, c.controls, ROUND_CREDITS);
         break;
       case simulation::SimEventKind::KnifeThrown:
-        cue_for_fighter(c, cue::KNIFE_THROW, std::min<std::size_t>(std::get<simulation::event::KnifeThrown>(event).thrower, 1), 0.7f, 14.0f);
+        fighter_sound<KnifeThrown>(c, std::min<std::size_t>(std::get<simulation::event::KnifeThrown>(event).thrower, 1));
         break;
       case simulation::SimEventKind::WeaponSwapped:
-        if (std::get<simulation::event::WeaponSwapped>(event).fighter == seat) play_cue(c.cues, cue::SWAP, 0.5f);
+        if (std::get<simulation::event::WeaponSwapped>(event).fighter == seat) own_sound<WeaponSwapped>(c);
         break;
       case simulation::SimEventKind::KnifeStuck:
-        play_at(c.cues, cue::KNIFE_STUCK, std::get<simulation::event::KnifeStuck>(event).point, 0.6f, 18.0f);
+        sound_at<KnifeStuck>(c, std::get<simulation::event::KnifeStuck>(event).point);
         break;
       case simulation::SimEventKind::KnifeHit: {
         const std::size_t thrower = std::min<std::size_t>(std::get<simulation::event::KnifeHit>(event).thrower, 1);
@@ -280,7 +318,7 @@ void local_step_events(TickContext& c, std::uint8_t local_score_before) {
       }
       case simulation::SimEventKind::Exploded: {
         const glm::vec3 p = std::get<simulation::event::Exploded>(event).point;
-        play_at(c.cues, cue::EXPLOSION, p, 1.0f, 40.0f);
+        explosion_cue(c, p);
         c.effects.list.push_back(effects::Request{effects::Kind::Explosion, p, p, 0.0f, 1.0f, effects::explosion_seed(p, c.sim.tick)});
         break;
       }
@@ -304,12 +342,12 @@ void local_step_events(TickContext& c, std::uint8_t local_score_before) {
       }
       case simulation::SimEventKind::Netted: {
         const std::size_t f = std::min<std::size_t>(std::get<simulation::event::Netted>(event).victim, 1);
-        cue_for_fighter(c, cue::NETTED, f, f == seat ? 0.9f : 0.7f, f == seat ? 14.0f : 16.0f);
+        fighter_sound<Netted>(c, f);
         break;
       }
       case simulation::SimEventKind::NetCut: {
         const std::size_t f = std::min<std::size_t>(std::get<simulation::event::NetCut>(event).fighter, 1);
-        cue_for_fighter(c, cue::NET_CUT, f, f == seat ? 0.9f : 0.7f, f == seat ? 14.0f : 16.0f);
+        fighter_sound<NetCut>(c, f);
         break;
       }
       default: break;
@@ -330,19 +368,15 @@ float range_drone_yaw(const TickContext& c, glm::vec3 point, bool survival) {
 void range_events(TickContext& c, const std::vector<warmup::Event>& events, bool survival) {
   for (const warmup::Event& e : events) {
     if (e.kind == warmup::DRONE_DOWN) {
-      c.feedback.hit_marker = HIT_MARKER_SECONDS;
-      c.feedback.hit_was_head = 0;
-      play_cue(c.cues, cue::CONFIRM, 0.66f);
-      play_cue(c.cues, cue::HIT, 0.464f);
-      play_at(c.cues, cue::EXPLOSION, e.position, 1.0f, 40.0f);
-      play_at(c.cues, cue::DRONE_HIT_A, e.position, 0.55f, 40.0f);
-      play_at(c.cues, cue::DRONE_HIT_B, e.position, 0.45f, 30.0f);
+      hit_confirm(c, false, false, true);
+      explosion_cue(c, e.position);
+      drone_hit_cues(c, e.position);
       c.effects.list.push_back(effects::Request{effects::Kind::Wreck, e.position, e.position, range_drone_yaw(c, e.position, survival),
                                                 survival ? 1.0f : 1.3f, effects::range_wreck_seed(e.position, c.sim.tick)});
     } else if (e.kind == warmup::DRONE_FIRED) {
       play_at(c.cues, cue::ROCKET, e.position, 0.8f, 30.0f);
     } else if (!survival && e.kind == warmup::NEW_WAVE) {
-      play_cue(c.cues, cue::ROUND_START, 0.5f);
+      own_sound<MatchStarted>(c);
     } else if (!survival && e.kind == warmup::RESTARTED) {
       c.feedback.death_reactions = {};
       c.controls.frame_input.yaw = c.sim.fighters[0].yaw;
@@ -415,7 +449,7 @@ void knife_mark_changes(TickContext& c, const Remembered& old) {
         first_new = k + 1;
         break;
       }
-  for (std::size_t k = first_new; k < marks.size(); ++k) play_at(c.cues, cue::KNIFE_STUCK, marks[k].point, 0.6f, 18.0f);
+  for (std::size_t k = first_new; k < marks.size(); ++k) sound_at<KnifeStuck>(c, marks[k].point);
 }
 
 // Where a hidden drone's action is heard: at what it made (the net, smoke or rocket of that serial), at
@@ -458,11 +492,10 @@ void net_changes(TickContext& c, const Remembered& old) {
   for (std::size_t i = 0; i < 2; ++i) {
     const Fighter& f = c.sim.fighters[i];
     if (f.netted == old.netted[i] || f.hidden) continue;
-    const bool local = i == seat;
     if (f.netted) {
-      cue_for_fighter(c, cue::NETTED, i, local ? 0.9f : 0.7f, local ? 14.0f : 16.0f);
+      fighter_sound<Netted>(c, i);
     } else if (old.health[i] > 0 && f.health > 0 && glm::distance(f.feet, old.feet[i]) <= 1.5f) {
-      cue_for_fighter(c, cue::NET_CUT, i, local ? 0.9f : 0.7f, local ? 14.0f : 16.0f);
+      fighter_sound<NetCut>(c, i);
     }
   }
 }
@@ -516,9 +549,9 @@ void snapshot_changes(TickContext& c, const Remembered& old, std::uint32_t unsho
       if (r.last_hit_head) bump(stats.head_hits);
     }
     if (i == seat && !spectating(c)) {
-      if (unshown_local_shots > 0) cue_for_fighter(c, cue::SHOT, i, 1.0f, 35.0f);
+      if (unshown_local_shots > 0) fighter_sound<Shot>(c, i);
     } else {
-      play_at(c.cues, cue::SHOT, a, 1.0f, 35.0f);
+      sound_at<Shot>(c, a);
       flyby(c.cues, a, b);
     }
     const bool killed = hit && r.health == 0;
@@ -552,13 +585,12 @@ void snapshot_changes(TickContext& c, const Remembered& old, std::uint32_t unsho
         drone_hit_effect(c, a, *entry, centre);
     }
     if (!shown) {
-      effects::spawn_shot_effects(c.effects, a, b, !hit && !drone_struck);
-      if (!hit && !drone_struck && glm::distance(a, b) <= IMPACT_RANGE) impact_cue(c, b);
+      shot_trail(c, a, b, !hit && !drone_struck, !hit && !drone_struck);
     }
   }
   for (std::size_t i = 0; i < 2; ++i) {
     const Fighter& f = c.sim.fighters[i];
-    if (f.knives_thrown > old.knives[i]) play_at(c.cues, cue::KNIFE_THROW, throw_point(c.sim, i), 0.7f, 14.0f);
+    if (f.knives_thrown > old.knives[i]) sound_at<KnifeThrown>(c, throw_point(c.sim, i));
     if (f.knife_hits_taken > old.knife_hits[i] && old.health[i] > 0 && f.health == 0 && !kill_logged[i]) {
       kill_logged[i] = true;
       record_kill(c.feedback, KillEntry{1 - i, i, 2, f.last_hit_head});
@@ -573,7 +605,7 @@ void snapshot_changes(TickContext& c, const Remembered& old, std::uint32_t unsho
         record_kill(c.feedback, KillEntry{1 - i, i, 3, false});
       }
     }
-    if (c.sim.drones[i].hits != old.drone_hits[i]) play_at(c.cues, cue::DRONE_HURT, c.sim.drones[i].position, 0.9f, 28.0f);
+    if (c.sim.drones[i].hits != old.drone_hits[i]) sound_at<DroneHurt>(c, c.sim.drones[i].position);
   }
   knife_mark_changes(c, old);
   drone_action_changes(c, old);
@@ -791,21 +823,20 @@ void room_deathmatch_step(TickContext& c) {
     switch (simulation::kind_of(event)) {
       case simulation::SimEventKind::Shot: {
         const auto& s = std::get<simulation::event::Shot>(event);
-        play_at(c.cues, cue::SHOT, s.from, 1.0f, 35.0f);
+        sound_at<Shot>(c, s.from);
         flyby(c.cues, s.from, s.to);
-        effects::spawn_shot_effects(c.effects, s.from, s.to, true);
-        if (glm::distance(s.from, s.to) <= IMPACT_RANGE) impact_cue(c, s.to);
+        shot_trail(c, s.from, s.to, true, true);
         break;
       }
       case simulation::SimEventKind::Footstep:
-        if (const auto f = fighter_at(std::get<simulation::event::Footstep>(event).fighter)) play_at(c.cues, cue::FOOTSTEP, f->feet, 0.28f, 12.0f);
+        if (const auto f = fighter_at(std::get<simulation::event::Footstep>(event).fighter)) sound_at<Footstep>(c, f->feet);
         break;
       case simulation::SimEventKind::KnifeThrown:
         if (const auto f = fighter_at(std::get<simulation::event::KnifeThrown>(event).thrower))
-          play_at(c.cues, cue::KNIFE_THROW, simulation::eye_point(*f), 0.7f, 14.0f);
+          sound_at<KnifeThrown>(c, simulation::eye_point(*f));
         break;
       case simulation::SimEventKind::KnifeStuck:
-        play_at(c.cues, cue::KNIFE_STUCK, std::get<simulation::event::KnifeStuck>(event).point, 0.6f, 18.0f);
+        sound_at<KnifeStuck>(c, std::get<simulation::event::KnifeStuck>(event).point);
         break;
       default: break;
     }
@@ -835,10 +866,9 @@ void deathmatch_step(TickContext& c) {
   for (const simulation::SimEvent& event : d.sim.events) {
     if (simulation::kind_of(event) != simulation::SimEventKind::Shot) continue;
     const auto& s = std::get<simulation::event::Shot>(event);
-    play_at(c.cues, cue::SHOT, s.from, 1.0f, 35.0f);
+    sound_at<Shot>(c, s.from);
     if (s.shooter != d.local_slot) flyby(c.cues, s.from, s.to);
-    effects::spawn_shot_effects(c.effects, s.from, s.to, !s.dealt_damage);
-    if (!s.dealt_damage && glm::distance(s.from, s.to) <= IMPACT_RANGE) impact_cue(c, s.to);
+    shot_trail(c, s.from, s.to, !s.dealt_damage, !s.dealt_damage);
   }
   for (const simulation::deathmatch::HitNotice& hit : d.sim.hit_notices) {
     if (hit.victim == d.local_slot) {
@@ -900,7 +930,7 @@ void local_step(TickContext& c) {
   simulation::reroll_spawns_between_rounds(c.sim, phase_before, c.arena, simulation::thread_rng());
   local_step_events(c, score_before);
   for (std::size_t side = 0; side < 2; ++side)
-    if (c.sim.drones[side].hits != drone_hits[side]) play_at(c.cues, cue::DRONE_HURT, c.sim.drones[side].position, 0.9f, 28.0f);
+    if (c.sim.drones[side].hits != drone_hits[side]) sound_at<DroneHurt>(c, c.sim.drones[side].position);
   death_music(c, health_before);
   if (c.sim.payload && c.sim.scores[seat] > score_before) {
     hit_confirm(c, false, true, false, 0.75f);
@@ -1038,7 +1068,7 @@ void send_step_input(TickContext& c) {
     const auto trace = predicted_trace(c, seat);
     const int gate = local_fire_gate(c, seat);
     if (gate == 1) {
-      cue_for_fighter(c, cue::SHOT, seat, 1.0f, 35.0f);
+      fighter_sound<Shot>(c, seat);
       const Fighter& f = c.sim.fighters[seat];
       const glm::vec3 eye = simulation::eye_point(f);
       c.effects.list.push_back(effects::Request{effects::Kind::Muzzle, eye + direction_of(in.yaw, in.pitch) * 0.8f, eye});
@@ -1051,7 +1081,7 @@ void send_step_input(TickContext& c) {
         c.controls.predicted_shot.end = trace->second;
       }
     } else if (gate == 2) {
-      play_cue(c.cues, cue::DRY_FIRE, 0.6f);
+      own_sound<DryFire>(c);
     }
     weapon_cues(c, true);
   }
