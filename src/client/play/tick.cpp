@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "client/play/cues.h"
+#include "client/play/deathmatch_step.h"
+#include "client/play/step_feedback.h"
 #include "client/deathmatch_online/online.h"
 #include "client/play/deathmatch.h"
 #include "client/play/helpers.h"
@@ -20,106 +22,23 @@
 
 namespace play {
 
+using enum simulation::SimEventKind;
+
 namespace {
 
 using simulation::Fighter;
 using simulation::MatchPhase;
 using simulation::Simulation;
 
-constexpr float HIT_MARKER_SECONDS = 0.48f;
-constexpr float HURT_FLASH_SECONDS = 0.72f;
-constexpr float OUTCOME_FLASH_SECONDS = 1.55f;
 constexpr float SHOT_RANGE = 150.0f;
-constexpr float IMPACT_RANGE = 149.8f;
 constexpr std::uint32_t KILL_CREDITS = 20;
 constexpr std::uint32_t PRACTICE_KILL_CREDITS = 8;
 constexpr std::uint32_t ROUND_CREDITS = 35;
 constexpr std::uint64_t VIEW_TICK_LAG = 12;
-// A deathmatch or hunt room that has not welcomed the player by then is given up.
-constexpr double ROOM_JOIN_SECONDS = 10.0;
 
 bool is_live(MatchPhase p) { return p == MatchPhase::Active; }
 
-std::uint8_t local_seat(const ViewState& view) { return view.seat == 1 ? 1 : 0; }
-
 void bump(std::uint16_t& v, std::uint16_t by = 1) { v = static_cast<std::uint16_t>(std::min<std::uint32_t>(65535u, std::uint32_t{v} + by)); }
-
-// A fighter's sound: unplaced for the local fighter, at its eye for the other.
-void cue_for_fighter(TickContext& c, std::uint16_t id, std::size_t fighter, float volume, float range) {
-  if (fighter == local_seat(c.view)) play_own(c.cues, id, volume, range);
-  else play_at(c.cues, id, simulation::eye_point(c.sim.fighters[fighter]), volume, range);
-}
-
-using enum simulation::SimEventKind;
-
-// The cue table's row of an event kind that makes a sound (a kind without one does not compile).
-template <simulation::SimEventKind KIND>
-constexpr const EventCue& sound_of() {
-  constexpr const EventCue* row = event_cue(KIND);
-  static_assert(row != nullptr, "the event makes no sound in the cue table");
-  return *row;
-}
-
-// An event's sound made by a fighter: its own sound for the local fighter, at its eye for the other.
-template <simulation::SimEventKind KIND>
-void fighter_sound(TickContext& c, std::size_t fighter) {
-  const EventCue& row = sound_of<KIND>();
-  if (fighter == local_seat(c.view)) play_own(c.cues, row.id, row.own_volume, row.own_range);
-  else play_at(c.cues, row.id, simulation::eye_point(c.sim.fighters[fighter]), row.volume, row.range);
-}
-
-// An event's sound at its place.
-template <simulation::SimEventKind KIND>
-void sound_at(TickContext& c, glm::vec3 at) {
-  const EventCue& row = sound_of<KIND>();
-  play_at(c.cues, row.id, at, row.volume, row.range);
-}
-
-// The sound of an event of the local fighter's alone, unplaced.
-template <simulation::SimEventKind KIND>
-void own_sound(TickContext& c) {
-  const EventCue& row = sound_of<KIND>();
-  play_cue(c.cues, row.id, row.own_volume);
-}
-
-void kill_music(TickContext& c) {
-  if (c.settings.kill_music != "off") c.cues.music = c.settings.kill_music;
-}
-
-void hit_confirm(TickContext& c, bool head, bool killed, bool confirm_sound, float kill_volume = 0.8f) {
-  const bool flash_was_on = c.feedback.outcome_flash > 0.0f;
-  c.feedback.hit_marker = HIT_MARKER_SECONDS;
-  c.feedback.hit_was_head = head ? 1 : 0;
-  if (killed) {
-    c.feedback.outcome_flash = OUTCOME_FLASH_SECONDS;
-    c.feedback.outcome_is_kill = 1;
-  }
-  if (confirm_sound) {
-    if (head) play_cue(c.cues, cue::CONFIRM_HEAD, 0.72f);
-    else play_cue(c.cues, cue::CONFIRM, 0.66f);
-  }
-  if (!killed) {
-    play_cue(c.cues, cue::HIT, 0.464f);
-    return;
-  }
-  play_cue(c.cues, head ? cue::KILL_HEAD : cue::KILL, kill_volume);
-  play_cue(c.cues, cue::KILL_TAIL, 0.7f);
-  if (!flash_was_on) kill_music(c);
-}
-
-void local_hurt(TickContext& c) {
-  c.feedback.hurt_flash = HURT_FLASH_SECONDS;
-  if (c.sim.fighters[local_seat(c.view)].health == 0 && c.feedback.outcome_is_kill == 0) {
-    c.feedback.outcome_flash = OUTCOME_FLASH_SECONDS;
-    c.feedback.outcome_is_kill = 0;
-  }
-  play_cue(c.cues, cue::HURT, 0.8f);
-}
-
-void death_music(TickContext& c, std::uint16_t health_before) {
-  const std::uint16_t now = c.sim.fighters[local_seat(c.view)].health;
-  if (health_before > 0 && now == 0 && !(c.feedback.outcome_flash > 0.0f && c.feedback.outcome_is_kill)) kill_music(c);
-}
 
 void set_reaction(TickContext& c, std::size_t victim, glm::vec3 from, glm::vec3 to, bool head) {
   DeathReaction& r = c.feedback.death_reactions[victim];
@@ -129,8 +48,6 @@ void set_reaction(TickContext& c, std::size_t victim, glm::vec3 from, glm::vec3 
   r.blow_from = from;
   r.blow_to = to;
 }
-
-void impact_cue(TickContext& c, glm::vec3 point) { play_at(c.cues, cue::IMPACT, point, 0.34f, 40.0f); }
 
 // The spark of a shot striking a drone: on the drone when the hit lies within 0.6 of it, else just
 // past the hit point along the shot.
@@ -149,13 +66,6 @@ void explosion_cue(TickContext& c, glm::vec3 point) { sound_at<Exploded>(c, poin
 void drone_hit_cues(TickContext& c, glm::vec3 point) {
   play_at(c.cues, cue::DRONE_HIT_A, point, 0.55f, 40.0f);
   play_at(c.cues, cue::DRONE_HIT_B, point, 0.45f, 30.0f);
-}
-
-// What a shot leaves: its tracer and strike effects (`missed`: it struck no one) and, when it struck the
-// world within reach, the impact's sound.
-void shot_trail(TickContext& c, glm::vec3 from, glm::vec3 to, bool missed, bool struck_world) {
-  effects::spawn_shot_effects(c.effects, from, to, missed);
-  if (struck_world && glm::distance(from, to) <= IMPACT_RANGE) impact_cue(c, to);
 }
 
 // The cue of a drone's action; none for no action.
@@ -488,7 +398,6 @@ void drone_action_changes(TickContext& c, const Remembered& old) {
 // A fighter netted or cut free while the round is live; a freeing by death or by a respawn's jump is silent.
 void net_changes(TickContext& c, const Remembered& old) {
   if (old.phase != MatchPhase::Active || c.sim.phase != MatchPhase::Active) return;
-  const std::uint8_t seat = local_seat(c.view);
   for (std::size_t i = 0; i < 2; ++i) {
     const Fighter& f = c.sim.fighters[i];
     if (f.netted == old.netted[i] || f.hidden) continue;
@@ -758,141 +667,6 @@ void fly_own_drone(TickContext& c, std::uint8_t side, const network::PilotPacket
 bool pilot_seat(const TickContext& c) {
   const network::RoomClient& room = *c.controls.room;
   return c.sim.two_v_two && room.human_drone && room.my_seat && *room.my_seat >= 2;
-}
-
-// A deathmatch or hunt room that refused, dropped or never answered the player: one line in the log, the
-// status line, and play goes on offline. True when the room is gone.
-bool room_match_ended(TickContext& c) {
-  const LocalDeathmatch& d = *c.controls.deathmatch;
-  const network_deathmatch::DmClient& client = d.online->client;
-  std::string word = client.status;
-  if (word == network_deathmatch::STATUS_CONNECTING && !client.session &&
-      network::seconds_between(client.last_heard, network::monotonic_now()) > ROOM_JOIN_SECONDS)
-    word = network_deathmatch::STATUS_DISCONNECTED;
-  if (word == network_deathmatch::STATUS_CONNECTING || word == network_deathmatch::STATUS_CONNECTED) return false;
-  std::fprintf(stderr, "Left the %s room: %s\n", client.hunt ? "hunt" : "deathmatch", word.c_str());
-  std::string text = room_status_text(word).value_or("DISCONNECTED");
-  return_to_offline(c.sim, c.arena, c.controls, c.view, c.feedback, c.cues, c.settings.map, text);
-  c.controls.session_end = SessionEnd{std::move(text), std::nullopt};
-  return true;
-}
-
-// The kill feed of a deathmatch in the match log: kills between others are listed, not counted.
-void log_deathmatch_kill(TickContext& c, std::size_t killer, std::size_t victim, bool knife, bool head) {
-  const LocalDeathmatch& d = *c.controls.deathmatch;
-  const auto as_fighter = [&](std::size_t slot) -> std::uint64_t { return slot == d.local_slot ? 0 : 1; };
-  const auto name_of = [&](std::size_t slot) { return slot < d.names.size() && !d.names[slot].empty() ? d.names[slot] : std::string("?"); };
-  KillEntry entry{as_fighter(killer), as_fighter(victim), static_cast<std::uint8_t>(knife ? 2 : 0), head};
-  entry.excluded = killer != d.local_slot && victim != d.local_slot;
-  entry.killer_name = name_of(killer);
-  entry.victim_name = name_of(victim);
-  record_kill(c.feedback, std::move(entry));
-}
-
-// The local fighter's input for a deathmatch step: the frame's input, or, while a menu is open (the match
-// goes on), a fighter standing still and looking where it looked.
-simulation::FighterInput deathmatch_input(const TickContext& c) {
-  if (!c.view.menu_open) return c.controls.frame_input;
-  simulation::FighterInput input{};
-  input.yaw = c.controls.frame_input.yaw;
-  input.pitch = c.controls.frame_input.pitch;
-  input.drone_mode = 1;
-  return input;
-}
-
-// The step of a deathmatch or hunt room: the room's word applied, the local fighter predicted, the changes
-// turned into cues, effects, flashes and kill entries.
-void room_deathmatch_step(TickContext& c) {
-  LocalDeathmatch& d = *c.controls.deathmatch;
-  simulation::FighterInput input = deathmatch_input(c);
-  const bool had_fighter = d.online->predicted.has_value();
-  const std::uint16_t health_before = c.sim.fighters[0].health;
-  deathmatch_online::DeathmatchFrame frame = deathmatch_online::step_online(d, c.arena, input, simulation::STEP_SECONDS);
-  if (room_match_ended(c)) return;
-  if (d.active && d.sim.map != c.settings.map) {
-    c.settings.map = d.sim.map;
-    c.arena = maps::build_arena(d.sim.map);
-    c.controls.arena_rebuilt = true;
-  }
-  // The local fighter's events (first) become side 0's events of the mirrored duel; the rest stay here.
-  std::vector<simulation::SimEvent> shown = std::move(frame.local_events);
-  shown.insert(shown.end(), frame.events.begin(), frame.events.end());
-  frame.events = deathmatch_play::mirror_into_duel(d, c.sim, shown);
-  const auto fighter_at = [&](std::size_t seat) { return deathmatch_online::fighter_view(d, seat); };
-  for (const simulation::SimEvent& event : frame.events) {
-    switch (simulation::kind_of(event)) {
-      case simulation::SimEventKind::Shot: {
-        const auto& s = std::get<simulation::event::Shot>(event);
-        sound_at<Shot>(c, s.from);
-        flyby(c.cues, s.from, s.to);
-        shot_trail(c, s.from, s.to, true, true);
-        break;
-      }
-      case simulation::SimEventKind::Footstep:
-        if (const auto f = fighter_at(std::get<simulation::event::Footstep>(event).fighter)) sound_at<Footstep>(c, f->feet);
-        break;
-      case simulation::SimEventKind::KnifeThrown:
-        if (const auto f = fighter_at(std::get<simulation::event::KnifeThrown>(event).thrower))
-          sound_at<KnifeThrown>(c, simulation::eye_point(*f));
-        break;
-      case simulation::SimEventKind::KnifeStuck:
-        sound_at<KnifeStuck>(c, std::get<simulation::event::KnifeStuck>(event).point);
-        break;
-      default: break;
-    }
-  }
-  local_step_events(c, c.sim.scores[0]);
-  c.sim.events.clear();
-  for (const deathmatch_online::FeedLine& line : frame.feed) log_deathmatch_kill(c, line.killer, line.victim, line.knife, line.head);
-  for (const deathmatch_online::FragShown& frag : frame.frags) {
-    if (frag.line.victim == d.local_slot) local_death_fall(c.feedback.death_reactions[0], c.sim.fighters[0], frag.origin, frag.line.head);
-    if (frag.line.killer == d.local_slot && frag.line.victim != d.local_slot) hit_confirm(c, frag.line.head, true, true);
-  }
-  death_music(c, health_before);
-  if (frame.respawned || (!had_fighter && d.online->predicted)) {
-    c.controls.frame_input.yaw = d.online->predicted->yaw;
-    c.controls.frame_input.pitch = d.online->predicted->pitch;
-  }
-}
-
-// The offline deathmatch's step: the room's lists become cues, effects, flashes and kill entries.
-void deathmatch_step(TickContext& c) {
-  LocalDeathmatch& d = *c.controls.deathmatch;
-  simulation::FighterInput input = deathmatch_input(c);
-  const std::uint16_t health_before = c.sim.fighters[0].health;
-  deathmatch_play::step_offline(d, c.sim, c.arena, input, simulation::STEP_SECONDS);
-  const auto as_fighter = [&](std::uint64_t slot) -> std::uint64_t { return slot == d.local_slot ? 0 : 1; };
-  const auto name_of = [&](std::uint64_t slot) { return slot < d.names.size() ? d.names[slot] : std::string(); };
-  for (const simulation::SimEvent& event : d.sim.events) {
-    if (simulation::kind_of(event) != simulation::SimEventKind::Shot) continue;
-    const auto& s = std::get<simulation::event::Shot>(event);
-    sound_at<Shot>(c, s.from);
-    if (s.shooter != d.local_slot) flyby(c.cues, s.from, s.to);
-    shot_trail(c, s.from, s.to, !s.dealt_damage, !s.dealt_damage);
-  }
-  for (const simulation::deathmatch::HitNotice& hit : d.sim.hit_notices) {
-    if (hit.victim == d.local_slot) {
-      local_hurt(c);
-      local_death_fall(c.feedback.death_reactions[0], c.sim.fighters[0], hit.attacker_point, hit.headshot);
-    }
-    if (hit.attacker == d.local_slot && hit.victim != d.local_slot) {
-      const bool killed = d.sim.taken(hit.victim) && d.sim.player(hit.victim).fighter.health == 0;
-      hit_confirm(c, hit.headshot, killed, true);
-    }
-  }
-  for (const simulation::deathmatch::Frag& frag : d.sim.frags) {
-    KillEntry entry{as_fighter(frag.killer), as_fighter(frag.victim), static_cast<std::uint8_t>(frag.knife ? 2 : 0), frag.headshot};
-    entry.excluded = frag.killer != d.local_slot && frag.victim != d.local_slot;
-    entry.killer_name = name_of(frag.killer);
-    entry.victim_name = name_of(frag.victim);
-    record_kill(c.feedback, std::move(entry));
-  }
-  death_music(c, health_before);
-  if (health_before == 0 && c.sim.fighters[0].health > 0) {
-    // Respawned: the view turns with the fighter.
-    c.controls.frame_input.yaw = c.sim.fighters[0].yaw;
-    c.controls.frame_input.pitch = c.sim.fighters[0].pitch;
-  }
 }
 
 }  // namespace
