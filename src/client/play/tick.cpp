@@ -5,6 +5,7 @@
 
 #include "client/play/cues.h"
 #include "client/play/deathmatch_step.h"
+#include "client/play/session.h"
 #include "client/play/step_feedback.h"
 #include "client/deathmatch_online/online.h"
 #include "client/play/deathmatch.h"
@@ -671,19 +672,23 @@ bool pilot_seat(const TickContext& c) {
 
 }  // namespace
 
-void local_step(TickContext& c) {
+namespace {
+
+// Off a duel room, nothing of its presentation stays: the remote motion, the footsteps, the session
+// texts, the predicted shot and the room's cosmetics.
+void reset_online_presentation(TickContext& c) {
   c.motion.clear();
   c.controls.footsteps = {};
   c.controls.session_texts = {};
   c.controls.predicted_shot = PredictedShot{};
   c.controls.presented_pairs = {{{0, 0}, {0, 0}, {2, 2}}};
-  if (c.controls.deathmatch) {
-    if (c.controls.watch) return;
-    if (c.controls.deathmatch->online) room_deathmatch_step(c);
-    else deathmatch_step(c);
-    return;
-  }
-  if (c.view.menu_open || c.controls.watch) return;
+}
+
+}  // namespace
+
+void local_step(TickContext& c) {
+  reset_online_presentation(c);
+  if (c.view.menu_open) return;
   const std::uint8_t seat = local_seat(c.view);
   for (std::size_t side = 0; side < 2; ++side)
     if (!c.sim.drones[side].piloted) c.sim.drone_orders[side] = simulation::drone_decision(c.sim, c.arena, side);
@@ -1097,12 +1102,14 @@ std::optional<std::uint8_t> message_phase(const wire::Value& message) {
   return std::nullopt;
 }
 
-bool waiting_for_players(const TickContext& c) {
-  if (!c.controls.room || c.controls.watch || c.controls.ladder.standing) return false;
-  const std::string& word = c.controls.room->status;
+bool waiting_for_players(const Controls& controls) {
+  if (!controls.room || controls.watch || controls.ladder.standing) return false;
+  const std::string& word = controls.room->status;
   return (word == WAITING_FOR_OPPONENT || word == WAITING_FOR_FOUR) &&
-         c.controls.snapshot_phase == static_cast<std::uint8_t>(MatchPhase::Warmup);
+         controls.snapshot_phase == static_cast<std::uint8_t>(MatchPhase::Warmup);
 }
+
+bool waiting_for_players(const TickContext& c) { return waiting_for_players(c.controls); }
 
 // After a spectator's step: a finished match's banner ends after its time; a browsing watch then leaves
 // the room and chooses again at once.
@@ -1144,14 +1151,33 @@ void run_tick(TickContext& c) {
       if (const std::optional<std::uint8_t> phase = message_phase(polled->snapshot)) c.controls.snapshot_phase = *phase;
     if (session_ended(c)) polled.reset();
   }
-  if (c.controls.room && waiting_for_players(c)) {
-    apply_sim_message(c.controls, polled, c.sim, c.settings, c.arena, c.view, c.motion);
-    local_step(c);
-  } else if (c.controls.room) {
-    online_step(c, polled);
-    if (c.controls.watch) end_spectator_step(c);
-  } else {
-    local_step(c);
+  switch (session_kind(c.controls)) {
+    case SessionKind::OfflineDuel:
+    case SessionKind::DroneRange:
+    case SessionKind::Survival: local_step(c); break;
+    case SessionKind::WaitingRoom:
+      apply_sim_message(c.controls, polled, c.sim, c.settings, c.arena, c.view, c.motion);
+      local_step(c);
+      break;
+    case SessionKind::LocalDeathmatch:
+      reset_online_presentation(c);
+      deathmatch_step(c);
+      break;
+    case SessionKind::DeathmatchRoom:
+    case SessionKind::HuntRoom:
+      reset_online_presentation(c);
+      room_deathmatch_step(c);
+      break;
+    case SessionKind::DuelRoom: online_step(c, polled); break;
+    case SessionKind::Spectator:
+      // Between rooms the watch's evaluation above is the whole step.
+      if (!c.controls.room) {
+        reset_online_presentation(c);
+        break;
+      }
+      online_step(c, polled);
+      end_spectator_step(c);
+      break;
   }
   simulation::FighterInput& in = c.controls.frame_input;
   in.jump = in.fire = in.scope = in.reload = in.swap = 0;
