@@ -16,6 +16,11 @@ namespace play {
 inline constexpr float HIT_MARKER_SECONDS = 0.48f;
 inline constexpr float HURT_FLASH_SECONDS = 0.72f;
 inline constexpr float OUTCOME_FLASH_SECONDS = 1.55f;
+inline constexpr std::uint32_t KILL_CREDITS = 20;
+inline constexpr std::uint32_t PRACTICE_KILL_CREDITS = 8;
+inline constexpr std::uint32_t ROUND_CREDITS = 35;
+// A blast this close to a downed drone already made its explosion heard.
+inline constexpr float BLAST_COVERS = 2.0f;
 inline constexpr float IMPACT_RANGE = 149.8f;  // a shot ending farther off struck nothing heard
 
 inline std::uint8_t local_seat(const ViewState& view) { return view.seat == 1 ? 1 : 0; }
@@ -75,5 +80,33 @@ void impact_cue(TickContext& c, glm::vec3 point);
 // What a shot leaves: its tracer and strike effects (`missed`: it struck no one) and, when it struck the
 // world within reach, the impact's sound.
 void shot_trail(TickContext& c, glm::vec3 from, glm::vec3 to, bool missed, bool struck_world);
+
+// Off a duel room, nothing of its presentation stays: the remote motion, the footsteps, the session
+// texts, the predicted shot and the room's cosmetics.
+void reset_online_presentation(TickContext& c);
+
+// Adds to a saturating counter (at most 65535).
+void bump(std::uint16_t& v, std::uint16_t by = 1);
+
+// How a fighter who just died falls: pushed along the blow from `from` to `to`.
+void set_reaction(TickContext& c, std::size_t victim, glm::vec3 from, glm::vec3 to, bool head);
+
+// The spark of a shot striking a drone: on the drone when the hit lies within 0.6 of it, else just
+// past the hit point along the shot.
+void drone_hit_effect(TickContext& c, glm::vec3 from, glm::vec3 hit, glm::vec3 drone);
+
+// An explosion at `point`, and the two sounds of a drone struck there.
+void explosion_cue(TickContext& c, glm::vec3 point);
+void drone_hit_cues(TickContext& c, glm::vec3 point);
+
+// The sound of a drone's action at `point`; none for no action.
+void action_cue_at(TickContext& c, simulation::DroneAction action, glm::vec3 point);
+
+// The local fighter's weapon sounds from its changes since the last step (`online`: the ones a room's
+// snapshot shows instead of events), then the memory they compare against.
+void weapon_cues(TickContext& c, bool online);
+
+// How a fighter a blast killed falls: away from the newest blast of another owner, else straight down.
+void blast_reaction(TickContext& c, std::size_t victim);
 
 }  // namespace play
