@@ -1,5 +1,6 @@
 #include "app/main/client_resources.h"
 
+#include "client/preferences/writer.h"
 #include "engine/engine/engine.h"
 #include "app/main/client_clocks.h"
 
@@ -22,7 +23,9 @@ void insert_client_resources(ecs::App& app, const ClientRun& run) {
   app.insert_resource(ecs::FixedTime::from_seconds(FIXED_STEP_SECONDS));
   app.insert_resource(s);
   app.insert_resource(start_sound(run.audio));
-  app.insert_resource(run.store);
+  preferences::PreferenceStore store = run.store;
+  preferences::start_writer(store);  // saves leave the frame thread; the app's end waits for the last one
+  app.insert_resource(std::move(store));
   app.init_resource<TitleMusicMachine>();
   app.init_resource<Smoke>();
   app.init_resource<FrameStats>();

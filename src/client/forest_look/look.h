@@ -14,7 +14,7 @@
 
 #include "client/maps/forest_surface.h"
 #include "client/maps/sky.h"
-#include "client/play/records.h"
+#include "client/view/records.h"
 #include "client/preferences/run_settings.h"
 #include "engine/ecs/ecs.h"
 #include "engine/engine/engine.h"

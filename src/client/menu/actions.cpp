@@ -25,7 +25,6 @@ using ui::MenuScreen;
 
 namespace {
 
-constexpr std::string_view FAILED_PREFIX = "COULD NOT SAVE";
 
 bool is_settings_page(MenuScreen s) {
   return s == MenuScreen::Settings || s == MenuScreen::Controls || s == MenuScreen::Arsenal || s == MenuScreen::Graphics;
@@ -405,14 +404,11 @@ void finish_frame(MenuContext& c, FrameFlags& flags) {
   if (flags.save) {
     // Smoke runs without a preferences file say nothing about saving.
     const bool notify = (!c.settings.check_dir && !c.settings.menu_check_dir) || c.store.path.has_value();
-    if (std::optional<std::string> notice = play::save_settings(c.store, c.controls, c.settings, notify)) {
-      // An arsenal notice of this frame stays unless the save went wrong.
-      const bool failed = notice->starts_with(FAILED_PREFIX);
-      if (!c.flow.notice_set || failed) {
-        c.ui.preferences_notice = *notice;
-        c.ui.notice_alert = failed;
-      }
-    }
+    // An arsenal notice of this frame stays unless the save goes wrong.
+    const preferences::SaveNotice notice = !notify            ? preferences::SaveNotice::Quiet
+                                           : c.flow.notice_set ? preferences::SaveNotice::OnFailure
+                                                               : preferences::SaveNotice::Always;
+    show_save_notice(c.ui, play::save_settings(c.store, c.controls, c.settings, notice));
   }
 }
 
@@ -578,12 +574,24 @@ void menu_actions(ecs::Query<const ui_layout::Interact, const ui::Action> button
   }
 }
 
+void show_save_notice(ui::UiState& ui, const std::optional<std::string>& notice) {
+  if (!notice) return;
+  ui.preferences_notice = *notice;
+  ui.notice_alert = *notice == play::COULD_NOT_SAVE;
+}
+
+void show_saves(ecs::ResMut<preferences::PreferenceStore> store, ecs::ResMut<Controls> controls, ecs::ResMut<ui::UiState> ui) {
+  if (!store.get().writer) return;
+  const std::optional<std::string> notice = play::take_saves(store.bypass(), controls.bypass());
+  if (notice) show_save_notice(*ui, notice);
+}
+
 void install(ecs::App& app) {
   app.init_resource<MenuFlow>();
   app.init_resource<SmokeLook>();
   // The fields take their keys before the play input and the menu actions see them.
   app.add_systems(ecs::PreUpdate, ecs::systems(settings_name_keys).after(engine::InputSystem::Read).before(&play::collect_input));
-  app.add_systems(ecs::Update, ecs::systems(menu_actions, update_hud, push_mixer_levels).chain().before(&ui::fit_viewport));
+  app.add_systems(ecs::Update, ecs::systems(menu_actions, show_saves, update_hud, push_mixer_levels).chain().before(&ui::fit_viewport));
 }
 
 }  // namespace menu

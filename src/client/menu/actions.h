@@ -199,6 +199,12 @@ void menu_actions(ecs::Query<const ui_layout::Interact, const ui::Action> button
                   ecs::OptRes<sound::Sound> sound);
 
 // The menu resources and systems (before the UI's own update systems).
+// Puts a save's notice on the settings page (an alert when the save went wrong); none changes nothing.
+void show_save_notice(ui::UiState& ui, const std::optional<std::string>& notice);
+
+// Each frame: the outcomes the preferences writer reported, their notices on the settings page.
+void show_saves(ecs::ResMut<preferences::PreferenceStore> store, ecs::ResMut<Controls> controls, ecs::ResMut<ui::UiState> ui);
+
 void install(ecs::App& app);
 
 }  // namespace menu

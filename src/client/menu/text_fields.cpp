@@ -117,10 +117,7 @@ void settings_name_keys(ecs::Res<ui::MenuScreenState> screen, ecs::ResMut<ui::Ui
   // Text typed into a field is not also a menu key this frame.
   in.text.clear();
   if (out.save) {
-    if (std::optional<std::string> notice = play::save_settings(*store, *controls, *settings, true)) {
-      ui->preferences_notice = *notice;
-      ui->notice_alert = notice->starts_with("COULD NOT SAVE");
-    }
+    show_save_notice(*ui, play::save_settings(*store, *controls, *settings, true));
   }
 }
 

@@ -12,7 +12,7 @@
 
 #include "base/maps/catalogue.h"
 #include "client/maps/sky.h"
-#include "client/play/records.h"
+#include "client/view/records.h"
 #include "client/preferences/run_settings.h"
 #include "client/preferences/stored.h"
 #include "engine/ecs/ecs.h"

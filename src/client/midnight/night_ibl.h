@@ -4,7 +4,7 @@
 // cameras, and ambient occlusion on the world camera with high shadows. Other layout maps have both
 // taken off again; the forest keeps its own sky light. Acts only when the settings changed.
 
-#include "client/play/records.h"
+#include "client/view/records.h"
 #include "client/preferences/run_settings.h"
 #include "engine/ecs/ecs.h"
 #include "engine/engine/engine.h"

@@ -103,19 +103,47 @@ std::optional<std::string> room_status_text(std::string_view code) {
 }
 
 std::optional<std::string> save_settings(preferences::PreferenceStore& store, Controls& controls, const Settings& settings,
-                                         bool notify) {
+                                         preferences::SaveNotice notice) {
   const StoredSettings& stored = settings;
   // A float that is not a number never compares equal, so such a record is always written.
   if (stored == store.settings && !controls.unsaved_settings) return std::nullopt;
-  const std::optional<preferences::IoError> error = preferences::save(store, stored);
-  if (error) controls.unsaved_settings = settings;
-  else controls.unsaved_settings.reset();
-  if (!notify) return std::nullopt;
-  if (error) {
-    std::fprintf(stderr, "Could not save Vantor preferences: %s\n", error->text.c_str());
-    return std::string("COULD NOT SAVE / THIS SESSION ONLY");
+  if (!store.path) {
+    store.settings = preferences::sanitize(stored.clone());
+    controls.unsaved_settings.reset();
+    if (notice != preferences::SaveNotice::Always) return std::nullopt;
+    return std::string(THIS_SESSION_ONLY);
   }
-  return std::string(store.path ? "SETTINGS SAVED" : "THIS SESSION ONLY");
+  preferences::save_later(store, stored.clone(), notice);
+  return take_saves(store, controls);
+}
+
+std::optional<std::string> save_settings(preferences::PreferenceStore& store, Controls& controls, const Settings& settings,
+                                         bool notify) {
+  return save_settings(store, controls, settings, notify ? preferences::SaveNotice::Always : preferences::SaveNotice::Quiet);
+}
+
+std::optional<std::string> take_saves(preferences::PreferenceStore& store, Controls& controls) {
+  std::optional<std::string> shown;
+  for (preferences::SaveReport& report : preferences::take_reports(store)) {
+    // Only the newest document handed over says whether the settings still wait to be written.
+    if (report.ticket == store.saves_handed_over) {
+      if (report.error) {
+        Settings waiting;
+        static_cast<StoredSettings&>(waiting) = std::move(report.settings);
+        controls.unsaved_settings = std::move(waiting);
+      } else {
+        controls.unsaved_settings.reset();
+      }
+    }
+    if (report.notice == preferences::SaveNotice::Quiet) continue;
+    if (report.error) {
+      std::fprintf(stderr, "Could not save Vantor preferences: %s\n", report.error->text.c_str());
+      shown = std::string(COULD_NOT_SAVE);
+    } else if (report.notice == preferences::SaveNotice::Always) {
+      shown = std::string(SETTINGS_SAVED);
+    }
+  }
+  return shown;
 }
 
 void record_kill(Feedback& feedback, KillEntry entry) {

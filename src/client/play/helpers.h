@@ -9,6 +9,7 @@
 #include "client/actors/remote_motion.h"
 #include "client/play/records.h"
 #include "client/preferences/file.h"
+#include "client/preferences/writer.h"
 #include "game/world/arena.h"
 
 // Small helpers of the client frame that the tick and the menus share.
@@ -33,10 +34,24 @@ void apply_sim_message(Controls& controls, const std::optional<network::PolledSn
 // The menu banner of a room or queue status code; none for the codes that show no banner.
 std::optional<std::string> room_status_text(std::string_view code);
 
-// Writes the settings when they differ from the stored copy (or an unsaved copy is waiting); a failed
-// write keeps them as `unsaved_settings`. With `notify`, the notice text for the settings page.
+inline constexpr std::string_view SETTINGS_SAVED = "SETTINGS SAVED";
+inline constexpr std::string_view COULD_NOT_SAVE = "COULD NOT SAVE / THIS SESSION ONLY";
+inline constexpr std::string_view THIS_SESSION_ONLY = "THIS SESSION ONLY";
+
+// Hands the settings to the preferences writer when they differ from the stored copy (or an unsaved copy
+// is waiting); the frame does not wait for the write. The notice text for the settings page of every
+// outcome that came back meanwhile (see `take_saves`); without a preferences file, "THIS SESSION ONLY"
+// when `notice` is `Always`. `notify` is `Always` or `Quiet`.
+std::optional<std::string> save_settings(preferences::PreferenceStore& store, Controls& controls, const Settings& settings,
+                                         preferences::SaveNotice notice);
 std::optional<std::string> save_settings(preferences::PreferenceStore& store, Controls& controls, const Settings& settings,
                                          bool notify);
+
+// Takes the outcomes of the writes since the last call: the newest failed write keeps its settings as
+// `unsaved_settings` (the next save writes again), a written one clears it. The last notice the
+// outcomes ask for: "SETTINGS SAVED", or "COULD NOT SAVE / THIS SESSION ONLY" (with the reason on
+// standard error).
+std::optional<std::string> take_saves(preferences::PreferenceStore& store, Controls& controls);
 
 // Counts a kill in the statistics (not a drone's, an excluded one or a self-kill) and logs it.
 void record_kill(Feedback& feedback, KillEntry entry);

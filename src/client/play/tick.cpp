@@ -4,6 +4,9 @@
 #include <cmath>
 
 #include "client/play/cues.h"
+#include "client/play/deathmatch_step.h"
+#include "client/play/session.h"
+#include "client/play/step_feedback.h"
 #include "client/deathmatch_online/online.h"
 #include "client/play/deathmatch.h"
 #include "client/play/helpers.h"
@@ -20,336 +23,18 @@
 
 namespace play {
 
+using enum simulation::SimEventKind;
+
 namespace {
 
 using simulation::Fighter;
 using simulation::MatchPhase;
 using simulation::Simulation;
 
-constexpr float HIT_MARKER_SECONDS = 0.48f;
-constexpr float HURT_FLASH_SECONDS = 0.72f;
-constexpr float OUTCOME_FLASH_SECONDS = 1.55f;
 constexpr float SHOT_RANGE = 150.0f;
-constexpr float IMPACT_RANGE = 149.8f;
-constexpr std::uint32_t KILL_CREDITS = 20;
-constexpr std::uint32_t PRACTICE_KILL_CREDITS = 8;
-constexpr std::uint32_t ROUND_CREDITS = 35;
 constexpr std::uint64_t VIEW_TICK_LAG = 12;
-// A deathmatch or hunt room that has not welcomed the player by then is given up.
-constexpr double ROOM_JOIN_SECONDS = 10.0;
 
 bool is_live(MatchPhase p) { return p == MatchPhase::Active; }
-
-std::uint8_t local_seat(const ViewState& view) { return view.seat == 1 ? 1 : 0; }
-
-void bump(std::uint16_t& v, std::uint16_t by = 1) { v = static_cast<std::uint16_t>(std::min<std::uint32_t>(65535u, std::uint32_t{v} + by)); }
-
-// A fighter's sound: unplaced for the local fighter, at its eye for the other.
-void cue_for_fighter(TickContext& c, std::uint16_t id, std::size_t fighter, float volume, float range) {
-  if (fighter == local_seat(c.view)) play_own(c.cues, id, volume, range);
-  else play_at(c.cues, id, simulation::eye_point(c.sim.fighters[fighter]), volume, range);
-}
-
-void kill_music(TickContext& c) {
-  if (c.settings.kill_music != "off") c.cues.music = c.settings.kill_music;
-}
-
-void hit_confirm(TickContext& c, bool head, bool killed, bool confirm_sound, float kill_volume = 0.8f) {
-  const bool flash_was_on = c.feedback.outcome_flash > 0.0f;
-  c.feedback.hit_marker = HIT_MARKER_SECONDS;
-  c.feedback.hit_was_head = head ? 1 : 0;
-  if (killed) {
-    c.feedback.outcome_flash = OUTCOME_FLASH_SECONDS;
-    c.feedback.outcome_is_kill = 1;
-  }
-  if (confirm_sound) {
-    if (head) play_cue(c.cues, cue::CONFIRM_HEAD, 0.72f);
-    else play_cue(c.cues, cue::CONFIRM, 0.66f);
-  }
-  if (!killed) {
-    play_cue(c.cues, cue::HIT, 0.464f);
-    return;
-  }
-  play_cue(c.cues, head ? cue::KILL_HEAD : cue::KILL, kill_volume);
-  play_cue(c.cues, cue::KILL_TAIL, 0.7f);
-  if (!flash_was_on) kill_music(c);
-}
-
-void local_hurt(TickContext& c) {
-  c.feedback.hurt_flash = HURT_FLASH_SECONDS;
-  if (c.sim.fighters[local_seat(c.view)].health == 0 && c.feedback.outcome_is_kill == 0) {
-    c.feedback.outcome_flash = OUTCOME_FLASH_SECONDS;
-    c.feedback.outcome_is_kill = 0;
-  }
-  play_cue(c.cues, cue::HURT, 0.8f);
-}
-
-void death_music(TickContext& c, std::uint16_t health_before) {
-  const std::uint16_t now = c.sim.fighters[local_seat(c.view)].health;
-  if (health_before > 0 && now == 0 && !(c.feedback.outcome_flash > 0.0f && c.feedback.outcome_is_kill)) kill_music(c);
-}
-
-void set_reaction(TickContext& c, std::size_t victim, glm::vec3 from, glm::vec3 to, bool head) {
-  DeathReaction& r = c.feedback.death_reactions[victim];
-  r.pending = true;
-  r.push = to - from;
-  r.head = head;
-  r.blow_from = from;
-  r.blow_to = to;
-}
-
-void impact_cue(TickContext& c, glm::vec3 point) { play_at(c.cues, cue::IMPACT, point, 0.34f, 40.0f); }
-
-// The spark of a shot striking a drone: on the drone when the hit lies within 0.6 of it, else just
-// past the hit point along the shot.
-void drone_hit_effect(TickContext& c, glm::vec3 from, glm::vec3 hit, glm::vec3 drone) {
-  const glm::vec3 d = hit - from;
-  const float len = glm::length(d);
-  const glm::vec3 at = glm::distance(hit, drone) <= 0.6f ? drone : hit + (len > 0.0f ? d / len : glm::vec3(0.0f)) * 0.2f;
-  c.effects.list.push_back(effects::Request{effects::Kind::DroneHit, at, at});
-}
-
-// A blast this close to a downed drone already made its explosion heard.
-constexpr float BLAST_COVERS = 2.0f;
-
-void explosion_cue(TickContext& c, glm::vec3 point) { play_at(c.cues, cue::EXPLOSION, point, 1.0f, 40.0f); }
-
-void drone_hit_cues(TickContext& c, glm::vec3 point) {
-  play_at(c.cues, cue::DRONE_HIT_A, point, 0.55f, 40.0f);
-  play_at(c.cues, cue::DRONE_HIT_B, point, 0.45f, 30.0f);
-}
-
-// The cue of a drone's action; none for no action.
-std::optional<std::uint16_t> action_cue(simulation::DroneAction action) {
-  switch (action) {
-    case simulation::DroneAction::Net: return cue::NET_FIRED;
-    case simulation::DroneAction::SmokeOwner:
-    case simulation::DroneAction::SmokeEnemy: return cue::SMOKE;
-    case simulation::DroneAction::Rocket:
-    case simulation::DroneAction::RocketDrone: return cue::ROCKET;
-    case simulation::DroneAction::Emp: return cue::EMP;
-    default: return std::nullopt;
-  }
-}
-
-void action_cue_at(TickContext& c, simulation::DroneAction action, glm::vec3 point) {
-  if (const std::optional<std::uint16_t> id = action_cue(action)) play_at(c.cues, *id, point, 0.8f, 24.0f);
-}
-
-bool explosion_near(const std::vector<simulation::SimEvent>& events, glm::vec3 point) {
-  for (const simulation::SimEvent& event : events)
-    if (const auto* e = std::get_if<simulation::event::Exploded>(&event); e && glm::distance(e->point, point) <= BLAST_COVERS)
-      return true;
-  return false;
-}
-
-void weapon_cues(TickContext& c, bool online) {
-  const Fighter& f = c.sim.fighters[local_seat(c.view)];
-  WeaponMemory& m = c.feedback.weapon_memory;
-  if (m.filled) {
-    if (online && f.health > 0 && f.reload_timer > 0.0f && m.reload_timer == 0.0f) play_cue(c.cues, cue::RELOAD, 0.7f);
-    if (f.reload_timer == 0.0f && m.reload_timer > 0.0f && (c.sim.phase == MatchPhase::Active || c.sim.phase == MatchPhase::RoundOver) &&
-        f.health > 0 && f.magazine > m.magazine)
-      play_cue(c.cues, cue::RELOADED, 0.78f);
-    if (online && m.bolt_timer > 0.9f && f.bolt_timer <= 0.9f && f.bolt_timer > 0.0f) play_cue(c.cues, cue::BOLT, 0.8f);
-    if (online && f.scope != m.scope) play_cue(c.cues, cue::SCOPE, 0.5f);
-  }
-  m = WeaponMemory{f.reload_timer, f.bolt_timer, f.magazine, f.scope, true};
-}
-
-// How a fighter a blast killed falls: away from the newest blast of another owner, else straight down.
-void blast_reaction(TickContext& c, std::size_t victim) {
-  const Fighter& v = c.sim.fighters[victim];
-  const glm::vec3 chest = v.feet + glm::vec3(0.0f, 1.2f, 0.0f);
-  for (auto it = c.sim.blasts.rbegin(); it != c.sim.blasts.rend(); ++it)
-    if (it->owner != victim) {
-      set_reaction(c, victim, it->point, chest, false);
-      c.feedback.death_reactions[victim].push = v.feet - it->point;
-      return;
-    }
-  set_reaction(c, victim, v.feet + glm::vec3(0.0f, 3.0f, 0.0f), chest, false);
-  c.feedback.death_reactions[victim].push = glm::vec3(0.0f, -1.0f, 0.0f);
-}
-
-// A fighter hurt to death this step by neither a shot nor a knife fell to the other side's blast: its
-// kill entry (once) and its fall.
-void blast_deaths(TickContext& c) {
-  std::array<bool, 2> explained{};
-  for (const simulation::SimEvent& event : c.sim.events) {
-    if (const auto* s = std::get_if<simulation::event::Shot>(&event); s && s->dealt_damage && !s->struck_drone)
-      explained[1 - std::min<std::size_t>(s->shooter, 1)] = true;
-    if (const auto* k = std::get_if<simulation::event::KnifeHit>(&event)) explained[1 - std::min<std::size_t>(k->thrower, 1)] = true;
-  }
-  for (const simulation::SimEvent& event : c.sim.events) {
-    const auto* hurt = std::get_if<simulation::event::Hurt>(&event);
-    if (!hurt) continue;
-    const std::size_t v = std::min<std::size_t>(hurt->fighter, 1);
-    if (explained[v] || c.sim.fighters[v].health != 0) continue;
-    explained[v] = true;
-    blast_reaction(c, v);
-    record_kill(c.feedback, KillEntry{1 - v, v, 3, false});
-  }
-}
-
-}  // namespace
-
-void local_step_events(TickContext& c, std::uint8_t local_score_before) {
-  const std::uint8_t seat = local_seat(c.view);
-  for (const simulation::SimEvent& event : c.sim.events) {
-    switch (simulation::kind_of(event)) {
-      case simulation::SimEventKind::Shot: {
-        const auto& s = std::get<simulation::event::Shot>(event);
-        const std::size_t shooter = s.shooter < 2 ? s.shooter : 0;
-        const std::size_t victim = 1 - shooter;
-        PlayerStats& stats = c.feedback.player_stats[shooter];
-        bump(stats.shots);
-        if (s.dealt_damage && !s.struck_drone) {
-          bump(stats.hits);
-          if (s.headshot) bump(stats.head_hits);
-        }
-        const bool killed = s.dealt_damage && !s.struck_drone && c.sim.fighters[victim].health == 0;
-        if (killed) {
-          set_reaction(c, victim, s.from, s.to, s.headshot);
-          record_kill(c.feedback, KillEntry{shooter, victim, 0, s.headshot});
-        }
-        cue_for_fighter(c, cue::SHOT, shooter, 1.0f, 35.0f);
-        if (shooter != seat) flyby(c.cues, s.from, s.to);
-        if (shooter == seat && s.dealt_damage) {
-          hit_confirm(c, s.headshot, killed, true);
-          if (killed) add_credits(c.settings, c.store, c.controls, c.settings.practice ? PRACTICE_KILL_CREDITS : KILL_CREDITS);
-        }
-        effects::spawn_shot_effects(c.effects, s.from, s.to, !s.dealt_damage);
-        if (s.struck_drone) {
-          const glm::vec3 centre = c.sim.drones[victim].position;
-          const std::optional<glm::vec3> entry =
-              c.sim.two_v_two ? effects::shot_entry_point(s.from, s.to, centre, 0.55f) : std::optional<glm::vec3>(s.to);
-          drone_hit_effect(c, s.from, entry.value_or(s.to), centre);
-        }
-        if (!s.dealt_damage && !s.struck_drone && glm::distance(s.from, s.to) <= IMPACT_RANGE) impact_cue(c, s.to);
-        break;
-      }
-      case simulation::SimEventKind::BoltClosing:
-        if (std::get<simulation::event::BoltClosing>(event).fighter == seat) play_cue(c.cues, cue::BOLT, 0.8f);
-        break;
-      case simulation::SimEventKind::ReloadStarted:
-        if (std::get<simulation::event::ReloadStarted>(event).fighter == seat) play_cue(c.cues, cue::RELOAD, 0.7f);
-        break;
-      case simulation::SimEventKind::Footstep:
-        cue_for_fighter(c, cue::FOOTSTEP, std::min<std::size_t>(std::get<simulation::event::Footstep>(event).fighter, 1), 0.28f, 12.0f);
-        break;
-      case simulation::SimEventKind::ScopeChanged:
-        if (std::get<simulation::event::ScopeChanged>(event).fighter == seat) play_cue(c.cues, cue::SCOPE, 0.5f);
-        break;
-      case simulation::SimEventKind::DryFire:
-        if (std::get<simulation::event::DryFire>(event).fighter == seat) play_cue(c.cues, cue::DRY_FIRE, 0.6f);
-        break;
-      case simulation::SimEventKind::Hurt:
-        if (std::get<simulation::event::Hurt>(event).fighter == seat) local_hurt(c);
-        break;
-      case simulation::SimEventKind::MatchStarted:
-        c.feedback.death_reactions = {};
-        play_cue(c.cues, cue::ROUND_START, 0.5f);
-        c.controls.frame_input.yaw = c.sim.fighters[seat].yaw;
-        c.controls.frame_input.pitch = c.sim.fighters[seat].pitch;
-        if (!c.settings.practice && c.sim.scores[seat] > local_score_before)
-          add_credits(c.settings, c.store, c.controls, ROUND_CREDITS);
-        break;
-      case simulation::SimEventKind::KnifeThrown:
-        cue_for_fighter(c, cue::KNIFE_THROW, std::min<std::size_t>(std::get<simulation::event::KnifeThrown>(event).thrower, 1), 0.7f, 14.0f);
-        break;
-      case simulation::SimEventKind::WeaponSwapped:
-        if (std::get<simulation::event::WeaponSwapped>(event).fighter == seat) play_cue(c.cues, cue::SWAP, 0.5f);
-        break;
-      case simulation::SimEventKind::KnifeStuck:
-        play_at(c.cues, cue::KNIFE_STUCK, std::get<simulation::event::KnifeStuck>(event).point, 0.6f, 18.0f);
-        break;
-      case simulation::SimEventKind::KnifeHit: {
-        const std::size_t thrower = std::min<std::size_t>(std::get<simulation::event::KnifeHit>(event).thrower, 1);
-        const std::size_t victim = 1 - thrower;
-        const bool killed = c.sim.fighters[victim].health == 0;
-        if (killed) {
-          set_reaction(c, victim, simulation::eye_point(c.sim.fighters[thrower]), c.sim.fighters[victim].feet,
-                       c.sim.fighters[victim].last_hit_head);
-          record_kill(c.feedback, KillEntry{thrower, victim, 2, c.sim.fighters[victim].last_hit_head});
-        }
-        if (thrower == seat) {
-          hit_confirm(c, c.sim.fighters[victim].last_hit_head, killed, true);
-          if (killed) add_credits(c.settings, c.store, c.controls, c.settings.practice ? PRACTICE_KILL_CREDITS : KILL_CREDITS);
-        }
-        break;
-      }
-      case simulation::SimEventKind::Exploded: {
-        const glm::vec3 p = std::get<simulation::event::Exploded>(event).point;
-        play_at(c.cues, cue::EXPLOSION, p, 1.0f, 40.0f);
-        c.effects.list.push_back(effects::Request{effects::Kind::Explosion, p, p, 0.0f, 1.0f, effects::explosion_seed(p, c.sim.tick)});
-        break;
-      }
-      case simulation::SimEventKind::DroneDown: {
-        const std::size_t side = std::min<std::size_t>(std::get<simulation::event::DroneDown>(event).side, 1);
-        const glm::vec3 p = c.sim.drones[side].position;
-        const bool blasted = explosion_near(c.sim.events, p);
-        KillEntry entry{1 - side, side, static_cast<std::uint8_t>(blasted ? 3 : 2), false};
-        entry.drone = static_cast<std::uint8_t>(side);
-        record_kill(c.feedback, std::move(entry));
-        if (!blasted) explosion_cue(c, p);
-        drone_hit_cues(c, p);
-        c.effects.list.push_back(
-            effects::Request{effects::Kind::Wreck, p, p, c.sim.drones[side].yaw, 1.0f, effects::wreck_seed(c.sim.tick, side)});
-        break;
-      }
-      case simulation::SimEventKind::DroneActed: {
-        const auto& acted = std::get<simulation::event::DroneActed>(event);
-        action_cue_at(c, acted.action, c.sim.drones[std::min<std::size_t>(acted.side, 1)].position);
-        break;
-      }
-      case simulation::SimEventKind::Netted: {
-        const std::size_t f = std::min<std::size_t>(std::get<simulation::event::Netted>(event).victim, 1);
-        cue_for_fighter(c, cue::NETTED, f, f == seat ? 0.9f : 0.7f, f == seat ? 14.0f : 16.0f);
-        break;
-      }
-      case simulation::SimEventKind::NetCut: {
-        const std::size_t f = std::min<std::size_t>(std::get<simulation::event::NetCut>(event).fighter, 1);
-        cue_for_fighter(c, cue::NET_CUT, f, f == seat ? 0.9f : 0.7f, f == seat ? 14.0f : 16.0f);
-        break;
-      }
-      default: break;
-    }
-  }
-  blast_deaths(c);
-}
-
-namespace {
-
-// The facing of the range drone downed at exactly this point (0 when none is found there).
-float range_drone_yaw(const TickContext& c, glm::vec3 point, bool survival) {
-  for (const warmup::Drone& d : survival ? c.controls.survival.drones : c.controls.warmup.drones)
-    if (d.position == point) return d.yaw;
-  return 0.0f;
-}
-
-void range_events(TickContext& c, const std::vector<warmup::Event>& events, bool survival) {
-  for (const warmup::Event& e : events) {
-    if (e.kind == warmup::DRONE_DOWN) {
-      c.feedback.hit_marker = HIT_MARKER_SECONDS;
-      c.feedback.hit_was_head = 0;
-      play_cue(c.cues, cue::CONFIRM, 0.66f);
-      play_cue(c.cues, cue::HIT, 0.464f);
-      play_at(c.cues, cue::EXPLOSION, e.position, 1.0f, 40.0f);
-      play_at(c.cues, cue::DRONE_HIT_A, e.position, 0.55f, 40.0f);
-      play_at(c.cues, cue::DRONE_HIT_B, e.position, 0.45f, 30.0f);
-      c.effects.list.push_back(effects::Request{effects::Kind::Wreck, e.position, e.position, range_drone_yaw(c, e.position, survival),
-                                                survival ? 1.0f : 1.3f, effects::range_wreck_seed(e.position, c.sim.tick)});
-    } else if (e.kind == warmup::DRONE_FIRED) {
-      play_at(c.cues, cue::ROCKET, e.position, 0.8f, 30.0f);
-    } else if (!survival && e.kind == warmup::NEW_WAVE) {
-      play_cue(c.cues, cue::ROUND_START, 0.5f);
-    } else if (!survival && e.kind == warmup::RESTARTED) {
-      c.feedback.death_reactions = {};
-      c.controls.frame_input.yaw = c.sim.fighters[0].yaw;
-      c.controls.frame_input.pitch = c.sim.fighters[0].pitch;
-    }
-  }
-}
 
 // The values of the previous snapshot that the changes of a new one are measured against.
 struct Remembered {
@@ -415,7 +100,7 @@ void knife_mark_changes(TickContext& c, const Remembered& old) {
         first_new = k + 1;
         break;
       }
-  for (std::size_t k = first_new; k < marks.size(); ++k) play_at(c.cues, cue::KNIFE_STUCK, marks[k].point, 0.6f, 18.0f);
+  for (std::size_t k = first_new; k < marks.size(); ++k) sound_at<KnifeStuck>(c, marks[k].point);
 }
 
 // Where a hidden drone's action is heard: at what it made (the net, smoke or rocket of that serial), at
@@ -454,15 +139,13 @@ void drone_action_changes(TickContext& c, const Remembered& old) {
 // A fighter netted or cut free while the round is live; a freeing by death or by a respawn's jump is silent.
 void net_changes(TickContext& c, const Remembered& old) {
   if (old.phase != MatchPhase::Active || c.sim.phase != MatchPhase::Active) return;
-  const std::uint8_t seat = local_seat(c.view);
   for (std::size_t i = 0; i < 2; ++i) {
     const Fighter& f = c.sim.fighters[i];
     if (f.netted == old.netted[i] || f.hidden) continue;
-    const bool local = i == seat;
     if (f.netted) {
-      cue_for_fighter(c, cue::NETTED, i, local ? 0.9f : 0.7f, local ? 14.0f : 16.0f);
+      fighter_sound<Netted>(c, i);
     } else if (old.health[i] > 0 && f.health > 0 && glm::distance(f.feet, old.feet[i]) <= 1.5f) {
-      cue_for_fighter(c, cue::NET_CUT, i, local ? 0.9f : 0.7f, local ? 14.0f : 16.0f);
+      fighter_sound<NetCut>(c, i);
     }
   }
 }
@@ -516,9 +199,9 @@ void snapshot_changes(TickContext& c, const Remembered& old, std::uint32_t unsho
       if (r.last_hit_head) bump(stats.head_hits);
     }
     if (i == seat && !spectating(c)) {
-      if (unshown_local_shots > 0) cue_for_fighter(c, cue::SHOT, i, 1.0f, 35.0f);
+      if (unshown_local_shots > 0) fighter_sound<Shot>(c, i);
     } else {
-      play_at(c.cues, cue::SHOT, a, 1.0f, 35.0f);
+      sound_at<Shot>(c, a);
       flyby(c.cues, a, b);
     }
     const bool killed = hit && r.health == 0;
@@ -552,13 +235,12 @@ void snapshot_changes(TickContext& c, const Remembered& old, std::uint32_t unsho
         drone_hit_effect(c, a, *entry, centre);
     }
     if (!shown) {
-      effects::spawn_shot_effects(c.effects, a, b, !hit && !drone_struck);
-      if (!hit && !drone_struck && glm::distance(a, b) <= IMPACT_RANGE) impact_cue(c, b);
+      shot_trail(c, a, b, !hit && !drone_struck, !hit && !drone_struck);
     }
   }
   for (std::size_t i = 0; i < 2; ++i) {
     const Fighter& f = c.sim.fighters[i];
-    if (f.knives_thrown > old.knives[i]) play_at(c.cues, cue::KNIFE_THROW, throw_point(c.sim, i), 0.7f, 14.0f);
+    if (f.knives_thrown > old.knives[i]) sound_at<KnifeThrown>(c, throw_point(c.sim, i));
     if (f.knife_hits_taken > old.knife_hits[i] && old.health[i] > 0 && f.health == 0 && !kill_logged[i]) {
       kill_logged[i] = true;
       record_kill(c.feedback, KillEntry{1 - i, i, 2, f.last_hit_head});
@@ -573,7 +255,7 @@ void snapshot_changes(TickContext& c, const Remembered& old, std::uint32_t unsho
         record_kill(c.feedback, KillEntry{1 - i, i, 3, false});
       }
     }
-    if (c.sim.drones[i].hits != old.drone_hits[i]) play_at(c.cues, cue::DRONE_HURT, c.sim.drones[i].position, 0.9f, 28.0f);
+    if (c.sim.drones[i].hits != old.drone_hits[i]) sound_at<DroneHurt>(c, c.sim.drones[i].position);
   }
   knife_mark_changes(c, old);
   drone_action_changes(c, old);
@@ -728,190 +410,7 @@ bool pilot_seat(const TickContext& c) {
   return c.sim.two_v_two && room.human_drone && room.my_seat && *room.my_seat >= 2;
 }
 
-// A deathmatch or hunt room that refused, dropped or never answered the player: one line in the log, the
-// status line, and play goes on offline. True when the room is gone.
-bool room_match_ended(TickContext& c) {
-  const LocalDeathmatch& d = *c.controls.deathmatch;
-  const network_deathmatch::DmClient& client = d.online->client;
-  std::string word = client.status;
-  if (word == network_deathmatch::STATUS_CONNECTING && !client.session &&
-      network::seconds_between(client.last_heard, network::monotonic_now()) > ROOM_JOIN_SECONDS)
-    word = network_deathmatch::STATUS_DISCONNECTED;
-  if (word == network_deathmatch::STATUS_CONNECTING || word == network_deathmatch::STATUS_CONNECTED) return false;
-  std::fprintf(stderr, "Left the %s room: %s\n", client.hunt ? "hunt" : "deathmatch", word.c_str());
-  std::string text = room_status_text(word).value_or("DISCONNECTED");
-  return_to_offline(c.sim, c.arena, c.controls, c.view, c.feedback, c.cues, c.settings.map, text);
-  c.controls.session_end = SessionEnd{std::move(text), std::nullopt};
-  return true;
-}
-
-// The kill feed of a deathmatch in the match log: kills between others are listed, not counted.
-void log_deathmatch_kill(TickContext& c, std::size_t killer, std::size_t victim, bool knife, bool head) {
-  const LocalDeathmatch& d = *c.controls.deathmatch;
-  const auto as_fighter = [&](std::size_t slot) -> std::uint64_t { return slot == d.local_slot ? 0 : 1; };
-  const auto name_of = [&](std::size_t slot) { return slot < d.names.size() && !d.names[slot].empty() ? d.names[slot] : std::string("?"); };
-  KillEntry entry{as_fighter(killer), as_fighter(victim), static_cast<std::uint8_t>(knife ? 2 : 0), head};
-  entry.excluded = killer != d.local_slot && victim != d.local_slot;
-  entry.killer_name = name_of(killer);
-  entry.victim_name = name_of(victim);
-  record_kill(c.feedback, std::move(entry));
-}
-
-// The local fighter's input for a deathmatch step: the frame's input, or, while a menu is open (the match
-// goes on), a fighter standing still and looking where it looked.
-simulation::FighterInput deathmatch_input(const TickContext& c) {
-  if (!c.view.menu_open) return c.controls.frame_input;
-  simulation::FighterInput input{};
-  input.yaw = c.controls.frame_input.yaw;
-  input.pitch = c.controls.frame_input.pitch;
-  input.drone_mode = 1;
-  return input;
-}
-
-// The step of a deathmatch or hunt room: the room's word applied, the local fighter predicted, the changes
-// turned into cues, effects, flashes and kill entries.
-void room_deathmatch_step(TickContext& c) {
-  LocalDeathmatch& d = *c.controls.deathmatch;
-  simulation::FighterInput input = deathmatch_input(c);
-  const bool had_fighter = d.online->predicted.has_value();
-  const std::uint16_t health_before = c.sim.fighters[0].health;
-  deathmatch_online::DeathmatchFrame frame = deathmatch_online::step_online(d, c.arena, input, simulation::STEP_SECONDS);
-  if (room_match_ended(c)) return;
-  if (d.active && d.sim.map != c.settings.map) {
-    c.settings.map = d.sim.map;
-    c.arena = maps::build_arena(d.sim.map);
-    c.controls.arena_rebuilt = true;
-  }
-  // The local fighter's events (first) become side 0's events of the mirrored duel; the rest stay here.
-  std::vector<simulation::SimEvent> shown = std::move(frame.local_events);
-  shown.insert(shown.end(), frame.events.begin(), frame.events.end());
-  frame.events = deathmatch_play::mirror_into_duel(d, c.sim, shown);
-  const auto fighter_at = [&](std::size_t seat) { return deathmatch_online::fighter_view(d, seat); };
-  for (const simulation::SimEvent& event : frame.events) {
-    switch (simulation::kind_of(event)) {
-      case simulation::SimEventKind::Shot: {
-        const auto& s = std::get<simulation::event::Shot>(event);
-        play_at(c.cues, cue::SHOT, s.from, 1.0f, 35.0f);
-        flyby(c.cues, s.from, s.to);
-        effects::spawn_shot_effects(c.effects, s.from, s.to, true);
-        if (glm::distance(s.from, s.to) <= IMPACT_RANGE) impact_cue(c, s.to);
-        break;
-      }
-      case simulation::SimEventKind::Footstep:
-        if (const auto f = fighter_at(std::get<simulation::event::Footstep>(event).fighter)) play_at(c.cues, cue::FOOTSTEP, f->feet, 0.28f, 12.0f);
-        break;
-      case simulation::SimEventKind::KnifeThrown:
-        if (const auto f = fighter_at(std::get<simulation::event::KnifeThrown>(event).thrower))
-          play_at(c.cues, cue::KNIFE_THROW, simulation::eye_point(*f), 0.7f, 14.0f);
-        break;
-      case simulation::SimEventKind::KnifeStuck:
-        play_at(c.cues, cue::KNIFE_STUCK, std::get<simulation::event::KnifeStuck>(event).point, 0.6f, 18.0f);
-        break;
-      default: break;
-    }
-  }
-  local_step_events(c, c.sim.scores[0]);
-  c.sim.events.clear();
-  for (const deathmatch_online::FeedLine& line : frame.feed) log_deathmatch_kill(c, line.killer, line.victim, line.knife, line.head);
-  for (const deathmatch_online::FragShown& frag : frame.frags) {
-    if (frag.line.victim == d.local_slot) local_death_fall(c.feedback.death_reactions[0], c.sim.fighters[0], frag.origin, frag.line.head);
-    if (frag.line.killer == d.local_slot && frag.line.victim != d.local_slot) hit_confirm(c, frag.line.head, true, true);
-  }
-  death_music(c, health_before);
-  if (frame.respawned || (!had_fighter && d.online->predicted)) {
-    c.controls.frame_input.yaw = d.online->predicted->yaw;
-    c.controls.frame_input.pitch = d.online->predicted->pitch;
-  }
-}
-
-// The offline deathmatch's step: the room's lists become cues, effects, flashes and kill entries.
-void deathmatch_step(TickContext& c) {
-  LocalDeathmatch& d = *c.controls.deathmatch;
-  simulation::FighterInput input = deathmatch_input(c);
-  const std::uint16_t health_before = c.sim.fighters[0].health;
-  deathmatch_play::step_offline(d, c.sim, c.arena, input, simulation::STEP_SECONDS);
-  const auto as_fighter = [&](std::uint64_t slot) -> std::uint64_t { return slot == d.local_slot ? 0 : 1; };
-  const auto name_of = [&](std::uint64_t slot) { return slot < d.names.size() ? d.names[slot] : std::string(); };
-  for (const simulation::SimEvent& event : d.sim.events) {
-    if (simulation::kind_of(event) != simulation::SimEventKind::Shot) continue;
-    const auto& s = std::get<simulation::event::Shot>(event);
-    play_at(c.cues, cue::SHOT, s.from, 1.0f, 35.0f);
-    if (s.shooter != d.local_slot) flyby(c.cues, s.from, s.to);
-    effects::spawn_shot_effects(c.effects, s.from, s.to, !s.dealt_damage);
-    if (!s.dealt_damage && glm::distance(s.from, s.to) <= IMPACT_RANGE) impact_cue(c, s.to);
-  }
-  for (const simulation::deathmatch::HitNotice& hit : d.sim.hit_notices) {
-    if (hit.victim == d.local_slot) {
-      local_hurt(c);
-      local_death_fall(c.feedback.death_reactions[0], c.sim.fighters[0], hit.attacker_point, hit.headshot);
-    }
-    if (hit.attacker == d.local_slot && hit.victim != d.local_slot) {
-      const bool killed = d.sim.taken(hit.victim) && d.sim.player(hit.victim).fighter.health == 0;
-      hit_confirm(c, hit.headshot, killed, true);
-    }
-  }
-  for (const simulation::deathmatch::Frag& frag : d.sim.frags) {
-    KillEntry entry{as_fighter(frag.killer), as_fighter(frag.victim), static_cast<std::uint8_t>(frag.knife ? 2 : 0), frag.headshot};
-    entry.excluded = frag.killer != d.local_slot && frag.victim != d.local_slot;
-    entry.killer_name = name_of(frag.killer);
-    entry.victim_name = name_of(frag.victim);
-    record_kill(c.feedback, std::move(entry));
-  }
-  death_music(c, health_before);
-  if (health_before == 0 && c.sim.fighters[0].health > 0) {
-    // Respawned: the view turns with the fighter.
-    c.controls.frame_input.yaw = c.sim.fighters[0].yaw;
-    c.controls.frame_input.pitch = c.sim.fighters[0].pitch;
-  }
-}
-
 }  // namespace
-
-void local_step(TickContext& c) {
-  c.motion.clear();
-  c.controls.footsteps = {};
-  c.controls.session_texts = {};
-  c.controls.predicted_shot = PredictedShot{};
-  c.controls.presented_pairs = {{{0, 0}, {0, 0}, {2, 2}}};
-  if (c.controls.deathmatch) {
-    if (c.controls.watch) return;
-    if (c.controls.deathmatch->online) room_deathmatch_step(c);
-    else deathmatch_step(c);
-    return;
-  }
-  if (c.view.menu_open || c.controls.watch) return;
-  const std::uint8_t seat = local_seat(c.view);
-  for (std::size_t side = 0; side < 2; ++side)
-    if (!c.sim.drones[side].piloted) c.sim.drone_orders[side] = simulation::drone_decision(c.sim, c.arena, side);
-  const MatchPhase phase_before = c.sim.phase;
-  const std::array<std::uint8_t, 2> drone_hits{c.sim.drones[0].hits, c.sim.drones[1].hits};
-  const std::uint16_t health_before = c.sim.fighters[seat].health;
-  const std::uint8_t score_before = c.sim.scores[seat];
-  const Fighter& bot = c.sim.fighters[1];
-  simulation::FighterInput bot_input;
-  bot_input.yaw = bot.yaw;
-  bot_input.pitch = bot.pitch;
-  bot_input.drone_mode = 1;
-  const bool bot_drives = !c.settings.practice && !c.controls.warmup.active && !c.controls.survival.active;
-  c.sim.step(c.arena, c.controls.frame_input, bot_input, bot_drives, simulation::STEP_SECONDS);
-  std::vector<warmup::Event> range;
-  if (c.controls.warmup.active) range = warmup::targets_hit(c.controls.warmup, c.sim);
-  if (c.controls.survival.active) range = survival::shot_hits(c.controls.survival, c.sim);
-  simulation::reroll_spawns_between_rounds(c.sim, phase_before, c.arena, simulation::thread_rng());
-  local_step_events(c, score_before);
-  for (std::size_t side = 0; side < 2; ++side)
-    if (c.sim.drones[side].hits != drone_hits[side]) play_at(c.cues, cue::DRONE_HURT, c.sim.drones[side].position, 0.9f, 28.0f);
-  death_music(c, health_before);
-  if (c.sim.payload && c.sim.scores[seat] > score_before) {
-    hit_confirm(c, false, true, false, 0.75f);
-    add_credits(c.settings, c.store, c.controls, ROUND_CREDITS);
-  }
-  range_events(c, range, c.controls.survival.active != 0);
-  if (c.controls.warmup.active) range_events(c, warmup::step(c.controls.warmup, c.sim, c.arena, simulation::STEP_SECONDS), false);
-  if (c.controls.survival.active)
-    range_events(c, survival::step(c.controls.survival, c.sim, c.arena, simulation::STEP_SECONDS), true);
-  weapon_cues(c, false);
-}
 
 bool apply_snapshot(TickContext& c, const network::PolledSnapshot& polled) {
   const wire::Value* sim_value = polled.snapshot.is_object() ? polled.snapshot.find("sim") : nullptr;
@@ -1038,7 +537,7 @@ void send_step_input(TickContext& c) {
     const auto trace = predicted_trace(c, seat);
     const int gate = local_fire_gate(c, seat);
     if (gate == 1) {
-      cue_for_fighter(c, cue::SHOT, seat, 1.0f, 35.0f);
+      fighter_sound<Shot>(c, seat);
       const Fighter& f = c.sim.fighters[seat];
       const glm::vec3 eye = simulation::eye_point(f);
       c.effects.list.push_back(effects::Request{effects::Kind::Muzzle, eye + direction_of(in.yaw, in.pitch) * 0.8f, eye});
@@ -1051,7 +550,7 @@ void send_step_input(TickContext& c) {
         c.controls.predicted_shot.end = trace->second;
       }
     } else if (gate == 2) {
-      play_cue(c.cues, cue::DRY_FIRE, 0.6f);
+      own_sound<DryFire>(c);
     }
     weapon_cues(c, true);
   }
@@ -1293,12 +792,14 @@ std::optional<std::uint8_t> message_phase(const wire::Value& message) {
   return std::nullopt;
 }
 
-bool waiting_for_players(const TickContext& c) {
-  if (!c.controls.room || c.controls.watch || c.controls.ladder.standing) return false;
-  const std::string& word = c.controls.room->status;
+bool waiting_for_players(const Controls& controls) {
+  if (!controls.room || controls.watch || controls.ladder.standing) return false;
+  const std::string& word = controls.room->status;
   return (word == WAITING_FOR_OPPONENT || word == WAITING_FOR_FOUR) &&
-         c.controls.snapshot_phase == static_cast<std::uint8_t>(MatchPhase::Warmup);
+         controls.snapshot_phase == static_cast<std::uint8_t>(MatchPhase::Warmup);
 }
+
+bool waiting_for_players(const TickContext& c) { return waiting_for_players(c.controls); }
 
 // After a spectator's step: a finished match's banner ends after its time; a browsing watch then leaves
 // the room and chooses again at once.
@@ -1340,14 +841,33 @@ void run_tick(TickContext& c) {
       if (const std::optional<std::uint8_t> phase = message_phase(polled->snapshot)) c.controls.snapshot_phase = *phase;
     if (session_ended(c)) polled.reset();
   }
-  if (c.controls.room && waiting_for_players(c)) {
-    apply_sim_message(c.controls, polled, c.sim, c.settings, c.arena, c.view, c.motion);
-    local_step(c);
-  } else if (c.controls.room) {
-    online_step(c, polled);
-    if (c.controls.watch) end_spectator_step(c);
-  } else {
-    local_step(c);
+  switch (session_kind(c.controls)) {
+    case SessionKind::OfflineDuel:
+    case SessionKind::DroneRange:
+    case SessionKind::Survival: local_step(c); break;
+    case SessionKind::WaitingRoom:
+      apply_sim_message(c.controls, polled, c.sim, c.settings, c.arena, c.view, c.motion);
+      local_step(c);
+      break;
+    case SessionKind::LocalDeathmatch:
+      reset_online_presentation(c);
+      deathmatch_step(c);
+      break;
+    case SessionKind::DeathmatchRoom:
+    case SessionKind::HuntRoom:
+      reset_online_presentation(c);
+      room_deathmatch_step(c);
+      break;
+    case SessionKind::DuelRoom: online_step(c, polled); break;
+    case SessionKind::Spectator:
+      // Between rooms the watch's evaluation above is the whole step.
+      if (!c.controls.room) {
+        reset_online_presentation(c);
+        break;
+      }
+      online_step(c, polled);
+      end_spectator_step(c);
+      break;
   }
   simulation::FighterInput& in = c.controls.frame_input;
   in.jump = in.fire = in.scope = in.reload = in.swap = 0;

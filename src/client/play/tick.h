@@ -9,9 +9,10 @@
 #include "engine/ecs/ecs.h"
 #include "game/world/arena.h"
 
-// The client tick: one client step of a match. It decides the kind of step (offline, online, spectating
-// or paused), drives the room connection, applies the newest snapshot, advances the local simulation,
-// turns what happened into cues, effects and statistics, and sends the local input.
+// The client tick: one client step of a match. It reads the session's kind (`session_kind`) and runs that
+// kind's step (offline, online, spectating or paused): it drives the room connection, applies the newest
+// snapshot, advances the local simulation, turns what happened into cues, effects and statistics, and
+// sends the local input.
 namespace play {
 
 // Everything one step works on.
@@ -32,7 +33,8 @@ struct TickContext {
 // One client step (the whole frame of the tick).
 void run_tick(TickContext& c);
 
-// The local step: the offline duel with the bot, practice, the warm-up range or survival.
+// The local step: the offline duel with the bot, practice, the drone range, survival, or the warm-up
+// range of a room waiting for its players; nothing moves while the menu is open.
 void local_step(TickContext& c);
 
 // The online step with the poll's snapshot, if any. Returns false when the room went away during it.
@@ -43,6 +45,7 @@ std::optional<std::uint8_t> message_phase(const wire::Value& message);
 
 // The room waits for its players in the countdown, with no ladder standing: the step plays the warm-up
 // range with neutral keep-alive inputs instead of the online step.
+bool waiting_for_players(const Controls& controls);
 bool waiting_for_players(const TickContext& c);
 
 // Cues, effects, statistics and kill entries of the events of a local simulation step.

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "client/play/records.h"
+#include "client/view/records.h"
 #include "client/post_style/drive.h"
 #include "client/post_style/shader.h"
 #include "client/preferences/run_settings.h"

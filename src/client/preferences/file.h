@@ -1,10 +1,13 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
 #include <variant>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -18,6 +21,18 @@ struct IoError {
   std::string text;  // the system's message, the JSON reader's message, or one of our fixed texts
 };
 
+// What the settings page shows when a save's outcome comes back.
+enum class SaveNotice : std::uint8_t { Quiet, OnFailure, Always };
+
+struct SaveReport {
+  std::uint64_t ticket = 0;  // the count of saves handed over when this one was
+  StoredSettings settings;   // what was written, or what could not be
+  std::optional<IoError> error;
+  SaveNotice notice = SaveNotice::Quiet;
+};
+
+struct Writer;  // the worker that writes handed-over saves (client/preferences/writer)
+
 // The resource that holds what was loaded; every save goes through it.
 struct PreferenceStore {
   StoredSettings settings;     // as last loaded or last saved, always normalised
@@ -27,6 +42,9 @@ struct PreferenceStore {
   // The preferences file existed but could not be read. It may still hold the player's credits,
   // unlocks and recovery code, so the first save moves it aside instead of replacing it.
   bool move_aside_before_save = false;
+  std::shared_ptr<Writer> writer;   // none: `save_later` writes on the caller's thread
+  std::uint64_t saves_handed_over = 0;
+  std::vector<SaveReport> reports;  // outcomes of saves written without a writer, not yet taken
 };
 
 // Where an unreadable preferences file is kept: beside it, under its name plus ".unreadable".

@@ -6,7 +6,7 @@
 
 #include "base/assets/embedded.h"
 #include "base/fatal/fatal.h"
-#include "client/play/records.h"
+#include "client/view/records.h"
 #include "client/preferences/run_settings.h"
 #include "engine/engine/engine.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "client/midnight/environment.h"
-#include "client/play/records.h"
+#include "client/view/records.h"
 
 namespace view_gpu {
 namespace {

@@ -349,3 +349,16 @@ TEST(LocalCues, ExplosionsAndWrecksAreSeededByTheirMoment) {
 }
 
 }  // namespace
+
+// One row per event kind: a second row of a kind would never be read.
+TEST(EventCues, EachEventKindHasOneRowAndEveryRowIsHeard) {
+  for (std::size_t i = 0; i < play::EVENT_CUES.size(); ++i) {
+    const play::EventCue& row = play::EVENT_CUES[i];
+    EXPECT_EQ(play::event_cue(row.kind), &row) << "row " << i;
+    EXPECT_GT(row.volume, 0.0f) << "row " << i;
+    EXPECT_GT(row.own_volume, 0.0f) << "row " << i;
+    // A sound only the local fighter makes is unplaced either way.
+    EXPECT_EQ(row.range == 0.0f, row.own_range == 0.0f) << "row " << i;
+  }
+  EXPECT_EQ(play::event_cue(simulation::SimEventKind::Spotted), nullptr);
+}

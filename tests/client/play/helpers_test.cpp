@@ -130,3 +130,43 @@ TEST(CueDelivery, EveryRequestGoesOutAndTheListIsEmptied) {
 }
 
 }  // namespace
+
+TEST(SaveSettings, TheWritersOutcomesComeBackAsNoticesAndTheUnsavedCopy) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("vantor-play-writer-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  preferences::PreferenceStore store = preferences::load(dir / "preferences.json");
+  preferences::start_writer(store);
+  Controls controls;
+  Settings s;
+  static_cast<StoredSettings&>(s) = store.settings;
+  s.credits = 40;
+  play::save_settings(store, controls, s, preferences::SaveNotice::Always);
+  EXPECT_EQ(store.settings.credits, 40u);  // taken at once; the write follows on the writer
+  preferences::flush(store);
+  EXPECT_EQ(play::take_saves(store, controls), play::SETTINGS_SAVED);
+  EXPECT_EQ(play::take_saves(store, controls), std::nullopt);
+  EXPECT_FALSE(controls.unsaved_settings);
+
+  // A folder in the file's place makes the write fail: the failure shows once the writer reports it.
+  std::filesystem::remove(dir / "preferences.json");
+  std::filesystem::create_directories(dir / "preferences.json" / "x");
+  s.credits = 41;
+  play::save_settings(store, controls, s, preferences::SaveNotice::OnFailure);
+  preferences::flush(store);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(play::take_saves(store, controls), play::COULD_NOT_SAVE);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("Could not save Vantor preferences"), std::string::npos);
+  ASSERT_TRUE(controls.unsaved_settings);
+  EXPECT_EQ(controls.unsaved_settings->credits, 41u);
+
+  // Unchanged settings are written again while a failed copy waits; a quiet success says nothing.
+  std::filesystem::remove_all(dir / "preferences.json");
+  play::save_settings(store, controls, s, preferences::SaveNotice::OnFailure);
+  preferences::flush(store);
+  EXPECT_EQ(play::take_saves(store, controls), std::nullopt);
+  EXPECT_FALSE(controls.unsaved_settings);
+  EXPECT_EQ(preferences::load(dir / "preferences.json").settings.credits, 41u);
+  store = preferences::PreferenceStore{};
+  std::filesystem::remove_all(dir);
+}

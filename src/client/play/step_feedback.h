@@ -1,0 +1,112 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include <glm/vec3.hpp>
+
+#include "client/play/cues.h"
+#include "client/play/tick.h"
+
+// What every session's step turns its events into: the sounds of the cue table, the hit marker and the
+// kill and hurt flashes, the kill music and a shot's trail. The duel's, the range's and the deathmatch's
+// steps share them.
+namespace play {
+
+inline constexpr float HIT_MARKER_SECONDS = 0.48f;
+inline constexpr float HURT_FLASH_SECONDS = 0.72f;
+inline constexpr float OUTCOME_FLASH_SECONDS = 1.55f;
+inline constexpr std::uint32_t KILL_CREDITS = 20;
+inline constexpr std::uint32_t PRACTICE_KILL_CREDITS = 8;
+inline constexpr std::uint32_t ROUND_CREDITS = 35;
+// A blast this close to a downed drone already made its explosion heard.
+inline constexpr float BLAST_COVERS = 2.0f;
+inline constexpr float IMPACT_RANGE = 149.8f;  // a shot ending farther off struck nothing heard
+
+inline std::uint8_t local_seat(const ViewState& view) { return view.seat == 1 ? 1 : 0; }
+
+// A fighter's sound: unplaced for the local fighter, at its eye for the other.
+inline void cue_for_fighter(TickContext& c, std::uint16_t id, std::size_t fighter, float volume, float range) {
+  if (fighter == local_seat(c.view)) play_own(c.cues, id, volume, range);
+  else play_at(c.cues, id, simulation::eye_point(c.sim.fighters[fighter]), volume, range);
+}
+
+// The cue table's row of an event kind that makes a sound (a kind without one does not compile).
+template <simulation::SimEventKind KIND>
+constexpr const EventCue& sound_of() {
+  constexpr const EventCue* row = event_cue(KIND);
+  static_assert(row != nullptr, "the event makes no sound in the cue table");
+  return *row;
+}
+
+// An event's sound made by a fighter: its own sound for the local fighter, at its eye for the other.
+template <simulation::SimEventKind KIND>
+inline void fighter_sound(TickContext& c, std::size_t fighter) {
+  const EventCue& row = sound_of<KIND>();
+  if (fighter == local_seat(c.view)) play_own(c.cues, row.id, row.own_volume, row.own_range);
+  else play_at(c.cues, row.id, simulation::eye_point(c.sim.fighters[fighter]), row.volume, row.range);
+}
+
+// An event's sound at its place.
+template <simulation::SimEventKind KIND>
+inline void sound_at(TickContext& c, glm::vec3 at) {
+  const EventCue& row = sound_of<KIND>();
+  play_at(c.cues, row.id, at, row.volume, row.range);
+}
+
+// The sound of an event of the local fighter's alone, unplaced.
+template <simulation::SimEventKind KIND>
+inline void own_sound(TickContext& c) {
+  const EventCue& row = sound_of<KIND>();
+  play_cue(c.cues, row.id, row.own_volume);
+}
+
+// The settings' kill music starts (unless it is "off").
+void kill_music(TickContext& c);
+
+// The local fighter struck someone: the hit marker, on a kill the kill flash and sounds (and the kill
+// music unless the flash was already on); `confirm_sound` adds the confirming tick.
+void hit_confirm(TickContext& c, bool head, bool killed, bool confirm_sound, float kill_volume = 0.8f);
+
+// The local fighter was hurt: the hurt flash, on its death the outcome flash, and the hurt sound.
+void local_hurt(TickContext& c);
+
+// The kill music for the local fighter's death this step, unless its kill flash already started it.
+void death_music(TickContext& c, std::uint16_t health_before);
+
+// A shot striking the world at `point`.
+void impact_cue(TickContext& c, glm::vec3 point);
+
+// What a shot leaves: its tracer and strike effects (`missed`: it struck no one) and, when it struck the
+// world within reach, the impact's sound.
+void shot_trail(TickContext& c, glm::vec3 from, glm::vec3 to, bool missed, bool struck_world);
+
+// Off a duel room, nothing of its presentation stays: the remote motion, the footsteps, the session
+// texts, the predicted shot and the room's cosmetics.
+void reset_online_presentation(TickContext& c);
+
+// Adds to a saturating counter (at most 65535).
+void bump(std::uint16_t& v, std::uint16_t by = 1);
+
+// How a fighter who just died falls: pushed along the blow from `from` to `to`.
+void set_reaction(TickContext& c, std::size_t victim, glm::vec3 from, glm::vec3 to, bool head);
+
+// The spark of a shot striking a drone: on the drone when the hit lies within 0.6 of it, else just
+// past the hit point along the shot.
+void drone_hit_effect(TickContext& c, glm::vec3 from, glm::vec3 hit, glm::vec3 drone);
+
+// An explosion at `point`, and the two sounds of a drone struck there.
+void explosion_cue(TickContext& c, glm::vec3 point);
+void drone_hit_cues(TickContext& c, glm::vec3 point);
+
+// The sound of a drone's action at `point`; none for no action.
+void action_cue_at(TickContext& c, simulation::DroneAction action, glm::vec3 point);
+
+// The local fighter's weapon sounds from its changes since the last step (`online`: the ones a room's
+// snapshot shows instead of events), then the memory they compare against.
+void weapon_cues(TickContext& c, bool online);
+
+// How a fighter a blast killed falls: away from the newest blast of another owner, else straight down.
+void blast_reaction(TickContext& c, std::size_t victim);
+
+}  // namespace play

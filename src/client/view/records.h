@@ -1,0 +1,130 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+#include "engine/render/frame.h"
+
+// What the client's presentation reads of the play session: the view state (`ViewState`), the feedback
+// of the frame (`Feedback`), the sounds the step asks for (`Cues`) and the camera markers. The look,
+// effect and figure modules read these without linking the play session, which writes them.
+namespace view {
+
+// The weapon state the cues compare against.
+struct WeaponMemory {
+  float reload_timer = 0.0f;
+  float bolt_timer = 0.0f;
+  std::uint8_t magazine = 0;
+  std::uint8_t scope = 0;
+  bool filled = false;
+};
+
+// Seven saturating counters per fighter.
+struct PlayerStats {
+  std::uint16_t kills = 0;
+  std::uint16_t deaths = 0;
+  std::uint16_t shots = 0;
+  std::uint16_t hits = 0;
+  std::uint16_t head_hits = 0;
+  std::uint16_t streak = 0;
+  std::uint16_t best_streak = 0;
+  bool operator==(const PlayerStats&) const = default;
+};
+
+// One kill for the match log (cause: 0 rifle, 2 knife, 3 blast).
+struct KillEntry {
+  std::uint64_t killer = 0;
+  std::uint64_t victim = 0;
+  std::uint8_t cause = 0;
+  bool head = false;
+  std::optional<std::uint8_t> drone;  // the side of a destroyed drone
+  bool excluded = false;
+  std::string killer_name;
+  std::string victim_name;
+  bool operator==(const KillEntry&) const = default;
+};
+
+inline constexpr std::size_t MATCH_LOG_LIMIT = 4;
+
+
+
+// A fighter that just died and how it falls.
+struct DeathReaction {
+  bool pending = false;
+  glm::vec3 push{0.0f};
+  bool head = false;
+  glm::vec3 blow_from{0.0f};
+  glm::vec3 blow_to{0.0f};
+  bool operator==(const DeathReaction&) const = default;
+};
+
+// A sound the frame asks for; the audio thread plays them (`sound::Sound` takes them when it lands).
+struct CueRequest {
+  std::uint16_t cue = 0;
+  float volume = 1.0f;
+  std::optional<glm::vec3> at;  // none: not placed in space
+  float range = 0.0f;
+  bool own = false;  // the local fighter's own sound: centred, with the room's reflections around the listener
+  bool operator==(const CueRequest&) const = default;
+};
+
+// The frame's cue requests and music changes, drained by the audio side.
+struct Cues {
+  std::vector<CueRequest> requests;
+  std::vector<std::pair<glm::vec3, glm::vec3>> flybys;  // other fighters' shots (origin, end), heard if they pass by
+  std::optional<std::string> music;  // a music track to start
+  bool stop_music = false;
+};
+
+struct ViewState {
+  std::uint64_t seat = 0;  // the local fighter, 0 or 1
+  bool piloting = false;   // the local player flies a drone
+  bool menu_open = false;  // a menu is over the game: local play pauses and no input is sent
+};
+
+struct Feedback {
+  std::array<PlayerStats, 2> player_stats{};
+  std::deque<KillEntry> match_log;  // newest first
+  std::uint64_t kills_recorded = 0;  // every entry ever logged, so readers of the log can tell new ones
+  float hit_marker = 0.0f;
+  float hurt_flash = 0.0f;
+  float outcome_flash = 0.0f;
+  std::uint8_t hit_was_head = 0;
+  std::uint8_t outcome_is_kill = 0;
+  WeaponMemory weapon_memory;
+  std::array<DeathReaction, 2> death_reactions{};
+};
+
+// Marker of the world camera and of the first-person weapon camera (which draws render layer 1).
+struct WorldCamera {};
+struct GunCamera {};
+// Marker of the first-person view model under the gun camera.
+struct ViewModel {};
+
+inline constexpr render::RenderLayers WORLD_LAYER = 1u << 0;
+inline constexpr render::RenderLayers WEAPON_LAYER = 1u << 1;
+
+}  // namespace view
+
+// The client's code names these records unqualified.
+using view::WeaponMemory;
+using view::PlayerStats;
+using view::KillEntry;
+using view::MATCH_LOG_LIMIT;
+using view::DeathReaction;
+using view::CueRequest;
+using view::Cues;
+using view::ViewState;
+using view::Feedback;
+using view::WorldCamera;
+using view::GunCamera;
+using view::ViewModel;
+using view::WORLD_LAYER;
+using view::WEAPON_LAYER;
