@@ -80,6 +80,7 @@ struct Blend {
   Property property;
   glm::vec4 sum{0.0f};
   float weight = 0.0f;
+  std::uint32_t count = 0;  // animations summed
 };
 
 }  // namespace
@@ -178,15 +179,15 @@ std::string path_key(std::span<const std::string> path) {
 
 void bind_player(ecs::World& world, ecs::Entity player) {
   AnimationBindings bindings;
-  // Breadth first from the player; a path already taken keeps its first entity.
+  // Breadth first from the player (whose own name is not part of the paths); a path already taken
+  // keeps its first entity.
   struct Step {
     ecs::Entity entity;
     std::string key;
     int depth;
   };
   std::deque<Step> queue;
-  const ecs::Name* own = world.get<ecs::Name>(player);
-  queue.push_back({player, own ? own->name : std::string(), 0});
+  queue.push_back({player, std::string(), 0});
   while (!queue.empty()) {
     const Step step = std::move(queue.front());
     queue.pop_front();
@@ -196,7 +197,7 @@ void bind_player(ecs::World& world, ecs::Entity player) {
     for (const ecs::Entity child : children->list) {
       const ecs::Name* name = world.get<ecs::Name>(child);
       if (!name) continue;
-      queue.push_back({child, step.key + "/" + name->name, step.depth + 1});
+      queue.push_back({child, step.key.empty() ? name->name : step.key + "/" + name->name, step.depth + 1});
     }
   }
   world.insert(player, std::move(bindings));
@@ -211,7 +212,10 @@ void animate_player(ecs::World& world, const Animations& animations, ecs::Entity
   if (!graph) return;
   // Kept between calls so a steady pose does not allocate.
   thread_local std::vector<Blend> blends;
+  thread_local std::vector<std::pair<std::uint64_t, std::uint32_t>> index;  // blend key -> blend, sorted
   blends.clear();
+  index.clear();
+  const auto key = [](ecs::Entity e, Property p) { return (static_cast<std::uint64_t>(e.index) << 2) | static_cast<std::uint64_t>(p); };
   for (ActiveAnimation& a : player->playing) {
     if (a.node >= graph->nodes.size() || !graph->nodes[a.node].clip) continue;
     const render::Handle<AnimationClip> handle = *graph->nodes[a.node].clip;
@@ -227,33 +231,50 @@ void animate_player(ecs::World& world, const Animations& animations, ecs::Entity
     const float weight = effective_weight(*graph, a.node);
     if (!(weight > 0.0f)) continue;
     const std::vector<ecs::Entity>& targets = resolve(*bindings, handle, *clip);
+    // The first animation's curves start their blends; later ones find them through the sorted index.
+    const bool first = blends.empty();
+    if (!first && index.size() != blends.size()) {
+      index.clear();
+      for (std::uint32_t b = 0; b < blends.size(); ++b) index.emplace_back(key(blends[b].entity, blends[b].property), b);
+      std::sort(index.begin(), index.end());
+    }
     for (const Curve& curve : clip->curves) {
       if (curve.target >= targets.size() || targets[curve.target] == ecs::Entity::null()) continue;
       glm::vec4 value = sample(curve, time);
       const ecs::Entity target = targets[curve.target];
-      auto blend = std::find_if(blends.begin(), blends.end(), [&](const Blend& b) { return b.entity == target && b.property == curve.property; });
-      if (blend == blends.end()) {
+      Blend* blend = nullptr;
+      if (!first) {
+        const std::uint64_t k = key(target, curve.property);
+        const auto found = std::lower_bound(index.begin(), index.end(), std::make_pair(k, std::uint32_t{0}));
+        if (found != index.end() && found->first == k) blend = &blends[found->second];
+      }
+      if (!blend) {
         blends.push_back(Blend{target, curve.property});
-        blend = blends.end() - 1;
+        blend = &blends.back();
       } else if (curve.property == Property::Rotation && glm::dot(blend->sum, value) < 0.0f) {
         value = -value;
       }
       blend->sum += value * weight;
       blend->weight += weight;
+      ++blend->count;
     }
   }
-  for (const Blend& b : blends) {
-    ecs::Mut<math::Transform> transform = world.get_mut<math::Transform>(b.entity);
-    if (!transform) continue;
-    const glm::vec4 v = b.sum / b.weight;
-    const math::Transform current = *std::as_const(transform);
+  // A clip lists an entity's curves together: each entity's Transform is looked up and written once.
+  for (std::size_t b = 0; b < blends.size();) {
+    const ecs::Entity entity = blends[b].entity;
+    ecs::Mut<math::Transform> transform = world.get_mut<math::Transform>(entity);
+    const math::Transform current = transform ? *std::as_const(transform) : math::Transform{};
     math::Transform next = current;
-    switch (b.property) {
-      case Property::Translation: next.translation = glm::vec3(v); break;
-      case Property::Rotation: next.rotation = as_quat(normalised_rotation(v)); break;
-      case Property::Scale: next.scale = glm::vec3(v); break;
+    for (; b < blends.size() && blends[b].entity == entity; ++b) {
+      const glm::vec4 v = blends[b].sum / blends[b].weight;
+      switch (blends[b].property) {
+        case Property::Translation: next.translation = glm::vec3(v); break;
+        // One sampled rotation is normalised already; a blend of several is not.
+        case Property::Rotation: next.rotation = as_quat(blends[b].count > 1 ? normalised_rotation(v) : v); break;
+        case Property::Scale: next.scale = glm::vec3(v); break;
+      }
     }
-    if (!(next == current)) *transform = next;
+    if (transform && !(next == current)) *transform = next;
   }
 }
 

@@ -2,8 +2,8 @@
 
 // Skeletal and node animation: clips of translation, rotation and scale curves (step, linear or cubic
 // spline), a graph whose nodes play clips, and the AnimationPlayer that plays graph nodes on an entity.
-// A player's clips reach the entities below it by the names on their path from the player's entity
-// (its own name first); `bind_player` resolves those paths once the hierarchy is in place, and
+// A player's clips reach the entities below it by the names on their path down from the player's
+// entity (its own name left out); `bind_player` resolves those paths once the hierarchy is in place, and
 // `animate` poses the bound entities every frame, before transform propagation.
 
 #include <cstdint>
@@ -36,7 +36,7 @@ struct Curve {
   std::vector<glm::vec4> values;
 };
 
-// A target's path: the names from the player's entity (first) down to the animated entity.
+// A target's path: the names from the player's child down to the animated entity.
 using TargetPath = std::vector<std::string>;
 
 struct AnimationClip {
@@ -116,7 +116,7 @@ struct AnimationBindings {
 
 std::string path_key(std::span<const std::string> path);
 
-// Lists the named paths below `player` (the player's own name first) and inserts them as its bindings.
+// Lists the named paths below `player` and inserts them as its bindings (replacing earlier ones).
 void bind_player(ecs::World& world, ecs::Entity player);
 
 // Post-update, before propagation: advances the unpaused animations by the frame's time (clamped to

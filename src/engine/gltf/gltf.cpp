@@ -536,7 +536,7 @@ bool all_live(const render::Store<T>& store, const std::vector<render::Handle<T>
 
 // Whether `held` still names live assets of these stores for every part of the scene.
 bool holds(const SceneAssets& held, const engine::Assets& assets, const animation::Animations* animations, const Scene& scene) {
-  return held.stores == &assets && held.meshes.size() == scene.primitives.size() && held.materials.size() == scene.materials.size() &&
+  return held.stores == &assets && held.scene == &scene && held.meshes.size() == scene.primitives.size() && held.materials.size() == scene.materials.size() &&
          held.images.size() == scene.images.size() && held.inverse_binds.size() == scene.skins.size() &&
          (!animations || held.clips.size() == scene.clips.size()) && assets.materials.contains(held.fallback) &&
          all_live(assets.meshes, held.meshes) && all_live(assets.materials, held.materials) && all_live(assets.images, held.images) &&
@@ -546,6 +546,7 @@ bool holds(const SceneAssets& held, const engine::Assets& assets, const animatio
 SceneAssets add_scene_assets(engine::Assets& assets, animation::Animations* animations, const Scene& scene) {
   SceneAssets out;
   out.stores = &assets;
+  out.scene = &scene;
   for (const render::Image& image : scene.images) out.images.push_back(assets.images.add(image));
   for (const Material& m : scene.materials) {
     render::StandardMaterial material = m.material;
@@ -653,7 +654,7 @@ void spawn_scenes(ecs::Commands commands, ecs::OptResMut<engine::Assets> assets,
     }
     animation::Animations* clips = animations ? &*animations : nullptr;
     spawn_scene(commands, *assets, *parsed.scene, e, global ? global->matrix : glm::mat4(1.0f), root.on_spawn,
-                &loader->assets[parsed.scene.get()], clips);
+                &loader->assets[root.path], clips);
     commands.entity(e).insert(SceneSpawned{true});
   });
 }

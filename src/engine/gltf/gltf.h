@@ -130,6 +130,7 @@ struct SceneClips {
 // A parsed scene's assets in the stores, added by its first spawn and shared by the later ones.
 struct SceneAssets {
   const engine::Assets* stores = nullptr;  // the stores the handles belong to
+  const Scene* scene = nullptr;             // the scene they were added for
   std::vector<render::Handle<render::Mesh>> meshes;  // per primitive
   std::vector<render::Handle<render::StandardMaterial>> materials;
   render::Handle<render::StandardMaterial> fallback;
@@ -141,7 +142,7 @@ struct SceneAssets {
 // The parses under way, the scenes parsed so far and their assets in the stores.
 struct SceneLoader {
   std::unordered_map<std::string, std::shared_future<Parsed>> scenes;  // by scene path
-  std::unordered_map<const Scene*, SceneAssets> assets;
+  std::unordered_map<std::string, SceneAssets> assets;  // by scene path
   std::unordered_map<std::string, bool> reported;  // paths whose warnings were printed
 };
 
