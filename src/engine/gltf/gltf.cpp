@@ -332,7 +332,7 @@ bool read_matrices(const tinygltf::Model& model, int accessor, std::vector<glm::
   const std::size_t start = view.byteOffset + a.byteOffset;
   if (start > data.size() || a.count > (data.size() - start) / sizeof(glm::mat4)) return error = "inverse binds run past their buffer", false;
   out.resize(a.count);
-  for (std::size_t i = 0; i < a.count; ++i) std::memcpy(&out[i][0][0], data.data() + start + sizeof(glm::mat4) * i, sizeof(glm::mat4));
+  for (std::size_t i = 0; i < a.count; ++i) std::memcpy(static_cast<void*>(&out[i]), data.data() + start + sizeof(glm::mat4) * i, sizeof(glm::mat4));
   return true;
 }
 
@@ -354,7 +354,7 @@ void read_skins(const tinygltf::Model& model, Scene& scene) {
     }
     for (const glm::mat4& m : out.inverse_binds) {
       for (int c = 0; c < 16 && fault.empty(); ++c)
-        if (!std::isfinite((&m[0][0])[c])) fault = "an inverse bind matrix that is not a number";
+        if (!std::isfinite(m[c / 4][c % 4])) fault = "an inverse bind matrix that is not a number";
     }
     if (fault.empty() && out.joints.empty()) fault = "no joints";
     if (!fault.empty()) {
@@ -669,7 +669,7 @@ void bind_scene_players(ecs::World& world) {
 void GltfPlugin::build(ecs::App& app) {
   app.init_resource<EmbeddedFiles>();
   app.init_resource<SceneLoader>();
-  if (!app.world().has_resource<animation::Animations>()) app.add_plugins(animation::AnimationPlugin{});
+  if (!app.has_plugin<animation::AnimationPlugin>()) app.add_plugins(animation::AnimationPlugin{});
   app.add_systems(ecs::Update, spawn_scenes);
   app.add_systems(ecs::PostUpdate, ecs::systems(bind_scene_players).before(&animation::animate));
 }

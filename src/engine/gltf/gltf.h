@@ -164,8 +164,8 @@ void spawn_scenes(ecs::Commands commands, ecs::OptResMut<engine::Assets> assets,
 // Post-update, before animation: binds the player of every spawned scene to the scene's named nodes.
 void bind_scene_players(ecs::World& world);
 
-// Inserts the registry, the loader and the animation stores, runs spawn_scenes in Update and binds
-// the scenes' players before they animate.
+// Inserts the registry and the loader, adds the AnimationPlugin unless the app has it, runs
+// spawn_scenes in Update and binds the scenes' players before they animate.
 struct GltfPlugin : ecs::Plugin {
   void build(ecs::App& app) override;
 };
