@@ -22,6 +22,8 @@ constexpr std::string_view kScheme = "embedded://";
 constexpr std::string_view kLabel = "#Scene";
 constexpr const char* kEmissiveStrength = "KHR_materials_emissive_strength";
 constexpr const char* kClearcoat = "KHR_materials_clearcoat";
+// Nodes deeper than this below a scene root are not spawned (a guard against cycles).
+constexpr int kMaxDepth = 64;
 
 // The elements of an accessor as floats (normalised integers scaled to 0..1), `width` per element.
 bool read_floats(const tinygltf::Model& model, int accessor_index, int width, std::vector<float>& out, std::string& error) {
@@ -365,16 +367,39 @@ void read_skins(const tinygltf::Model& model, Scene& scene) {
   }
 }
 
-// A skinned node whose meshes name joints its skin lacks is drawn unskinned.
+// The nodes a spawn reaches from the scene's roots (as deep as spawn_scene goes).
+std::vector<bool> reached_nodes(const Scene& scene) {
+  std::vector<int> shallowest(scene.nodes.size(), kMaxDepth + 1);
+  std::vector<std::pair<std::uint32_t, int>> stack;
+  for (const std::uint32_t r : scene.roots) stack.emplace_back(r, 0);
+  while (!stack.empty()) {
+    const auto [node, depth] = stack.back();
+    stack.pop_back();
+    if (depth >= shallowest[node]) continue;
+    shallowest[node] = depth;
+    if (depth >= kMaxDepth) continue;
+    for (const std::uint32_t c : scene.nodes[node].children) stack.emplace_back(c, depth + 1);
+  }
+  std::vector<bool> reached(scene.nodes.size());
+  for (std::size_t n = 0; n < reached.size(); ++n) reached[n] = shallowest[n] <= kMaxDepth;
+  return reached;
+}
+
+// A skinned node whose meshes name joints its skin lacks, or whose skin's joints lie outside the
+// spawned scene, is drawn unskinned.
 void check_skinned_nodes(Scene& scene) {
+  const std::vector<bool> reached = reached_nodes(scene);
   for (std::size_t n = 0; n < scene.nodes.size(); ++n) {
     Node& node = scene.nodes[n];
     if (node.skin < 0) continue;
     const Skin& skin = scene.skins[node.skin];
     std::string fault = skin.joints.empty() ? "its skin was left out" : "";
+    for (const std::uint32_t j : skin.joints) {
+      if (fault.empty() && !reached[j]) fault = "joint node " + std::to_string(j) + " of skin " + std::to_string(node.skin) + " lies outside the scene";
+    }
     for (const std::uint32_t p : node.primitives) {
       const render::Mesh& mesh = scene.primitives[p].mesh;
-      if (mesh.joints.empty()) fault = "a mesh without joints";
+      if (fault.empty() && mesh.joints.empty()) fault = "a mesh without joints";
       for (const glm::u16vec4& j : mesh.joints) {
         if (fault.empty() && (j.x >= skin.joints.size() || j.y >= skin.joints.size() || j.z >= skin.joints.size() || j.w >= skin.joints.size()))
           fault = "a joint index out of range of skin " + std::to_string(node.skin);
@@ -603,7 +628,7 @@ std::vector<ecs::Entity> spawn_scene(ecs::Commands& commands, engine::Assets& as
       if (node.skin >= 0) skinned.push_back({drawn.id(), node.skin});
       if (on_spawn) on_spawn(drawn);
     }
-    if (depth < 64) {
+    if (depth < kMaxDepth) {
       for (const std::uint32_t c : node.children) self(self, c, entity.id(), placed, depth + 1);
     }
     return entity.id();

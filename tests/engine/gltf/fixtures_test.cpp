@@ -176,6 +176,12 @@ TEST(GltfFixtures, BadSkinsClipsAndPicturesAreLeftOutWithAWarning) {
          d["accessors"][d["skins"][0]["inverseBindMatrices"].get<int>()]["count"] = 1;
        },
        "node 3 (bar_mesh) drawn unskinned: a joint index out of range of skin 0", 1, false, 3, 0},
+      {"a joint outside the scene", bar,
+       [](nlohmann::json& d, Bytes&) {
+         d["nodes"].push_back({{"name", "stray"}});
+         d["skins"][0]["joints"] = {1, 4};
+       },
+       "node 3 (bar_mesh) drawn unskinned: joint node 4 of skin 0 lies outside the scene", 1, false, 3, 0},
       {"a key time that is not a number", bar, [&](nlohmann::json& d, Bytes& bin) { put_float(bin, offset_of(d, linear_times(d)) + 4, nan); },
        "clip 1 (bend_linear) left out: a key time that is not a number", 2, true, 1, 0},  // the step clip shares the times
       {"key times that do not increase", bar, [&](nlohmann::json& d, Bytes& bin) { put_float(bin, offset_of(d, linear_times(d)) + 4, 0.0f); },
