@@ -259,6 +259,24 @@ TEST(GltfFixtures, InstancesOfAParsedSceneShareItsAssets) {
   EXPECT_TRUE(m->base_color_texture && m->metallic_roughness_texture && m->normal_map_texture && m->occlusion_texture && m->emissive_texture);
 }
 
+// A scene's warnings are printed once, naming the file, however many instances ask for it.
+TEST(GltfFixtures, TheLoaderWarnsOnceNamingTheFile) {
+  const Bytes bad = rewritten(assets::fixtures::fixture_skinned_bar(), [](nlohmann::json& d, Bytes&) { d["skins"][0]["joints"].push_back(0); });
+  LoaderApp loader;
+  loader.app.world().resource_mut<gltf::EmbeddedFiles>()->insert("fixtures/bad_bar.glb", bad);
+  testing::internal::CaptureStderr();
+  const ecs::Entity first = loader.ask("fixtures/bad_bar.glb");
+  const ecs::Entity second = loader.ask("fixtures/bad_bar.glb");
+  loader.run_until([&] { return loader.spawned(first) && loader.spawned(second); });
+  const std::string printed = testing::internal::GetCapturedStderr();
+  const std::string line = "scene embedded://fixtures/bad_bar.glb#Scene0: skin 0 (bar_skin) left out";
+  const std::size_t at = printed.find(line);
+  ASSERT_NE(at, std::string::npos) << printed;
+  EXPECT_EQ(printed.find(line, at + 1), std::string::npos) << printed;
+  EXPECT_TRUE(loader.app.world().get<gltf::SceneSpawned>(first)->loaded);
+  EXPECT_EQ(loader.app.world().query<const engine::SkinnedMesh>().count(), 0u);
+}
+
 // The bar spawned by the loader: the node names, the skin's joints, the player bound by path once the
 // scene is spawned, a paused seek posing the frame, and the joint matrices after propagation.
 TEST(GltfFixtures, TheSpawnedBarIsSkinnedPosedBySeekAndRebindable) {
