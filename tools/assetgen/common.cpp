@@ -14,6 +14,34 @@ extern "C" unsigned char* stbi_zlib_compress(unsigned char* data, int data_len, 
 
 namespace assetgen {
 
+int add_buffer_view(Bytes& bin, nlohmann::json& views, const void* data, std::size_t bytes, int target) {
+  while (bin.size() % 4) bin.push_back(0);
+  const std::size_t offset = bin.size();
+  const auto* p = static_cast<const std::uint8_t*>(data);
+  bin.insert(bin.end(), p, p + bytes);
+  nlohmann::json view = {{"buffer", 0}, {"byteOffset", offset}, {"byteLength", bytes}};
+  if (target != 0) view["target"] = target;
+  views.push_back(view);
+  return static_cast<int>(views.size() - 1);
+}
+
+Bytes glb(const nlohmann::json& doc, Bytes bin) {
+  std::string json = doc.dump();
+  while (json.size() % 4) json.push_back(' ');
+  while (bin.size() % 4) bin.push_back(0);
+  Bytes out;
+  put_u32(out, 0x46546C67);  // "glTF"
+  put_u32(out, 2);
+  put_u32(out, static_cast<std::uint32_t>(12 + 8 + json.size() + 8 + bin.size()));
+  put_u32(out, static_cast<std::uint32_t>(json.size()));
+  put_u32(out, 0x4E4F534A);  // "JSON"
+  out.insert(out.end(), json.begin(), json.end());
+  put_u32(out, static_cast<std::uint32_t>(bin.size()));
+  put_u32(out, 0x004E4942);  // "BIN\0"
+  out.insert(out.end(), bin.begin(), bin.end());
+  return out;
+}
+
 void write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
   const std::filesystem::path partial = path.string() + ".partial";
   {

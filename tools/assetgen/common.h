@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 namespace assetgen {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -26,6 +28,12 @@ Bytes zstd_frame(std::span<const std::uint8_t> bytes, int window_log = 0);
 Bytes png_rgb8(int width, int height, std::span<const std::uint8_t> rgb);
 Bytes png_rgba8(int width, int height, std::span<const std::uint8_t> rgba);
 Bytes png_rgba16(int width, int height, std::span<const std::uint16_t> rgba);
+
+// Binary glTF: appends `bytes` to the buffer `bin` (at a four-byte boundary) as a new buffer view of
+// `views` with the given target (0: none) and returns the view's index.
+int add_buffer_view(Bytes& bin, nlohmann::json& views, const void* data, std::size_t bytes, int target);
+// The binary glTF container of a document and its one buffer.
+Bytes glb(const nlohmann::json& doc, Bytes bin);
 
 // Appends little-endian values.
 void put_u16(Bytes& out, std::uint16_t value);

@@ -78,15 +78,6 @@ constexpr Kind KINDS[] = {
     {"talon.glb", 0.08f, 0.030f, 0.90f, 1.20f, 0.09f, {0.16f, 0.16f, 0.18f, 1}},
 };
 
-int add_view(Bytes& bin, nlohmann::json& views, const void* data, std::size_t bytes, int target) {
-  while (bin.size() % 4) bin.push_back(0);
-  const std::size_t offset = bin.size();
-  const auto* p = static_cast<const std::uint8_t*>(data);
-  bin.insert(bin.end(), p, p + bytes);
-  views.push_back({{"buffer", 0}, {"byteOffset", offset}, {"byteLength", bytes}, {"target", target}});
-  return static_cast<int>(views.size() - 1);
-}
-
 Bytes knife_glb(const Kind& kind) {
   Mesh steel, grip;
   const float g = kind.grip_length;
@@ -108,9 +99,9 @@ Bytes knife_glb(const Kind& kind) {
     for (const auto& p : m.positions) {
       for (int a = 0; a < 3; ++a) lo[a] = std::min(lo[a], p[a]), hi[a] = std::max(hi[a], p[a]);
     }
-    const int pv = add_view(bin, views, m.positions.data(), m.positions.size() * 12, 34962);
+    const int pv = add_buffer_view(bin, views, m.positions.data(), m.positions.size() * 12, 34962);
     accessors.push_back({{"bufferView", pv}, {"componentType", 5126}, {"count", m.positions.size()}, {"type", "VEC3"}, {"min", lo}, {"max", hi}});
-    const int iv = add_view(bin, views, m.indices.data(), m.indices.size() * 4, 34963);
+    const int iv = add_buffer_view(bin, views, m.indices.data(), m.indices.size() * 4, 34963);
     accessors.push_back({{"bufferView", iv}, {"componentType", 5125}, {"count", m.indices.size()}, {"type", "SCALAR"}});
     const int position = static_cast<int>(accessors.size() - 2);
     meshes.push_back({{"name", i == 0 ? "steel" : "grip"},
@@ -129,20 +120,7 @@ Bytes knife_glb(const Kind& kind) {
       {"bufferViews", views},
       {"buffers", {{{"byteLength", bin.size()}}}},
   };
-  std::string json = doc.dump();
-  while (json.size() % 4) json.push_back(' ');
-  while (bin.size() % 4) bin.push_back(0);
-  Bytes out;
-  put_u32(out, 0x46546C67);  // "glTF"
-  put_u32(out, 2);
-  put_u32(out, static_cast<std::uint32_t>(12 + 8 + json.size() + 8 + bin.size()));
-  put_u32(out, static_cast<std::uint32_t>(json.size()));
-  put_u32(out, 0x4E4F534A);  // "JSON"
-  out.insert(out.end(), json.begin(), json.end());
-  put_u32(out, static_cast<std::uint32_t>(bin.size()));
-  put_u32(out, 0x004E4942);  // "BIN\0"
-  out.insert(out.end(), bin.begin(), bin.end());
-  return out;
+  return glb(doc, std::move(bin));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -17,6 +18,13 @@ struct GlobalTransform {
   glm::vec3 translation() const { return glm::vec3(matrix[3]); }
   glm::vec3 transform_point(glm::vec3 p) const { return glm::vec3(matrix * glm::vec4(p, 1.0f)); }
   bool operator==(const GlobalTransform&) const = default;
+};
+
+// A name given to an entity, such as a model node's name; animation clips find their targets by the
+// names on the path from the animated root down.
+struct Name {
+  std::string name;
+  bool operator==(const Name&) const = default;
 };
 
 // Walks every hierarchy from its roots: a root's global placement is its local one, a child's is its

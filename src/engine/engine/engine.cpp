@@ -82,17 +82,39 @@ void extract_items(ecs::World& main, render::Frame& frame, std::vector<ecs::Enti
   using ecs::Opt;
   // Visibility and layer components are rare: the hierarchy is only walked when any exist.
   const bool any_visibility = main.query<const Visibility>().count() > 0;
-  main.query<Entity, const Mesh3d, Opt<const ecs::GlobalTransform>, Opt<const RenderLayers>>().each(
-      [&](Entity e, const Mesh3d& m, const ecs::GlobalTransform* g, const RenderLayers* layers) {
+  const Assets* assets = main.get_resource<Assets>();
+  main.query<Entity, const Mesh3d, Opt<const ecs::GlobalTransform>, Opt<const RenderLayers>, Opt<const SkinnedMesh>>().each(
+      [&](Entity e, const Mesh3d& m, const ecs::GlobalTransform* g, const RenderLayers* layers, const SkinnedMesh* skin) {
         if (!m.visible || (any_visibility && !visible_in_hierarchy(main, e))) return;
         frame.items.push_back(m.item);
+        render::DrawItem& item = frame.items.back();
         if (entities) entities->push_back(e);
-        if (g) frame.items.back().world = g->matrix;
-        if (layers) frame.items.back().layers = layers->mask;
+        if (g) item.world = g->matrix;
+        if (layers) item.layers = layers->mask;
+        if (skin && assets) {
+          const auto first = static_cast<std::uint32_t>(frame.joints.size());
+          if (append_joint_matrices(main, *assets, *skin, frame.joints))
+            item.skin = render::Skin{first, static_cast<std::uint32_t>(frame.joints.size()) - first};
+        }
       });
 }
 
 }  // namespace
+
+bool append_joint_matrices(const ecs::World& main, const Assets& assets, const SkinnedMesh& skin, std::vector<glm::mat4>& out) {
+  const InverseBindPoses* binds = assets.inverse_binds.get(skin.inverse_binds);
+  if (!binds || binds->matrices.size() != skin.joints.size() || skin.joints.empty()) return false;
+  const std::size_t first = out.size();
+  for (std::size_t j = 0; j < skin.joints.size(); ++j) {
+    const ecs::GlobalTransform* joint = main.alive(skin.joints[j]) ? main.get<ecs::GlobalTransform>(skin.joints[j]) : nullptr;
+    if (!joint) {
+      out.resize(first);
+      return false;
+    }
+    out.push_back(joint->matrix * binds->matrices[j]);
+  }
+  return true;
+}
 
 bool visible_in_hierarchy(const ecs::World& world, ecs::Entity entity) {
   // Hierarchies are a few levels deep; the bound only guards against a broken parent cycle.

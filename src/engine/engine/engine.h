@@ -27,12 +27,19 @@ struct Input {
   platform::InputFrame frame;
 };
 
+// The inverse bind matrices of a skin, one per joint: each takes the mesh into its joint's frame as
+// the joint stood when the mesh was bound to it.
+struct InverseBindPoses {
+  std::vector<glm::mat4> matrices;
+};
+
 // The asset stores that meshes, images and materials are added to; the renderer uploads from them.
 // Assets added with add_strong (or made strong) are freed once their last StrongHandle goes.
 struct Assets {
   render::Store<render::Mesh> meshes;
   render::Store<render::Image> images;
   render::Store<render::StandardMaterial> materials;
+  render::Store<InverseBindPoses> inverse_binds;
 };
 
 // The colour cameras clear to, and the picture's colour where no camera draws.
@@ -88,6 +95,15 @@ inline Mesh3d mesh3d(render::Handle<render::Mesh> mesh, render::Handle<render::S
   item.material = material;
   return Mesh3d{item, true};
 }
+
+// On a Mesh3d entity whose mesh has joints and weights: the entities that pose its joints, in the
+// order of the mesh's joint numbers, and their inverse bind matrices (pointing it at another asset
+// rebinds the skin). Each vertex is placed by its joints' GlobalTransforms, not by the entity's own.
+// A skin whose joint and matrix counts differ, or one of whose joints is gone, is drawn unskinned.
+struct SkinnedMesh {
+  render::Handle<InverseBindPoses> inverse_binds;
+  std::vector<ecs::Entity> joints;
+};
 
 // Whether an entity is drawn: Hidden hides it and everything below it; Inherited follows the parent
 // (a root without a parent is shown); Visible shows it whatever the parent says.
@@ -169,11 +185,16 @@ void draw_frame(ecs::ResMut<RenderDevice> device, ecs::ResMut<ExtractedFrame> ex
 glm::uvec2 window_pixels(const PrimaryWindow& window);
 
 // Builds the frame description from the main world (the render sub-application's extract step):
-// clear colour, ambient light, cameras, lights, the visible meshes and the screen sprites.
+// clear colour, ambient light, cameras, lights, the visible meshes (with the joint matrices of the
+// skinned ones, joint GlobalTransform x inverse bind, after transform propagation) and the screen sprites.
 render::Frame extract_frame(ecs::World& main);
 // The same into a frame kept between frames: its lists are refilled in place, so a steady scene
 // extracts without allocating.
 void extract_frame_into(ecs::World& main, render::Frame& frame, std::vector<ecs::Entity>* item_entities = nullptr);
+
+// The skinning matrices of a skin (joint GlobalTransform x inverse bind, one per joint) appended to
+// `out`; false, with nothing appended, when the skin cannot be posed (see SkinnedMesh).
+bool append_joint_matrices(const ecs::World& main, const Assets& assets, const SkinnedMesh& skin, std::vector<glm::mat4>& out);
 
 // Whether an entity is shown after its own Visibility and its ancestors' (see Visibility).
 bool visible_in_hierarchy(const ecs::World& world, ecs::Entity entity);

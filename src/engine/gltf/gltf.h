@@ -2,10 +2,16 @@
 
 // The glTF scene loader. A file is registered under an asset path in EmbeddedFiles; an entity asks
 // for a scene of it with SceneRoot ("embedded://" + path + "#Scene" + index). The file is parsed on a
-// worker thread (once a run: parsed scenes are kept), then spawn_scenes spawns one entity per node
-// (its transform, its extras as JSON text) under the asking entity and one entity per primitive under
-// its node, carrying the mesh, a material made from the file's, and the material's name.
+// worker thread (once a run: parsed scenes are kept; its pictures are decoded there too), then
+// spawn_scenes spawns one entity per node (its transform, its name, its extras as JSON text) under the
+// asking entity and one entity per primitive under its node, carrying the mesh, a material made from
+// the file's (factors and the five texture slots), the material's name and, for a skinned node, its
+// skin. The meshes, materials, pictures, inverse binds and clips of a parsed scene go into the stores
+// once and are shared by every instance. A scene with animations puts an AnimationPlayer on the asking
+// entity, its clips named in SceneClips; clips reach the nodes by their names from the scene's top
+// nodes down, bound once the scene is spawned.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <future>
@@ -17,6 +23,7 @@
 #include <vector>
 
 #include "base/math/transform.h"
+#include "engine/animation/animation.h"
 #include "engine/ecs/ecs.h"
 #include "engine/engine/engine.h"
 #include "engine/render/material.h"
@@ -32,7 +39,7 @@ struct EmbeddedFiles {
 
 // The parsed content of one scene of a file.
 struct Primitive {
-  render::Mesh mesh;  // triangles with normals (flat where the file has none)
+  render::Mesh mesh;  // triangles with normals (flat where the file has none); joints as read, not scaled
   int material = -1;  // index into Scene::materials, -1 for the default
 };
 struct Node {
@@ -41,16 +48,38 @@ struct Node {
   std::vector<std::uint32_t> primitives;  // indices into Scene::primitives
   std::vector<std::uint32_t> children;    // indices into Scene::nodes
   std::string extras;                     // the node's extras as JSON text; empty without
+  int skin = -1;                          // index into Scene::skins, -1 when unskinned
 };
+
+// The material's texture slots, in this order in Material::textures.
+enum class TextureSlot : std::uint8_t { BaseColor, MetallicRoughness, Normal, Occlusion, Emissive };
+inline constexpr std::size_t kTextureSlots = 5;
+
 struct Material {
   std::string name;
-  render::StandardMaterial material;
+  render::StandardMaterial material;  // factors; the textures come from `textures`
+  std::array<std::optional<std::uint32_t>, kTextureSlots> textures;  // indices into Scene::images
+};
+// A skin: its joints (indices into Scene::nodes) and one inverse bind matrix per joint.
+struct Skin {
+  std::string name;
+  std::vector<std::uint32_t> joints;
+  std::vector<glm::mat4> inverse_binds;
+};
+struct Clip {
+  std::string name;
+  animation::AnimationClip clip;
 };
 struct Scene {
   std::vector<Node> nodes;
   std::vector<std::uint32_t> roots;
   std::vector<Primitive> primitives;
   std::vector<Material> materials;
+  std::vector<render::Image> images;  // decoded, each with its texture's sampler and colour encoding
+  std::vector<Skin> skins;
+  std::vector<Clip> clips;
+  // What was left out (a skin, a clip, a texture), one line each naming the item.
+  std::vector<std::string> warnings;
 };
 
 struct Parsed {
@@ -59,7 +88,9 @@ struct Parsed {
 };
 
 // Parses a binary (or text) glTF file and returns its scene number `index` (-1: the default scene,
-// else the first).
+// else the first). A skin whose joint and inverse bind counts differ or whose mesh names a joint it
+// lacks, a clip with keys that are not numbers, do not increase or do not match their values, and a
+// picture that does not decode are left out with a warning; the rest of the scene stands.
 Parsed parse(std::span<const std::uint8_t> bytes, int index = -1);
 
 // Splits "embedded://PATH#SceneN" into PATH and N (N 0 without a label); nothing for other forms.
@@ -90,24 +121,51 @@ struct MaterialName {
 struct Extras {
   std::string json;
 };
-
-// The parses under way and the scenes parsed so far.
-struct SceneLoader {
-  std::unordered_map<std::string, std::shared_future<Parsed>> scenes;  // by scene path
+// On the asking entity of a scene with animations (beside its AnimationPlayer): the clips by name,
+// in the file's order.
+struct SceneClips {
+  std::vector<std::pair<std::string, render::Handle<animation::AnimationClip>>> clips;
 };
 
-// Spawns `scene` under `parent`, which stands at `parent_global`; returns the node entities.
+// A parsed scene's assets in the stores, added by its first spawn and shared by the later ones.
+struct SceneAssets {
+  const engine::Assets* stores = nullptr;  // the stores the handles belong to
+  const Scene* scene = nullptr;             // the scene they were added for
+  std::vector<render::Handle<render::Mesh>> meshes;  // per primitive
+  std::vector<render::Handle<render::StandardMaterial>> materials;
+  render::Handle<render::StandardMaterial> fallback;
+  std::vector<render::Handle<render::Image>> images;
+  std::vector<render::Handle<engine::InverseBindPoses>> inverse_binds;  // per skin
+  std::vector<render::Handle<animation::AnimationClip>> clips;
+};
+
+// The parses under way, the scenes parsed so far and their assets in the stores.
+struct SceneLoader {
+  std::unordered_map<std::string, std::shared_future<Parsed>> scenes;  // by scene path
+  std::unordered_map<std::string, SceneAssets> assets;  // by scene path
+  std::unordered_map<std::string, bool> reported;  // paths whose warnings were printed
+};
+
+// Spawns `scene` under `parent`, which stands at `parent_global`; returns the node entities. With
+// `shared`, the scene's assets are added to the stores only when `shared` does not hold live ones
+// already (and it is filled); without, they are added for this call. Clips need `animations`.
 std::vector<ecs::Entity> spawn_scene(ecs::Commands& commands, engine::Assets& assets, const Scene& scene, ecs::Entity parent,
                                      const glm::mat4& parent_global,
-                                     const std::function<void(ecs::EntityCommands&)>& on_spawn = {});
+                                     const std::function<void(ecs::EntityCommands&)>& on_spawn = {},
+                                     SceneAssets* shared = nullptr, animation::Animations* animations = nullptr);
 
 // Update system: starts the parse of every asked-for scene, and spawns those whose parse finished.
 // A path that is not registered or does not parse is reported once and marked loaded = false.
+// A scene's warnings are printed once, naming the scene path.
 void spawn_scenes(ecs::Commands commands, ecs::OptResMut<engine::Assets> assets, ecs::ResMut<SceneLoader> loader,
-                  ecs::Res<EmbeddedFiles> files,
+                  ecs::Res<EmbeddedFiles> files, ecs::OptResMut<animation::Animations> animations,
                   ecs::Query<ecs::Entity, const SceneRoot, ecs::Opt<const ecs::GlobalTransform>, ecs::Without<SceneSpawned>> roots);
 
-// Inserts the registry and the loader and runs spawn_scenes in Update.
+// Post-update, before animation: binds the player of every spawned scene to the scene's named nodes.
+void bind_scene_players(ecs::World& world);
+
+// Inserts the registry and the loader, adds the AnimationPlugin unless the app has it, runs
+// spawn_scenes in Update and binds the scenes' players before they animate.
 struct GltfPlugin : ecs::Plugin {
   void build(ecs::App& app) override;
 };

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 
+#include <glm/gtc/packing.hpp>
+
 #include "engine/render/gl_blocks.h"
 
 namespace render::gl {
@@ -330,7 +332,8 @@ const GpuMaterial* material_for(RendererState& s, const Store<StandardMaterial>&
   switches |= m->double_sided ? 2u : 0u;
   switches |= m->fog_enabled ? 4u : 0u;
   switches |= m->flip_normal_map_y ? 8u : 0u;
-  block.flags = {textures, alpha_code(m->alpha_mode), switches, 0u};
+  block.flags = {textures, alpha_code(m->alpha_mode), switches,
+                 glm::packHalf2x16({std::clamp(m->clearcoat, 0.0f, 1.0f), std::clamp(m->clearcoat_perceptual_roughness, 0.0f, 1.0f)})};
   const glm::mat3& uv = m->uv_transform;
   block.uv_row0 = {uv[0][0], uv[1][0], uv[2][0], 0.0f};
   block.uv_row1 = {uv[0][1], uv[1][1], uv[2][1], 0.0f};

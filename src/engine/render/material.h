@@ -49,6 +49,10 @@ struct StandardMaterial {
   std::optional<Handle<Image>> normal_map_texture;
   bool flip_normal_map_y = false;
   std::optional<Handle<Image>> occlusion_texture;  // red channel
+  // A clear coat over the surface: a second, colourless specular lobe (4 % at normal incidence) of its
+  // own roughness, taking from the layer below what it reflects. 0: none.
+  float clearcoat = 0.0f;
+  float clearcoat_perceptual_roughness = 0.5f;
   AlphaMode alpha_mode = AlphaMode::Opaque;
   float alpha_cutoff = 0.5f;
   bool unlit = false;

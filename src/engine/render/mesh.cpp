@@ -34,6 +34,28 @@ void join_rings(Mesh& mesh, std::uint32_t first, std::uint32_t count, std::uint3
 
 }  // namespace
 
+Mesh skinned_copy(const Mesh& mesh, std::span<const glm::mat4> joint_matrices) {
+  Mesh out = mesh;
+  out.joints.clear();
+  out.weights.clear();
+  const std::size_t n = mesh.positions.size();
+  if (mesh.joints.size() != n || mesh.weights.size() != n) return out;
+  for (std::size_t v = 0; v < n; ++v) {
+    glm::mat4 model(0.0f);
+    bool inside = true;
+    for (int k = 0; k < 4; ++k) {
+      if (mesh.joints[v][k] >= joint_matrices.size()) inside = false;
+      else model += mesh.weights[v][k] * joint_matrices[mesh.joints[v][k]];
+    }
+    if (!inside) continue;
+    out.positions[v] = glm::vec3(model * glm::vec4(mesh.positions[v], 1.0f));
+    const glm::mat3 normal_matrix = glm::transpose(glm::inverse(glm::mat3(model)));
+    if (v < out.normals.size()) out.normals[v] = glm::normalize(normal_matrix * mesh.normals[v]);
+    if (v < out.tangents.size()) out.tangents[v] = glm::vec4(glm::normalize(glm::mat3(model) * glm::vec3(mesh.tangents[v])), mesh.tangents[v].w);
+  }
+  return out;
+}
+
 Aabb mesh_bounds(const Mesh& mesh) {
   if (mesh.positions.empty()) return {};
   Aabb box{mesh.positions.front(), mesh.positions.front()};

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -32,6 +33,11 @@ struct Aabb {
 };
 
 Aabb mesh_bounds(const Mesh& mesh);
+
+// The mesh posed by its skin on the CPU: every position, normal and tangent blended from its joints'
+// skinning matrices (joint world x inverse bind) by its weights, in world space; joints and weights
+// dropped, so the copy draws plain at the identity. A vertex naming a joint past the list stays put.
+Mesh skinned_copy(const Mesh& mesh, std::span<const glm::mat4> joint_matrices);
 
 // Per-vertex tangents from the texture coordinates (accumulated per triangle, then orthogonalised),
 // for meshes that use a normal map and bring no tangents of their own.

@@ -83,7 +83,7 @@ layout(std140, binding = 2) uniform Material {
   vec4 base_color;
   vec4 emissive;
   vec4 params;   // perceptual roughness, metallic, reflectance, alpha cutoff
-  uvec4 flags;   // x: textures present, y: alpha mode, z: switches
+  uvec4 flags;   // x: textures present, y: alpha mode, z: switches, w: clear coat and its roughness (two halves)
   vec4 uv_row0;
   vec4 uv_row1;
 } material;
@@ -160,6 +160,8 @@ struct PbrInput {
   float perceptual_roughness;
   float metallic;
   float reflectance;
+  float clearcoat;
+  float clearcoat_perceptual_roughness;
   float occlusion;
   vec3 N;                    // shading normal (normal map applied)
   vec3 geometric_normal;
@@ -246,7 +248,11 @@ struct Surface {
   float f90;
   float roughness;
   float NoV;
+  float clearcoat;
+  float clearcoat_roughness;
 };
+
+float V_Kelemen(float LoH) { return 0.25 / max(LoH * LoH, 1e-5); }
 
 vec3 light_contribution(Surface s, vec3 N, vec3 V, vec3 L, vec3 light_color) {
   vec3 H = normalize(L + V);
@@ -256,7 +262,13 @@ vec3 light_contribution(Surface s, vec3 N, vec3 V, vec3 L, vec3 light_color) {
   vec3 specular = D_GGX(s.roughness, NoH) * V_SmithGGXCorrelated(s.roughness, s.NoV, NoL) *
                   F_Schlick3(s.f0, s.f90, LoH);
   vec3 diffuse = s.diffuse_color * Fd_Burley(s.roughness, s.NoV, NoL, LoH);
-  return (diffuse + specular) * light_color * NoL;
+  vec3 lit = diffuse + specular;
+  if (s.clearcoat > 0.0) {
+    float coat_fresnel = F_Schlick(0.04, 1.0, LoH) * s.clearcoat;
+    float coat = D_GGX(s.clearcoat_roughness, NoH) * V_Kelemen(LoH) * coat_fresnel;
+    lit = lit * (1.0 - coat_fresnel) + coat;
+  }
+  return lit * light_color * NoL;
 }
 
 float distance_attenuation(float distance_squared, float inverse_range_squared) {
@@ -319,6 +331,9 @@ vec4 apply_lighting(PbrInput pbr, float lightmap_exposure) {
   s.diffuse_color = pbr.base_color.rgb * (1.0 - pbr.metallic);
   s.f0 = 0.16 * pbr.reflectance * pbr.reflectance * (1.0 - pbr.metallic) + pbr.base_color.rgb * pbr.metallic;
   s.f90 = clamp(dot(s.f0, vec3(50.0 * 0.33)), 0.0, 1.0);
+  float coat_perceptual_roughness = clamp(pbr.clearcoat_perceptual_roughness, 0.089, 1.0);
+  s.clearcoat = pbr.clearcoat;
+  s.clearcoat_roughness = coat_perceptual_roughness * coat_perceptual_roughness;
 
   vec3 direct = vec3(0.0);
   for (int i = 0; i < SUN_COUNT; ++i) {
@@ -394,6 +409,18 @@ vec4 apply_lighting(PbrInput pbr, float lightmap_exposure) {
     indirect += (diffuse_ambient * irradiance + specular_ambient * radiance) * view.globals.y * pbr.occlusion;
   }
 #endif
+  if (s.clearcoat > 0.0) {
+    // The coat reflects the surroundings at its own roughness and dims what lies below by as much.
+    float coat_fresnel = F_Schlick(0.04, 1.0, s.NoV) * s.clearcoat;
+    vec3 coat_ambient = EnvBRDFApprox(vec3(0.04), F_AB(coat_perceptual_roughness, s.NoV)) * s.clearcoat;
+    vec3 coat = coat_ambient * lights.ambient.rgb * pbr.occlusion;
+#ifdef ENVIRONMENT
+    vec3 coat_radiance = textureLod(environment_specular, reflect(-pbr.V, pbr.N),
+                                    coat_perceptual_roughness * max(view.globals.z - 1.0, 0.0)).rgb;
+    coat += coat_ambient * coat_radiance * view.globals.y * pbr.occlusion;
+#endif
+    indirect = indirect * (1.0 - coat_fresnel) + coat;
+  }
   float exposure = view.camera_position.w;
   vec3 emissive = pbr.emissive * mix(1.0, exposure, pbr.emissive_exposure);
   return vec4((direct + indirect) * exposure + emissive, pbr.base_color.a);
@@ -465,6 +492,9 @@ PbrInput standard_input() {
   pbr.perceptual_roughness = material.params.x;
   pbr.metallic = material.params.y;
   pbr.reflectance = material.params.z;
+  vec2 clearcoat = unpackHalf2x16(material.flags.w);
+  pbr.clearcoat = clearcoat.x;
+  pbr.clearcoat_perceptual_roughness = clearcoat.y;
 #ifdef METALLIC_ROUGHNESS_TEXTURE
   vec4 mr = texture(metallic_roughness_texture, pbr.uv);
   pbr.perceptual_roughness *= mr.g;

@@ -1,0 +1,81 @@
+// engine_stills DIR: draws each of the engine's glTF fixtures (tools/assetgen group engine_fixtures) and
+// writes DIR/<name>.png: the skinned bar at rest and bent by each of its clips three quarters through,
+// the box that fills the five texture slots, the clear-coated sphere beside the bare one.
+// Set SDL_VIDEODRIVER=offscreen where there is no display.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "base/assets/fixtures.h"
+#include "engine/gltf/still.h"
+#include "engine/ui_layout/still.h"
+
+namespace {
+
+struct Row {
+  const char* name;
+  assets::Bytes (*file)();
+  gltf::StillView view;
+};
+
+gltf::StillView look(glm::vec3 eye, glm::vec3 target, glm::uvec2 size) {
+  gltf::StillView view;
+  view.eye = eye;
+  view.target = target;
+  view.size = size;
+  return view;
+}
+
+const gltf::StillView kBar = look({1.6f, 1.6f, 3.8f}, {0.0f, 1.1f, 0.0f}, {480, 480});
+
+gltf::StillView posed(const char* clip) {
+  gltf::StillView view = kBar;
+  view.clip = clip;
+  view.time = 0.75f;
+  return view;
+}
+
+const Row kRows[] = {
+    {"skinned_bar-rest", assets::fixtures::fixture_skinned_bar, kBar},
+    {"skinned_bar-bend_step", assets::fixtures::fixture_skinned_bar, posed("bend_step")},
+    {"skinned_bar-bend_linear", assets::fixtures::fixture_skinned_bar, posed("bend_linear")},
+    {"skinned_bar-bend_cubic", assets::fixtures::fixture_skinned_bar, posed("bend_cubic")},
+    {"textured_box", assets::fixtures::fixture_textured_box, look({1.3f, 1.1f, 1.7f}, {0.0f, 0.0f, 0.0f}, {480, 480})},
+    {"clearcoat_sphere", assets::fixtures::fixture_clearcoat_sphere, look({0.0f, 0.3f, 2.6f}, {0.0f, 0.0f, 0.0f}, {640, 320})},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: engine_stills DIR\n");
+    return 2;
+  }
+  const std::filesystem::path dir = argv[1];
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  std::string error;
+  std::optional<ui_layout::StillRig> rig = ui_layout::open_still_rig(error);
+  if (!rig) {
+    std::fprintf(stderr, "engine_stills: %s\n", error.c_str());
+    return 1;
+  }
+  int failures = 0;
+  for (const Row& row : kRows) {
+    const gltf::Parsed parsed = gltf::parse(row.file());
+    if (!parsed.scene) {
+      std::fprintf(stderr, "engine_stills: %s: %s\n", row.name, parsed.error.c_str());
+      ++failures;
+      continue;
+    }
+    for (const std::string& w : parsed.scene->warnings) std::fprintf(stderr, "engine_stills: %s: %s\n", row.name, w.c_str());
+    const gltf::Still still = gltf::draw_still(rig->renderer, *parsed.scene, row.view);
+    for (const std::string& e : still.renderer_errors) std::fprintf(stderr, "engine_stills: %s: %s\n", row.name, e.c_str());
+    const std::filesystem::path path = dir / (std::string(row.name) + ".png");
+    if (!render::write_png(path, still.pixels, error)) {
+      std::fprintf(stderr, "engine_stills: %s: %s\n", path.c_str(), error.c_str());
+      ++failures;
+    }
+  }
+  return failures == 0 ? 0 : 1;
+}
