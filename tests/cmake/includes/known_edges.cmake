@@ -3,5 +3,4 @@
 set(VANTOR_KNOWN_INCLUDE_EDGES
   "client/midnight -> client/play: the night look systems read the camera markers of the play records"
   "client/forest_look -> client/play: the forest look reads the camera markers of the play records"
-  "client/midnight -> client/maps: the night look systems, in the folder of the night city's scene pieces that the map scene calls, name the map sky's scene light"
   "client/midnight -> client/forest_look: the night city's baked sky light is built and ordered by the forest look's cube and camera systems, which read the night look")
