@@ -1,15 +1,4 @@
-# Layers, bottom up. A module lives in src/<layer>/<module>/ and may link modules of its own layer and of
-# the layers listed for it; anything else is refused at configure time (see vantor_check_layers).
-set(VANTOR_LAYERS base proto game net bots server engine client app)
-set(VANTOR_LAYER_USES_base   "")
-set(VANTOR_LAYER_USES_proto  base)
-set(VANTOR_LAYER_USES_game   base proto)
-set(VANTOR_LAYER_USES_net    base proto game)
-set(VANTOR_LAYER_USES_bots   base proto game)
-set(VANTOR_LAYER_USES_server base proto game net bots)
-set(VANTOR_LAYER_USES_engine base)
-set(VANTOR_LAYER_USES_client base proto game net bots engine)
-set(VANTOR_LAYER_USES_app    base proto game net bots server engine client)
+include(${CMAKE_CURRENT_LIST_DIR}/layers.cmake)
 # Window, GL and font libraries: only the engine and the layers above it may link them.
 set(VANTOR_PRESENTATION_LAYERS engine client app)
 set(VANTOR_PRESENTATION_LIBRARIES SDL2::SDL2 SDL2::SDL2main SDL2::SDL2-static PkgConfig::EPOXY

@@ -11,7 +11,7 @@
 #include "client/ui/headless.h"
 #include "client/ui/notice.h"
 #include "client/ui/text_writers.h"
-#include "client/post_style/scope_readout.h"
+#include "client/ui/scope_readout.h"
 #include "engine/engine/engine.h"
 #include "engine/ui_layout/still.h"
 
@@ -173,7 +173,7 @@ int main(int argc, char** argv) {
   const auto nothing = [](ui::HeadlessUi&) {};
   const std::vector<State> states = {
       {"title", MenuScreen::Title, [](ui::HeadlessUi& u) {
-         u.world.insert_resource(post_style::ScopeReadout{true, {812.4f, 377.0f}, true, true, false});
+         u.world.insert_resource(post_style::ScopeReadout{glm::vec2(812.4f, 377.0f), true, true, false});
        }},
       {"servers", MenuScreen::Servers, nothing},
       {"settings", MenuScreen::Settings, nothing},

@@ -8,7 +8,7 @@
 
 #include "base/actors/outfit.h"
 #include "client/menu/mixer.h"
-#include "client/post_style/look_names.h"
+#include "client/preferences/look_names.h"
 #include "game/simulation/deathmatch.h"
 #include "client/sound/music.h"
 

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "base/maps/catalogue.h"
+#include "client/midnight/scene_light.h"
 #include "engine/ecs/ecs.h"
 #include "engine/engine/engine.h"
 #include "engine/render/color.h"
@@ -26,7 +27,7 @@ struct Sky {
 };
 
 // The scene's sun, which the sky recolours and turns.
-struct SceneLight {};
+using SceneLight = midnight::SceneLight;
 
 inline constexpr float dome_radius = 300.0f;
 

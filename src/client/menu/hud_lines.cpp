@@ -7,7 +7,7 @@
 
 #include "base/maps/catalogue.h"
 #include "game/ladder/ladder.h"
-#include "game/world/skyline.h"
+#include "game/simulation/skyline.h"
 #include "client/deathmatch_play/views.h"
 #include "client/menu/mixer.h"
 #include "net/servers/server_list.h"

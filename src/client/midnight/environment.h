@@ -11,7 +11,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "base/maps/catalogue.h"
-#include "client/maps/sky.h"
+#include "client/midnight/scene_light.h"
 #include "client/view/records.h"
 #include "client/preferences/run_settings.h"
 #include "client/preferences/stored.h"
@@ -20,9 +20,6 @@
 #include "engine/render/frame.h"
 
 namespace midnight {
-
-// The scene's sun or moon (and the weapon layer's copy of it).
-using SceneLight = maps::sky::SceneLight;
 
 // A directional rim light of the first-person layer.
 struct ViewRim {

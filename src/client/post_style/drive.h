@@ -13,6 +13,7 @@
 #include <glm/vec2.hpp>
 
 #include "client/post_style/uniform.h"
+#include "client/ui/scope_readout.h"
 
 namespace post_style {
 
@@ -23,15 +24,6 @@ struct MatchIntro {
   bool rearm = false;  // held after it finished: a fresh match replays it
   std::uint8_t last_phase = 255;  // 255: none seen
   bool operator==(const MatchIntro&) const = default;
-};
-
-// What the menu's look readout shows.
-struct ScopeReadout {
-  std::optional<glm::vec2> point;  // the reveal point while the reticle shows
-  bool visible = false;
-  bool pointer = false;
-  bool sweeping = false;
-  bool operator==(const ScopeReadout&) const = default;
 };
 
 // Stands in for the mouse pointer when present and set (logical pixels); check runs insert it.

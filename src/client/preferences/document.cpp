@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "client/post_style/look_names.h"
+#include "client/preferences/look_names.h"
 #include "client/sound/music.h"
 #include "base/text/fold.h"
 

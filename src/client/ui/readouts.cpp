@@ -4,7 +4,7 @@
 #include <limits>
 #include <vector>
 
-#include "client/post_style/scope_readout.h"
+#include "client/ui/scope_readout.h"
 #include "client/ui/tree.h"
 #include "client/ui/update.h"
 #include "engine/engine/engine.h"
@@ -86,14 +86,14 @@ void blink_brand_cursor(ecs::World& world) {
 void hero_value_text(std::uint8_t kind, const post_style::ScopeReadout& readout, const UiState& st, std::string& out) {
   out.clear();
   switch (kind) {
-    case 0: out = readout.scan ? "ON" : readout.sweeping ? "AUTO-SWEEP" : "OFF"; return;
+    case 0: out = readout.pointer ? "ON" : readout.sweeping ? "AUTO-SWEEP" : "OFF"; return;
     case 1:
     case 2: {
-      if (!readout.has_values) {
+      if (!readout.point) {
         out = "----";
         return;
       }
-      const float v = readout.values[kind - 1];
+      const float v = (*readout.point)[kind - 1];
       const double rounded = std::isfinite(v) ? std::max(0.0, std::round(static_cast<double>(v))) : 0.0;
       char buf[24];
       const int n = std::snprintf(buf, sizeof buf, "%04.0f", std::min(rounded, 1e15));

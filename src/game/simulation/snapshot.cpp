@@ -11,7 +11,7 @@
 #include "game/simulation/drones.h"
 #include "game/simulation/geometry.h"
 #include "game/simulation/pilot.h"
-#include "game/visibility/visibility.h"
+#include "game/simulation/visibility.h"
 #include "proto/wire/fixed_point.h"
 
 namespace simulation {

@@ -14,7 +14,7 @@
 #include "game/rooms/board.h"
 #include "game/simulation/geometry.h"
 #include "game/simulation/snapshot.h"
-#include "game/visibility/visibility.h"
+#include "game/simulation/visibility.h"
 #include "net/network_deathmatch/sending.h"
 #include "proto/network/messages.h"
 #include "proto/network_deathmatch/room_wire.h"

@@ -6,6 +6,8 @@
 
 #include "client/post_style/drive.h"
 #include "client/post_style/uniform.h"
+#include "client/ui/state.h"
+#include "client/ui/update.h"
 
 namespace post_style {
 namespace {
@@ -191,6 +193,29 @@ TEST(Drive, UnscopedTrailFadesAndTheSweepTakesOver) {
   }
   EXPECT_EQ(v->trail_len, 0u);
   EXPECT_FALSE(quiet.readout.sweeping);
+}
+
+// The menu's hero readout reads the record the drive writes: the pointer reveal and its point.
+TEST(Drive, HeroReadoutShowsWhatTheDriveWrote) {
+  const HeroLook hero = embedded_hero_look();
+  DriveState state;
+  DriveInput in = menu_frame(3, 10.0f);
+  for (int i = 0; i < 30; ++i) {
+    in.real_now = 10.0f + i / 60.0f;
+    in.probe = glm::vec2(400.0f + 20.0f * i, 500.0f);
+    drive_frame(in, hero, state);
+  }
+  ASSERT_TRUE(state.readout.point);
+  const ui::UiState st;
+  std::string text;
+  ui::hero_value_text(0, state.readout, st, text);
+  EXPECT_EQ(text, "ON");
+  for (std::uint8_t kind : {1, 2}) {
+    char want[24];
+    std::snprintf(want, sizeof want, "%04.0f", std::round((*state.readout.point)[kind - 1]));
+    ui::hero_value_text(kind, state.readout, st, text);
+    EXPECT_EQ(text, want) << int(kind);
+  }
 }
 
 TEST(Drive, ClockWrapKeepsAgesContinuous) {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "client/post_style/scope_readout.h"
+#include "client/ui/scope_readout.h"
 #include "client/ui/headless.h"
 #include "client/ui/text_writers.h"
 #include "engine/engine/engine.h"
@@ -289,11 +289,11 @@ TEST(Readouts, BrandCursorSizeAndBlink) {
 
 TEST(Readouts, HeroReadoutValues) {
   UiState st;
-  post_style::ScopeReadout r{true, {7.4f, -3.0f}, true, false, true};
+  post_style::ScopeReadout r{glm::vec2(7.4f, -3.0f), true, false, true};
   std::string out;
   struct Case {
     std::uint8_t kind;
-    bool values, scan, sweeping;
+    bool values, pointer, sweeping;
     std::string theme, want;
   } cases[] = {
       {0, true, true, true, "CLASSIC", "ON"},        {0, true, false, true, "CLASSIC", "AUTO-SWEEP"},
@@ -304,14 +304,14 @@ TEST(Readouts, HeroReadoutValues) {
       {3, true, false, false, "CLASSIC", "COURTYARD / CLASSIC"}, {3, true, false, false, "FUTUR", "COURTYARD / FUTUR"},
   };
   for (const Case& c : cases) {
-    r.has_values = c.values;
-    r.scan = c.scan;
+    r.point = c.values ? std::optional<glm::vec2>(glm::vec2(7.4f, -3.0f)) : std::nullopt;
+    r.pointer = c.pointer;
     r.sweeping = c.sweeping;
     st.theme_label = c.theme;
     hero_value_text(c.kind, r, st, out);
     EXPECT_EQ(out, c.want) << int(c.kind) << " " << c.theme;
   }
-  r.values = {12345.6f, 99.5f};
+  r.point = glm::vec2(12345.6f, 99.5f);
   hero_value_text(1, r, st, out);
   EXPECT_EQ(out, "12346");
 }
@@ -329,11 +329,11 @@ TEST(Readouts, HeroReadoutShowsOverTheFullMenuAndRefreshesTenTimesASecond) {
   };
   ui.frame();
   EXPECT_FALSE(readout_shown());  // no readout from the post look yet
-  ui.world.insert_resource(post_style::ScopeReadout{true, {12.0f, 34.0f}, true, false, false});
+  ui.world.insert_resource(post_style::ScopeReadout{glm::vec2(12.0f, 34.0f), true, false, false});
   ui.frame(0.05f);
   EXPECT_TRUE(readout_shown());
   EXPECT_EQ(first_value(), "0012");
-  ui.world.resource_mut<post_style::ScopeReadout>()->values = {56.0f, 78.0f};
+  ui.world.resource_mut<post_style::ScopeReadout>()->point = glm::vec2(56.0f, 78.0f);
   ui.frame(0.05f);
   EXPECT_EQ(first_value(), "0012");  // 0.05 s since the last refresh
   ui.frame(0.06f);

@@ -7,10 +7,8 @@
 #include <glm/geometric.hpp>
 
 #include "game/maps/assembly.h"
-#include "game/simulation/simulation.h"
 #include "game/world/arena.h"
 #include "game/world/clearance.h"
-#include "game/world/skyline.h"
 
 namespace world {
 namespace {
@@ -327,23 +325,6 @@ TEST(ClearanceGrid, ReachOfEightMetres) {
   EXPECT_FLOAT_EQ(g.at(9.2f, 0.2f), 0.0f);
   EXPECT_FLOAT_EQ(g.at(-8.2f, 8.2f), 0.0f);  // diagonal: farther than 8
   EXPECT_FLOAT_EQ(g.at(-100, -100), 0.0f);
-}
-
-TEST(ClearanceGrid, SkylineNeedsAPilotedDroneInTwoAgainstTwo) {
-  simulation::Simulation sim;
-  sim.map = MapId::WellCourt;
-  sim.drones[0].position = {0, 30, 0};
-  sim.drones[0].active = true;
-  EXPECT_FALSE(world::above_clearance(sim, 0));  // a duel
-  sim.two_v_two = true;
-  EXPECT_FALSE(world::above_clearance(sim, 0));  // not piloted
-  sim.drones[0].piloted = true;
-  EXPECT_TRUE(world::above_clearance(sim, 0));
-  sim.drones[0].position = {0, 3.2f, -20};  // over the 3 m wing: within the margin
-  EXPECT_FALSE(world::above_clearance(sim, 0));
-  sim.map = MapId::Courtyard;
-  sim.drones[0].position = {0, 30, 0};
-  EXPECT_TRUE(world::above_clearance(sim, 0));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/visibility/visibility.h"
+#include "game/simulation/visibility.h"
 
 namespace visibility_reference {
 

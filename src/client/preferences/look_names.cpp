@@ -1,4 +1,4 @@
-#include "client/post_style/look_names.h"
+#include "client/preferences/look_names.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "game/visibility/visibility.h"
+#include "game/simulation/visibility.h"
 
 #include <algorithm>
 #include <array>

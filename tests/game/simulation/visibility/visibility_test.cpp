@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "game/visibility/visibility.h"
+#include "game/simulation/visibility.h"
 
 namespace visibility {
 namespace {

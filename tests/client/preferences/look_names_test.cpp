@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "client/post_style/look_names.h"
+#include "client/preferences/look_names.h"
 
 TEST(ParseMenuLook, Cases) {
   const struct {

@@ -1,4 +1,4 @@
-#include "game/world/skyline.h"
+#include "game/simulation/skyline.h"
 
 #include <optional>
 #include <string>

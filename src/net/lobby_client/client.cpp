@@ -1,4 +1,4 @@
-#include "net/lobby/client.h"
+#include "net/lobby_client/client.h"
 
 #include <array>
 #include <cstdio>
