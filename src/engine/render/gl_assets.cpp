@@ -317,7 +317,7 @@ const GpuMaterial* material_for(RendererState& s, const Store<StandardMaterial>&
   gpu.version = version;
   gl::MaterialBlock block{};
   block.base_color = m->base_color.vec();
-  block.emissive = m->emissive.vec();
+  block.emissive = {m->emissive.r, m->emissive.g, m->emissive.b, m->emissive_exposure_weight};
   block.params = {m->perceptual_roughness, m->metallic, m->reflectance, m->alpha_cutoff};
   std::uint32_t textures = 0;
   textures |= m->base_color_texture ? 1u : 0u;

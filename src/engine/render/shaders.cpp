@@ -81,7 +81,7 @@ bool shadow_coords(int index, vec3 world_position, vec3 N, bool biased, out vec4
 constexpr std::string_view kMaterialBlock = R"(
 layout(std140, binding = 2) uniform Material {
   vec4 base_color;
-  vec4 emissive;
+  vec4 emissive; // rgb, a: exposure weight
   vec4 params;   // perceptual roughness, metallic, reflectance, alpha cutoff
   uvec4 flags;   // x: textures present, y: alpha mode, z: switches
   vec4 uv_row0;
@@ -156,7 +156,7 @@ constexpr std::string_view kPbrInput = R"(
 struct PbrInput {
   vec4 base_color;
   vec3 emissive;
-  float emissive_exposure;   // 1: emissive is scaled by the exposure like light, 0: taken as is
+  float emissive_exposure;   // weight: 1 scales the emissive by the exposure like light, 0 takes it as is
   float perceptual_roughness;
   float metallic;
   float reflectance;

@@ -473,6 +473,51 @@ TEST_F(Features, SpotLightsShineOnlyInsideTheirCone) {
   expect_rgb(pixel(read_pixels(*renderer_), 32, 32), {0, 0, 0});
 }
 
+// The emitted light takes emissive x mix(1, exposure, weight); its alpha plays no part (an alpha above
+// one, once read as the weight, turned the surface black).
+TEST_F(Features, EmissiveFollowsTheExposureByItsWeight) {
+  struct Case {
+    Color emissive;
+    float weight;
+    float ev100;
+  };
+  const Case cases[] = {
+      {linear(0.5f, 0.25f, 0.0f), 0.0f, 9.7f},     // as is, whatever the exposure
+      {linear(0.5f, 0.25f, 0.0f, 20.0f), 0.0f, 9.7f},  // alpha 20: still as is
+      {linear(0.5f, 0.25f, 0.0f, 0.0f), 0.0f, 0.0f},
+      {linear(400.0f, 200.0f, 0.0f), 1.0f, 9.7f},  // like light: dimmed by the camera's exposure
+      {linear(0.5f, 0.25f, 0.0f, 20.0f), 1.0f, 0.0f},
+      {linear(0.5f, 0.25f, 0.0f), 0.5f, 0.0f},     // half way
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "weight " << c.weight << " alpha " << c.emissive.a << " ev100 " << c.ev100);
+    test::Stores stores;
+    Frame frame;
+    frame.ambient.brightness = 0.0f;
+    StandardMaterial glowing;
+    glowing.base_color = kBlack;
+    glowing.reflectance = 0.0f;
+    glowing.emissive = c.emissive;
+    glowing.emissive_exposure_weight = c.weight;
+    DrawItem item = wall(stores, kWhite, 5.0f);
+    item.material = stores.materials.add(glowing);
+    frame.items.push_back(item);
+    Camera camera = flat_camera();
+    camera.exposure_ev100 = c.ev100;
+    frame.cameras.push_back(camera);
+    render_frame(*renderer_, stores.refs(), frame, kSmall);
+    ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+    const float exposure = 1.0f / (std::exp2(c.ev100) * 1.2f);
+    const float scale = 1.0f + (exposure - 1.0f) * c.weight;
+    const auto encoded = [&](float linear_value) {
+      return static_cast<std::uint8_t>(std::lround(255.0f * linear_to_srgb(std::min(linear_value * scale, 1.0f))));
+    };
+    const glm::u8vec4 got = pixel(read_pixels(*renderer_), 32, 32);
+    expect_rgb(got, {encoded(c.emissive.r), encoded(c.emissive.g), encoded(c.emissive.b)});
+    EXPECT_GT(got.r, 100);  // none of the cases is dark
+  }
+}
+
 TEST_F(Features, GradingAdjustsTheTonemappedPicture) {
   test::Stores stores;
   Frame frame;
