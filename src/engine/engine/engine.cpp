@@ -1,5 +1,6 @@
 #include "engine/engine/engine.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -24,6 +25,39 @@ void draw_frame(ecs::ResMut<RenderDevice> device, ecs::ResMut<ExtractedFrame> ex
   if (x.results) {
     for (render::ScreenshotResult& r : render::take_screenshot_results(renderer)) x.results->finished.push_back(std::move(r));
   }
+  if (x.drawn) collect_drawn(x.item_entities, render::last_item_draws(renderer), x.drawn->entities);
+}
+
+void collect_drawn(const std::vector<ecs::Entity>& items, const std::vector<render::ItemDraw>& draws,
+                   std::vector<ecs::Entity>& drawn) {
+  drawn.clear();
+  const std::size_t count = std::min(items.size(), draws.size());
+  for (std::size_t i = 0; i < count; ++i) {
+    if (draws[i] != render::ItemDraw::NotDrawn) drawn.push_back(items[i]);
+  }
+}
+
+void mark_view_visibility(ecs::Commands commands, ecs::Res<DrawnEntities> drawn,
+                          ecs::Query<ecs::Entity, ecs::With<Mesh3d>, ecs::Opt<ViewVisibility>> meshes,
+                          ecs::Local<DrawnStamps> stamps) {
+  DrawnStamps& d = *stamps;
+  ++d.round;
+  for (const ecs::Entity e : drawn->entities) {
+    if (e.index >= d.round_of.size()) {
+      d.round_of.resize(e.index + 1, 0);
+      d.entity_of.resize(e.index + 1, 0);
+    }
+    d.round_of[e.index] = d.round;
+    d.entity_of[e.index] = e.bits();
+  }
+  meshes.each([&](ecs::Entity e, ecs::Mut<ViewVisibility> view) {
+    const bool seen = e.index < d.round_of.size() && d.round_of[e.index] == d.round && d.entity_of[e.index] == e.bits();
+    if (view) {
+      view.set_if_neq(ViewVisibility{seen});
+    } else {
+      commands.entity(e).insert(ViewVisibility{seen});
+    }
+  });
 }
 
 glm::uvec2 window_pixels(const PrimaryWindow& window) { return platform::drawable_size(window.window); }
@@ -168,6 +202,8 @@ void collect_unused_assets(ecs::ResMut<Assets> assets, ecs::Local<AssetPins> pin
 void RenderPlugin::build(ecs::App& app) {
   app.init_resource<Assets>();
   app.init_resource<Screenshots>();
+  app.init_resource<DrawnEntities>();
+  app.add_systems(ecs::First, ecs::systems(mark_view_visibility).in_set(ViewSystem::MarkVisibility));
   app.add_systems(ecs::Last, ecs::systems(collect_unused_assets).in_set(AssetSystem::Collect));
   ecs::SubApp& render_app = ecs::add_render_app(app);
   render_app.world.init_resource<ExtractedFrame>();
@@ -177,6 +213,7 @@ void RenderPlugin::build(ecs::App& app) {
     x.assets = main.get_resource<Assets>();
     x.window = main.has_resource<PrimaryWindow>() ? &main.resource_mut<PrimaryWindow>().bypass() : nullptr;
     x.results = main.has_resource<Screenshots>() ? &main.resource_mut<Screenshots>().bypass() : nullptr;
+    x.drawn = main.has_resource<DrawnEntities>() ? &main.resource_mut<DrawnEntities>().bypass() : nullptr;
     if (x.results) {
       x.screenshots = std::move(x.results->requested);
       x.results->requested.clear();

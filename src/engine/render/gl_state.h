@@ -19,6 +19,7 @@
 #include "engine/render/gl_blocks.h"
 #include "engine/render/gl_effects.h"
 #include "engine/render/renderer.h"
+#include "engine/render/view_lists.h"
 
 namespace render::gl {
 
@@ -110,7 +111,7 @@ struct Sphere {
   float radius;
 };
 
-// A draw item with what the passes need of it, looked up once per camera.
+// A draw item with what the passes need of it, looked up once per frame.
 struct Prepared {
   const DrawItem* item;
   const GpuMesh* mesh;
@@ -124,7 +125,13 @@ struct Prepared {
 // Working lists of the scene passes, kept between frames for their memory (a camera's passes run
 // one after another, each list has one user at a time).
 struct SceneLists {
-  std::vector<Prepared> opaque, blended, casters;
+  // The frame's usable items (prepare_items), with their culling records, and the shadow casters
+  // among them; each camera's opaque and blended draws (view_items: places in `prepared`).
+  std::vector<Prepared> prepared;
+  std::vector<CullItem> cull;
+  std::vector<Prepared> casters;
+  std::vector<std::uint32_t> view_items;
+  std::vector<Prepared> opaque, blended;
   std::vector<const Prepared*> order;    // one pass's draws
   std::vector<const Prepared*> visible;  // one cascade's casters
   std::vector<InstanceData> instances;   // one upload of placements
@@ -303,7 +310,8 @@ void ensure_multisampling(RendererState& s, std::uint32_t wanted);
 void ensure_shadow_maps(RendererState& s, std::uint32_t size, std::uint32_t layers);
 GLuint solid_texture(GLenum internal, const std::uint8_t (&rgba)[4]);
 
-// The 3D scene of one camera (scene_pass.cpp)
+// The 3D scene of one camera (scene_pass.cpp), after the frame's items are prepared for every camera.
+void prepare_items(RendererState& s, const AssetRefs& assets, const Frame& frame);
 void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame, const Camera& camera);
 
 // Adds the screen-space reflections to the camera's viewport of the single-sampled picture, from the

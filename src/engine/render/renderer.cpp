@@ -281,6 +281,7 @@ void render_frame(Renderer& renderer, const AssetRefs& assets, const Frame& fram
     glClearColor(frame.clear_color.r, frame.clear_color.g, frame.clear_color.b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
   }
+  if (!cameras.empty()) prepare_items(s, assets, frame);
   for (const Camera* camera : cameras) render_camera(s, assets, frame, *camera);
   if (s.scene_framebuffer != s.hdr_framebuffer) {
     const auto w = static_cast<GLint>(s.size.x), h = static_cast<GLint>(s.size.y);

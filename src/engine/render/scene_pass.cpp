@@ -11,6 +11,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/gl_blocks.h"
 #include "engine/render/shaders.h"
+#include "engine/render/view_lists.h"
 
 namespace render::gl {
 
@@ -35,48 +36,20 @@ ViewSetup view_setup(const Camera& camera, glm::uvec2 target) {
   v.aspect = v.size.y > 0 ? static_cast<float>(v.size.x) / static_cast<float>(v.size.y) : 1.0f;
   v.view = glm::inverse(camera.world);
   v.projection = projection_matrix(camera.projection, v.aspect);
+  v.cull_projection = culling_projection(camera.projection, v.aspect);
   if (const auto* p = std::get_if<Perspective>(&camera.projection)) {
     v.near = std::max(p->near, 1e-4f);
     v.far = std::max(p->far, v.near * 2.0f);
     v.fov_y = p->fov_y;
-    v.cull_projection = glm::perspectiveRH_ZO(p->fov_y, v.aspect, v.near, v.far);
   } else {
     const auto& o = std::get<Orthographic>(camera.projection);
     v.perspective = false;
     v.near = o.near;
     v.far = std::max(o.far, o.near + 1e-3f);
     v.height = o.height;
-    const float hh = o.height * 0.5f, hw = hh * v.aspect;
-    v.cull_projection = glm::orthoRH_ZO(-hw, hw, -hh, hh, v.near, v.far);
   }
   return v;
 }
-
-using Planes = std::array<glm::vec4, 6>;
-
-Planes frustum_planes(const glm::mat4& m) {
-  Planes planes;
-  const glm::vec4 r0(m[0][0], m[1][0], m[2][0], m[3][0]);
-  const glm::vec4 r1(m[0][1], m[1][1], m[2][1], m[3][1]);
-  const glm::vec4 r2(m[0][2], m[1][2], m[2][2], m[3][2]);
-  const glm::vec4 r3(m[0][3], m[1][3], m[2][3], m[3][3]);
-  planes = {r3 + r0, r3 - r0, r3 + r1, r3 - r1, r2, r3 - r2};
-  for (glm::vec4& p : planes) p /= std::max(glm::length(glm::vec3(p)), 1e-12f);
-  return planes;
-}
-
-bool sphere_visible(const Planes& planes, glm::vec3 centre, float radius) {
-  return std::all_of(planes.begin(), planes.end(),
-                     [&](const glm::vec4& p) { return glm::dot(glm::vec3(p), centre) + p.w >= -radius; });
-}
-
-// The same without the far plane: depth is unbounded, so an item reaching past the far plane still
-// shows its far part, which a light beyond that plane may reach.
-bool sphere_reaches_view(const Planes& planes, glm::vec3 centre, float radius) {
-  return std::all_of(planes.begin(), planes.end() - 1,
-                     [&](const glm::vec4& p) { return glm::dot(glm::vec3(p), centre) + p.w >= -radius; });
-}
-
 
 Sphere world_sphere(const GpuMesh& mesh, const glm::mat4& world) {
   const float scale = std::max({glm::length(glm::vec3(world[0])), glm::length(glm::vec3(world[1])),
@@ -846,19 +819,12 @@ void draw_skybox(RendererState& s, const AssetRefs& assets, const Skybox& sky) {
 
 }  // namespace
 
-void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame, const Camera& camera) {
-  ViewSetup v = view_setup(camera, s.size);
-  if (v.size.x == 0 || v.size.y == 0) return;
-  const glm::mat4 unjittered_view_proj = v.projection * v.view;
-  v.projection = temporal_jitter(s, camera, v.size) * v.projection;
-  const Planes planes = frustum_planes(v.cull_projection * v.view);
-
-  // The camera's lists live in the renderer's state: a steady frame refills them without allocating.
-  std::vector<Prepared>& opaque = s.lists.opaque;
-  std::vector<Prepared>& blended = s.lists.blended;
+void prepare_items(RendererState& s, const AssetRefs& assets, const Frame& frame) {
+  std::vector<Prepared>& prepared = s.lists.prepared;
+  std::vector<CullItem>& cull = s.lists.cull;
   std::vector<Prepared>& casters = s.lists.casters;
-  opaque.clear();
-  blended.clear();
+  prepared.clear();
+  cull.clear();
   casters.clear();
   for (const DrawItem& item : frame.items) {
     const GpuMesh* mesh = mesh_for(s, assets.meshes, item.mesh);
@@ -871,9 +837,28 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
     const Sphere sphere = skinned ? skinned_sphere(*mesh, frame, *item.skin) : world_sphere(*mesh, item.world);
     const Prepared p{&item, mesh, gpu_material, material, sphere, skinned};
     if (item.casts_shadows && !transparent(material->alpha_mode)) casters.push_back(p);
-    if ((item.layers & camera.layers) == 0) continue;
-    if (!skinned && item.frustum_culled && !sphere_visible(planes, p.sphere.centre, p.sphere.radius)) continue;
-    (transparent(material->alpha_mode) ? blended : opaque).push_back(p);
+    prepared.push_back(p);
+    cull.push_back({sphere.centre, sphere.radius, item.layers, !skinned && item.frustum_culled});
+  }
+}
+
+void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame, const Camera& camera) {
+  ViewSetup v = view_setup(camera, s.size);
+  if (v.size.x == 0 || v.size.y == 0) return;
+  const glm::mat4 unjittered_view_proj = v.projection * v.view;
+  v.projection = temporal_jitter(s, camera, v.size) * v.projection;
+  const Planes planes = frustum_planes(v.cull_projection * v.view);
+
+  // The camera's lists live in the renderer's state: a steady frame refills them without allocating.
+  std::vector<Prepared>& opaque = s.lists.opaque;
+  std::vector<Prepared>& blended = s.lists.blended;
+  const std::vector<Prepared>& casters = s.lists.casters;
+  opaque.clear();
+  blended.clear();
+  list_view_items(s.lists.cull, planes, camera.layers, s.lists.view_items);
+  for (const std::uint32_t i : s.lists.view_items) {
+    const Prepared& p = s.lists.prepared[i];
+    (transparent(p.material->alpha_mode) ? blended : opaque).push_back(p);
   }
 
   if (!frame.joints.empty()) {
