@@ -20,6 +20,7 @@ void draw_frame(ecs::ResMut<RenderDevice> device, ecs::ResMut<ExtractedFrame> ex
   for (std::filesystem::path& path : x.screenshots) render::request_screenshot(renderer, std::move(path));
   x.screenshots.clear();
   const render::AssetRefs refs{x.assets->meshes, x.assets->images, x.assets->materials};
+  render::set_upload_budget(renderer, x.upload_budget);
   render::render_frame(renderer, refs, x.frame, window_pixels(*x.window));
   platform::swap_window(x.window->window);
   if (x.results) {
@@ -203,6 +204,7 @@ void RenderPlugin::build(ecs::App& app) {
   app.init_resource<Assets>();
   app.init_resource<Screenshots>();
   app.init_resource<DrawnEntities>();
+  app.init_resource<UploadBudget>();
   app.add_systems(ecs::First, ecs::systems(mark_view_visibility).in_set(ViewSystem::MarkVisibility));
   app.add_systems(ecs::Last, ecs::systems(collect_unused_assets).in_set(AssetSystem::Collect));
   ecs::SubApp& render_app = ecs::add_render_app(app);
@@ -214,6 +216,8 @@ void RenderPlugin::build(ecs::App& app) {
     x.window = main.has_resource<PrimaryWindow>() ? &main.resource_mut<PrimaryWindow>().bypass() : nullptr;
     x.results = main.has_resource<Screenshots>() ? &main.resource_mut<Screenshots>().bypass() : nullptr;
     x.drawn = main.has_resource<DrawnEntities>() ? &main.resource_mut<DrawnEntities>().bypass() : nullptr;
+    const UploadBudget* budget = main.get_resource<UploadBudget>();
+    x.upload_budget = budget ? budget->bytes_per_frame : std::nullopt;
     if (x.results) {
       x.screenshots = std::move(x.results->requested);
       x.results->requested.clear();

@@ -55,6 +55,12 @@ struct Screenshots {
   std::vector<render::ScreenshotResult> finished;
 };
 
+// The bytes of mesh and picture uploads the renderer may make a frame; none (the default): unlimited
+// (see render::set_upload_budget). The RenderPlugin inserts it and hands it on every frame.
+struct UploadBudget {
+  std::optional<std::uint64_t> bytes_per_frame;
+};
+
 // Quads that a system lists afresh every frame (the UI's), drawn with the screen sprites.
 struct SpriteList {
   std::vector<render::Sprite> sprites;
@@ -168,6 +174,7 @@ struct ExtractedFrame {
   Screenshots* results = nullptr;
   std::vector<ecs::Entity> item_entities;  // the main-world entity of each of frame.items
   DrawnEntities* drawn = nullptr;           // the main world's
+  std::optional<std::uint64_t> upload_budget;
 };
 
 // Pre-update: drains the device events into Input; a close request asks the application to exit.

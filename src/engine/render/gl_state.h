@@ -19,6 +19,7 @@
 #include "engine/render/gl_blocks.h"
 #include "engine/render/gl_effects.h"
 #include "engine/render/renderer.h"
+#include "engine/render/uploads.h"
 #include "engine/render/view_lists.h"
 
 namespace render::gl {
@@ -86,6 +87,8 @@ struct GpuMesh {
   GLenum mode = GL_TRIANGLES;
   glm::vec3 centre{0.0f};
   float radius = 0.0f;
+  std::uint64_t upload_ticket = 0;  // its place in the line of uploads (for asset `ticket_generation`)
+  std::uint32_t ticket_generation = 0;
 };
 
 struct GpuImage {
@@ -96,6 +99,8 @@ struct GpuImage {
   std::uint32_t levels = 0;  // mip levels of the texture
   float anisotropy = 1.0f;   // as the image asks; the renderer's limit may lower it
   bool mip_blended = false;  // a 2-D image asking for linear filtering between mip levels
+  std::uint64_t upload_ticket = 0;  // as GpuMesh's
+  std::uint32_t ticket_generation = 0;
 };
 
 struct GpuMaterial {
@@ -212,6 +217,7 @@ struct RendererState {
   Target bloom;
   glm::uvec2 bloom_size{0, 0}, bloom_origin{0, 0}, bloom_texture_size{0, 0};
 
+  UploadTurns uploads;  // under an upload budget, the meshes and images waiting for their turn
   std::unordered_map<std::uint32_t, GpuMesh> meshes;
   std::unordered_map<std::uint32_t, GpuImage> images;
   std::unordered_map<std::uint32_t, GpuMaterial> materials;
@@ -299,6 +305,10 @@ const GpuMesh* mesh_for(RendererState& s, const Store<Mesh>& store, Handle<Mesh>
 const GpuMaterial* material_for(RendererState& s, const Store<StandardMaterial>& store,
                                 Handle<StandardMaterial> handle);
 void drop_dead_assets(RendererState& s, const AssetRefs& assets);
+// A new frame of uploads: the waiting meshes and images upload in their order as the budget allows.
+void start_uploads(RendererState& s, const AssetRefs& assets);
+// Whether an image (asked for now) has no GPU copy to draw with until its upload's turn comes.
+bool image_waits(RendererState& s, const Store<Image>& store, Handle<Image> handle);
 
 // Targets (gl_targets.cpp)
 Target make_target(GLenum internal, glm::uvec2 size);

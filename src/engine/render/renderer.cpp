@@ -256,6 +256,7 @@ void render_frame(Renderer& renderer, const AssetRefs& assets, const Frame& fram
   ensure_targets(s, target_size);
   ++s.effects.frame;
   drop_dead_assets(s, assets);
+  start_uploads(s, assets);
   s.instances_used = 0;
   s.pass_used = 0;
   s.item_draws.assign(frame.items.size(), ItemDraw::NotDrawn);
@@ -367,6 +368,12 @@ void render_frame(Renderer& renderer, const AssetRefs& assets, const Frame& fram
 }
 
 std::size_t waiting_programs(const Renderer& renderer) { return renderer.state->queue.size(); }
+
+void set_upload_budget(Renderer& renderer, std::optional<std::uint64_t> bytes_per_frame) {
+  renderer.state->uploads.budget = bytes_per_frame;
+}
+
+std::size_t waiting_uploads(const Renderer& renderer) { return renderer.state->uploads.waiting.size(); }
 
 const std::vector<ItemDraw>& last_item_draws(const Renderer& renderer) { return renderer.state->item_draws; }
 

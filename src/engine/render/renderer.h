@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,8 @@
 // lumens, ambient brightness in nits; a camera's exposure (EV100, default 9.7) scales them into the
 // picture. Depth is reversed (1 near, 0 far) with an unbounded far plane for perspective cameras.
 // Programs are built per feature set (textures, alpha mask, shadows, fog, skinning ...) on first
-// use; with a program budget they are built a few a frame and waiting_programs counts the rest.
+// use; with a program budget they are built a few a frame and waiting_programs counts the rest; with
+// an upload budget (set_upload_budget) meshes and pictures upload a few bytes' worth a frame.
 // All calls need the GL context current on the calling thread, including the destructor.
 namespace render {
 
@@ -130,6 +132,17 @@ void render_frame(Renderer& renderer, const AssetRefs& assets, const Frame& fram
 
 // Shader programs requested but not yet compiled and linked.
 std::size_t waiting_programs(const Renderer& renderer);
+
+// The bytes of mesh and image uploads a frame may make; none (the default): unlimited. Uploads go in
+// the order first asked for, at least one a frame; an item whose mesh or pictures wait for their
+// upload (the first, or one after a change) is left out of the frame. Unlimited again, everything
+// waiting uploads in the next frame.
+void set_upload_budget(Renderer& renderer, std::optional<std::uint64_t> bytes_per_frame);
+// Meshes and images waiting for their turn (at most: an entry whose asset went is dropped at its turn).
+std::size_t waiting_uploads(const Renderer& renderer);
+// What an upload of the asset counts against the budget: its vertex and index bytes, its pixel bytes.
+std::uint64_t upload_bytes(const Mesh& mesh);
+std::uint64_t upload_bytes(const Image& image);
 
 // What became of each item of the last frame (in the frame's order): left out (no camera drew it),
 // drawn by every camera that reached it, or left out somewhere because its program was not built yet.

@@ -817,6 +817,14 @@ void draw_skybox(RendererState& s, const AssetRefs& assets, const Skybox& sky) {
   glDepthMask(GL_TRUE);
 }
 
+// Whether a picture the item draws with waits for its upload (under an upload budget): the item is
+// left out until it has them all.
+bool pictures_wait(RendererState& s, const AssetRefs& assets, const DrawItem& item, const StandardMaterial& m) {
+  bool waits = item.lightmap && image_waits(s, assets.images, item.lightmap->image);
+  for_each_image(m, [&](Handle<Image> image) { waits = image_waits(s, assets.images, image) || waits; });
+  return waits;
+}
+
 }  // namespace
 
 void prepare_items(RendererState& s, const AssetRefs& assets, const Frame& frame) {
@@ -826,9 +834,11 @@ void prepare_items(RendererState& s, const AssetRefs& assets, const Frame& frame
   prepared.clear();
   cull.clear();
   casters.clear();
+  const bool paced = s.uploads.budget.has_value();
   for (const DrawItem& item : frame.items) {
     const GpuMesh* mesh = mesh_for(s, assets.meshes, item.mesh);
     const StandardMaterial* material = assets.materials.get(item.material);
+    if (paced && material && pictures_wait(s, assets, item, *material)) continue;
     if (!mesh || !material || mesh->count == 0) continue;
     const GpuMaterial* gpu_material = material_for(s, assets.materials, item.material);
     // Skinned items move away from their bind pose: they are never culled, and their sphere (for the

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include <glm/gtc/quaternion.hpp>
@@ -83,6 +84,28 @@ TEST(ViewVisibility, IsTheSetTheViewsDrewLastFrame) {
   d.app.update();
   EXPECT_EQ(d.visible(), (std::set{behind, unculled, late, rear_only}));
   EXPECT_EQ(d.marked(), 9u);
+}
+
+// The main world's UploadBudget reaches the renderer: under one byte a frame, one new mesh a frame.
+TEST(UploadBudget, TheRendererTakesItFromTheMainWorld) {
+  Drawing d;
+  ecs::World& w = d.app.world();
+  w.resource_mut<engine::UploadBudget>().bypass().bytes_per_frame = 1;
+  for (int i = 0; i < 3; ++i) {
+    const ecs::Entity e = d.mesh(at(float(i) - 1.0f, 0, -5));
+    engine::Assets& a = w.resource_mut<engine::Assets>().bypass();
+    w.get_mut<engine::Mesh3d>(e)->item.mesh = a.meshes.add(render::cube(0.5f));
+  }
+  w.spawn(engine::Camera{}, at(0, 0, 0), ecs::GlobalTransform{});
+  const auto renderer = [&]() -> const render::Renderer& {
+    return d.app.sub_app(ecs::RenderApp)->world.resource<engine::RenderDevice>().renderer;
+  };
+  for (std::size_t frame = 1; frame <= 3; ++frame) {
+    d.app.update();  // the first builds the renderer
+    const std::vector<render::ItemDraw>& draws = render::last_item_draws(renderer());
+    EXPECT_EQ(std::size_t(std::count(draws.begin(), draws.end(), render::ItemDraw::Drawn)), frame);
+  }
+  EXPECT_EQ(render::waiting_uploads(renderer()), 0u);
 }
 
 }  // namespace

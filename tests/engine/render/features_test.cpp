@@ -1486,6 +1486,73 @@ TEST_F(Features, ProgramBudgetDefersDrawsAndCountsWaitingPrograms) {
   expect_rgb(pixel(read_pixels(renderer), 32, 32), {255, 255, 255});
 }
 
+// Under an upload budget the items come in over frames, in the order their assets were first asked
+// for, at least one upload a frame; an item appears once its mesh and pictures are all uploaded.
+TEST_F(Features, UploadBudgetPacesFirstUploadsInRequestOrder) {
+  const std::uint64_t mesh_bytes = upload_bytes(cuboid({0.2f, 0.2f, 0.1f}));
+  const std::uint64_t image_bytes = upload_bytes(test::checker(16, 2, {255, 0, 0, 255}, {0, 0, 255, 255}));
+  struct Case {
+    std::optional<std::uint64_t> budget;
+    bool textured;
+    std::vector<std::size_t> drawn_after_frame;  // items drawn after each frame, the first ones always
+  };
+  const Case cases[] = {
+      {std::nullopt, false, {6}},
+      {2 * mesh_bytes, false, {2, 4, 6}},
+      {2 * mesh_bytes + mesh_bytes / 2, false, {2, 4, 6}},
+      {1, false, {1, 2, 3, 4, 5, 6}},                       // one a frame, however large
+      {1, true, {0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6}},      // a mesh, then its picture
+      {mesh_bytes + image_bytes, true, {1, 2, 3, 4, 5, 6}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "budget " << c.budget.value_or(0) << (c.textured ? " textured" : ""));
+    test::Stores stores;
+    Frame frame;
+    for (int i = 0; i < 6; ++i) {
+      StandardMaterial look;
+      look.unlit = true;
+      if (c.textured) look.base_color_texture = stores.images.add(test::checker(16, 2, {255, 0, 0, 255}, {0, 0, 255, 255}));
+      DrawItem item;
+      item.mesh = stores.meshes.add(cuboid({0.2f, 0.2f, 0.1f}));
+      item.material = stores.materials.add(look);
+      item.world = math::to_matrix({{-0.75f + 0.3f * float(i), 0.0f, -5.0f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
+      frame.items.push_back(item);
+    }
+    frame.cameras.push_back(flat_camera());
+    set_upload_budget(*renderer_, c.budget);
+    for (std::size_t f = 0; f < c.drawn_after_frame.size(); ++f) {
+      render_frame(*renderer_, stores.refs(), frame, kSmall);
+      const std::vector<ItemDraw>& draws = last_item_draws(*renderer_);
+      const std::size_t want = c.drawn_after_frame[f];
+      for (std::size_t i = 0; i < draws.size(); ++i) {
+        EXPECT_EQ(draws[i], i < want ? ItemDraw::Drawn : ItemDraw::NotDrawn) << "frame " << f << " item " << i;
+      }
+    }
+    EXPECT_EQ(waiting_uploads(*renderer_), 0u);
+  }
+
+  // Changed meshes wait for their re-upload like new ones; unlimited again, everything waiting uploads
+  // in the next frame.
+  test::Stores stores;
+  Frame frame;
+  for (int i = 0; i < 3; ++i) frame.items.push_back(unlit_block(stores, kWhite, 5.0f, {0.2f, 0.2f}));
+  frame.cameras.push_back(flat_camera());
+  set_upload_budget(*renderer_, std::nullopt);
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  set_upload_budget(*renderer_, 1);
+  for (const DrawItem& item : frame.items) stores.meshes.edit(item.mesh)->positions[0].x += 0.01f;
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  EXPECT_EQ(waiting_uploads(*renderer_), 2u);
+  EXPECT_EQ(last_item_draws(*renderer_), (std::vector{ItemDraw::Drawn, ItemDraw::NotDrawn, ItemDraw::NotDrawn}));
+  frame.items.push_back(unlit_block(stores, kWhite, 5.0f, {0.2f, 0.2f}));
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  EXPECT_EQ(last_item_draws(*renderer_).back(), ItemDraw::NotDrawn);
+  set_upload_budget(*renderer_, std::nullopt);
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  EXPECT_EQ(waiting_uploads(*renderer_), 0u);
+  EXPECT_EQ(last_item_draws(*renderer_), std::vector<ItemDraw>(4, ItemDraw::Drawn));
+}
+
 TEST_F(Features, ScreenshotsArriveAfterTheFrame) {
   test::Stores stores;
   Frame frame = test::lit_scene(stores);
