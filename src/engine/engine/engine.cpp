@@ -1,8 +1,11 @@
 #include "engine/engine/engine.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <utility>
+
+#include "engine/render/view_lists.h"
 
 namespace engine {
 
@@ -79,6 +82,68 @@ glm::vec3 forward_of(const glm::mat4& m) {
   return length > 0.0f ? -z / length : glm::vec3(0.0f, 0.0f, -1.0f);
 }
 
+// The picture the views are culled for when there is no window (headless checks).
+constexpr glm::uvec2 kHeadlessTarget{1920, 1080};
+
+// With more point and spot lights than the renderer takes, those it keeps are the ones that can reach
+// a view (their range meets the view volume of an active camera sharing a layer with them), nearest
+// first (by the distance to the nearest such camera). Fewer, they stay as they are.
+void keep_lights_in_reach(const ecs::World& main, render::Frame& frame) {
+  if (frame.point_lights.size() + frame.spot_lights.size() <= render::kMaxPointLights) return;
+  const PrimaryWindow* window = main.get_resource<PrimaryWindow>();
+  const glm::uvec2 target = window ? window_pixels(*window) : kHeadlessTarget;
+  struct View {
+    render::Planes planes;
+    glm::vec3 eye;
+    render::RenderLayers layers;
+  };
+  struct Ranked {
+    float distance;
+    bool spot;
+    std::uint32_t index;
+    auto operator<=>(const Ranked&) const = default;
+  };
+  // Kept between frames for their memory; over the cap is rare, but then it is every frame.
+  thread_local std::vector<View> views;
+  thread_local std::vector<Ranked> ranked;
+  thread_local std::vector<render::PointLight> points;
+  thread_local std::vector<render::SpotLight> spots;
+  views.clear();
+  for (const render::Camera& c : frame.cameras) {
+    if (c.active) views.push_back({render::camera_planes(c, target), glm::vec3(c.world[3]), c.layers});
+  }
+  ranked.clear();
+  const auto rank = [&](const auto& lights, bool spot) {
+    for (std::uint32_t i = 0; i < lights.size(); ++i) {
+      const auto& l = lights[i];
+      float nearest = std::numeric_limits<float>::infinity();
+      for (const View& v : views) {
+        if ((v.layers & l.layers) != 0 && render::sphere_reaches_view(v.planes, l.position, std::max(l.range, 1e-4f)))
+          nearest = std::min(nearest, glm::length(l.position - v.eye));
+      }
+      if (nearest < std::numeric_limits<float>::infinity()) ranked.push_back({nearest, spot, i});
+    }
+  };
+  rank(frame.point_lights, false);
+  rank(frame.spot_lights, true);
+  if (ranked.size() > render::kMaxPointLights) {
+    std::nth_element(ranked.begin(), ranked.begin() + render::kMaxPointLights, ranked.end());
+    ranked.resize(render::kMaxPointLights);
+  }
+  std::sort(ranked.begin(), ranked.end());
+  points.clear();
+  spots.clear();
+  for (const Ranked& r : ranked) {
+    if (r.spot) {
+      spots.push_back(frame.spot_lights[r.index]);
+    } else {
+      points.push_back(frame.point_lights[r.index]);
+    }
+  }
+  frame.point_lights.assign(points.begin(), points.end());
+  frame.spot_lights.assign(spots.begin(), spots.end());
+}
+
 void extract_lights(ecs::World& main, render::Frame& frame) {
   using ecs::Entity;
   using ecs::GlobalTransform;
@@ -93,7 +158,7 @@ void extract_lights(ecs::World& main, render::Frame& frame) {
       });
   main.query<Entity, const PointLight, const GlobalTransform, Opt<const RenderLayers>>().each(
       [&](Entity e, const PointLight& l, const GlobalTransform& g, const RenderLayers* layers) {
-        if (frame.point_lights.size() >= render::kMaxPointLights || !visible_in_hierarchy(main, e)) return;
+        if (!visible_in_hierarchy(main, e)) return;
         render::PointLight light = l.light;
         light.position = g.translation();
         if (layers) light.layers = layers->mask;
@@ -101,15 +166,14 @@ void extract_lights(ecs::World& main, render::Frame& frame) {
       });
   main.query<Entity, const SpotLight, const GlobalTransform, Opt<const RenderLayers>>().each(
       [&](Entity e, const SpotLight& l, const GlobalTransform& g, const RenderLayers* layers) {
-        if (frame.point_lights.size() + frame.spot_lights.size() >= render::kMaxPointLights ||
-            !visible_in_hierarchy(main, e))
-          return;
+        if (!visible_in_hierarchy(main, e)) return;
         render::SpotLight light = l.light;
         light.position = g.translation();
         light.direction = forward_of(g.matrix);
         if (layers) light.layers = layers->mask;
         frame.spot_lights.push_back(light);
       });
+  keep_lights_in_reach(main, frame);
 }
 
 void extract_items(ecs::World& main, render::Frame& frame, std::vector<ecs::Entity>* entities) {
