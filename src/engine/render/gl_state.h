@@ -125,6 +125,7 @@ struct Prepared {
   Sphere sphere;
   bool skinned = false;
   bool lays_depth = false;  // shades the depth a prepass laid for it (see lays_depth in scene_pass.cpp)
+  bool vertex_stage = false;  // its material's extension places the vertices itself
 };
 
 // Working lists of the scene passes, kept between frames for their memory (a camera's passes run
@@ -165,6 +166,7 @@ struct ExtensionEntry {
   std::string fragment;
   PassStage stage = PassStage::Ldr;
   bool reads_depth = false;  // code that names scene_depth (a material's or a full-screen pass's)
+  std::string vertex;        // a material's vertex code; empty: none
 };
 
 }  // namespace render::gl
@@ -284,6 +286,8 @@ GLuint link_compute(const std::string& source, const std::string& name, std::vec
 const ExtensionEntry* extension_entry(const RendererState& s, std::uint32_t id);
 // Whether registered code `id` reads the copy of the opaque scene depth (false for none).
 bool extension_reads_depth(const RendererState& s, std::uint32_t id);
+// Whether a material's extension `id` has vertex code of its own (false for none).
+bool extension_has_vertex(const RendererState& s, std::uint32_t id);
 // The program for `key`, or 0 while it waits in the queue (or failed to build).
 GLuint program_for(RendererState& s, const ProgramKey& key);
 // The program at once, whatever the budget (taken out of the queue if it waits there): for the few

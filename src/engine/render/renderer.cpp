@@ -128,16 +128,17 @@ CreatedRenderer create_renderer(const RendererDesc& desc) {
 namespace {
 
 // Registers shader code; its id counts from 1 in the order of registration.
-ExtensionId register_code(RendererState& s, const std::string& name, const std::string& fragment, PassStage stage) {
+ExtensionId register_code(RendererState& s, const std::string& name, const std::string& fragment, PassStage stage,
+                          const std::string& vertex = {}) {
   const bool reads_depth = fragment.find("scene_depth") != std::string::npos;
-  s.extensions.push_back({name, fragment, stage, reads_depth});
+  s.extensions.push_back({name, fragment, stage, reads_depth, vertex});
   return {static_cast<std::uint32_t>(s.extensions.size())};
 }
 
 }  // namespace
 
 ExtensionId register_material_extension(Renderer& renderer, const MaterialExtensionDesc& desc) {
-  return register_code(*renderer.state, desc.name, desc.fragment, PassStage::Ldr);
+  return register_code(*renderer.state, desc.name, desc.fragment, PassStage::Ldr, desc.vertex);
 }
 
 ExtensionId register_fullscreen_pass(Renderer& renderer, const FullscreenPassDesc& desc) {

@@ -54,9 +54,16 @@ enum class PassStage : std::uint8_t { Hdr, Ldr };
 // may sample ext_texture0..3, and defines
 //   void extend_material(inout PbrInput pbr)            -- before lighting
 //   vec4 extend_output(PbrInput pbr, vec4 lit)          -- after lighting and fog
+// The vertex code, when there is any, defines
+//   void extend_vertex(mat4 model, inout vec3 world_position, inout vec3 world_normal)
+// called after the standard placement (model: the copy's placement, or its skin's blend); it may read
+// the mesh's attributes (a_position, a_uv0 ...) and the view block, and pass values of its own to the
+// fragment code through `out` variables (read there as `in`). Items in such a material move their
+// vertices where the depth passes do not follow: they cast no shadow and stay out of the prepasses.
 struct MaterialExtensionDesc {
   std::string name;
   std::string fragment;
+  std::string vertex;  // empty: the standard placement
 };
 
 // GLSL 4.50 fragment code of a full-screen pass: it reads `source` (binding 0), `uv`, the view

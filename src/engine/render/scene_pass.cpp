@@ -480,14 +480,16 @@ void prepass(RendererState& s, const AssetRefs& assets, const Frame& frame, cons
   glDisable(GL_SCISSOR_TEST);
   glDisable(GL_BLEND);
   std::vector<const Prepared*>& order = s.lists.order;
-  order.resize(opaque.size());
-  for (std::size_t i = 0; i < opaque.size(); ++i) order[i] = &opaque[i];
+  order.clear();
+  for (const Prepared& p : opaque) {
+    if (!p.vertex_stage) order.push_back(&p);  // the depth passes would not place its vertices as it does
+  }
   const std::uint32_t first = append_instances(s, order);
   PassBindings bound;
-  for (std::size_t i = 0; i < opaque.size();) {
-    const Prepared& p = opaque[i];
+  for (std::size_t i = 0; i < order.size();) {
+    const Prepared& p = *order[i];
     std::size_t end = i + 1;
-    while (end < opaque.size() && same_draw(p, opaque[end], frame)) ++end;
+    while (end < order.size() && same_draw(p, *order[end], frame)) ++end;
     std::uint32_t features = skin_usable(*p.item, *p.mesh, frame) ? kSkinned : 0u;
     features |= p.material->double_sided ? kDoubleSided : 0u;
     if (p.material->alpha_mode == AlphaMode::Mask) {
@@ -568,7 +570,7 @@ constexpr GLsizei kPrepassTriangles = 4000;
 // lists: with the normal prepass every unmasked item does; the depth prepass leaves out masked items
 // (their depth depends on their texture) and dense meshes. Masked items take the front lists always.
 bool lays_depth(const Prepared& p, bool normals) {
-  if (p.material->alpha_mode == AlphaMode::Mask) return false;
+  if (p.material->alpha_mode == AlphaMode::Mask || p.vertex_stage) return false;
   return normals || p.mesh->mode != GL_TRIANGLES || p.mesh->count / 3 <= kPrepassTriangles;
 }
 
@@ -845,8 +847,9 @@ void prepare_items(RendererState& s, const AssetRefs& assets, const Frame& frame
     // shadow range and the blending order) comes from their joints.
     const bool skinned = skin_usable(item, *mesh, frame);
     const Sphere sphere = skinned ? skinned_sphere(*mesh, frame, *item.skin) : world_sphere(*mesh, item.world);
-    const Prepared p{&item, mesh, gpu_material, material, sphere, skinned};
-    if (item.casts_shadows && !transparent(material->alpha_mode)) casters.push_back(p);
+    Prepared p{&item, mesh, gpu_material, material, sphere, skinned};
+    p.vertex_stage = material->extension && extension_has_vertex(s, material->extension->id.value);
+    if (item.casts_shadows && !transparent(material->alpha_mode) && !p.vertex_stage) casters.push_back(p);
     prepared.push_back(p);
     cull.push_back({sphere.centre, sphere.radius, item.layers, !skinned && item.frustum_culled});
   }

@@ -116,7 +116,7 @@ constexpr std::string_view kVaryings = R"(
   vec4 color;
 )";
 
-constexpr std::string_view kVertexMain = R"(
+constexpr std::string_view kVertexInputs = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec2 a_uv0;
@@ -131,6 +131,9 @@ layout(location = 12) in mat3 a_normal_matrix;
 #ifdef SKINNED
 layout(std430, binding = 4) readonly buffer Joints { mat4 joints[]; };
 #endif
+)";
+
+constexpr std::string_view kVertexMain = R"(
 // The depth prepass and the main pass must agree on every depth to the last bit.
 invariant gl_Position;
 void main() {
@@ -148,7 +151,12 @@ void main() {
   v.uv0 = a_uv0;
   v.uv1 = u_lightmap_rect.xy + a_uv1 * (u_lightmap_rect.zw - u_lightmap_rect.xy);
   v.color = a_color;
+#ifdef VERTEX_EXTENSION
+  extend_vertex(model, v.world_position, v.world_normal);
+  gl_Position = view.view_proj * vec4(v.world_position, 1.0);
+#else
   gl_Position = view.view_proj * world;
+#endif
 }
 )";
 
@@ -1087,9 +1095,13 @@ std::string lamp_tile_define() { return "#define LAMP_TILE " + std::to_string(gl
 
 }  // namespace
 
-std::string pbr_vertex(std::string_view defines) {
-  return join({kVersion, defines, kViewBlock, kDrawUniforms, "out VsOut {", kVaryings,
-               "} v;\n", kVertexMain});
+std::string pbr_vertex(std::string_view defines, std::string_view extension) {
+  if (extension.empty()) {
+    return join({kVersion, defines, kViewBlock, kDrawUniforms, "out VsOut {", kVaryings, "} v;\n", kVertexInputs,
+                 kVertexMain});
+  }
+  return join({kVersion, defines, "#define VERTEX_EXTENSION\n", kViewBlock, kDrawUniforms, "out VsOut {", kVaryings,
+               "} v;\n", kVertexInputs, "#line 1 3\n", extension, "\n#line 1 4\n", kVertexMain});
 }
 
 std::string pbr_fragment(std::string_view defines, std::string_view extension) {

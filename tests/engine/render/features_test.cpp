@@ -359,6 +359,92 @@ void main() { out_color = vec4(1.0 - texture(source, uv).rgb, 1.0); }
   expect_rgb(pixel(read_pixels(*renderer_), 32, 32), {255, 255, 188}, 3);
 }
 
+// A vertex stage turning a quad to face the camera from its packed placement (its centre, its half
+// size in the first column), with a fragment stage fading it out where the opaque scene lies just
+// behind it: turned edge-on by its placement, the quad still faces the camera; close before a wall it
+// thins out, behind the wall it is hidden, and its copies go out as one instanced draw.
+TEST_F(Features, VertexStagesPlaceBillboardsThatFadeAtWalls) {
+  const ExtensionId billboard = register_material_extension(*renderer_, {"billboard", R"(
+layout(std140, binding = 3) uniform Extension { vec4 soft; };  // x: metres of the fade
+in vec2 corner;
+vec4 extend_output(PbrInput pbr, vec4 lit) {
+  float behind = view_distance(scene_depth_raw()) - view_distance(gl_FragCoord.z);
+  float fade = soft.x > 0.0 ? clamp(behind / soft.x, 0.0, 1.0) : 1.0;
+  return vec4(lit.rgb, 1.0) * fade * step(dot(corner, corner), 1.0);
+}
+void extend_material(inout PbrInput pbr) {}
+)",
+                                                                           R"(
+out vec2 corner;
+void extend_vertex(mat4 model, inout vec3 world_position, inout vec3 world_normal) {
+  float half_size = length(model[0].xyz);
+  world_position = model[3].xyz + (view.inverse_view[0].xyz * a_position.x + view.inverse_view[1].xyz * a_position.y) * half_size;
+  world_normal = view.inverse_view[2].xyz;
+  corner = a_position.xy * 1.4;  // a disc of 1 / 1.4 of the quad's half size
+}
+)"});
+  Mesh quad;
+  quad.positions = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
+  quad.normals.assign(4, glm::vec3(0, 0, 1));
+  quad.uv0 = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  quad.indices = {0, 1, 2, 0, 2, 3};
+  const auto soft_uniforms = [](float metres) {
+    std::vector<std::byte> bytes(16);
+    std::memcpy(bytes.data(), &metres, sizeof metres);
+    return bytes;
+  };
+  struct Case {
+    float distance;
+    float softness;
+    int copies;
+    const char* what;
+  };
+  const Case cases[] = {
+      {3.0f, 0.5f, 1, "well before the wall: whole"},
+      {4.8f, 0.5f, 1, "0.15 before the wall: faded to 30 %"},
+      {4.8f, 0.0f, 1, "no fade: whole"},
+      {6.0f, 0.5f, 1, "behind the wall: hidden"},
+      {3.0f, 0.5f, 3, "three copies, one draw"},
+  };
+  const glm::vec3 wall_rgb{0.2f, 0.2f, 0.2f};
+  std::uint32_t single_draws = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::Stores stores;
+    Frame frame;
+    frame.items.push_back(wall(stores, linear(wall_rgb.r, wall_rgb.g, wall_rgb.b), 5.0f));
+    StandardMaterial glow;
+    glow.base_color = linear(1.0f, 0.0f, 0.0f);
+    glow.unlit = true;
+    glow.alpha_mode = AlphaMode::Premultiplied;
+    glow.extension = ExtensionData{billboard, soft_uniforms(c.softness), {}};
+    DrawItem sprite;
+    sprite.mesh = stores.meshes.add(quad);
+    sprite.material = stores.materials.add(glow);
+    sprite.casts_shadows = false;
+    for (int k = 0; k < c.copies; ++k) {
+      // Turned a quarter about Y: drawn as placed, the quad would be seen edge on.
+      sprite.world = math::to_matrix({{0.0f, 0.0f, -c.distance + 0.5f * float(k)},
+                                      glm::angleAxis(1.5707964f, glm::vec3(0, 1, 0)), glm::vec3(0.5f)});
+      frame.items.push_back(sprite);
+    }
+    frame.cameras.push_back(flat_camera());
+    render_frame(*renderer_, stores.refs(), frame, kSmall);
+    ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+    const Pixels p = read_pixels(*renderer_);
+    const auto encoded = [](glm::vec3 linear_rgb) {
+      const auto e = [](float v) { return static_cast<std::uint8_t>(std::lround(255.0f * linear_to_srgb(v))); };
+      return glm::u8vec3(e(linear_rgb.r), e(linear_rgb.g), e(linear_rgb.b));
+    };
+    const float front = 4.95f;  // the wall's face, half its thickness before its centre
+    const float shown = c.distance > front ? 0.0f : c.softness > 0.0f ? std::min((front - c.distance) / c.softness, 1.0f) : 1.0f;
+    expect_rgb(pixel(p, 32, 32), encoded(wall_rgb * (1.0f - shown) + glm::vec3(1, 0, 0) * shown), 3);
+    expect_rgb(pixel(p, 32, 4), encoded(wall_rgb));  // outside the disc
+    if (c.copies == 1 && single_draws == 0) single_draws = last_draw_calls(*renderer_);
+    if (c.copies > 1) EXPECT_EQ(last_draw_calls(*renderer_), single_draws);
+  }
+}
+
 TEST_F(Features, PassesReadTheSceneDepth) {
   const ExtensionId distance = register_fullscreen_pass(*renderer_, {"distance", R"(
 void main() { out_color = vec4(vec3(view_distance(texture(scene_depth, uv).r) / 10.0), 1.0); }
