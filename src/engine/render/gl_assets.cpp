@@ -218,7 +218,7 @@ void blend_mips(const GpuImage& gpu, bool blend) {
 // kind the caller samples (`target`).
 GLuint upload_image(const Image& image, GLenum& target) { return upload_texture(image, target); }
 
-GLuint texture_for(RendererState& s, const Store<Image>& store, Handle<Image> handle, GLenum target) {
+GLuint texture_for(RendererState& s, const Store<Image>& store, Handle<Image> handle, GLenum target, bool paced) {
   const Image* image = store.get(handle);
   if (!image) return 0;
   GpuImage& gpu = s.images[handle.index];
@@ -226,7 +226,9 @@ GLuint texture_for(RendererState& s, const Store<Image>& store, Handle<Image> ha
   if (gpu.generation != handle.generation || gpu.version != version) {
     // Until its turn the image has no copy: a handle of another store may name the same slot, so an
     // earlier copy is not known to be of this image.
-    if (!upload_turn(s, gpu, {UploadKey::Kind::Image, handle.index, handle.generation}, upload_bytes(*image))) return 0;
+    if (paced && !upload_turn(s, gpu, {UploadKey::Kind::Image, handle.index, handle.generation}, upload_bytes(*image))) {
+      return 0;
+    }
     glDeleteTextures(1, &gpu.texture);
     gpu = GpuImage{handle.generation, version, 0, GL_TEXTURE_2D};
     if (image->size.x == 0 || image->size.y == 0 || pixels(*image).size() != expected_bytes(*image)) {

@@ -299,7 +299,10 @@ void compile_queued(RendererState& s);
 std::uint32_t full_chain(glm::uvec2 size);
 // Uploads an image as a new texture of its own (the caller owns it); `target` says which kind.
 GLuint upload_image(const Image& image, GLenum& target);
-GLuint texture_for(RendererState& s, const Store<Image>& store, Handle<Image> handle, GLenum target = GL_TEXTURE_2D);
+// `paced` false: uploaded when asked for whatever the upload budget (the screen layer's pictures, so
+// the HUD never blinks while the scene streams in).
+GLuint texture_for(RendererState& s, const Store<Image>& store, Handle<Image> handle, GLenum target = GL_TEXTURE_2D,
+                   bool paced = true);
 // Filters the texture with at most `limit` samples along its anisotropy (never more than its image asks).
 void limit_anisotropy(const GpuImage& gpu, float limit);
 // Filters the minified texture between its two nearest mip levels (`blend`) or from the nearest one alone;

@@ -142,8 +142,8 @@ std::size_t waiting_programs(const Renderer& renderer);
 
 // The bytes of mesh and image uploads a frame may make; none (the default): unlimited. Uploads go in
 // the order first asked for, at least one a frame; an item whose mesh or pictures wait for their
-// upload (the first, or one after a change) is left out of the frame. Unlimited again, everything
-// waiting uploads in the next frame.
+// upload (the first, or one after a change) is left out of the frame. The screen-space quads' pictures
+// are not paced. Unlimited again, everything waiting uploads in the next frame.
 void set_upload_budget(Renderer& renderer, std::optional<std::uint64_t> bytes_per_frame);
 // Meshes and images waiting for their turn (at most: an entry whose asset went is dropped at its turn).
 std::size_t waiting_uploads(const Renderer& renderer);

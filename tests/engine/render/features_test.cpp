@@ -1631,8 +1631,15 @@ TEST_F(Features, UploadBudgetPacesFirstUploadsInRequestOrder) {
   EXPECT_EQ(waiting_uploads(*renderer_), 2u);
   EXPECT_EQ(last_item_draws(*renderer_), (std::vector{ItemDraw::Drawn, ItemDraw::NotDrawn, ItemDraw::NotDrawn}));
   frame.items.push_back(unlit_block(stores, kWhite, 5.0f, {0.2f, 0.2f}));
+  // A screen quad's new picture is not held back by the line: the HUD does not blink.
+  Sprite badge;
+  badge.position = {0.0f, 0.0f};
+  badge.size = {8.0f, 8.0f};
+  badge.image = stores.images.add(test::checker(2, 1, {0, 255, 0, 255}, {0, 255, 0, 255}));
+  frame.sprites.push_back(badge);
   render_frame(*renderer_, stores.refs(), frame, kSmall);
   EXPECT_EQ(last_item_draws(*renderer_).back(), ItemDraw::NotDrawn);
+  expect_rgb(pixel(read_pixels(*renderer_), 4, 4), {0, 255, 0});
   set_upload_budget(*renderer_, std::nullopt);
   render_frame(*renderer_, stores.refs(), frame, kSmall);
   EXPECT_EQ(waiting_uploads(*renderer_), 0u);
