@@ -441,7 +441,9 @@ void extend_vertex(mat4 model, inout vec3 world_position, inout vec3 world_norma
     expect_rgb(pixel(p, 32, 32), encoded(wall_rgb * (1.0f - shown) + glm::vec3(1, 0, 0) * shown), 3);
     expect_rgb(pixel(p, 32, 4), encoded(wall_rgb));  // outside the disc
     if (c.copies == 1 && single_draws == 0) single_draws = last_draw_calls(*renderer_);
-    if (c.copies > 1) EXPECT_EQ(last_draw_calls(*renderer_), single_draws);
+    if (c.copies > 1) {
+      EXPECT_EQ(last_draw_calls(*renderer_), single_draws);
+    }
   }
 }
 
