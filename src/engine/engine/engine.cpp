@@ -1,7 +1,11 @@
 #include "engine/engine/engine.h"
 
+#include <algorithm>
+#include <limits>
 #include <string>
 #include <utility>
+
+#include "engine/render/view_lists.h"
 
 namespace engine {
 
@@ -19,11 +23,45 @@ void draw_frame(ecs::ResMut<RenderDevice> device, ecs::ResMut<ExtractedFrame> ex
   for (std::filesystem::path& path : x.screenshots) render::request_screenshot(renderer, std::move(path));
   x.screenshots.clear();
   const render::AssetRefs refs{x.assets->meshes, x.assets->images, x.assets->materials};
+  render::set_upload_budget(renderer, x.upload_budget);
   render::render_frame(renderer, refs, x.frame, window_pixels(*x.window));
   platform::swap_window(x.window->window);
   if (x.results) {
     for (render::ScreenshotResult& r : render::take_screenshot_results(renderer)) x.results->finished.push_back(std::move(r));
   }
+  if (x.drawn) collect_drawn(x.item_entities, render::last_item_draws(renderer), x.drawn->entities);
+}
+
+void collect_drawn(const std::vector<ecs::Entity>& items, const std::vector<render::ItemDraw>& draws,
+                   std::vector<ecs::Entity>& drawn) {
+  drawn.clear();
+  const std::size_t count = std::min(items.size(), draws.size());
+  for (std::size_t i = 0; i < count; ++i) {
+    if (draws[i] != render::ItemDraw::NotDrawn) drawn.push_back(items[i]);
+  }
+}
+
+void mark_view_visibility(ecs::Commands commands, ecs::Res<DrawnEntities> drawn,
+                          ecs::Query<ecs::Entity, ecs::With<Mesh3d>, ecs::Opt<ViewVisibility>> meshes,
+                          ecs::Local<DrawnStamps> stamps) {
+  DrawnStamps& d = *stamps;
+  ++d.round;
+  for (const ecs::Entity e : drawn->entities) {
+    if (e.index >= d.round_of.size()) {
+      d.round_of.resize(e.index + 1, 0);
+      d.entity_of.resize(e.index + 1, 0);
+    }
+    d.round_of[e.index] = d.round;
+    d.entity_of[e.index] = e.bits();
+  }
+  meshes.each([&](ecs::Entity e, ecs::Mut<ViewVisibility> view) {
+    const bool seen = e.index < d.round_of.size() && d.round_of[e.index] == d.round && d.entity_of[e.index] == e.bits();
+    if (view) {
+      view.set_if_neq(ViewVisibility{seen});
+    } else {
+      commands.entity(e).insert(ViewVisibility{seen});
+    }
+  });
 }
 
 glm::uvec2 window_pixels(const PrimaryWindow& window) { return platform::drawable_size(window.window); }
@@ -44,6 +82,68 @@ glm::vec3 forward_of(const glm::mat4& m) {
   return length > 0.0f ? -z / length : glm::vec3(0.0f, 0.0f, -1.0f);
 }
 
+// The picture the views are culled for when there is no window (headless checks).
+constexpr glm::uvec2 kHeadlessTarget{1920, 1080};
+
+// With more point and spot lights than the renderer takes, those it keeps are the ones that can reach
+// a view (their range meets the view volume of an active camera sharing a layer with them), nearest
+// first (by the distance to the nearest such camera). Fewer, they stay as they are.
+void keep_lights_in_reach(const ecs::World& main, render::Frame& frame) {
+  if (frame.point_lights.size() + frame.spot_lights.size() <= render::kMaxPointLights) return;
+  const PrimaryWindow* window = main.get_resource<PrimaryWindow>();
+  const glm::uvec2 target = window ? window_pixels(*window) : kHeadlessTarget;
+  struct View {
+    render::Planes planes;
+    glm::vec3 eye;
+    render::RenderLayers layers;
+  };
+  struct Ranked {
+    float distance;
+    bool spot;
+    std::uint32_t index;
+    auto operator<=>(const Ranked&) const = default;
+  };
+  // Kept between frames for their memory; over the cap is rare, but then it is every frame.
+  thread_local std::vector<View> views;
+  thread_local std::vector<Ranked> ranked;
+  thread_local std::vector<render::PointLight> points;
+  thread_local std::vector<render::SpotLight> spots;
+  views.clear();
+  for (const render::Camera& c : frame.cameras) {
+    if (c.active) views.push_back({render::camera_planes(c, target), glm::vec3(c.world[3]), c.layers});
+  }
+  ranked.clear();
+  const auto rank = [&](const auto& lights, bool spot) {
+    for (std::uint32_t i = 0; i < lights.size(); ++i) {
+      const auto& l = lights[i];
+      float nearest = std::numeric_limits<float>::infinity();
+      for (const View& v : views) {
+        if ((v.layers & l.layers) != 0 && render::sphere_reaches_view(v.planes, l.position, std::max(l.range, 1e-4f)))
+          nearest = std::min(nearest, glm::length(l.position - v.eye));
+      }
+      if (nearest < std::numeric_limits<float>::infinity()) ranked.push_back({nearest, spot, i});
+    }
+  };
+  rank(frame.point_lights, false);
+  rank(frame.spot_lights, true);
+  if (ranked.size() > render::kMaxPointLights) {
+    std::nth_element(ranked.begin(), ranked.begin() + render::kMaxPointLights, ranked.end());
+    ranked.resize(render::kMaxPointLights);
+  }
+  std::sort(ranked.begin(), ranked.end());
+  points.clear();
+  spots.clear();
+  for (const Ranked& r : ranked) {
+    if (r.spot) {
+      spots.push_back(frame.spot_lights[r.index]);
+    } else {
+      points.push_back(frame.point_lights[r.index]);
+    }
+  }
+  frame.point_lights.assign(points.begin(), points.end());
+  frame.spot_lights.assign(spots.begin(), spots.end());
+}
+
 void extract_lights(ecs::World& main, render::Frame& frame) {
   using ecs::Entity;
   using ecs::GlobalTransform;
@@ -58,7 +158,7 @@ void extract_lights(ecs::World& main, render::Frame& frame) {
       });
   main.query<Entity, const PointLight, const GlobalTransform, Opt<const RenderLayers>>().each(
       [&](Entity e, const PointLight& l, const GlobalTransform& g, const RenderLayers* layers) {
-        if (frame.point_lights.size() >= render::kMaxPointLights || !visible_in_hierarchy(main, e)) return;
+        if (!visible_in_hierarchy(main, e)) return;
         render::PointLight light = l.light;
         light.position = g.translation();
         if (layers) light.layers = layers->mask;
@@ -66,15 +166,14 @@ void extract_lights(ecs::World& main, render::Frame& frame) {
       });
   main.query<Entity, const SpotLight, const GlobalTransform, Opt<const RenderLayers>>().each(
       [&](Entity e, const SpotLight& l, const GlobalTransform& g, const RenderLayers* layers) {
-        if (frame.point_lights.size() + frame.spot_lights.size() >= render::kMaxPointLights ||
-            !visible_in_hierarchy(main, e))
-          return;
+        if (!visible_in_hierarchy(main, e)) return;
         render::SpotLight light = l.light;
         light.position = g.translation();
         light.direction = forward_of(g.matrix);
         if (layers) light.layers = layers->mask;
         frame.spot_lights.push_back(light);
       });
+  keep_lights_in_reach(main, frame);
 }
 
 void extract_items(ecs::World& main, render::Frame& frame, std::vector<ecs::Entity>* entities) {
@@ -190,6 +289,9 @@ void collect_unused_assets(ecs::ResMut<Assets> assets, ecs::Local<AssetPins> pin
 void RenderPlugin::build(ecs::App& app) {
   app.init_resource<Assets>();
   app.init_resource<Screenshots>();
+  app.init_resource<DrawnEntities>();
+  app.init_resource<UploadBudget>();
+  app.add_systems(ecs::First, ecs::systems(mark_view_visibility).in_set(ViewSystem::MarkVisibility));
   app.add_systems(ecs::Last, ecs::systems(collect_unused_assets).in_set(AssetSystem::Collect));
   ecs::SubApp& render_app = ecs::add_render_app(app);
   render_app.world.init_resource<ExtractedFrame>();
@@ -199,6 +301,9 @@ void RenderPlugin::build(ecs::App& app) {
     x.assets = main.get_resource<Assets>();
     x.window = main.has_resource<PrimaryWindow>() ? &main.resource_mut<PrimaryWindow>().bypass() : nullptr;
     x.results = main.has_resource<Screenshots>() ? &main.resource_mut<Screenshots>().bypass() : nullptr;
+    x.drawn = main.has_resource<DrawnEntities>() ? &main.resource_mut<DrawnEntities>().bypass() : nullptr;
+    const UploadBudget* budget = main.get_resource<UploadBudget>();
+    x.upload_budget = budget ? budget->bytes_per_frame : std::nullopt;
     if (x.results) {
       x.screenshots = std::move(x.results->requested);
       x.results->requested.clear();

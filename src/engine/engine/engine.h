@@ -62,6 +62,12 @@ struct Screenshots {
   std::vector<render::ScreenshotResult> finished;
 };
 
+// The bytes of mesh and picture uploads the renderer may make a frame; none (the default): unlimited
+// (see render::set_upload_budget). The RenderPlugin inserts it and hands it on every frame.
+struct UploadBudget {
+  std::optional<std::uint64_t> bytes_per_frame;
+};
+
 // Quads that a system lists afresh every frame (the UI's), drawn with the screen sprites.
 struct SpriteList {
   std::vector<render::Sprite> sprites;
@@ -105,6 +111,14 @@ struct SkinnedMesh {
   std::vector<ecs::Entity> joints;
 };
 
+// Whether the entity's mesh was in the draw lists of at least one view (its camera's layers and view
+// volume let it in) in the frame drawn last. The RenderPlugin keeps one on every Mesh3d entity and
+// writes it in First, so the systems of a frame read what the frame before it drew.
+struct ViewVisibility {
+  bool visible = false;
+  bool operator==(const ViewVisibility&) const = default;
+};
+
 // Whether an entity is drawn: Hidden hides it and everything below it; Inherited follows the parent
 // (a root without a parent is shown); Visible shows it whatever the parent says.
 enum class Visibility : std::uint8_t { Inherited, Hidden, Visible };
@@ -128,6 +142,9 @@ struct SpotLight {
 };
 
 // ---- sets and plugins
+
+// First: the ViewVisibility of every Mesh3d entity is written here from the frame drawn last.
+enum class ViewSystem { MarkVisibility };
 
 // Last: assets whose last strong handle went this frame are freed here (the renderer drops their GPU
 // copies when it draws this frame).
@@ -153,6 +170,12 @@ struct RenderPlugin : ecs::Plugin {
   void finish(ecs::App& app) override;
 };
 
+// Main world: the entities whose meshes the last drawn frame had in a view's draw lists (written by
+// the render world after drawing; read by mark_view_visibility).
+struct DrawnEntities {
+  std::vector<ecs::Entity> entities;
+};
+
 // ---- render-world resources
 
 struct RenderDevice {
@@ -166,6 +189,8 @@ struct ExtractedFrame {
   std::vector<std::filesystem::path> screenshots;
   Screenshots* results = nullptr;
   std::vector<ecs::Entity> item_entities;  // the main-world entity of each of frame.items
+  DrawnEntities* drawn = nullptr;           // the main world's
+  std::optional<std::uint64_t> upload_budget;
 };
 
 // Pre-update: drains the device events into Input; a close request asks the application to exit.
@@ -178,8 +203,25 @@ struct AssetPins {
   std::vector<std::uint64_t> image_round;
 };
 void collect_unused_assets(ecs::ResMut<Assets> assets, ecs::Local<AssetPins> pins);
-// Render world, render set: draws the extracted frame, presents it and collects the written stills.
+// Render world, render set: draws the extracted frame, presents it, collects the written stills and
+// hands the main world the entities it drew.
 void draw_frame(ecs::ResMut<RenderDevice> device, ecs::ResMut<ExtractedFrame> extracted);
+
+// The entities of `items` (frame order) that `draws` says some view listed.
+void collect_drawn(const std::vector<ecs::Entity>& items, const std::vector<render::ItemDraw>& draws,
+                   std::vector<ecs::Entity>& drawn);
+// Which entities the last frame drew, by entity index, stamped with the round that saw them (kept
+// between frames, so a steady scene marks without allocating).
+struct DrawnStamps {
+  std::uint64_t round = 0;
+  std::vector<std::uint64_t> round_of;
+  std::vector<std::uint64_t> entity_of;
+};
+// First: sets each Mesh3d entity's ViewVisibility from DrawnEntities (adding it where missing), writing
+// only real changes.
+void mark_view_visibility(ecs::Commands commands, ecs::Res<DrawnEntities> drawn,
+                          ecs::Query<ecs::Entity, ecs::With<Mesh3d>, ecs::Opt<ViewVisibility>> meshes,
+                          ecs::Local<DrawnStamps> stamps);
 
 // The size of the picture (the window's drawable pixels).
 glm::uvec2 window_pixels(const PrimaryWindow& window);

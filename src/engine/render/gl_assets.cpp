@@ -189,6 +189,14 @@ void sweep(std::unordered_map<std::uint32_t, Gpu>& cache, const Store<T>& store,
   }
 }
 
+// Whether the asset of `gpu` may upload now under the upload budget (see UploadTurns).
+template <typename Gpu>
+bool upload_turn(RendererState& s, Gpu& gpu, UploadKey key, std::uint64_t bytes) {
+  if (gpu.ticket_generation != key.generation) gpu.upload_ticket = 0;  // the place of an asset now gone
+  gpu.ticket_generation = key.generation;
+  return take_upload_turn(s.uploads, key, bytes, gpu.upload_ticket);
+}
+
 }  // namespace
 
 std::uint32_t full_chain(glm::uvec2 size) {
@@ -212,12 +220,17 @@ void blend_mips(const GpuImage& gpu, bool blend) {
 // kind the caller samples (`target`).
 GLuint upload_image(const Image& image, GLenum& target) { return upload_texture(image, target); }
 
-GLuint texture_for(RendererState& s, const Store<Image>& store, Handle<Image> handle, GLenum target) {
+GLuint texture_for(RendererState& s, const Store<Image>& store, Handle<Image> handle, GLenum target, bool paced) {
   const Image* image = store.get(handle);
   if (!image) return 0;
   GpuImage& gpu = s.images[handle.index];
   const std::uint64_t version = store.version_of(handle);
   if (gpu.generation != handle.generation || gpu.version != version) {
+    // Until its turn the image has no copy: a handle of another store may name the same slot, so an
+    // earlier copy is not known to be of this image.
+    if (paced && !upload_turn(s, gpu, {UploadKey::Kind::Image, handle.index, handle.generation}, upload_bytes(*image))) {
+      return 0;
+    }
     glDeleteTextures(1, &gpu.texture);
     gpu = GpuImage{handle.generation, version, 0, GL_TEXTURE_2D};
     if (image->size.x == 0 || image->size.y == 0 || pixels(*image).size() != expected_bytes(*image)) {
@@ -246,6 +259,7 @@ const GpuMesh* mesh_for(RendererState& s, const Store<Mesh>& store, Handle<Mesh>
   GpuMesh& gpu = s.meshes[handle.index];
   const std::uint64_t version = store.version_of(handle);
   if (gpu.vao && gpu.generation == handle.generation && gpu.version == version) return &gpu;
+  if (!upload_turn(s, gpu, {UploadKey::Kind::Mesh, handle.index, handle.generation}, upload_bytes(*mesh))) return nullptr;
   glDeleteVertexArrays(1, &gpu.vao);
   glDeleteBuffers(1, &gpu.vbo);
   glDeleteBuffers(1, &gpu.ibo);
@@ -319,7 +333,7 @@ const GpuMaterial* material_for(RendererState& s, const Store<StandardMaterial>&
   gpu.version = version;
   gl::MaterialBlock block{};
   block.base_color = m->base_color.vec();
-  block.emissive = m->emissive.vec();
+  block.emissive = {m->emissive.r, m->emissive.g, m->emissive.b, m->emissive_exposure_weight};
   block.params = {m->perceptual_roughness, m->metallic, m->reflectance, m->alpha_cutoff};
   std::uint32_t textures = 0;
   textures |= m->base_color_texture ? 1u : 0u;
@@ -353,6 +367,40 @@ const GpuMaterial* material_for(RendererState& s, const Store<StandardMaterial>&
   return &gpu;
 }
 
+void start_uploads(RendererState& s, const AssetRefs& assets) {
+  UploadTurns& turns = s.uploads;
+  start_upload_frame(turns);
+  while (!turns.waiting.empty()) {
+    const UploadTurns::Waiting head = turns.waiting.front();
+    const UploadKey& key = head.key;
+    const bool mesh = key.kind == UploadKey::Kind::Mesh;
+    const bool alive = mesh ? assets.meshes.contains(Handle<Mesh>{key.index, key.generation})
+                            : assets.images.contains(Handle<Image>{key.index, key.generation});
+    const auto holds = [&](const auto& cache) {
+      const auto found = cache.find(key.index);
+      return found != cache.end() && found->second.ticket_generation == key.generation &&
+             found->second.upload_ticket == head.ticket;
+    };
+    // An entry whose asset went, or whose record no longer holds its place, waits for nothing.
+    if (!alive || !(mesh ? holds(s.meshes) : holds(s.images))) {
+      turns.waiting.pop_front();
+      continue;
+    }
+    if (mesh) {
+      mesh_for(s, assets.meshes, Handle<Mesh>{key.index, key.generation});
+    } else {
+      texture_for(s, assets.images, Handle<Image>{key.index, key.generation});
+    }
+    if (!turns.waiting.empty() && turns.waiting.front().ticket == head.ticket) break;  // the budget is spent
+  }
+}
+
+bool image_waits(RendererState& s, const Store<Image>& store, Handle<Image> handle) {
+  if (!store.get(handle)) return false;
+  texture_for(s, store, handle);
+  return s.images[handle.index].upload_ticket != 0;
+}
+
 void drop_dead_assets(RendererState& s, const AssetRefs& assets) {
   sweep(s.meshes, assets.meshes, s.swept_meshes, [](GpuMesh& m) {
     glDeleteVertexArrays(1, &m.vao);
@@ -367,3 +415,15 @@ void drop_dead_assets(RendererState& s, const AssetRefs& assets) {
 }
 
 }  // namespace render::gl
+
+namespace render {
+
+std::uint64_t upload_bytes(const Mesh& mesh) {
+  const auto bytes = [](const auto& list) { return static_cast<std::uint64_t>(list.size() * sizeof(list[0])); };
+  return bytes(mesh.positions) + bytes(mesh.normals) + bytes(mesh.uv0) + bytes(mesh.uv1) + bytes(mesh.tangents) +
+         bytes(mesh.colors) + bytes(mesh.joints) + bytes(mesh.weights) + bytes(mesh.indices);
+}
+
+std::uint64_t upload_bytes(const Image& image) { return pixels(image).size(); }
+
+}  // namespace render

@@ -51,7 +51,8 @@ void build_program(RendererState& s, const ProgramKey& key) {
       const std::string fragment_defines =
           tested_coverage ? "#extension GL_ARB_post_depth_coverage : require\n" + defines + "#define TESTED_COVERAGE\n"
                           : defines;
-      program.id = link_program(shaders::pbr_vertex(defines), shaders::pbr_fragment(fragment_defines, code),
+      const std::string_view vertex = ext ? std::string_view(ext->vertex) : std::string_view();
+      program.id = link_program(shaders::pbr_vertex(defines, vertex), shaders::pbr_fragment(fragment_defines, code),
                                 ext ? "material " + ext->name : "standard material", s.errors);
       break;
     }
@@ -135,6 +136,11 @@ const ExtensionEntry* extension_entry(const RendererState& s, std::uint32_t id) 
 bool extension_reads_depth(const RendererState& s, std::uint32_t id) {
   const ExtensionEntry* entry = extension_entry(s, id);
   return entry && entry->reads_depth;
+}
+
+bool extension_has_vertex(const RendererState& s, std::uint32_t id) {
+  const ExtensionEntry* entry = extension_entry(s, id);
+  return entry && !entry->vertex.empty();
 }
 
 // The program for `key`, or 0 while it waits in the queue (or failed to build).

@@ -19,6 +19,8 @@
 #include "engine/render/gl_blocks.h"
 #include "engine/render/gl_effects.h"
 #include "engine/render/renderer.h"
+#include "engine/render/uploads.h"
+#include "engine/render/view_lists.h"
 
 namespace render::gl {
 
@@ -85,6 +87,8 @@ struct GpuMesh {
   GLenum mode = GL_TRIANGLES;
   glm::vec3 centre{0.0f};
   float radius = 0.0f;
+  std::uint64_t upload_ticket = 0;  // its place in the line of uploads (for asset `ticket_generation`)
+  std::uint32_t ticket_generation = 0;
 };
 
 struct GpuImage {
@@ -95,6 +99,8 @@ struct GpuImage {
   std::uint32_t levels = 0;  // mip levels of the texture
   float anisotropy = 1.0f;   // as the image asks; the renderer's limit may lower it
   bool mip_blended = false;  // a 2-D image asking for linear filtering between mip levels
+  std::uint64_t upload_ticket = 0;  // as GpuMesh's
+  std::uint32_t ticket_generation = 0;
 };
 
 struct GpuMaterial {
@@ -110,7 +116,7 @@ struct Sphere {
   float radius;
 };
 
-// A draw item with what the passes need of it, looked up once per camera.
+// A draw item with what the passes need of it, looked up once per frame.
 struct Prepared {
   const DrawItem* item;
   const GpuMesh* mesh;
@@ -119,12 +125,19 @@ struct Prepared {
   Sphere sphere;
   bool skinned = false;
   bool lays_depth = false;  // shades the depth a prepass laid for it (see lays_depth in scene_pass.cpp)
+  bool vertex_stage = false;  // its material's extension places the vertices itself
 };
 
 // Working lists of the scene passes, kept between frames for their memory (a camera's passes run
 // one after another, each list has one user at a time).
 struct SceneLists {
-  std::vector<Prepared> opaque, blended, casters;
+  // The frame's usable items (prepare_items), with their culling records, and the shadow casters
+  // among them; each camera's opaque and blended draws (view_items: places in `prepared`).
+  std::vector<Prepared> prepared;
+  std::vector<CullItem> cull;
+  std::vector<Prepared> casters;
+  std::vector<std::uint32_t> view_items;
+  std::vector<Prepared> opaque, blended;
   std::vector<const Prepared*> order;    // one pass's draws
   std::vector<const Prepared*> visible;  // one cascade's casters
   std::vector<InstanceData> instances;   // one upload of placements
@@ -153,6 +166,7 @@ struct ExtensionEntry {
   std::string fragment;
   PassStage stage = PassStage::Ldr;
   bool reads_depth = false;  // code that names scene_depth (a material's or a full-screen pass's)
+  std::string vertex;        // a material's vertex code; empty: none
 };
 
 }  // namespace render::gl
@@ -205,6 +219,7 @@ struct RendererState {
   Target bloom;
   glm::uvec2 bloom_size{0, 0}, bloom_origin{0, 0}, bloom_texture_size{0, 0};
 
+  UploadTurns uploads;  // under an upload budget, the meshes and images waiting for their turn
   std::unordered_map<std::uint32_t, GpuMesh> meshes;
   std::unordered_map<std::uint32_t, GpuImage> images;
   std::unordered_map<std::uint32_t, GpuMaterial> materials;
@@ -271,6 +286,8 @@ GLuint link_compute(const std::string& source, const std::string& name, std::vec
 const ExtensionEntry* extension_entry(const RendererState& s, std::uint32_t id);
 // Whether registered code `id` reads the copy of the opaque scene depth (false for none).
 bool extension_reads_depth(const RendererState& s, std::uint32_t id);
+// Whether a material's extension `id` has vertex code of its own (false for none).
+bool extension_has_vertex(const RendererState& s, std::uint32_t id);
 // The program for `key`, or 0 while it waits in the queue (or failed to build).
 GLuint program_for(RendererState& s, const ProgramKey& key);
 // The program at once, whatever the budget (taken out of the queue if it waits there): for the few
@@ -282,7 +299,10 @@ void compile_queued(RendererState& s);
 std::uint32_t full_chain(glm::uvec2 size);
 // Uploads an image as a new texture of its own (the caller owns it); `target` says which kind.
 GLuint upload_image(const Image& image, GLenum& target);
-GLuint texture_for(RendererState& s, const Store<Image>& store, Handle<Image> handle, GLenum target = GL_TEXTURE_2D);
+// `paced` false: uploaded when asked for whatever the upload budget (the screen layer's pictures, so
+// the HUD never blinks while the scene streams in).
+GLuint texture_for(RendererState& s, const Store<Image>& store, Handle<Image> handle, GLenum target = GL_TEXTURE_2D,
+                   bool paced = true);
 // Filters the texture with at most `limit` samples along its anisotropy (never more than its image asks).
 void limit_anisotropy(const GpuImage& gpu, float limit);
 // Filters the minified texture between its two nearest mip levels (`blend`) or from the nearest one alone;
@@ -292,6 +312,10 @@ const GpuMesh* mesh_for(RendererState& s, const Store<Mesh>& store, Handle<Mesh>
 const GpuMaterial* material_for(RendererState& s, const Store<StandardMaterial>& store,
                                 Handle<StandardMaterial> handle);
 void drop_dead_assets(RendererState& s, const AssetRefs& assets);
+// A new frame of uploads: the waiting meshes and images upload in their order as the budget allows.
+void start_uploads(RendererState& s, const AssetRefs& assets);
+// Whether an image (asked for now) has no GPU copy to draw with until its upload's turn comes.
+bool image_waits(RendererState& s, const Store<Image>& store, Handle<Image> handle);
 
 // Targets (gl_targets.cpp)
 Target make_target(GLenum internal, glm::uvec2 size);
@@ -303,7 +327,8 @@ void ensure_multisampling(RendererState& s, std::uint32_t wanted);
 void ensure_shadow_maps(RendererState& s, std::uint32_t size, std::uint32_t layers);
 GLuint solid_texture(GLenum internal, const std::uint8_t (&rgba)[4]);
 
-// The 3D scene of one camera (scene_pass.cpp)
+// The 3D scene of one camera (scene_pass.cpp), after the frame's items are prepared for every camera.
+void prepare_items(RendererState& s, const AssetRefs& assets, const Frame& frame);
 void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame, const Camera& camera);
 
 // Adds the screen-space reflections to the camera's viewport of the single-sampled picture, from the

@@ -40,7 +40,10 @@ struct ExtensionData {
 struct StandardMaterial {
   Color base_color = kWhite;
   std::optional<Handle<Image>> base_color_texture;
-  Color emissive = kBlack;  // linear HDR; alpha 1 scales it with the camera exposure like light
+  Color emissive = kBlack;  // linear HDR; its alpha is not read
+  // How far the emitted light follows the camera exposure: the picture takes emissive x
+  // mix(1, exposure, weight), so 0 shows it as is and 1 scales it like light.
+  float emissive_exposure_weight = 0.0f;
   std::optional<Handle<Image>> emissive_texture;
   float perceptual_roughness = 0.5f;
   float metallic = 0.0f;

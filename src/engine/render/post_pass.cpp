@@ -185,7 +185,7 @@ void draw_sprites(RendererState& s, const AssetRefs& assets, const Frame& frame)
     const Sprite& sp = frame.sprites[i];
     GLuint texture = s.white;
     if (sp.image) {
-      texture = texture_for(s, assets.images, *sp.image);
+      texture = texture_for(s, assets.images, *sp.image, GL_TEXTURE_2D, false);
       if (!texture) continue;
     }
     const bool shadow = sp.shadow_blur > 0.0f;

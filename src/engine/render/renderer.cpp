@@ -128,16 +128,17 @@ CreatedRenderer create_renderer(const RendererDesc& desc) {
 namespace {
 
 // Registers shader code; its id counts from 1 in the order of registration.
-ExtensionId register_code(RendererState& s, const std::string& name, const std::string& fragment, PassStage stage) {
+ExtensionId register_code(RendererState& s, const std::string& name, const std::string& fragment, PassStage stage,
+                          const std::string& vertex = {}) {
   const bool reads_depth = fragment.find("scene_depth") != std::string::npos;
-  s.extensions.push_back({name, fragment, stage, reads_depth});
+  s.extensions.push_back({name, fragment, stage, reads_depth, vertex});
   return {static_cast<std::uint32_t>(s.extensions.size())};
 }
 
 }  // namespace
 
 ExtensionId register_material_extension(Renderer& renderer, const MaterialExtensionDesc& desc) {
-  return register_code(*renderer.state, desc.name, desc.fragment, PassStage::Ldr);
+  return register_code(*renderer.state, desc.name, desc.fragment, PassStage::Ldr, desc.vertex);
 }
 
 ExtensionId register_fullscreen_pass(Renderer& renderer, const FullscreenPassDesc& desc) {
@@ -256,6 +257,7 @@ void render_frame(Renderer& renderer, const AssetRefs& assets, const Frame& fram
   ensure_targets(s, target_size);
   ++s.effects.frame;
   drop_dead_assets(s, assets);
+  start_uploads(s, assets);
   s.instances_used = 0;
   s.pass_used = 0;
   s.item_draws.assign(frame.items.size(), ItemDraw::NotDrawn);
@@ -281,6 +283,7 @@ void render_frame(Renderer& renderer, const AssetRefs& assets, const Frame& fram
     glClearColor(frame.clear_color.r, frame.clear_color.g, frame.clear_color.b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
   }
+  if (!cameras.empty()) prepare_items(s, assets, frame);
   for (const Camera* camera : cameras) render_camera(s, assets, frame, *camera);
   if (s.scene_framebuffer != s.hdr_framebuffer) {
     const auto w = static_cast<GLint>(s.size.x), h = static_cast<GLint>(s.size.y);
@@ -366,6 +369,12 @@ void render_frame(Renderer& renderer, const AssetRefs& assets, const Frame& fram
 }
 
 std::size_t waiting_programs(const Renderer& renderer) { return renderer.state->queue.size(); }
+
+void set_upload_budget(Renderer& renderer, std::optional<std::uint64_t> bytes_per_frame) {
+  renderer.state->uploads.budget = bytes_per_frame;
+}
+
+std::size_t waiting_uploads(const Renderer& renderer) { return renderer.state->uploads.waiting.size(); }
 
 const std::vector<ItemDraw>& last_item_draws(const Renderer& renderer) { return renderer.state->item_draws; }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,8 @@
 // lumens, ambient brightness in nits; a camera's exposure (EV100, default 9.7) scales them into the
 // picture. Depth is reversed (1 near, 0 far) with an unbounded far plane for perspective cameras.
 // Programs are built per feature set (textures, alpha mask, shadows, fog, skinning ...) on first
-// use; with a program budget they are built a few a frame and waiting_programs counts the rest.
+// use; with a program budget they are built a few a frame and waiting_programs counts the rest; with
+// an upload budget (set_upload_budget) meshes and pictures upload a few bytes' worth a frame.
 // All calls need the GL context current on the calling thread, including the destructor.
 namespace render {
 
@@ -52,9 +54,16 @@ enum class PassStage : std::uint8_t { Hdr, Ldr };
 // may sample ext_texture0..3, and defines
 //   void extend_material(inout PbrInput pbr)            -- before lighting
 //   vec4 extend_output(PbrInput pbr, vec4 lit)          -- after lighting and fog
+// The vertex code, when there is any, defines
+//   void extend_vertex(mat4 model, inout vec3 world_position, inout vec3 world_normal)
+// called after the standard placement (model: the copy's placement, or its skin's blend); it may read
+// the mesh's attributes (a_position, a_uv0 ...) and the view block, and pass values of its own to the
+// fragment code through `out` variables (read there as `in`). Items in such a material move their
+// vertices where the depth passes do not follow: they cast no shadow and stay out of the prepasses.
 struct MaterialExtensionDesc {
   std::string name;
   std::string fragment;
+  std::string vertex;  // empty: the standard placement
 };
 
 // GLSL 4.50 fragment code of a full-screen pass: it reads `source` (binding 0), `uv`, the view
@@ -130,6 +139,17 @@ void render_frame(Renderer& renderer, const AssetRefs& assets, const Frame& fram
 
 // Shader programs requested but not yet compiled and linked.
 std::size_t waiting_programs(const Renderer& renderer);
+
+// The bytes of mesh and image uploads a frame may make; none (the default): unlimited. Uploads go in
+// the order first asked for, at least one a frame; an item whose mesh or pictures wait for their
+// upload (the first, or one after a change) is left out of the frame. The screen-space quads' pictures
+// are not paced. Unlimited again, everything waiting uploads in the next frame.
+void set_upload_budget(Renderer& renderer, std::optional<std::uint64_t> bytes_per_frame);
+// Meshes and images waiting for their turn (at most: an entry whose asset went is dropped at its turn).
+std::size_t waiting_uploads(const Renderer& renderer);
+// What an upload of the asset counts against the budget: its vertex and index bytes, its pixel bytes.
+std::uint64_t upload_bytes(const Mesh& mesh);
+std::uint64_t upload_bytes(const Image& image);
 
 // What became of each item of the last frame (in the frame's order): left out (no camera drew it),
 // drawn by every camera that reached it, or left out somewhere because its program was not built yet.

@@ -11,6 +11,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/gl_blocks.h"
 #include "engine/render/shaders.h"
+#include "engine/render/view_lists.h"
 
 namespace render::gl {
 
@@ -35,48 +36,20 @@ ViewSetup view_setup(const Camera& camera, glm::uvec2 target) {
   v.aspect = v.size.y > 0 ? static_cast<float>(v.size.x) / static_cast<float>(v.size.y) : 1.0f;
   v.view = glm::inverse(camera.world);
   v.projection = projection_matrix(camera.projection, v.aspect);
+  v.cull_projection = culling_projection(camera.projection, v.aspect);
   if (const auto* p = std::get_if<Perspective>(&camera.projection)) {
     v.near = std::max(p->near, 1e-4f);
     v.far = std::max(p->far, v.near * 2.0f);
     v.fov_y = p->fov_y;
-    v.cull_projection = glm::perspectiveRH_ZO(p->fov_y, v.aspect, v.near, v.far);
   } else {
     const auto& o = std::get<Orthographic>(camera.projection);
     v.perspective = false;
     v.near = o.near;
     v.far = std::max(o.far, o.near + 1e-3f);
     v.height = o.height;
-    const float hh = o.height * 0.5f, hw = hh * v.aspect;
-    v.cull_projection = glm::orthoRH_ZO(-hw, hw, -hh, hh, v.near, v.far);
   }
   return v;
 }
-
-using Planes = std::array<glm::vec4, 6>;
-
-Planes frustum_planes(const glm::mat4& m) {
-  Planes planes;
-  const glm::vec4 r0(m[0][0], m[1][0], m[2][0], m[3][0]);
-  const glm::vec4 r1(m[0][1], m[1][1], m[2][1], m[3][1]);
-  const glm::vec4 r2(m[0][2], m[1][2], m[2][2], m[3][2]);
-  const glm::vec4 r3(m[0][3], m[1][3], m[2][3], m[3][3]);
-  planes = {r3 + r0, r3 - r0, r3 + r1, r3 - r1, r2, r3 - r2};
-  for (glm::vec4& p : planes) p /= std::max(glm::length(glm::vec3(p)), 1e-12f);
-  return planes;
-}
-
-bool sphere_visible(const Planes& planes, glm::vec3 centre, float radius) {
-  return std::all_of(planes.begin(), planes.end(),
-                     [&](const glm::vec4& p) { return glm::dot(glm::vec3(p), centre) + p.w >= -radius; });
-}
-
-// The same without the far plane: depth is unbounded, so an item reaching past the far plane still
-// shows its far part, which a light beyond that plane may reach.
-bool sphere_reaches_view(const Planes& planes, glm::vec3 centre, float radius) {
-  return std::all_of(planes.begin(), planes.end() - 1,
-                     [&](const glm::vec4& p) { return glm::dot(glm::vec3(p), centre) + p.w >= -radius; });
-}
-
 
 Sphere world_sphere(const GpuMesh& mesh, const glm::mat4& world) {
   const float scale = std::max({glm::length(glm::vec3(world[0])), glm::length(glm::vec3(world[1])),
@@ -507,14 +480,16 @@ void prepass(RendererState& s, const AssetRefs& assets, const Frame& frame, cons
   glDisable(GL_SCISSOR_TEST);
   glDisable(GL_BLEND);
   std::vector<const Prepared*>& order = s.lists.order;
-  order.resize(opaque.size());
-  for (std::size_t i = 0; i < opaque.size(); ++i) order[i] = &opaque[i];
+  order.clear();
+  for (const Prepared& p : opaque) {
+    if (!p.vertex_stage) order.push_back(&p);  // the depth passes would not place its vertices as it does
+  }
   const std::uint32_t first = append_instances(s, order);
   PassBindings bound;
-  for (std::size_t i = 0; i < opaque.size();) {
-    const Prepared& p = opaque[i];
+  for (std::size_t i = 0; i < order.size();) {
+    const Prepared& p = *order[i];
     std::size_t end = i + 1;
-    while (end < opaque.size() && same_draw(p, opaque[end], frame)) ++end;
+    while (end < order.size() && same_draw(p, *order[end], frame)) ++end;
     std::uint32_t features = skin_usable(*p.item, *p.mesh, frame) ? kSkinned : 0u;
     features |= p.material->double_sided ? kDoubleSided : 0u;
     if (p.material->alpha_mode == AlphaMode::Mask) {
@@ -595,7 +570,7 @@ constexpr GLsizei kPrepassTriangles = 4000;
 // lists: with the normal prepass every unmasked item does; the depth prepass leaves out masked items
 // (their depth depends on their texture) and dense meshes. Masked items take the front lists always.
 bool lays_depth(const Prepared& p, bool normals) {
-  if (p.material->alpha_mode == AlphaMode::Mask) return false;
+  if (p.material->alpha_mode == AlphaMode::Mask || p.vertex_stage) return false;
   return normals || p.mesh->mode != GL_TRIANGLES || p.mesh->count / 3 <= kPrepassTriangles;
 }
 
@@ -844,7 +819,41 @@ void draw_skybox(RendererState& s, const AssetRefs& assets, const Skybox& sky) {
   glDepthMask(GL_TRUE);
 }
 
+// Whether a picture the item draws with waits for its upload (under an upload budget): the item is
+// left out until it has them all.
+bool pictures_wait(RendererState& s, const AssetRefs& assets, const DrawItem& item, const StandardMaterial& m) {
+  bool waits = item.lightmap && image_waits(s, assets.images, item.lightmap->image);
+  for_each_image(m, [&](Handle<Image> image) { waits = image_waits(s, assets.images, image) || waits; });
+  return waits;
+}
+
 }  // namespace
+
+void prepare_items(RendererState& s, const AssetRefs& assets, const Frame& frame) {
+  std::vector<Prepared>& prepared = s.lists.prepared;
+  std::vector<CullItem>& cull = s.lists.cull;
+  std::vector<Prepared>& casters = s.lists.casters;
+  prepared.clear();
+  cull.clear();
+  casters.clear();
+  const bool paced = s.uploads.budget.has_value();
+  for (const DrawItem& item : frame.items) {
+    const GpuMesh* mesh = mesh_for(s, assets.meshes, item.mesh);
+    const StandardMaterial* material = assets.materials.get(item.material);
+    if (paced && material && pictures_wait(s, assets, item, *material)) continue;
+    if (!mesh || !material || mesh->count == 0) continue;
+    const GpuMaterial* gpu_material = material_for(s, assets.materials, item.material);
+    // Skinned items move away from their bind pose: they are never culled, and their sphere (for the
+    // shadow range and the blending order) comes from their joints.
+    const bool skinned = skin_usable(item, *mesh, frame);
+    const Sphere sphere = skinned ? skinned_sphere(*mesh, frame, *item.skin) : world_sphere(*mesh, item.world);
+    Prepared p{&item, mesh, gpu_material, material, sphere, skinned};
+    p.vertex_stage = material->extension && extension_has_vertex(s, material->extension->id.value);
+    if (item.casts_shadows && !transparent(material->alpha_mode) && !p.vertex_stage) casters.push_back(p);
+    prepared.push_back(p);
+    cull.push_back({sphere.centre, sphere.radius, item.layers, !skinned && item.frustum_culled});
+  }
+}
 
 void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame, const Camera& camera) {
   ViewSetup v = view_setup(camera, s.size);
@@ -856,24 +865,13 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
   // The camera's lists live in the renderer's state: a steady frame refills them without allocating.
   std::vector<Prepared>& opaque = s.lists.opaque;
   std::vector<Prepared>& blended = s.lists.blended;
-  std::vector<Prepared>& casters = s.lists.casters;
+  const std::vector<Prepared>& casters = s.lists.casters;
   opaque.clear();
   blended.clear();
-  casters.clear();
-  for (const DrawItem& item : frame.items) {
-    const GpuMesh* mesh = mesh_for(s, assets.meshes, item.mesh);
-    const StandardMaterial* material = assets.materials.get(item.material);
-    if (!mesh || !material || mesh->count == 0) continue;
-    const GpuMaterial* gpu_material = material_for(s, assets.materials, item.material);
-    // Skinned items move away from their bind pose: they are never culled, and their sphere (for the
-    // shadow range and the blending order) comes from their joints.
-    const bool skinned = skin_usable(item, *mesh, frame);
-    const Sphere sphere = skinned ? skinned_sphere(*mesh, frame, *item.skin) : world_sphere(*mesh, item.world);
-    const Prepared p{&item, mesh, gpu_material, material, sphere, skinned};
-    if (item.casts_shadows && !transparent(material->alpha_mode)) casters.push_back(p);
-    if ((item.layers & camera.layers) == 0) continue;
-    if (!skinned && item.frustum_culled && !sphere_visible(planes, p.sphere.centre, p.sphere.radius)) continue;
-    (transparent(material->alpha_mode) ? blended : opaque).push_back(p);
+  list_view_items(s.lists.cull, planes, camera.layers, s.lists.view_items);
+  for (const std::uint32_t i : s.lists.view_items) {
+    const Prepared& p = s.lists.prepared[i];
+    (transparent(p.material->alpha_mode) ? blended : opaque).push_back(p);
   }
 
   if (!frame.joints.empty()) {

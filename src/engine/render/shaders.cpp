@@ -81,7 +81,7 @@ bool shadow_coords(int index, vec3 world_position, vec3 N, bool biased, out vec4
 constexpr std::string_view kMaterialBlock = R"(
 layout(std140, binding = 2) uniform Material {
   vec4 base_color;
-  vec4 emissive;
+  vec4 emissive; // rgb, a: exposure weight
   vec4 params;   // perceptual roughness, metallic, reflectance, alpha cutoff
   uvec4 flags;   // x: textures present, y: alpha mode, z: switches, w: clear coat and its roughness (two halves)
   vec4 uv_row0;
@@ -116,7 +116,7 @@ constexpr std::string_view kVaryings = R"(
   vec4 color;
 )";
 
-constexpr std::string_view kVertexMain = R"(
+constexpr std::string_view kVertexInputs = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec2 a_uv0;
@@ -131,6 +131,9 @@ layout(location = 12) in mat3 a_normal_matrix;
 #ifdef SKINNED
 layout(std430, binding = 4) readonly buffer Joints { mat4 joints[]; };
 #endif
+)";
+
+constexpr std::string_view kVertexMain = R"(
 // The depth prepass and the main pass must agree on every depth to the last bit.
 invariant gl_Position;
 void main() {
@@ -148,7 +151,12 @@ void main() {
   v.uv0 = a_uv0;
   v.uv1 = u_lightmap_rect.xy + a_uv1 * (u_lightmap_rect.zw - u_lightmap_rect.xy);
   v.color = a_color;
+#ifdef VERTEX_EXTENSION
+  extend_vertex(model, v.world_position, v.world_normal);
+  gl_Position = view.view_proj * vec4(v.world_position, 1.0);
+#else
   gl_Position = view.view_proj * world;
+#endif
 }
 )";
 
@@ -156,7 +164,7 @@ constexpr std::string_view kPbrInput = R"(
 struct PbrInput {
   vec4 base_color;
   vec3 emissive;
-  float emissive_exposure;   // 1: emissive is scaled by the exposure like light, 0: taken as is
+  float emissive_exposure;   // weight: 1 scales the emissive by the exposure like light, 0 takes it as is
   float perceptual_roughness;
   float metallic;
   float reflectance;
@@ -1117,9 +1125,13 @@ std::string lamp_tile_define() { return "#define LAMP_TILE " + std::to_string(gl
 
 }  // namespace
 
-std::string pbr_vertex(std::string_view defines) {
-  return join({kVersion, defines, kViewBlock, kDrawUniforms, "out VsOut {", kVaryings,
-               "} v;\n", kVertexMain});
+std::string pbr_vertex(std::string_view defines, std::string_view extension) {
+  if (extension.empty()) {
+    return join({kVersion, defines, kViewBlock, kDrawUniforms, "out VsOut {", kVaryings, "} v;\n", kVertexInputs,
+                 kVertexMain});
+  }
+  return join({kVersion, defines, "#define VERTEX_EXTENSION\n", kViewBlock, kDrawUniforms, "out VsOut {", kVaryings,
+               "} v;\n", kVertexInputs, "#line 1 3\n", extension, "\n#line 1 4\n", kVertexMain});
 }
 
 std::string pbr_fragment(std::string_view defines, std::string_view extension) {

@@ -9,7 +9,8 @@ namespace render::shaders {
 
 // `defines` are "#define NAME" lines of the features the program is built with (see features.h):
 // llvmpipe runs both sides of a branch, so features are chosen when compiling, not per fragment.
-std::string pbr_vertex(std::string_view defines);
+// `extension` is a material extension's vertex code (extend_vertex); empty: the standard placement.
+std::string pbr_vertex(std::string_view defines, std::string_view extension = {});
 // `extension` is a material extension's fragment code; empty uses the standard surface unchanged.
 std::string pbr_fragment(std::string_view defines, std::string_view extension);
 std::string shadow_fragment(std::string_view defines);

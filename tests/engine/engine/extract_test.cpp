@@ -82,6 +82,59 @@ TEST(Extract, LightsTakeTheirDirectionAndPlaceFromTheTransform) {
   EXPECT_TRUE(f.spot_lights.empty());
 }
 
+// Past the renderer's cap, the lights kept are those that can reach a view, nearest first; under it
+// every light stays, in the order found.
+TEST(Extract, LightsPastTheCapKeepTheNearestInReachOfAView) {
+  const auto light_at = [](Scene& s, glm::vec3 at, bool spot, render::RenderLayers layers = render::kDefaultLayers) {
+    const math::Transform place{at};
+    if (spot) {
+      render::SpotLight l;
+      l.range = 1.0f;
+      l.layers = layers;
+      s.app.world().spawn(engine::SpotLight{l}, place, ecs::GlobalTransform{});
+    } else {
+      render::PointLight l;
+      l.range = 1.0f;
+      l.layers = layers;
+      s.app.world().spawn(engine::PointLight{l}, place, ecs::GlobalTransform{});
+    }
+  };
+  const std::size_t cap = render::kMaxPointLights;
+  {
+    // The camera at the origin looks down -Z. First found: lights behind it, out of its reach.
+    Scene s;
+    s.app.world().spawn(engine::Camera{render::Camera{}}, math::Transform{}, ecs::GlobalTransform{});
+    for (std::size_t i = 0; i < cap; ++i) light_at(s, glm::vec3(float(i % 10), 0, 10.0f + float(i)), i % 2 == 0);
+    for (std::size_t i = 0; i < 40; ++i) light_at(s, glm::vec3(0, 0, -60.0f + float(i)), i % 3 == 0);
+    light_at(s, glm::vec3(0, 0, -2), false, 4u);  // in view, on a layer the camera does not draw
+    const render::Frame f = s.frame();
+    ASSERT_EQ(f.point_lights.size() + f.spot_lights.size(), 40u);
+    for (std::size_t i = 1; i < f.point_lights.size(); ++i) EXPECT_GT(f.point_lights[i - 1].position.z, f.point_lights[i].position.z);
+    for (std::size_t i = 1; i < f.spot_lights.size(); ++i) EXPECT_GT(f.spot_lights[i - 1].position.z, f.spot_lights[i].position.z);
+    for (const auto& l : f.point_lights) EXPECT_LT(l.position.z, 0.0f);
+  }
+  {
+    // More in view than the cap: the nearest stay (a second camera far off brings its own near ones).
+    Scene s;
+    s.app.world().spawn(engine::Camera{render::Camera{}}, math::Transform{}, ecs::GlobalTransform{});
+    s.app.world().spawn(engine::Camera{render::Camera{}}, math::Transform{glm::vec3(500, 0, 0)}, ecs::GlobalTransform{});
+    for (std::size_t i = 0; i < 2 * cap; ++i) light_at(s, glm::vec3(0, 0, -300.0f + float(i)), false);
+    light_at(s, glm::vec3(500, 0, -400), true);
+    const render::Frame f = s.frame();
+    ASSERT_EQ(f.point_lights.size() + f.spot_lights.size(), cap);
+    ASSERT_EQ(f.spot_lights.size(), 0u);  // 400 from its camera: farther than all the others
+    EXPECT_EQ(f.point_lights.front().position.z, -300.0f + float(2 * cap - 1));  // the nearest first
+    EXPECT_EQ(f.point_lights.back().position.z, -300.0f + float(cap));
+  }
+  {
+    Scene s;  // under the cap nothing is dropped, even out of every view
+    for (std::size_t i = 0; i < cap; ++i) light_at(s, glm::vec3(0, 0, float(i)), i == 0);
+    const render::Frame f = s.frame();
+    ASSERT_EQ(f.point_lights.size() + f.spot_lights.size(), cap);
+    EXPECT_EQ(f.point_lights.front().position.z, 1.0f);
+  }
+}
+
 TEST(Extract, ACameraLayersComponentReplacesItsRecordsLayers) {
   Scene s;
   s.app.world().spawn(engine::Camera{render::Camera{}}, math::Transform{}, ecs::GlobalTransform{}, engine::RenderLayers{2u});

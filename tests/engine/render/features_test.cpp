@@ -359,6 +359,94 @@ void main() { out_color = vec4(1.0 - texture(source, uv).rgb, 1.0); }
   expect_rgb(pixel(read_pixels(*renderer_), 32, 32), {255, 255, 188}, 3);
 }
 
+// A vertex stage turning a quad to face the camera from its packed placement (its centre, its half
+// size in the first column), with a fragment stage fading it out where the opaque scene lies just
+// behind it: turned edge-on by its placement, the quad still faces the camera; close before a wall it
+// thins out, behind the wall it is hidden, and its copies go out as one instanced draw.
+TEST_F(Features, VertexStagesPlaceBillboardsThatFadeAtWalls) {
+  const ExtensionId billboard = register_material_extension(*renderer_, {"billboard", R"(
+layout(std140, binding = 3) uniform Extension { vec4 soft; };  // x: metres of the fade
+in vec2 corner;
+vec4 extend_output(PbrInput pbr, vec4 lit) {
+  float behind = view_distance(scene_depth_raw()) - view_distance(gl_FragCoord.z);
+  float fade = soft.x > 0.0 ? clamp(behind / soft.x, 0.0, 1.0) : 1.0;
+  return vec4(lit.rgb, 1.0) * fade * step(dot(corner, corner), 1.0);
+}
+void extend_material(inout PbrInput pbr) {}
+)",
+                                                                           R"(
+out vec2 corner;
+void extend_vertex(mat4 model, inout vec3 world_position, inout vec3 world_normal) {
+  float half_size = length(model[0].xyz);
+  world_position = model[3].xyz + (view.inverse_view[0].xyz * a_position.x + view.inverse_view[1].xyz * a_position.y) * half_size;
+  world_normal = view.inverse_view[2].xyz;
+  corner = a_position.xy * 1.4;  // a disc of 1 / 1.4 of the quad's half size
+}
+)"});
+  Mesh quad;
+  quad.positions = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
+  quad.normals.assign(4, glm::vec3(0, 0, 1));
+  quad.uv0 = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  quad.indices = {0, 1, 2, 0, 2, 3};
+  const auto soft_uniforms = [](float metres) {
+    std::vector<std::byte> bytes(16);
+    std::memcpy(bytes.data(), &metres, sizeof metres);
+    return bytes;
+  };
+  struct Case {
+    float distance;
+    float softness;
+    int copies;
+    const char* what;
+  };
+  const Case cases[] = {
+      {3.0f, 0.5f, 1, "well before the wall: whole"},
+      {4.8f, 0.5f, 1, "0.15 before the wall: faded to 30 %"},
+      {4.8f, 0.0f, 1, "no fade: whole"},
+      {6.0f, 0.5f, 1, "behind the wall: hidden"},
+      {3.0f, 0.5f, 3, "three copies, one draw"},
+  };
+  const glm::vec3 wall_rgb{0.2f, 0.2f, 0.2f};
+  std::uint32_t single_draws = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::Stores stores;
+    Frame frame;
+    frame.items.push_back(wall(stores, linear(wall_rgb.r, wall_rgb.g, wall_rgb.b), 5.0f));
+    StandardMaterial glow;
+    glow.base_color = linear(1.0f, 0.0f, 0.0f);
+    glow.unlit = true;
+    glow.alpha_mode = AlphaMode::Premultiplied;
+    glow.extension = ExtensionData{billboard, soft_uniforms(c.softness), {}};
+    DrawItem sprite;
+    sprite.mesh = stores.meshes.add(quad);
+    sprite.material = stores.materials.add(glow);
+    sprite.casts_shadows = false;
+    for (int k = 0; k < c.copies; ++k) {
+      // Turned a quarter about Y: drawn as placed, the quad would be seen edge on.
+      sprite.world = math::to_matrix({{0.0f, 0.0f, -c.distance + 0.5f * float(k)},
+                                      glm::angleAxis(1.5707964f, glm::vec3(0, 1, 0)), glm::vec3(0.5f)});
+      frame.items.push_back(sprite);
+    }
+    frame.cameras.push_back(flat_camera());
+    render_frame(*renderer_, stores.refs(), frame, kSmall);
+    ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+    const Pixels p = read_pixels(*renderer_);
+    const auto encoded = [](glm::vec3 linear_rgb) {
+      const auto e = [](float v) { return static_cast<std::uint8_t>(std::lround(255.0f * linear_to_srgb(v))); };
+      return glm::u8vec3(e(linear_rgb.r), e(linear_rgb.g), e(linear_rgb.b));
+    };
+    const float front = 4.95f;  // the wall's face, half its thickness before its centre
+    const float shown = c.distance > front ? 0.0f : c.softness > 0.0f ? std::min((front - c.distance) / c.softness, 1.0f) : 1.0f;
+    expect_rgb(pixel(p, 32, 32), encoded(wall_rgb * (1.0f - shown) + glm::vec3(1, 0, 0) * shown), 3);
+    expect_rgb(pixel(p, 32, 4), encoded(wall_rgb));  // outside the disc
+    if (c.copies == 1 && single_draws == 0) single_draws = last_draw_calls(*renderer_);
+    if (c.copies > 1) {
+      EXPECT_EQ(last_draw_calls(*renderer_), single_draws);
+    }
+  }
+}
+
 TEST_F(Features, PassesReadTheSceneDepth) {
   const ExtensionId distance = register_fullscreen_pass(*renderer_, {"distance", R"(
 void main() { out_color = vec4(vec3(view_distance(texture(scene_depth, uv).r) / 10.0), 1.0); }
@@ -471,6 +559,51 @@ TEST_F(Features, SpotLightsShineOnlyInsideTheirCone) {
   frame.spot_lights[0].direction = {0.0f, 0.0f, 1.0f};  // turned away
   render_frame(*renderer_, stores.refs(), frame, kSmall);
   expect_rgb(pixel(read_pixels(*renderer_), 32, 32), {0, 0, 0});
+}
+
+// The emitted light takes emissive x mix(1, exposure, weight); its alpha plays no part (an alpha above
+// one, once read as the weight, turned the surface black).
+TEST_F(Features, EmissiveFollowsTheExposureByItsWeight) {
+  struct Case {
+    Color emissive;
+    float weight;
+    float ev100;
+  };
+  const Case cases[] = {
+      {linear(0.5f, 0.25f, 0.0f), 0.0f, 9.7f},     // as is, whatever the exposure
+      {linear(0.5f, 0.25f, 0.0f, 20.0f), 0.0f, 9.7f},  // alpha 20: still as is
+      {linear(0.5f, 0.25f, 0.0f, 0.0f), 0.0f, 0.0f},
+      {linear(400.0f, 200.0f, 0.0f), 1.0f, 9.7f},  // like light: dimmed by the camera's exposure
+      {linear(0.5f, 0.25f, 0.0f, 20.0f), 1.0f, 0.0f},
+      {linear(0.5f, 0.25f, 0.0f), 0.5f, 0.0f},     // half way
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "weight " << c.weight << " alpha " << c.emissive.a << " ev100 " << c.ev100);
+    test::Stores stores;
+    Frame frame;
+    frame.ambient.brightness = 0.0f;
+    StandardMaterial glowing;
+    glowing.base_color = kBlack;
+    glowing.reflectance = 0.0f;
+    glowing.emissive = c.emissive;
+    glowing.emissive_exposure_weight = c.weight;
+    DrawItem item = wall(stores, kWhite, 5.0f);
+    item.material = stores.materials.add(glowing);
+    frame.items.push_back(item);
+    Camera camera = flat_camera();
+    camera.exposure_ev100 = c.ev100;
+    frame.cameras.push_back(camera);
+    render_frame(*renderer_, stores.refs(), frame, kSmall);
+    ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+    const float exposure = 1.0f / (std::exp2(c.ev100) * 1.2f);
+    const float scale = 1.0f + (exposure - 1.0f) * c.weight;
+    const auto encoded = [&](float linear_value) {
+      return static_cast<std::uint8_t>(std::lround(255.0f * linear_to_srgb(std::min(linear_value * scale, 1.0f))));
+    };
+    const glm::u8vec4 got = pixel(read_pixels(*renderer_), 32, 32);
+    expect_rgb(got, {encoded(c.emissive.r), encoded(c.emissive.g), encoded(c.emissive.b)});
+    EXPECT_GT(got.r, 100);  // none of the cases is dark
+  }
 }
 
 TEST_F(Features, GradingAdjustsTheTonemappedPicture) {
@@ -1439,6 +1572,80 @@ TEST_F(Features, ProgramBudgetDefersDrawsAndCountsWaitingPrograms) {
   render_frame(renderer, stores.refs(), frame, kSmall);
   EXPECT_EQ(waiting_programs(renderer), 0u);
   expect_rgb(pixel(read_pixels(renderer), 32, 32), {255, 255, 255});
+}
+
+// Under an upload budget the items come in over frames, in the order their assets were first asked
+// for, at least one upload a frame; an item appears once its mesh and pictures are all uploaded.
+TEST_F(Features, UploadBudgetPacesFirstUploadsInRequestOrder) {
+  const std::uint64_t mesh_bytes = upload_bytes(cuboid({0.2f, 0.2f, 0.1f}));
+  const std::uint64_t image_bytes = upload_bytes(test::checker(16, 2, {255, 0, 0, 255}, {0, 0, 255, 255}));
+  struct Case {
+    std::optional<std::uint64_t> budget;
+    bool textured;
+    std::vector<std::size_t> drawn_after_frame;  // items drawn after each frame, the first ones always
+  };
+  const Case cases[] = {
+      {std::nullopt, false, {6}},
+      {2 * mesh_bytes, false, {2, 4, 6}},
+      {2 * mesh_bytes + mesh_bytes / 2, false, {2, 4, 6}},
+      {1, false, {1, 2, 3, 4, 5, 6}},                       // one a frame, however large
+      {1, true, {0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6}},      // a mesh, then its picture
+      {mesh_bytes + image_bytes, true, {1, 2, 3, 4, 5, 6}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "budget " << c.budget.value_or(0) << (c.textured ? " textured" : ""));
+    test::Stores stores;
+    Frame frame;
+    for (int i = 0; i < 6; ++i) {
+      StandardMaterial look;
+      look.unlit = true;
+      if (c.textured) look.base_color_texture = stores.images.add(test::checker(16, 2, {255, 0, 0, 255}, {0, 0, 255, 255}));
+      DrawItem item;
+      item.mesh = stores.meshes.add(cuboid({0.2f, 0.2f, 0.1f}));
+      item.material = stores.materials.add(look);
+      item.world = math::to_matrix({{-0.75f + 0.3f * float(i), 0.0f, -5.0f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
+      frame.items.push_back(item);
+    }
+    frame.cameras.push_back(flat_camera());
+    set_upload_budget(*renderer_, c.budget);
+    for (std::size_t f = 0; f < c.drawn_after_frame.size(); ++f) {
+      render_frame(*renderer_, stores.refs(), frame, kSmall);
+      const std::vector<ItemDraw>& draws = last_item_draws(*renderer_);
+      const std::size_t want = c.drawn_after_frame[f];
+      for (std::size_t i = 0; i < draws.size(); ++i) {
+        EXPECT_EQ(draws[i], i < want ? ItemDraw::Drawn : ItemDraw::NotDrawn) << "frame " << f << " item " << i;
+      }
+    }
+    EXPECT_EQ(waiting_uploads(*renderer_), 0u);
+  }
+
+  // Changed meshes wait for their re-upload like new ones; unlimited again, everything waiting uploads
+  // in the next frame.
+  test::Stores stores;
+  Frame frame;
+  for (int i = 0; i < 3; ++i) frame.items.push_back(unlit_block(stores, kWhite, 5.0f, {0.2f, 0.2f}));
+  frame.cameras.push_back(flat_camera());
+  set_upload_budget(*renderer_, std::nullopt);
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  set_upload_budget(*renderer_, 1);
+  for (const DrawItem& item : frame.items) stores.meshes.edit(item.mesh)->positions[0].x += 0.01f;
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  EXPECT_EQ(waiting_uploads(*renderer_), 2u);
+  EXPECT_EQ(last_item_draws(*renderer_), (std::vector{ItemDraw::Drawn, ItemDraw::NotDrawn, ItemDraw::NotDrawn}));
+  frame.items.push_back(unlit_block(stores, kWhite, 5.0f, {0.2f, 0.2f}));
+  // A screen quad's new picture is not held back by the line: the HUD does not blink.
+  Sprite badge;
+  badge.position = {0.0f, 0.0f};
+  badge.size = {8.0f, 8.0f};
+  badge.image = stores.images.add(test::checker(2, 1, {0, 255, 0, 255}, {0, 255, 0, 255}));
+  frame.sprites.push_back(badge);
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  EXPECT_EQ(last_item_draws(*renderer_).back(), ItemDraw::NotDrawn);
+  expect_rgb(pixel(read_pixels(*renderer_), 4, 4), {0, 255, 0});
+  set_upload_budget(*renderer_, std::nullopt);
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  EXPECT_EQ(waiting_uploads(*renderer_), 0u);
+  EXPECT_EQ(last_item_draws(*renderer_), std::vector<ItemDraw>(4, ItemDraw::Drawn));
 }
 
 TEST_F(Features, ScreenshotsArriveAfterTheFrame) {

@@ -44,8 +44,7 @@ Frame lit_scene(Stores& stores) {
   metal.perceptual_roughness = 0.3f;
   StandardMaterial glow;
   glow.base_color = srgb(0.1f, 0.1f, 0.1f);
-  glow.emissive = linear(0.2f, 2.0f, 8.0f) ;
-  glow.emissive.a = 0.0f;  // shown as is, not scaled by the exposure
+  glow.emissive = linear(0.2f, 2.0f, 8.0f);  // shown as is, not scaled by the exposure
   StandardMaterial glass;
   glass.base_color = srgb(0.3f, 0.6f, 1.0f, 0.45f);
   glass.alpha_mode = AlphaMode::Blend;
