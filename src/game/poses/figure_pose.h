@@ -5,6 +5,7 @@
 // magazine change), a right-hand gesture, digit curls, and knees and elbows from two-bone solves.
 
 #include <cstdint>
+#include <type_traits>
 
 #include <glm/glm.hpp>
 
@@ -30,14 +31,22 @@ struct FigureInput {
 // The ground height under a world point; a reference to the caller's callable, kept only for the call.
 class GroundProbe {
  public:
+  using Function = float (*)(glm::vec3);
   template <class F>
-  GroundProbe(const F& f)  // NOLINT: a probe is made from any callable in place
-      : context_(&f), call_([](const void* c, glm::vec3 p) { return (*static_cast<const F*>(c))(p); }) {}
-  float operator()(glm::vec3 point) const { return call_(context_, point); }
+  GroundProbe(const F& f) {  // NOLINT: made in place from any callable
+    if constexpr (std::is_convertible_v<const F&, Function>) {
+      function_ = f;
+    } else {
+      context_ = &f;
+      call_ = [](const void* c, glm::vec3 p) { return (*static_cast<const F*>(c))(p); };
+    }
+  }
+  float operator()(glm::vec3 point) const { return function_ != nullptr ? function_(point) : call_(context_, point); }
 
  private:
-  const void* context_;
-  float (*call_)(const void*, glm::vec3);
+  Function function_ = nullptr;
+  const void* context_ = nullptr;
+  float (*call_)(const void*, glm::vec3) = nullptr;
 };
 
 inline constexpr float GESTURE_TIME = 0.55f;  // seconds of the right hand's gesture
