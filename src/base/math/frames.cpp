@@ -37,6 +37,7 @@ glm::quat basis_rotation(glm::vec3 x, glm::vec3 y, glm::vec3 z) {
 }
 
 glm::quat blend_rotation(glm::quat q0, glm::quat q1, float t) {
+  if (t == 0.0f) return q0;  // most blends of a pose are at rest
   float cosine = glm::dot(q0, q1);
   if (cosine < 0.0f) {
     q1 = -q1;

@@ -108,6 +108,8 @@ struct Frame {
   rifle::ActionPose action;
   std::array<glm::vec3, 2> ankle{};      // leg targets, actor frame
   std::array<glm::quat, 2> foot_rot{};   // actor frame
+  glm::quat heading{1.0f, 0.0f, 0.0f, 0.0f};   // the pelvis heading, world
+  glm::quat to_actor{1.0f, 0.0f, 0.0f, 0.0f};  // world to actor frame
 };
 
 void reset(Motion& mo, const FigureInput& in, GroundProbe ground) {
@@ -251,11 +253,11 @@ struct RestPlace {
   float yaw;
 };
 
-RestPlace rest_place(const Motion& mo, const FigureInput& in, std::size_t i, float heading) {
+RestPlace rest_place(const Motion& mo, const FigureInput& in, const Frame& f, std::size_t i, float heading) {
   const FootRest& r = FOOT_REST[i];
   const float c = mo.crouch_weight, m = mo.move_weight;
   const glm::vec3 h = (r.idle * (1.0f - c) + r.idle_crouched * c) * (1.0f - m) + (r.walking * (1.0f - c) + r.walking_crouched * c) * m;
-  return {in.position + rotation_y(heading) * h, heading + r.idle_yaw * (1.0f - m) + r.walking_yaw * m};
+  return {in.position + f.heading * h, heading + r.idle_yaw * (1.0f - m) + r.walking_yaw * m};
 }
 
 float horizontal_distance(glm::vec3 a, glm::vec3 b) { return glm::length(horizontal(a - b)); }
@@ -266,7 +268,7 @@ void place_foot(Motion& mo, const FigureInput& in, Frame& f, std::size_t i, floa
   Foot& foot = mo.feet[i];
   const Foot& other = mo.feet[1 - i];
   const float c = mo.crouch_weight, m = mo.move_weight;
-  const RestPlace rest = rest_place(mo, in, i, heading);
+  const RestPlace rest = rest_place(mo, in, f, i, heading);
   const float stance = f.shape.stance_share, cycle = f.shape.cycle_length;
   const float p = fract(mo.phase + 0.5f * static_cast<float>(i));
   glm::vec3 target = rest.point;
@@ -322,8 +324,8 @@ void place_foot(Motion& mo, const FigureInput& in, Frame& f, std::size_t i, floa
     const float q = std::clamp(foot.progress, 0.0f, 1.0f);
     const float s = smoothstep(q);
     const float arc = std::sin(PI * std::pow(q, 0.85f));
-    const glm::vec3 forward = rotation_y(heading) * glm::vec3(0.0f, 0.0f, -1.0f);
-    const glm::vec3 side = rotation_y(heading) * glm::vec3(1.0f, 0.0f, 0.0f);
+    const glm::vec3 forward = f.heading * glm::vec3(0.0f, 0.0f, -1.0f);
+    const glm::vec3 side = f.heading * glm::vec3(1.0f, 0.0f, 0.0f);
     drawn = foot.from + (target - foot.from) * s + UP * (foot.lift * arc) +
             forward * (0.1f * std::abs(glm::dot(f.u, side)) * arc * m);
     drawn_yaw = foot.from_yaw + wrap(target_yaw - foot.from_yaw) * s;
@@ -354,9 +356,8 @@ void place_foot(Motion& mo, const FigureInput& in, Frame& f, std::size_t i, floa
   const glm::quat turn = rotation_y(drawn_yaw);
   const glm::quat roll = rotation_x(foot.roll);
   const glm::vec3 ankle = drawn + turn * (roll * glm::vec3(0.0f, 0.1f, -k) + glm::vec3(0.0f, 0.0f, k));
-  const glm::quat to_actor = rotation_y(-in.yaw);
-  f.ankle[i] = to_actor * (ankle - in.position);
-  f.foot_rot[i] = to_actor * turn * roll;
+  f.ankle[i] = f.to_actor * (ankle - in.position);
+  f.foot_rot[i] = f.to_actor * turn * roll;
 }
 
 // Steps 9 to 13: gait keys, idle signals, lean, hit flinch, carry and release weights.
@@ -390,7 +391,7 @@ void trunk_signals(Motion& mo, const FigureInput& in, Frame& f) {
   f.b2 = std::sin(0.48f * t - 0.6f);
   f.b3 = std::sin(0.11f * t);
 
-  const glm::quat to_actor = rotation_y(-in.yaw);
+  const glm::quat to_actor = f.to_actor;
   const glm::vec3 v_l = to_actor * mo.velocity;
   follow(mo.lag, mo.lag_rate, v_l, 6.0f, dt);
   f.lean_side = std::clamp(0.04f * (v_l.x - mo.lag.x), -0.09f, 0.09f);
@@ -577,13 +578,17 @@ void place_hands(const FigureInput& in, const Frame& f, FigurePose& pose) {
   const glm::quat chest = pose.chest_rot;
   const float t = pose.bolt_turn;
   const glm::vec3 tip(BOLT_ARM * std::cos(t), 0.035f + BOLT_ARM * std::sin(t), 0.12f + pose.bolt_pull);
+  const glm::quat on_grip = pose.rifle.rotation * aim_rotation({0.02f, -0.94f, -0.28f}, {0.0f, 0.0f, -1.0f});
   HandPlace right{on_rifle(pose.rifle, GRIP_PLACE * (1.0f - a.bolt_hand) + (tip + glm::vec3(0.02f, 0.015f, 0.03f)) * a.bolt_hand),
-                  math::blend_rotation(pose.rifle.rotation * aim_rotation({0.02f, -0.94f, -0.28f}, {0.0f, 0.0f, -1.0f}),
-                                       pose.rifle.rotation * aim_rotation({-0.25f, 0.42f, -0.82f}, {0.05f, 0.35f, -1.0f}),
-                                       a.bolt_hand)};
+                  a.bolt_hand == 0.0f ? on_grip
+                                      : math::blend_rotation(on_grip,
+                                                             pose.rifle.rotation * aim_rotation({-0.25f, 0.42f, -0.82f},
+                                                                                                {0.05f, 0.35f, -1.0f}),
+                                                             a.bolt_hand)};
+  const glm::quat from_place = left_place_rotation(pose, a.hand_from);
   HandPlace left{blended_attach_point(a, {pose.rifle, pose.chest, chest}),
-                 math::blend_rotation(left_place_rotation(pose, a.hand_from), left_place_rotation(pose, a.hand_to),
-                                      a.hand_blend)};
+                 a.hand_to == a.hand_from ? from_place
+                                          : math::blend_rotation(from_place, left_place_rotation(pose, a.hand_to), a.hand_blend)};
   const Gesture gest = gesture(in.hand_time);
   if (Hr > 0.0f) {
     const auto off_point = [&](glm::vec3 p0, glm::vec3 p1, glm::vec3 p2) {
@@ -681,6 +686,8 @@ FigurePose figure_pose(Motion& motion, const FigureInput& input, GroundProbe gro
   float phase_before = 0.0f;
   measure(motion, input, f, phase_before);
   const float heading = input.yaw + motion.yaw_offset;
+  f.heading = rotation_y(heading);
+  f.to_actor = rotation_y(-input.yaw);
   for (std::size_t i = 0; i < 2; ++i) place_foot(motion, input, f, i, heading, phase_before, ground);
   trunk_signals(motion, input, f);
 
