@@ -141,7 +141,8 @@ void reset(Motion& mo, const FigureInput& in, GroundProbe ground) {
 bool needs_reset(const Motion& mo, const FigureInput& in) {
   const glm::vec3 p = mo.last_position;
   if (!mo.started || !std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return true;
-  if (!std::isfinite(mo.last_yaw) || !std::isfinite(mo.yaw_offset)) return true;
+  // A non-finite view angle of one frame would otherwise stay in the smoothed heading and pitch for good.
+  if (!std::isfinite(mo.last_yaw) || !std::isfinite(mo.yaw_offset) || !std::isfinite(mo.pitch)) return true;
   return glm::length(in.position - p) > JUMP_RESET;
 }
 

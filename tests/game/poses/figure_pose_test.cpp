@@ -287,6 +287,19 @@ TEST(FigurePose, NonFiniteStoredPositionRebuildsTheMotion) {
   EXPECT_TRUE(std::isfinite(motion.last_position.x));
 }
 
+TEST(FigurePose, ANonFiniteViewForOneFramePoisonsNothingAfter) {
+  for (const bool yaw : {true, false}) {
+    Motion motion;
+    FigureInput in = standing();
+    for (int f = 0; f < 10; ++f) figure_pose(motion, in, flat);
+    (yaw ? in.yaw : in.pitch) = std::numeric_limits<float>::quiet_NaN();
+    figure_pose(motion, in, flat);
+    in.yaw = 0.2f;
+    in.pitch = 0.1f;
+    for (int f = 0; f < 5; ++f) expect_sound(figure_pose(motion, in, flat), f);
+  }
+}
+
 TEST(FigurePose, HandsFullyOffRestAtTheChest) {
   Motion motion;
   FigureInput in = standing();
