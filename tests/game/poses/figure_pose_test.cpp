@@ -300,6 +300,56 @@ TEST(FigurePose, ANonFiniteViewForOneFramePoisonsNothingAfter) {
   }
 }
 
+TEST(FigurePose, TurningOnTheSpotLeavesThePelvisBehindThenStepsRound) {
+  Motion motion;
+  FigureInput in = standing();
+  figure_pose(motion, in, flat);
+  in.yaw = 0.5f;
+  for (int f = 0; f < 60; ++f) {  // standing for under 1.1 s: the pelvis keeps its world heading
+    figure_pose(motion, in, flat);
+    EXPECT_NEAR(motion.yaw_offset, -1.12f, 1e-4f) << f;
+  }
+  bool stepped = false;
+  for (int f = 0; f < 180; ++f) {
+    figure_pose(motion, in, flat);
+    EXPECT_FALSE(motion.feet[0].state != FootState::Planted && motion.feet[1].state != FootState::Planted) << f;
+    stepped = stepped || motion.feet[0].state != FootState::Planted || motion.feet[1].state != FootState::Planted;
+  }
+  EXPECT_TRUE(stepped);
+  EXPECT_NEAR(motion.yaw_offset, -0.62f, 0.06f);
+}
+
+TEST(FigurePose, LandingKicksTheBounceByTheClampedSinkSpeed) {
+  Motion motion;
+  FigureInput in = standing();
+  in.grounded = 0;
+  in.position.y = 2.0f;
+  for (int f = 0; f < 10; ++f) figure_pose(motion, in, flat);
+  motion.climb = -12.0f;
+  motion.bounce_rate = 0.0f;
+  in.grounded = 1;
+  in.dt = 0.0f;  // no time passes: the kick alone
+  figure_pose(motion, in, flat);
+  EXPECT_FLOAT_EQ(motion.bounce_rate, -0.85f * 9.0f);
+  in.dt = DT;
+  for (int f = 0; f < 120; ++f) {
+    const FigurePose pose = figure_pose(motion, in, flat);
+    expect_sound(pose, f);
+  }
+}
+
+TEST(FigurePose, CrouchingKneelsOnTheRightToes) {
+  Motion motion;
+  FigureInput in = standing();
+  figure_pose(motion, in, flat);
+  in.crouched = 1;
+  FigurePose pose;
+  for (int f = 0; f < 180; ++f) pose = figure_pose(motion, in, flat);
+  EXPECT_NEAR(motion.feet[1].roll, -0.95f, 0.01f);
+  EXPECT_NEAR(motion.feet[0].roll, 0.0f, 0.01f);
+  EXPECT_NEAR(pose.pelvis.y, 0.955f - 0.415f, 0.01f);
+}
+
 TEST(FigurePose, HandsFullyOffRestAtTheChest) {
   Motion motion;
   FigureInput in = standing();
