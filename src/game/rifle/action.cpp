@@ -98,4 +98,27 @@ ActionPose action_pose(const ActionTimers& timers) {
   return {};
 }
 
+namespace {
+
+constexpr std::array<float, 4> KEY_SCALARS = {0.0f, 1.0f, 1.0f, 1.6f};
+constexpr glm::vec3 DROP_OFFSET(-0.14f, -0.06f, -0.02f);
+constexpr glm::vec3 POUCH_OFFSET(-0.28f, -0.38f, 0.16f);
+
+std::size_t index(HandKey key) { return static_cast<std::size_t>(key); }
+
+}  // namespace
+
+float hand_key_weight(const ActionPose& pose, HandKey key) {
+  return (1.0f - pose.hand_blend) * (pose.hand_from == key ? 1.0f : 0.0f) + pose.hand_blend * (pose.hand_to == key ? 1.0f : 0.0f);
+}
+
+float hand_key_scalar(const ActionPose& pose) {
+  return (1.0f - pose.hand_blend) * KEY_SCALARS[index(pose.hand_from)] + pose.hand_blend * KEY_SCALARS[index(pose.hand_to)];
+}
+
+glm::vec3 blended_hand_offset(const ActionPose& pose, glm::vec3 fore, glm::vec3 well) {
+  const std::array<glm::vec3, 4> points = {fore, well, DROP_OFFSET, POUCH_OFFSET};
+  return points[index(pose.hand_from)] * (1.0f - pose.hand_blend) + points[index(pose.hand_to)] * pose.hand_blend;
+}
+
 }  // namespace rifle

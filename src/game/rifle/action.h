@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include <glm/glm.hpp>
+
 namespace rifle {
 
 inline constexpr float BOLT_CYCLE = 1.455f;  // seconds from a shot to the closed bolt
@@ -36,5 +38,14 @@ struct ActionPose {
 };
 
 ActionPose action_pose(const ActionTimers& timers);
+
+// How much of the off hand stands at `key`: the weights of the four keys add up to 1.
+float hand_key_weight(const ActionPose& pose, HandKey key);
+
+// The off hand's per-key scalar (0, 1, 1, 1.6 for fore-end, well, drop, pouch) by the blend.
+float hand_key_scalar(const ActionPose& pose);
+
+// The off hand's offset by the blend of its keys: the fore and well points given, the drop and pouch fixed.
+glm::vec3 blended_hand_offset(const ActionPose& pose, glm::vec3 fore, glm::vec3 well);
 
 }  // namespace rifle

@@ -59,5 +59,28 @@ TEST(ActionPose, MagazineChangeKeys) {
   EXPECT_EQ(early.hand_from, HandKey::Fore);
 }
 
+TEST(ActionPose, HandKeyBlends) {
+  ActionPose p;
+  p.hand_from = HandKey::Drop;
+  p.hand_to = HandKey::Pouch;
+  p.hand_blend = 0.25f;
+  const float weights[] = {hand_key_weight(p, HandKey::Fore), hand_key_weight(p, HandKey::Well),
+                           hand_key_weight(p, HandKey::Drop), hand_key_weight(p, HandKey::Pouch)};
+  EXPECT_FLOAT_EQ(weights[0], 0.0f);
+  EXPECT_FLOAT_EQ(weights[1], 0.0f);
+  EXPECT_FLOAT_EQ(weights[2], 0.75f);
+  EXPECT_FLOAT_EQ(weights[3], 0.25f);
+  EXPECT_FLOAT_EQ(hand_key_scalar(p), 0.75f * 1.0f + 0.25f * 1.6f);
+  const glm::vec3 offset = blended_hand_offset(p, {1, 1, 1}, {2, 2, 2});
+  EXPECT_FLOAT_EQ(offset.x, 0.75f * -0.14f + 0.25f * -0.28f);
+  // Over a whole magazine change the four weights always add up to 1.
+  for (float e = 0.0f; e < 4.12f; e += 0.01f) {
+    const ActionPose q = action_pose({.reload = 3.7f - e});
+    float sum = 0.0f;
+    for (const HandKey k : {HandKey::Fore, HandKey::Well, HandKey::Drop, HandKey::Pouch}) sum += hand_key_weight(q, k);
+    EXPECT_NEAR(sum, 1.0f, 1e-6f) << e;
+  }
+}
+
 }  // namespace
 }  // namespace rifle
