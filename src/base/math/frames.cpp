@@ -49,8 +49,4 @@ glm::quat blend_rotation(glm::quat q0, glm::quat q1, float t) {
   return (q0 * std::sin((1.0f - t) * angle) + q1 * std::sin(t * angle)) * (1.0f / sine);
 }
 
-glm::quat rotation_x(float angle) { return glm::quat(std::cos(0.5f * angle), std::sin(0.5f * angle), 0.0f, 0.0f); }
-glm::quat rotation_y(float angle) { return glm::quat(std::cos(0.5f * angle), 0.0f, std::sin(0.5f * angle), 0.0f); }
-glm::quat rotation_z(float angle) { return glm::quat(std::cos(0.5f * angle), 0.0f, 0.0f, std::sin(0.5f * angle)); }
-
 }  // namespace math

@@ -3,6 +3,8 @@
 // Rotations built from directions, and the blends the figure code shares. Quaternions are unit
 // quaternions; a product q1 * q2 applies q2 first.
 
+#include <cmath>
+
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -21,8 +23,8 @@ glm::quat basis_rotation(glm::vec3 x, glm::vec3 y, glm::vec3 z);
 glm::quat blend_rotation(glm::quat q0, glm::quat q1, float t);
 
 // Rotations about +X, +Y and +Z.
-glm::quat rotation_x(float angle);
-glm::quat rotation_y(float angle);
-glm::quat rotation_z(float angle);
+inline glm::quat rotation_x(float angle) { return {std::cos(0.5f * angle), std::sin(0.5f * angle), 0.0f, 0.0f}; }
+inline glm::quat rotation_y(float angle) { return {std::cos(0.5f * angle), 0.0f, std::sin(0.5f * angle), 0.0f}; }
+inline glm::quat rotation_z(float angle) { return {std::cos(0.5f * angle), 0.0f, 0.0f, std::sin(0.5f * angle)}; }
 
 }  // namespace math

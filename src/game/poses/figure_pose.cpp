@@ -436,8 +436,8 @@ float head_weight(const Frame& f) {
   return (1.0f - f.R) * (0.38f * f.s + 0.62f) * f.action.hold * (1.0f - f.Hr);
 }
 
-// Step 14: pelvis, trunk rotations and the trunk chain.
-void place_trunk(const Motion& mo, const Frame& f, FigurePose& pose) {
+// Step 14: pelvis, trunk rotations and the trunk chain. Returns the neck's rotation.
+glm::quat place_trunk(const Motion& mo, const Frame& f, FigurePose& pose) {
   const GaitKey& key = f.key;
   const rifle::ActionPose& a = f.action;
   const Stance& stance = pose_table().stance;
@@ -468,11 +468,13 @@ void place_trunk(const Motion& mo, const Frame& f, FigurePose& pose) {
   const float w = head_weight(f);
   pose.head_rot = tilt(f.r, 1.4f) * rotation_x(f.P - 0.12f * w - 0.1f * a.reload_weight) *
                   rotation_z(0.03f * a.bolt_hand - 0.17f * w);
-  solve_hands(pose);
+  const glm::quat neck_rot = neck_rotation(pose);
+  solve_hands(pose, neck_rot);
+  return neck_rot;
 }
 
 // Step 15: the pelvis comes down as far as the feet need to stay reachable.
-void reach_drop(Motion& mo, const Frame& f, FigurePose& pose) {
+void reach_drop(Motion& mo, const Frame& f, FigurePose& pose, glm::quat neck_rot) {
   const float air = mo.air_weight;
   const auto excess = [&](float lowered) {
     const glm::vec3 down(0.0f, lowered, 0.0f);
@@ -484,7 +486,7 @@ void reach_drop(Motion& mo, const Frame& f, FigurePose& pose) {
   const float d2 = excess(d1);
   follow(mo.reach_drop, mo.reach_drop_rate, std::min(d1 + d2 * (1.0f - air), 0.25f), 40.0f, f.dt);
   pose.pelvis += glm::vec3(0.0f, -std::max(mo.reach_drop, 0.0f), 0.0f) + 0.1f * f.r;
-  solve_hands(pose);
+  solve_hands(pose, neck_rot);
 }
 
 math::Transform compose(const math::Transform& parent, glm::quat rotation, glm::vec3 translation) {
@@ -693,8 +695,8 @@ FigurePose figure_pose(Motion& motion, const FigureInput& input, GroundProbe gro
   trunk_signals(motion, input, f);
 
   FigurePose pose;
-  place_trunk(motion, f, pose);
-  reach_drop(motion, f, pose);
+  const glm::quat neck_rot = place_trunk(motion, f, pose);
+  reach_drop(motion, f, pose, neck_rot);  // the trunk's rotations stay, and so does the neck's
   place_rifle(motion, f, pose);
   place_hands(input, f, pose);
   place_curls(input, f, pose);

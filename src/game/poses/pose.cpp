@@ -79,11 +79,15 @@ float segment_distance(glm::vec3 p, glm::vec3 a, glm::vec3 b) {
   return glm::length(p - (a + e * t));
 }
 
-void solve_hands(FigurePose& pose) {
+glm::quat neck_rotation(const FigurePose& pose) { return math::blend_rotation(pose.chest_rot, pose.head_rot, 0.5f); }
+
+void solve_hands(FigurePose& pose) { solve_hands(pose, neck_rotation(pose)); }
+
+void solve_hands(FigurePose& pose, glm::quat neck_rot) {
   pose.abdomen = pose.pelvis + pose.pelvis_rot * PELVIS_TO_ABDOMEN;
   pose.chest = pose.abdomen + pose.abdomen_rot * ABDOMEN_TO_CHEST;
   pose.neck_base = pose.chest + pose.chest_rot * CHEST_TO_NECK_BASE;
-  pose.neck = pose.neck_base + math::blend_rotation(pose.chest_rot, pose.head_rot, 0.5f) * NECK_BASE_TO_NECK;
+  pose.neck = pose.neck_base + neck_rot * NECK_BASE_TO_NECK;
   pose.head = pose.neck + pose.head_rot * NECK_TO_HEAD;
   pose.shoulder_l = pose.chest + pose.chest_rot * mirrored(CHEST_TO_SHOULDER_R);
   pose.shoulder_r = pose.chest + pose.chest_rot * CHEST_TO_SHOULDER_R;

@@ -56,5 +56,8 @@ float segment_distance(glm::vec3 p, glm::vec3 a, glm::vec3 b);
 
 // Places the trunk chain, shoulders and hips from `pelvis` and the four trunk rotations.
 void solve_hands(FigurePose& pose);
+// The same with the neck's rotation (half-way from the chest's to the head's) already known.
+void solve_hands(FigurePose& pose, glm::quat neck_rot);
+glm::quat neck_rotation(const FigurePose& pose);
 
 }  // namespace poses
