@@ -11,6 +11,8 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "game/poses/figure_pose.h"
+#include "game/poses/rig.h"
+#include "game/poses/stance.h"
 
 namespace poses {
 namespace {
@@ -364,6 +366,12 @@ TEST(FigurePose, HandsFullyOffRestAtTheChest) {
   EXPECT_LT(glm::length(left - want_l), 1e-3f);
   EXPECT_LT(glm::length(right - want_r), 1e-3f);
   EXPECT_FLOAT_EQ(pose.hands_released, 1.0f);
+  // The left digits open 70 % from the fore-end curls; the right ones keep the grip's.
+  const Curls fore = stance_blend({}, Hand::Left), grip = stance_blend({}, Hand::Right), open = open_curls();
+  for (std::size_t k = 0; k < 5; ++k) {
+    EXPECT_NEAR(pose.curls_l[k].x, fore[k].x + 0.7f * (open[k].x - fore[k].x), 1e-4f);
+    EXPECT_NEAR(pose.curls_r[k].y, grip[k].y, 1e-6f);
+  }
 }
 
 TEST(FigurePose, AGestureWithTheHandsOnMovesNoHand) {

@@ -4,6 +4,7 @@
 
 #include "game/poses/pose.h"
 #include "game/poses/rig.h"
+#include "game/poses/stance.h"
 
 namespace poses {
 namespace {
@@ -95,6 +96,25 @@ TEST(PoseTable, Accessors) {
   EXPECT_FLOAT_EQ(open_curls()[0].x, 0.1657f);
   EXPECT_FLOAT_EQ(open_curls()[4].y, 0.0886f);
   EXPECT_FLOAT_EQ(digit(1).proximal, 0.04f);
+}
+
+TEST(StanceBlend, BlendsTheHandSituationsOfTheTable) {
+  const CurlSet& thumb = pose_table().digit_curls.thumb;
+  rifle::ActionPose action;
+  action.bolt_hand = 0.5f;
+  action.hand_from = rifle::HandKey::Fore;
+  action.hand_to = rifle::HandKey::Pouch;
+  action.hand_blend = 0.25f;
+  const Curls right = stance_blend(action, Hand::Right);
+  EXPECT_NEAR(right[0].x, thumb.grip[0] + 0.5f * (thumb.bolt[0] - thumb.grip[0]), EPS);
+  const Curls left = stance_blend(action, Hand::Left);
+  EXPECT_NEAR(left[0].y, thumb.fore[1] + 0.25f * (thumb.pouch[1] - thumb.fore[1]), EPS);
+  // Both magazine places name the `mag` set; weights past 1 are clamped.
+  action.hand_from = rifle::HandKey::Well;
+  action.hand_to = rifle::HandKey::Drop;
+  action.bolt_hand = 3.0f;
+  EXPECT_NEAR(stance_blend(action, Hand::Left)[4].x, pose_table().digit_curls.pinky.mag[0], EPS);
+  EXPECT_NEAR(stance_blend(action, Hand::Right)[4].x, pose_table().digit_curls.pinky.bolt[0], EPS);
 }
 
 TEST(PoseTableDeathTest, ADigitPastTheLastRowEndsTheProgram) {
