@@ -28,6 +28,7 @@ constexpr float REST_TWIST = -0.62f;    // pelvis yaw relative to the view at re
 constexpr float WALK_START = 0.5f;      // m/s
 constexpr float WALK_STOP = 0.22f;      // m/s: the gait runs while faster
 constexpr float MIN_TRAVEL = 0.05f;     // m/s below which there is no travel direction
+constexpr float SEED_LEAD = 0.001f;     // of a cycle: how far past its stance a starting walk puts the back foot
 constexpr float STANDING_PELVIS = 0.955f;
 constexpr float CROUCH_DROP = 0.41499996f;
 constexpr float REACH = 0.89634997f;    // 0.985 of the leg's length
@@ -189,14 +190,16 @@ void measure(Motion& mo, const FigureInput& in, Frame& f, float& phase_before) {
   f.u = f.sh > MIN_TRAVEL ? horizontal(mo.velocity) / f.sh : glm::vec3(0.0f);
 
   // Gait state.
+  bool seeded = false;
   if (in.grounded == 0) {
     mo.walking = false;
   } else if (!mo.walking) {
     if (f.sh > WALK_START) {
       mo.walking = true;
+      seeded = true;
       const float stance = gait_shape(f.sh, mo.crouch_weight).stance_share;
       const bool right_behind = glm::dot(mo.feet[1].planted - mo.feet[0].planted, f.u) < 0.0f;
-      mo.phase = fract(stance - 0.5f * flag(right_behind) + 0.001f);  // the foot further back lifts first
+      mo.phase = fract(stance - 0.5f * flag(right_behind) + SEED_LEAD);  // the foot further back lifts first
     }
   } else {
     mo.walking = f.sh > WALK_STOP;
@@ -204,7 +207,9 @@ void measure(Motion& mo, const FigureInput& in, Frame& f, float& phase_before) {
   f.shape = gait_shape(f.sh, mo.crouch_weight);
   follow(mo.move_weight, mo.move_weight_rate, flag(mo.walking), 10.0f, dt);
   follow(mo.speed, mo.speed_rate, f.sh, 10.0f, dt);
-  phase_before = mo.phase;
+  // A seeded phase puts the back foot just past its stance window: it counts as having been just
+  // inside it, so that foot leaves the ground now and not a whole cycle later.
+  phase_before = seeded ? fract(mo.phase - 2.0f * SEED_LEAD) : mo.phase;
   if (mo.walking) mo.phase = fract(mo.phase + f.dxz / f.shape.cycle_length);
 
   // Landing bounce and height.
@@ -537,14 +542,13 @@ constexpr float BOLT_ARM = 0.15f;  // the bolt handle's length about the rifle's
 // The gesture's two key weights at u (0 as it starts, 1 as it ends).
 struct Gesture {
   float u = 0, w0 = 0, w1 = 0;
-  bool running = false;
 };
 
 Gesture gesture(float hand_time) {
   if (!(hand_time > 0.0f)) return {};
   const float u = 1.0f - std::min(hand_time / GESTURE_TIME, 1.0f);
   return {u, smoothstep(u / 0.05f) * (1.0f - smoothstep((u - 0.05f) / 0.06f)),
-          smoothstep((u - 0.03f) / 0.1f) * (1.0f - smoothstep((u - 0.3f) / 0.45f)), true};
+          smoothstep((u - 0.03f) / 0.1f) * (1.0f - smoothstep((u - 0.3f) / 0.45f))};
 }
 
 glm::quat left_place_rotation(const FigurePose& pose, rifle::HandKey key) {

@@ -231,6 +231,23 @@ TEST(FigurePose, WalkingStartsAbove05AndRunsDownTo023) {
   EXPECT_TRUE(motion.walking);
 }
 
+TEST(FigurePose, TheFootFurtherBackLiftsFirstWhenTheWalkStarts) {
+  for (const float direction : {-1.0f, 1.0f}) {  // forward: the right foot is behind; backward: the left
+    Motion motion;
+    FigureInput in = standing();
+    figure_pose(motion, in, flat);
+    const std::size_t back = direction < 0.0f ? 1 : 0;
+    int frame = 0;
+    for (; frame < 30 && !motion.walking; ++frame) {
+      in.position.z += direction * 1.5f * DT;
+      figure_pose(motion, in, flat);
+    }
+    ASSERT_TRUE(motion.walking);
+    EXPECT_EQ(motion.feet[back].state, FootState::Striding) << direction;
+    EXPECT_NE(motion.feet[1 - back].state, FootState::Striding) << direction;  // it may finish a step in place
+  }
+}
+
 TEST(FigurePose, HitFlinchKicksAwayAndStaysBounded) {
   Motion motion;
   FigureInput in = standing();
