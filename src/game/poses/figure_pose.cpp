@@ -97,7 +97,7 @@ void spring(T& x, T& v, float stiffness, float damping, float dt) {
 
 glm::vec3 horizontal(glm::vec3 v) { return {v.x, 0.0f, v.z}; }
 
-// What steps 1 to 13 leave for the assembly of the pose.
+// What the motion update of a frame leaves for the assembly of the pose.
 struct Frame {
   float dt = 0, c = 0, m = 0, s = 0, g = 0, g2 = 0, shift = 0;
   GaitShape shape;
@@ -171,7 +171,7 @@ rifle::ActionPose weapon_timers(Motion& mo, const FigureInput& in, float dt) {
   return rifle::action_pose({.settle = t.tail, .bolt = t.bolt_shown, .reload = t.reload_shown});
 }
 
-// Steps 4 to 7: measured motion, gait state, landing bounce and the pelvis heading.
+// Measured motion, gait state, landing bounce and the pelvis heading.
 void measure(Motion& mo, const FigureInput& in, Frame& f, float& phase_before) {
   const float dt = f.dt;
   const float dpsi = wrap(in.yaw - mo.last_yaw);
@@ -253,7 +253,7 @@ void measure(Motion& mo, const FigureInput& in, Frame& f, float& phase_before) {
   }
 }
 
-// Where foot i rests and how it is turned: step 8's rest point and yaw.
+// Where foot i rests and how it is turned.
 struct RestPlace {
   glm::vec3 point;
   float yaw;
@@ -268,7 +268,7 @@ RestPlace rest_place(const Motion& mo, const FigureInput& in, const Frame& f, st
 
 float horizontal_distance(glm::vec3 a, glm::vec3 b) { return glm::length(horizontal(a - b)); }
 
-// Step 8 for one foot: its step state, target and drawn place, roll and ankle (actor frame).
+// One foot: its step state, target and drawn place, roll and ankle (actor frame).
 void place_foot(Motion& mo, const FigureInput& in, Frame& f, std::size_t i, float heading, float phase_before,
                 GroundProbe ground) {
   Foot& foot = mo.feet[i];
@@ -366,7 +366,7 @@ void place_foot(Motion& mo, const FigureInput& in, Frame& f, std::size_t i, floa
   f.foot_rot[i] = f.to_actor * turn * roll;
 }
 
-// Steps 9 to 13: gait keys, idle signals, lean, hit flinch, carry and release weights.
+// Gait keys, idle signals, lean, hit flinch, carry and release weights.
 void trunk_signals(Motion& mo, const FigureInput& in, Frame& f) {
   const Authored& table = pose_table();
   const float dt = f.dt;
@@ -441,7 +441,7 @@ float head_weight(const Frame& f) {
   return (1.0f - f.R) * (0.38f * f.s + 0.62f) * f.action.hold * (1.0f - f.Hr);
 }
 
-// Step 14: pelvis, trunk rotations and the trunk chain. Returns the neck's rotation.
+// Pelvis, trunk rotations and the trunk chain. Returns the neck's rotation.
 glm::quat place_trunk(const Motion& mo, const Frame& f, FigurePose& pose) {
   const GaitKey& key = f.key;
   const rifle::ActionPose& a = f.action;
@@ -478,7 +478,7 @@ glm::quat place_trunk(const Motion& mo, const Frame& f, FigurePose& pose) {
   return neck_rot;
 }
 
-// Step 15: the pelvis comes down as far as the feet need to stay reachable.
+// The pelvis comes down as far as the feet need to stay reachable.
 void reach_drop(Motion& mo, const Frame& f, FigurePose& pose, glm::quat neck_rot) {
   const float air = mo.air_weight;
   const auto excess = [&](float lowered) {
@@ -506,7 +506,7 @@ glm::vec3 on_rifle(const math::Transform& rifle, glm::vec3 local) {
 constexpr float MAGAZINE_TILT = -0.18f;
 constexpr glm::vec3 MAGAZINE_SEAT(0.0f, -0.15f, 0.02f);
 
-// Step 16: the rifle, its magazine on it, bolt scalars and the head drawn to the eyepiece.
+// The rifle, its magazine on it, bolt scalars and the head drawn to the eyepiece.
 void place_rifle(const Motion& mo, const Frame& f, FigurePose& pose) {
   const rifle::ActionPose& a = f.action;
   const float R = f.R, lowered = 1.0f - a.hold;
@@ -578,7 +578,7 @@ void reach_arm(glm::vec3& shoulder, glm::vec3& elbow, glm::vec3& wrist, const Ha
   wrist = arm.end;
 }
 
-// Step 17: both hands on the rifle or off it, the arms, and the magazine carried by the left hand.
+// Both hands on the rifle or off it, the arms, and the magazine carried by the left hand.
 void place_hands(const FigureInput& in, const Frame& f, FigurePose& pose) {
   const rifle::ActionPose& a = f.action;
   const float Hr = f.Hr;
@@ -640,7 +640,7 @@ void place_hands(const FigureInput& in, const Frame& f, FigurePose& pose) {
   pose.rifle_shown = 1.0f;
 }
 
-// Step 18: digit curls from the hand places, opened while the hands are off.
+// Digit curls from the hand places, opened while the hands are off.
 void place_curls(const FigureInput& in, const Frame& f, FigurePose& pose) {
   pose.curls_l = stance_blend(f.action, Hand::Left);
   pose.curls_r = stance_blend(f.action, Hand::Right);
@@ -657,7 +657,7 @@ void place_curls(const FigureInput& in, const Frame& f, FigurePose& pose) {
   }
 }
 
-// Step 19: legs toward the feet, tucked in the air.
+// Legs toward the feet, tucked in the air.
 void place_legs(const Motion& mo, const Frame& f, FigurePose& pose) {
   const float v = std::clamp(mo.climb / 5.0f, -0.6f, 1.0f);
   const glm::quat heading = rotation_y(mo.yaw_offset);
