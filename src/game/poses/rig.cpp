@@ -43,4 +43,24 @@ GaitKey sample_gait(const std::vector<GaitKey>& table, float phase) {
           lerp(a.chest_pitch, b.chest_pitch, f), lerp(a.elbow, b.elbow, f)};
 }
 
+float joint_overlap() { return pose_table().joint.overlap; }
+float elbow_radius() { return pose_table().joint.elbow_radius; }
+float hip_radius() { return pose_table().joint.hip_radius; }
+float shoulder_radius() { return pose_table().joint.shoulder_radius; }
+float abdomen_half_height() { return pose_table().joint.abdomen_half_height; }
+
+Curls open_curls() {
+  const DigitCurls& c = pose_table().digit_curls;
+  Curls pairs{};
+  std::size_t k = 0;
+  for (const CurlSet* set : {&c.thumb, &c.index, &c.middle, &c.ring, &c.pinky}) pairs[k++] = glm::vec2(set->open[0], set->open[1]);
+  return pairs;
+}
+
+const DigitLayout& digit(std::size_t i) {
+  const std::vector<DigitLayout>& digits = pose_table().digits;
+  if (i >= digits.size()) fatal::end("digit layout index out of bounds");
+  return digits[i];
+}
+
 }  // namespace poses

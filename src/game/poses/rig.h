@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/authored/reader.h"
+#include "game/poses/pose.h"
 
 namespace poses {
 
@@ -65,6 +66,19 @@ const Authored& pose_table();
 // The gait table sampled at `phase` cycles: wrapped into [0, 1), blended linearly between the two
 // neighbouring rows (the row after the last is row 0). An empty table gives the rest pose (all 0).
 GaitKey sample_gait(const std::vector<GaitKey>& table, float phase);
+
+// The shared table's joint sizes, metres.
+float joint_overlap();
+float elbow_radius();
+float hip_radius();
+float shoulder_radius();
+float abdomen_half_height();
+
+// The relaxed hand's (proximal, distal) curls, thumb first.
+Curls open_curls();
+
+// The i-th digit's layout, thumb first; an index past the last row ends the program.
+const DigitLayout& digit(std::size_t i);
 
 }  // namespace poses
 
