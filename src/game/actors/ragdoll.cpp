@@ -328,10 +328,9 @@ bool push_out_of_ground(const RagdollWorld& world, glm::vec3& p, float r, glm::v
     return false;
   }
   const float ground = world.terrain->height_at(p.x, p.z);
-  if (!(p.y - ground < r) || in_hole(world.holes, p)) return false;
   const glm::vec3 n = terrain_normal(*world.terrain, p.x, p.z);
   const float dist = (p.y - ground) * n.y;  // distance from the tangent plane under P
-  if (dist >= r) return false;
+  if (!(dist < r) || in_hole(world.holes, p)) return false;
   p += (r - dist) * n;
   normal = n;
   return true;
