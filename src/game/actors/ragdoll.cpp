@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <numeric>
 
 namespace actors::ragdoll {
 
@@ -172,6 +173,7 @@ glm::quat blend(glm::quat q0, glm::quat q1, float t) {
 
 glm::quat about(glm::vec3 unit_axis, float angle) { return glm::angleAxis(angle, unit_axis); }
 
+
 // The shortest rotation turning direction a onto direction b.
 glm::quat arc(glm::vec3 a, glm::vec3 b) {
   const float la = 1.0f / glm::length(a), lb = 1.0f / glm::length(b);
@@ -336,12 +338,13 @@ bool push_out_of_ground(const RagdollWorld& world, glm::vec3& p, float r, glm::v
   return true;
 }
 
-template <class Hulls>
-Contact collide_among(const RagdollWorld& world, const Hulls& hulls, glm::vec3 p, glm::vec3 previous,
+Contact collide_among(const RagdollWorld& world, std::span<const std::size_t> hulls, glm::vec3 p, glm::vec3 previous,
                       glm::vec3 centre, float r) {
+  // A turn about +Y keeps heights exactly: over flat ground with no hull near, a sphere clear of the
+  // ground is done with before anything is turned.
+  if (!world.terrain && hulls.empty() && p.y + world.root.y >= r) return {};
   glm::vec3 at = world.yaw * p + world.root;
-  const glm::vec3 before = world.yaw * previous + world.root;
-  const glm::vec3 inside = world.yaw * centre + world.root;
+  std::optional<glm::vec3> before, inside;  // turned only when a hull needs them
   glm::vec3 normal = UP;
   bool hit = push_out_of_ground(world, at, r, normal);
   const std::size_t count = std::min(world.hulls.size(), world.bounds.size());
@@ -351,6 +354,10 @@ Contact collide_among(const RagdollWorld& world, const Hulls& hulls, glm::vec3 p
     if (at.x < b.min.x - r || at.x > b.max.x + r || at.y < b.min.y - r || at.y > b.max.y + r ||
         at.z < b.min.z - r || at.z > b.max.z + r) {
       continue;
+    }
+    if (!before) {
+      before = world.yaw * previous + world.root;
+      inside = world.yaw * centre + world.root;
     }
     const std::vector<Plane>& planes = world.hulls[i].planes;
     bool clear = false;
@@ -368,11 +375,11 @@ Contact collide_among(const RagdollWorld& world, const Hulls& hulls, glm::vec3 p
     for (std::size_t j = 0; j < planes.size(); ++j) {
       const Plane& plane = planes[j];
       const float depth = r - (glm::dot(plane.normal, at) - plane.offset);
-      if (glm::dot(plane.normal, before) - plane.offset >= r - ENTRY_TOLERANCE && (!by_previous || depth < depth_previous)) {
+      if (glm::dot(plane.normal, *before) - plane.offset >= r - ENTRY_TOLERANCE && (!by_previous || depth < depth_previous)) {
         by_previous = j;
         depth_previous = depth;
       }
-      if (glm::dot(plane.normal, inside) - plane.offset >= 0.0f && (!by_centre || depth < depth_centre)) {
+      if (glm::dot(plane.normal, *inside) - plane.offset >= 0.0f && (!by_centre || depth < depth_centre)) {
         by_centre = j;
         depth_centre = depth;
       }
@@ -391,21 +398,6 @@ Contact collide_among(const RagdollWorld& world, const Hulls& hulls, glm::vec3 p
   const glm::quat back = glm::conjugate(world.yaw);
   return {true, back * (at - world.root), back * normal};
 }
-
-struct AllHulls {
-  std::size_t n;
-  struct Iter {
-    std::size_t i;
-    std::size_t operator*() const { return i; }
-    Iter& operator++() {
-      ++i;
-      return *this;
-    }
-    bool operator!=(const Iter& o) const { return i != o.i; }
-  };
-  Iter begin() const { return {0}; }
-  Iter end() const { return {n}; }
-};
 
 // ---- Set-up ----
 
@@ -626,7 +618,9 @@ RagdollWorld make_world(const world::Arena& arena, glm::vec3 origin, float yaw) 
 }
 
 Contact collide(const RagdollWorld& world, glm::vec3 p, glm::vec3 previous, glm::vec3 centre, float r) {
-  return collide_among(world, AllHulls{world.hulls.size()}, p, previous, centre, r);
+  std::vector<std::size_t> all(world.hulls.size());
+  std::iota(all.begin(), all.end(), std::size_t{0});
+  return collide_among(world, all, p, previous, centre, r);
 }
 
 glm::vec3 rub(glm::vec3 v, glm::vec3 n, float push) {
