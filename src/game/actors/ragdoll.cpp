@@ -120,7 +120,9 @@ constexpr float HOLD_WEIGHT = 0.5f;
 constexpr float HOLD_START_HEAD = 0.02f, HOLD_FADE_HEAD = 0.08f, HOLD_START = 0.03f, HOLD_FADE = 0.11f;
 constexpr float GRIP_TIME_HEAD = 0.05f, GRIP_TIME = 0.1f;
 constexpr float SWING_LIMIT = 0.85f, TWIST_LIMIT = 0.6f;
-constexpr float HIP_SHARE = 14.0f, UPPER_SHARE = 29.0f, SPINE_SHARES = 86.0f;
+// The spine's correction is shared in inverse proportion to the masses on either side of the abdomen:
+// the upper body (29 kg) turns by 14/86 of it, the hips (14 kg) by 29/86.
+constexpr float UPPER_TURN = 14.0f / 86.0f, HIP_TURN = 29.0f / 86.0f;
 constexpr float KNEE_SHARE = 11.0f / 18.0f, KNEE_ENDS_SHARE = 7.0f / 18.0f;
 constexpr float BONE_DAMPING = 0.05f;
 constexpr std::array<std::size_t, 7> TRUNK = {HEAD, CHEST, SHOULDER_L, SHOULDER_R, ABDOMEN, HIP_L, HIP_R};
@@ -704,32 +706,6 @@ glm::quat limit_angle(glm::quat q, float limit) {
   return q;
 }
 
-void spine_joint(Body& b) {
-  const glm::quat q = glm::conjugate(b.pelvis) * b.torso;
-  const float along = glm::dot(glm::vec3(q.x, q.y, q.z), b.spine_axis);
-  glm::quat twist(q.w, along * b.spine_axis.x, along * b.spine_axis.y, along * b.spine_axis.z);
-  const float len2 = glm::dot(twist, twist);
-  twist = len2 < 1e-12f ? IDENTITY : twist / std::sqrt(len2);
-  const glm::quat swing = q * glm::conjugate(twist);
-  const glm::quat qc = limit_angle(swing, SWING_LIMIT) * limit_angle(twist, TWIST_LIMIT);
-  if (std::abs(glm::dot(qc, q)) > 0.9999999f) return;
-  glm::quat d = b.pelvis * qc * glm::conjugate(b.torso);
-  if (d.w < 0.0f) d = -d;
-  const glm::vec3 dv(d.x, d.y, d.z);
-  const float s = glm::length(dv);
-  if (!(s > 0.0f)) return;
-  const float angle = 2.0f * std::atan2(s, d.w);
-  const glm::vec3 axis = dv / s;
-  const glm::quat r1 = about(axis, angle * UPPER_SHARE / SPINE_SHARES);
-  const glm::quat r2 = about(axis, angle * HIP_SHARE / SPINE_SHARES);
-  const glm::quat r2c = glm::conjugate(r2);
-  const glm::vec3 o = b.current[ABDOMEN];
-  for (const std::size_t k : {NECK_BASE, CHEST, SHOULDER_L, SHOULDER_R}) b.current[k] = o + r1 * (b.current[k] - o);
-  for (const std::size_t k : {HIP_L, HIP_R}) b.current[k] = o + r2c * (b.current[k] - o);
-  b.torso = r1 * b.torso;
-  b.pelvis = r2c * b.pelvis;
-}
-
 void cone_joints(Body& b) {
   for (std::size_t i = 0; i < CONES; ++i) {
     const ConeJoint& joint = b.cones[i];
@@ -753,23 +729,6 @@ void cone_joints(Body& b) {
     const float wc = MASSES[joint.parent] / (MASSES[joint.parent] + MASSES[joint.child]);
     child += wc * fix;
     parent -= (1.0f - wc) * fix;
-  }
-}
-
-void knee_planes(Body& b) {
-  const glm::vec3 x = (b.pelvis * b.pose_pelvis_rot) * glm::vec3(1.0f, 0.0f, 0.0f);
-  for (std::size_t i = 0; i < KNEES.size(); ++i) {
-    const KneeRow& k = KNEES[i];
-    const glm::vec3 c = glm::cross(x, b.current[k.ankle] - b.current[k.hip]);
-    const float inv = 1.0f / glm::length(c);
-    if (!std::isfinite(inv) || !finite(c * inv)) continue;
-    const glm::vec3 n = c * inv;
-    const float v = glm::dot(b.current[k.knee] - b.current[k.hip], n) - b.knee_offsets[i];
-    if (v >= 0.0f) continue;
-    const glm::vec3 e = -0.5f * v * n;
-    b.current[k.knee] += KNEE_SHARE * e;
-    b.current[k.hip] -= KNEE_ENDS_SHARE * e;
-    b.current[k.ankle] -= KNEE_ENDS_SHARE * e;
   }
 }
 
@@ -896,6 +855,49 @@ bool any_touches(const std::array<bool, PARTICLES>& touch, const std::array<std:
 }
 
 }  // namespace
+
+void spine_joint(Body& b) {
+  const glm::quat q = glm::conjugate(b.pelvis) * b.torso;
+  const float along = glm::dot(glm::vec3(q.x, q.y, q.z), b.spine_axis);
+  glm::quat twist(q.w, along * b.spine_axis.x, along * b.spine_axis.y, along * b.spine_axis.z);
+  const float len2 = glm::dot(twist, twist);
+  twist = len2 < 1e-12f ? IDENTITY : twist / std::sqrt(len2);
+  const glm::quat swing = q * glm::conjugate(twist);
+  const glm::quat qc = limit_angle(swing, SWING_LIMIT) * limit_angle(twist, TWIST_LIMIT);
+  if (std::abs(glm::dot(qc, q)) > 0.9999999f) return;
+  glm::quat d = b.pelvis * qc * glm::conjugate(b.torso);
+  if (d.w < 0.0f) d = -d;
+  const glm::vec3 dv(d.x, d.y, d.z);
+  const float s = glm::length(dv);
+  if (!(s > 0.0f)) return;
+  const float angle = 2.0f * std::atan2(s, d.w);
+  const glm::vec3 axis = dv / s;
+  const glm::quat r1 = about(axis, angle * UPPER_TURN);
+  const glm::quat r2 = about(axis, angle * HIP_TURN);
+  const glm::quat r2c = glm::conjugate(r2);
+  const glm::vec3 o = b.current[ABDOMEN];
+  for (const std::size_t k : {NECK_BASE, CHEST, SHOULDER_L, SHOULDER_R}) b.current[k] = o + r1 * (b.current[k] - o);
+  for (const std::size_t k : {HIP_L, HIP_R}) b.current[k] = o + r2c * (b.current[k] - o);
+  b.torso = r1 * b.torso;
+  b.pelvis = r2c * b.pelvis;
+}
+
+void knee_planes(Body& b) {
+  const glm::vec3 x = (b.pelvis * b.pose_pelvis_rot) * glm::vec3(1.0f, 0.0f, 0.0f);
+  for (std::size_t i = 0; i < KNEES.size(); ++i) {
+    const KneeRow& k = KNEES[i];
+    const glm::vec3 c = glm::cross(x, b.current[k.ankle] - b.current[k.hip]);
+    const float inv = 1.0f / glm::length(c);
+    if (!std::isfinite(inv) || !finite(c * inv)) continue;
+    const glm::vec3 n = c * inv;
+    const float v = glm::dot(b.current[k.knee] - b.current[k.hip], n) - b.knee_offsets[i];
+    if (v >= 0.0f) continue;
+    const glm::vec3 e = -0.5f * v * n;
+    b.current[k.knee] += KNEE_SHARE * e;
+    b.current[k.hip] -= KNEE_ENDS_SHARE * e;
+    b.current[k.ankle] -= KNEE_ENDS_SHARE * e;
+  }
+}
 
 RagdollRecord start_record(const Body& b) {
   RagdollRecord record;

@@ -190,6 +190,12 @@ float settle_time(const Body& body, const RagdollRecord& record);
 // Kinetic plus potential energy, velocities from the current and previous positions.
 float total_energy(const Points& current, const Points& previous);
 
+// Two projections of a solver iteration: the spine joint between the pelvis and torso clusters removes half
+// of its swing or twist past the limits; each knee is moved half-way back in front of the plane through
+// its hip and ankle.
+void spine_joint(Body& body);
+void knee_planes(Body& body);
+
 // The displacement of one step of a particle resting on a surface with unit normal n after friction, with
 // `push` the distance the contacts of this step pushed it along their normals.
 glm::vec3 rub(glm::vec3 displacement, glm::vec3 n, float push);

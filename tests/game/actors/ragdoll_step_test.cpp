@@ -290,3 +290,51 @@ TEST(RagdollStep, AHillsideFallLiesOnTheTerrain) {
 
 }  // namespace
 }  // namespace actors::ragdoll
+
+namespace actors::ragdoll {
+namespace {
+
+TEST(RagdollJoints, KneesBendOnlyForward) {
+  const Body start = set_up(world::Arena{}, {}, 0.0f, standing(), std::nullopt, shot({0, 0, 1}));
+  const auto plane_side = [](const Body& b) {
+    // The knee plane's normal of the standing figure is forward (-z).
+    const glm::vec3 n = glm::normalize(glm::cross(glm::vec3(1, 0, 0), b.current[ANKLE_L] - b.current[HIP_L]));
+    return glm::dot(b.current[KNEE_L] - b.current[HIP_L], n) - b.knee_offsets[0];
+  };
+  Body behind = start;
+  behind.current[KNEE_L] = 0.5f * (behind.current[HIP_L] + behind.current[ANKLE_L]) + glm::vec3(0.0f, 0.0f, 0.05f);
+  const float before = plane_side(behind);
+  ASSERT_LT(before, 0.0f);
+  knee_planes(behind);
+  EXPECT_NEAR(plane_side(behind), 0.5f * before, 1e-5f);
+  Body front = start;
+  knee_planes(front);
+  EXPECT_EQ(front.current, start.current);
+}
+
+TEST(RagdollJoints, SpineTwistPastItsLimitIsHalvedUpperBodyTurningLess) {
+  Body b = set_up(world::Arena{}, {}, 0.0f, standing(), std::nullopt, shot({0, 0, 1}));
+  const glm::vec3 axis = b.spine_axis;
+  const glm::quat twist = glm::angleAxis(1.0f, axis);  // 0.4 rad past the twist limit
+  const glm::vec3 o = b.current[ABDOMEN];
+  for (const std::size_t k : {NECK_BASE, CHEST, SHOULDER_L, SHOULDER_R}) b.current[k] = o + twist * (b.current[k] - o);
+  b.torso = twist;
+  const Points twisted = b.current;
+  spine_joint(b);
+  const float upper = 1.0f - 0.4f * 14.0f / 86.0f, hips = 0.4f * 29.0f / 86.0f;
+  EXPECT_NEAR(std::abs(glm::dot(b.torso, glm::angleAxis(upper, axis))), 1.0f, 1e-6f);
+  EXPECT_NEAR(std::abs(glm::dot(b.pelvis, glm::angleAxis(hips, axis))), 1.0f, 1e-6f);
+  EXPECT_EQ(b.current[ABDOMEN], o);
+  EXPECT_NEAR(glm::distance(b.current[CHEST], o + glm::angleAxis(upper - 1.0f, axis) * (twisted[CHEST] - o)), 0.0f,
+              1e-5f);
+  // Within the limits nothing moves.
+  Body within = set_up(world::Arena{}, {}, 0.0f, standing(), std::nullopt, shot({0, 0, 1}));
+  within.torso = glm::angleAxis(0.5f, axis);
+  const Body kept = within;
+  spine_joint(within);
+  EXPECT_EQ(within.current, kept.current);
+  EXPECT_EQ(within.torso, kept.torso);
+}
+
+}  // namespace
+}  // namespace actors::ragdoll
