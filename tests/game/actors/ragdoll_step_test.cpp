@@ -55,10 +55,10 @@ TEST(RagdollCollide, FaceChoiceInABox) {
     const char* name;
     glm::vec3 p, previous, centre, point, normal;
   } cases[] = {
-      // Entering through the top near a side: out through the top (the face it was outside of).
-      {"entered from above", {0.95f, 0.95f, 0.0f}, {0.95f, 1.2f, 0.0f}, {0.95f, 1.5f, 0.0f}, {0.95f, 1.1f, 0.0f},
+      // Entering through the top nearer a side: out through the top (the face it was outside of).
+      {"entered from above", {0.97f, 0.95f, 0.0f}, {0.97f, 1.2f, 0.0f}, {0.97f, 1.5f, 0.0f}, {0.97f, 1.1f, 0.0f},
        {0, 1, 0}},
-      // Already inside a step ago: out through a face with the body centre outside.
+      // Already inside a step ago: out through a face with the body centre outside, not the nearer side.
       {"inside, centre above", {0.9f, 0.8f, 0.0f}, {0.9f, 0.85f, 0.0f}, {0.0f, 1.5f, 0.0f}, {0.9f, 1.1f, 0.0f},
        {0, 1, 0}},
       // Inside, the centre inside too: out through the nearest face.
