@@ -1036,6 +1036,7 @@ glm::vec3 attach(glm::quat q, const Cluster& c, glm::vec3 p) { return c.now + q 
 FigurePose from_pose(const RagdollRecord& record, const FigurePose& src, float t) {
   if (!std::isfinite(t)) t = 0.0f;
   const std::size_t n = record.frames.size();
+  if (n == 0) return src;  // no record made by `step` is empty
   const float f = std::clamp(STEPS_PER_SECOND * t, 0.0f, static_cast<float>(n - 1));
   const std::size_t i = static_cast<std::size_t>(std::floor(f));
   const std::size_t j = std::min(i + 1, n - 1);

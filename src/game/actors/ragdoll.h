@@ -200,7 +200,8 @@ void knee_planes(Body& body);
 // `push` the distance the contacts of this step pushed it along their normals.
 glm::vec3 rub(glm::vec3 displacement, glm::vec3 n, float push);
 
-// The dead figure's pose at `t` seconds after death (a non-finite clock counts as 0).
+// The dead figure's pose at `t` seconds after death (a non-finite clock counts as 0; a record without frames
+// gives back `source`).
 FigurePose from_pose(const RagdollRecord& record, const FigurePose& source, float t);
 
 Points particles_from_pose(const FigurePose& pose);

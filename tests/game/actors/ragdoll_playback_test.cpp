@@ -110,6 +110,7 @@ TEST(RagdollPlayback, ClockOutsideTheRecord) {
   one.rest = record.rest;
   one.frames = {record.frames[0]};
   EXPECT_EQ(from_pose(one, pose, 2.0f), from_pose(one, pose, 0.0f));
+  EXPECT_EQ(from_pose(RagdollRecord{}, pose, 1.0f), pose);
 }
 
 }  // namespace
