@@ -211,17 +211,6 @@ Limb two_bone(glm::vec3 root, glm::vec3 target, float upper, float lower, glm::v
   return {root + dir * a + bend * h, root + dir * reach};
 }
 
-template <std::size_t N>
-glm::vec3 centroid(const Points& x, const std::array<std::size_t, N>& set) {
-  glm::vec3 sum(0.0f);
-  float mass = 0.0f;
-  for (const std::size_t k : set) {
-    sum += MASSES[k] * x[k];
-    mass += MASSES[k];
-  }
-  return sum / mass;
-}
-
 glm::vec3 centroid(const Points& x, std::span<const std::size_t> set) {
   glm::vec3 sum(0.0f);
   float mass = 0.0f;
@@ -313,12 +302,26 @@ bool in_hole(const std::vector<world::HoleRect>& holes, glm::vec3 p) {
   return false;
 }
 
-// The terrain's upward normal at (x, z), from its slope over a quarter cell each way.
+// The upward normal of the terrain's facet under (x, z): the triangle that `height_at` blends in.
 glm::vec3 terrain_normal(const world::HeightField& field, float x, float z) {
-  const float e = 0.25f * field.cell;
-  const float dx = (field.height_at(x + e, z) - field.height_at(x - e, z)) / (2.0f * e);
-  const float dz = (field.height_at(x, z + e) - field.height_at(x, z - e)) / (2.0f * e);
-  return normalize_or(glm::vec3(-dx, 1.0f, -dz), UP);
+  const float last = static_cast<float>(field.n - 1);
+  const auto grid = [&](float w) {
+    const float u = (w - field.origin) / field.cell;
+    return std::isnan(u) ? 0.0f : std::clamp(u, 0.0f, last);
+  };
+  const float u = grid(x), v = grid(z);
+  const std::uint32_t i = std::min(static_cast<std::uint32_t>(u), field.n - 2);
+  const std::uint32_t j = std::min(static_cast<std::uint32_t>(v), field.n - 2);
+  const float fu = u - static_cast<float>(i), fv = v - static_cast<float>(j);
+  float dx = 0.0f, dz = 0.0f;  // rise per grid step along x and z
+  if (fu + fv <= 1.0f) {
+    dx = field.sample(i + 1, j) - field.sample(i, j);
+    dz = field.sample(i, j + 1) - field.sample(i, j);
+  } else {
+    dx = field.sample(i + 1, j + 1) - field.sample(i, j + 1);
+    dz = field.sample(i + 1, j + 1) - field.sample(i + 1, j);
+  }
+  return normalize_or(glm::vec3(-dx, field.cell, -dz), UP);
 }
 
 // Pushes the world point P out of the ground: the plane y = 0, or the terrain's surface.

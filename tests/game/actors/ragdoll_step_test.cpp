@@ -338,3 +338,33 @@ TEST(RagdollJoints, SpineTwistPastItsLimitIsHalvedUpperBodyTurningLess) {
 
 }  // namespace
 }  // namespace actors::ragdoll
+
+namespace actors::ragdoll {
+namespace {
+
+TEST(RagdollCollide, TerrainPushesAlongTheFacetNormal) {
+  world::Arena arena;
+  // One cell: its lower triangle flat at 0, its upper one rising to 1 at the far corner.
+  arena.terrain = fixture::field({0.0f, 0.0f, 0.0f, 1.0f}, 2, 0.0f, 1.0f);
+  const RagdollWorld w = make_world(arena, {}, 0.0f);
+  const float r = 0.1f;
+  struct Case {
+    glm::vec3 p;
+    glm::vec3 normal;
+  } cases[] = {
+      {{0.2f, 0.05f, 0.2f}, {0.0f, 1.0f, 0.0f}},
+      {{0.8f, 0.5f, 0.8f}, glm::normalize(glm::vec3(-1.0f, 1.0f, -1.0f))},
+  };
+  for (const Case& c : cases) {
+    const Contact hit = collide(w, c.p, c.p + glm::vec3(0.0f, 0.1f, 0.0f), {0.5f, 1.0f, 0.5f}, r);
+    ASSERT_TRUE(hit.hit) << c.p.x;
+    EXPECT_NEAR(glm::distance(hit.normal, c.normal), 0.0f, 1e-6f);
+    const float ground = arena.terrain->height_at(hit.point.x, hit.point.z);
+    EXPECT_NEAR((hit.point.y - ground) * c.normal.y, r, 1e-5f) << c.p.x;
+  }
+  // Clear of the surface: no contact, though below the height of the cell's high corner.
+  EXPECT_FALSE(collide(w, {0.8f, 0.9f, 0.8f}, {0.8f, 0.9f, 0.8f}, {}, r).hit);
+}
+
+}  // namespace
+}  // namespace actors::ragdoll

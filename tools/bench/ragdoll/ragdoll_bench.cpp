@@ -5,7 +5,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "game/actors/ragdoll.h"
 #include "game/world/arena.h"
@@ -64,17 +66,6 @@ world::Arena crate_yard() {
   return arena;
 }
 
-void run(benchmark::State& state, const world::Arena& arena, const RagdollCause& cause) {
-  const FigurePose pose = standing();
-  std::size_t frames = 0;
-  for (auto _ : state) {
-    const RagdollRecord r = step(arena, {0.0f, 0.0f, 0.0f}, 0.3f, pose, std::nullopt, cause);
-    frames = r.frames.size();
-    benchmark::DoNotOptimize(r.frames.data());
-  }
-  state.counters["frames"] = static_cast<double>(frames);
-}
-
 RagdollCause from_front(bool head) {
   RagdollCause c;
   c.direction = {0.2f, 0.0f, 1.0f};
@@ -82,7 +73,31 @@ RagdollCause from_front(bool head) {
   return c;
 }
 
+void run(benchmark::State& state, const world::Arena& arena, const RagdollCause& cause,
+         glm::vec3 origin = glm::vec3(0.0f)) {
+  const FigurePose pose = standing();
+  std::size_t frames = 0;
+  for (auto _ : state) {
+    const RagdollRecord r = step(arena, origin, 0.3f, pose, std::nullopt, cause);
+    frames = r.frames.size();
+    benchmark::DoNotOptimize(r.frames.data());
+  }
+  state.counters["frames"] = static_cast<double>(frames);
+}
+
 void BM_FallOnOpenGround(benchmark::State& state) { run(state, world::Arena{}, from_front(false)); }
+
+// A hillside rising 0.4 m a metre along +x, on a 1 m grid.
+void BM_FallOnAHillside(benchmark::State& state) {
+  constexpr std::uint32_t N = 64;
+  auto heights = std::make_shared<std::vector<float>>(N * N);
+  for (std::uint32_t j = 0; j < N; ++j) {
+    for (std::uint32_t i = 0; i < N; ++i) (*heights)[j * N + i] = 0.4f * (static_cast<float>(i) - 32.0f);
+  }
+  world::Arena arena;
+  arena.terrain = world::HeightField{heights, N, -32.0f, 1.0f};
+  run(state, arena, from_front(false), glm::vec3(0.0f, arena.terrain->height_at(0.0f, 0.0f), 0.0f));
+}
 
 void BM_FallAmongCrates(benchmark::State& state) { run(state, crate_yard(), from_front(true)); }
 
@@ -103,6 +118,7 @@ void BM_FallIntoAPitAmongCrates(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_FallOnOpenGround)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FallOnAHillside)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FallAmongCrates)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FallIntoAHole)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FallIntoAPitAmongCrates)->Unit(benchmark::kMicrosecond);
