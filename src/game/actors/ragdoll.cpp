@@ -80,7 +80,8 @@ constexpr std::array<LimbSeparationRow, 8> LIMB_SEPARATIONS = {{
     {ANKLE_L, 0.17f, 0.14f},
     {ANKLE_R, 0.17f, 0.14f},
 }};
-constexpr std::array<std::size_t, 7> RIFLE_KEEPS_CLEAR_OF = {HEAD, CHEST, ABDOMEN, SHOULDER_L, SHOULDER_R, HIP_L, HIP_R};
+constexpr std::array<std::size_t, 7> RIFLE_KEEPS_CLEAR_OF = {HEAD,       CHEST, ABDOMEN, SHOULDER_L,
+                                                              SHOULDER_R, HIP_L, HIP_R};
 
 enum class Frame { Torso, Pelvis };
 struct ConeRow {
@@ -380,7 +381,8 @@ Contact collide_among(const RagdollWorld& world, std::span<const std::size_t> hu
     for (std::size_t j = 0; j < planes.size(); ++j) {
       const Plane& plane = planes[j];
       const float depth = r - (glm::dot(plane.normal, at) - plane.offset);
-      if (glm::dot(plane.normal, *before) - plane.offset >= r - ENTRY_TOLERANCE && (!by_previous || depth < depth_previous)) {
+      const bool was_outside = glm::dot(plane.normal, *before) - plane.offset >= r - ENTRY_TOLERANCE;
+      if (was_outside && (!by_previous || depth < depth_previous)) {
         by_previous = j;
         depth_previous = depth;
       }

@@ -59,7 +59,8 @@ world::Arena crate_yard() {
     for (int j = -4; j <= 4; ++j) {
       if (i == 0 && j == 0) continue;
       const glm::vec3 c(0.9f * static_cast<float>(i), 0.0f, 0.9f * static_cast<float>(j));
-      arena.boxes.push_back({c - glm::vec3(0.3f, 0.0f, 0.3f), c + glm::vec3(0.3f, 0.6f + 0.1f * static_cast<float>((i + j) & 3), 0.3f)});
+      const float height = 0.6f + 0.1f * static_cast<float>((i + j) & 3);
+      arena.boxes.push_back({c - glm::vec3(0.3f, 0.0f, 0.3f), c + glm::vec3(0.3f, height, 0.3f)});
     }
   }
   arena.ramps = {{world::RAMP_DECK, 0.2f, -2.0f, 2.0f, 2.0f, 3.0f, 0.0f, 1.0f}};
