@@ -20,26 +20,13 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "base/math/transform.h"
+#include "game/poses/pose.h"
 #include "game/world/arena.h"
 
 namespace actors::ragdoll {
 
-// The pose record of one soldier figure in its actor frame, the fields the fall reads and rebuilds, in the
-// order of the pose builder's record.
-struct FigurePose {
-  glm::quat hand_rot_l{1, 0, 0, 0}, hand_rot_r{1, 0, 0, 0};
-  glm::quat foot_rot_l{1, 0, 0, 0}, foot_rot_r{1, 0, 0, 0};
-  glm::quat pelvis_rot{1, 0, 0, 0}, abdomen_rot{1, 0, 0, 0}, chest_rot{1, 0, 0, 0}, head_rot{1, 0, 0, 0};
-  std::array<std::array<float, 2>, 5> curls_l{}, curls_r{};  // thumb .. pinky, (proximal, distal)
-  math::Transform rifle;
-  math::Transform magazine;
-  glm::vec3 shoulder_l{0}, shoulder_r{0}, elbow_l{0}, elbow_r{0}, wrist_l{0}, wrist_r{0};
-  glm::vec3 hip_l{0}, hip_r{0}, knee_l{0}, knee_r{0}, ankle_l{0}, ankle_r{0};
-  glm::vec3 pelvis{0}, abdomen{0}, chest{0}, neck_base{0}, neck{0}, head{0};
-  float bolt_turn = 0, bolt_pull = 0, rifle_shown = 0, hands_released = 0, grip_hand_on = 0;
-
-  bool operator==(const FigurePose&) const = default;
-};
+// The pose builder's record of one soldier figure in its actor frame: the fall reads and rebuilds it.
+using FigurePose = poses::FigurePose;
 
 inline constexpr std::size_t PARTICLES = 23;
 using Points = std::array<glm::vec3, PARTICLES>;

@@ -28,6 +28,8 @@ struct FigurePose {
   float rifle_shown = 0;     // the builder always sets 1
   float hands_released = 0;  // 0..1
   float grip_hand_on = 0;    // 0 in the middle of the right hand's gesture
+
+  bool operator==(const FigurePose&) const = default;
 };
 
 // Limb segment lengths of the figure.
