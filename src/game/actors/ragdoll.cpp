@@ -6,6 +6,9 @@
 #include <numbers>
 #include <numeric>
 
+#include "base/actors/body.h"
+#include "base/math/frames.h"
+
 namespace actors::ragdoll {
 
 namespace {
@@ -147,35 +150,9 @@ float smooth(float u) {
   return u * u * (3.0f - 2.0f * u);
 }
 
-glm::vec3 normalize_or(glm::vec3 v, glm::vec3 fallback) {
-  const float inv = 1.0f / glm::length(v);
-  if (std::isfinite(inv) && inv > 0.0f) return v * inv;
-  return fallback;
-}
-
 bool finite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
-glm::vec3 any_orthonormal(glm::vec3 a) {
-  const float s = std::copysign(1.0f, a.z);
-  const float k = -1.0f / (s + a.z);
-  return {a.x * a.y * k, s + a.y * a.y * k, -a.y};
-}
-
-// Shortest-arc spherical blend.
-glm::quat blend(glm::quat q0, glm::quat q1, float t) {
-  float c = glm::dot(q0, q1);
-  if (c < 0.0f) {
-    q1 = -q1;
-    c = -c;
-  }
-  if (c > 0.9999999f) return glm::normalize(q0 * (1.0f - t) + q1 * t);
-  const float angle = std::acos(c);
-  const float s = std::sin(angle);
-  return q0 * (std::sin((1.0f - t) * angle) / s) + q1 * (std::sin(t * angle) / s);
-}
-
 glm::quat about(glm::vec3 unit_axis, float angle) { return glm::angleAxis(angle, unit_axis); }
-
 
 // The shortest rotation turning direction a onto direction b.
 glm::quat arc(glm::vec3 a, glm::vec3 b) {
@@ -186,30 +163,11 @@ glm::quat arc(glm::vec3 a, glm::vec3 b) {
   const float c = glm::dot(a, b);
   if (c > 0.99999976f) return IDENTITY;
   if (c < -0.99999976f) {
-    const glm::vec3 o = any_orthonormal(a);
+    const glm::vec3 o = math::any_orthonormal(a);
     return glm::quat(0.0f, o.x, o.y, o.z);
   }
   const glm::vec3 x = glm::cross(a, b);
   return glm::normalize(glm::quat(1.0f + c, x.x, x.y, x.z));
-}
-
-struct Limb {
-  glm::vec3 middle, end;
-};
-
-// The two-bone limb solve: the middle joint bends toward the pole side.
-Limb two_bone(glm::vec3 root, glm::vec3 target, float upper, float lower, glm::vec3 pole) {
-  const glm::vec3 d = target - root;
-  const float len = glm::length(d);
-  const glm::vec3 dir = len > 1e-5f ? d / len : glm::vec3(0.0f, -1.0f, 0.0f);
-  const float lo = std::abs(upper - lower) + 0.02f;
-  const float hi = 0.9995f * (upper + lower);
-  const float reach = std::clamp(len, lo, hi);
-  const float a = (reach * reach + upper * upper - lower * lower) / (2.0f * reach);
-  const float h = std::sqrt(std::max(upper * upper - a * a, 0.0f));
-  const glm::vec3 p = pole - dir * glm::dot(dir, pole);
-  const glm::vec3 bend = glm::dot(p, p) >= 1e-8f ? p / glm::length(p) : glm::normalize(any_orthonormal(dir));
-  return {root + dir * a + bend * h, root + dir * reach};
 }
 
 glm::vec3 centroid(const Points& x, std::span<const std::size_t> set) {
@@ -322,7 +280,7 @@ glm::vec3 terrain_normal(const world::HeightField& field, float x, float z) {
     dx = field.sample(i + 1, j + 1) - field.sample(i, j + 1);
     dz = field.sample(i + 1, j + 1) - field.sample(i + 1, j);
   }
-  return normalize_or(glm::vec3(-dx, field.cell, -dz), UP);
+  return math::normalize_or(glm::vec3(-dx, field.cell, -dz), UP);
 }
 
 // Pushes the world point P out of the ground: the plane y = 0, or the terrain's surface.
@@ -482,7 +440,7 @@ glm::quat frame_of(Frame frame, glm::quat pelvis_rot, glm::quat chest_rot) {
 }
 
 void set_up_joints(Body& body, const Points& p) {
-  body.spine_axis = normalize_or(p[NECK_BASE] - p[ABDOMEN], UP);
+  body.spine_axis = math::normalize_or(p[NECK_BASE] - p[ABDOMEN], UP);
   for (std::size_t i = 0; i < CONES; ++i) {
     const ConeRow& row = CONE_ROWS[i];
     const glm::quat f = frame_of(row.frame, body.pose_pelvis_rot, body.pose_chest_rot);
@@ -510,7 +468,7 @@ void set_up_joints(Body& body, const Points& p) {
 // The rifle slides back along its own axis until its muzzle end stops short of a wall; limbs poking into
 // a wall fold back to stop just before it.
 void clear_of_walls(const RagdollWorld& world, Points& x) {
-  const glm::vec3 u = normalize_or(x[RIFLE_4] - x[RIFLE_0], DEFAULT_PUSH);
+  const glm::vec3 u = math::normalize_or(x[RIFLE_4] - x[RIFLE_0], DEFAULT_PUSH);
   const float reach = glm::dot(x[RIFLE_4] - x[SHOULDER_R], u) + RIFLE_CLEARANCE;
   if (reach > 0.0f) {
     if (const auto t = first_entry(world, x[SHOULDER_R], x[SHOULDER_R] + reach * u, RIFLE_CLEARANCE)) {
@@ -572,9 +530,9 @@ Points to_world(const Points& points, glm::vec3 position, float yaw) {
 }
 
 ConeMeasure cone_measure(float a, float b, glm::vec3 bone, glm::vec3 axis, glm::vec3 reference) {
-  const glm::vec3 u = normalize_or(bone, axis);
+  const glm::vec3 u = math::normalize_or(bone, axis);
   const float angle = std::acos(std::clamp(glm::dot(u, axis), -1.0f, 1.0f));
-  const glm::vec3 swing = normalize_or(glm::cross(axis, u), reference);
+  const glm::vec3 swing = math::normalize_or(glm::cross(axis, u), reference);
   const float sa = glm::dot(swing, reference) / a;
   const float sb = glm::dot(swing, glm::cross(axis, reference)) / b;
   const float limit = 1.0f / std::sqrt(sa * sa + sb * sb);
@@ -725,7 +683,7 @@ void cone_joints(Body& b) {
     glm::vec3 u = d / len;
     if (!finite(u)) u = axis;
     const float angle = std::acos(std::clamp(glm::dot(axis, u), -1.0f, 1.0f));
-    const glm::vec3 n = normalize_or(glm::cross(axis, u), x_axis);
+    const glm::vec3 n = math::normalize_or(glm::cross(axis, u), x_axis);
     const float na = glm::dot(n, x_axis) / joint.a, nb = glm::dot(n, y_axis) / joint.b;
     const float limit = 1.0f / std::sqrt(na * na + nb * nb);
     if (!(angle / limit > 1.0f)) continue;
@@ -1051,9 +1009,9 @@ FigurePose from_pose(const RagdollRecord& record, const FigurePose& src, float t
   Points p{};
   for (std::size_t k = 0; k < PARTICLES; ++k) p[k] = a.positions[k] + (b.positions[k] - a.positions[k]) * s;
   const float w = std::clamp(s, 0.0f, 1.0f);
-  const glm::quat qa = blend(a.pelvis, b.pelvis, w);
-  const glm::quat qb = blend(a.torso, b.torso, w);
-  const glm::quat qc = blend(a.rifle, b.rifle, w);
+  const glm::quat qa = math::blend_rotation(a.pelvis, b.pelvis, w);
+  const glm::quat qb = math::blend_rotation(a.torso, b.torso, w);
+  const glm::quat qc = math::blend_rotation(a.rifle, b.rifle, w);
 
   const Cluster pelvis = cluster_centres(record, p, PELVIS_CLUSTER);
   const Cluster torso = cluster_centres(record, p, TORSO_CLUSTER);
@@ -1070,7 +1028,7 @@ FigurePose from_pose(const RagdollRecord& record, const FigurePose& src, float t
   out.neck_base = attach(qb, torso, src.neck_base);
   out.pelvis_rot = qa * src.pelvis_rot;
   out.chest_rot = qb * src.chest_rot;
-  out.abdomen_rot = blend(qa, qb, 0.5f) * src.abdomen_rot;
+  out.abdomen_rot = math::blend_rotation(qa, qb, 0.5f) * src.abdomen_rot;
 
   const glm::vec3 v = qb * (src.head - src.neck_base);
   const glm::quat turn = arc(v, p[HEAD] - out.neck_base);
@@ -1078,10 +1036,10 @@ FigurePose from_pose(const RagdollRecord& record, const FigurePose& src, float t
   out.neck = out.neck_base + turn * (qb * (src.neck - src.neck_base));
   out.head_rot = turn * qb * src.head_rot;
 
-  const Limb arm_l = two_bone(out.shoulder_l, p[WRIST_L], ARM_UPPER, ARM_LOWER, p[ELBOW_L] - out.shoulder_l);
-  const Limb arm_r = two_bone(out.shoulder_r, p[WRIST_R], ARM_UPPER, ARM_LOWER, p[ELBOW_R] - out.shoulder_r);
-  const Limb leg_l = two_bone(out.hip_l, p[ANKLE_L], LEG_UPPER, LEG_LOWER, p[KNEE_L] - out.hip_l);
-  const Limb leg_r = two_bone(out.hip_r, p[ANKLE_R], LEG_UPPER, LEG_LOWER, p[KNEE_R] - out.hip_r);
+  const actors::body::LimbSolve arm_l = actors::body::two_bone_ik(out.shoulder_l, p[WRIST_L], ARM_UPPER, ARM_LOWER, p[ELBOW_L] - out.shoulder_l);
+  const actors::body::LimbSolve arm_r = actors::body::two_bone_ik(out.shoulder_r, p[WRIST_R], ARM_UPPER, ARM_LOWER, p[ELBOW_R] - out.shoulder_r);
+  const actors::body::LimbSolve leg_l = actors::body::two_bone_ik(out.hip_l, p[ANKLE_L], LEG_UPPER, LEG_LOWER, p[KNEE_L] - out.hip_l);
+  const actors::body::LimbSolve leg_r = actors::body::two_bone_ik(out.hip_r, p[ANKLE_R], LEG_UPPER, LEG_LOWER, p[KNEE_R] - out.hip_r);
   out.elbow_l = arm_l.middle;
   out.wrist_l = arm_l.end;
   out.elbow_r = arm_r.middle;
