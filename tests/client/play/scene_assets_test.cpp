@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "client/maps/models.h"
+#include "client/maps/paints.h"
 #include "client/maps/scene.h"
 #include "client/play/setup.h"
 #include "engine/render/gl_state.h"
@@ -90,6 +91,8 @@ TEST(SceneAssets, FiveMapChangesLeaveStoresAndGpuCopiesAtOneScenes) {
   for (const MapId map : {MapId::Breakwater, MapId::Courtyard, MapId::LanternWilds, MapId::NightShuttle, MapId::Gallery}) {
     changes.change_to(map);
     if (::testing::Test::HasFatalFailure()) return;
+    // Only a model map keeps a paint table: the previous map's paints go with its scene.
+    EXPECT_EQ(changes.app.world().has_resource<maps::kit::KitPaint>(), maps::kit::has_model(map)) << static_cast<int>(map);
   }
   EXPECT_EQ(changes.held(), one);
 }
