@@ -9,6 +9,7 @@
 #include <glm/geometric.hpp>
 
 #include "client/level_surfaces/faces.h"
+#include "engine/engine/engine.h"
 
 namespace level_surfaces {
 
@@ -144,7 +145,7 @@ render::Handle<render::Mesh> build_surface_mesh(ShapeCache& cache, render::Store
     mesh = render::cylinder(key.p, key.q, 32, 1);
     cylinder_uvs(mesh, key.p, key.q);
   }
-  const render::Handle<render::Mesh> handle = meshes.add(add_tangents(std::move(mesh)));
+  const render::Handle<render::Mesh> handle = engine::add_scene_asset(meshes, add_tangents(std::move(mesh)));
   cache.meshes.emplace(key, handle);
   return handle;
 }

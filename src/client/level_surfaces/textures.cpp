@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "client/level_surfaces/srgb_tables.h"
+#include "engine/engine/engine.h"
 
 namespace level_surfaces {
 namespace {
@@ -190,8 +191,8 @@ TexturePair noise_field(render::Store<render::Image>& images, Pattern pattern) {
   const std::array<NoisePictures, 3>& made = noise_pictures();
   const NoisePictures& pictures = made[static_cast<std::size_t>(pattern) % made.size()];
   TexturePair pair;
-  pair.albedo = images.add(pictures.albedo);
-  pair.normal_map = images.add(pictures.normal_map);
+  pair.albedo = engine::add_scene_asset(images, pictures.albedo);
+  pair.normal_map = engine::add_scene_asset(images, pictures.normal_map);
   return pair;
 }
 
@@ -318,7 +319,7 @@ render::Handle<render::StandardMaterial> generated_material(render::Store<render
   m.normal_map_texture = pair.normal_map;
   m.perceptual_roughness = roughness;
   m.metallic = metallic;
-  return materials.add(m);
+  return engine::add_scene_asset(materials, m);
 }
 
 }  // namespace level_surfaces

@@ -86,8 +86,9 @@ void apply(ecs::Commands commands, ecs::Res<Settings> settings, ecs::ResMut<engi
     }
     c.claimed.insert(found.key);
     engine::Mesh3d drawn = m;
-    drawn.item.mesh = stores.meshes.add(lit_mesh(*mesh, *found.uvs));
+    drawn.item.mesh = engine::add_scene_asset(stores.meshes, lit_mesh(*mesh, *found.uvs));
     drawn.item.lightmap = render::Lightmap{c.lightmap->id(), glm::vec4(0.0f, 0.0f, 1.0f, 1.0f), 1.0f};
+    engine::hold(stores, drawn);  // the copy goes with the entity, the mesh it replaces with its last holder
     lit.push_back(Lit{e, drawn});
   });
   if (!lit.empty()) assets.set_changed();

@@ -7,6 +7,7 @@
 
 #include "base/fatal/fatal.h"
 #include "client/level_surfaces/textures.h"
+#include "engine/engine/engine.h"
 #include "engine/render/image_decode.h"
 
 namespace maps::surfaces::concepts {
@@ -125,15 +126,15 @@ std::optional<level_surfaces::MaterialHandle> material_for(render::Store<render:
   const TextureSet& set = *set_for(map);
   render::StandardMaterial m;
   m.base_color = render::srgb(look->grey, look->grey, look->grey, 1.0f);
-  m.base_color_texture = images.add(set.color);
-  m.normal_map_texture = images.add(set.normal);
-  m.metallic_roughness_texture = images.add(set.roughness);
+  m.base_color_texture = engine::add_scene_asset(images, set.color);
+  m.normal_map_texture = engine::add_scene_asset(images, set.normal);
+  m.metallic_roughness_texture = engine::add_scene_asset(images, set.roughness);
   m.perceptual_roughness = 1.0f;
   m.metallic = 0.0f;
   m.reflectance = 0.5f;
   m.uv_transform = glm::mat3(1.0f);
   m.uv_transform[0][0] = m.uv_transform[1][1] = 0.5f;
-  return materials.add(m);
+  return engine::add_scene_asset(materials, m);
 }
 
 }  // namespace maps::surfaces::concepts

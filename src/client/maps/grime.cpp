@@ -216,7 +216,7 @@ void spawn_batch(ecs::Commands& commands, engine::Assets& assets, DecalBatch bat
   mesh.normals = std::move(batch.normals);
   mesh.uv0 = std::move(batch.uvs);
   mesh.indices = std::move(batch.indices);
-  engine::Mesh3d drawn = engine::mesh3d(assets.meshes.add(level_surfaces::add_tangents(std::move(mesh))), material(assets.materials, image));
+  engine::Mesh3d drawn = engine::held_mesh3d(assets, engine::add_scene_asset(assets.meshes, level_surfaces::add_tangents(std::move(mesh))), material(assets.materials, image));
   drawn.item.casts_shadows = false;
   const math::Transform at{};
   commands.spawn(MapScene{}, drawn, at, ecs::GlobalTransform{math::to_matrix(at)});
@@ -298,11 +298,11 @@ level_surfaces::MaterialHandle material(render::Store<render::StandardMaterial>&
   m.depth_bias = 4.0f;
   m.double_sided = true;
   m.cull = render::Cull::None;
-  return materials.add(m);
+  return engine::add_scene_asset(materials, m);
 }
 
 level_surfaces::MaterialHandle paint(render::Store<render::StandardMaterial>& materials, render::Store<render::Image>& images) {
-  return material(materials, images.add(soft_mask()));
+  return material(materials, engine::add_scene_asset(images, soft_mask()));
 }
 
 std::future<void> prefetch_atlas() {
@@ -311,8 +311,8 @@ std::future<void> prefetch_atlas() {
 
 void decals(ecs::Commands& commands, engine::Assets& assets, const layout::Layout& layout) {
   Decals built = build_decals(layout);
-  if (!built.bands.indices.empty()) spawn_batch(commands, assets, std::move(built.bands), assets.images.add(soft_mask()));
-  if (!built.stains.indices.empty()) spawn_batch(commands, assets, std::move(built.stains), assets.images.add(atlas()));
+  if (!built.bands.indices.empty()) spawn_batch(commands, assets, std::move(built.bands), engine::add_scene_asset(assets.images, soft_mask()));
+  if (!built.stains.indices.empty()) spawn_batch(commands, assets, std::move(built.stains), engine::add_scene_asset(assets.images, atlas()));
 }
 
 }  // namespace maps::grime

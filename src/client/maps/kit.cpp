@@ -87,7 +87,7 @@ using scenery::SceneryCtx;
 using scenery::block;
 
 void spawn_breakwater_ground(SceneryCtx& scene, const layout::Layout& layout, const KitMaterials& kit) {
-  const auto mesh = scene.assets.meshes.add(level_surfaces::add_tangents(breakwater_ground(layout.half_extents)));
+  const auto mesh = engine::add_scene_asset(scene.assets.meshes, level_surfaces::add_tangents(breakwater_ground(layout.half_extents)));
   scenery::spawn_mesh(scene, mesh, kit.ground, math::Transform{glm::vec3(0.0f, -0.2f, 0.0f), scenery::identity, glm::vec3(1.0f)});
 }
 
@@ -138,7 +138,7 @@ void layout_boxes(SceneryCtx& scene, const layout::Layout& layout, const KitMate
 
 void ramps(SceneryCtx& scene, const layout::Layout& layout, const KitMaterials& kit) {
   for (const world::Ramp& r : layout.ramps) {
-    scenery::spawn_mesh(scene, scene.assets.meshes.add(level_surfaces::add_tangents(ramp_mesh(r))), kit.deck, math::Transform{});
+    scenery::spawn_mesh(scene, engine::add_scene_asset(scene.assets.meshes, level_surfaces::add_tangents(ramp_mesh(r))), kit.deck, math::Transform{});
     const float length = std::hypot(r.x1 - r.x0, r.y1 - r.y0);
     const glm::quat tilt = glm::angleAxis(std::atan2(r.y1 - r.y0, r.x1 - r.x0), glm::vec3(0, 0, 1));
     for (const float z : {r.z0 + 0.12f, r.z1 - 0.12f}) {
@@ -320,7 +320,7 @@ KitMaterials build_materials(engine::Assets& assets, bool classic, MapId map) {
       render::StandardMaterial glossy = *ground;
       glossy.perceptual_roughness = 0.42f;
       glossy.reflectance = 0.42f;
-      kit.ground = assets.materials.add(glossy);
+      kit.ground = engine::add_scene_asset(assets.materials, glossy);
     }
   }
   kit.water = surfaces::water_material(assets.images, assets.materials, map, !classic).value_or(MaterialHandle{});
@@ -333,7 +333,7 @@ KitMaterials build_materials(engine::Assets& assets, bool classic, MapId map) {
   render::StandardMaterial lit;
   lit.base_color = render::srgb(lamp.r, lamp.g, lamp.b);
   lit.emissive = render::Color{3.0f * lamp.r, 3.0f * lamp.g, 3.0f * lamp.b, 1.0f};
-  kit.lamp = assets.materials.add(lit);
+  kit.lamp = engine::add_scene_asset(assets.materials, lit);
   return kit;
 }
 

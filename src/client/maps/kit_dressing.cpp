@@ -93,7 +93,7 @@ void sunken_observatory(SceneryCtx& ctx, const KitMaterials& kit) {
     block(ctx, {30 * s, 4.013f, -29 * s}, {16, 0.02f, 0.05f}, kit.line);
     block(ctx, {30 * s, 4.013f, -24 * s}, {16, 0.02f, 0.05f}, kit.line);
   }
-  const auto dome = ctx.assets.meshes.add(level_surfaces::add_tangents(*render::icosphere(14.1f, 5)));
+  const auto dome = engine::add_scene_asset(ctx.assets.meshes, level_surfaces::add_tangents(*render::icosphere(14.1f, 5)));
   for (const float s : kSides) {
     scenery::cylinder(ctx, {63 * s, 5, 11 * s}, 14, 10, kit.masonry);
     scenery::spawn_mesh(ctx, dome, kit.steel, math::Transform{{63 * s, 9.8f, 11 * s}, scenery::identity, {1, 0.72f, 1}});
@@ -189,7 +189,7 @@ void clerestory(SceneryCtx& ctx, const KitMaterials& kit, bool classic) {
 
 void the_lock(SceneryCtx& ctx, const KitMaterials& kit, bool classic) {
   // The lock chamber's water: one box of its own so the water material can move on it.
-  const auto slot = ctx.assets.meshes.add(level_surfaces::surface_piece({18, 0.08f, 14}, 0.8125f, 0.8125f));
+  const auto slot = engine::add_scene_asset(ctx.assets.meshes, level_surfaces::surface_piece({18, 0.08f, 14}, 0.8125f, 0.8125f));
   const ecs::Entity water = scenery::spawn_mesh(ctx, slot, kit.water, math::Transform{{0, 0.06f, 0}, scenery::identity, glm::vec3(1)});
   ctx.commands.entity(water).insert(scenery::SceneryDetail{}, scenery::SlotWater{});
   for (const float s : kSides) {

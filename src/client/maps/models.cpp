@@ -105,6 +105,7 @@ void dress(ecs::Commands commands, ecs::OptRes<gltf::EmbeddedFiles> files, ecs::
       std::fprintf(stderr, "map kit material %s has no themed match\n", name.name.c_str());
     }
     if (no_shadow) painted.item.casts_shadows = false;
+    if (assets) engine::hold(*assets, painted);
     entity.insert(painted);
   });
 }
@@ -209,8 +210,9 @@ void merge_pieces(ecs::Commands commands, ecs::OptResMut<engine::Assets> assets,
         hidden.visible = false;
         commands.entity(e).insert(hidden);
       }
-      engine::Mesh3d merged{group.item, true};
-      merged.item.mesh = assets->meshes.add(merge_meshes(parts));
+      engine::Mesh3d merged{group.item, true, {}, {}};
+      merged.item.mesh = engine::add_scene_asset(assets->meshes, merge_meshes(parts));
+      engine::hold(*assets, merged);
       const math::Transform at{};
       commands.spawn(merged, at, ecs::GlobalTransform{root_at.matrix}, MapScene{}).set_parent(root);
     }

@@ -22,7 +22,7 @@ MaterialHandle plain(engine::Assets& assets, glm::vec3 color, glm::vec3 emissive
   m.emissive = render::Color{emissive.r, emissive.g, emissive.b, 1.0f};
   m.perceptual_roughness = roughness;
   m.metallic = metallic;
-  return assets.materials.add(m);
+  return engine::add_scene_asset(assets.materials, m);
 }
 
 struct SetImages {
@@ -30,7 +30,7 @@ struct SetImages {
 };
 
 SetImages add_set(engine::Assets& assets, const TextureSet& set) {
-  return {assets.images.add(set.images[0]), assets.images.add(set.images[1]), assets.images.add(set.images[2])};
+  return {engine::add_scene_asset(assets.images, set.images[0]), engine::add_scene_asset(assets.images, set.images[1]), engine::add_scene_asset(assets.images, set.images[2])};
 }
 
 // A normal-mapped paint over a set's three pictures.
@@ -42,7 +42,7 @@ MaterialHandle mapped(engine::Assets& assets, const SetImages& images, glm::vec3
   m.normal_map_texture = images.normal;
   m.metallic_roughness_texture = images.rough;
   m.uv_transform = glm::mat3(uv_scale, 0, 0, 0, uv_scale, 0, 0, 0, 1);
-  return assets.materials.add(m);
+  return engine::add_scene_asset(assets.materials, m);
 }
 
 }  // namespace
@@ -95,28 +95,29 @@ KitPaint paints(engine::Assets& assets, const KitMaterials& kit, MaterialHandle 
     rose.base_color = render::srgb(0.05f, 0.05f, 0.06f);
     const float glow = classic ? 1.8f : 2.4f;
     rose.emissive = render::Color{glow, glow, glow, 1.0f};
-    rose.emissive_texture = assets.images.add(textures.rose);
+    rose.emissive_texture = engine::add_scene_asset(assets.images, textures.rose);
     rose.perceptual_roughness = 0.25f;
     rose.double_sided = true;
     rose.cull = render::Cull::None;
-    p.emplace("rose", assets.materials.add(rose));
+    p.emplace("rose", engine::add_scene_asset(assets.materials, rose));
   }
   for (const CutOut& leaf : textures.foliage) {
     render::StandardMaterial m;
     m.base_color = classic ? render::kWhite : gallery_look ? render::srgb(0.78f, 0.88f, 0.62f) : render::srgb(0.45f, 0.5f, 0.5f);
-    m.base_color_texture = assets.images.add(leaf.image);
+    m.base_color_texture = engine::add_scene_asset(assets.images, leaf.image);
     m.perceptual_roughness = 0.85f;
     m.alpha_mode = render::AlphaMode::Mask;
     m.alpha_cutoff = 0.5f;
     m.double_sided = true;
     m.cull = render::Cull::None;
-    p.emplace(std::string(leaf.name), assets.materials.add(m));
+    p.emplace(std::string(leaf.name), engine::add_scene_asset(assets.materials, m));
   }
   for (std::size_t g = 0; g < textures.grounds.size(); ++g) {
     const TextureSet& set = textures.grounds[g];
     const glm::vec3 tint = g == 2 && set.name == "grass" ? glm::vec3(0.78f, 1.0f, 0.72f) : glm::vec3(1.0f);
     p.emplace(std::string(set.name), mapped(assets, add_set(assets, set), tint, 2.0f / set.tiling));
   }
+  for (const auto& [name, paint] : p) table.held.push_back(assets.materials.strong(paint));
   return table;
 }
 

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "base/maps/catalogue.h"
 #include "client/level_surfaces/batches.h"
@@ -17,6 +18,8 @@ struct KitMaterials;
 
 struct KitPaint {
   std::unordered_map<std::string, level_surfaces::MaterialHandle> paints;
+  // Keeps every paint alive while the table is the map's (the models are dressed frames after the build).
+  std::vector<render::StrongHandle<render::StandardMaterial>> held;
 
   const level_surfaces::MaterialHandle* find(std::string_view name) const {
     const auto found = paints.find(std::string(name));

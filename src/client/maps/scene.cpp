@@ -6,6 +6,7 @@
 #include "client/arena/courtyard.h"
 #include "client/maps/forest_surface.h"
 #include "client/maps/kit.h"
+#include "client/maps/paints.h"
 #include "client/midnight/sky.h"
 #include "game/maps/assembly.h"
 #include "game/maps/layout.h"
@@ -28,12 +29,12 @@ render::Handle<render::StandardMaterial> matte(engine::Assets& assets, render::C
   render::StandardMaterial m;
   m.base_color = color;
   m.perceptual_roughness = 0.9f;
-  return assets.materials.add(m);
+  return engine::add_scene_asset(assets.materials, m);
 }
 
-void spawn_piece(ecs::Commands& commands, render::Handle<render::Mesh> mesh, render::Handle<render::StandardMaterial> material,
-                 const math::Transform& at) {
-  commands.spawn(MapScene{}, engine::mesh3d(mesh, material), at, ecs::GlobalTransform{math::to_matrix(at)});
+void spawn_piece(ecs::Commands& commands, engine::Assets& assets, render::Handle<render::Mesh> mesh,
+                 render::Handle<render::StandardMaterial> material, const math::Transform& at) {
+  commands.spawn(MapScene{}, engine::held_mesh3d(assets, mesh, material), at, ecs::GlobalTransform{math::to_matrix(at)});
 }
 
 void add_face(render::Mesh& mesh, const std::array<glm::vec3, 4>& quad) {
@@ -96,28 +97,28 @@ render::Mesh terrain_mesh(const world::HeightField& field, std::uint32_t cells) 
 }
 
 void spawn_arena_boxes(ecs::Commands& commands, engine::Assets& assets, const world::Arena& arena) {
-  const render::Handle<render::Mesh> cube = assets.meshes.add(render::cube(1.0f));
+  const render::Handle<render::Mesh> cube = engine::add_scene_asset(assets.meshes, render::cube(1.0f));
   const auto solid = matte(assets, SOLID);
   const auto cover = matte(assets, COVER);
   for (const world::ColliderBox& box : arena.boxes) {
     const glm::vec3 size = glm::max(box.max - box.min, glm::vec3(0.01f));
-    spawn_piece(commands, cube, box.pass_through ? cover : solid, math::Transform{(box.min + box.max) * 0.5f, {1, 0, 0, 0}, size});
+    spawn_piece(commands, assets, cube, box.pass_through ? cover : solid, math::Transform{(box.min + box.max) * 0.5f, {1, 0, 0, 0}, size});
   }
   const auto ramp = matte(assets, RAMP);
-  for (const world::Ramp& r : arena.ramps) spawn_piece(commands, assets.meshes.add(ramp_mesh(r)), ramp, math::Transform{});
+  for (const world::Ramp& r : arena.ramps) spawn_piece(commands, assets, engine::add_scene_asset(assets.meshes, ramp_mesh(r)), ramp, math::Transform{});
   const auto ground = matte(assets, GROUND);
   if (arena.terrain) {
-    spawn_piece(commands, assets.meshes.add(terrain_mesh(*arena.terrain, TERRAIN_CELLS)), ground, math::Transform{});
+    spawn_piece(commands, assets, engine::add_scene_asset(assets.meshes, terrain_mesh(*arena.terrain, TERRAIN_CELLS)), ground, math::Transform{});
   } else {
     const glm::vec3 size(2.0f * arena.hx + GROUND_MARGIN, GROUND_DEPTH, 2.0f * arena.hz + GROUND_MARGIN);
-    spawn_piece(commands, cube, ground, math::Transform{glm::vec3(0.0f, -GROUND_DEPTH * 0.5f, 0.0f), {1, 0, 0, 0}, size});
+    spawn_piece(commands, assets, cube, ground, math::Transform{glm::vec3(0.0f, -GROUND_DEPTH * 0.5f, 0.0f), {1, 0, 0, 0}, size});
   }
 }
 
 void spawn_forest_placeholder(ecs::Commands& commands, engine::Assets& assets, const world::Arena& arena) {
   using forest_look::ForestSurface;
   // One base material per scan kind: the forest look makes one detail material per base material.
-  const render::Handle<render::Mesh> cube = assets.meshes.add(render::cube(1.0f));
+  const render::Handle<render::Mesh> cube = engine::add_scene_asset(assets.meshes, render::cube(1.0f));
   const auto bark = matte(assets, BARK);
   const auto rock = matte(assets, SOLID);
   const auto cover = matte(assets, COVER);
@@ -125,19 +126,19 @@ void spawn_forest_placeholder(ecs::Commands& commands, engine::Assets& assets, c
     const glm::vec3 size = glm::max(box.max - box.min, glm::vec3(0.01f));
     const math::Transform at{(box.min + box.max) * 0.5f, {1, 0, 0, 0}, size};
     if (box.pass_through) {
-      spawn_piece(commands, cube, cover, at);
+      spawn_piece(commands, assets, cube, cover, at);
       continue;
     }
     // Tall thin boxes are trunks, the rest boulders and ruins.
     const bool trunk = size.y > 2.0f * std::max(size.x, size.z);
-    commands.spawn(MapScene{}, engine::mesh3d(cube, trunk ? bark : rock), at, ecs::GlobalTransform{math::to_matrix(at)},
+    commands.spawn(MapScene{}, engine::held_mesh3d(assets, cube, trunk ? bark : rock), at, ecs::GlobalTransform{math::to_matrix(at)},
                    trunk ? ForestSurface::Bark : ForestSurface::Rock);
   }
   const auto ramp = matte(assets, RAMP);
-  for (const world::Ramp& r : arena.ramps) spawn_piece(commands, assets.meshes.add(ramp_mesh(r)), ramp, math::Transform{});
+  for (const world::Ramp& r : arena.ramps) spawn_piece(commands, assets, engine::add_scene_asset(assets.meshes, ramp_mesh(r)), ramp, math::Transform{});
   if (arena.terrain) {
     const math::Transform at{};
-    commands.spawn(MapScene{}, engine::mesh3d(assets.meshes.add(terrain_mesh(*arena.terrain, TERRAIN_CELLS)), matte(assets, GROUND)),
+    commands.spawn(MapScene{}, engine::held_mesh3d(assets, engine::add_scene_asset(assets.meshes, terrain_mesh(*arena.terrain, TERRAIN_CELLS)), matte(assets, GROUND)),
                    at, ecs::GlobalTransform{math::to_matrix(at)}, ForestSurface::Terrain);
   }
 }
@@ -145,6 +146,8 @@ void spawn_forest_placeholder(ecs::Commands& commands, engine::Assets& assets, c
 bool has_kit(MapId map) { return map != MapId::Courtyard && map != MapId::LanternWilds; }
 
 world::Arena build_map_scene(ecs::Commands& commands, engine::Assets& assets, bool classic, MapId map) {
+  // The previous map's paints go with its scene; a kit-model map brings its own.
+  commands.remove_resource<kit::KitPaint>();
   if (map == MapId::Courtyard) {
     // The night city's own buildings are still to come: its colliders stand in for them.
     spawn_arena_boxes(commands, assets, maps::build_arena(map));

@@ -30,7 +30,7 @@ void segment_ring(SceneryCtx& ctx, glm::vec2 centre, float radius, float height,
 
 void landmark_ring(SceneryCtx& ctx, const kit::KitMaterials& kit, MapId map) {
   render::Mesh ring = map == MapId::Valley ? landmarks::hill_ring() : landmarks::horizon_ring(map == MapId::Breakwater);
-  spawn_mesh(ctx, ctx.assets.meshes.add(std::move(ring)), kit.masonry, math::Transform{});
+  spawn_mesh(ctx, engine::add_scene_asset(ctx.assets.meshes, std::move(ring)), kit.masonry, math::Transform{});
 }
 
 void observatory(SceneryCtx& ctx, const kit::KitMaterials& kit, float s, bool classic) {
@@ -85,7 +85,7 @@ void lighthouse(SceneryCtx& ctx, const kit::KitMaterials& kit, glm::vec2 at, ren
 
 void coast(SceneryCtx& ctx, const kit::KitMaterials& kit, bool classic) {
   const render::Mesh boulder = level_surfaces::add_tangents(*render::icosphere(1.0f, 1));
-  const auto roof = ctx.assets.meshes.add(level_surfaces::add_tangents(render::cone(4.05f, 2.8f, 32)));
+  const auto roof = engine::add_scene_asset(ctx.assets.meshes, level_surfaces::add_tangents(render::cone(4.05f, 2.8f, 32)));
   for (const float s : {-1.0f, 1.0f}) {
     for (int i = 0; i < 48; ++i) {
       const float f = static_cast<float>(i);
@@ -135,7 +135,7 @@ void block(SceneryCtx& ctx, glm::vec3 position, glm::vec3 size, glm::quat rotati
 
 ecs::Entity spawn_mesh(SceneryCtx& ctx, render::Handle<render::Mesh> mesh, level_surfaces::MaterialHandle material,
                        const math::Transform& at) {
-  engine::Mesh3d drawn = engine::mesh3d(mesh, material);
+  engine::Mesh3d drawn = engine::held_mesh3d(ctx.assets, mesh, material);
   drawn.item.casts_shadows = ctx.casts_shadows;
   return ctx.commands.spawn(MapScene{}, drawn, at, ecs::GlobalTransform{math::to_matrix(at)}).id();
 }
@@ -179,7 +179,7 @@ ecs::Entity point_light(SceneryCtx& ctx, glm::vec3 position, const Lamp& lamp) {
 void spawn_surfaces(SceneryCtx& ctx) {
   for (level_surfaces::SurfaceBatch& batch : ctx.batches.batches) {
     if (!batch.mesh) continue;
-    engine::Mesh3d drawn = engine::mesh3d(ctx.assets.meshes.add(std::move(*batch.mesh)), batch.material);
+    engine::Mesh3d drawn = engine::held_mesh3d(ctx.assets, engine::add_scene_asset(ctx.assets.meshes, std::move(*batch.mesh)), batch.material);
     drawn.item.casts_shadows = batch.casts_shadows;
     const math::Transform at{};
     ctx.commands.spawn(MapScene{}, drawn, at, ecs::GlobalTransform{math::to_matrix(at)});

@@ -39,10 +39,10 @@ void decode_pictures() {
 
 level_surfaces::MaterialHandle carriage_material(engine::Assets& assets, std::span<const std::uint8_t> png) {
   render::StandardMaterial material;
-  material.base_color_texture = assets.images.add(decoded_picture(png));
+  material.base_color_texture = engine::add_scene_asset(assets.images, decoded_picture(png));
   material.perceptual_roughness = 0.42f;
   material.metallic = 0.25f;
-  return assets.materials.add(material);
+  return engine::add_scene_asset(assets.materials, material);
 }
 
 void push_face(render::Mesh& mesh, glm::vec3 origin, glm::vec3 u, glm::vec3 v) {
@@ -84,8 +84,8 @@ ecs::Entity build_carriage(ecs::Commands& commands, engine::Assets& assets, glm:
     for (std::size_t i = 0; i < meshes.size(); ++i) {
       // Children carry the root's placement until transform propagation runs, so a still drawn
       // straight after the build shows the car where it stands.
-      const auto mesh = assets.meshes.add(level_surfaces::add_tangents(std::move(meshes[i])));
-      children.spawn(MapScene{}, engine::mesh3d(mesh, materials[i]), math::Transform{}, placed);
+      const auto mesh = engine::add_scene_asset(assets.meshes, level_surfaces::add_tangents(std::move(meshes[i])));
+      children.spawn(MapScene{}, engine::held_mesh3d(assets, mesh, materials[i]), math::Transform{}, placed);
     }
   });
   return root.id();

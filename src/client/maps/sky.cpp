@@ -139,9 +139,9 @@ void sky_band(ecs::Commands& commands, engine::Assets& assets, MapId map, bool c
   material.unlit = true;
   material.fog_enabled = false;
   material.base_color = render::kWhite;
-  material.base_color_texture = assets.images.add(decoded.image);
+  material.base_color_texture = engine::add_scene_asset(assets.images, decoded.image);
   material.cull = render::Cull::None;
-  engine::Mesh3d drawn = engine::mesh3d(assets.meshes.add(dome_mesh()), assets.materials.add(material));
+  engine::Mesh3d drawn = engine::held_mesh3d(assets, engine::add_scene_asset(assets.meshes, dome_mesh()), engine::add_scene_asset(assets.materials, material));
   drawn.item.casts_shadows = false;
   drawn.item.receives_shadows = false;
   const float y = dome_yaw_entry(map);

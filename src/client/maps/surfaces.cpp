@@ -9,6 +9,7 @@
 #include "base/fatal/fatal.h"
 #include "client/level_surfaces/textures.h"
 #include "client/maps/concept.h"
+#include "engine/engine/engine.h"
 #include "engine/render/image_decode.h"
 #include "game/maps/surfaces.h"
 
@@ -143,9 +144,9 @@ SurfaceTextures surface_entry(const assets::surfaces::SurfaceFiles& surface, Dec
   const SizePair size = concept_number(surface.name);
   SurfaceTextures t;
   t.size = {size.u, size.v};
-  t.color = images.add(std::move(decoded.color));
-  t.normal = images.add(std::move(decoded.normal));
-  t.data = images.add(std::move(decoded.data));
+  t.color = engine::add_scene_asset(images, std::move(decoded.color));
+  t.normal = engine::add_scene_asset(images, std::move(decoded.normal));
+  t.data = engine::add_scene_asset(images, std::move(decoded.data));
   return t;
 }
 
@@ -158,7 +159,7 @@ MaterialHandle surface_material(render::Store<render::StandardMaterial>& materia
   m.perceptual_roughness = 1.0f;
   m.metallic = 1.0f;
   m.uv_transform = uv_scale({2.0f / surface.size.x, 2.0f / surface.size.y});
-  return materials.add(m);
+  return engine::add_scene_asset(materials, m);
 }
 
 std::optional<SurfaceMaterials> surface_materials(render::Store<render::Image>& images,
@@ -186,14 +187,14 @@ std::optional<MaterialHandle> water_material(render::Store<render::Image>& image
   if (!set_choice(map)) return std::nullopt;
   render::StandardMaterial m;
   m.base_color = deferred ? render::srgb(0.015f, 0.035f, 0.05f, 1.0f) : render::srgb(0.07f, 0.21f, 0.24f, 1.0f);
-  m.normal_map_texture = images.add(water_image());
+  m.normal_map_texture = engine::add_scene_asset(images, water_image());
   const bool lock = map == MapId::TheLock;
   m.perceptual_roughness = lock ? 0.38f : 0.2f;
   m.metallic = lock ? 0.12f : 0.3f;
   m.reflectance = lock ? 0.34f : 0.45f;
   const float scale = lock ? 0.25f : 0.1666667f;
   m.uv_transform = uv_scale({scale, scale});
-  return materials.add(m);
+  return engine::add_scene_asset(materials, m);
 }
 
 glm::vec2 water_offset(float seconds) {

@@ -26,7 +26,7 @@ glm::vec3 rotate(glm::quat r, glm::vec3 v) {
   return v * (r.w * r.w - glm::dot(q, q)) + 2.0f * glm::dot(q, v) * q + 2.0f * r.w * glm::cross(q, v);
 }
 
-void spawn_batch(SurfaceBatch&& batch, ecs::Commands& commands, render::Store<render::Mesh>& meshes,
+void spawn_batch(SurfaceBatch&& batch, ecs::Commands& commands, engine::Assets& assets,
                  render::Handle<render::StandardMaterial> material, bool lit) {
   if (batch.positions.empty()) return;
   render::Mesh mesh = batch_mesh(std::move(batch));
@@ -34,7 +34,7 @@ void spawn_batch(SurfaceBatch&& batch, ecs::Commands& commands, render::Store<re
     std::string why;
     if (!render::mikktspace_tangents(mesh, &why)) fatal::end("midnight surface batch UVs support tangents", why);
   }
-  engine::Mesh3d drawn = engine::mesh3d(meshes.add(std::move(mesh)), material);
+  engine::Mesh3d drawn = engine::held_mesh3d(assets, engine::add_scene_asset(assets.meshes, std::move(mesh)), material);
   drawn.item.casts_shadows = lit;
   commands.spawn(world::WorldEntity{}, drawn, math::Transform{}, ecs::GlobalTransform{});
 }
@@ -126,14 +126,14 @@ render::Mesh batch_mesh(SurfaceBatch&& batch) {
   return mesh;
 }
 
-void finish_batch(SurfaceBatch&& batch, ecs::Commands& commands, render::Store<render::Mesh>& meshes,
+void finish_batch(SurfaceBatch&& batch, ecs::Commands& commands, engine::Assets& assets,
                   render::Handle<render::StandardMaterial> material) {
-  spawn_batch(std::move(batch), commands, meshes, material, true);
+  spawn_batch(std::move(batch), commands, assets, material, true);
 }
 
-void finish_shadowless_batch(SurfaceBatch&& batch, ecs::Commands& commands, render::Store<render::Mesh>& meshes,
+void finish_shadowless_batch(SurfaceBatch&& batch, ecs::Commands& commands, engine::Assets& assets,
                              render::Handle<render::StandardMaterial> material) {
-  spawn_batch(std::move(batch), commands, meshes, material, false);
+  spawn_batch(std::move(batch), commands, assets, material, false);
 }
 
 }  // namespace midnight

@@ -56,12 +56,12 @@ void push_frustum(SurfaceBatch& batch, glm::vec3 base_center, float bottom_width
 // The batch as a triangle mesh (positions, normals, first UVs, indices), moved out of the batch.
 render::Mesh batch_mesh(SurfaceBatch&& batch);
 
-// Each spawns one mesh entity with the identity transform and `world::WorldEntity`, or nothing for an
-// empty batch. finish_batch adds tangents and casts shadows; the shadowless form (glow and light
+// Each spawns one mesh entity with the identity transform and `world::WorldEntity`, holding its mesh
+// and material, or nothing for an empty batch. finish_batch adds tangents and casts shadows; the shadowless form (glow and light
 // batches) keeps the mesh out of the shadow maps.
-void finish_batch(SurfaceBatch&& batch, ecs::Commands& commands, render::Store<render::Mesh>& meshes,
+void finish_batch(SurfaceBatch&& batch, ecs::Commands& commands, engine::Assets& assets,
                   render::Handle<render::StandardMaterial> material);
-void finish_shadowless_batch(SurfaceBatch&& batch, ecs::Commands& commands, render::Store<render::Mesh>& meshes,
+void finish_shadowless_batch(SurfaceBatch&& batch, ecs::Commands& commands, engine::Assets& assets,
                              render::Handle<render::StandardMaterial> material);
 
 }  // namespace midnight

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/engine/engine.h"
 #include "engine/render/color.h"
 
 namespace midnight {
@@ -43,15 +44,15 @@ render::StandardMaterial fogless_glow(glm::vec3 srgb, float strength) {
 }
 
 render::Handle<render::StandardMaterial> lit_material(Materials& materials, glm::vec3 srgb, float metallic, float roughness) {
-  return materials.add(lit(srgb, metallic, roughness));
+  return engine::add_scene_asset(materials, lit(srgb, metallic, roughness));
 }
 
 render::Handle<render::StandardMaterial> glow_material(Materials& materials, glm::vec3 srgb, float strength) {
-  return materials.add(glow(srgb, strength));
+  return engine::add_scene_asset(materials, glow(srgb, strength));
 }
 
 render::Handle<render::StandardMaterial> fogless_glow_material(Materials& materials, glm::vec3 srgb, float strength) {
-  return materials.add(fogless_glow(srgb, strength));
+  return engine::add_scene_asset(materials, fogless_glow(srgb, strength));
 }
 
 }  // namespace midnight

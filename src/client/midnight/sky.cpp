@@ -115,11 +115,11 @@ Star star(std::uint32_t i, float yaw) {
 void lunar_surface(ecs::Commands& commands, engine::Assets& assets, float yaw, float height) {
   render::StandardMaterial moon;
   moon.base_color = render::kWhite;
-  moon.base_color_texture = assets.images.add(lunar_image());
+  moon.base_color_texture = engine::add_scene_asset(assets.images, lunar_image());
   moon.unlit = true;
   moon.fog_enabled = false;
   const engine::Mesh3d drawn =
-      engine::mesh3d(assets.meshes.add(render::uv_sphere(moon_radius, 96, 64)), assets.materials.add(moon));
+      engine::held_mesh3d(assets, engine::add_scene_asset(assets.meshes, render::uv_sphere(moon_radius, 96, 64)), engine::add_scene_asset(assets.materials, moon));
   spawn_unshadowed(commands, drawn, math::Transform{moon_center(yaw, height), about_y(yaw + kMoonTurn), glm::vec3(1.0f)});
 
   const auto star_material = glow_material(assets.materials, kStarColour, 1.0f);
@@ -128,7 +128,7 @@ void lunar_surface(ecs::Commands& commands, engine::Assets& assets, float yaw, f
     const Star s = star(i, yaw);
     push_aligned_box(stars, s.center, glm::vec3(s.edge));
   }
-  finish_shadowless_batch(std::move(stars), commands, assets.meshes, star_material);
+  finish_shadowless_batch(std::move(stars), commands, assets, star_material);
 }
 
 void decode_backdrop_pictures() {
@@ -149,14 +149,14 @@ namespace midnight::sky {
 void night_sky(ecs::Commands& commands, engine::Assets& assets, float yaw) {
   render::StandardMaterial dome;
   dome.base_color = render::srgb(kSkyTint.r, kSkyTint.g, kSkyTint.b);
-  dome.base_color_texture = assets.images.add(night_sky_image());
+  dome.base_color_texture = engine::add_scene_asset(assets.images, night_sky_image());
   dome.uv_transform = glm::mat3(1.0f);
   dome.uv_transform[0][0] = 2.0f;  // the panorama twice around the dome
   dome.unlit = true;
   dome.fog_enabled = false;
   dome.cull = render::Cull::None;
   const engine::Mesh3d drawn =
-      engine::mesh3d(assets.meshes.add(render::uv_sphere(night_sky_radius, 96, 48)), assets.materials.add(dome));
+      engine::held_mesh3d(assets, engine::add_scene_asset(assets.meshes, render::uv_sphere(night_sky_radius, 96, 48)), engine::add_scene_asset(assets.materials, dome));
   spawn_unshadowed(commands, drawn, math::Transform{glm::vec3(0.0f), about_y(yaw + kDomeTurn), glm::vec3(1.0f)});
 }
 

@@ -163,7 +163,8 @@ void rebuild_map_scene(ecs::Commands commands, ecs::ResMut<Controls> controls, e
                        ecs::ResMut<engine::Assets> assets, ecs::Query<ecs::Entity, ecs::With<maps::MapScene>> scene) {
   if (!controls.get().arena_rebuilt) return;
   controls->arena_rebuilt = false;
-  scene.each([&](ecs::Entity e) { commands.entity(e).despawn(); });
+  // With their children: a model's nodes carry the marker, the entities under them need not.
+  scene.each([&](ecs::Entity e) { commands.entity(e).despawn_recursive(); });
   // The tick already holds the new collision world; only the drawn scene is rebuilt here.
   maps::build_map_scene(commands, *assets, classic_look(*settings), settings->map);
 }

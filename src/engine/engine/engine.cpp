@@ -268,11 +268,25 @@ void extract_frame_into(ecs::World& main, render::Frame& frame, std::vector<ecs:
   }
 }
 
+void hold(Assets& assets, Mesh3d& drawn) {
+  drawn.held_mesh = assets.meshes.strong(drawn.item.mesh);
+  drawn.held_material = assets.materials.strong(drawn.item.material);
+  if (const render::StandardMaterial* material = assets.materials.get(drawn.item.material)) {
+    render::for_each_image(*material, [&](render::Handle<render::Image> image) { (void)assets.images.strong(image); });
+  }
+}
+
+Mesh3d held_mesh3d(Assets& assets, render::Handle<render::Mesh> mesh, render::Handle<render::StandardMaterial> material) {
+  Mesh3d drawn = mesh3d(mesh, material);
+  hold(assets, drawn);
+  return drawn;
+}
+
 void collect_unused_assets(ecs::ResMut<Assets> assets, ecs::Local<AssetPins> pins) {
   Assets& a = assets.bypass();
   // Materials go first; a live material holds its images as a strong handle would, so an image goes
   // with the last material that drew with it (in the same collection).
-  std::size_t freed = a.meshes.collect() + a.materials.collect();
+  std::size_t freed = a.meshes.collect() + a.materials.collect() + a.inverse_binds.collect();
   AssetPins& p = *pins;
   ++p.round;
   if (p.image_round.size() < a.images.slots.size()) p.image_round.resize(a.images.slots.size(), 0);

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -41,6 +43,13 @@ struct Assets {
   render::Store<render::StandardMaterial> materials;
   render::Store<InverseBindPoses> inverse_binds;
 };
+
+// Adds an asset of a scene: counted from the start, it lives while an entity (see hold) or another
+// holder keeps a StrongHandle to it, and one that nothing holds by the end of the frame goes.
+template <class T>
+render::Handle<T> add_scene_asset(render::Store<T>& store, std::type_identity_t<T> value) {
+  return store.add_strong(std::move(value)).id();
+}
 
 // The colour cameras clear to, and the picture's colour where no camera draws.
 struct ClearColor {
@@ -88,10 +97,13 @@ struct Camera {
 
 // A mesh of the 3D scene in one material, placed by the entity's GlobalTransform (the item's own
 // placement is used only without one). `visible` false leaves it out; so does a hidden Visibility on it
-// or on an ancestor.
+// or on an ancestor. `held_mesh` and `held_material`, when set, keep the entity's assets alive while it
+// lives (see hold); without them something else must keep them.
 struct Mesh3d {
   render::DrawItem item;
   bool visible = true;
+  render::StrongHandle<render::Mesh> held_mesh;
+  render::StrongHandle<render::StandardMaterial> held_material;
 };
 
 // A drawn mesh in a material on the default layer, casting and receiving shadows.
@@ -99,8 +111,15 @@ inline Mesh3d mesh3d(render::Handle<render::Mesh> mesh, render::Handle<render::S
   render::DrawItem item;
   item.mesh = mesh;
   item.material = material;
-  return Mesh3d{item, true};
+  return Mesh3d{item, true, {}, {}};
 }
+
+// Makes `drawn` hold the mesh and material its item draws with now (counted from then on: they go once
+// no holder is left), and counts the material's images, which live while a live material draws with
+// them. Call it again after pointing the item at other assets.
+void hold(Assets& assets, Mesh3d& drawn);
+// A drawn mesh (as mesh3d) that holds its mesh and material: the assets of a scene go with its entities.
+Mesh3d held_mesh3d(Assets& assets, render::Handle<render::Mesh> mesh, render::Handle<render::StandardMaterial> material);
 
 // On a Mesh3d entity whose mesh has joints and weights: the entities that pose its joints, in the
 // order of the mesh's joint numbers, and their inverse bind matrices (pointing it at another asset

@@ -568,7 +568,9 @@ bool holds(const SceneAssets& held, const engine::Assets& assets, const animatio
          all_live(assets.inverse_binds, held.inverse_binds) && (!animations || all_live(animations->clips, held.clips));
 }
 
-SceneAssets add_scene_assets(engine::Assets& assets, animation::Animations* animations, const Scene& scene) {
+// The scene's assets added to the stores; the clips of `before` are kept when they are still there
+// (the clip store keeps what it is given).
+SceneAssets add_scene_assets(engine::Assets& assets, animation::Animations* animations, const Scene& scene, const SceneAssets& before) {
   SceneAssets out;
   out.stores = &assets;
   out.scene = &scene;
@@ -587,9 +589,35 @@ SceneAssets add_scene_assets(engine::Assets& assets, animation::Animations* anim
   for (const Primitive& p : scene.primitives) out.meshes.push_back(assets.meshes.add(p.mesh));
   for (const Skin& skin : scene.skins) out.inverse_binds.push_back(assets.inverse_binds.add(engine::InverseBindPoses{skin.inverse_binds}));
   if (animations) {
-    for (const Clip& clip : scene.clips) out.clips.push_back(animations->clips.add(clip.clip));
+    const bool kept = before.scene == &scene && before.clips.size() == scene.clips.size() && all_live(animations->clips, before.clips);
+    if (kept) {
+      out.clips = before.clips;
+    } else {
+      for (const Clip& clip : scene.clips) out.clips.push_back(animations->clips.add(clip.clip));
+    }
   }
   return out;
+}
+
+template <class T>
+std::vector<render::StrongHandle<T>> strong_all(render::Store<T>& store, const std::vector<render::Handle<T>>& handles) {
+  std::vector<render::StrongHandle<T>> out;
+  out.reserve(handles.size());
+  for (const render::Handle<T> h : handles) out.push_back(store.strong(h));
+  return out;
+}
+
+// The instances' share of live scene assets: the one an instance already holds, else a new one.
+std::shared_ptr<const SceneHandles> share(SceneAssets& held, engine::Assets& assets) {
+  if (std::shared_ptr<const SceneHandles> live = held.instances.lock()) return live;
+  auto handles = std::make_shared<SceneHandles>();
+  handles->meshes = strong_all(assets.meshes, held.meshes);
+  handles->materials = strong_all(assets.materials, held.materials);
+  handles->materials.push_back(assets.materials.strong(held.fallback));
+  handles->images = strong_all(assets.images, held.images);
+  handles->inverse_binds = strong_all(assets.inverse_binds, held.inverse_binds);
+  held.instances = handles;
+  return handles;
 }
 
 }  // namespace
@@ -599,7 +627,8 @@ std::vector<ecs::Entity> spawn_scene(ecs::Commands& commands, engine::Assets& as
                                      SceneAssets* shared, animation::Animations* animations) {
   SceneAssets local;
   SceneAssets& held = shared ? *shared : local;
-  if (!holds(held, assets, animations, scene)) held = add_scene_assets(assets, animations, scene);
+  if (!holds(held, assets, animations, scene)) held = add_scene_assets(assets, animations, scene, held);
+  if (parent != ecs::Entity::null()) commands.entity(parent).insert(SceneHold{share(held, assets)});
   std::vector<ecs::Entity> roots;
   std::vector<ecs::Entity> node_entity(scene.nodes.size(), ecs::Entity::null());
   struct Skinned {
@@ -621,7 +650,7 @@ std::vector<ecs::Entity> spawn_scene(ecs::Commands& commands, engine::Assets& as
     for (const std::uint32_t p : node.primitives) {
       const Primitive& primitive = scene.primitives[p];
       const bool named = primitive.material >= 0;
-      ecs::EntityCommands drawn = commands.spawn(engine::mesh3d(held.meshes[p], named ? held.materials[primitive.material] : held.fallback),
+      ecs::EntityCommands drawn = commands.spawn(engine::held_mesh3d(assets, held.meshes[p], named ? held.materials[primitive.material] : held.fallback),
                                                  math::Transform{}, ecs::GlobalTransform{placed},
                                                  MaterialName{named ? scene.materials[primitive.material].name : std::string()});
       drawn.set_parent(entity.id());

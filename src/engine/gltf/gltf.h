@@ -7,7 +7,7 @@
 // asking entity and one entity per primitive under its node, carrying the mesh, a material made from
 // the file's (factors and the five texture slots), the material's name and, for a skinned node, its
 // skin. The meshes, materials, pictures, inverse binds and clips of a parsed scene go into the stores
-// once and are shared by every instance. A scene with animations puts an AnimationPlayer on the asking
+// once and are shared by every instance; all but the clips go once no instance is left (SceneHold). A scene with animations puts an AnimationPlayer on the asking
 // entity, its clips named in SceneClips; clips reach the nodes by their names from the scene's top
 // nodes down, bound once the scene is spawned.
 
@@ -127,7 +127,21 @@ struct SceneClips {
   std::vector<std::pair<std::string, render::Handle<animation::AnimationClip>>> clips;
 };
 
-// A parsed scene's assets in the stores, added by its first spawn and shared by the later ones.
+// What the instances of a scene keep alive: its meshes, materials, pictures and inverse binds.
+struct SceneHandles {
+  std::vector<render::StrongHandle<render::Mesh>> meshes;
+  std::vector<render::StrongHandle<render::StandardMaterial>> materials;
+  std::vector<render::StrongHandle<render::Image>> images;
+  std::vector<render::StrongHandle<engine::InverseBindPoses>> inverse_binds;
+};
+// On the entity a scene was spawned under: its share of the scene's assets, which go from the stores
+// once no instance holds them (the clips stay, once per parsed scene).
+struct SceneHold {
+  std::shared_ptr<const SceneHandles> handles;
+};
+
+// A parsed scene's assets in the stores, added by its first spawn and shared by the later ones while
+// an instance is left (the handles here keep nothing alive).
 struct SceneAssets {
   const engine::Assets* stores = nullptr;  // the stores the handles belong to
   const Scene* scene = nullptr;             // the scene they were added for
@@ -137,6 +151,7 @@ struct SceneAssets {
   std::vector<render::Handle<render::Image>> images;
   std::vector<render::Handle<engine::InverseBindPoses>> inverse_binds;  // per skin
   std::vector<render::Handle<animation::AnimationClip>> clips;
+  std::weak_ptr<const SceneHandles> instances;  // the instances' share, while one is left
 };
 
 // The parses under way, the scenes parsed so far and their assets in the stores.
@@ -148,7 +163,8 @@ struct SceneLoader {
 
 // Spawns `scene` under `parent`, which stands at `parent_global`; returns the node entities. With
 // `shared`, the scene's assets are added to the stores only when `shared` does not hold live ones
-// already (and it is filled); without, they are added for this call. Clips need `animations`.
+// already (and it is filled); without, they are added for this call. Clips need `animations`. The
+// parent gets the SceneHold and every drawn entity holds its mesh and material.
 std::vector<ecs::Entity> spawn_scene(ecs::Commands& commands, engine::Assets& assets, const Scene& scene, ecs::Entity parent,
                                      const glm::mat4& parent_global,
                                      const std::function<void(ecs::EntityCommands&)>& on_spawn = {},

@@ -111,16 +111,17 @@ TEST(SurfaceBatch, FrustumFaces) {
 TEST(SurfaceBatch, FinishingSpawnsOneEntityOrNone) {
   ecs::World world;
   ecs::CommandQueue queue;
-  render::Store<render::Mesh> meshes;
+  engine::Assets assets;
+  const render::Store<render::Mesh>& meshes = assets.meshes;
   ecs::Commands commands(world, queue);
-  finish_batch(SurfaceBatch{}, commands, meshes, {});
-  finish_shadowless_batch(SurfaceBatch{}, commands, meshes, {});
+  finish_batch(SurfaceBatch{}, commands, assets, {});
+  finish_shadowless_batch(SurfaceBatch{}, commands, assets, {});
   SurfaceBatch lit, glow;
   push_aligned_box(lit, glm::vec3(1.0f), glm::vec3(1.0f));
   push_aligned_box(glow, glm::vec3(2.0f), glm::vec3(1.0f));
   push_aligned_box(glow, glm::vec3(4.0f), glm::vec3(1.0f));
-  finish_batch(std::move(lit), commands, meshes, {});
-  finish_shadowless_batch(std::move(glow), commands, meshes, {});
+  finish_batch(std::move(lit), commands, assets, {});
+  finish_shadowless_batch(std::move(glow), commands, assets, {});
   queue.apply(world);
   int count = 0;
   world.query<const engine::Mesh3d, const world::WorldEntity>().each([&](const engine::Mesh3d& m, const world::WorldEntity&) {

@@ -259,6 +259,37 @@ TEST(GltfFixtures, InstancesOfAParsedSceneShareItsAssets) {
   EXPECT_TRUE(m->base_color_texture && m->metallic_roughness_texture && m->normal_map_texture && m->occlusion_texture && m->emissive_texture);
 }
 
+// The instances hold their scene's assets: while one is left they stay shared, and once the last goes
+// they leave the stores (the next instance adds them again, once).
+TEST(GltfFixtures, AScenesAssetsGoWithItsLastInstance) {
+  LoaderApp loader;
+  loader.app.add_systems(ecs::Last, engine::collect_unused_assets);
+  const ecs::Entity first = loader.ask("fixtures/box.glb");
+  const ecs::Entity second = loader.ask("fixtures/box.glb");
+  loader.run_until([&] { return loader.spawned(first) && loader.spawned(second); });
+  loader.app.update();
+  const engine::Assets& assets = loader.app.world().resource<engine::Assets>();
+  const std::size_t meshes = assets.meshes.size(), materials = assets.materials.size(), images = assets.images.size();
+  ASSERT_EQ(images, 5u);
+  loader.app.world().despawn_recursive(first);
+  loader.app.update();
+  EXPECT_EQ(assets.meshes.size(), meshes);  // the second instance still holds them
+  EXPECT_EQ(assets.materials.size(), materials);
+  EXPECT_EQ(assets.images.size(), images);
+  loader.app.world().despawn_recursive(second);
+  loader.app.update();
+  EXPECT_EQ(assets.meshes.size(), 0u);
+  EXPECT_EQ(assets.materials.size(), 0u);
+  EXPECT_EQ(assets.images.size(), 0u);
+  const ecs::Entity third = loader.ask("fixtures/box.glb");
+  const ecs::Entity fourth = loader.ask("fixtures/box.glb");
+  loader.run_until([&] { return loader.spawned(third) && loader.spawned(fourth); });
+  loader.app.update();
+  EXPECT_EQ(assets.meshes.size(), meshes);
+  EXPECT_EQ(assets.materials.size(), materials);
+  EXPECT_EQ(assets.images.size(), images);
+}
+
 // A scene's warnings are printed once, naming the file, however many instances ask for it.
 TEST(GltfFixtures, TheLoaderWarnsOnceNamingTheFile) {
   const Bytes bad = rewritten(assets::fixtures::fixture_skinned_bar(), [](nlohmann::json& d, Bytes&) { d["skins"][0]["joints"].push_back(0); });
