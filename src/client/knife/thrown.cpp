@@ -100,7 +100,8 @@ void animate_children(ecs::ChildBuilder& children, const KnifeAssets& assets) {
 void animate(ecs::Commands commands, ecs::Res<simulation::Simulation> sim, ecs::OptRes<view::Crowd> crowd, ecs::Res<ViewState> view,
              ecs::Res<ecs::Time> time, ecs::OptRes<gltf::EmbeddedFiles> files, ecs::OptResMut<KnifeAssets> knives,
              ecs::Query<ecs::Entity, KnifeInFlight, math::Transform, engine::Visibility, ecs::Without<StuckKnife>> flying,
-             ecs::Query<ecs::Entity, const StuckKnife, engine::Visibility, ecs::Without<KnifeInFlight>> stuck) {
+             ecs::Query<ecs::Entity, const StuckKnife, engine::Visibility, ecs::Without<KnifeInFlight>> stuck,
+             ecs::Local<ShownKnives> seen) {
   if (!knives) return;
   const float dt = follow_dt(time->delta_secs());
   const float follow = 1.0f - std::exp(-FOLLOW_RATE * dt);
@@ -108,10 +109,14 @@ void animate(ecs::Commands commands, ecs::Res<simulation::Simulation> sim, ecs::
   const view::Crowd* throwers = crowd ? &*crowd : nullptr;
   const gltf::EmbeddedFiles* embedded = files ? &*files : nullptr;
 
+  // The visuals as the frame found them (this frame's spawns and despawns apply after it).
+  seen->flying.clear();
+  seen->stuck.clear();
   flying.each([&](ecs::Entity e, ecs::Mut<KnifeInFlight> k, ecs::Mut<math::Transform> at, ecs::Mut<engine::Visibility> visible) {
-    const KnifeInFlight& seen = k.get();
+    const KnifeInFlight& shown = k.get();
+    seen->flying.push_back({shown.owner, shown.serial});
     const auto found = std::ranges::find_if(
-        sim->knives, [&](const simulation::Knife& s) { return s.owner == seen.owner && s.serial == seen.serial; });
+        sim->knives, [&](const simulation::Knife& s) { return s.owner == shown.owner && s.serial == shown.serial; });
     if (found == sim->knives.end()) {
       commands.entity(e).despawn_recursive();
       return;
@@ -120,7 +125,7 @@ void animate(ecs::Commands commands, ecs::Res<simulation::Simulation> sim, ecs::
     visible.set_if_neq(s.age >= SHOWN_FROM_AGE ? vis : engine::Visibility::Hidden);
     at->rotation = flight_rotation(s.velocity, s.age);
     if (s.age < SHOWN_FROM_AGE) return;
-    const bool first_shown = !seen.launch_offset;
+    const bool first_shown = !shown.launch_offset;
     if (first_shown) {
       const std::optional<glm::vec3> hand = s.age <= LAUNCH_OFFSET_UNTIL ? thrower_hand(s.owner, *sim, throwers) : std::nullopt;
       k->launch_offset = hand ? *hand - s.position : glm::vec3(0.0f);
@@ -136,11 +141,7 @@ void animate(ecs::Commands commands, ecs::Res<simulation::Simulation> sim, ecs::
   });
 
   for (const simulation::Knife& s : sim->knives) {
-    bool known = false;
-    flying.each([&](ecs::Entity, const ecs::Mut<KnifeInFlight>& k, const auto&, const auto&) {
-      known = known || (k.get().owner == s.owner && k.get().serial == s.serial);
-    });
-    if (known) continue;
+    if (std::ranges::find(seen->flying, KnifeKey{s.owner, s.serial}) != seen->flying.end()) continue;
     const KnifeKind kind = kind_for(s.owner, s.serial);
     ask_for_model(*knives, embedded, kind);
     const math::Transform at{s.position, flight_rotation(s.velocity, s.age), glm::vec3(1.0f)};
@@ -149,6 +150,7 @@ void animate(ecs::Commands commands, ecs::Res<simulation::Simulation> sim, ecs::
   }
 
   stuck.each([&](ecs::Entity e, const StuckKnife& k, ecs::Mut<engine::Visibility> visible) {
+    seen->stuck.push_back({k.owner, k.serial});
     visible.set_if_neq(vis);
     const bool marked = std::ranges::any_of(
         sim->knife_marks, [&](const simulation::KnifeMark& m) { return m.owner == k.owner && m.serial == k.serial; });
@@ -156,11 +158,7 @@ void animate(ecs::Commands commands, ecs::Res<simulation::Simulation> sim, ecs::
   });
 
   for (const simulation::KnifeMark& m : sim->knife_marks) {
-    bool known = false;
-    stuck.each([&](ecs::Entity, const StuckKnife& k, const auto&) {
-      known = known || (k.owner == m.owner && k.serial == m.serial);
-    });
-    if (known) continue;
+    if (std::ranges::find(seen->stuck, KnifeKey{m.owner, m.serial}) != seen->stuck.end()) continue;
     const KnifeKind kind = kind_for(m.owner, m.serial);
     ask_for_model(*knives, embedded, kind);
     spawn_visual(commands, std::as_const(*knives), kind, StuckKnife{m.owner, m.serial}, stuck_placement(m), vis);

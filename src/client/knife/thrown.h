@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
@@ -40,6 +41,15 @@ struct StuckKnife {
   std::uint64_t serial = 0;
 };
 
+// The (owner, serial) of the visuals a frame found, kept between frames so the lists keep their memory.
+struct KnifeKey {
+  std::uint64_t owner = 0, serial = 0;
+  bool operator==(const KnifeKey&) const = default;
+};
+struct ShownKnives {
+  std::vector<KnifeKey> flying, stuck;
+};
+
 // The frame time the follow uses: a broken one counts 0, a long one the cap.
 float follow_dt(float frame_seconds);
 // The flying knife's turn: along its velocity (-z with +y up when it has none), tumbling with age.
@@ -60,6 +70,7 @@ void animate_children(ecs::ChildBuilder& children, const KnifeAssets& assets);
 void animate(ecs::Commands commands, ecs::Res<simulation::Simulation> sim, ecs::OptRes<view::Crowd> crowd, ecs::Res<ViewState> view,
              ecs::Res<ecs::Time> time, ecs::OptRes<gltf::EmbeddedFiles> files, ecs::OptResMut<KnifeAssets> knives,
              ecs::Query<ecs::Entity, KnifeInFlight, math::Transform, engine::Visibility, ecs::Without<StuckKnife>> flying,
-             ecs::Query<ecs::Entity, const StuckKnife, engine::Visibility, ecs::Without<KnifeInFlight>> stuck);
+             ecs::Query<ecs::Entity, const StuckKnife, engine::Visibility, ecs::Without<KnifeInFlight>> stuck,
+             ecs::Local<ShownKnives> seen);
 
 }  // namespace knife
