@@ -180,11 +180,13 @@ TEST(HeldKnifeWorld, ViewFlagsDeathAndSheathHideTheHeldKnife) {
     stage.app.update();
     EXPECT_NEAR(stage.app.world().get<math::Transform>(root)->translation.y, -0.175f, 1e-6f) << r.what;
     r.apply(stage);
-    stage.fighter().swap_timer = 0.25f;
+    stage.fighter().swap_timer = 0.125f;
     stage.app.update();
     EXPECT_EQ(stage.visibility(root), engine::Visibility::Hidden) << r.what;
     // Hidden, the root keeps its last placement; the blade holder is still posed (the draw's turn).
     EXPECT_NEAR(stage.app.world().get<math::Transform>(root)->translation.y, -0.175f, 1e-6f) << r.what;
+    const glm::quat turn = stage.app.world().get<math::Transform>(stage.all<HeldBlade>()[0])->rotation;
+    EXPECT_NEAR(angle_between(turn, glm::angleAxis(PI / 4.0f, glm::vec3(0, 1, 0))), 0.0f, 1e-3f) << r.what;
     stage.app.world().remove_resource<HeldMotion>();
   }
 }
