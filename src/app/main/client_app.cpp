@@ -7,6 +7,9 @@
 #include "engine/platform/window.h"
 #include "base/fatal/fatal.h"
 #include "client/icon/icon.h"
+#include "client/knife/held.h"
+#include "client/knife/thrown.h"
+#include "client/play/camera.h"
 #include "client/lightmaps/apply.h"
 #include "client/maps/models.h"
 #include "client/menu/actions.h"
@@ -139,6 +142,14 @@ void assemble(ecs::App& app, const ClientRun& run) {
   app.add_systems(ecs::Startup, spawn_splash_cover);
   play::install(app);
   maps::kit::install(app);
+  // The knife models, beside the map models in the glTF registry that the kit's plugin brought.
+  auto files = app.world().resource_mut<gltf::EmbeddedFiles>();
+  if (!files) fatal::end("the knife models need the glTF registry (gltf::EmbeddedFiles)");
+  knife::embed_assets(*files);
+  // The knives after the rifle's motion of the frame (the held knife follows it).
+  app.add_systems(ecs::Update, ecs::systems(knife::animate_held, knife::sync_held_scene, knife::animate, knife::prepare_knife)
+                                   .chain()
+                                   .after(&play::presentation));
   lightmaps::install(app);
   app.add_systems(ecs::Update, ecs::systems(mirror_play_into_ui).before(&ui::update));
   // The scene's sun, the weapon layer's sun and rims, and the look over them and the cameras.

@@ -5,16 +5,12 @@
 #include <optional>
 #include <vector>
 
-#include "game/simulation/simulation.h"
+#include "client/view/records.h"
 
-// The other players of a deathmatch or hunt as the figure systems draw them: one entry per player slot,
-// refreshed every frame a match is on (resource).
+// The crowd's outfits and actor slots. The crowd itself is a view record (the knives read it too).
 namespace actors {
 
-struct Crowd {
-  std::vector<std::optional<simulation::Fighter>> fighters;  // by slot; the local player's slot is empty
-  std::vector<std::uint8_t> outfits;                         // by slot; kept while the slot count stays
-};
+using Crowd = view::Crowd;
 
 // The outfit a crowd slot wears: slots 0 to 7 wear 1, 4, 7, 2, 5, 0, 3, 6, then again.
 constexpr std::uint8_t crowd_outfit(std::size_t slot) { return static_cast<std::uint8_t>((3 * slot + 1) % 8); }

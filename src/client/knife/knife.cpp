@@ -1,6 +1,14 @@
 #include "client/knife/knife.h"
 
+#include <cmath>
+#include <limits>
+
+#include <glm/geometric.hpp>
+#include <glm/mat3x3.hpp>
+
 #include "base/assets/embedded.h"
+#include "client/geometry/mesh.h"
+#include "client/view/records.h"
 
 namespace assets::knives {
 
@@ -19,15 +27,45 @@ namespace knife {
 namespace {
 
 struct ModelRow {
+  std::string_view name;
   std::string_view path;
   assets::Bytes (*bytes)();
 };
 
 constexpr ModelRow MODELS[KIND_COUNT] = {
-    {"knives/dirk.glb", assets::knives::knife_dirk},         {"knives/karambit.glb", assets::knives::knife_karambit},
-    {"knives/bayonet.glb", assets::knives::knife_bayonet},   {"knives/stiletto.glb", assets::knives::knife_stiletto},
-    {"knives/bowie.glb", assets::knives::knife_bowie},       {"knives/talon.glb", assets::knives::knife_talon},
+    {"dirk", "knives/dirk.glb", assets::knives::knife_dirk},
+    {"karambit", "knives/karambit.glb", assets::knives::knife_karambit},
+    {"bayonet", "knives/bayonet.glb", assets::knives::knife_bayonet},
+    {"stiletto", "knives/stiletto.glb", assets::knives::knife_stiletto},
+    {"bowie", "knives/bowie.glb", assets::knives::knife_bowie},
+    {"talon", "knives/talon.glb", assets::knives::knife_talon},
 };
+
+constexpr std::uint64_t KIND_STEP_PER_OWNER = 3;
+
+// The world knife's materials, sRGB base colour, perceptual roughness, metallic.
+struct MaterialRow {
+  glm::vec3 color;
+  float roughness, metallic;
+};
+constexpr MaterialRow STEEL{{0.62f, 0.66f, 0.70f}, 0.3f, 0.85f};
+constexpr MaterialRow GRIP{{0.06f, 0.05f, 0.045f}, 0.9f, 0.0f};
+constexpr glm::vec3 BLADE_BOX{0.028f, 0.004f, 0.14f};
+constexpr glm::vec3 GUARD_BOX{0.05f, 0.008f, 0.01f};
+constexpr glm::vec3 GRIP_BOX{0.02f, 0.014f, 0.08f};
+
+render::StandardMaterial material_of(const MaterialRow& row) {
+  render::StandardMaterial m;
+  m.base_color = render::srgb(row.color.x, row.color.y, row.color.z);
+  m.perceptual_roughness = row.roughness;
+  m.metallic = row.metallic;
+  return m;
+}
+
+bool usable(glm::vec3 v) {
+  const float length = glm::length(v);
+  return std::isfinite(length) && length > 0.0f;
+}
 
 }  // namespace
 
@@ -35,6 +73,8 @@ EmbeddedModel embedded_model(KnifeKind kind) {
   const ModelRow& row = MODELS[static_cast<std::size_t>(kind) % KIND_COUNT];
   return {row.path, row.bytes()};
 }
+
+std::string_view kind_name(KnifeKind kind) { return MODELS[static_cast<std::size_t>(kind) % KIND_COUNT].name; }
 
 void embed_assets(gltf::EmbeddedFiles& files) {
   for (const ModelRow& row : MODELS) files.insert(std::string(row.path), row.bytes());
@@ -46,6 +86,54 @@ void request_scene(KnifeAssets& assets, const gltf::EmbeddedFiles& files, KnifeK
   const std::string_view path = MODELS[k].path;
   if (!files.files.contains(std::string(path))) return;
   assets.scenes[k] = gltf::scene_path(path, 0);
+}
+
+KnifeKind kind_for(std::uint64_t owner, std::uint64_t serial) {
+  constexpr std::uint64_t MAX = std::numeric_limits<std::uint64_t>::max();
+  const std::uint64_t base = owner > MAX / KIND_STEP_PER_OWNER ? MAX : owner * KIND_STEP_PER_OWNER;
+  const std::uint64_t step = serial == 0 ? 0 : serial - 1;
+  return static_cast<KnifeKind>((base + step) % KIND_COUNT);
+}
+
+glm::quat look_rotation(glm::vec3 forward, glm::vec3 up) {
+  if (!usable(forward)) forward = glm::vec3(0.0f, 0.0f, -1.0f);
+  if (!usable(up)) up = glm::vec3(0.0f, 1.0f, 0.0f);
+  const glm::vec3 back = -glm::normalize(forward);
+  glm::vec3 side = glm::cross(up, back);
+  if (!(glm::length(side) > 1e-6f)) {
+    // Up along forward: any right axis square to back.
+    side = glm::cross(std::abs(back.y) < 0.9f ? glm::vec3(0.0f, 1.0f, 0.0f) : glm::vec3(1.0f, 0.0f, 0.0f), back);
+  }
+  const glm::vec3 right = glm::normalize(side);
+  const glm::vec3 true_up = glm::cross(back, right);
+  return glm::normalize(glm::quat_cast(glm::mat3(right, true_up, back)));
+}
+
+void build_assets(ecs::Commands& commands, engine::Assets& assets) {
+  KnifeAssets out;
+  out.steel = assets.materials.add(material_of(STEEL));
+  out.grip = assets.materials.add(material_of(GRIP));
+  out.blade_mesh = assets.meshes.add(geometry::cuboid_mesh(BLADE_BOX));
+  out.guard_mesh = assets.meshes.add(geometry::cuboid_mesh(GUARD_BOX));
+  out.grip_mesh = assets.meshes.add(geometry::cuboid_mesh(GRIP_BOX));
+  commands.insert_resource(std::move(out));
+}
+
+gltf::SceneRoot knife_scene(const std::string& path, bool overlay) {
+  return gltf::SceneRoot{path, [overlay](ecs::EntityCommands& e) {
+                           e.insert(KnifeScenePart{overlay});
+                           if (overlay) e.insert(engine::RenderLayers{view::WEAPON_LAYER});
+                         }};
+}
+
+void prepare_knife(ecs::Query<engine::Mesh3d, const KnifeScenePart> parts) {
+  parts.each([](ecs::Mut<engine::Mesh3d> mesh, const KnifeScenePart& part) {
+    const render::DrawItem& item = mesh.get().item;
+    const bool receives = !part.overlay;
+    if (!item.casts_shadows && item.receives_shadows == receives) return;
+    mesh->item.casts_shadows = false;
+    mesh->item.receives_shadows = receives;
+  });
 }
 
 }  // namespace knife

@@ -4,6 +4,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include "client/knife/held.h"
 #include "client/maps/scene.h"
 #include "client/maps/sky.h"
 #include "client/maps/surfaces.h"
@@ -27,7 +28,8 @@ namespace {
 
 constexpr float DOT_SIZE = 4.0f;
 
-void spawn_cameras(ecs::Commands& commands, engine::Assets& assets) {
+// Returns the gun camera.
+ecs::Entity spawn_cameras(ecs::Commands& commands, engine::Assets& assets) {
   render::Camera world;
   world.order = 0;
   world.projection = render::Perspective{vertical_fov(HALF_ANGLE_OPEN), 0.05f, 350.0f};
@@ -66,6 +68,7 @@ void spawn_cameras(ecs::Commands& commands, engine::Assets& assets) {
   dot.color = render::linear(1.0f, 1.0f, 1.0f, 0.9f);
   dot.corner_radius = DOT_SIZE * 0.5f;
   commands.spawn(CentreDot{}, engine::ScreenSprite{dot, true});
+  return gun_camera;
 }
 
 // The launch mode of the command line, in its order of precedence.
@@ -154,7 +157,9 @@ void setup(ecs::Commands commands, ecs::ResMut<engine::Assets> assets, ecs::ResM
   view->menu_open = true;
   choose_launch(s, *controls, *view, *sim, *arena, *feedback, *servers);
   controls->in_play = !view->menu_open;
-  spawn_cameras(commands, *assets);
+  const ecs::Entity gun_camera = spawn_cameras(commands, *assets);
+  knife::build_assets(commands, *assets);
+  knife::spawn_held_knife(commands, *assets, gun_camera);
   spawn_figures(commands, *assets);
   effects::build_assets(*assets, *effect_assets);
 }

@@ -10,7 +10,9 @@
 
 #include <glm/vec3.hpp>
 
+#include "base/math/transform.h"
 #include "engine/render/frame.h"
+#include "game/simulation/simulation.h"
 
 // What the client's presentation reads of the play session: the view state (`ViewState`), the feedback
 // of the frame (`Feedback`), the sounds the step asks for (`Cues`) and the camera markers. The look,
@@ -87,6 +89,21 @@ struct ViewState {
   std::uint64_t seat = 0;  // the local fighter, 0 or 1
   bool piloting = false;   // the local player flies a drone
   bool menu_open = false;  // a menu is over the game: local play pauses and no input is sent
+  bool knives_hidden = false;      // no knife is drawn (held, flying or stuck) and no knife model is asked for
+  bool held_knife_hidden = false;  // the first-person knife is not drawn
+};
+
+// The held weapon's motion this frame (sway, bob, recoil, scope), in the gun camera's space: the
+// first-person rifle writes it and the held knife follows it. Identity while nothing moves the rifle.
+struct HeldMotion {
+  math::Transform transform;
+};
+
+// The other players of a deathmatch or hunt as the figure systems draw them: one entry per player slot,
+// refreshed every frame a match is on (resource).
+struct Crowd {
+  std::vector<std::optional<simulation::Fighter>> fighters;  // by slot; the local player's slot is empty
+  std::vector<std::uint8_t> outfits;                         // by slot; kept while the slot count stays
 };
 
 struct Feedback {
@@ -122,6 +139,7 @@ using view::DeathReaction;
 using view::CueRequest;
 using view::Cues;
 using view::ViewState;
+using view::HeldMotion;
 using view::Feedback;
 using view::WorldCamera;
 using view::GunCamera;

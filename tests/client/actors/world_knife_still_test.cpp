@@ -70,10 +70,11 @@ void build(Row& row) {
 }
 
 // The hand held before the chest, turned so that the grip puts the blade up with its flat toward the camera
-// (the figure faces -Z, the camera): the knife's frame is the hand's composed with the grip turn.
+// (the figure faces -Z, the camera): the knife's frame is the hand's composed with the grip turn, and the
+// knife frame has its blade along -z and its flats toward +-y.
 ActorPose holding(bool out) {
   const glm::quat grip_turn(-0.5f, 0.5f, 0.5f, -0.5f);  // (x, y, z, w) = (0.5, 0.5, -0.5, -0.5)
-  const glm::quat blade_up = glm::angleAxis(0.35f, glm::vec3(0, 0, 1)) * glm::angleAxis(1.5707964f, glm::vec3(0, 1, 0));
+  const glm::quat blade_up = glm::angleAxis(0.35f, glm::vec3(0, 0, 1)) * glm::angleAxis(1.5707964f, glm::vec3(1, 0, 0));
   ActorPose pose;
   pose.present = true;
   pose.hand_position = glm::vec3(0.05f, 0.95f, -0.3f);

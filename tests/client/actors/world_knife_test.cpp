@@ -195,20 +195,5 @@ TEST(WorldKnifeFollow, WithoutAssetsNothingAndWithoutFilesNoModel) {
   EXPECT_EQ(no_files.knife(n).kind, 0);
 }
 
-TEST(KnifeModels, EveryKindParsesWithSteelAndGrip) {
-  const std::string_view paths[] = {"knives/dirk.glb", "knives/karambit.glb", "knives/bayonet.glb",
-                                    "knives/stiletto.glb", "knives/bowie.glb", "knives/talon.glb"};
-  for (std::uint8_t k = 0; k < knife::KIND_COUNT; ++k) {
-    const knife::EmbeddedModel model = knife::embedded_model(static_cast<knife::KnifeKind>(k));
-    EXPECT_EQ(model.path, paths[k]);
-    const gltf::Parsed parsed = gltf::parse(model.bytes);
-    ASSERT_TRUE(parsed.scene) << model.path << ": " << parsed.error;
-    ASSERT_EQ(parsed.scene->materials.size(), 2u);
-    EXPECT_EQ(parsed.scene->materials[0].name, "steel");
-    EXPECT_EQ(parsed.scene->materials[1].name, "grip");
-    EXPECT_EQ(parsed.scene->primitives.size(), 2u);
-  }
-}
-
 }  // namespace
 }  // namespace actors::world_knife

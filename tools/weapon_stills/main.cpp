@@ -1,0 +1,147 @@
+// weapon_stills DIR: draws the knives headless and writes DIR/knives-held-<kind>.png (each of the six kinds
+// in the first-person hand), DIR/knives-flying.png (six knives in flight, tumbling) and
+// DIR/knives-stuck.png (six knives stuck in the ground). Set SDL_VIDEODRIVER=offscreen where there is no
+// display.
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include <glm/gtc/quaternion.hpp>
+
+#include "client/knife/held.h"
+#include "client/knife/thrown.h"
+#include "engine/ui_layout/still.h"
+
+namespace {
+
+constexpr glm::uvec2 SIZE{640, 360};
+constexpr int KINDS = static_cast<int>(knife::KIND_COUNT);
+
+// A world with the glTF loader, the knife assets and the knife systems over a simulation.
+void build(ecs::App& app) {
+  app.insert_resource(engine::Assets{});
+  app.add_plugins(gltf::GltfPlugin{});
+  knife::embed_assets(*app.world().resource_mut<gltf::EmbeddedFiles>());
+  app.insert_resource(simulation::Simulation{});
+  app.insert_resource(ViewState{});
+  app.insert_resource(ecs::TimeUpdateStrategy::manual_duration(ecs::CHECK_FRAME_TIME));
+  app.add_systems(ecs::Startup, [](ecs::Commands commands, ecs::ResMut<engine::Assets> assets) {
+    knife::build_assets(commands, *assets);
+  });
+  app.add_systems(ecs::Update, ecs::systems(knife::animate_held, knife::sync_held_scene, knife::animate, knife::prepare_knife)
+                                   .chain()
+                                   .before(&gltf::spawn_scenes));
+  ecs::World& w = app.world();
+  w.insert_resource(engine::ClearColor{render::srgb(0.55f, 0.62f, 0.68f)});
+  w.insert_resource(engine::AmbientLight{render::kWhite, 1400.0f});
+  render::DirectionalLight sun;
+  sun.illuminance = 20000.0f;
+  sun.layers = WORLD_LAYER | WEAPON_LAYER;
+  const math::Transform sun_at{glm::vec3(0.0f), glm::angleAxis(-0.9f, glm::vec3(1, 0, 0)) * glm::angleAxis(0.6f, glm::vec3(0, 1, 0)),
+                               glm::vec3(1.0f)};
+  w.spawn(engine::DirectionalLight{sun}, sun_at, ecs::GlobalTransform{math::to_matrix(sun_at)});
+}
+
+ecs::Entity camera(ecs::World& w, glm::vec3 eye, glm::vec3 target, render::RenderLayers layers, float fov) {
+  render::Camera c;
+  c.projection = render::Perspective{fov, 0.01f, 50.0f};
+  c.layers = layers;
+  const math::Transform at{eye, math::look_rotation(target - eye), glm::vec3(1.0f)};
+  return w.spawn(engine::Camera{c}, engine::RenderLayers{layers}, at, ecs::GlobalTransform{math::to_matrix(at)});
+}
+
+// Frames until every asked-for scene is spawned (the parse runs on a worker); false after 30 s.
+bool settle(ecs::App& app) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < until) {
+    app.update();
+    if (app.world().query<const gltf::SceneRoot, ecs::Without<gltf::SceneSpawned>>().count() == 0) {
+      app.update();  // the spawned scenes' parts are prepared
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+bool write(ui_layout::StillRig& rig, ecs::World& world, const std::filesystem::path& path) {
+  ecs::propagate_transforms(world);
+  const engine::Assets& assets = world.resource<engine::Assets>();
+  render::render_frame(rig.renderer, {assets.meshes, assets.images, assets.materials}, engine::extract_frame(world), SIZE);
+  for (const std::string& e : render::renderer_errors(rig.renderer)) std::fprintf(stderr, "weapon_stills: %s\n", e.c_str());
+  std::string error;
+  if (!render::write_png(path, render::read_pixels(rig.renderer), error)) {
+    std::fprintf(stderr, "weapon_stills: %s: %s\n", path.c_str(), error.c_str());
+    return false;
+  }
+  return true;
+}
+
+// Each kind in the hand: the local fighter's knife out, with as many knives thrown as the kind's index.
+int held(ui_layout::StillRig& rig, const std::filesystem::path& dir) {
+  ecs::App app;
+  build(app);
+  const ecs::Entity gun = camera(app.world(), glm::vec3(0.0f), glm::vec3(0, 0, -1), WEAPON_LAYER, 0.7853982f);
+  app.add_systems(ecs::Startup, [gun](ecs::Commands commands, ecs::ResMut<engine::Assets> assets) {
+    knife::spawn_held_knife(commands, *assets, gun);
+  });
+  int failures = 0;
+  for (int k = 0; k < KINDS; ++k) {
+    simulation::Fighter& f = app.world().resource_mut<simulation::Simulation>()->fighters[0];
+    f.knife_out = true;
+    f.knives_thrown = static_cast<std::uint64_t>(k);
+    if (!settle(app)) ++failures;
+    const std::string name(knife::kind_name(static_cast<knife::KnifeKind>(k)));
+    failures += write(rig, app.world(), dir / ("knives-held-" + name + ".png")) ? 0 : 1;
+  }
+  return failures;
+}
+
+// Six knives of seat 0 (serials 1..6 give the six kinds) in flight or stuck, in a row across x.
+int in_world(ui_layout::StillRig& rig, const std::filesystem::path& dir, bool stuck) {
+  ecs::App app;
+  build(app);
+  camera(app.world(), glm::vec3(0.0f, 1.0f, 1.3f), glm::vec3(0.0f, 0.4f, 0.0f), WORLD_LAYER, 0.6f);
+  simulation::Simulation& sim = *app.world().resource_mut<simulation::Simulation>();
+  for (int k = 0; k < KINDS; ++k) {
+    const float x = -0.55f + 0.22f * static_cast<float>(k);
+    const auto serial = static_cast<std::uint64_t>(k + 1);
+    // Flying along +x a little upward, each a little further through its tumble; stuck slanting into the ground.
+    if (stuck) sim.knife_marks.push_back({0, serial, {x, 0.3f, 0.0f}, {0.35f, -1.0f, -0.25f}});
+    else sim.knives.push_back({0, serial, {x, 0.4f, 0.0f}, {12.0f, 1.0f, 0.0f}, 0.2f + 0.02f * static_cast<float>(k)});
+  }
+  if (stuck) {
+    // The ground they stand in: its top at the marks' height.
+    engine::Assets& assets = *app.world().resource_mut<engine::Assets>();
+    render::StandardMaterial soil;
+    soil.base_color = render::srgb(0.30f, 0.27f, 0.22f);
+    soil.perceptual_roughness = 0.95f;
+    const math::Transform ground{glm::vec3(0.0f, 0.25f, 0.0f), glm::quat(1, 0, 0, 0), glm::vec3(1.0f)};
+    app.world().spawn(engine::mesh3d(assets.meshes.add(render::cuboid(glm::vec3(3.0f, 0.1f, 3.0f))), assets.materials.add(soil)),
+                      ground, ecs::GlobalTransform{math::to_matrix(ground)});
+  }
+  if (!settle(app)) return 1;
+  return write(rig, app.world(), dir / (stuck ? "knives-stuck.png" : "knives-flying.png")) ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: weapon_stills DIR\n");
+    return 2;
+  }
+  const std::filesystem::path dir = argv[1];
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  std::string error;
+  std::optional<ui_layout::StillRig> rig = ui_layout::open_still_rig(error);
+  if (!rig) {
+    std::fprintf(stderr, "weapon_stills: %s\n", error.c_str());
+    return 1;
+  }
+  const int failures = held(*rig, dir) + in_world(*rig, dir, false) + in_world(*rig, dir, true);
+  return failures == 0 ? 0 : 1;
+}
