@@ -113,7 +113,7 @@ inline std::string embedded_path(std::uint8_t rifle) {
 // The rifle after `id` in the fixed order, the last followed by the first; a byte outside 0..12 gives
 // the first rifle.
 inline constexpr RifleId next_rifle(std::uint8_t rifle) {
-  return static_cast<RifleId>(rifle + 1 < RIFLE_COUNT ? rifle + 1 : 0);
+  return static_cast<RifleId>(std::size_t{rifle} + 1 < RIFLE_COUNT ? rifle + 1 : 0);
 }
 inline constexpr RifleId next_rifle(RifleId id) { return next_rifle(static_cast<std::uint8_t>(id)); }
 
