@@ -277,8 +277,8 @@ void bolt(Part& body, Part& handle, Part& knob) {
 }
 
 void magazine(Part& body, Part& base, const Model& m) {
-  constexpr float kTop = 0.025f, kFront = 0.07f;
-  const float bottom = kTop - m.magazine_depth;
+  constexpr float kTop = 0.025f, kFront = 0.07f, kBelowStock = 0.035f;
+  const float bottom = kTop - m.magazine_depth - kBelowStock;
   box(body[Atlas], {-0.014f, bottom, kFront - m.magazine_length}, {0.014f, kTop, kFront});
   box(base[Index], {-0.016f, bottom - 0.008f, kFront - m.magazine_length - 0.003f}, {0.016f, bottom, kFront + 0.003f});
 }
@@ -305,32 +305,32 @@ Texel texel(const Model& m, double u, double v, std::uint32_t seed) {
       break;
     }
     case Pattern::Polymer: {
-      const double stipple = value_noise(u * 90.0, v * 90.0, seed);
-      t.colour = mix(m.colour_b, m.colour_a, 0.6 + 0.4 * fbm(u * 4.0, v * 4.0, 3, seed + 1));
-      t.height = 0.5 * stipple;
+      const double stipple = value_noise(u * 32.0, v * 32.0, seed);
+      t.colour = mix(m.colour_b, m.colour_a, 0.75 + 0.25 * fbm(u * 4.0, v * 4.0, 3, seed + 1));
+      t.height = 0.12 * stipple;
       t.roughness = 0.72 + 0.1 * stipple;
       break;
     }
     case Pattern::Camo: {
       const double n = fbm(u * 5.0, v * 5.0, 4, seed);
       t.colour = n > 0.18 ? m.colour_c : (n < -0.15 ? m.colour_b : m.colour_a);
-      t.height = 0.15 * value_noise(u * 60.0, v * 60.0, seed + 2);
+      t.height = 0.1 * value_noise(u * 32.0, v * 32.0, seed + 2);
       t.roughness = 0.8;
       break;
     }
     case Pattern::Snow: {
       const double n = fbm(u * 6.0, v * 6.0, 4, seed);
       t.colour = n > 0.25 ? m.colour_b : mix(m.colour_a, m.colour_c, 0.5 + n);
-      t.height = 0.2 * value_noise(u * 70.0, v * 70.0, seed + 3);
+      t.height = 0.1 * value_noise(u * 32.0, v * 32.0, seed + 3);
       t.roughness = 0.65;
       break;
     }
     case Pattern::Carbon: {  // a twill weave
-      const int cu = static_cast<int>(std::floor(u * 48.0)), cv = static_cast<int>(std::floor(v * 48.0));
+      const int cu = static_cast<int>(std::floor(u * 32.0)), cv = static_cast<int>(std::floor(v * 32.0));
       const bool over = ((cu + cv) / 2) % 2 == 0;
-      const double fu = u * 48.0 - cu, fv = v * 48.0 - cv;
+      const double fu = u * 32.0 - cu, fv = v * 32.0 - cv;
       t.colour = over ? m.colour_c : m.colour_a;
-      t.height = 0.4 * std::sin((over ? fu : fv) * std::numbers::pi);
+      t.height = 0.15 * std::sin((over ? fu : fv) * std::numbers::pi);
       t.roughness = over ? 0.3 : 0.45;
       t.metal = 0.1;
       break;
