@@ -87,6 +87,9 @@ TEST_F(RifleWorld, EveryModelHasOneNamedRootIdentityNodesTagsALensAndAFullAtlas)
         EXPECT_EQ(mesh->item.layers, view::WEAPON_LAYER);
         EXPECT_FALSE(mesh->item.casts_shadows || mesh->item.receives_shadows || mesh->item.frustum_culled);
       }
+      // The moving parts hang straight from the model's root, each moving by its own transform.
+      if (world().get<rifle_look::ModelBolt>(e) || world().get<rifle_look::ModelMagazine>(e))
+        EXPECT_EQ(world().get<ecs::Parent>(e)->entity, top->list[0]);
       if (const rifle_look::OcularLens* lens = world().get<rifle_look::OcularLens>(e)) {
         ++lenses;
         EXPECT_EQ(world().get<engine::Mesh3d>(e)->item.mesh, lens->lit_mesh);
@@ -155,6 +158,19 @@ TEST(RifleFiles, TheContractPointsLieWhereTheViewModelExpectsThem) {
     for (const gltf::Primitive& p : scene.primitives) triangles += p.mesh.indices.size() / 3;
     EXPECT_LE(triangles, 8000u);
     EXPECT_GT(triangles, 500u);
+    // Every triangle is wound to face the way its normals do, and carries tangents and picture coordinates.
+    std::size_t inverted = 0;
+    for (const gltf::Primitive& p : scene.primitives) {
+      const render::Mesh& m = p.mesh;
+      EXPECT_EQ(m.tangents.size(), m.positions.size());
+      EXPECT_EQ(m.uv0.size(), m.positions.size());
+      for (std::size_t t = 0; t + 2 < m.indices.size(); t += 3) {
+        const std::uint32_t a = m.indices[t], b = m.indices[t + 1], c = m.indices[t + 2];
+        const glm::vec3 facing = glm::cross(m.positions[b] - m.positions[a], m.positions[c] - m.positions[a]);
+        if (glm::dot(facing, m.normals[a] + m.normals[b] + m.normals[c]) < 0.0f) ++inverted;
+      }
+    }
+    EXPECT_EQ(inverted, 0u);
     // The rear lens: a flat disc centred on the eyepiece.
     const Bounds lens = node_bounds(scene, "_ScopeLensRear");
     EXPECT_EQ(lens.lo.z, -0.227f);
