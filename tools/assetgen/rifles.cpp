@@ -15,6 +15,7 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <glm/geometric.hpp>
@@ -94,9 +95,12 @@ void face(Vertices& v, const std::vector<glm::vec3>& corners) {
   for (std::uint32_t i = 1; i + 1 < corners.size(); ++i) v.indices.insert(v.indices.end(), {k, k + i, k + i + 1});
 }
 
-// A slab of the side view: the convex quadrilateral of (z, y) corners, counter-clockwise with +z to the
-// right, extruded from x0 to x1.
+// A slab of the side view: the convex quadrilateral of (z, y) corners, in either turning order, extruded
+// from x0 to x1.
 void slab(Vertices& v, std::array<glm::vec2, 4> zy, float x0, float x1) {
+  float area = 0.0f;  // twice the signed area, positive counter-clockwise with +z to the right
+  for (int i = 0; i < 4; ++i) area += zy[i].x * zy[(i + 1) % 4].y - zy[(i + 1) % 4].x * zy[i].y;
+  if (area < 0.0f) std::swap(zy[1], zy[3]);
   const auto at = [&](int i, float x) { return glm::vec3(x, zy[i].y, zy[i].x); };
   face(v, {at(0, x0), at(1, x0), at(2, x0), at(3, x0)});
   face(v, {at(3, x1), at(2, x1), at(1, x1), at(0, x1)});
@@ -180,6 +184,7 @@ struct Model {
   float tube_radius, objective_radius;
   float magazine_length, magazine_depth;
   glm::vec3 machined, anodized, gunmetal;  // plain hero colours, linear
+  bool bipod = false;                      // folded-down legs under the fore-end
 };
 
 // lunar-50, heirloom, shadow-50, polymer-x, wraith-50, jungle-k, arctic-50: the order of the rifle ids.
@@ -189,11 +194,11 @@ const Model kModels[] = {
     {"heirloom", "Heirloom", Stock::Classic, Pattern::Wood, {0.32f, 0.12f, 0.04f}, {0.18f, 0.06f, 0.02f}, {0.45f, 0.2f, 0.07f},
      {1.0f, 0.7f, 0.3f}, 0.0105f, 0.0f, 0.55f, 0.0145f, 0.022f, 0.07f, 0.03f, {0.55f, 0.52f, 0.45f}, {0.03f, 0.03f, 0.035f}, {0.06f, 0.06f, 0.065f}},
     {"shadow-50", "Shadow50", Stock::Tactical, Pattern::Carbon, {0.035f, 0.035f, 0.04f}, {0.015f, 0.015f, 0.018f}, {0.07f, 0.07f, 0.08f},
-     {1.0f, 0.12f, 0.08f}, 0.0135f, 0.085f, 0.45f, 0.018f, 0.029f, 0.1f, 0.07f, {0.3f, 0.3f, 0.32f}, {0.02f, 0.02f, 0.025f}, {0.05f, 0.05f, 0.055f}},
+     {1.0f, 0.12f, 0.08f}, 0.0135f, 0.085f, 0.45f, 0.018f, 0.029f, 0.1f, 0.07f, {0.3f, 0.3f, 0.32f}, {0.02f, 0.02f, 0.025f}, {0.05f, 0.05f, 0.055f}, true},
     {"polymer-x", "PolymerX", Stock::Skeleton, Pattern::Polymer, {0.35f, 0.26f, 0.14f}, {0.25f, 0.18f, 0.09f}, {0.42f, 0.33f, 0.2f},
      {0.3f, 1.0f, 0.35f}, 0.0115f, 0.05f, 0.36f, 0.016f, 0.024f, 0.08f, 0.05f, {0.5f, 0.5f, 0.5f}, {0.12f, 0.1f, 0.05f}, {0.08f, 0.08f, 0.08f}},
     {"wraith-50", "Wraith50", Stock::Skeleton, Pattern::Carbon, {0.09f, 0.1f, 0.12f}, {0.04f, 0.045f, 0.055f}, {0.16f, 0.17f, 0.2f},
-     {0.7f, 0.25f, 1.0f}, 0.014f, 0.095f, 0.5f, 0.019f, 0.031f, 0.11f, 0.075f, {0.45f, 0.46f, 0.5f}, {0.1f, 0.04f, 0.16f}, {0.07f, 0.07f, 0.08f}},
+     {0.7f, 0.25f, 1.0f}, 0.014f, 0.095f, 0.5f, 0.019f, 0.031f, 0.11f, 0.075f, {0.45f, 0.46f, 0.5f}, {0.1f, 0.04f, 0.16f}, {0.07f, 0.07f, 0.08f}, true},
     {"jungle-k", "JungleK", Stock::Classic, Pattern::Camo, {0.12f, 0.16f, 0.06f}, {0.05f, 0.07f, 0.03f}, {0.3f, 0.26f, 0.13f},
      {0.9f, 0.85f, 0.2f}, 0.011f, 0.04f, 0.5f, 0.0155f, 0.024f, 0.075f, 0.04f, {0.35f, 0.36f, 0.3f}, {0.05f, 0.07f, 0.03f}, {0.08f, 0.085f, 0.07f}},
     {"arctic-50", "Arctic50", Stock::Tactical, Pattern::Snow, {0.78f, 0.8f, 0.82f}, {0.5f, 0.53f, 0.56f}, {0.9f, 0.92f, 0.94f},
@@ -239,7 +244,17 @@ void receiver(Part& part, const Model& m) {
   // The trigger and its guard.
   box(part[Index], {-0.003f, -0.04f, -0.085f}, {0.003f, 0.0f, -0.075f});
   slab(part[Machined], {glm::vec2{-0.125f, -0.062f}, {-0.03f, -0.062f}, {-0.03f, -0.012f}, {-0.125f, -0.055f}}, -0.006f, 0.006f);
-  // The barrel, its brake and the bipod stud.
+  if (m.bipod) {  // a clamp under the fore-end's tip and two legs folded forward
+    const float z = m.fore_end_z - 0.03f;
+    box(part[Gunmetal], {-0.016f, -0.02f, z - 0.02f}, {0.016f, 0.002f, z + 0.02f});
+    for (const float side : {-1.0f, 1.0f}) {
+      const float x0 = side * 0.008f, x1 = side * 0.018f;
+      slab(part[Gunmetal], {glm::vec2{z - 0.006f, -0.02f}, {z + 0.006f, -0.02f}, {z + 0.03f, -0.2f}, {z + 0.018f, -0.2f}},
+           std::min(x0, x1), std::max(x0, x1));
+      box(part[Index], {std::min(x0, x1) - 0.002f, -0.212f, z + 0.012f}, {std::max(x0, x1) + 0.002f, -0.198f, z + 0.036f});
+    }
+  }
+  // The barrel and its brake.
   round_z(part[Gunmetal], {0, kBoreY}, {m.barrel_radius * 1.35f, 0.1f}, {m.barrel_radius, kMuzzleZ - m.brake_length}, m.brake_length == 0.0f);
   if (m.brake_length > 0.0f) {
     round_z(part[Machined], {0, kBoreY}, {m.barrel_radius * 1.5f, kMuzzleZ - m.brake_length}, {m.barrel_radius * 1.5f, kMuzzleZ}, true, 8);

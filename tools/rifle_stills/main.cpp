@@ -19,7 +19,7 @@ struct View {
 };
 // The rifle spans z -0.64..0.96; both views aim at its middle.
 constexpr glm::vec3 TARGET{0.0f, 0.0f, 0.16f};
-constexpr View VIEWS[] = {{"side", {1.3f, 0.05f, 0.16f}}, {"three_quarter", {0.85f, 0.4f, -0.65f}}};
+constexpr View VIEWS[] = {{"side", {1.3f, 0.05f, 0.16f}}, {"three_quarter", {1.2f, 0.45f, -0.4f}}};
 constexpr glm::uvec2 SIZE{960, 480};
 
 // The scene with the finish applied to its materials, as the client applies it to a loaded tree.
