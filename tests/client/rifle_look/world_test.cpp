@@ -88,8 +88,9 @@ TEST_F(RifleWorld, EveryModelHasOneNamedRootIdentityNodesTagsALensAndAFullAtlas)
         EXPECT_FALSE(mesh->item.casts_shadows || mesh->item.receives_shadows || mesh->item.frustum_culled);
       }
       // The moving parts hang straight from the model's root, each moving by its own transform.
-      if (world().get<rifle_look::ModelBolt>(e) || world().get<rifle_look::ModelMagazine>(e))
+      if (world().get<rifle_look::ModelBolt>(e) || world().get<rifle_look::ModelMagazine>(e)) {
         EXPECT_EQ(world().get<ecs::Parent>(e)->entity, top->list[0]);
+      }
       if (const rifle_look::OcularLens* lens = world().get<rifle_look::OcularLens>(e)) {
         ++lenses;
         EXPECT_EQ(world().get<engine::Mesh3d>(e)->item.mesh, lens->lit_mesh);
