@@ -40,6 +40,8 @@ void make_kit_textures(const std::filesystem::path& out);
 void make_map_models(const std::filesystem::path& out);
 // The six knife models (binary glTF), knife_<kind>.glb.
 void make_knives(const std::filesystem::path& out);
+// The seven rifle models (binary glTF), rifle_<id>.glb: scoped bolt-action rifles with a textured atlas.
+void make_rifles(const std::filesystem::path& out);
 // The engine's glTF fixtures: a skinned bar with a clip per interpolation, a box filling the five
 // texture slots, a clear-coated sphere (fixture_*.glb).
 void make_engine_fixtures(const std::filesystem::path& out);
