@@ -63,13 +63,22 @@ struct RawClient {
   }
   std::optional<network::Welcome> welcome;
   // The cookie round trip; `seat` asks for a seat (4 and 5 for the pilot seats).
+  // Says Hello again every half second, as the game's client does, until the answer comes: a room's
+  // Challenge budget may be spent when the first one arrives.
+  template <class T>
+  std::optional<T> ask(const std::string& text, std::chrono::milliseconds wait) const {
+    for (const auto until = std::chrono::steady_clock::now() + wait; std::chrono::steady_clock::now() < until;) {
+      say_text(text);
+      if (auto answer = await<T>(500ms)) return answer;
+    }
+    return std::nullopt;
+  }
+
   bool join(std::optional<std::uint64_t> seat = std::nullopt) {
-    say_text(hello("", seat));
-    const auto challenge = await<network::Challenge>(10000ms);
+    const auto challenge = ask<network::Challenge>(hello("", seat), 10000ms);
     if (!challenge) return false;
     cookie = challenge->cookie;
-    say_text(hello(cookie, seat));
-    welcome = await<network::Welcome>(10000ms);
+    welcome = ask<network::Welcome>(hello(cookie, seat), 10000ms);
     if (!welcome) return false;
     token = welcome->token;
     return true;
