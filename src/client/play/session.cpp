@@ -1,6 +1,7 @@
 #include "client/play/session.h"
 
 #include "client/deathmatch_online/play.h"
+#include "client/play/room_step.h"
 #include "client/play/tick.h"
 
 namespace play {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "client/play/spectator_step.h"
 #include "client/play/tick.h"
 #include "client/play/watch.h"
 
