@@ -178,10 +178,10 @@ void snapshot_changes(TickContext& c, const Remembered& old, std::uint32_t unsho
     const bool killed = hit && r.health == 0;
     if (killed) {
       set_reaction(c, rival, a, b, r.last_hit_head);
-      if (c.controls.watch && !c.controls.watch->follow_locked && c.controls.watch->followed != i) {
-        c.controls.watch->followed = i;
-        c.controls.watch->hold_until = c.now + 2.0f;
-        c.controls.watch->switch_pending = false;
+      if (c.controls.watch() && !c.controls.watch()->follow_locked && c.controls.watch()->followed != i) {
+        c.controls.watch()->followed = i;
+        c.controls.watch()->hold_until = c.now + 2.0f;
+        c.controls.watch()->switch_pending = false;
       }
       if (old.health[rival] > 0 && !kill_logged[rival]) {
         kill_logged[rival] = true;

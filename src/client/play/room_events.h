@@ -30,7 +30,7 @@ struct Remembered {
 Remembered remember(const simulation::Simulation& s);
 
 // A spectator hears every fighter as a remote one and takes no hit confirmations, hurt flashes or credits.
-inline bool spectating(const TickContext& c) { return c.controls.watch.has_value(); }
+inline bool spectating(const TickContext& c) { return c.controls.watch() != nullptr; }
 
 // The cues, effects, statistics and kill entries of what changed since `old`; `unshown_local_shots`
 // local shots were not yet heard as predicted.

@@ -60,9 +60,9 @@ void requeue(TickContext& c, LadderRequeue seat, std::string text) {
 }  // namespace
 
 bool room_session_ended(TickContext& c) {
-  network::RoomClient& room = *c.controls.room;
+  network::RoomClient& room = *c.controls.room();
   if (room.advance) {
-    if (!c.controls.watch) {
+    if (!c.controls.watch()) {
       const LadderSlot slot = ladder::slot_of_port(room.room.port(), 255);
       const Pyramid pyramid = session_pyramid(room);
       const std::uint8_t floor = slot.floor != 0 ? slot.floor : ladder::first_floor(pyramid);
@@ -76,9 +76,9 @@ bool room_session_ended(TickContext& c) {
     else if (*room.name_error == "bad_secret") c.controls.status_line = "WRONG RECOVERY CODE";
     room.name_error.reset();
   }
-  if (!c.controls.watch) take_profile(c, room);
+  if (!c.controls.watch()) take_profile(c, room);
   const std::string word = room.status;
-  if (c.controls.watch) return spectator_room_ended(c, word);
+  if (c.controls.watch()) return spectator_room_ended(c, word);
   if (word == "ticket_required" || word == "bad_ticket") {
     const Pyramid kind = session_pyramid(room);
     const std::uint8_t floor = ladder::first_floor(kind);

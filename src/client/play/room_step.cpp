@@ -139,7 +139,7 @@ void fly_own_drone(TickContext& c, std::uint8_t side, const network::PilotPacket
 }
 
 bool pilot_seat(const TickContext& c) {
-  const network::RoomClient& room = *c.controls.room;
+  const network::RoomClient& room = *c.controls.room();
   return c.sim.two_v_two && room.human_drone && room.my_seat && *room.my_seat >= 2;
 }
 
@@ -151,7 +151,7 @@ bool apply_snapshot(TickContext& c, const network::PolledSnapshot& polled) {
   wire::Result<network::SimWire> wire = network::read_sim_wire(*sim_value);
   if (!wire) return false;
   Simulation next = simulation::from_wire(std::move(*wire));
-  network::RoomClient& room = *c.controls.room;
+  network::RoomClient& room = *c.controls.room();
   const std::array<std::string, 2> names = network::roster_names(room);
   if (names != c.controls.session_texts) c.controls.session_texts = names;
   if (next.map != c.settings.map) {
@@ -238,7 +238,7 @@ bool apply_snapshot(TickContext& c, const network::PolledSnapshot& polled) {
 }
 
 void send_step_input(TickContext& c) {
-  if (spectating(c) || !c.controls.room) return;
+  if (spectating(c) || !c.controls.room()) return;
   const std::uint8_t seat = local_seat(c.view);
   const simulation::FighterInput& in = c.controls.frame_input;
   const bool menu = c.view.menu_open;
@@ -289,7 +289,7 @@ void send_step_input(TickContext& c) {
   }
   const std::optional<std::uint64_t> view_tick = c.motion.view_tick(c.now);
   out.view_tick = view_tick ? *view_tick : c.controls.last_snapshot_tick - std::min(c.controls.last_snapshot_tick, VIEW_TICK_LAG);
-  network::RoomClient& room = *c.controls.room;
+  network::RoomClient& room = *c.controls.room();
   if (pilot_seat(c)) {
     network::PilotPacket& p = c.controls.outgoing_pilot;
     const float climb = c.controls.ascend_held ? 1.0f : in.crouch ? -1.0f : 0.0f;
@@ -326,9 +326,9 @@ void send_step_input(TickContext& c) {
 }
 
 bool online_step(TickContext& c, const std::optional<network::PolledSnapshot>& polled) {
-  network::RoomClient& room = *c.controls.room;
-  if (c.controls.watch) {
-    c.view.seat = c.controls.watch->followed;
+  network::RoomClient& room = *c.controls.room();
+  if (c.controls.watch()) {
+    c.view.seat = c.controls.watch()->followed;
   } else if (room.my_seat) {
     // The seat only comes from the room's own range-checked answer.
     c.view.seat = *room.my_seat % 2;
@@ -344,7 +344,7 @@ bool online_step(TickContext& c, const std::optional<network::PolledSnapshot>& p
   if (polled) {
     const simulation::MatchPhase phase_before = c.sim.phase;
     const bool was_applied = c.controls.snapshot_applied;
-    if (apply_snapshot(c, *polled) && c.controls.watch) follow_snapshot(c, *polled, phase_before, was_applied);
+    if (apply_snapshot(c, *polled) && c.controls.watch()) follow_snapshot(c, *polled, phase_before, was_applied);
   }
   send_step_input(c);
   if (!c.view.menu_open) online_footsteps(c);
@@ -362,8 +362,8 @@ std::optional<std::uint8_t> message_phase(const wire::Value& message) {
 }
 
 bool waiting_for_players(const Controls& controls) {
-  if (!controls.room || controls.watch || controls.ladder.standing) return false;
-  const std::string& word = controls.room->status;
+  if (!controls.room() || controls.watch() || controls.ladder.standing) return false;
+  const std::string& word = controls.room()->status;
   return (word == WAITING_FOR_OPPONENT || word == WAITING_FOR_FOUR) &&
          controls.snapshot_phase == static_cast<std::uint8_t>(MatchPhase::Warmup);
 }

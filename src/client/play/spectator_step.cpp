@@ -28,14 +28,14 @@ bool spectator_room_ended(TickContext& c, const std::string& word) {
   for (std::string_view end : SPECTATOR_END_WORDS)
     if (word == end) {
       drop_room(c.controls);
-      reset_watch_room(*c.controls.watch);
+      reset_watch_room(*c.controls.watch());
       return true;
     }
   return false;
 }
 
 void follow_snapshot(TickContext& c, const network::PolledSnapshot& polled, MatchPhase phase_before, bool was_applied) {
-  SpectatorWatch& w = *c.controls.watch;
+  SpectatorWatch& w = *c.controls.watch();
   const wire::Value* players = polled.snapshot.find("players");
   w.room_full = players && players->kind() == wire::Value::Kind::Unsigned && players->as_unsigned() >= 2;
   if (phase_before == MatchPhase::RoundOver && c.sim.phase == MatchPhase::Active) w.new_round = true;
@@ -89,7 +89,7 @@ std::uint64_t first_followed(const simulation::Simulation& sim, const std::array
 // After a spectator's step: a finished match's banner ends after its time; a browsing watch then leaves
 // the room and chooses again at once.
 void end_spectator_step(TickContext& c) {
-  SpectatorWatch& w = *c.controls.watch;
+  SpectatorWatch& w = *c.controls.watch();
   const auto clear_banner = [&] {
     w.new_round = w.banner_on = false;
     w.result_line.clear();
@@ -111,7 +111,7 @@ void end_spectator_step(TickContext& c) {
 
 void spectator_step(TickContext& c, const std::optional<network::PolledSnapshot>& polled) {
   // Between rooms the watch's evaluation is the whole step.
-  if (!c.controls.room) {
+  if (!c.controls.room()) {
     reset_online_presentation(c);
     return;
   }

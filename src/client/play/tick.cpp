@@ -11,7 +11,7 @@
 namespace play {
 
 void run_tick(TickContext& c) {
-  if (!c.controls.room) {
+  if (!c.controls.room()) {
     c.controls.snapshot_phase = 255;
     if (c.controls.warmup.active) {
       warmup::clear(c.controls.warmup);
@@ -19,14 +19,15 @@ void run_tick(TickContext& c) {
       c.controls.match_started = false;
     }
   }
-  if (c.controls.watch) evaluate_watch(c);
+  if (c.controls.watch()) evaluate_watch(c);
   std::optional<network::PolledSnapshot> polled;
-  if (c.controls.room) {
-    polled = network::poll_client(*c.controls.room);
+  if (c.controls.room()) {
+    polled = network::poll_client(*c.controls.room());
     if (polled)
       if (const std::optional<std::uint8_t> phase = message_phase(polled->snapshot)) c.controls.snapshot_phase = *phase;
     if (room_session_ended(c)) polled.reset();
   }
+  settle_session(c.controls);
   switch (session_kind(c.controls)) {
     case SessionKind::OfflineDuel:
     case SessionKind::DroneRange:
