@@ -120,6 +120,8 @@ void join_room(MenuContext& c, bool hunt) {
     c.controls.status_line = std::move(*failed);
     return;
   }
+  // The room's match starts with its own kill feed and statistics, none of the match before.
+  c.feedback = Feedback{};
   c.screen = MenuScreen::Pause;
 }
 
@@ -325,6 +327,8 @@ void apply_action(MenuContext& c, ui::Action action, FrameFlags& flags) {
       if (c.controls.room()) {
         leave_session(c);
       } else {
+        // A deathmatch, against bots or in a room, ends with the match the player leaves.
+        if (c.controls.deathmatch()) leave_session(c);
         rebuild_idle_duel(c);
       }
       c.view.menu_open = true;
