@@ -150,7 +150,6 @@ void launch(MenuContext& c, LaunchKind kind) {
   c.settings.survival = kind == LaunchKind::Wilds || kind == LaunchKind::SurvivalRun;
   c.settings.deathmatch = kind == LaunchKind::LocalDeathmatch;
   const bool range = kind == LaunchKind::Range;
-  c.controls.range_step_rate = range ? simulation::STEPS_PER_SECOND : 0;
   c.view.piloting = range;
   // The match before this one leaves nothing behind: no deathmatch, no kill log.
   play::start_session(c.controls, play::OfflineDuelSession{});
@@ -160,7 +159,7 @@ void launch(MenuContext& c, LaunchKind kind) {
     play::launch_offline(*how, c.sim, c.arena, c.controls, c.view, c.settings, c.feedback);
   } else if (kind == LaunchKind::Range) {
     survival::clear(c.controls.survival);
-    play::start_session(c.controls, play::DroneRangeSession{});
+    play::start_session(c.controls, play::DroneRangeSession{simulation::STEPS_PER_SECOND});
     c.sim = range_simulation(c.arena, c.settings.map);
     start_match(c, c.sim.drones[0].yaw, 0.0f);
   } else {

@@ -195,7 +195,7 @@ bool refresh_hud(ui::UiState& ui, ui::MenuScreen screen, const Controls& control
   drone_line.assign(ui.drone_line);
   // The range flies side 0's drone.
   if (two_vs_two && view.piloting) write_pilot_drone_line(drone_line, sim.drones[view.seat == 1 ? 1 : 0]);
-  else if (flying_the_range(controls, view)) write_range_drone_line(drone_line, sim.drones[0], controls.range_step_rate);
+  else if (flying_the_range(controls, view)) write_range_drone_line(drone_line, sim.drones[0], controls.range_step_rate());
   else write_drone_line(drone_line, sim, drone);
   if (ui.drone_line != drone_line) assign(ui.drone_line, drone_line);
   // The room's bot seats (bit i: seat i is a bot); the rival of a two-against-two room is its drone seat.

@@ -118,8 +118,10 @@ namespace play {
 
 // The duel with the bot, or practice (the settings say which); also the idle duel behind the title menu.
 struct OfflineDuelSession {};
-// The drone range: the player flies side 0's drone.
-struct DroneRangeSession {};
+// The drone range: the player flies side 0's drone, stepped `step_rate` times a second.
+struct DroneRangeSession {
+  std::uint32_t step_rate = 0;
+};
 // Survival's waves (the run itself is `Controls::survival`).
 struct SurvivalSession {};
 // A deathmatch against scripted bots, or the hunt with the local hunter alone.
@@ -172,6 +174,8 @@ struct Controls {
   const play::LocalDeathmatch* deathmatch() const;
   // The drone range runs: the player flies side 0's drone.
   bool range_active() const;
+  // Steps a second of the drone range (the HUD's "Hz"); 0 outside it.
+  std::uint32_t range_step_rate() const;
 
   bool match_started = false;
   bool in_play = false;
@@ -184,7 +188,6 @@ struct Controls {
 
   warmup::Range warmup;
   survival::Run survival;
-  std::uint32_t range_step_rate = 0;  // steps a second of the drone range (the HUD's "Hz"); 0 outside it
 
   network::InputPacket outgoing_input;
   network::PilotPacket outgoing_pilot;

@@ -134,3 +134,8 @@ play::LocalDeathmatch* Controls::deathmatch() { return play::match_of(session); 
 const play::LocalDeathmatch* Controls::deathmatch() const { return play::match_of(session); }
 
 bool Controls::range_active() const { return std::holds_alternative<play::DroneRangeSession>(session); }
+
+std::uint32_t Controls::range_step_rate() const {
+  const auto* range = std::get_if<play::DroneRangeSession>(&session);
+  return range ? range->step_rate : 0;
+}

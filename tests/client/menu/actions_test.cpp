@@ -153,7 +153,7 @@ TEST(MenuActions, DroneRangeAndDeathmatchAgainstBots) {
   EXPECT_EQ(f.screen, MenuScreen::Pause);
   EXPECT_FALSE(f.view.menu_open);
   EXPECT_TRUE(f.controls.range_active());
-  EXPECT_EQ(f.controls.range_step_rate, 144u);
+  EXPECT_EQ(f.controls.range_step_rate(), 144u);
   EXPECT_TRUE(f.view.piloting);  // the player flies the drone
   EXPECT_TRUE(f.settings.practice);
   EXPECT_TRUE(f.sim.drones[0].active && f.sim.drones[1].active);
@@ -169,7 +169,7 @@ TEST(MenuActions, DroneRangeAndDeathmatchAgainstBots) {
   EXPECT_TRUE(f.controls.deathmatch_live);
   EXPECT_TRUE(f.settings.deathmatch);
   EXPECT_FALSE(f.controls.range_active());
-  EXPECT_EQ(f.controls.range_step_rate, 0u);
+  EXPECT_EQ(f.controls.range_step_rate(), 0u);
   EXPECT_FALSE(f.view.piloting);
   EXPECT_FALSE(f.view.menu_open);
   EXPECT_EQ(f.screen, MenuScreen::Pause);

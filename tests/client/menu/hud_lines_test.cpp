@@ -139,8 +139,7 @@ TEST(HudLines, DroneRangeLines) {
   };
   for (const Case& k : cases) {
     MatchFixture m;
-    play::start_session(m.controls, play::DroneRangeSession{});
-    m.controls.range_step_rate = 144;
+    play::start_session(m.controls, play::DroneRangeSession{144});
     m.view.piloting = true;
     m.sim.phase = simulation::MatchPhase::Active;
     m.sim.drones[0].active = k.up;
