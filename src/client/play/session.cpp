@@ -76,7 +76,8 @@ void start_session(Controls& controls, Session next) {
 
 void end_session(Controls& controls, std::string status) {
   drop_room(controls);
-  controls.session = OfflineDuelSession{};
+  // The watch outlives the rooms it watches: its next evaluation chooses again.
+  if (!std::holds_alternative<SpectatorSession>(controls.session)) controls.session = OfflineDuelSession{};
   controls.status_line = std::move(status);
   controls.session_texts = {};
   controls.predicted_shot = PredictedShot{};

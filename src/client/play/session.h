@@ -6,8 +6,8 @@
 #include "client/play/records.h"
 
 // The session the client runs: exactly one record of `Controls::session` (`play::Session`), started and
-// ended here. Menus, launches, requeues and drops change it only through `start_session`,
-// `end_session` and `drop_room`; the tick steps each kind with its own step.
+// ended here. Menus, launches, requeues and drops change it only through `start_session`, `end_session`,
+// `take_room` and `drop_room`; the tick steps each kind with its own step.
 namespace play {
 
 enum class SessionKind : std::uint8_t {
@@ -31,9 +31,10 @@ SessionKind session_kind(const Controls& controls);
 // input exchange state with it.
 void start_session(Controls& controls, Session next);
 
-// The session ends and the offline duel takes its place: no room, watch or deathmatch is left, the input
+// The session ends and the offline duel takes its place: no room or deathmatch is left, the input
 // exchange, the session texts, the predicted shot, the survival run and the ladder standing and streak
-// (not the kept tickets) are cleared, and `status` becomes the menu banner text.
+// (not the kept tickets) are cleared, and `status` becomes the menu banner text. A spectator's watch stays,
+// without its room, and chooses again.
 void end_session(Controls& controls, std::string status);
 
 // A room connection begins: the watched room while spectating, else a duel or two-against-two room

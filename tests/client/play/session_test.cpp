@@ -83,3 +83,23 @@ TEST(SessionKind, ExactlyOneKindFollowsFromWhatThePlaySessionHolds) {
     EXPECT_EQ(c.range_active(), k.kind == SessionKind::DroneRange) << "case " << i;
   }
 }
+
+TEST(SessionKind, EndingASessionLeavesTheOfflineDuelOrAWatchWithoutItsRoom) {
+  Controls duel = controls_of(Room::Playing, false, Match::None, false, false);
+  duel.pending_inputs.push_back(PendingInput{});
+  duel.ladder.standing.emplace();
+  play::end_session(duel, "TIMED OUT");
+  EXPECT_EQ(play::session_kind(duel), SessionKind::OfflineDuel);
+  EXPECT_FALSE(duel.room());
+  EXPECT_TRUE(duel.pending_inputs.empty());
+  EXPECT_FALSE(duel.ladder.standing);
+  EXPECT_EQ(duel.status_line, "TIMED OUT");
+
+  Controls watching = controls_of(Room::Playing, true, Match::None, false, false);
+  watching.watch()->follow_name = "ANNA";
+  play::end_session(watching, "");
+  EXPECT_EQ(play::session_kind(watching), SessionKind::Spectator);
+  EXPECT_FALSE(watching.room());
+  ASSERT_TRUE(watching.watch());
+  EXPECT_EQ(watching.watch()->follow_name, "ANNA");
+}
