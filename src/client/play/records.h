@@ -23,8 +23,9 @@
 #include "proto/network/input_wire.h"
 #include "proto/network/messages.h"
 
-// The client's play session record: the frame's controls with the whole play session (`Controls`). What
-// presentation reads of it (`ViewState`, `Feedback`, `Cues`, the camera markers) lives in client/view.
+// The client's play records: the frame's controls (`Controls`) with the session that runs, one per-kind
+// record of `play::Session` (started and ended in client/play/session). What presentation reads of it
+// (`ViewState`, `Feedback`, `Cues`, the camera markers) lives in client/view.
 
 namespace deathmatch_online {
 struct DeathmatchPlay;

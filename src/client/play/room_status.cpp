@@ -1,9 +1,10 @@
+#include "client/play/room_step.h"
+
 #include <algorithm>
 #include <cstdio>
 
 #include "client/play/helpers.h"
 #include "client/play/ladder_move.h"
-#include "client/play/room_step.h"
 #include "client/play/spectator_step.h"
 #include "game/ladder/ladder.h"
 #include "game/maps/assembly.h"
