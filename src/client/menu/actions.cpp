@@ -30,7 +30,7 @@ bool is_settings_page(MenuScreen s) {
   return s == MenuScreen::Settings || s == MenuScreen::Controls || s == MenuScreen::Arsenal || s == MenuScreen::Graphics;
 }
 
-bool offline(const MenuContext& c) { return !c.controls.room; }
+bool offline(const MenuContext& c) { return !c.controls.room(); }
 
 bool typing(const MenuFlow& flow) { return typing_text(flow); }
 
@@ -120,6 +120,8 @@ void join_room(MenuContext& c, bool hunt) {
     c.controls.status_line = std::move(*failed);
     return;
   }
+  // The room's match starts with its own kill feed and statistics, none of the match before.
+  c.feedback = Feedback{};
   c.screen = MenuScreen::Pause;
 }
 
@@ -147,25 +149,26 @@ void launch(MenuContext& c, LaunchKind kind) {
   c.settings.practice = kind == LaunchKind::Practice || kind == LaunchKind::Range;
   c.settings.survival = kind == LaunchKind::Wilds || kind == LaunchKind::SurvivalRun;
   c.settings.deathmatch = kind == LaunchKind::LocalDeathmatch;
-  c.controls.range_active = kind == LaunchKind::Range;
-  c.controls.range_step_rate = c.controls.range_active ? simulation::STEPS_PER_SECOND : 0;
-  c.view.piloting = c.controls.range_active;
+  const bool range = kind == LaunchKind::Range;
+  c.view.piloting = range;
   // The match before this one leaves nothing behind: no deathmatch, no kill log.
-  c.controls.deathmatch.reset();
+  play::start_session(c.controls, play::OfflineDuelSession{});
   c.controls.deathmatch_live = false;
   c.feedback.match_log.clear();
   if (const std::optional<play::Launch> how = offline_launch(kind)) {
     play::launch_offline(*how, c.sim, c.arena, c.controls, c.view, c.settings, c.feedback);
   } else if (kind == LaunchKind::Range) {
     survival::clear(c.controls.survival);
+    play::start_session(c.controls, play::DroneRangeSession{simulation::STEPS_PER_SECOND});
     c.sim = range_simulation(c.arena, c.settings.map);
     start_match(c, c.sim.drones[0].yaw, 0.0f);
   } else {
     survival::clear(c.controls.survival);
-    c.controls.deathmatch = std::make_shared<play::LocalDeathmatch>();
-    c.sim = deathmatch_play::start_local_deathmatch(*c.controls.deathmatch, c.arena, c.settings.map,
-                                                    play::LOCAL_DEATHMATCH_BOTS, deathmatch_play::LOCAL_NAME);
-    if (c.settings.deathmatch_autopilot) deathmatch_online::enable_autopilot(*c.controls.deathmatch);
+    auto match = std::make_shared<play::LocalDeathmatch>();
+    c.sim = deathmatch_play::start_local_deathmatch(*match, c.arena, c.settings.map, play::LOCAL_DEATHMATCH_BOTS,
+                                                    deathmatch_play::LOCAL_NAME);
+    if (c.settings.deathmatch_autopilot) deathmatch_online::enable_autopilot(*match);
+    play::start_session(c.controls, play::LocalDeathmatchSession{std::move(match)});
     c.controls.deathmatch_live = true;
     start_match(c, c.sim.fighters[0].yaw, c.sim.fighters[0].pitch);
   }
@@ -176,7 +179,7 @@ void launch(MenuContext& c, LaunchKind kind) {
 
 bool ladder_map_pick_open(const Controls& controls, const simulation::Simulation& sim) {
   const std::optional<play::LadderStanding>& st = controls.ladder.standing;
-  return controls.room && st && st->hold && st->pyramid < ladder::ALL_PYRAMIDS.size() &&
+  return controls.room() && st && st->hold && st->pyramid < ladder::ALL_PYRAMIDS.size() &&
          sim.phase == simulation::MatchPhase::MatchOver;
 }
 
@@ -189,9 +192,9 @@ MapId next_ladder_map(Pyramid kind, MapId current, bool forward) {
 }
 
 bool match_over_opens_menu(const simulation::Simulation& sim, const Controls& controls, const ViewState& view) {
-  const bool room_deathmatch = controls.deathmatch && controls.deathmatch->online;
-  return sim.phase == simulation::MatchPhase::MatchOver && !view.menu_open && !controls.watch && !room_deathmatch &&
-         (controls.room || controls.match_started);
+  const bool room_deathmatch = controls.deathmatch() && controls.deathmatch()->online;
+  return sim.phase == simulation::MatchPhase::MatchOver && !view.menu_open && !controls.watch() && !room_deathmatch &&
+         (controls.room() || controls.match_started);
 }
 
 bool typing_text(const MenuFlow& flow) { return flow.name_entry || flow.code_entry || flow.pass_entry; }
@@ -230,19 +233,19 @@ MapId launch_map(LaunchKind kind, MapId chosen) {
 void apply_action(MenuContext& c, ui::Action action, FrameFlags& flags) {
   switch (action.kind) {
     case ActionKind::Resume:
-      if (c.sim.phase != simulation::MatchPhase::MatchOver && (c.controls.room || c.controls.match_started)) {
+      if (c.sim.phase != simulation::MatchPhase::MatchOver && (c.controls.room() || c.controls.match_started)) {
         c.view.menu_open = false;
         c.screen = MenuScreen::Pause;
       }
       break;
     case ActionKind::PlayAgain:
       if (offline(c)) {
-        flags.launch = play_again_kind(c.settings, c.controls.range_active);
+        flags.launch = play_again_kind(c.settings, c.controls.range_active());
       } else if (const auto& st = c.controls.ladder.standing; st && !st->hold) {
         // A result the player does not hold: back into the queue for the next seat.
         requeue_standing(c);
       } else {
-        network::send_ready(*c.controls.room);
+        network::send_ready(*c.controls.room());
       }
       break;
     case ActionKind::OpenPlay:
@@ -320,9 +323,11 @@ void apply_action(MenuContext& c, ui::Action action, FrameFlags& flags) {
       break;
     case ActionKind::Back: back(c); break;
     case ActionKind::LeaveMatch:
-      if (c.controls.room) {
+      if (c.controls.room()) {
         leave_session(c);
       } else {
+        // A deathmatch, against bots or in a room, ends with the match the player leaves.
+        if (c.controls.deathmatch()) leave_session(c);
         rebuild_idle_duel(c);
       }
       c.view.menu_open = true;
@@ -365,7 +370,7 @@ void apply_enter(MenuContext& c, FrameFlags& flags) {
     case MenuScreen::Arsenal:
     case MenuScreen::Graphics: c.screen = MenuScreen::Settings; break;
     case MenuScreen::Pause:
-      apply_action(c, ui::act(c.controls.room && c.sim.phase == simulation::MatchPhase::MatchOver ? ActionKind::PlayAgain
+      apply_action(c, ui::act(c.controls.room() && c.sim.phase == simulation::MatchPhase::MatchOver ? ActionKind::PlayAgain
                                                                                                 : ActionKind::Resume),
                    flags);
       break;
@@ -375,7 +380,7 @@ void apply_enter(MenuContext& c, FrameFlags& flags) {
 }
 
 void finish_frame(MenuContext& c, FrameFlags& flags) {
-  if (flags.connect && !c.controls.room && !c.flow.pending_connect && c.servers) connect_to_server(c, c.servers->selected);
+  if (flags.connect && !c.controls.room() && !c.flow.pending_connect && c.servers) connect_to_server(c, c.servers->selected);
   if (offline(c)) {
     bool map_changed = false;
     if (flags.chosen_map && *flags.chosen_map != c.settings.map) {
@@ -399,7 +404,7 @@ void finish_frame(MenuContext& c, FrameFlags& flags) {
     play::LadderStanding& st = *c.controls.ladder.standing;
     const MapId pick = next_ladder_map(static_cast<Pyramid>(st.pyramid), static_cast<MapId>(st.map), *flags.map_step);
     st.map = static_cast<std::uint8_t>(pick);
-    network::send_map_pick(*c.controls.room, pick);
+    network::send_map_pick(*c.controls.room(), pick);
   }
   if (flags.save) {
     // Smoke runs without a preferences file say nothing about saving.
@@ -455,7 +460,7 @@ FrameFlags run_actions(MenuContext& c, const std::vector<ui::Action>& actions, b
 gamepad::FocusFlags focus_flags(const Controls& controls, const simulation::Simulation& sim) {
   gamepad::FocusFlags f;
   f.match_over = sim.phase == simulation::MatchPhase::MatchOver;
-  f.online = controls.room.has_value();
+  f.online = controls.room() != nullptr;
   f.resumable = !f.match_over && (f.online || controls.match_started);
   return f;
 }

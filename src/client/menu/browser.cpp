@@ -292,7 +292,7 @@ void follow_join(MenuContext& c) {
     c.view.seat = room.my_seat ? *room.my_seat % 2 : 0;
     c.view.piloting = room.human_drone && room.my_seat && *room.my_seat >= 2;
     const std::optional<std::string> name_error = room.name_error;
-    c.controls.room = std::move(room);
+    play::take_room(c.controls, std::move(room));
     c.feedback = Feedback{};
     c.controls.status_line.clear();
     c.view.menu_open = false;
@@ -363,7 +363,7 @@ void enter_queue(MenuContext& c, Pyramid kind, std::uint8_t floor, std::string t
                  std::string map_pick) {
   if (c.flow.pending_connect) network::leave(c.flow.pending_connect->client);
   c.flow.pending_connect.reset();
-  if (c.controls.room) play::drop_room(c.controls);
+  if (c.controls.room()) play::drop_room(c.controls);
   restore_saved_server(c.flow);
   c.controls.ladder.standing.reset();
   c.flow.ladder = LadderWait{kind, floor, std::move(ticket), std::move(map_pick)};
@@ -382,7 +382,7 @@ void requeue_standing(MenuContext& c) {
 
 void ladder_followup(MenuContext& c, bool climb_key) {
   const std::optional<play::LadderStanding>& st = c.controls.ladder.standing;
-  if (st && !st->hold && !c.controls.room && !c.flow.ladder && !c.flow.pending_connect && c.now - st->set_at > REQUEUE_DELAY)
+  if (st && !st->hold && !c.controls.room() && !c.flow.ladder && !c.flow.pending_connect && c.now - st->set_at > REQUEUE_DELAY)
     requeue_standing(c);
   climb_offers(c, climb_key);
 }
@@ -394,14 +394,14 @@ void climb_offers(MenuContext& c, bool climb_key) {
     return;
   }
   const MenuScreen s = c.screen;
-  const bool here = c.controls.room || s == MenuScreen::Title || s == MenuScreen::Servers || s == MenuScreen::Connecting ||
+  const bool here = c.controls.room() || s == MenuScreen::Title || s == MenuScreen::Servers || s == MenuScreen::Connecting ||
                     s == MenuScreen::Pause || s == MenuScreen::Play || s == MenuScreen::Solo;
   if (!here) return;
   std::erase_if(kept, [&](const play::KeptTicket& k) { return k.expires <= c.now; });
   // A queue wait, a join under way or a result about to queue again leave the offers for later.
   const std::optional<play::LadderStanding>& st = c.controls.ladder.standing;
   const bool busy = c.flow.ladder || c.flow.pending_connect || (st && !st->hold);
-  const bool in_match = c.controls.room && !c.controls.room_waiting && c.sim.phase != simulation::MatchPhase::Warmup;
+  const bool in_match = c.controls.room() && !c.controls.room_waiting && c.sim.phase != simulation::MatchPhase::Warmup;
   const WatchStatuses statuses = watch_statuses(c.watch);
   std::string offer;
   for (std::size_t i = 0; i < kept.size() && !busy && c.servers; ++i) {
@@ -426,7 +426,7 @@ void climb_offers(MenuContext& c, bool climb_key) {
 void ladder_upkeep(MenuContext& c) {
   if (!c.flow.ladder) return;
   c.screen = MenuScreen::Connecting;
-  if (c.flow.pending_connect || c.controls.room) return;
+  if (c.flow.pending_connect || c.controls.room()) return;
   const LadderWait& wait = *c.flow.ladder;
   std::string text = waiting_for_seat_text(wait.kind, wait.floor);
   if (c.controls.status_line != text) c.controls.status_line = std::move(text);

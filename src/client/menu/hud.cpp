@@ -146,9 +146,9 @@ void write_fighter_label(std::string& out, const std::array<std::string, 2>& nam
 void write_fighter_labels(std::string& own, std::string& rival, const Controls& controls, std::uint64_t seat,
                           std::uint8_t bot_mask) {
   const std::array<std::string, 2>& names = controls.session_texts;
-  if (controls.watch) {
-    write_fighter_label(own, names, bot_mask, controls.watch->follow_name, 0);
-    write_fighter_label(rival, names, bot_mask, controls.watch->follow_name, 1);
+  if (controls.watch()) {
+    write_fighter_label(own, names, bot_mask, controls.watch()->follow_name, 0);
+    write_fighter_label(rival, names, bot_mask, controls.watch()->follow_name, 1);
     return;
   }
   const std::size_t mine = seat == 1 ? 1 : 0;
@@ -166,7 +166,7 @@ bool refresh_hud(ui::UiState& ui, ui::MenuScreen screen, const Controls& control
   // The match lines; the scores, health and rounds come from the play mirror.
   thread_local HudLines lines;
   match_lines(lines, sim, controls, view, feedback, now, dedicated_look);
-  if (controls.deathmatch) deathmatch_lines(lines, *controls.deathmatch);
+  if (controls.deathmatch()) deathmatch_lines(lines, *controls.deathmatch());
   const bool two_vs_two = two_vs_two_lines(lines, sim, controls, view, settings.binds);
   assign(ui.next_map, ladder_next_map(controls, sim));
   assign(ui.link_state, lines.mode);
@@ -187,21 +187,21 @@ bool refresh_hud(ui::UiState& ui, ui::MenuScreen screen, const Controls& control
   DroneLineFrame drone;
   drone.seat = view.seat;
   drone.hidden = controls.warmup.active != 0 || (controls.survival.active != 0 && controls.survival.over == 0) ||
-                 (controls.deathmatch && controls.deathmatch->active && controls.deathmatch->online);
-  drone.spectating = controls.watch.has_value();
+                 (controls.deathmatch() && controls.deathmatch()->active && controls.deathmatch()->online);
+  drone.spectating = controls.watch() != nullptr;
   drone.practice = settings.practice;
   drone.stance = static_cast<std::uint8_t>(settings.drone_stance);
   thread_local std::string drone_line;
   drone_line.assign(ui.drone_line);
   // The range flies side 0's drone.
   if (two_vs_two && view.piloting) write_pilot_drone_line(drone_line, sim.drones[view.seat == 1 ? 1 : 0]);
-  else if (flying_the_range(controls, view)) write_range_drone_line(drone_line, sim.drones[0], controls.range_step_rate);
+  else if (flying_the_range(controls, view)) write_range_drone_line(drone_line, sim.drones[0], controls.range_step_rate());
   else write_drone_line(drone_line, sim, drone);
   if (ui.drone_line != drone_line) assign(ui.drone_line, drone_line);
   // The room's bot seats (bit i: seat i is a bot); the rival of a two-against-two room is its drone seat.
-  const std::uint8_t bots = controls.room ? controls.room->ai_value : 0;
+  const std::uint8_t bots = controls.room() ? controls.room()->ai_value : 0;
   const std::uint8_t mine = view.seat == 1 ? 1 : 0;
-  const unsigned rival_bit = controls.room && controls.room->human_drone ? 3u - mine : 1u - mine;
+  const unsigned rival_bit = controls.room() && controls.room()->human_drone ? 3u - mine : 1u - mine;
   assign(ui.bot_mask, bots);
   assign(ui.rival_is_bot, (bots >> rival_bit & 1u) != 0);
   assign(ui.rival_seat, static_cast<std::uint8_t>(1 - mine));
@@ -212,9 +212,9 @@ bool refresh_hud(ui::UiState& ui, ui::MenuScreen screen, const Controls& control
   assign(ui.menu_open, view.menu_open);
   assign(ui.screen, screen);
   assign(ui.map, static_cast<std::uint8_t>(settings.map));
-  assign(ui.can_resume, sim.phase != simulation::MatchPhase::MatchOver && (controls.match_started || controls.room.has_value()));
+  assign(ui.can_resume, sim.phase != simulation::MatchPhase::MatchOver && (controls.match_started || controls.room() != nullptr));
   assign(ui.piloting, view.piloting);
-  assign(ui.online_match, controls.room.has_value());
+  assign(ui.online_match, controls.room() != nullptr);
   assign(ui.practice, settings.practice);
   assign(ui.survival, settings.survival);
   return refresh_settings(ui, settings) || assign.changed;
@@ -358,7 +358,7 @@ bool refresh_stats(ui::UiState& ui, Feedback& feedback, bool& was_over, const St
   if (!shown) return assign.changed;
 
   ui::StatsTable table;
-  const deathmatch_online::DeathmatchPlay* dm = controls.deathmatch ? controls.deathmatch.get() : nullptr;
+  const deathmatch_online::DeathmatchPlay* dm = controls.deathmatch();
   if (dm && dm->active) {
     table.title = "DEATHMATCH  /  ";
     table.title.append(maps::display_name(dm->sim.map));

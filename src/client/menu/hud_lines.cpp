@@ -126,7 +126,7 @@ void write_drone_line(std::string& out, const simulation::Simulation& sim, const
 }
 
 bool flying_the_range(const Controls& controls, const ViewState& view) {
-  return view.piloting && controls.range_active && !(controls.room && controls.room->human_drone);
+  return view.piloting && controls.range_active() && !(controls.room() && controls.room()->human_drone);
 }
 
 void write_range_drone_line(std::string& out, const simulation::Drone& drone, std::uint32_t step_rate) {
@@ -141,27 +141,27 @@ void write_range_drone_line(std::string& out, const simulation::Drone& drone, st
 SpectatorShow spectator_show(const SpectatorWatch& watch, const Controls& controls, const simulation::Simulation& sim,
                              float now) {
   if (watch.banner_on && now < watch.banner_until) return SpectatorShow::Result;
-  if (!controls.room || !watch.room_full || sim.phase == simulation::MatchPhase::MatchOver) return SpectatorShow::Standby;
+  if (!controls.room() || !watch.room_full || sim.phase == simulation::MatchPhase::MatchOver) return SpectatorShow::Standby;
   return SpectatorShow::Live;
 }
 
 std::uint8_t ladder_next_map(const Controls& controls, const simulation::Simulation& sim) {
   const std::optional<play::LadderStanding>& standing = controls.ladder.standing;
-  if (!standing || standing->map == play::NO_MAP || sim.phase != simulation::MatchPhase::MatchOver || !controls.room)
+  if (!standing || standing->map == play::NO_MAP || sim.phase != simulation::MatchPhase::MatchOver || !controls.room())
     return play::NO_MAP;
   return standing->map;
 }
 
 bool two_vs_two_lines(HudLines& out, const simulation::Simulation& sim, const Controls& controls, const ViewState& view,
                       const Binds& binds) {
-  if (!controls.room || !controls.room->human_drone || controls.watch) return false;
+  if (!controls.room() || !controls.room()->human_drone || controls.watch()) return false;
   static constexpr std::array<std::string_view, 4> SEATS = {"TEAM A / SNIPER", "TEAM B / SNIPER", "TEAM A / DRONE",
                                                             "TEAM B / DRONE"};
-  const std::optional<std::uint64_t> seat = controls.room->my_seat;
+  const std::optional<std::uint64_t> seat = controls.room()->my_seat;
   out.mode.assign("2V2 / ");
   out.mode.append(seat && *seat < SEATS.size() ? SEATS[*seat] : std::string_view("AUTO / ANY SEAT"));
   out.mode.append(" / ");
-  out.mode.append(controls.room->status);
+  out.mode.append(controls.room()->status);
   if (!view.piloting) return true;
   const simulation::Drone& d = sim.drones[view.seat == 1 ? 1 : 0];
   if (!d.active) {
@@ -213,7 +213,7 @@ void match_lines(HudLines& out, const simulation::Simulation& sim, const Control
   const bool survival = controls.survival.active != 0 || controls.survival.over != 0;
   const bool warmup = controls.warmup.active != 0;
   const std::optional<SpectatorShow> spectator =
-      controls.watch ? std::optional(spectator_show(*controls.watch, controls, sim, now)) : std::nullopt;
+      controls.watch() ? std::optional(spectator_show(*controls.watch(), controls, sim, now)) : std::nullopt;
   // A spectator's room is placing its players while the watch stands by.
   const bool placing = spectator ? *spectator == SpectatorShow::Standby : dedicated_look || room_places_players(controls);
   const std::size_t seat = view.seat == 1 ? 1 : 0;
@@ -226,15 +226,15 @@ void match_lines(HudLines& out, const simulation::Simulation& sim, const Control
     else if (*spectator == SpectatorShow::Standby) out.mode = "SPECTATOR  /  STANDBY";
     else {
       out.mode.assign("SPECTATOR  /  LIVE  /  ");
-      out.mode.append(ladder_stage_name(*controls.watch));
+      out.mode.append(ladder_stage_name(*controls.watch()));
     }
   }
   else if (dedicated_look) out.mode = "DEDICATED SERVER  /  WAITING";
   else if (warmup) out.mode = "WARM-UP  /  WAITING FOR AN OPPONENT";
   else if (survival) out.mode = controls.survival.forest ? "HUNT / OFFLINE" : "SURVIVAL  /  UNTIL YOU DROP";
-  else if (controls.room) {
+  else if (controls.room()) {
     out.mode.assign("DEDICATED SERVER  /  ");
-    out.mode.append(controls.room->status);
+    out.mode.append(controls.room()->status);
   }
   else if (practice) out.mode = "PRACTICE  /  STATIONARY TARGET";
   else if (sim.payload) out.mode = "PAYLOAD  /  FIRST TO 3";
@@ -245,14 +245,14 @@ void match_lines(HudLines& out, const simulation::Simulation& sim, const Control
     return static_cast<unsigned>(std::count_if(drones.begin(), drones.end(), [](const warmup::Drone& d) { return d.live != 0; }));
   };
   const std::optional<play::LadderStanding>& standing = controls.ladder.standing;
-  if (standing && sim.phase == simulation::MatchPhase::MatchOver && controls.room && !spectator) {
+  if (standing && sim.phase == simulation::MatchPhase::MatchOver && controls.room() && !spectator) {
     out.status = standing->banner;
   } else if (spectator) {
     if (*spectator == SpectatorShow::Live) {
       out.status.assign("SPECTATING  /  ");
-      out.status.append(spectate_name(controls.session_texts, controls.watch->followed == 1 ? 1 : 0));
+      out.status.append(spectate_name(controls.session_texts, controls.watch()->followed == 1 ? 1 : 0));
     } else if (*spectator == SpectatorShow::Result) {
-      out.status = controls.watch->banner_room.empty() ? std::string_view("ROOM") : std::string_view(controls.watch->banner_room);
+      out.status = controls.watch()->banner_room.empty() ? std::string_view("ROOM") : std::string_view(controls.watch()->banner_room);
     }
   }
   else if (feedback.hit_marker > 0.0f) out.status = feedback.hit_was_head ? "HEADSHOT" : "HIT";
@@ -306,7 +306,7 @@ void match_lines(HudLines& out, const simulation::Simulation& sim, const Control
     out.notice.assign("Vantor  /  NEXT MATCH SOON  /  ");
     out.notice.append(servers::default_server_host());
   } else if (spectator && *spectator == SpectatorShow::Result) {
-    out.notice = controls.watch->result_line.empty() ? std::string_view("MATCH OVER") : std::string_view(controls.watch->result_line);
+    out.notice = controls.watch()->result_line.empty() ? std::string_view("MATCH OVER") : std::string_view(controls.watch()->result_line);
   } else if (survival) {
     out.notice.clear();
   } else if (warmup) {

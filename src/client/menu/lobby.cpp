@@ -209,7 +209,7 @@ void follow_lobby_start(MenuContext& c, FrameFlags& flags) {
     c.flow.lobby_status = "YOUR LOBBY'S START HAS PASSED  /  THE LEADER CAN START AGAIN";
     return;
   }
-  if (c.controls.room || c.flow.pending_connect || c.flow.ladder || c.controls.deathmatch_live) {
+  if (c.controls.room() || c.flow.pending_connect || c.flow.ladder || c.controls.deathmatch_live) {
     c.flow.lobby_status = "YOUR LOBBY STARTED  /  LEAVE THIS MATCH TO FOLLOW";
     c.flow.lobby_start = std::move(order);
     return;

@@ -35,12 +35,12 @@ bool title_music_allowed(const Settings& s, const Controls& c) {
                      s.map_check || s.check_run || s.intro_check || s.smoke_settings || s.smoke_hero || s.smoke_skins ||
                      s.smoke_practice || s.smoke_respawn;
   const bool join_target = s.connect || s.deathmatch_connect || s.hunt_connect || s.spectate;
-  const bool seated = !c.room || c.room->my_seat.has_value();
+  const bool seated = !c.room() || c.room()->my_seat.has_value();
   return s.title_music && !check && !join_target && seated;
 }
 
 bool room_places_players(const Controls& c) {
-  return c.room && (!c.snapshot_applied || c.room->status.find("waiting") != std::string::npos);
+  return c.room() && (!c.snapshot_applied || c.room()->status.find("waiting") != std::string::npos);
 }
 
 bool waiting_in_room(const Controls& c) { return c.warmup.active == 0 && room_places_players(c); }

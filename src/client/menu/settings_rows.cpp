@@ -47,8 +47,8 @@ bool buy(MenuContext& c, Bits& unlocked, std::uint8_t index, std::uint32_t price
 
 // The rival sees the new look at once.
 void announce(MenuContext& c) {
-  if (!c.controls.room) return;
-  network::RoomClient& room = *c.controls.room;
+  if (!c.controls.room()) return;
+  network::RoomClient& room = *c.controls.room();
   room.rifle = static_cast<std::uint8_t>(c.settings.rifle_model);
   room.drone_skin = static_cast<std::uint8_t>(c.settings.drone_skin);
   room.outfit = static_cast<std::uint8_t>(c.settings.outfit);

@@ -69,7 +69,7 @@ FieldOutcome text_field_keys(FieldContext c, const FieldKeys& keys) {
       c.flow.name_entry = false;
       if (c.flow.name_text != c.settings.player_name) {
         c.settings.player_name = c.flow.name_text;
-        if (c.controls.room) network::rename(*c.controls.room, c.settings.player_name, c.settings.player_secret);
+        if (c.controls.room()) network::rename(*c.controls.room(), c.settings.player_name, c.settings.player_secret);
         out.save = true;
       }
     } else if (keys.escape) {

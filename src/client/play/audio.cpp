@@ -10,7 +10,7 @@ constexpr float KILL_MUSIC_VOLUME = 0.8f;
 
 sound::ListenerPose listener_of(const simulation::Simulation& sim, const ViewState& view, const Controls& controls) {
   const simulation::Fighter& f = sim.fighters[view.seat == 1 ? 1 : 0];
-  const float heading = controls.watch ? f.yaw : controls.frame_input.yaw;
+  const float heading = controls.watch() ? f.yaw : controls.frame_input.yaw;
   return sound::ListenerPose{simulation::eye_point(f), heading};
 }
 

@@ -46,12 +46,12 @@ std::optional<math::Transform> world_camera(ecs::World& world, std::size_t& coun
 }  // namespace
 
 bool audio_silent(std::size_t world_cameras, const Controls& controls, const ViewState& view) {
-  return world_cameras != 1 || (controls.watch && !controls.room) || view.menu_open;
+  return world_cameras != 1 || (controls.watch() && !controls.room()) || view.menu_open;
 }
 
 std::array<DroneSlot, 8> drone_slots(const simulation::Simulation& sim, const ViewState& view, const Controls& controls) {
   std::array<DroneSlot, 8> slots{};
-  const bool spectating = controls.watch.has_value();
+  const bool spectating = controls.watch() != nullptr;
   for (std::uint64_t s = 0; s < 2; ++s) {
     const simulation::Drone& d = sim.drones[s];
     DroneSlot& slot = slots[s];
@@ -87,7 +87,7 @@ std::array<DroneSlot, 8> drone_slots(const simulation::Simulation& sim, const Vi
 std::uint8_t drone_mode(const Controls& controls) {
   if (controls.warmup.active != 0) return 1;
   if (controls.survival.active != 0) return 2;
-  if (!controls.room) return 0;
+  if (!controls.room()) return 0;
   return controls.snapshot_applied ? 0 : 3;
 }
 

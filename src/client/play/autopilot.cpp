@@ -35,8 +35,8 @@ void steer(CaptureAutopilot& pilot, const simulation::Fighter& me, const simulat
 void drive_capture_autopilot(ecs::ResMut<CaptureAutopilot> pilot, ecs::Res<simulation::Simulation> sim,
                              ecs::Res<world::Arena> arena, ecs::Res<ViewState> view, ecs::ResMut<Controls> controls,
                              ecs::Res<ecs::Time> time) {
-  if (view->menu_open || controls.get().watch) return;
-  if (const LocalDeathmatch* match = controls.get().deathmatch.get()) {
+  if (view->menu_open || controls.get().watch()) return;
+  if (const LocalDeathmatch* match = controls.get().deathmatch()) {
     // The mirrored duel's side 1 is the last frag's rival kept out of sight (or nobody, far below).
     const std::optional<simulation::Fighter> rival = nearest_other_fighter(*match, sim->fighters[0].feet);
     if (rival) steer(pilot.bypass(), sim->fighters[0], *rival, *arena, controls->frame_input, time->delta_secs());

@@ -32,7 +32,7 @@ CameraPose camera_pose(const simulation::Simulation& sim, const ViewState& view,
   pose.fov = vertical_fov(HALF_ANGLE_OPEN);
   const std::size_t side = view.seat == 1 ? 1 : 0;
   const simulation::Fighter& f = sim.fighters[side];
-  const bool waiting_spectator = controls.watch && !controls.room;
+  const bool waiting_spectator = controls.watch() && !controls.room();
   if (view.menu_open || waiting_spectator) {
     const math::Transform backdrop = maps::overview_camera(map);
     pose.eye = backdrop.translation;
@@ -47,7 +47,7 @@ CameraPose camera_pose(const simulation::Simulation& sim, const ViewState& view,
   }
   float yaw = controls.frame_input.yaw;
   float pitch = controls.frame_input.pitch;
-  if (controls.watch) {
+  if (controls.watch()) {
     pose.view_model_visible = false;
     // A spectator rides behind the followed fighter's shoulder, looking where it looks.
     pose.rotation = glm::angleAxis(f.yaw, glm::vec3(0.0f, 1.0f, 0.0f)) *
@@ -96,7 +96,7 @@ void presentation(ecs::Res<ecs::Time> time, ecs::Res<Settings> settings, ecs::Re
 }
 
 bool killcam_allowed(const ViewState& view, const Controls& controls, const simulation::Simulation& sim) {
-  if (view.piloting || controls.watch || controls.warmup.active || controls.survival.active || controls.range_active)
+  if (view.piloting || controls.watch() || controls.warmup.active || controls.survival.active || controls.range_active())
     return false;
   return !sim.payload;
 }

@@ -20,7 +20,7 @@ constexpr double ROOM_JOIN_SECONDS = 10.0;
 // A deathmatch or hunt room that refused, dropped or never answered the player: one line in the log, the
 // status line, and play goes on offline. True when the room is gone.
 bool room_match_ended(TickContext& c) {
-  const LocalDeathmatch& d = *c.controls.deathmatch;
+  const LocalDeathmatch& d = *c.controls.deathmatch();
   const network_deathmatch::DmClient& client = d.online->client;
   std::string word = client.status;
   if (word == network_deathmatch::STATUS_CONNECTING && !client.session &&
@@ -36,7 +36,7 @@ bool room_match_ended(TickContext& c) {
 
 // The kill feed of a deathmatch in the match log: kills between others are listed, not counted.
 void log_deathmatch_kill(TickContext& c, std::size_t killer, std::size_t victim, bool knife, bool head) {
-  const LocalDeathmatch& d = *c.controls.deathmatch;
+  const LocalDeathmatch& d = *c.controls.deathmatch();
   const auto as_fighter = [&](std::size_t slot) -> std::uint64_t { return slot == d.local_slot ? 0 : 1; };
   const auto name_of = [&](std::size_t slot) { return slot < d.names.size() && !d.names[slot].empty() ? d.names[slot] : std::string("?"); };
   KillEntry entry{as_fighter(killer), as_fighter(victim), static_cast<std::uint8_t>(knife ? 2 : 0), head};
@@ -62,7 +62,7 @@ simulation::FighterInput deathmatch_input(const TickContext& c) {
 // The step of a deathmatch or hunt room: the room's word applied, the local fighter predicted, the changes
 // turned into cues, effects, flashes and kill entries.
 void room_deathmatch_step(TickContext& c) {
-  LocalDeathmatch& d = *c.controls.deathmatch;
+  LocalDeathmatch& d = *c.controls.deathmatch();
   simulation::FighterInput input = deathmatch_input(c);
   const bool had_fighter = d.online->predicted.has_value();
   const std::uint16_t health_before = c.sim.fighters[0].health;
@@ -116,7 +116,7 @@ void room_deathmatch_step(TickContext& c) {
 
 // The offline deathmatch's step: the room's lists become cues, effects, flashes and kill entries.
 void deathmatch_step(TickContext& c) {
-  LocalDeathmatch& d = *c.controls.deathmatch;
+  LocalDeathmatch& d = *c.controls.deathmatch();
   simulation::FighterInput input = deathmatch_input(c);
   const std::uint16_t health_before = c.sim.fighters[0].health;
   deathmatch_play::step_offline(d, c.sim, c.arena, input, simulation::STEP_SECONDS);

@@ -54,14 +54,14 @@ WinReward roll_win_reward(std::uint32_t count, const decals::DecalSet& owned, st
 bool judge_decal_wins(const simulation::Simulation& sim, const ViewState& view, Controls& controls, float now,
                       Settings& settings, preferences::PreferenceStore& store, decals::notice::DropNotice& notice,
                       DecalWatches& watches, std::uint64_t random) {
-  if (settings.spectate || controls.watch) return false;
+  if (settings.spectate || controls.watch()) return false;
   bool won = false;
-  if (const LocalDeathmatch* dm = controls.deathmatch.get(); dm && dm->active) {
+  if (const LocalDeathmatch* dm = controls.deathmatch(); dm && dm->active) {
     if (!ended_now(watches.deathmatch, dm->sim.phase)) return false;
     const std::vector<std::size_t> order = dm->sim.standings();
     won = !order.empty() && order.front() == dm->local_slot;
   } else {
-    if (settings.practice || settings.survival || sim.fixed_spawns || controls.range_active) return false;
+    if (settings.practice || settings.survival || sim.fixed_spawns || controls.range_active()) return false;
     const std::uint64_t side = view.seat == 1 ? 1 : 0;
     const bool lost_last_round = sim.draw || sim.winner != side;
     if (!ended_now(watches.duel, sim.phase) || lost_last_round) return false;

@@ -92,7 +92,7 @@ void refresh_crowd(const LocalDeathmatch* match, actors::Crowd& crowd) {
 }
 
 void sync_crowd(ecs::Res<Controls> controls, ecs::ResMut<actors::Crowd> crowd) {
-  const LocalDeathmatch* match = controls->deathmatch.get();
+  const LocalDeathmatch* match = controls->deathmatch();
   // Rewritten every frame of a match; left untouched (no change mark) once emptied.
   if ((!match || !match->active) && crowd.get().fighters.empty()) return;
   refresh_crowd(match, *crowd);
@@ -121,7 +121,7 @@ void crowd_figures(ecs::Res<actors::Crowd> crowd, ecs::OptRes<CrowdLooks> looks,
 }
 
 void sync_creatures(ecs::Res<Controls> controls, ecs::ResMut<actors::creature::Creatures> creatures, ecs::Local<bool> was_live) {
-  const LocalDeathmatch* match = controls->deathmatch.get();
+  const LocalDeathmatch* match = controls->deathmatch();
   if (!match || !match->active || !match->hunt) {
     if (*was_live) {
       creatures->list.clear();
@@ -180,8 +180,8 @@ void sync_figures(ecs::Res<simulation::Simulation> sim, ecs::Res<ViewState> view
                   ecs::Query<const FighterFigure, math::Transform, engine::Visibility> fighters,
                   ecs::Query<const DroneFigure, math::Transform, engine::Visibility> drones) {
   const std::size_t seat = view->seat == 1 ? 1 : 0;
-  const bool first_person = !view->menu_open && !view->piloting && !controls->watch;
-  const std::optional<actors::MotionSample> sample = controls->room ? motion->sample(time->elapsed_secs()) : std::nullopt;
+  const bool first_person = !view->menu_open && !view->piloting && !controls->watch();
+  const std::optional<actors::MotionSample> sample = controls->room() ? motion->sample(time->elapsed_secs()) : std::nullopt;
   fighters.each([&](const FighterFigure& figure, ecs::Mut<math::Transform> at, ecs::Mut<engine::Visibility> visible) {
     const std::size_t i = figure.index < 2 ? figure.index : 0;
     simulation::Fighter f = sim->fighters[i];
@@ -193,7 +193,7 @@ void sync_figures(ecs::Res<simulation::Simulation> sim, ecs::Res<ViewState> view
     const FigurePose pose = fighter_figure(f, first_person && i == seat);
     at.set_if_neq(pose.at);
     // In a deathmatch the rivals are the crowd's figures.
-    const bool shown = pose.shown && !(controls->deathmatch && i != seat);
+    const bool shown = pose.shown && !(controls->deathmatch() && i != seat);
     visible.set_if_neq(shown ? engine::Visibility::Inherited : engine::Visibility::Hidden);
   });
   drones.each([&](const DroneFigure& figure, ecs::Mut<math::Transform> at, ecs::Mut<engine::Visibility> visible) {

@@ -62,7 +62,7 @@ void apply_sim_message(Controls& controls, const std::optional<network::PolledSn
   out.view_tick = 0;
   view.seat = 0;
   view.piloting = false;
-  if (controls.room) network::send_input(*controls.room, out);
+  if (controls.room()) network::send_input(*controls.room(), out);
 }
 
 std::optional<std::string> room_status_text(std::string_view code) {
@@ -176,29 +176,11 @@ network::InputPacket zero_input() {
   return p;
 }
 
-void drop_room(Controls& controls) {
-  controls.room.reset();
-  controls.pending_inputs.clear();
-  controls.outgoing_input = zero_input();
-  controls.outgoing_pilot = network::PilotPacket{};
-  controls.snapshot_applied = false;
-}
-
 float return_to_offline(simulation::Simulation& sim, const world::Arena& arena, Controls& controls, ViewState& view,
                         Feedback& feedback, Cues& cues, MapId map, std::string status) {
-  drop_room(controls);
-  controls.status_line = std::move(status);
-  controls.session_texts = {};
-  controls.predicted_shot = PredictedShot{};
-  // The standing and its streak belong to the session; the kept tickets outlive it.
-  controls.ladder.standing.reset();
-  controls.ladder.last_move.reset();
-  controls.ladder.streak = 0;
+  end_session(controls, std::move(status));
   view = ViewState{0, false, true};
   cues.stop_music = true;
-  survival::clear(controls.survival);
-  controls.deathmatch.reset();
-  controls.deathmatch_live = false;
   sim = simulation::Simulation::create(arena, true, map, false);
   feedback.match_log.clear();
   feedback.player_stats = {};

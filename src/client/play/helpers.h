@@ -8,6 +8,7 @@
 
 #include "client/actors/remote_motion.h"
 #include "client/play/records.h"
+#include "client/play/session.h"
 #include "client/preferences/file.h"
 #include "client/preferences/writer.h"
 #include "game/world/arena.h"
@@ -66,9 +67,6 @@ void add_credits(Settings& settings, preferences::PreferenceStore& store, Contro
 // look yaw.
 float return_to_offline(simulation::Simulation& sim, const world::Arena& arena, Controls& controls, ViewState& view,
                         Feedback& feedback, Cues& cues, MapId map, std::string status);
-
-// Drops the room and clears the per-connection input exchange state.
-void drop_room(Controls& controls);
 
 // The packet after a dropped room: zero, with stance 1.
 network::InputPacket zero_input();

@@ -139,8 +139,8 @@ void capture_bind(const platform::InputFrame& in, Controls& controls, Settings& 
 // F8 in a two-against-two room, from a sniper's seat (0 or 1): the room kicks the pilot of this side's drone,
 // or with Shift held toggles the lock on that pilot seat; the HUD's notice line says which.
 void room_host_keys(const platform::InputFrame& in, Controls& controls, const simulation::Simulation& sim) {
-  if (!sim.two_v_two || !platform::key_just_pressed(in, platform::Key::F8) || !controls.room) return;
-  network::RoomClient& room = *controls.room;
+  if (!sim.two_v_two || !platform::key_just_pressed(in, platform::Key::F8) || !controls.room()) return;
+  network::RoomClient& room = *controls.room();
   if (!room.my_seat || *room.my_seat > 1) return;
   const bool shift = platform::key_held(in, platform::Key::ShiftLeft) || platform::key_held(in, platform::Key::ShiftRight);
   network::send_sc_action(room, shift ? SEAT_ACTION_LOCK : SEAT_ACTION_KICK);
@@ -173,8 +173,8 @@ InputOutcome collect(const platform::InputFrame& in, std::optional<float> dt, Co
   if (settings.spectate) {
     out.cursor_locked = in.focused;
     if (platform::key_just_pressed(in, platform::Key::Escape)) out.exit = true;
-    if (controls.watch) {
-      SpectatorWatch& w = *controls.watch;
+    if (controls.watch()) {
+      SpectatorWatch& w = *controls.watch();
       if (platform::key_just_pressed(in, platform::Key::Digit1)) {
         w.followed = 0;
         w.follow_locked = true;
@@ -205,7 +205,7 @@ InputOutcome collect(const platform::InputFrame& in, std::optional<float> dt, Co
       (view.menu_open && pad_pressed(in, GamepadButton::East))) {
     // Until the menus land, the pause screen is the open menu itself: the key pauses and resumes.
     if (!view.menu_open) view.menu_open = true;
-    else if (sim.phase != simulation::MatchPhase::MatchOver || controls.room) view.menu_open = false;
+    else if (sim.phase != simulation::MatchPhase::MatchOver || controls.room()) view.menu_open = false;
     f.fire = 0;
   }
   if (view.menu_open || !in.focused) {
@@ -294,7 +294,7 @@ void chat_keys(ecs::Res<engine::Input> input, ecs::ResMut<chat::ChatState> chat,
   chat::ChatState& state = chat.bypass();
   const bool was_open = state.typing.has_value();
   const std::vector<chat::ChatKey> presses = chat::presses_of(input->frame, was_open);
-  network::RoomClient* room = controls->room ? &controls.bypass().room.value() : nullptr;
+  network::RoomClient* room = controls->room() ? controls.bypass().room() : nullptr;
   const bool held = view->menu_open || settings->check_dir.has_value() || settings->spectate.has_value();
   chat::keys_frame(state, presses, room, held);
   chat.set_changed();
@@ -311,8 +311,8 @@ void chat_draw(ecs::ResMut<chat::ChatState> chat, ecs::ResMut<Controls> controls
   bool four_player = false;
   std::uint8_t bot_seats = 0;
   std::uint64_t local = view->seat;
-  if (controls->room) {
-    network::RoomClient& room = controls.bypass().room.value();
+  if (controls->room()) {
+    network::RoomClient& room = *controls.bypass().room();
     if (!room.chat_lines.empty()) {
       chat::take_received(chat.bypass(), room, now);
       chat.set_changed();
@@ -321,7 +321,7 @@ void chat_draw(ecs::ResMut<chat::ChatState> chat, ecs::ResMut<Controls> controls
     bot_seats = room.ai_value;
     if (room.my_seat) local = *room.my_seat;
   }
-  chat::write_rows(*chat, controls->room.has_value() && !view->menu_open, local, now, four_player, bot_seats, root, rows, prompt);
+  chat::write_rows(*chat, controls->room() != nullptr && !view->menu_open, local, now, four_player, bot_seats, root, rows, prompt);
 }
 
 }  // namespace play

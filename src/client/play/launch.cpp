@@ -5,6 +5,7 @@
 
 #include "client/deathmatch_online/online.h"
 #include "client/play/deathmatch.h"
+#include "client/play/session.h"
 
 #include "game/simulation/setup.h"
 
@@ -14,9 +15,13 @@ void launch_offline(Launch launch, simulation::Simulation& sim, const world::Are
                     ViewState& view, const Settings& settings, Feedback& feedback) {
   switch (launch) {
     case Launch::Wilds:
-    case Launch::SurvivalRun: sim = survival::start(controls.survival, arena, settings.map); break;
+    case Launch::SurvivalRun:
+      start_session(controls, SurvivalSession{});
+      sim = survival::start(controls.survival, arena, settings.map);
+      break;
     case Launch::DuelVsBot:
     case Launch::Practice:
+      start_session(controls, OfflineDuelSession{});
       survival::clear(controls.survival);
       sim = simulation::Simulation::create(arena, settings.practice, settings.map);
       simulation::respawn_duelists(sim, arena, simulation::thread_rng());
@@ -40,7 +45,8 @@ std::optional<std::string> join_room_match(Controls& controls, ViewState& view, 
     return std::string(hunt ? "COULD NOT REACH THE HUNT ROOM" : "COULD NOT REACH THE DEATHMATCH ROOM");
   }
   if (settings.deathmatch_autopilot) deathmatch_online::enable_autopilot(*play);
-  controls.deathmatch = std::move(play);
+  if (hunt) start_session(controls, HuntRoomSession{std::move(play)});
+  else start_session(controls, DeathmatchRoomSession{std::move(play)});
   controls.deathmatch_live = true;
   controls.match_started = true;
   view.menu_open = false;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include <glm/vec3.hpp>
@@ -22,8 +23,9 @@
 #include "proto/network/input_wire.h"
 #include "proto/network/messages.h"
 
-// The client's play session record: the frame's controls with the whole play session (`Controls`). What
-// presentation reads of it (`ViewState`, `Feedback`, `Cues`, the camera markers) lives in client/view.
+// The client's play records: the frame's controls (`Controls`) with the session that runs, one per-kind
+// record of `play::Session` (started and ended in client/play/session). What presentation reads of it
+// (`ViewState`, `Feedback`, `Cues`, the camera markers) lives in client/view.
 
 namespace deathmatch_online {
 struct DeathmatchPlay;
@@ -111,11 +113,71 @@ struct SessionEnd {
   bool operator==(const SessionEnd&) const = default;
 };
 
+// The session records: each kind of session the client runs holds its own state, and `Controls::session`
+// is exactly one of them. `play::start_session` and `play::end_session` change it.
+namespace play {
+
+// The duel with the bot, or practice (the settings say which); also the idle duel behind the title menu.
+struct OfflineDuelSession {};
+// The drone range: the player flies side 0's drone, stepped `step_rate` times a second.
+struct DroneRangeSession {
+  std::uint32_t step_rate = 0;
+};
+// Survival's waves (the run itself is `Controls::survival`).
+struct SurvivalSession {};
+// A deathmatch against scripted bots, or the hunt with the local hunter alone.
+struct LocalDeathmatchSession {
+  std::shared_ptr<LocalDeathmatch> match;
+};
+// A duel or two-against-two room, the local input sent each step.
+struct DuelRoomSession {
+  network::RoomClient room;
+};
+// Such a room waiting for its players in the countdown: the warm-up range plays locally.
+struct WaitingRoomSession {
+  network::RoomClient room;
+};
+// A deathmatch room: the match with its room client.
+struct DeathmatchRoomSession {
+  std::shared_ptr<LocalDeathmatch> match;
+};
+// A hunt room: the match with its room client.
+struct HuntRoomSession {
+  std::shared_ptr<LocalDeathmatch> match;
+};
+// Watching a ladder room (`room`), or choosing the next one (no room).
+struct SpectatorSession {
+  SpectatorWatch watch;
+  std::optional<network::RoomClient> room;
+};
+
+// In the order of `SessionKind`.
+using Session = std::variant<OfflineDuelSession, DroneRangeSession, SurvivalSession, LocalDeathmatchSession, DuelRoomSession,
+                             WaitingRoomSession, DeathmatchRoomSession, HuntRoomSession, SpectatorSession>;
+
+}  // namespace play
+
 struct Controls {
   simulation::FighterInput frame_input;  // movement, look (yaw, pitch), stance and this step's presses
 
-  std::optional<network::RoomClient> room;
-  std::optional<SpectatorWatch> watch;
+  // The session running now; menus, launches, requeues and drops change it through `play::start_session`
+  // and `play::end_session`.
+  play::Session session;
+
+  // The duel or two-against-two room connection: a duel room's, a waiting room's or the watched room's.
+  network::RoomClient* room();
+  const network::RoomClient* room() const;
+  // The spectator's watch, while spectating.
+  SpectatorWatch* watch();
+  const SpectatorWatch* watch() const;
+  // The deathmatch against bots, or the match of a deathmatch or hunt room.
+  play::LocalDeathmatch* deathmatch();
+  const play::LocalDeathmatch* deathmatch() const;
+  // The drone range runs: the player flies side 0's drone.
+  bool range_active() const;
+  // Steps a second of the drone range (the HUD's "Hz"); 0 outside it.
+  std::uint32_t range_step_rate() const;
+
   bool match_started = false;
   bool in_play = false;
   std::string status_line;
@@ -123,13 +185,10 @@ struct Controls {
   play::LadderRecord ladder;  // the ladder room's moves: banner, streak, kept tickets
   bool chat_held = false;  // the chat prompt is open or used a key this frame: game input is held back
 
-  std::shared_ptr<play::LocalDeathmatch> deathmatch;  // the deathmatch against bots, or in a deathmatch or hunt room
   bool deathmatch_live = false;
 
   warmup::Range warmup;
   survival::Run survival;
-  bool range_active = false;
-  std::uint32_t range_step_rate = 0;  // steps a second of the drone range (the HUD's "Hz"); 0 outside it
 
   network::InputPacket outgoing_input;
   network::PilotPacket outgoing_pilot;

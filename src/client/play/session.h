@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "client/play/records.h"
 
-// The kind of session the client runs: exactly one at a time, read from what the play session holds.
-// The tick steps each kind with its own step.
+// The session the client runs: exactly one record of `Controls::session` (`play::Session`), started and
+// ended here. Menus, launches, requeues and drops change it only through `start_session`, `end_session`,
+// `take_room` and `drop_room`; the tick steps each kind with its own step.
 namespace play {
 
 enum class SessionKind : std::uint8_t {
@@ -20,7 +22,31 @@ enum class SessionKind : std::uint8_t {
   Spectator,        // watching a ladder room, or choosing the next one
 };
 
-// The session `controls` hold now. A room wins over everything else, a watch over a deathmatch.
+// The kind of the session `controls` hold now. A duel room and a waiting room are told apart by the room's
+// status and the newest snapshot's phase (`waiting_for_players`), read at once.
 SessionKind session_kind(const Controls& controls);
+
+// The session `next` replaces the one running: the previous record goes with everything it held (its
+// room connection closed, its deathmatch or watch dropped), and a dropped room connection takes the
+// input exchange state with it.
+void start_session(Controls& controls, Session next);
+
+// The session ends and the offline duel takes its place: no room or deathmatch is left, the input
+// exchange, the session texts, the predicted shot, the survival run and the ladder standing and streak
+// (not the kept tickets) are cleared, and `status` becomes the menu banner text. A spectator's watch stays,
+// without its room, and chooses again.
+void end_session(Controls& controls, std::string status);
+
+// A room connection begins: the watched room while spectating, else a duel or two-against-two room
+// session in place of the one running.
+void take_room(Controls& controls, network::RoomClient room);
+
+// The duel room connection goes (a spectator keeps watching, between rooms), with the input exchange
+// state of the connection. A session without a room connection is left as it is.
+void drop_room(Controls& controls);
+
+// The record follows what the session became: a duel room into its waiting countdown and out of it, a
+// deathmatch record to the kind its match is (against bots, in a deathmatch room or a hunt room).
+void settle_session(Controls& controls);
 
 }  // namespace play

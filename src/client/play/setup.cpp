@@ -15,6 +15,7 @@
 #include "client/play/decal_wins.h"
 #include "client/deathmatch_online/online.h"
 #include "client/play/deathmatch.h"
+#include "client/play/session.h"
 #include "game/maps/assembly.h"
 #include "client/play/figures.h"
 #include "client/play/input.h"
@@ -85,7 +86,7 @@ void choose_launch(Settings& settings, Controls& controls, ViewState& view, simu
     } else {
       watch.address = settings.spectate->address;
     }
-    controls.watch = std::move(watch);
+    start_session(controls, SpectatorSession{std::move(watch), std::nullopt});
     view.menu_open = false;
     return;
   }
@@ -107,7 +108,7 @@ void choose_launch(Settings& settings, Controls& controls, ViewState& view, simu
     room.outfit = static_cast<std::uint8_t>(settings.outfit);
     room.rifle = static_cast<std::uint8_t>(settings.rifle_model);
     if (settings.decal) room.decal = static_cast<std::uint16_t>(*settings.decal);
-    controls.room = std::move(room);
+    take_room(controls, std::move(room));
     view.menu_open = false;
     return;
   }
@@ -116,10 +117,10 @@ void choose_launch(Settings& settings, Controls& controls, ViewState& view, simu
     return;
   }
   if (settings.deathmatch) {
-    controls.deathmatch = std::make_shared<LocalDeathmatch>();
-    sim = deathmatch_play::start_local_deathmatch(*controls.deathmatch, arena, settings.map, LOCAL_DEATHMATCH_BOTS,
-                                                  deathmatch_play::LOCAL_NAME);
-    if (settings.deathmatch_autopilot) deathmatch_online::enable_autopilot(*controls.deathmatch);
+    auto match = std::make_shared<LocalDeathmatch>();
+    sim = deathmatch_play::start_local_deathmatch(*match, arena, settings.map, LOCAL_DEATHMATCH_BOTS, deathmatch_play::LOCAL_NAME);
+    if (settings.deathmatch_autopilot) deathmatch_online::enable_autopilot(*match);
+    start_session(controls, LocalDeathmatchSession{std::move(match)});
     controls.deathmatch_live = true;
     feedback = Feedback{};
     controls.match_started = true;

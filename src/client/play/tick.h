@@ -37,39 +37,8 @@ void run_tick(TickContext& c);
 // range of a room waiting for its players; nothing moves while the menu is open.
 void local_step(TickContext& c);
 
-// The online step with the poll's snapshot, if any. Returns false when the room went away during it.
-bool online_step(TickContext& c, const std::optional<network::PolledSnapshot>& polled);
-
-// The round phase (0..3) a snapshot message's "sim" names in its "ph" word; none when it names none.
-std::optional<std::uint8_t> message_phase(const wire::Value& message);
-
-// The room waits for its players in the countdown, with no ladder standing: the step plays the warm-up
-// range with neutral keep-alive inputs instead of the online step.
-bool waiting_for_players(const Controls& controls);
-bool waiting_for_players(const TickContext& c);
-
 // Cues, effects, statistics and kill entries of the events of a local simulation step.
 void local_step_events(TickContext& c, std::uint8_t local_score_before);
-
-// Applies one snapshot message; false when its "sim" does not read (the snapshot is skipped).
-bool apply_snapshot(TickContext& c, const network::PolledSnapshot& polled);
-
-// Packs and sends this step's input (not while spectating) and predicts the local move.
-void send_step_input(TickContext& c);
-
-// The spectator's evaluation at the start of a step: joins, hops and leaves rooms.
-void evaluate_watch(TickContext& c);
-
-// After a spectator's online step: a finished match's banner ends after its time; a browsing watch then
-// leaves the room and chooses again at once.
-void end_spectator_step(TickContext& c);
-
-// The match result line a spectator's banner shows.
-std::string match_result_line(const simulation::Simulation& sim, const std::array<std::string, 2>& names);
-
-// The first fighter a spectator follows after joining.
-std::uint64_t first_followed(const simulation::Simulation& sim, const std::array<std::string, 2>& names,
-                             const std::string& follow_name, std::uint64_t followed);
 
 // The fixed-step system.
 void tick(ecs::ResMut<simulation::Simulation> sim, ecs::ResMut<world::Arena> arena, ecs::ResMut<Controls> controls,

@@ -4,6 +4,7 @@
 #include <future>
 
 #include "client/play/helpers.h"
+#include "client/play/spectator_step.h"
 #include "client/play/tick.h"
 #include "game/ladder/ladder.h"
 #include "net/network/status_query.h"
@@ -38,16 +39,16 @@ std::vector<std::optional<network::StatusReply>> query_rooms(const std::vector<W
 
 bool join(TickContext& c, const std::string& address) {
   network::NetResult<network::RoomClient> joined =
-      network::connect(address, 0, "", "", "", "", c.controls.watch->spectator_key, true);
+      network::connect(address, 0, "", "", "", "", c.controls.watch()->spectator_key, true);
   if (!network::ok(joined)) return false;
-  c.controls.room = std::move(std::get<network::RoomClient>(joined));
+  take_room(c.controls, std::move(std::get<network::RoomClient>(joined)));
   c.controls.snapshot_applied = false;
   return true;
 }
 
 void leave(TickContext& c) {
   drop_room(c.controls);
-  SpectatorWatch& w = *c.controls.watch;
+  SpectatorWatch& w = *c.controls.watch();
   w.following = w.hop_pending = w.new_round = w.room_full = w.banner_on = false;
   w.result_line.clear();
   w.banner_room.clear();
@@ -74,7 +75,7 @@ std::optional<std::size_t> pick_live_room(const std::vector<WatchRoom>& rooms,
 }
 
 void evaluate_watch(TickContext& c) {
-  SpectatorWatch& w = *c.controls.watch;
+  SpectatorWatch& w = *c.controls.watch();
   c.controls.match_started = true;
   c.view.menu_open = false;
   c.controls.predicted_shot = PredictedShot{};
@@ -85,7 +86,7 @@ void evaluate_watch(TickContext& c) {
     const std::optional<std::size_t> picked = pick_live_room(w.rooms, w.statuses, w.pyramid_filter);
     const auto floor_of = [&](std::size_t i) { return room_floor(w.rooms[i], i < w.statuses.size() ? w.statuses[i] : std::nullopt); };
     const bool in_round_break = c.sim.phase == simulation::MatchPhase::RoundOver || c.sim.phase == simulation::MatchPhase::MatchOver;
-    if (c.controls.room && w.following) {
+    if (c.controls.room() && w.following) {
       const std::optional<network::StatusReply>& mine = w.room_index < w.statuses.size() ? w.statuses[w.room_index] : std::nullopt;
       if (!live_match(mine)) {
         leave(c);
@@ -105,10 +106,10 @@ void evaluate_watch(TickContext& c) {
           }
         }
       }
-    } else if (c.controls.room) {
+    } else if (c.controls.room()) {
       leave(c);
     }
-    if (!c.controls.room && picked) {
+    if (!c.controls.room() && picked) {
       const WatchRoom& room = w.rooms[*picked];
       if (join(c, room.host + ":" + std::to_string(room.port))) {
         w.following = true;
@@ -124,7 +125,7 @@ void evaluate_watch(TickContext& c) {
     w.next_check = c.now + FIXED_CHECK_SECONDS;
     w.follow_name.clear();
     w.room_floor = 0;
-    if (!c.controls.room) join(c, *w.address);
+    if (!c.controls.room()) join(c, *w.address);
     return;
   }
   w.next_check = c.now + BROWSE_CHECK_SECONDS;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "client/menu/actions.h"
+#include "client/play/session.h"
 #include "client/play/deathmatch.h"
 #include "client/menu/hud.h"
 #include "client/ui/headless.h"
@@ -151,34 +152,34 @@ TEST(MenuActions, DroneRangeAndDeathmatchAgainstBots) {
   f.press({ui::act(ActionKind::DroneRange)});
   EXPECT_EQ(f.screen, MenuScreen::Pause);
   EXPECT_FALSE(f.view.menu_open);
-  EXPECT_TRUE(f.controls.range_active);
-  EXPECT_EQ(f.controls.range_step_rate, 144u);
+  EXPECT_TRUE(f.controls.range_active());
+  EXPECT_EQ(f.controls.range_step_rate(), 144u);
   EXPECT_TRUE(f.view.piloting);  // the player flies the drone
   EXPECT_TRUE(f.settings.practice);
   EXPECT_TRUE(f.sim.drones[0].active && f.sim.drones[1].active);
-  EXPECT_EQ(play_again_kind(f.settings, f.controls.range_active), LaunchKind::Range);
+  EXPECT_EQ(play_again_kind(f.settings, f.controls.range_active()), LaunchKind::Range);
 
   f.view.menu_open = true;
   f.settings.map = MapId::Gallery;
   f.screen = MenuScreen::Solo;
   f.press({ui::act(ActionKind::DeathmatchVsBots)});
   EXPECT_EQ(f.settings.map, MapId::GrandCourtyard);
-  ASSERT_TRUE(f.controls.deathmatch);
-  EXPECT_FALSE(f.controls.deathmatch->online);
+  ASSERT_TRUE(f.controls.deathmatch());
+  EXPECT_FALSE(f.controls.deathmatch()->online);
   EXPECT_TRUE(f.controls.deathmatch_live);
   EXPECT_TRUE(f.settings.deathmatch);
-  EXPECT_FALSE(f.controls.range_active);
-  EXPECT_EQ(f.controls.range_step_rate, 0u);
+  EXPECT_FALSE(f.controls.range_active());
+  EXPECT_EQ(f.controls.range_step_rate(), 0u);
   EXPECT_FALSE(f.view.piloting);
   EXPECT_FALSE(f.view.menu_open);
   EXPECT_EQ(f.screen, MenuScreen::Pause);
-  EXPECT_EQ(play_again_kind(f.settings, f.controls.range_active), LaunchKind::LocalDeathmatch);
+  EXPECT_EQ(play_again_kind(f.settings, f.controls.range_active()), LaunchKind::LocalDeathmatch);
 
   // The duel after it leaves the deathmatch behind.
   f.view.menu_open = true;
   f.screen = MenuScreen::Solo;
   f.press({ui::act(ActionKind::DuelVsBot)});
-  EXPECT_FALSE(f.controls.deathmatch);
+  EXPECT_FALSE(f.controls.deathmatch());
   EXPECT_FALSE(f.controls.deathmatch_live);
   EXPECT_FALSE(f.settings.deathmatch);
 }
@@ -203,11 +204,11 @@ TEST(MenuActions, AFinishedMatchOpensThePauseMenu) {
   for (const Case& k : cases) {
     Controls controls;
     controls.match_started = k.started;
-    if (k.room) controls.room = network::RoomClient{};
-    if (k.watch) controls.watch = SpectatorWatch{};
+    if (k.watch) play::start_session(controls, play::SpectatorSession{});
+    if (k.room) play::take_room(controls, network::RoomClient{});
     if (k.room_deathmatch) {
-      controls.deathmatch = std::make_shared<play::LocalDeathmatch>();
-      controls.deathmatch->online.emplace();
+      play::start_session(controls, play::LocalDeathmatchSession{std::make_shared<play::LocalDeathmatch>()});
+      controls.deathmatch()->online.emplace();
     }
     simulation::Simulation sim;
     sim.phase = k.phase;
@@ -218,7 +219,7 @@ TEST(MenuActions, AFinishedMatchOpensThePauseMenu) {
 TEST(MenuActions, PauseMenuInARoomAndLeavingALobbyMatch) {
   MenuFixture f;
   f.screen = MenuScreen::Pause;
-  f.controls.room = network::RoomClient{};
+  play::take_room(f.controls, network::RoomClient{});
   f.sim.phase = simulation::MatchPhase::MatchOver;
   play::LadderStanding dropped;
   dropped.outcome = "dropped";
@@ -229,13 +230,13 @@ TEST(MenuActions, PauseMenuInARoomAndLeavingALobbyMatch) {
 
   MenuFixture g;
   g.screen = MenuScreen::Pause;
-  g.controls.room = network::RoomClient{};
+  play::take_room(g.controls, network::RoomClient{});
   g.flow.lobby = lobby::LobbyClient{};
   g.flow.lobby_pass = network::LobbyEntry{};
   g.flow.saved_server = SavedServer{std::uint8_t{1}, "ROOM 3", true};
   g.press({ui::act(ActionKind::LeaveMatch)});
   EXPECT_EQ(g.screen, MenuScreen::Lobby);
-  EXPECT_FALSE(g.controls.room);
+  EXPECT_FALSE(g.controls.room());
   EXPECT_FALSE(g.flow.lobby_pass);
   EXPECT_EQ(g.flow.seat_choice, std::optional<std::uint8_t>(1));
   EXPECT_EQ(g.flow.server_label, "ROOM 3");
@@ -262,7 +263,7 @@ TEST(MenuActions, LadderMapPick) {
 
   MenuFixture f;
   f.screen = MenuScreen::Pause;
-  f.controls.room = network::RoomClient{};
+  play::take_room(f.controls, network::RoomClient{});
   play::LadderStanding held;
   held.outcome = "holds";
   held.hold = true;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "client/menu/hud.h"
+#include "client/play/session.h"
 #include "client/menu/hud_lines.h"
 #include "client/menu/mixer.h"
 
@@ -118,7 +119,7 @@ TEST(DeathmatchHud, HuntRoomAndJoining) {
 TEST(DeathmatchHud, RefreshWritesTheDeathmatchState) {
   ui::UiState ui;
   Controls controls;
-  controls.deathmatch = std::make_shared<deathmatch_online::DeathmatchPlay>(eight_fighters(simulation::MatchPhase::MatchOver, 0.0f));
+  play::start_session(controls, play::LocalDeathmatchSession{std::make_shared<deathmatch_online::DeathmatchPlay>(eight_fighters(simulation::MatchPhase::MatchOver, 0.0f))});
   ViewState view;
   Settings settings;
   simulation::Simulation sim;
@@ -163,7 +164,7 @@ TEST(StatsPanel, FollowsTabAndZeroesAfterTheMatch) {
   EXPECT_EQ(feedback.player_stats, (std::array<PlayerStats, 2>{}));
 
   // A running deathmatch lists its standings.
-  controls.deathmatch = std::make_shared<deathmatch_online::DeathmatchPlay>(eight_fighters(simulation::MatchPhase::Active, 90.0f));
+  play::start_session(controls, play::LocalDeathmatchSession{std::make_shared<deathmatch_online::DeathmatchPlay>(eight_fighters(simulation::MatchPhase::Active, 90.0f))});
   frame.menu_open = false;
   refresh_stats(ui, feedback, was_over, frame, settings, controls, sim, 0);
   EXPECT_EQ(ui.match_stats.title, "DEATHMATCH  /  BREAKWATER");
@@ -334,13 +335,13 @@ TEST(TitleMusic, WaitingInARoomLeavesOutTheWarmUpRange) {
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const Case& k = cases[i];
     Controls c;
+    if (k.drone_range) play::start_session(c, play::DroneRangeSession{});
     if (k.room) {
-      c.room = network::RoomClient{};
-      c.room->status = k.status;
+      play::take_room(c, network::RoomClient{});
+      c.room()->status = k.status;
     }
     c.snapshot_applied = k.applied;
     c.warmup.active = k.warmup;
-    c.range_active = k.drone_range;
     EXPECT_EQ(room_places_players(c), k.places) << i;
     EXPECT_EQ(waiting_in_room(c), k.waiting) << i;
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "client/menu/hud.h"
+#include "client/play/session.h"
 #include "client/menu/hud_lines.h"
 #include "client/play/launch.h"
 #include "game/ladder/ladder.h"
@@ -138,8 +139,7 @@ TEST(HudLines, DroneRangeLines) {
   };
   for (const Case& k : cases) {
     MatchFixture m;
-    m.controls.range_active = true;
-    m.controls.range_step_rate = 144;
+    play::start_session(m.controls, play::DroneRangeSession{144});
     m.view.piloting = true;
     m.sim.phase = simulation::MatchPhase::Active;
     m.sim.drones[0].active = k.up;
@@ -147,8 +147,8 @@ TEST(HudLines, DroneRangeLines) {
     m.sim.drones[0].cooldowns[2] = k.rocket;
     m.sim.drones[0].cooldowns[3] = k.emp;
     if (k.four_seats) {
-      m.controls.room = network::RoomClient{};
-      m.controls.room->human_drone = true;
+      play::take_room(m.controls, network::RoomClient{});
+      m.controls.room()->human_drone = true;
     }
     ui::UiState ui;
     refresh_hud(ui, ui::MenuScreen::Pause, m.controls, m.view, m.settings, m.sim, m.feedback);
@@ -181,10 +181,10 @@ TEST(HudLines, TwoAgainstTwoSeatAndPilotLines) {
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const Case& k = cases[i];
     MatchFixture m;
-    m.controls.room = network::RoomClient{};
-    m.controls.room->status = "connected";
-    m.controls.room->human_drone = true;
-    m.controls.room->my_seat = k.seat;
+    play::take_room(m.controls, network::RoomClient{});
+    m.controls.room()->status = "connected";
+    m.controls.room()->human_drone = true;
+    m.controls.room()->my_seat = k.seat;
     m.controls.snapshot_applied = true;
     m.view.seat = k.seat ? *k.seat % 2 : 0;
     m.view.piloting = k.seat && *k.seat >= 2;
@@ -222,8 +222,8 @@ TEST(HudLines, LadderStandingOverAFinishedRoomMatch) {
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const Case& k = cases[i];
     MatchFixture m;
-    if (k.room) m.controls.room = network::RoomClient{};
-    if (k.spectating) m.controls.watch = SpectatorWatch{};
+    if (k.spectating) play::start_session(m.controls, play::SpectatorSession{});
+    if (k.room) play::take_room(m.controls, network::RoomClient{});
     m.controls.snapshot_applied = true;
     play::LadderStanding st;
     st.banner = "PROMOTED  /  THE 8";
@@ -266,8 +266,8 @@ TEST(HudLines, SpectatorStandbyLiveAndResult) {
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const Case& k = cases[i];
     MatchFixture m;
-    m.controls.watch = SpectatorWatch{};
-    SpectatorWatch& w = *m.controls.watch;
+    play::start_session(m.controls, play::SpectatorSession{});
+    SpectatorWatch& w = *m.controls.watch();
     w.following = true;
     w.rooms = {WatchRoom{"127.0.0.1", 7807, 0}};
     w.room_full = k.full;
@@ -276,7 +276,7 @@ TEST(HudLines, SpectatorStandbyLiveAndResult) {
     w.banner_until = k.banner_until;
     w.banner_room = k.banner_room;
     w.result_line = k.result_line;
-    if (k.room) m.controls.room = network::RoomClient{};
+    if (k.room) play::take_room(m.controls, network::RoomClient{});
     m.controls.snapshot_applied = true;
     m.controls.session_texts = k.names;
     m.sim.phase = k.phase;
@@ -541,8 +541,8 @@ TEST(FighterLabels, SpectatedSeatsAndThePlayersOwn) {
   controls.session_texts = {"ACE", "BEE"};
   write_fighter_labels(own, rival, controls, 1);
   EXPECT_EQ(own + "|" + rival, "BEE|ACE");
-  controls.watch = SpectatorWatch{};
-  controls.watch->follow_name = "ace";
+  play::start_session(controls, play::SpectatorSession{});
+  controls.watch()->follow_name = "ace";
   write_fighter_labels(own, rival, controls, 1);
   EXPECT_EQ(own + "|" + rival, "ACE [KING]|BEE");  // a spectator sees seat 0 and seat 1
 }
@@ -568,11 +568,11 @@ TEST(FighterLabels, TheRoomsBotMaskReachesTheHud) {
   };
   for (const Case& k : cases) {
     MatchFixture m;
-    m.controls.room = network::RoomClient{};
-    m.controls.room->ai_value = k.ai;
-    m.controls.room->human_drone = k.four_seats;
+    if (k.spectating) play::start_session(m.controls, play::SpectatorSession{});
+    play::take_room(m.controls, network::RoomClient{});
+    m.controls.room()->ai_value = k.ai;
+    m.controls.room()->human_drone = k.four_seats;
     m.view.seat = k.seat;
-    if (k.spectating) m.controls.watch = SpectatorWatch{};
     ui::UiState ui;
     refresh_hud(ui, ui::MenuScreen::Pause, m.controls, m.view, m.settings, m.sim, m.feedback);
     EXPECT_EQ(ui.own_label + "|" + ui.rival_label, k.labels) << int{k.ai} << " seat " << k.seat;

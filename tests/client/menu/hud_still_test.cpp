@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "client/chat/panel.h"
+#include "client/play/session.h"
 #include "client/deathmatch_play/views.h"
 #include "client/menu/actions.h"
 #include "client/menu/browser.h"
@@ -180,7 +181,7 @@ TEST(HudStill, BrowserOverTheWatchAndAClimbOffer) {
   EXPECT_TRUE(has("127.0.0.1:7779  /  2/2  IN MATCH  /  COURTYARD")) << ::testing::PrintToString(stills.texts);
 
   // In a running ladder match a ticket kept for THE 8, where a rival waits, is offered on the banner.
-  f.controls.room = network::RoomClient{};
+  play::take_room(f.controls, network::RoomClient{});
   f.controls.match_started = true;
   f.sim.phase = simulation::MatchPhase::Active;
   f.view.menu_open = false;
@@ -192,7 +193,7 @@ TEST(HudStill, BrowserOverTheWatchAndAClimbOffer) {
   }
   show(MenuScreen::Pause, "hud-climb-offer.png");
   EXPECT_TRUE(has("RIVAL WAITING ON THE 8 / [J] CLIMB")) << ::testing::PrintToString(stills.texts);
-  f.controls.room.reset();
+  play::drop_room(f.controls);
 }
 
 // The browser opened over a watch where two two-against-two rooms hold a waiting player: the 2V2 tab and
@@ -218,10 +219,10 @@ TEST(HudStill, BrowserOffersTheBusiestPyramid) {
 TEST(HudStill, TwoAgainstTwoPilot) {
   ScreenStills stills;
   MenuFixture& f = stills.f;
-  f.controls.room = network::RoomClient{};
-  f.controls.room->status = "connected";
-  f.controls.room->human_drone = true;
-  f.controls.room->my_seat = 3;
+  play::take_room(f.controls, network::RoomClient{});
+  f.controls.room()->status = "connected";
+  f.controls.room()->human_drone = true;
+  f.controls.room()->my_seat = 3;
   f.controls.snapshot_applied = true;
   f.controls.match_started = true;
   f.view.seat = 1;
@@ -233,7 +234,7 @@ TEST(HudStill, TwoAgainstTwoPilot) {
   stills.show(MenuScreen::Pause, "hud-2v2-pilot.png");
   EXPECT_TRUE(stills.has("LMB ROCKET / RMB NET / R SMOKE / MB4 EMP")) << ::testing::PrintToString(stills.texts);
   EXPECT_TRUE(stills.has("LINK  /  2V2 / TEAM B / DRONE / connected")) << ::testing::PrintToString(stills.texts);
-  f.controls.room.reset();
+  play::drop_room(f.controls);
 }
 
 // The pause menu over a finished ladder room match: the standing's banner and its next map; with
@@ -241,8 +242,8 @@ TEST(HudStill, TwoAgainstTwoPilot) {
 TEST(HudStill, FinishedLadderMatchShowsTheNextMap) {
   ScreenStills stills;
   MenuFixture& f = stills.f;
-  f.controls.room = network::RoomClient{};
-  f.controls.room->status = "connected";
+  play::take_room(f.controls, network::RoomClient{});
+  f.controls.room()->status = "connected";
   f.controls.snapshot_applied = true;
   f.controls.match_started = true;
   play::LadderStanding st;
@@ -254,7 +255,7 @@ TEST(HudStill, FinishedLadderMatchShowsTheNextMap) {
   f.view.menu_open = true;
   stills.show(MenuScreen::Pause, "menu-pause-ladder-next-map.png");
   EXPECT_EQ(stills.u.state().next_map, static_cast<std::uint8_t>(MapId::TheLock));
-  f.controls.room.reset();
+  play::drop_room(f.controls);
 }
 
 // A room match against the room's bot: the unnamed rival reads DASK under the score; with
@@ -262,35 +263,35 @@ TEST(HudStill, FinishedLadderMatchShowsTheNextMap) {
 TEST(HudStill, RoomMatchAgainstItsBot) {
   ScreenStills stills;
   MenuFixture& f = stills.f;
-  f.controls.room = network::RoomClient{};
-  f.controls.room->status = "connected";
-  f.controls.room->ai_value = 2;  // seat 1 is the room's bot
+  play::take_room(f.controls, network::RoomClient{});
+  f.controls.room()->status = "connected";
+  f.controls.room()->ai_value = 2;  // seat 1 is the room's bot
   f.controls.snapshot_applied = true;
   f.controls.match_started = true;
   f.sim.phase = simulation::MatchPhase::Active;
   f.view.menu_open = false;
   stills.show(MenuScreen::Pause, "hud-room-bot.png");
   EXPECT_TRUE(stills.has("YOU / DASK")) << ::testing::PrintToString(stills.texts);
-  f.controls.room.reset();
+  play::drop_room(f.controls);
 }
 
 // A spectator watching a live ladder match on the top duel floor; with MENU_STILLS_DIR set, a PNG.
 TEST(HudStill, SpectatorWatchingALiveMatch) {
   ScreenStills stills;
   MenuFixture& f = stills.f;
-  f.controls.watch = SpectatorWatch{};
-  f.controls.watch->following = true;
-  f.controls.watch->rooms = {WatchRoom{"127.0.0.1", 7807, 0}};
-  f.controls.watch->room_full = true;
-  f.controls.watch->followed = 1;
-  f.controls.room = network::RoomClient{};
+  play::start_session(f.controls, play::SpectatorSession{});
+  f.controls.watch()->following = true;
+  f.controls.watch()->rooms = {WatchRoom{"127.0.0.1", 7807, 0}};
+  f.controls.watch()->room_full = true;
+  f.controls.watch()->followed = 1;
+  play::take_room(f.controls, network::RoomClient{});
   f.controls.snapshot_applied = true;
   f.controls.session_texts = {"ACE", "BEE"};
   f.sim.phase = simulation::MatchPhase::Active;
   f.view.menu_open = false;
   stills.show(MenuScreen::Pause, "hud-spectator-live.png");
   EXPECT_TRUE(stills.has("SPECTATING  /  BEE")) << ::testing::PrintToString(stills.texts);
-  f.controls.room.reset();
+  play::drop_room(f.controls);
 }
 
 // The drone range launched from the solo menu: the range drone's line and the range's status line;
@@ -330,7 +331,7 @@ TEST(HudStill, DeathmatchWithChatRows) {
   dm->sim.player(1).respawn_timer = 2.4f;
   dm->sim.player(1).killed_by = 0;
   deathmatch_play::watch_upkeep(*dm);
-  f.controls.deathmatch = dm;
+  play::start_session(f.controls, play::LocalDeathmatchSession{dm});
   f.sim.phase = simulation::MatchPhase::Active;
 
   chat::ChatState chat;

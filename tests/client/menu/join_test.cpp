@@ -42,11 +42,11 @@ TEST(Join, ConnectReachesARealRoom) {
     follow_join(c);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  ASSERT_TRUE(f.controls.room) << f.controls.status_line;
+  ASSERT_TRUE(f.controls.room()) << f.controls.status_line;
   EXPECT_EQ(f.screen, MenuScreen::Pause);
   EXPECT_FALSE(f.view.menu_open);
   EXPECT_LT(f.view.seat, 2u);
-  network::leave(*f.controls.room);
+  network::leave(*f.controls.room());
 }
 
 }  // namespace

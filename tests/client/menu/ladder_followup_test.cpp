@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "client/menu/browser.h"
+#include "client/play/session.h"
 #include "menu_fixture.h"
 
 namespace menu {
@@ -60,20 +61,20 @@ TEST(LadderFollowUp, AResultNotHeldQueuesAgainAfterFiveSeconds) {
 
   LadderFixture in_room;
   in_room.result("dropped", false);
-  in_room.controls.room = network::RoomClient{};
+  play::take_room(in_room.controls, network::RoomClient{});
   in_room.now = 60.0f;
   in_room.frame();
   EXPECT_FALSE(in_room.flow.ladder);  // still in the room
   in_room.press(ui::act(ActionKind::PlayAgain));
   ASSERT_TRUE(in_room.flow.ladder);  // PLAY AGAIN queues at once
   EXPECT_EQ(in_room.flow.ladder->floor, 1);
-  EXPECT_FALSE(in_room.controls.room);
+  EXPECT_FALSE(in_room.controls.room());
 
   // Leaving the room ends the standing: no queue follows a match the player walked away from.
   LadderFixture left;
   left.result("dropped", false);
   left.controls.ladder.streak = 3;
-  left.controls.room = network::RoomClient{};
+  play::take_room(left.controls, network::RoomClient{});
   left.screen = MenuScreen::Pause;
   left.press(ui::act(ActionKind::LeaveMatch));
   left.now = 60.0f;
@@ -124,7 +125,7 @@ TEST(LadderFollowUp, ClimbOffers) {
 TEST(LadderFollowUp, InAMatchTheOfferWaitsForItsKey) {
   LadderFixture f;
   f.screen = MenuScreen::Pause;
-  f.controls.room = network::RoomClient{};
+  play::take_room(f.controls, network::RoomClient{});
   f.sim.phase = simulation::MatchPhase::Active;
   f.keep(2);
   f.frame();
@@ -137,12 +138,12 @@ TEST(LadderFollowUp, InAMatchTheOfferWaitsForItsKey) {
   f.frame(true);
   ASSERT_TRUE(f.flow.ladder);
   EXPECT_EQ(f.flow.ladder->floor, 2);
-  EXPECT_FALSE(f.controls.room);  // the climb leaves the match
+  EXPECT_FALSE(f.controls.room());  // the climb leaves the match
   EXPECT_TRUE(f.flow.climb_offer.empty());
 
   // While the room waits for a rival the offer is taken at once.
   LadderFixture waiting;
-  waiting.controls.room = network::RoomClient{};
+  play::take_room(waiting.controls, network::RoomClient{});
   waiting.controls.room_waiting = true;
   waiting.keep(2);
   waiting.frame();

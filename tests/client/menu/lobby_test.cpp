@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "client/menu/browser.h"
+#include "client/play/session.h"
 #include "client/menu/hud.h"
 #include "client/menu/lobby.h"
 #include "menu_fixture.h"
@@ -156,7 +157,7 @@ TEST(Lobby, AStartDuringAMatchWaitsUntilTheMatchIsLeftAndGoesStaleAfterThirtySec
   f.screen = MenuScreen::Pause;
   f.list.entries = {{"Elsewhere", "127.0.0.1", 7790, std::nullopt}, {"Lobby room", "127.0.0.1", room.port(), std::nullopt}};
   f.flow.server_label = "BROWSER PICK";
-  f.controls.room = network::RoomClient{};
+  play::take_room(f.controls, network::RoomClient{});
   f.now = 100.0f;
   {
     MenuContext c = f.context();
@@ -169,7 +170,7 @@ TEST(Lobby, AStartDuringAMatchWaitsUntilTheMatchIsLeftAndGoesStaleAfterThirtySec
   EXPECT_FALSE(f.flow.pending_connect);
 
   // The match is left 20 s later: the start is followed into the listed room as a lobby join.
-  f.controls.room.reset();
+  play::drop_room(f.controls);
   f.now = 120.0f;
   {
     MenuContext c = f.context();
@@ -199,14 +200,14 @@ TEST(Lobby, AStartDuringAMatchWaitsUntilTheMatchIsLeftAndGoesStaleAfterThirtySec
   // A start kept past 30 s is not followed.
   MenuFixture g;
   g.list = f.list;
-  g.controls.room = network::RoomClient{};
+  play::take_room(g.controls, network::RoomClient{});
   {
     MenuContext c = g.context();
     take_lobby_event(c, duel_start(room.port()));
     FrameFlags flags;
     follow_lobby_start(c, flags);
   }
-  g.controls.room.reset();
+  play::drop_room(g.controls);
   g.now = 30.5f;
   {
     MenuContext c = g.context();
@@ -358,7 +359,7 @@ TEST(RoomLaunch, DeathmatchAndHuntRoomsFromTheMenusOrALobbyStart) {
     f.press(ui::act(ActionKind::OnlineMode, 3));
     ::unsetenv("DEATHMATCH_ROOM");
     EXPECT_EQ(f.controls.status_line, "COULD NOT REACH THE DEATHMATCH ROOM");
-    EXPECT_FALSE(f.controls.deathmatch);
+    EXPECT_FALSE(f.controls.deathmatch());
     EXPECT_TRUE(f.view.menu_open);
     EXPECT_EQ(f.screen, MenuScreen::Rooms);
   }
@@ -370,7 +371,7 @@ TEST(RoomLaunch, DeathmatchAndHuntRoomsFromTheMenusOrALobbyStart) {
     f.screen = MenuScreen::Rooms;
     f.press(ui::act(ActionKind::OnlineMode, hunt ? 4 : 3));
     ::unsetenv(hunt ? "HUNT_ROOM" : "DEATHMATCH_ROOM");
-    ASSERT_TRUE(f.controls.deathmatch) << f.controls.status_line;
+    ASSERT_TRUE(f.controls.deathmatch()) << f.controls.status_line;
     EXPECT_TRUE(f.controls.deathmatch_live);
     EXPECT_FALSE(f.view.menu_open);
     EXPECT_EQ(f.screen, MenuScreen::Pause);
@@ -385,7 +386,7 @@ TEST(RoomLaunch, DeathmatchAndHuntRoomsFromTheMenusOrALobbyStart) {
   FrameFlags flags;
   flags.launch = LaunchKind::DeathmatchRoom;
   finish_frame(c, flags);
-  EXPECT_TRUE(f.controls.deathmatch);
+  EXPECT_TRUE(f.controls.deathmatch());
   EXPECT_TRUE(room.next().has_value());
   EXPECT_TRUE(f.flow.dm_address.empty());
 }

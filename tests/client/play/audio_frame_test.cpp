@@ -5,6 +5,7 @@
 
 #include "base/math/transform.h"
 #include "client/play/audio_frame.h"
+#include "client/play/session.h"
 #include "engine/ecs/time.h"
 #include "game/world/arena.h"
 
@@ -15,7 +16,7 @@ using Presence = DroneSlot::Presence;
 
 TEST(AudioFrame, SilenceRule) {
   Controls room_less_watch;
-  room_less_watch.watch.emplace();
+  start_session(room_less_watch, SpectatorSession{});
   ViewState menu;
   menu.menu_open = true;
   const Controls plain;
@@ -61,7 +62,7 @@ TEST(AudioFrame, DroneSlotsFromTheMatchAndTheRange) {
   }
   EXPECT_EQ(drone_mode(controls), 1);
   // Spectating: the sides keep their own kinds and no drone is the player's.
-  controls.watch.emplace();
+  play::start_session(controls, play::SpectatorSession{});
   view.seat = 1;
   const auto watched = drone_slots(sim, view, controls);
   EXPECT_EQ(watched[0].kind, 0);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "client/play/camera.h"
+#include "client/play/session.h"
 #include "game/maps/assembly.h"
 
 namespace {
@@ -33,7 +34,7 @@ TEST(Camera, FirstPersonEyeMenuBackdropAndWaitingOrbit) {
   EXPECT_FALSE(pose.view_model_visible);
   EXPECT_EQ(pose.far, 350.0f);
   view.menu_open = false;
-  controls.watch = SpectatorWatch{};
+  play::start_session(controls, play::SpectatorSession{});
   pose = play::camera_pose(sim, view, controls, MapId::Courtyard, 0.0f);
   EXPECT_GE(glm::length(glm::vec2(pose.eye.x, pose.eye.z)), 14.0f - 1e-4f);
   EXPECT_FALSE(pose.view_model_visible);
@@ -72,10 +73,10 @@ TEST(Killcam, AllowedExceptInDronesSpectatingRangesSurvivalPracticeAndPayload) {
     ViewState view;
     view.piloting = c.piloting;
     Controls controls;
-    if (c.watching) controls.watch = SpectatorWatch{};
+    if (c.watching) play::start_session(controls, play::SpectatorSession{});
     controls.warmup.active = c.range;
     controls.survival.active = c.survival ? 1 : 0;
-    controls.range_active = c.drone_practice;
+    if (c.drone_practice) play::start_session(controls, play::DroneRangeSession{});
     simulation::Simulation sim;
     sim.payload = c.payload;
     EXPECT_EQ(play::killcam_allowed(view, controls, sim), c.allowed) << c.name;

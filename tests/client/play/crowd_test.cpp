@@ -3,6 +3,7 @@
 #include <array>
 
 #include "client/deathmatch_online/online.h"
+#include "client/play/session.h"
 #include "client/play/deathmatch.h"
 #include "client/play/figures.h"
 #include "fixture.h"
@@ -87,9 +88,9 @@ TEST(OnlineDrone, ADroneSeatFliesItsDroneWithEachPacket) {
   f.sim.drones[0].velocity = glm::vec3(0.0f);
   f.sim.landing[0] = 1.0f;
   // A room client without a socket: its sends fail quietly.
-  f.controls.room = network::RoomClient{};
-  f.controls.room->human_drone = true;
-  f.controls.room->my_seat = 2;
+  play::take_room(f.controls, network::RoomClient{});
+  f.controls.room()->human_drone = true;
+  f.controls.room()->my_seat = 2;
   f.view.seat = 0;
   f.view.piloting = true;
   f.controls.frame_input.move_forward = 1.0f;
@@ -120,8 +121,8 @@ TEST(OnlineDrone, APilotOutsideADroneSeatMovesAndReplaysItsDrone) {
   f.sim.phase = simulation::MatchPhase::Active;
   f.sim.drones[0].active = true;
   f.sim.drones[0].position = glm::vec3(0.0f, 3.0f, 0.0f);
-  f.controls.room = network::RoomClient{};
-  f.controls.room->my_seat = 0;
+  play::take_room(f.controls, network::RoomClient{});
+  f.controls.room()->my_seat = 0;
   f.view.piloting = true;
   f.controls.frame_input.move_right = 1.0f;
   f.controls.frame_input.yaw = 0.0f;  // strafing right is +x

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "client/play/cues.h"
+#include "client/play/session.h"
 #include "fixture.h"
 #include "game/simulation/snapshot.h"
 #include "proto/network/snapshot_wire.h"
@@ -40,9 +41,9 @@ struct ChangeFixture : TickFixture {
     sim.drones[0].active = sim.drones[1].active = true;
     sim.drones[0].position = glm::vec3(2.0f, 4.0f, 2.0f);
     sim.drones[1].position = glm::vec3(-6.0f, 5.0f, 9.0f);
-    controls.room = network::RoomClient{};
-    controls.room->my_seat = 0;
-    controls.room->status = "connected";
+    play::take_room(controls, network::RoomClient{});
+    controls.room()->my_seat = 0;
+    controls.room()->status = "connected";
     apply(sim);
     cues.requests.clear();
     effects.list.clear();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "client/play/deathmatch.h"
+#include "client/play/session.h"
 #include "fixture.h"
 
 namespace {
@@ -9,10 +10,10 @@ TEST(OfflineDeathmatch, SeatsTheLocalPlayerAndBotsAndRunsWithTheMenuOpen) {
   TickFixture f;
   f.settings.map = MapId::GrandCourtyard;
   f.arena = maps::build_arena(MapId::GrandCourtyard);
-  f.controls.deathmatch = std::make_shared<play::LocalDeathmatch>();
-  f.sim = deathmatch_play::start_local_deathmatch(*f.controls.deathmatch, f.arena, MapId::GrandCourtyard,
+  play::start_session(f.controls, play::LocalDeathmatchSession{std::make_shared<play::LocalDeathmatch>()});
+  f.sim = deathmatch_play::start_local_deathmatch(*f.controls.deathmatch(), f.arena, MapId::GrandCourtyard,
                                                  play::LOCAL_DEATHMATCH_BOTS, deathmatch_play::LOCAL_NAME);
-  play::LocalDeathmatch& dm = *f.controls.deathmatch;
+  play::LocalDeathmatch& dm = *f.controls.deathmatch();
   ASSERT_GE(dm.sim.player_count(), 2u);
   EXPECT_LE(dm.sim.player_count(), 32u);
   EXPECT_EQ(dm.names[dm.local_slot], "YOU");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "client/deathmatch_online/play.h"
+#include "client/play/session.h"
 #include "client/play/decal_wins.h"
 #include "fixture.h"
 
@@ -73,7 +74,7 @@ TEST(DecalWins, OnlyRealWinsCount) {
   practice.settings.practice = true;
   EXPECT_FALSE(practice.match(5, 0));
   WinFixture watching;
-  watching.controls.watch = SpectatorWatch{};
+  play::start_session(watching.controls, play::SpectatorSession{});
   EXPECT_FALSE(watching.match(5, 0));
 }
 
@@ -96,8 +97,8 @@ TEST(DecalWins, CreditsOnceEveryDecalIsOwnedCappedAt99999) {
 
 TEST(DecalWins, ADeathmatchWonByTheLocalPlayerCounts) {
   WinFixture f;
-  f.controls.deathmatch = std::make_shared<play::LocalDeathmatch>();
-  play::LocalDeathmatch& dm = *f.controls.deathmatch;
+  play::start_session(f.controls, play::LocalDeathmatchSession{std::make_shared<play::LocalDeathmatch>()});
+  play::LocalDeathmatch& dm = *f.controls.deathmatch();
   dm.active = true;
   dm.local_slot = 1;
   dm.sim.players.resize(3);

@@ -10,9 +10,9 @@ namespace {
 struct ExchangeFixture : TickFixture {
   ExchangeFixture() {
     until_active();  // offline, so the round is live; then the room is attached
-    controls.room = network::RoomClient{};
-    controls.room->my_seat = 0;
-    controls.room->status = "connected";
+    play::take_room(controls, network::RoomClient{});
+    controls.room()->my_seat = 0;
+    controls.room()->status = "connected";
   }
   // A snapshot message of the current simulation with the given acknowledgements.
   network::PolledSnapshot snapshot(std::uint64_t tick, wire::Value ack) {

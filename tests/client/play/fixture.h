@@ -2,6 +2,8 @@
 
 #include "client/play/helpers.h"
 #include "client/play/launch.h"
+#include "client/play/room_step.h"
+#include "client/play/spectator_step.h"
 #include "client/play/tick.h"
 #include "game/maps/assembly.h"
 

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "client/play/input.h"
+#include "client/play/session.h"
 #include "game/maps/assembly.h"
 #include "net/network/room_client.h"
 #include "net/network/transport.h"
@@ -158,11 +159,11 @@ struct HostKeysFixture : InputFixture {
 
   HostKeysFixture() {
     sim.two_v_two = true;
-    controls.room = network::RoomClient{};
-    controls.room->socket = std::get<0>(network::open_udp("127.0.0.1:0"));
-    controls.room->room = std::get<0>(network::local_address(room_end));
-    controls.room->session = "0123456789abcdef0123456789abcdef";
-    controls.room->my_seat = 1;
+    play::take_room(controls, network::RoomClient{});
+    controls.room()->socket = std::get<0>(network::open_udp("127.0.0.1:0"));
+    controls.room()->room = std::get<0>(network::local_address(room_end));
+    controls.room()->session = "0123456789abcdef0123456789abcdef";
+    controls.room()->my_seat = 1;
   }
   void press_f8(bool shift) {
     if (shift) platform::press_key(in, platform::Key::ShiftRight);
@@ -187,7 +188,7 @@ struct HostKeysFixture : InputFixture {
     const auto message = received();
     const auto* control = message ? std::get_if<network::SeatControl>(&*message) : nullptr;
     if (control == nullptr) return std::nullopt;
-    EXPECT_EQ(control->token, *controls.room->session);
+    EXPECT_EQ(control->token, *controls.room()->session);
     return control->action;
   }
 };
@@ -204,11 +205,11 @@ TEST(Input, F8FromASniperSeatKicksThePilotAndShiftF8TogglesTheLock) {
 
 TEST(Input, F8ActsOnlyInATwoAgainstTwoRoomFromASniperSeat) {
   HostKeysFixture f;
-  f.controls.room->my_seat = 2;  // a pilot seat
+  f.controls.room()->my_seat = 2;  // a pilot seat
   f.press_f8(false);
-  f.controls.room->my_seat.reset();  // not seated yet
+  f.controls.room()->my_seat.reset();  // not seated yet
   f.press_f8(false);
-  f.controls.room->my_seat = 0;
+  f.controls.room()->my_seat = 0;
   f.sim.two_v_two = false;  // a duel
   f.press_f8(true);
   f.view.menu_open = true;  // the menu holds the keys back

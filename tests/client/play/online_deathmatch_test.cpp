@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "client/deathmatch_online/online.h"
+#include "client/play/session.h"
 #include "client/play/deathmatch.h"
 #include "fixture.h"
 #include "server/dedicated_server/process.h"
@@ -14,8 +15,8 @@ using Clock = std::chrono::steady_clock;
 
 // A client tick set up as a `--deathmatch-connect` or `--hunt-connect` start does it.
 void join(TickFixture& f, const std::string& address, bool hunt) {
-  f.controls.deathmatch = std::make_shared<play::LocalDeathmatch>();
-  const auto failed = deathmatch_online::join_room(*f.controls.deathmatch, address, "loopback", 1, hunt);
+  play::start_session(f.controls, play::LocalDeathmatchSession{std::make_shared<play::LocalDeathmatch>()});
+  const auto failed = deathmatch_online::join_room(*f.controls.deathmatch(), address, "loopback", 1, hunt);
   ASSERT_FALSE(failed) << failed->message();
   f.view.menu_open = false;
 }
@@ -43,7 +44,7 @@ TEST(OnlineDeathmatch, PlaysInARealDeathmatchRoom) {
 
   TickFixture f;
   join(f, address, false);
-  play::LocalDeathmatch& d = *f.controls.deathmatch;
+  play::LocalDeathmatch& d = *f.controls.deathmatch();
   // Welcomed, then the first states with the others on the board.
   ASSERT_TRUE(run_until(f, 20.0f, [&] { return d.active && d.online->predicted && d.names.size() > 1; })) << f.controls.status_line;
   EXPECT_EQ(f.settings.map, d.sim.map);
@@ -65,7 +66,7 @@ TEST(OnlineDeathmatch, PlaysInARealDeathmatchRoom) {
     for (std::size_t seat = 0; seat < d.sim.players.size(); ++seat)
       if (seat != d.local_slot && deathmatch_online::fighter_view(d, seat)) ++seen;
     most_seen = std::max(most_seen, seen);
-    return !f.controls.deathmatch;
+    return !f.controls.deathmatch();
   })) << f.controls.status_line;
   EXPECT_EQ(d.online->packet.seq, seq_before + steps);
   EXPECT_GT(d.online->packet.fire, 0u);
@@ -76,14 +77,14 @@ TEST(OnlineDeathmatch, PlaysInARealDeathmatchRoom) {
   EXPECT_EQ(f.sim.fighters[0].feet, d.online->predicted->feet);
 
   // Leaving says goodbye: the room frees the seat at once.
-  f.controls.deathmatch.reset();
+  play::start_session(f.controls, play::OfflineDuelSession{});
   room.out_text.clear();
   EXPECT_TRUE(room.wait_for_output("left", std::chrono::seconds(10))) << room.out_text;
 
   // A hunter welcomed by a deathmatch room refuses it.
   TickFixture hunter;
   join(hunter, address, true);
-  ASSERT_TRUE(run_until(hunter, 20.0f, [&] { return !hunter.controls.deathmatch; }));
+  ASSERT_TRUE(run_until(hunter, 20.0f, [&] { return !hunter.controls.deathmatch(); }));
   EXPECT_EQ(hunter.controls.status_line, "NOT A HUNT ROOM");
 }
 
@@ -95,13 +96,13 @@ TEST(OnlineDeathmatch, AHuntRoomRefusesADeathmatchClientAndWelcomesAHunter) {
 
   TickFixture refused;
   join(refused, address, false);
-  ASSERT_TRUE(run_until(refused, 20.0f, [&] { return !refused.controls.deathmatch; }));
+  ASSERT_TRUE(run_until(refused, 20.0f, [&] { return !refused.controls.deathmatch(); }));
   // The room turns away a Hello without the hunt before any Welcome.
   EXPECT_EQ(refused.controls.status_line, "THAT IS A HUNT ROOM");
 
   TickFixture hunter;
   join(hunter, address, true);
-  play::LocalDeathmatch& d = *hunter.controls.deathmatch;
+  play::LocalDeathmatch& d = *hunter.controls.deathmatch();
   ASSERT_TRUE(run_until(hunter, 20.0f, [&] { return d.active && d.online->predicted && d.hunt; })) << hunter.controls.status_line;
   EXPECT_EQ(d.sim.map, MapId::LanternWilds);
   EXPECT_EQ(d.sim.respawn_delay, deathmatch_online::HUNT_RESPAWN_SECONDS);
@@ -115,9 +116,9 @@ TEST(OnlineDeathmatch, ARoomThatNeverAnswersIsGivenUpWithOneLine) {
   const std::uint16_t port = std::get<0>(network::local_address(std::get<0>(silent))).port();
   TickFixture f;
   join(f, "127.0.0.1:" + std::to_string(port), false);
-  f.controls.deathmatch->online->client.last_heard = network::add_seconds(network::monotonic_now(), -11.0);
+  f.controls.deathmatch()->online->client.last_heard = network::add_seconds(network::monotonic_now(), -11.0);
   f.run();
-  EXPECT_FALSE(f.controls.deathmatch);
+  EXPECT_FALSE(f.controls.deathmatch());
   EXPECT_EQ(f.controls.status_line, "TIMED OUT");
 }
 
@@ -130,7 +131,7 @@ TEST(OnlineDeathmatch, TheRoomLaunchJoinsOrSaysWhyNot) {
   f.view.menu_open = true;
   const auto refused = play::join_room_match(f.controls, f.view, f.settings, "no-such-host.invalid:7850", false);
   EXPECT_EQ(refused, "COULD NOT REACH THE DEATHMATCH ROOM");
-  EXPECT_FALSE(f.controls.deathmatch);
+  EXPECT_FALSE(f.controls.deathmatch());
   EXPECT_TRUE(f.view.menu_open);
 
   auto silent = network::open_udp("127.0.0.1:0");
@@ -138,9 +139,9 @@ TEST(OnlineDeathmatch, TheRoomLaunchJoinsOrSaysWhyNot) {
   const std::uint16_t port = std::get<0>(network::local_address(std::get<0>(silent))).port();
   f.settings.deathmatch_autopilot = true;
   EXPECT_FALSE(play::join_room_match(f.controls, f.view, f.settings, "127.0.0.1:" + std::to_string(port), true));
-  ASSERT_TRUE(f.controls.deathmatch);
-  EXPECT_TRUE(f.controls.deathmatch->online->client.hunt);
-  EXPECT_TRUE(f.controls.deathmatch->autopilot);
+  ASSERT_TRUE(f.controls.deathmatch());
+  EXPECT_TRUE(f.controls.deathmatch()->online->client.hunt);
+  EXPECT_TRUE(f.controls.deathmatch()->autopilot);
   EXPECT_FALSE(f.view.menu_open);
 }
 

@@ -27,11 +27,11 @@ TEST(OnlineTick, PlaysAgainstARealRoomAndTheSpectatorSendsNothing) {
   const std::string address = "127.0.0.1:" + std::to_string(port);
 
   TickFixture player;
-  player.controls.room = join(address, false);
+  play::take_room(player.controls, join(address, false));
   TickFixture watcher;
-  watcher.controls.watch = SpectatorWatch{};
-  watcher.controls.watch->address = address;
-  watcher.controls.watch->spectator_key = "loopback-watch-secret";
+  play::start_session(watcher.controls, play::SpectatorSession{});
+  watcher.controls.watch()->address = address;
+  watcher.controls.watch()->spectator_key = "loopback-watch-secret";
 
   const Clock::time_point start = Clock::now();
   const auto seconds = [&] { return std::chrono::duration<float>(Clock::now() - start).count(); };
@@ -56,7 +56,7 @@ TEST(OnlineTick, PlaysAgainstARealRoomAndTheSpectatorSendsNothing) {
     ++player_steps;
     play::TickContext wc = watcher.context();
     play::run_tick(wc);
-    ASSERT_TRUE(player.controls.room) << "the player lost the room: " << player.controls.status_line;
+    ASSERT_TRUE(player.controls.room()) << "the player lost the room: " << player.controls.status_line;
     most_pending = std::max(most_pending, player.controls.pending_inputs.size());
     saw_active = saw_active || player.sim.phase == simulation::MatchPhase::Active;
     std::this_thread::sleep_for(std::chrono::microseconds(6944));
@@ -70,20 +70,20 @@ TEST(OnlineTick, PlaysAgainstARealRoomAndTheSpectatorSendsNothing) {
   EXPECT_GT(player.controls.outgoing_input.fire, 0u);
 
   // The spectator watched without a seat and never sent an input.
-  ASSERT_TRUE(watcher.controls.room);
+  ASSERT_TRUE(watcher.controls.room());
   EXPECT_TRUE(watcher.controls.snapshot_applied);
   EXPECT_EQ(watcher.controls.outgoing_input.seq, 0u);
   EXPECT_TRUE(watcher.controls.pending_inputs.empty());
 
   // Standing still, the predicted fighter is where the room says it is (the spectator's unpredicted view).
-  const std::uint64_t seat = *player.controls.room->my_seat;
+  const std::uint64_t seat = *player.controls.room()->my_seat;
   const simulation::Fighter& mine = player.sim.fighters[seat];
   const simulation::Fighter& seen = watcher.sim.fighters[seat];
   if (mine.health > 0 && seen.health > 0 && !seen.hidden) { EXPECT_LT(glm::distance(mine.feet, seen.feet), 0.1f); }
 
   // Leaving says goodbye: the room is empty at once.
-  player.controls.room.reset();
-  watcher.controls.room.reset();
+  play::drop_room(player.controls);
+  play::drop_room(watcher.controls);
   VantorProcess status({"--status", address});
   ASSERT_EQ(status.wait_exit(std::chrono::seconds(10)), 0) << status.err_text;
   EXPECT_NE(status.out_text.find(": 0/2 players"), std::string::npos) << status.out_text;

@@ -23,7 +23,7 @@ TEST(PilotPacket, APilotSeatSendsItsDroneControls) {
   room.human_drone = true;
   room.my_seat = 2;
   room.status = "connected";
-  f.controls.room = std::move(room);
+  play::take_room(f.controls, std::move(room));
   f.view.seat = 0;
   f.view.piloting = true;
 
@@ -81,7 +81,7 @@ TEST(PilotPacket, APilotSeatSendsItsDroneControls) {
   EXPECT_EQ(last.nt, 1u);
   EXPECT_EQ(last.em, 1u);
   EXPECT_EQ(last.mk, 1u);
-  f.controls.room.reset();
+  play::drop_room(f.controls);
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ TEST(SessionEnd, TheStatusWordDecidesBetweenOfflineAndTheLadderQueue) {
     SCOPED_TRACE(k.word);
     TickFixture f;
     HeldRoom held;
-    f.controls.room = held.client(k.word);
+    play::take_room(f.controls, held.client(k.word));
     f.controls.ladder.standing = k.standing;
     f.controls.ladder.streak = 3;
     f.controls.ladder.kept.push_back(play::KeptTicket{"K", 100.0f, 0, 2});
@@ -69,11 +69,11 @@ TEST(SessionEnd, TheStatusWordDecidesBetweenOfflineAndTheLadderQueue) {
     f.run();
     EXPECT_EQ(f.controls.session_end, k.end);
     if (!k.end) {
-      EXPECT_TRUE(f.controls.room);
+      EXPECT_TRUE(f.controls.room());
       EXPECT_FALSE(f.view.menu_open);
       continue;
     }
-    EXPECT_FALSE(f.controls.room);
+    EXPECT_FALSE(f.controls.room());
     EXPECT_TRUE(f.view.menu_open);
     EXPECT_EQ(f.controls.status_line, k.end->text);
     EXPECT_FALSE(f.controls.ladder.standing);
@@ -86,7 +86,7 @@ TEST(SessionEnd, TheStatusWordDecidesBetweenOfflineAndTheLadderQueue) {
 TEST(SessionEnd, ReturningOfflineClearsTheSessionAndRebuildsTheDuel) {
   TickFixture f;
   HeldRoom held;
-  f.controls.room = held.client("connected");
+  play::take_room(f.controls, held.client("connected"));
   f.controls.pending_inputs.resize(5);
   f.controls.outgoing_input.seq = 40;
   f.controls.outgoing_input.stance = wire::DroneStance::Offensive;
@@ -109,7 +109,7 @@ TEST(SessionEnd, ReturningOfflineClearsTheSessionAndRebuildsTheDuel) {
 
   const float yaw = play::return_to_offline(f.sim, f.arena, f.controls, f.view, f.feedback, f.cues, MapId::Courtyard, "TIMED OUT");
 
-  EXPECT_FALSE(f.controls.room);
+  EXPECT_FALSE(f.controls.room());
   EXPECT_TRUE(f.controls.pending_inputs.empty());
   EXPECT_EQ(f.controls.outgoing_input.seq, 0u);
   EXPECT_EQ(f.controls.outgoing_input.stance, wire::DroneStance::Objective);
@@ -126,7 +126,7 @@ TEST(SessionEnd, ReturningOfflineClearsTheSessionAndRebuildsTheDuel) {
   EXPECT_TRUE(f.view.menu_open);
   EXPECT_TRUE(f.cues.stop_music);
   EXPECT_FALSE(f.controls.survival.active);
-  EXPECT_FALSE(f.controls.deathmatch);
+  EXPECT_FALSE(f.controls.deathmatch());
   EXPECT_FALSE(f.controls.deathmatch_live);
   EXPECT_EQ(f.sim.map, MapId::Courtyard);
   EXPECT_TRUE(f.sim.fixed_spawns);
@@ -145,18 +145,18 @@ TEST(SessionEnd, ReturningOfflineClearsTheSessionAndRebuildsTheDuel) {
 TEST(SessionEnd, TheProfileTheRoomReportsIsStoredOnce) {
   TickFixture f;
   HeldRoom held;
-  f.controls.room = held.client("connected");
-  f.controls.room->welcomed_name = "Kestrel";
-  f.controls.room->points = 1200;
-  f.controls.room->rung = 3;
+  play::take_room(f.controls, held.client("connected"));
+  f.controls.room()->welcomed_name = "Kestrel";
+  f.controls.room()->points = 1200;
+  f.controls.room()->rung = 3;
   f.run();
   EXPECT_EQ(f.settings.profile_name, "Kestrel");
   EXPECT_EQ(f.settings.profile_points, 1200u);
   EXPECT_EQ(f.settings.profile_rung, 3);
 
   // A Welcome that named no one leaves the stored profile alone.
-  f.controls.room->welcomed_name.clear();
-  f.controls.room->points = 0;
+  f.controls.room()->welcomed_name.clear();
+  f.controls.room()->points = 0;
   f.run();
   EXPECT_EQ(f.settings.profile_name, "Kestrel");
   EXPECT_EQ(f.settings.profile_points, 1200u);

@@ -12,26 +12,31 @@ using play::SessionKind;
 enum class Room : std::uint8_t { None, Playing, Waiting, WaitingOnTheLadder };
 enum class Match : std::uint8_t { None, Offline, DeathmatchRoom, HuntRoom };
 
+// The session a menu or launch starts for the case: a watch (with the room it watches, if any), a room,
+// a deathmatch, survival or the drone range, else the offline duel.
 Controls controls_of(Room room, bool watch, Match match, bool survival, bool range) {
   Controls c;
+  if (survival) play::start_session(c, play::SurvivalSession{});
+  if (range) play::start_session(c, play::DroneRangeSession{});
+  if (match != Match::None) {
+    auto dm = std::make_shared<play::LocalDeathmatch>();
+    if (match != Match::Offline) {
+      dm->online.emplace();
+      dm->online->client.hunt = match == Match::HuntRoom;
+    }
+    if (match == Match::Offline) play::start_session(c, play::LocalDeathmatchSession{dm});
+    else if (match == Match::HuntRoom) play::start_session(c, play::HuntRoomSession{dm});
+    else play::start_session(c, play::DeathmatchRoomSession{dm});
+  }
+  if (watch) play::start_session(c, play::SpectatorSession{});
   if (room != Room::None) {
-    c.room = network::RoomClient{};
+    play::take_room(c, network::RoomClient{});
     if (room != Room::Playing) {
-      c.room->status = "waiting for opponent";
+      c.room()->status = "waiting for opponent";
       c.snapshot_phase = static_cast<std::uint8_t>(simulation::MatchPhase::Warmup);
     }
     if (room == Room::WaitingOnTheLadder) c.ladder.standing.emplace();
   }
-  if (watch) c.watch.emplace();
-  if (match != Match::None) {
-    c.deathmatch = std::make_shared<play::LocalDeathmatch>();
-    if (match != Match::Offline) {
-      c.deathmatch->online.emplace();
-      c.deathmatch->online->client.hunt = match == Match::HuntRoom;
-    }
-  }
-  c.survival.active = survival ? 1 : 0;
-  c.range_active = range;
   return c;
 }
 
@@ -60,12 +65,41 @@ TEST(SessionKind, ExactlyOneKindFollowsFromWhatThePlaySessionHolds) {
       {Room::Playing, true, Match::None, false, false, SessionKind::Spectator},
       {Room::Waiting, true, Match::None, false, false, SessionKind::Spectator},
       {Room::None, true, Match::None, false, false, SessionKind::Spectator},
-      // A watch holds back a deathmatch; a room wins over everything.
+      // Each session started replaces the one before: a watch ends a deathmatch, a room everything else.
       {Room::None, true, Match::DeathmatchRoom, false, false, SessionKind::Spectator},
       {Room::Playing, false, Match::Offline, true, true, SessionKind::DuelRoom},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const Case& k = cases[i];
-    EXPECT_EQ(play::session_kind(controls_of(k.room, k.watch, k.match, k.survival, k.range)), k.kind) << "case " << i;
+    Controls c = controls_of(k.room, k.watch, k.match, k.survival, k.range);
+    EXPECT_EQ(play::session_kind(c), k.kind) << "case " << i;
+    // The record follows the kind; nothing of a replaced session is left.
+    play::settle_session(c);
+    EXPECT_EQ(c.session.index(), static_cast<std::size_t>(k.kind)) << "case " << i;
+    EXPECT_EQ(c.watch() != nullptr, k.kind == SessionKind::Spectator) << "case " << i;
+    EXPECT_EQ(c.deathmatch() != nullptr, k.kind == SessionKind::LocalDeathmatch || k.kind == SessionKind::DeathmatchRoom ||
+                                             k.kind == SessionKind::HuntRoom)
+        << "case " << i;
+    EXPECT_EQ(c.range_active(), k.kind == SessionKind::DroneRange) << "case " << i;
   }
+}
+
+TEST(SessionKind, EndingASessionLeavesTheOfflineDuelOrAWatchWithoutItsRoom) {
+  Controls duel = controls_of(Room::Playing, false, Match::None, false, false);
+  duel.pending_inputs.push_back(PendingInput{});
+  duel.ladder.standing.emplace();
+  play::end_session(duel, "TIMED OUT");
+  EXPECT_EQ(play::session_kind(duel), SessionKind::OfflineDuel);
+  EXPECT_FALSE(duel.room());
+  EXPECT_TRUE(duel.pending_inputs.empty());
+  EXPECT_FALSE(duel.ladder.standing);
+  EXPECT_EQ(duel.status_line, "TIMED OUT");
+
+  Controls watching = controls_of(Room::Playing, true, Match::None, false, false);
+  watching.watch()->follow_name = "ANNA";
+  play::end_session(watching, "");
+  EXPECT_EQ(play::session_kind(watching), SessionKind::Spectator);
+  EXPECT_FALSE(watching.room());
+  ASSERT_TRUE(watching.watch());
+  EXPECT_EQ(watching.watch()->follow_name, "ANNA");
 }

@@ -9,7 +9,7 @@ TEST(OfflineTick, EachRunStepsTheDuelExactlyOnce) {
   const std::uint64_t start = f.sim.tick;
   f.run(10);
   EXPECT_EQ(f.sim.tick, start + 10);
-  EXPECT_FALSE(f.controls.room);
+  EXPECT_FALSE(f.controls.room());
 }
 
 TEST(OfflineTick, WithTheMenuOpenNothingMovesAndNothingSounds) {

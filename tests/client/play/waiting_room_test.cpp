@@ -31,13 +31,13 @@ struct WaitingFixture : TickFixture {
   network::UdpSocket listener = std::get<0>(network::open_udp("127.0.0.1:0"));
 
   WaitingFixture() {
-    controls.room = network::RoomClient{};
-    controls.room->socket = std::get<0>(network::open_udp("127.0.0.1:0"));
-    controls.room->room = std::get<0>(network::local_address(listener));
-    controls.room->session = "token";
-    controls.room->last_heard = network::monotonic_now();
-    controls.room->my_seat = 1;
-    controls.room->status = "waiting for opponent";
+    play::take_room(controls, network::RoomClient{});
+    controls.room()->socket = std::get<0>(network::open_udp("127.0.0.1:0"));
+    controls.room()->room = std::get<0>(network::local_address(listener));
+    controls.room()->session = "token";
+    controls.room()->last_heard = network::monotonic_now();
+    controls.room()->my_seat = 1;
+    controls.room()->status = "waiting for opponent";
     controls.snapshot_phase = 0;
   }
   void intake(const std::optional<network::PolledSnapshot>& message) {
@@ -189,10 +189,14 @@ TEST(WaitingRoom, TheTickPlaysTheRangeOnlyWhileTheRoomWaitsInTheCountdown) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.status) + " phase " + std::to_string(c.phase));
     WaitingFixture f;
-    f.controls.room->status = c.status;
+    f.controls.room()->status = c.status;
     f.controls.snapshot_phase = c.phase;
     if (c.standing) f.controls.ladder.standing = play::LadderStanding{"holds"};
-    if (c.spectating) f.controls.watch = SpectatorWatch{};
+    if (c.spectating) {
+      network::RoomClient watched = std::move(*f.controls.room());
+      play::start_session(f.controls, play::SpectatorSession{});
+      play::take_room(f.controls, std::move(watched));
+    }
     f.controls.frame_input.move_forward = 1.0f;
     f.run(60);
     EXPECT_EQ(f.controls.warmup.active != 0, c.range);
@@ -210,7 +214,7 @@ TEST(WaitingRoom, TheMatchStartingLeavesTheRange) {
   WaitingFixture f;
   f.run(10);
   ASSERT_TRUE(f.controls.warmup.active);
-  f.controls.room->status = "connected";
+  f.controls.room()->status = "connected";
   f.run();
   EXPECT_FALSE(f.controls.warmup.active);
   EXPECT_FALSE(f.controls.snapshot_applied);
@@ -225,7 +229,7 @@ TEST(WaitingRoom, ALoopbackRoomWithoutAStandInGetsNeutralInputs) {
   auto joined = network::connect_default(address, 2, "", "");
   ASSERT_TRUE(network::ok(joined)) << std::get<network::NetError>(joined).message();
   TickFixture player;
-  player.controls.room = std::get<network::RoomClient>(std::move(joined));
+  play::take_room(player.controls, std::get<network::RoomClient>(std::move(joined)));
 
   const world::Arena valley = maps::build_arena(MapId::Valley);
   const simulation::Simulation countdown = simulation::Simulation::create(valley, true, MapId::Valley);
@@ -252,11 +256,11 @@ TEST(WaitingRoom, ALoopbackRoomWithoutAStandInGetsNeutralInputs) {
     player.now += simulation::STEP_SECONDS;
     play::TickContext c = player.context();
     play::run_tick(c);
-    ASSERT_TRUE(player.controls.room) << player.controls.status_line;
+    ASSERT_TRUE(player.controls.room()) << player.controls.status_line;
     if (player.controls.warmup.active) ++range_steps;
     std::this_thread::sleep_for(std::chrono::microseconds(6944));
   }
-  ASSERT_EQ(player.controls.room->status, "waiting for opponent");
+  ASSERT_EQ(player.controls.room()->status, "waiting for opponent");
   EXPECT_TRUE(player.controls.warmup.active);
   EXPECT_EQ(player.settings.map, MapId::Valley);
   EXPECT_EQ(player.sim.map, MapId::Valley);

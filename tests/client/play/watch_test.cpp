@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "client/play/spectator_step.h"
+#include "client/play/session.h"
 #include "client/play/tick.h"
 #include "client/play/watch.h"
 
@@ -73,12 +75,12 @@ namespace {
 TEST(Watch, AFinishedMatchsBannerEndsAndABrowsingWatchLeaves) {
   for (const bool browsing : {true, false}) {
     TickFixture f;
-    f.controls.watch = SpectatorWatch{};
-    if (!browsing) f.controls.watch->address = "127.0.0.1:9";
-    f.controls.watch->next_check = 1e9f;  // no evaluation in this test
-    f.controls.room = network::RoomClient{};
-    f.controls.room->status = "connected";
-    SpectatorWatch& w = *f.controls.watch;
+    play::start_session(f.controls, play::SpectatorSession{});
+    if (!browsing) f.controls.watch()->address = "127.0.0.1:9";
+    f.controls.watch()->next_check = 1e9f;  // no evaluation in this test
+    play::take_room(f.controls, network::RoomClient{});
+    f.controls.room()->status = "connected";
+    SpectatorWatch& w = *f.controls.watch();
     f.sim.phase = simulation::MatchPhase::MatchOver;
     w.room_full = true;
     w.banner_on = true;
@@ -87,11 +89,11 @@ TEST(Watch, AFinishedMatchsBannerEndsAndABrowsingWatchLeaves) {
     f.now = 8.5f;
     play::TickContext c = f.context();
     play::end_spectator_step(c);
-    EXPECT_FALSE(f.controls.watch->banner_on) << browsing;
-    EXPECT_TRUE(f.controls.watch->result_line.empty());
-    EXPECT_EQ(f.controls.room.has_value(), !browsing);
+    EXPECT_FALSE(f.controls.watch()->banner_on) << browsing;
+    EXPECT_TRUE(f.controls.watch()->result_line.empty());
+    EXPECT_EQ((f.controls.room() != nullptr), !browsing);
     if (browsing) {
-      EXPECT_LE(f.controls.watch->next_check, 8.6f);
+      EXPECT_LE(f.controls.watch()->next_check, 8.6f);
     }
   }
 }
@@ -114,14 +116,14 @@ void answer_browse(SpectatorWatch& w, std::vector<std::optional<network::StatusR
 
 TEST(Watch, ABetterRoomIsJoinedOnlyAtTheRoundsEnd) {
   TickFixture f;
-  f.controls.watch = SpectatorWatch{};
-  SpectatorWatch& w = *f.controls.watch;
+  play::start_session(f.controls, play::SpectatorSession{});
+  SpectatorWatch& w = *f.controls.watch();
   w.rooms = {{"127.0.0.1", 7801, 0}, {"127.0.0.1", 7810, 0}};  // floors 3 and 5 by the status
   w.following = true;
   w.room_index = 0;
   w.next_check = 1e9f;  // no new query in this test
-  f.controls.room = network::RoomClient{};
-  f.controls.room->status = "connected";
+  play::take_room(f.controls, network::RoomClient{});
+  f.controls.room()->status = "connected";
   f.sim.phase = simulation::MatchPhase::Active;
   answer_browse(w, {live(3), live(5)});
   play::TickContext c = f.context();
@@ -132,7 +134,7 @@ TEST(Watch, ABetterRoomIsJoinedOnlyAtTheRoundsEnd) {
   answer_browse(w, {live(3), live(5)});
   play::TickContext after = f.context();
   play::evaluate_watch(after);
-  ASSERT_TRUE(f.controls.room);
+  ASSERT_TRUE(f.controls.room());
   EXPECT_EQ(w.room_index, 1u);
   EXPECT_EQ(w.room_floor, 5);
 }
@@ -141,10 +143,10 @@ TEST(Watch, ABetterRoomIsJoinedOnlyAtTheRoundsEnd) {
 TEST(Watch, EachKillSwitchesToTheKillerWithoutWaitingForTheHold) {
   TickFixture f;
   f.until_active();
-  f.controls.watch = SpectatorWatch{};
-  f.controls.watch->next_check = 1e9f;
-  f.controls.room = network::RoomClient{};
-  f.controls.room->status = "connected";
+  play::start_session(f.controls, play::SpectatorSession{});
+  f.controls.watch()->next_check = 1e9f;
+  play::take_room(f.controls, network::RoomClient{});
+  f.controls.room()->status = "connected";
   std::uint64_t tick = 10;
   const auto apply = [&](const simulation::Simulation& s) {
     simulation::SnapshotMemory memory;
@@ -155,7 +157,7 @@ TEST(Watch, EachKillSwitchesToTheKillerWithoutWaitingForTheHold) {
     ASSERT_TRUE(play::apply_snapshot(c, network::PolledSnapshot{tick, std::move(doc)}));
   };
   apply(f.sim);
-  SpectatorWatch& w = *f.controls.watch;
+  SpectatorWatch& w = *f.controls.watch();
   w.followed = 0;
   const auto kill = [&](std::size_t killer) {
     simulation::Simulation next = f.sim;

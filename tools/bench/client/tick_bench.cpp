@@ -7,6 +7,8 @@
 #include "client/play/helpers.h"
 #include "client/play/input.h"
 #include "client/play/launch.h"
+#include "client/play/room_step.h"
+#include "client/play/spectator_step.h"
 #include "client/play/tick.h"
 #include "engine/ecs/app.h"
 #include "game/maps/assembly.h"
@@ -64,8 +66,8 @@ void online_step_without_snapshot(benchmark::State& state) {
     play::TickContext c = f.context();
     play::run_tick(c);
   }
-  f.controls.room = network::RoomClient{};
-  f.controls.room->my_seat = 0;
+  play::take_room(f.controls, network::RoomClient{});
+  f.controls.room()->my_seat = 0;
   for (auto _ : state) {
     f.controls.frame_input.move_forward = 0.5f;
     play::TickContext c = f.context();
@@ -93,8 +95,8 @@ void snapshot_application(benchmark::State& state) {
   doc.set("ack", ack);
   doc.set("players", wire::Value::unsigned_integer(2));
   const network::PolledSnapshot snapshot{1000, doc};
-  f.controls.room = network::RoomClient{};
-  f.controls.room->my_seat = 0;
+  play::take_room(f.controls, network::RoomClient{});
+  f.controls.room()->my_seat = 0;
   std::deque<PendingInput> pending;
   for (std::int64_t i = 0; i < state.range(0); ++i) {
     PendingInput p;
@@ -118,8 +120,8 @@ void offline_deathmatch_step(benchmark::State& state) {
   Frame f;
   f.arena = maps::build_arena(MapId::GrandCourtyard);
   f.settings.map = MapId::GrandCourtyard;
-  f.controls.deathmatch = std::make_shared<play::LocalDeathmatch>();
-  f.sim = deathmatch_play::start_local_deathmatch(*f.controls.deathmatch, f.arena, MapId::GrandCourtyard,
+  play::start_session(f.controls, play::LocalDeathmatchSession{std::make_shared<play::LocalDeathmatch>()});
+  f.sim = deathmatch_play::start_local_deathmatch(*f.controls.deathmatch(), f.arena, MapId::GrandCourtyard,
                                                  play::LOCAL_DEATHMATCH_BOTS, deathmatch_play::LOCAL_NAME);
   for (int i = 0; i < 144 * 6; ++i) {
     play::TickContext c = f.context();
@@ -132,7 +134,7 @@ void offline_deathmatch_step(benchmark::State& state) {
     f.now += simulation::STEP_SECONDS;
     f.drain();
   }
-  state.counters["players"] = static_cast<double>(f.controls.deathmatch->sim.player_count());
+  state.counters["players"] = static_cast<double>(f.controls.deathmatch()->sim.player_count());
 }
 BENCHMARK(offline_deathmatch_step);
 
@@ -219,8 +221,8 @@ BENCHMARK(deathmatch_state_application);
 void presentation_and_crowd(benchmark::State& state) {
   Frame f;
   f.arena = maps::build_arena(MapId::GrandCourtyard);
-  f.controls.deathmatch = std::make_shared<play::LocalDeathmatch>();
-  f.sim = deathmatch_play::start_local_deathmatch(*f.controls.deathmatch, f.arena, MapId::GrandCourtyard,
+  play::start_session(f.controls, play::LocalDeathmatchSession{std::make_shared<play::LocalDeathmatch>()});
+  f.sim = deathmatch_play::start_local_deathmatch(*f.controls.deathmatch(), f.arena, MapId::GrandCourtyard,
                                                  play::LOCAL_DEATHMATCH_BOTS, deathmatch_play::LOCAL_NAME);
   for (int i = 0; i < 144 * 6; ++i) {
     play::TickContext c = f.context();
@@ -235,7 +237,7 @@ void presentation_and_crowd(benchmark::State& state) {
   app.insert_resource(f.view);
   app.insert_resource(Feedback{});
   Controls controls;
-  controls.deathmatch = f.controls.deathmatch;
+  play::start_session(controls, play::LocalDeathmatchSession{std::get<play::LocalDeathmatchSession>(f.controls.session).match});
   app.insert_resource(std::move(controls));
   w.spawn(WorldCamera{}, engine::Camera{}, math::Transform{});
   w.spawn(ViewModel{}, engine::Visibility::Hidden);
@@ -247,7 +249,7 @@ void presentation_and_crowd(benchmark::State& state) {
   for (auto _ : state) {
     // The fighters move between frames, so the figures are written every frame.
     step = -step;
-    for (auto& p : f.controls.deathmatch->sim.players)
+    for (auto& p : f.controls.deathmatch()->sim.players)
       if (p) p->fighter.feet.x += step;
     app.run_schedule(ecs::Update);
   }

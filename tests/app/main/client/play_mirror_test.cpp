@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/main/client_app.h"
+#include "client/play/session.h"
 
 namespace {
 
@@ -19,10 +20,10 @@ TEST(PlayMirror, FlyingTheRangeShowsTheRangeDronesHealth) {
   for (const Case& c : cases) {
     ecs::World world;
     Controls controls;
-    controls.range_active = c.range;
+    if (c.range) play::start_session(controls, play::DroneRangeSession{});
     if (c.two_vs_two_room) {
-      controls.room = network::RoomClient{};
-      controls.room->human_drone = true;
+      play::take_room(controls, network::RoomClient{});
+      controls.room()->human_drone = true;
     }
     world.insert_resource(std::move(controls));
     ViewState view;
