@@ -44,8 +44,22 @@ std::vector<glm::vec3> sites_on_clear_ground(MapId map, const std::array<std::ar
 
 }  // namespace
 
+namespace {
+
+// The shared grid as a height field: 1 m cells from (-200, -200).
+world::HeightField forest_field() {
+  return world::HeightField::borrow(forest::heights(), forest::HEIGHT_GRID_SIDE, -200.0f, 1.0f);
+}
+
+}  // namespace
+
+float forest::terrain_height(float x, float z) {
+  static const world::HeightField field = forest_field();
+  return field.height_at(x, z);
+}
+
 ForestTerrain forest_terrain() {
-  ForestTerrain terrain{world::HeightField::borrow(forest::heights(), forest::HEIGHT_GRID_SIDE, -200.0f, 1.0f), {}};
+  ForestTerrain terrain{forest_field(), {}};
   const auto& obstacles = forest::manifest().obstacles;
   terrain.obstacles.reserve(obstacles.size());
   for (const auto& o : obstacles) {
