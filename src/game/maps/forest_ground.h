@@ -25,9 +25,10 @@ ForestTerrain forest_terrain();
 
 namespace maps::forest {
 
-// The forest ground's height under (x, z): the forest height field's own query (clamped to the map's
-// border, each 1 m cell split along its (+x, 0)-(0, +z) diagonal), so the terrain, the arena and the
-// forest's placement code agree.
+// The forest ground's height under (x, z): the value of the forest height field's own query
+// (`world::HeightField::height_at`: clamped to the map's border, each 1 m cell split along its
+// (+x, 0)-(0, +z) diagonal, not-a-number reading as the border at -200), so the terrain, the arena and
+// the forest's placement code agree.
 float terrain_height(float x, float z);
 
 }  // namespace maps::forest
