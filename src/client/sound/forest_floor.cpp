@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "base/fatal/fatal.h"
@@ -88,6 +89,19 @@ std::uint8_t forest_ground(float x, float z) {
 }
 
 }  // namespace
+
+std::uint8_t surface_class(std::string_view material, bool forced) {
+  std::string name(material);
+  for (char& c : name) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  const auto has = [&](std::string_view word) { return name.find(word) != std::string::npos; };
+  if (forced) return 3;
+  if (has("bark") || has("heartwood") || has("roots")) return 0;
+  if (has("ridge") || has("basalt") || has("sandstone") || has("inlay")) return 1;
+  if (has("leaf litter")) return 2;
+  return NO_CLASS;
+}
 
 std::uint8_t ground_at(std::uint8_t map, std::uint8_t kind, std::uint8_t fallback,
                        std::span<const world::ColliderBox> boxes, glm::vec3 foot) {

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include <glm/vec3.hpp>
 
@@ -36,6 +37,11 @@ inline std::uint8_t ground_kind(MapId map) {
   const auto i = static_cast<std::size_t>(map);
   return i < GROUND_KINDS.size() ? GROUND_KINDS[i] : 0;
 }
+
+// The surface class of a forest material by its name (ASCII case ignored), for the forest look's
+// detail materials: 0 wood, 1 stone, 2 leaf litter, 3 forced (the terrain), 255 none.
+inline constexpr std::uint8_t NO_CLASS = 255;
+std::uint8_t surface_class(std::string_view material, bool forced);
 
 // The class at `foot` on `map` (its `MapId` number), with the map's ground kind, the caller's default
 // class and the arena's collider boxes (on lantern_wilds box i is forest obstacle i; a list of another
