@@ -51,7 +51,8 @@ TEST(ForestFloor, OtherMapsFollowTheirGroundKind) {
   }
   EXPECT_EQ(ground_at(FOREST, ground_kind(MapId::LanternWilds), 1, {}, {NaN, 3.0f, 0.0f}), 1);
   EXPECT_EQ(ground_at(FOREST, ground_kind(MapId::LanternWilds), 1, {}, {0.0f, NaN, 0.0f}), 2);
-  EXPECT_EQ(ground_at(FOREST, ground_kind(MapId::LanternWilds), 1, {}, {0.0f, -std::numeric_limits<float>::infinity(), 0.0f}), 2);
+  const float below = -std::numeric_limits<float>::infinity();
+  EXPECT_EQ(ground_at(FOREST, ground_kind(MapId::LanternWilds), 1, {}, {0.0f, below, 0.0f}), 2);
 }
 
 // Every map answers a ground class for each of its spawn points, and the forest's come from its own rules.
