@@ -8,6 +8,7 @@
 #include <glm/vec3.hpp>
 
 #include "game/world/arena.h"
+#include "game/world/heap.h"
 
 // A graph of standing points laid over an arena on a 0.5 m grid, with directed walking links. Built once
 // per map and shared read-only by every bot of the tick.
@@ -54,12 +55,9 @@ struct NavGraph {
 // The surface height of a ramp at x.
 float ramp_surface(const world::Ramp& ramp, float x);
 
-// A search entry: (cost, node), ordered by the IEEE total order of the cost, ties to the smaller node.
-struct HeapEntry {
-  float cost = 0.0f;
-  std::uint32_t node = 0;
-};
-void heap_push(std::vector<HeapEntry>& heap, HeapEntry entry);
-std::optional<HeapEntry> heap_pop_min(std::vector<HeapEntry>& heap);
+// The searches' open list is the world's (cost, node) heap.
+using world::HeapEntry;
+using world::heap_pop_min;
+using world::heap_push;
 
 }  // namespace bot_nav

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -16,19 +15,6 @@ constexpr float SNAP_MAX_ABOVE = simulation::CLIMB_HEIGHT;
 constexpr float SNAP_HEIGHT_WEIGHT = 2.0f;
 constexpr float EYE_AT_TARGET = 0.001f;
 constexpr float INF = std::numeric_limits<float>::infinity();
-
-// The IEEE total order of floats as an integer order.
-std::int32_t total_order_key(float f) {
-  const auto bits = std::bit_cast<std::int32_t>(f);
-  return bits < 0 ? bits ^ std::numeric_limits<std::int32_t>::max() : bits;
-}
-
-bool greater(const HeapEntry& a, const HeapEntry& b) {
-  const std::int32_t ka = total_order_key(a.cost);
-  const std::int32_t kb = total_order_key(b.cost);
-  if (ka != kb) return ka > kb;
-  return a.node > b.node;
-}
 
 float horizontal(glm::vec3 a, glm::vec3 b) { return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.z - b.z) * (a.z - b.z)); }
 float distance3(glm::vec3 a, glm::vec3 b) {
@@ -80,19 +66,6 @@ class ScratchLease {
 };
 
 }  // namespace
-
-void heap_push(std::vector<HeapEntry>& heap, HeapEntry entry) {
-  heap.push_back(entry);
-  std::push_heap(heap.begin(), heap.end(), greater);
-}
-
-std::optional<HeapEntry> heap_pop_min(std::vector<HeapEntry>& heap) {
-  if (heap.empty()) return std::nullopt;
-  std::pop_heap(heap.begin(), heap.end(), greater);
-  const HeapEntry e = heap.back();
-  heap.pop_back();
-  return e;
-}
 
 std::optional<std::uint32_t> NavGraph::nearest_node(glm::vec3 point, bool usable_only) const {
   const auto [column, row] = cell_of(point);

@@ -17,8 +17,8 @@ sound::ListenerPose listener_of(const simulation::Simulation& sim, const ViewSta
 void deliver(Cues& cues, const sound::Sound& sound, const sound::PlayContext& context) {
   for (const CueRequest& r : cues.requests) {
     const auto kind = static_cast<std::uint8_t>(r.cue);
-    if (r.at) sound.play_at(kind, 0, context, *r.at, r.volume, r.range);
-    else if (r.own) sound.play_own(kind, 0, context, r.volume, r.range);
+    if (r.at) sound.play_at(kind, r.ground, context, *r.at, r.volume, r.range);
+    else if (r.own) sound.play_own(kind, r.ground, context, r.volume, r.range);
     else sound.play(kind, r.volume);
   }
   cues.requests.clear();

@@ -81,11 +81,11 @@ constexpr const EventCue* event_cue(simulation::SimEventKind kind) {
 
 inline void flyby(Cues& cues, glm::vec3 from, glm::vec3 to) { cues.flybys.emplace_back(from, to); }
 inline void play_cue(Cues& cues, std::uint16_t id, float volume) { cues.requests.push_back(CueRequest{id, volume, std::nullopt, 0.0f}); }
-inline void play_own(Cues& cues, std::uint16_t id, float volume, float range) {
-  cues.requests.push_back(CueRequest{id, volume, std::nullopt, range, true});
+inline void play_own(Cues& cues, std::uint16_t id, float volume, float range, std::uint8_t ground = 0) {
+  cues.requests.push_back(CueRequest{id, volume, std::nullopt, range, true, ground});
 }
-inline void play_at(Cues& cues, std::uint16_t id, glm::vec3 at, float volume, float range) {
-  cues.requests.push_back(CueRequest{id, volume, at, range});
+inline void play_at(Cues& cues, std::uint16_t id, glm::vec3 at, float volume, float range, std::uint8_t ground = 0) {
+  cues.requests.push_back(CueRequest{id, volume, at, range, false, ground});
 }
 
 }  // namespace play

@@ -5,6 +5,9 @@
 
 #include <glm/geometric.hpp>
 
+#include "client/midnight/environment.h"
+#include "client/sound/forest_floor.h"
+
 namespace play {
 
 using enum simulation::SimEventKind;
@@ -136,7 +139,15 @@ void death_music(TickContext& c, std::uint16_t health_before) {
   if (health_before > 0 && now == 0 && !(c.feedback.outcome_flash > 0.0f && c.feedback.outcome_is_kill)) kill_music(c);
 }
 
-void impact_cue(TickContext& c, glm::vec3 point) { play_at(c.cues, cue::IMPACT, point, 0.34f, 40.0f); }
+std::uint8_t ground_under(const TickContext& c, glm::vec3 point) {
+  const std::uint8_t fallback = midnight::classic_look(c.sim.map, c.settings.theme) ? 1 : 0;
+  return sound::forest_floor::ground_at(static_cast<std::uint8_t>(c.sim.map),
+                                        sound::forest_floor::ground_kind(c.sim.map), fallback, c.arena.boxes, point);
+}
+
+void impact_cue(TickContext& c, glm::vec3 point) {
+  play_at(c.cues, cue::IMPACT, point, 0.34f, 40.0f, ground_under(c, point));
+}
 
 void shot_trail(TickContext& c, glm::vec3 from, glm::vec3 to, bool missed, bool struck_world) {
   effects::spawn_shot_effects(c.effects, from, to, missed);

@@ -25,10 +25,17 @@ inline constexpr float IMPACT_RANGE = 149.8f;  // a shot ending farther off stru
 
 inline std::uint8_t local_seat(const ViewState& view) { return view.seat == 1 ? 1 : 0; }
 
-// A fighter's sound: unplaced for the local fighter, at its eye for the other.
+// The ground class under `point` on the simulation's map, over the current arena's boxes; the map's
+// look (classic or future) is the default class that the coarse rule passes through.
+std::uint8_t ground_under(const TickContext& c, glm::vec3 point);
+
+// A fighter's sound with the ground under its feet: unplaced for the local fighter, at its eye for the
+// other.
 inline void cue_for_fighter(TickContext& c, std::uint16_t id, std::size_t fighter, float volume, float range) {
-  if (fighter == local_seat(c.view)) play_own(c.cues, id, volume, range);
-  else play_at(c.cues, id, simulation::eye_point(c.sim.fighters[fighter]), volume, range);
+  const simulation::Fighter& f = c.sim.fighters[fighter];
+  const std::uint8_t ground = ground_under(c, f.feet);
+  if (fighter == local_seat(c.view)) play_own(c.cues, id, volume, range, ground);
+  else play_at(c.cues, id, simulation::eye_point(f), volume, range, ground);
 }
 
 // The cue table's row of an event kind that makes a sound (a kind without one does not compile).
@@ -39,19 +46,25 @@ constexpr const EventCue& sound_of() {
   return *row;
 }
 
-// An event's sound made by a fighter: its own sound for the local fighter, at its eye for the other.
+// An event's sound made by a fighter: its own sound for the local fighter, at its eye for the other; a
+// footstep carries the ground under the fighter's feet.
 template <simulation::SimEventKind KIND>
 inline void fighter_sound(TickContext& c, std::size_t fighter) {
   const EventCue& row = sound_of<KIND>();
-  if (fighter == local_seat(c.view)) play_own(c.cues, row.id, row.own_volume, row.own_range);
-  else play_at(c.cues, row.id, simulation::eye_point(c.sim.fighters[fighter]), row.volume, row.range);
+  const simulation::Fighter& f = c.sim.fighters[fighter];
+  std::uint8_t ground = 0;
+  if constexpr (KIND == simulation::SimEventKind::Footstep) ground = ground_under(c, f.feet);
+  if (fighter == local_seat(c.view)) play_own(c.cues, row.id, row.own_volume, row.own_range, ground);
+  else play_at(c.cues, row.id, simulation::eye_point(f), row.volume, row.range, ground);
 }
 
-// An event's sound at its place.
+// An event's sound at its place; a footstep's place is the foot, and it carries the ground there.
 template <simulation::SimEventKind KIND>
 inline void sound_at(TickContext& c, glm::vec3 at) {
   const EventCue& row = sound_of<KIND>();
-  play_at(c.cues, row.id, at, row.volume, row.range);
+  std::uint8_t ground = 0;
+  if constexpr (KIND == simulation::SimEventKind::Footstep) ground = ground_under(c, at);
+  play_at(c.cues, row.id, at, row.volume, row.range, ground);
 }
 
 // The sound of an event of the local fighter's alone, unplaced.
@@ -74,7 +87,7 @@ void local_hurt(TickContext& c);
 // The kill music for the local fighter's death this step, unless its kill flash already started it.
 void death_music(TickContext& c, std::uint16_t health_before);
 
-// A shot striking the world at `point`.
+// A shot striking the world at `point`, with the ground class there.
 void impact_cue(TickContext& c, glm::vec3 point);
 
 // What a shot leaves: its tracer and strike effects (`missed`: it struck no one) and, when it struck the

@@ -102,20 +102,3 @@ std::optional<Call> next_ambience_cue(CallTimer& t, float frame, bool alternate,
 }
 
 }  // namespace sound::ambience
-
-namespace sound::forest_floor {
-
-std::uint8_t surface_class(std::string_view material, bool forced) {
-  std::string name(material);
-  for (char& c : name) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  const auto has = [&](std::string_view word) { return name.find(word) != std::string::npos; };
-  if (forced) return 3;
-  if (has("bark") || has("heartwood") || has("roots")) return 0;
-  if (has("ridge") || has("basalt") || has("sandstone") || has("inlay")) return 1;
-  if (has("leaf litter")) return 2;
-  return NO_CLASS;
-}
-
-}  // namespace sound::forest_floor

@@ -51,11 +51,3 @@ std::optional<Call> next_ambience_cue(CallTimer& timer, float frame_seconds, boo
                                       glm::vec3 listener);
 
 }  // namespace sound::ambience
-
-namespace sound::forest_floor {
-
-inline constexpr std::uint8_t NO_CLASS = 255;
-// 0 wood, 1 stone, 2 leaf litter, 3 forced, 255 none.
-std::uint8_t surface_class(std::string_view material, bool forced);
-
-}  // namespace sound::forest_floor

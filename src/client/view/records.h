@@ -74,6 +74,7 @@ struct CueRequest {
   std::optional<glm::vec3> at;  // none: not placed in space
   float range = 0.0f;
   bool own = false;  // the local fighter's own sound: centred, with the room's reflections around the listener
+  std::uint8_t ground = 0;  // the ground class under a footstep, landing or impact (picks its sound)
   bool operator==(const CueRequest&) const = default;
 };
 

@@ -62,6 +62,12 @@ constinit authored::Lazy<AlbedoMasks> ALBEDO_MASKS(build);
 
 const AlbedoMasks& albedo_masks() { return ALBEDO_MASKS.get(); }
 
+bool mask_bit(const std::vector<std::uint64_t>& mask, std::uint32_t width, float x, float z) {
+  const std::uint64_t bit = std::uint64_t{forest_dens::texel_of(z, width)} * width + forest_dens::texel_of(x, width);
+  const std::uint64_t word = bit / 64;
+  return word < mask.size() && ((mask[word] >> (bit % 64)) & 1u) != 0;
+}
+
 }  // namespace maps::forest_life
 
 namespace maps::forest_dens {

@@ -38,6 +38,12 @@ struct AlbedoMasks {
 AlbedoMasks build_masks(const forest_albedo::Picture& picture);
 const AlbedoMasks& albedo_masks();
 
+// The bit of a mask (green = grass, blue = pale) under the forest point (x, z): the texel's row from z,
+// its column from x (`forest_dens::texel_of`); a mask shorter than the picture reads as clear.
+bool mask_bit(const std::vector<std::uint64_t>& mask, std::uint32_t width, float x, float z);
+inline bool grass_at(const AlbedoMasks& m, float x, float z) { return mask_bit(m.green, m.width, x, z); }
+inline bool pale_at(const AlbedoMasks& m, float x, float z) { return mask_bit(m.blue, m.width, x, z); }
+
 }  // namespace maps::forest_life
 
 namespace maps::forest_dens {

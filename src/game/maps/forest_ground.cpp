@@ -44,8 +44,37 @@ std::vector<glm::vec3> sites_on_clear_ground(MapId map, const std::array<std::ar
 
 }  // namespace
 
+namespace {
+
+// The shared grid as a height field: 1 m cells from (-200, -200).
+world::HeightField forest_field() {
+  return world::HeightField::borrow(forest::heights(), forest::HEIGHT_GRID_SIDE, -200.0f, 1.0f);
+}
+
+}  // namespace
+
+// The height field's query written out for the forest's grid alone (the same values to the bit, a
+// test holds them together): called per placement, per ground sound and per bot probe.
+float forest::terrain_height(float x, float z) {
+  constexpr std::uint32_t SIDE = forest::HEIGHT_GRID_SIDE;
+  constexpr float HALF = 0.5f * static_cast<float>(SIDE - 1);
+  static const float* const grid = forest::heights().data();
+  const auto coord = [](float w) {
+    const float u = w + HALF;
+    return u > 0.0f ? std::min(u, 2.0f * HALF) : 0.0f;  // not-a-number too
+  };
+  const float u = coord(x), v = coord(z);
+  const std::uint32_t i = std::min(static_cast<std::uint32_t>(u), SIDE - 2);
+  const std::uint32_t j = std::min(static_cast<std::uint32_t>(v), SIDE - 2);
+  const float fu = u - static_cast<float>(i), fv = v - static_cast<float>(j);
+  const float* h = grid + std::size_t{j} * SIDE + i;
+  const float h00 = h[0], h10 = h[1], h01 = h[SIDE], h11 = h[SIDE + 1];
+  if (fu + fv <= 1.0f) return h00 + fu * (h10 - h00) + fv * (h01 - h00);
+  return h11 + (1.0f - fu) * (h01 - h11) + (1.0f - fv) * (h10 - h11);
+}
+
 ForestTerrain forest_terrain() {
-  ForestTerrain terrain{world::HeightField::borrow(forest::heights(), forest::HEIGHT_GRID_SIDE, -200.0f, 1.0f), {}};
+  ForestTerrain terrain{forest_field(), {}};
   const auto& obstacles = forest::manifest().obstacles;
   terrain.obstacles.reserve(obstacles.size());
   for (const auto& o : obstacles) {

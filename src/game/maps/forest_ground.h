@@ -21,6 +21,20 @@ struct ForestTerrain {
 
 ForestTerrain forest_terrain();
 
+}  // namespace maps
+
+namespace maps::forest {
+
+// The forest ground's height under (x, z): the value of the forest height field's own query
+// (`world::HeightField::height_at`: clamped to the map's border, each 1 m cell split along its
+// (+x, 0)-(0, +z) diagonal, not-a-number reading as the border at -200), so the terrain, the arena and
+// the forest's placement code agree.
+float terrain_height(float x, float z);
+
+}  // namespace maps::forest
+
+namespace maps {
+
 // The point on the terrain nearest the wish on a golden-angle spiral that no obstacle covers: an
 // obstacle counts when its top is more than 0.035 above the ground there and its bottom less than
 // 1.8 above it, and a candidate must stay more than 0.8 from each counted box.

@@ -202,17 +202,6 @@ TEST(NavCache, AFinishedBuildLeavesItsLineOnce) {
   EXPECT_EQ(bot_nav::take_line(background), "Test: navigation for COURTYARD ready (" + std::to_string(g->nodes.size()) + " nodes)");
 }
 
-TEST(NavHeap, TotalOrderTiesToTheSmallerNode) {
-  std::vector<bot_nav::HeapEntry> heap;
-  bot_nav::heap_push(heap, {1.0f, 5});
-  bot_nav::heap_push(heap, {1.0f, 2});
-  bot_nav::heap_push(heap, {-0.0f, 9});
-  bot_nav::heap_push(heap, {0.0f, 1});
-  std::vector<std::uint32_t> order;
-  while (auto e = bot_nav::heap_pop_min(heap)) order.push_back(e->node);
-  EXPECT_EQ(order, (std::vector<std::uint32_t>{9, 1, 2, 5}));
-}
-
 }  // namespace
 
 namespace {

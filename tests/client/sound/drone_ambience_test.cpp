@@ -5,6 +5,7 @@
 #include "client/sound/ambience.h"
 #include "client/sound/devices.h"
 #include "client/sound/drone.h"
+#include "client/sound/forest_floor.h"
 #include "game/world/arena.h"
 
 namespace {

@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include "client/play/step_feedback.h"
+#include "client/sound/forest_floor.h"
+#include "fixture.h"
+#include "game/maps/forest_ground.h"
+
+namespace {
+
+using sound::forest_floor::ground_at;
+namespace ground = sound::forest_floor::ground;
+
+// A tick on lantern_wilds: the duel's resources over the forest's arena.
+struct ForestFixture : TickFixture {
+  ForestFixture() {
+    arena = maps::build_arena(MapId::LanternWilds);
+    sim = simulation::Simulation::create(arena, true, MapId::LanternWilds);
+  }
+};
+
+// The first point of a walk across the map where the forest's own rules give `wanted`.
+glm::vec3 forest_point(const world::Arena& arena, std::uint8_t wanted) {
+  for (float x = -150.0f; x < 150.0f; x += 1.3f) {
+    for (float z = -150.0f; z < 150.0f; z += 1.7f) {
+      const glm::vec3 p(x, maps::forest::terrain_height(x, z), z);
+      if (ground_at(13, 2, 1, arena.boxes, p) == wanted) return p;
+    }
+  }
+  ADD_FAILURE() << "no ground of class " << int(wanted);
+  return glm::vec3(0.0f);
+}
+
+// Footsteps (the local fighter's own and the rival's, from events and from the online strides) and
+// impacts carry the class of the ground they sound on.
+TEST(GroundCues, AForestFootstepAndImpactCarryTheirClass) {
+  ForestFixture fx;
+  const glm::vec3 water = forest_point(fx.arena, ground::WATER);
+  const glm::vec3 grass = forest_point(fx.arena, ground::GRASS);
+  fx.sim.fighters[0].feet = water;
+  fx.sim.fighters[1].feet = grass;
+  play::TickContext c = fx.context();
+  fx.cues.requests.clear();
+  play::cue_for_fighter(c, play::cue::FOOTSTEP, 0, 0.28f, 12.0f);
+  play::cue_for_fighter(c, play::cue::FOOTSTEP, 1, 0.28f, 12.0f);
+  play::fighter_sound<simulation::SimEventKind::Footstep>(c, 1);
+  play::sound_at<simulation::SimEventKind::Footstep>(c, water);
+  play::impact_cue(c, grass);
+  play::sound_at<simulation::SimEventKind::KnifeStuck>(c, water);  // not a ground sound
+  ASSERT_EQ(fx.cues.requests.size(), 6u);
+  const auto& r = fx.cues.requests;
+  EXPECT_TRUE(r[0].own);
+  EXPECT_EQ(r[0].ground, ground::WATER);
+  EXPECT_EQ(r[1].ground, ground::GRASS);
+  EXPECT_EQ(r[2].ground, ground::GRASS);
+  EXPECT_EQ(r[3].ground, ground::WATER);
+  EXPECT_EQ(r[4].cue, play::cue::IMPACT);
+  EXPECT_EQ(r[4].ground, ground::GRASS);
+  EXPECT_EQ(r[5].ground, 0);
+}
+
+// Off the forest the map's coarse rule applies, with the map's look as the default class.
+TEST(GroundCues, ALayoutMapsFootstepTakesItsCoarseClass) {
+  TickFixture fx;
+  fx.arena = maps::build_arena(MapId::Switchyard);
+  fx.sim = simulation::Simulation::create(fx.arena, true, MapId::Switchyard);
+  fx.sim.fighters[1].feet = glm::vec3(0.0f, 2.0f, 0.0f);
+  fx.sim.fighters[0].feet = glm::vec3(0.0f, 0.0f, 0.0f);
+  play::TickContext c = fx.context();
+  fx.cues.requests.clear();
+  play::cue_for_fighter(c, play::cue::FOOTSTEP, 0, 0.28f, 12.0f);
+  play::cue_for_fighter(c, play::cue::FOOTSTEP, 1, 0.28f, 12.0f);
+  ASSERT_EQ(fx.cues.requests.size(), 2u);
+  EXPECT_EQ(fx.cues.requests[0].ground, ground::FLAT);
+  EXPECT_EQ(fx.cues.requests[1].ground, ground::HIGH);
+}
+
+}  // namespace
