@@ -13,4 +13,8 @@ namespace level_surfaces {
 // rotation, unit scale, marked world::WorldEntity; returns it.
 ecs::Entity spawn_box_surfaces(SurfaceBatches& batches, ecs::Commands& commands, const Piece& piece);
 
+// Spawns each non-empty batch as one mesh entity (identity transform, its shadow flag, marked
+// world::WorldEntity) and empties it.
+void spawn_surfaces(SurfaceBatches& batches, ecs::Commands& commands, render::Store<render::Mesh>& meshes);
+
 }  // namespace level_surfaces

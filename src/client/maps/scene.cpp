@@ -146,8 +146,6 @@ bool has_kit(MapId map) { return map != MapId::Courtyard && map != MapId::Lanter
 
 world::Arena build_map_scene(ecs::Commands& commands, engine::Assets& assets, bool classic, MapId map) {
   if (map == MapId::Courtyard) {
-    // The night city's own buildings are still to come: its colliders stand in for them.
-    spawn_arena_boxes(commands, assets, maps::build_arena(map));
     return arena::build_courtyard(commands, assets);
   }
   world::Arena arena = maps::build_arena(map);
