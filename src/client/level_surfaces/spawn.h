@@ -6,11 +6,16 @@
 
 #include "client/level_surfaces/batches.h"
 #include "engine/ecs/ecs.h"
+#include "engine/engine/engine.h"
 
 namespace level_surfaces {
 
 // Batches the piece as add_piece does and spawns its entity: placed at the piece's position and
 // rotation, unit scale, marked world::WorldEntity; returns it.
 ecs::Entity spawn_box_surfaces(SurfaceBatches& batches, ecs::Commands& commands, const Piece& piece);
+
+// Spawns each non-empty batch as one mesh entity (identity transform, its shadow flag, marked
+// world::WorldEntity) and empties it.
+void spawn_surfaces(SurfaceBatches& batches, ecs::Commands& commands, engine::Assets& assets);
 
 }  // namespace level_surfaces

@@ -149,8 +149,6 @@ world::Arena build_map_scene(ecs::Commands& commands, engine::Assets& assets, bo
   // The previous map's paints go with its scene; a kit-model map brings its own.
   commands.remove_resource<kit::KitPaint>();
   if (map == MapId::Courtyard) {
-    // The night city's own buildings are still to come: its colliders stand in for them.
-    spawn_arena_boxes(commands, assets, maps::build_arena(map));
     return arena::build_courtyard(commands, assets);
   }
   world::Arena arena = maps::build_arena(map);

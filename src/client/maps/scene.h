@@ -6,9 +6,9 @@
 #include "game/world/arena.h"
 #include "game/world/world_entity.h"
 
-// The map's scene on the client. The layout maps are drawn by the map kit (maps::kit::build); the
-// courtyard and the forest are drawn for now from their collision world: collider boxes and ramps as
-// boxes, terrain as a coarse grid, the ground as one slab.
+// The map's scene on the client. The layout maps are drawn by the map kit (maps::kit::build), the
+// courtyard as the night city (midnight::build); the forest is drawn for now from its collision world:
+// collider boxes and ramps as boxes, terrain as a coarse grid.
 namespace maps {
 
 // Marker of every entity the map scene spawned (a map change despawns them).
@@ -21,7 +21,7 @@ bool has_kit(MapId map);
 // has one; the placeholder scenes look the same in both.
 world::Arena build_map_scene(ecs::Commands& commands, engine::Assets& assets, bool classic, MapId map);
 
-// The placeholder scene of an arena: what build_map_scene spawns for every map for now.
+// The placeholder scene of an arena: its collider boxes and ramps as boxes, its terrain or one slab.
 void spawn_arena_boxes(ecs::Commands& commands, engine::Assets& assets, const world::Arena& arena);
 
 // The forest's placeholder: as spawn_arena_boxes, with trunks, rocks and the terrain tagged for the

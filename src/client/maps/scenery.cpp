@@ -7,6 +7,7 @@
 #include <glm/matrix.hpp>
 
 #include "client/level_surfaces/faces.h"
+#include "client/level_surfaces/spawn.h"
 #include "client/maps/kit.h"
 #include "client/maps/landmarks.h"
 #include "client/maps/scene.h"
@@ -176,15 +177,6 @@ ecs::Entity point_light(SceneryCtx& ctx, glm::vec3 position, const Lamp& lamp) {
   return ctx.commands.spawn(MapScene{}, light, at, ecs::GlobalTransform{math::to_matrix(at)}).id();
 }
 
-void spawn_surfaces(SceneryCtx& ctx) {
-  for (level_surfaces::SurfaceBatch& batch : ctx.batches.batches) {
-    if (!batch.mesh) continue;
-    engine::Mesh3d drawn = engine::held_mesh3d(ctx.assets, engine::add_scene_asset(ctx.assets.meshes, std::move(*batch.mesh)), batch.material);
-    drawn.item.casts_shadows = batch.casts_shadows;
-    const math::Transform at{};
-    ctx.commands.spawn(MapScene{}, drawn, at, ecs::GlobalTransform{math::to_matrix(at)});
-    batch.mesh.reset();
-  }
-}
+void spawn_surfaces(SceneryCtx& ctx) { level_surfaces::spawn_surfaces(ctx.batches, ctx.commands, ctx.assets); }
 
 }  // namespace maps::scenery

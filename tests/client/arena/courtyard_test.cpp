@@ -28,7 +28,10 @@ TEST(BuildCourtyard, TheNightCityOverTheFullArena) {
   EXPECT_EQ(arena.boxes.size(), 89u);
   expect_same_arena(arena, maps::build_arena(MapId::Courtyard));
   const std::size_t night_city = app.world().query<const engine::Mesh3d>().count();
-  EXPECT_EQ(night_city, 3u);  // for now the backdrop: the sky dome, the moon and the stars
+  // Floor, 4 glass walls, 2 arches, 2 ramps, kiosk, 4 domes with 12 rings and 12 latitude rings, 16
+  // shafts, the door field, 2 cupolas, 4 cover blocks, 8 batches, 3 level-surface batches, and the
+  // backdrop's sky dome, moon and stars.
+  EXPECT_EQ(night_city, 75u);
 
   for (const bool classic : {false, true}) {
     ecs::App scene;
@@ -38,9 +41,8 @@ TEST(BuildCourtyard, TheNightCityOverTheFullArena) {
     const world::Arena built = maps::build_map_scene(scene_commands, scene_assets, classic, MapId::Courtyard);
     scene_queue.apply(scene.world());
     expect_same_arena(built, arena);
-    // The colliders stand in for the city's buildings, under the same night backdrop in either look.
-    EXPECT_EQ(scene.world().query<const engine::Mesh3d>().count(), night_city + arena.boxes.size() + arena.ramps.size() + 1)
-        << classic;
+    // The city alone, in either look: no collider is drawn.
+    EXPECT_EQ(scene.world().query<const engine::Mesh3d>().count(), night_city) << classic;
   }
 }
 

@@ -5,10 +5,10 @@
 
 namespace {
 
-TEST(MapScene, MapsWithoutAKitSpawnTheirCollidersRampsAndGround) {
+TEST(MapScene, MapsWithoutAKitOrCitySpawnTheirCollidersRampsAndGround) {
   for (std::size_t i = 0; i < maps::MAP_COUNT; ++i) {
     const MapId map = static_cast<MapId>(i);
-    if (maps::has_kit(map)) continue;
+    if (maps::has_kit(map) || map == MapId::Courtyard) continue;
     ecs::App app;
     engine::Assets assets;
     ecs::CommandQueue queue;
@@ -16,11 +16,31 @@ TEST(MapScene, MapsWithoutAKitSpawnTheirCollidersRampsAndGround) {
     const world::Arena arena = maps::build_map_scene(commands, assets, false, map);
     queue.apply(app.world());
     const std::size_t pieces = app.world().query<const maps::MapScene, const engine::Mesh3d>().count();
-    // The courtyard also shows its night backdrop: the sky dome, the moon and the stars.
-    const std::size_t backdrop = map == MapId::Courtyard ? 3 : 0;
-    EXPECT_EQ(pieces, arena.boxes.size() + arena.ramps.size() + 1 + backdrop) << maps::slug(map);
+    EXPECT_EQ(pieces, arena.boxes.size() + arena.ramps.size() + 1) << maps::slug(map);
     EXPECT_EQ(arena.boxes, maps::build_arena(map).boxes) << maps::slug(map);
   }
+}
+
+// The courtyard is drawn as the night city alone: none of its collider boxes stands as a drawn opaque
+// box (the glass walls fill the wall colliders exactly), and its collision world is its own.
+TEST(MapScene, CourtyardDrawsTheNightCityOverItsColliders) {
+  ecs::App app;
+  engine::Assets assets;
+  ecs::CommandQueue queue;
+  ecs::Commands commands(app.world(), queue);
+  const world::Arena arena = maps::build_map_scene(commands, assets, false, MapId::Courtyard);
+  queue.apply(app.world());
+  EXPECT_EQ(arena.boxes, maps::build_arena(MapId::Courtyard).boxes);
+  EXPECT_EQ((app.world().query<const maps::MapScene, const engine::SpotLight>().count()), 16u);
+  app.world().query<const maps::MapScene, const engine::Mesh3d, const math::Transform>().each(
+      [&](const maps::MapScene&, const engine::Mesh3d& drawn, const math::Transform& at) {
+        const render::StandardMaterial* material = assets.materials.get(drawn.item.material);
+        if (material && material->alpha_mode == render::AlphaMode::Blend) return;
+        for (const world::ColliderBox& box : arena.boxes) {
+          const bool placeholder = at.translation == (box.min + box.max) * 0.5f && at.scale == box.max - box.min;
+          EXPECT_FALSE(placeholder) << at.translation.x << " " << at.translation.y << " " << at.translation.z;
+        }
+      });
 }
 
 TEST(MapScene, ARampPrismSpansItsFootprintUnderTheSlope) {

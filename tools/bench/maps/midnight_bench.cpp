@@ -1,0 +1,29 @@
+// The night city's build: every mesh, material, batch and spawn of midnight::build, with the backdrop
+// pictures and the generated textures made beforehand (they are made once a run). Target: 50 ms.
+#include <benchmark/benchmark.h>
+
+#include "client/level_surfaces/textures.h"
+#include "client/midnight/build.h"
+#include "client/midnight/sky.h"
+#include "engine/engine/engine.h"
+
+namespace {
+
+void BM_MidnightBuild(benchmark::State& state) {
+  midnight::decode_backdrop_pictures();
+  level_surfaces::make_noise_fields();
+  for (auto _ : state) {
+    ecs::App app;
+    engine::Assets assets;
+    ecs::CommandQueue queue;
+    ecs::Commands commands(app.world(), queue);
+    midnight::build(commands, assets);
+    queue.apply(app.world());
+    benchmark::DoNotOptimize(app.world().entity_count());
+  }
+  state.SetLabel("courtyard, no decoding");
+}
+
+BENCHMARK(BM_MidnightBuild)->Unit(benchmark::kMillisecond);
+
+}  // namespace
