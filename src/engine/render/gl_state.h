@@ -54,12 +54,14 @@ enum Feature : std::uint32_t {
   kLampTiles = 1u << 22,
   // With kLampTiles, multisampled: a pixel shaded off its tile list's depth bounds takes the draw's list.
   kLampTileBounds = 1u << 23,
+  // Opaque draws before the screen-space reflections: the surface goes to a second target as well.
+  kSurfaceNormals = 1u << 24,
 };
-constexpr std::array<const char*, 24> kFeatureNames = {
+constexpr std::array<const char*, 25> kFeatureNames = {
     "SKINNED", "BASE_TEXTURE", "EMISSIVE_TEXTURE", "METALLIC_ROUGHNESS_TEXTURE", "NORMAL_MAP", "MESH_TANGENTS",
     "OCCLUSION_TEXTURE", "ALPHA_MASK", "UNLIT", "DOUBLE_SIDED", "FOG", "SHADOWS", "LIGHTMAP", "ENVIRONMENT",
     "POINT_LIGHTS", "AMBIENT_OCCLUSION", "SHADOW_ONE_TAP", "FOG_EXPONENTIAL", "FOG_EXPONENTIAL_SQUARED",
-    "FOG_ATMOSPHERIC", "FOG_LIGHT", "ONE_SUN", "LAMP_TILES", "LAMP_TILE_BOUNDS"};
+    "FOG_ATMOSPHERIC", "FOG_LIGHT", "ONE_SUN", "LAMP_TILES", "LAMP_TILE_BOUNDS", "SURFACE_NORMALS"};
 
 struct ProgramKey {
   ProgramKind kind = ProgramKind::Forward;
@@ -196,7 +198,8 @@ struct RendererState {
   GLuint lamp_lists = 0;    // the lamp_tiles buffer as a buffer texture of R32I
   GLuint lamp_records = 0;  // the lights block's point lights as a buffer texture of RGBA32F
   GLint max_texture_buffer = 0;  // texels a buffer texture may hold
-  // The depth and normal prepass and the occlusion it feeds (half size, raw and blurred).
+  // The surfaces' normals (see kSurfacePacking), from the depth and normal prepass or from the opaque
+  // shading pass, and the occlusion computed from them (half size, raw and blurred).
   GLuint normals = 0, prepass_framebuffer = 0;
   Target occlusion, occlusion_blurred;
   glm::uvec2 occlusion_size{0, 0};
@@ -307,7 +310,7 @@ GLuint solid_texture(GLenum internal, const std::uint8_t (&rgba)[4]);
 void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame, const Camera& camera);
 
 // Adds the screen-space reflections to the camera's viewport of the single-sampled picture, from the
-// prepass's normals and the depth (reflections.cpp).
+// surfaces' normals and the depth (reflections.cpp).
 void reflect(RendererState& s, const ScreenSpaceReflections& settings, glm::uvec2 origin, glm::uvec2 size);
 
 // What a tonemapping program is built with besides its operator: a software rasteriser pays for every

@@ -65,6 +65,9 @@ void ensure_targets(RendererState& s, glm::uvec2 size) {
   free_target(s.occlusion);
   free_target(s.occlusion_blurred);
   s.normals = make_texture(GL_RGBA16F, size);
+  // The picture's second target, written only while the opaque items of a camera with screen-space
+  // reflections are shaded (its draw buffers name it then).
+  glNamedFramebufferTexture(s.hdr_framebuffer, GL_COLOR_ATTACHMENT1, s.normals, 0);
   glCreateFramebuffers(1, &s.prepass_framebuffer);
   glNamedFramebufferTexture(s.prepass_framebuffer, GL_COLOR_ATTACHMENT0, s.normals, 0);
   glNamedFramebufferTexture(s.prepass_framebuffer, GL_DEPTH_ATTACHMENT, s.depth, 0);

@@ -13,8 +13,8 @@ namespace render {
 
 namespace {
 
-// The prepass packs each pixel's perceptual roughness r (0 .. 0.999; 1 for unlit surfaces, which
-// never reflect) and its metallic m in thirds into its alpha as r + 2 * round(3 m).
+// The surfaces' normals carry each pixel's perceptual roughness r (0 .. 0.999; 1 for unlit surfaces,
+// which never reflect) and its metallic m in thirds in their alpha as r + 2 * round(3 m).
 constexpr std::string_view kReflections = R"(
 layout(location = 0) out vec4 out_colour;
 layout(binding = 0) uniform sampler2D scene_depth;
@@ -160,6 +160,7 @@ void reflect(RendererState& s, const ScreenSpaceReflections& settings, glm::uvec
   glBindTextureUnit(1, s.normals);
   glBindTextureUnit(2, s.hdr_spare.colour);
   glDrawArrays(GL_TRIANGLES, 0, 3);
+  ++s.draw_calls;
   glDisable(GL_BLEND);
   glEnable(GL_DEPTH_TEST);
 }

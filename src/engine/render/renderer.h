@@ -19,8 +19,10 @@
 //     each into its viewport: its shadow cascades first; with ambient occlusion a depth and normal
 //     prepass and the occlusion pass, otherwise a depth prepass of the opaque items (not masked ones
 //     nor dense meshes); then the items left out of it, then the rest, grouped by program (copies of a
-//     mesh in one material as one instanced draw), shaded only where they are the nearest surface, the
-//     sky box behind them, then blended items far to near (these can read the opaque depth). Items,
+//     mesh in one material as one instanced draw), shaded only where they are the nearest surface
+//     (with screen-space reflections and no prepass normals, writing their normals beside their
+//     colour), the reflections, the sky box behind them, then blended items far to near (these can
+//     read the opaque depth). Items,
 //     shadow casters per cascade and point and spot lights (by their range) are culled against each
 //     camera's view.
 //  2. Bloom (the lowest-order camera that has it) gathered in one pass into an eighth-size level, then

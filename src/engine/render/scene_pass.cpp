@@ -428,6 +428,7 @@ struct PassFeatures {
   bool shadow_one_tap = false;
   bool lamp_tiles = false;  // lit draws take their lamps from the screen tiles' lists
   bool lamp_tile_bounds = false;  // and check their shading points against the lists' depth bounds
+  bool surface_normals = false;  // opaque draws write the surfaces' normals beside their colour
   glm::ivec4 lamp_tile_grid{0};  // viewport origin, tiles across, entries per tile
   GLint front_lamp_lists = 0;    // where the lists for surfaces over the opaque depth start
 };
@@ -472,6 +473,7 @@ std::uint32_t forward_features(const Prepared& p, const Frame& frame, const Pass
     f |= kFog | kFalloffs[static_cast<std::size_t>(pass.fog_falloff)] | (pass.fog_light ? kFogLight : 0u);
   }
   f |= pass.one_sun ? kOneSun : 0u;
+  f |= pass.surface_normals ? kSurfaceNormals : 0u;
   if (m.unlit) return f | kUnlit;
   f |= pass.shadows && p.item->receives_shadows ? kShadows : 0u;
   f |= pass.shadows && p.item->receives_shadows && pass.shadow_one_tap ? kShadowOneTap : 0u;
@@ -651,6 +653,23 @@ bool depth_prepass(RendererState& s, const AssetRefs& assets, const Frame& frame
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glDepthFunc(GL_GEQUAL);
   return true;
+}
+
+// Names the picture's second target, the surfaces' normals, among the draw buffers for the opaque
+// shading pass (clearing the camera's viewport of it first), or takes it out again.
+void write_surfaces(RendererState& s, const ViewSetup& v, bool on) {
+  if (!on) {
+    glNamedFramebufferDrawBuffer(s.hdr_framebuffer, GL_COLOR_ATTACHMENT0);
+    return;
+  }
+  constexpr GLenum both[] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
+  glNamedFramebufferDrawBuffers(s.hdr_framebuffer, 2, both);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(static_cast<GLint>(v.origin.x), static_cast<GLint>(v.origin.y), static_cast<GLsizei>(v.size.x),
+            static_cast<GLsizei>(v.size.y));
+  const float far_normal[4] = {0.0f, 0.0f, 1.0f, 0.0f};
+  glClearBufferfv(GL_COLOR, 1, far_normal);
+  glDisable(GL_SCISSOR_TEST);
 }
 
 void draw_items(RendererState& s, const AssetRefs& assets, const Frame& frame, const std::vector<Prepared>& list,
@@ -942,8 +961,13 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_GREATER);
 
-  // Occlusion and reflections read the normal prepass of one sample a pixel, which lays the depth too.
-  const bool normals = (camera.ambient_occlusion || camera.reflections) && s.samples == 1 && !opaque.empty();
+  // Occlusion and reflections read surfaces of one sample a pixel. The occlusion, which the shading
+  // reads, has a normal prepass, which lays the depth too; the reflections, added after the opaque
+  // items, read that prepass's normals or, without occlusion, those the opaque shading pass writes
+  // beside its colour (each item drawn once, over the depth prepass's depth as without reflections).
+  const bool screen_space = s.samples == 1 && !opaque.empty();
+  const bool normals = camera.ambient_occlusion && screen_space;
+  const bool reflections = camera.reflections && screen_space;
   for (Prepared& p : opaque) p.lays_depth = lays_depth(p, normals);
 
   // Opaque: the items left out of the prepass first (drawn at their own depth, they hide what lies
@@ -973,6 +997,7 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
   pass.shadows = std::any_of(lights.directional, lights.directional + lights.counts.x,
                              [](const gl::DirectionalLightBlock& d) { return d.shadow.w >= 0.0f; });
   pass.shadow_one_tap = s.shadow_one_tap;
+  pass.surface_normals = reflections && !normals;
   if (normals) prepass(s, assets, frame, v, opaque);
   if (normals && camera.ambient_occlusion) pass.ambient_occlusion = occlude(s, v, *camera.ambient_occlusion);
   // The depth prepass checks the shading programs with the tiles' lists in, as they will be drawn.
@@ -981,9 +1006,12 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
   const bool prepassed = !normals && depth_prepass(s, assets, frame, pass, opaque);
   pass.lamp_tiles = pass.lamp_tiles && (normals || prepassed);
   if (pass.lamp_tiles) list_lamp_tiles(s, v, lights, pass);
+  if (pass.surface_normals) write_surfaces(s, v, true);
   draw_items(s, assets, frame, opaque, false, pass);
+  if (pass.surface_normals) write_surfaces(s, v, false);
+  pass.surface_normals = false;  // blended items leave the surfaces behind them
   if (prepassed) glDepthFunc(GL_GREATER);
-  if (normals && camera.reflections) reflect(s, *camera.reflections, v.origin, v.size);
+  if (reflections) reflect(s, *camera.reflections, v.origin, v.size);
   if (camera.skybox) draw_skybox(s, assets, *camera.skybox);
   // Blended materials whose code reads the opaque depth get a copy of it; a full-screen copy costs a
   // software rasteriser a pass, so only when one of them is drawn.

@@ -461,6 +461,10 @@ vec4 apply_fog(vec4 color, vec3 world_position) {
 
 constexpr std::string_view kFragmentMain = R"(
 layout(location = 0) out vec4 out_color;
+#ifdef SURFACE_NORMALS
+// The opaque pass's second target: the surface as the screen-space passes after it read it.
+layout(location = 1) out vec4 out_surface;
+#endif
 
 // Tangent frame from screen-space derivatives, for meshes without tangents.
 mat3 derivative_frame(vec3 N, vec3 p, vec2 uv) {
@@ -565,6 +569,9 @@ void main() {
     lit = vec4(lit.rgb * lit.a, 0.0);
   }
   out_color = lit;
+#ifdef SURFACE_NORMALS
+  out_surface = packed_surface(pbr.geometric_normal);
+#endif
 }
 )";
 
@@ -701,10 +708,18 @@ void main() {
 #ifdef DOUBLE_SIDED
   if (!gl_FrontFacing) N = -N;
 #endif
-  // Alpha: perceptual roughness (1 for unlit surfaces) plus twice the metallic in thirds, for the
-  // screen-space reflections.
+  out_normal = packed_surface(N);
+}
+)";
+
+// What the screen-space passes read of an opaque surface: its view-space normal (the geometric one)
+// and, in alpha, its perceptual roughness r (0 .. 0.999; 1 for unlit surfaces, which never reflect)
+// plus twice its metallic in thirds, r + 2 * round(3 m).
+constexpr std::string_view kSurfacePacking = R"(
+vec4 packed_surface(vec3 world_normal) {
   float roughness = (material.flags.z & FLAG_UNLIT) != 0u ? 1.0 : clamp(material.params.x, 0.0, 0.999);
-  out_normal = vec4(normalize(mat3(view.view_matrix) * N), roughness + 2.0 * round(clamp(material.params.y, 0.0, 1.0) * 3.0));
+  return vec4(normalize(mat3(view.view_matrix) * world_normal),
+              roughness + 2.0 * round(clamp(material.params.y, 0.0, 1.0) * 3.0));
 }
 )";
 
@@ -1125,7 +1140,7 @@ std::string pbr_vertex(std::string_view defines) {
 std::string pbr_fragment(std::string_view defines, std::string_view extension) {
   return join({kVersion, defines, lamp_tile_define(), kViewBlock, kLightsBlock, kShadowLookup, kMaterialBlock, kDrawUniforms, "in VsOut {", kVaryings, "} v;\n",
                kPbrInput, kExtensionTextures, "#line 1 1\n", extension.empty() ? kNoExtension : extension,
-               "\n#line 1 2\n", kLighting, kFragmentMain});
+               "\n#line 1 2\n", kLighting, kSurfacePacking, kFragmentMain});
 }
 
 std::string shadow_fragment(std::string_view defines) {
@@ -1133,7 +1148,8 @@ std::string shadow_fragment(std::string_view defines) {
 }
 
 std::string prepass_fragment(std::string_view defines) {
-  return join({kVersion, defines, kViewBlock, kMaterialBlock, "in VsOut {", kVaryings, "} v;\n", kPrepassMain});
+  return join({kVersion, defines, kViewBlock, kMaterialBlock, "in VsOut {", kVaryings, "} v;\n", kSurfacePacking,
+               kPrepassMain});
 }
 std::string lamp_tiles_compute(bool multisampled) {
   return join({kVersion, multisampled ? "#define MULTISAMPLED\n" : "", lamp_tile_define(), kViewBlock, kLightsBlock,

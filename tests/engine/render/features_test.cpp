@@ -1102,6 +1102,59 @@ TEST_F(Features, ReflectionsShowTheSceneInSmoothSurfaces) {
   EXPECT_EQ(reddened(0.5f, high), 0);  // rougher than the threshold
 }
 
+// With reflections each opaque item is drawn once in the geometry passes, a dense floor and a masked
+// card too: the frame costs what it costs without them plus the reflection pass itself. The dense
+// floor, shaded without a prepass, still reflects the wall.
+TEST_F(Features, ReflectionsDrawEachOpaqueItemOnce) {
+  test::Stores stores;
+  Frame frame;
+  StandardMaterial mirror;
+  mirror.base_color = kWhite;
+  mirror.metallic = 1.0f;
+  mirror.perceptual_roughness = 0.05f;
+  DrawItem floor;
+  floor.mesh = stores.meshes.add(plane({20.0f, 20.0f}, 50));  // 5,202 triangles: above the prepass's limit
+  floor.material = stores.materials.add(mirror);
+  frame.items.push_back(floor);
+  StandardMaterial glow;
+  glow.base_color = linear(3.0f, 0.0f, 0.0f);
+  glow.unlit = true;
+  DrawItem wall;
+  wall.mesh = stores.meshes.add(cuboid({8.0f, 3.0f, 0.2f}));
+  wall.material = stores.materials.add(glow);
+  wall.world = math::to_matrix({{0.0f, 1.5f, -4.0f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
+  frame.items.push_back(wall);
+  DrawItem card;  // masked: left out of the depth prepass
+  card.mesh = stores.meshes.add(cuboid({0.5f, 1.0f, 0.05f}));
+  card.material = stores.materials.add(half_cutout(stores, {1, 2}));
+  card.world = math::to_matrix({{1.0f, 0.5f, 0.0f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
+  frame.items.push_back(card);
+  frame.ambient.brightness = 0.0f;
+  Camera camera;
+  camera.tonemapping = Tonemapping::None;
+  camera.world = math::to_matrix(math::looking_at({0.0f, 1.2f, 4.0f}, {0.0f, 0.6f, -4.0f}));
+  frame.cameras.push_back(camera);
+  const auto draw = [&](std::optional<ScreenSpaceReflections> reflections) {
+    frame.cameras[0].reflections = reflections;
+    render_frame(*renderer_, stores.refs(), frame, kSmall);
+    EXPECT_TRUE(new_errors().empty()) << new_errors().front();
+    for (const ItemDraw d : last_item_draws(*renderer_)) EXPECT_EQ(d, ItemDraw::Drawn);
+    return std::pair(last_draw_calls(*renderer_), read_pixels(*renderer_));
+  };
+  ScreenSpaceReflections on;
+  on.perceptual_roughness_threshold = 0.22f;
+  const auto [plain_draws, plain] = draw(std::nullopt);
+  const auto [reflected_draws, reflected] = draw(on);
+  EXPECT_EQ(reflected_draws, plain_draws + 1);
+  int reddened = 0;  // floor pixels below the wall that took its red
+  for (std::uint32_t y = kSmall.y / 2; y < kSmall.y; ++y) {
+    for (std::uint32_t x = 0; x < kSmall.x; ++x) {
+      reddened += pixel(reflected, x, y).r > pixel(plain, x, y).r + 20;
+    }
+  }
+  EXPECT_GT(reddened, 40);
+}
+
 TEST_F(Features, BloomSpreadsBrightLight) {
   test::Stores stores;
   Frame frame;
