@@ -1049,6 +1049,58 @@ TEST_F(Features, AmbientOcclusionDarkensCreases) {
   EXPECT_NEAR(pixel(occluded, 2, 62).r, pixel(plain, 2, 62).r, 2);  // open ground far from it
 }
 
+// The occlusion takes only from the ambient light: under a sun alone the picture is the same with it,
+// and with ambient light too no pixel falls below what the sun alone gives it; with fog as well.
+TEST_F(Features, AmbientOcclusionLeavesDirectLight) {
+  for (const bool fogged : {false, true}) {
+    SCOPED_TRACE(fogged ? "fog" : "no fog");
+    test::Stores stores;
+    Frame frame;
+    frame.items.push_back(ground(stores));
+    DrawItem block = frame.items[0];
+    block.mesh = stores.meshes.add(cube(1.0f));
+    block.world = math::to_matrix({{0.0f, 0.5f, 0.0f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
+    frame.items.push_back(block);
+    DirectionalLight sun;
+    sun.illuminance = 1500.0f;
+    sun.direction = glm::normalize(glm::vec3(-0.3f, -1.0f, -0.5f));
+    frame.directional_lights.push_back(sun);
+    Camera camera;
+    camera.tonemapping = Tonemapping::None;
+    camera.world = math::to_matrix(math::looking_at({1.5f, 2.0f, 2.5f}, {0.0f, 0.3f, 0.0f}));
+    if (fogged) {
+      DistanceFog fog;
+      fog.color = linear(0.1f, 0.1f, 0.1f);
+      fog.falloff = FogFalloff::Linear;
+      fog.start = 1.0f;
+      fog.end = 12.0f;
+      camera.fog = fog;
+    }
+    frame.cameras.push_back(camera);
+    const auto draw = [&](float ambient, bool occlusion) {
+      frame.ambient.brightness = ambient;
+      frame.cameras[0].ambient_occlusion =
+          occlusion ? std::optional<AmbientOcclusion>(AmbientOcclusion{}) : std::nullopt;
+      render_frame(*renderer_, stores.refs(), frame, kSmall);
+      EXPECT_TRUE(new_errors().empty()) << new_errors().front();
+      return read_pixels(*renderer_);
+    };
+    const Pixels sunlit = draw(0.0f, false);
+    const Pixels sunlit_occluded = draw(0.0f, true);
+    const Pixels both = draw(2000.0f, false);
+    const Pixels both_occluded = draw(2000.0f, true);
+    int changed = 0, below_sun = 0, darkened = 0;
+    for (std::size_t i = 0; i < sunlit.rgba.size(); i += 4) {
+      changed += std::abs(sunlit_occluded.rgba[i] - sunlit.rgba[i]) > 1;
+      below_sun += both_occluded.rgba[i] + 1 < sunlit.rgba[i];
+      darkened += both_occluded.rgba[i] + 10 < both.rgba[i];
+    }
+    EXPECT_EQ(changed, 0);
+    EXPECT_EQ(below_sun, 0);
+    EXPECT_GT(darkened, 10);  // the occlusion still shows along the block's foot
+  }
+}
+
 // A black mirror-like floor before a glowing red wall: the wall shows in the floor only with the
 // reflections on, only where the floor is smoother than the threshold, and nowhere above the floor.
 TEST_F(Features, ReflectionsShowTheSceneInSmoothSurfaces) {
@@ -1102,10 +1154,11 @@ TEST_F(Features, ReflectionsShowTheSceneInSmoothSurfaces) {
   EXPECT_EQ(reddened(0.5f, high), 0);  // rougher than the threshold
 }
 
-// With reflections each opaque item is drawn once in the geometry passes, a dense floor and a masked
-// card too: the frame costs what it costs without them plus the reflection pass itself. The dense
-// floor, shaded without a prepass, still reflects the wall.
-TEST_F(Features, ReflectionsDrawEachOpaqueItemOnce) {
+// With reflections or ambient occlusion each opaque item is drawn once in the geometry passes, a
+// dense floor and a masked card too: the frame costs what it costs without them plus their own
+// full-screen passes (the reflections one; the occlusion, its blur and the darkening three). The
+// dense floor, shaded without a prepass, still reflects the wall.
+TEST_F(Features, ScreenSpacePassesDrawEachOpaqueItemOnce) {
   test::Stores stores;
   Frame frame;
   StandardMaterial mirror;
@@ -1134,8 +1187,10 @@ TEST_F(Features, ReflectionsDrawEachOpaqueItemOnce) {
   camera.tonemapping = Tonemapping::None;
   camera.world = math::to_matrix(math::looking_at({0.0f, 1.2f, 4.0f}, {0.0f, 0.6f, -4.0f}));
   frame.cameras.push_back(camera);
-  const auto draw = [&](std::optional<ScreenSpaceReflections> reflections) {
+  const auto draw = [&](std::optional<ScreenSpaceReflections> reflections,
+                        std::optional<AmbientOcclusion> occlusion = std::nullopt) {
     frame.cameras[0].reflections = reflections;
+    frame.cameras[0].ambient_occlusion = occlusion;
     render_frame(*renderer_, stores.refs(), frame, kSmall);
     EXPECT_TRUE(new_errors().empty()) << new_errors().front();
     for (const ItemDraw d : last_item_draws(*renderer_)) EXPECT_EQ(d, ItemDraw::Drawn);
@@ -1146,6 +1201,8 @@ TEST_F(Features, ReflectionsDrawEachOpaqueItemOnce) {
   const auto [plain_draws, plain] = draw(std::nullopt);
   const auto [reflected_draws, reflected] = draw(on);
   EXPECT_EQ(reflected_draws, plain_draws + 1);
+  EXPECT_EQ(draw(std::nullopt, AmbientOcclusion{}).first, plain_draws + 3);
+  EXPECT_EQ(draw(on, AmbientOcclusion{}).first, plain_draws + 4);
   int reddened = 0;  // floor pixels below the wall that took its red
   for (std::uint32_t y = kSmall.y / 2; y < kSmall.y; ++y) {
     for (std::uint32_t x = 0; x < kSmall.x; ++x) {
