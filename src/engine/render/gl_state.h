@@ -90,6 +90,7 @@ struct GpuMesh {
   GLenum mode = GL_TRIANGLES;
   glm::vec3 centre{0.0f};
   float radius = 0.0f;
+  glm::vec3 half_extent{0.0f};  // of the box around the vertices, about `centre`
 };
 
 struct GpuImage {
@@ -317,7 +318,9 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
 
 // Adds the screen-space reflections to the camera's viewport of the single-sampled picture, from the
 // surfaces' normals and the depth (reflections.cpp).
-void reflect(RendererState& s, const ScreenSpaceReflections& settings, glm::uvec2 origin, glm::uvec2 size);
+// The rays run only from the pixels inside `shaded` (origin and size, within the viewport).
+void reflect(RendererState& s, const ScreenSpaceReflections& settings, glm::uvec2 origin, glm::uvec2 size,
+             glm::uvec4 shaded);
 
 // What a tonemapping program is built with besides its operator: a software rasteriser pays for every
 // feature in every pixel, so only those in use are compiled in.

@@ -151,7 +151,8 @@ std::string reflections_fragment() { return view_fragment(kReflections); }
 
 namespace gl {
 
-void reflect(RendererState& s, const ScreenSpaceReflections& settings, glm::uvec2 origin, glm::uvec2 size) {
+void reflect(RendererState& s, const ScreenSpaceReflections& settings, glm::uvec2 origin, glm::uvec2 size,
+             glm::uvec4 shaded) {
   if (!s.reflections_program) {
     s.reflections_program = link_program(shaders::fullscreen_vertex(), shaders::reflections_fragment(),
                                          "screen-space reflections", s.errors);
@@ -179,8 +180,12 @@ void reflect(RendererState& s, const ScreenSpaceReflections& settings, glm::uvec
   glBindTextureUnit(0, s.depth);
   glBindTextureUnit(1, s.normals);
   glBindTextureUnit(2, s.hdr_spare.colour);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(static_cast<GLint>(shaded.x), static_cast<GLint>(shaded.y), static_cast<GLsizei>(shaded.z),
+            static_cast<GLsizei>(shaded.w));
   glDrawArrays(GL_TRIANGLES, 0, 3);
   ++s.draw_calls;
+  glDisable(GL_SCISSOR_TEST);
   glDisable(GL_BLEND);
   glEnable(GL_DEPTH_TEST);
   glBindFramebuffer(GL_FRAMEBUFFER, s.hdr_framebuffer);

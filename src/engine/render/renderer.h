@@ -21,7 +21,8 @@
 //     (copies of a mesh in one material as one instanced draw), shaded only where they are the nearest
 //     surface (with ambient occlusion or screen-space reflections writing their normals beside their
 //     colour, with the occlusion their ambient and environment light too); the occlusion, which takes
-//     its share of that light from the picture; the reflections; the sky box behind them, then blended
+//     its share of that light from the picture; the reflections (over the screen bounds of the
+//     surfaces smooth enough, none without any); the sky box behind them, then blended
 //     items far to near (these can read the opaque depth and the occlusion). Items,
 //     shadow casters per cascade and point and spot lights (by their range) are culled against each
 //     camera's view.

@@ -1,8 +1,10 @@
 #include "engine/render/gl_state.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <tuple>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -819,6 +821,45 @@ gl::LightsBlock lights_block(const Frame& frame, const std::vector<const Directi
   return b;
 }
 
+// The part of the viewport (origin and size in GL pixels) where an opaque surface smooth enough to
+// reflect may show: the screen bounds of those items' boxes, cut at the near plane; none when no such
+// item is in view. A software rasteriser pays for every pixel a full-screen pass covers, and the
+// reflections cost most of their pass where nothing reflects (the sky above a smooth floor).
+std::optional<glm::uvec4> reflecting_area(const ViewSetup& v, const std::vector<Prepared>& opaque, float threshold) {
+  glm::vec2 low(std::numeric_limits<float>::max()), high(-std::numeric_limits<float>::max());
+  const auto add = [&](const glm::vec3& eye_point) {
+    const glm::vec4 clip = v.projection * glm::vec4(eye_point, 1.0f);
+    const glm::vec2 pixel = (glm::vec2(clip) / clip.w * 0.5f + 0.5f) * glm::vec2(v.size);
+    low = glm::min(low, pixel);
+    high = glm::max(high, pixel);
+  };
+  for (const Prepared& p : opaque) {
+    // As the shading pass packs it for the rays (a roughness texture is not read there).
+    if (p.material->unlit || std::clamp(p.material->perceptual_roughness, 0.0f, 0.999f) > threshold) continue;
+    if (p.skinned) return glm::uvec4(v.origin, v.size);  // posed away from its box
+    std::array<glm::vec3, 8> corners;
+    const glm::mat4 to_eye = v.view * p.item->world;
+    for (int k = 0; k < 8; ++k) {
+      const glm::vec3 sign((k & 1) ? 1.0f : -1.0f, (k & 2) ? 1.0f : -1.0f, (k & 4) ? 1.0f : -1.0f);
+      corners[k] = glm::vec3(to_eye * glm::vec4(p.mesh->centre + sign * p.mesh->half_extent, 1.0f));
+    }
+    const float cut = -v.near;  // the camera looks along -z
+    for (int k = 0; k < 8; ++k) {
+      if (corners[k].z <= cut) add(corners[k]);
+      for (const int bit : {1, 2, 4}) {  // the box's edges, each once, cut where they cross the near plane
+        if (k & bit) continue;
+        const glm::vec3 a = corners[k], b = corners[k | bit];
+        if ((a.z <= cut) != (b.z <= cut)) add(glm::mix(a, b, (cut - a.z) / (b.z - a.z)));
+      }
+    }
+  }
+  // A pixel's margin for rounding; the rest of the viewport holds nothing that reflects.
+  low = glm::max(glm::floor(low) - 1.0f, glm::vec2(0.0f));
+  high = glm::min(glm::ceil(high) + 1.0f, glm::vec2(v.size));
+  if (!(low.x < high.x && low.y < high.y)) return std::nullopt;
+  return glm::uvec4(v.origin + glm::uvec2(low), glm::uvec2(high - low));
+}
+
 void draw_skybox(RendererState& s, const AssetRefs& assets, const Skybox& sky) {
   const GLuint cube = texture_for(s, assets.images, sky.image, GL_TEXTURE_CUBE_MAP);
   if (!cube) return;
@@ -991,7 +1032,10 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
   pass.surface_normals = pass.occludable_light = false;
   if (prepassed) glDepthFunc(GL_GREATER);
   if (occlusion) pass.ambient_occlusion = occlude(s, v, *camera.ambient_occlusion);
-  if (reflections) reflect(s, *camera.reflections, v.origin, v.size);
+  if (reflections) {
+    const auto area = reflecting_area(v, opaque, camera.reflections->perceptual_roughness_threshold);
+    if (area) reflect(s, *camera.reflections, v.origin, v.size, *area);
+  }
   if (camera.skybox) draw_skybox(s, assets, *camera.skybox);
   // Blended materials whose code reads the opaque depth get a copy of it; a full-screen copy costs a
   // software rasteriser a pass, so only when one of them is drawn.

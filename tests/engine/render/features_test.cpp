@@ -1156,8 +1156,9 @@ TEST_F(Features, ReflectionsShowTheSceneInSmoothSurfaces) {
 
 // With reflections or ambient occlusion each opaque item is drawn once in the geometry passes, a
 // dense floor and a masked card too: the frame costs what it costs without them plus their own
-// full-screen passes (the reflections one; the occlusion, its blur and the darkening three). The
-// dense floor, shaded without a prepass, still reflects the wall.
+// full-screen passes (the reflections one, left out when nothing in view is smooth enough; the
+// occlusion, its blur and the darkening three). The dense floor, shaded without a prepass, still
+// reflects the wall.
 TEST_F(Features, ScreenSpacePassesDrawEachOpaqueItemOnce) {
   test::Stores stores;
   Frame frame;
@@ -1201,6 +1202,11 @@ TEST_F(Features, ScreenSpacePassesDrawEachOpaqueItemOnce) {
   const auto [plain_draws, plain] = draw(std::nullopt);
   const auto [reflected_draws, reflected] = draw(on);
   EXPECT_EQ(reflected_draws, plain_draws + 1);
+  ScreenSpaceReflections smoother = on;  // nothing in view is this smooth: no reflection pass at all
+  smoother.perceptual_roughness_threshold = 0.01f;
+  const auto [unreflected_draws, unreflected] = draw(smoother);
+  EXPECT_EQ(unreflected_draws, plain_draws);
+  EXPECT_EQ(unreflected.rgba, plain.rgba);
   EXPECT_EQ(draw(std::nullopt, AmbientOcclusion{}).first, plain_draws + 3);
   EXPECT_EQ(draw(on, AmbientOcclusion{}).first, plain_draws + 4);
   int reddened = 0;  // floor pixels below the wall that took its red
