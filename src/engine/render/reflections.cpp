@@ -5,6 +5,10 @@
 // scene's surface is a hit: the lit picture there, weighted by Fresnel and faded towards rough
 // surfaces at the threshold, the screen's edges and the ray's far end, is added to the pixel.
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <string>
 
 #include "engine/render/gl_state.h"
 #include "engine/render/shaders.h"
@@ -20,8 +24,10 @@ layout(location = 0) out vec4 out_colour;
 layout(binding = 0) uniform sampler2D scene_depth;
 layout(binding = 1) uniform sampler2D scene_normals;
 layout(binding = 2) uniform sampler2D scene_colour;
-layout(location = 0) uniform vec4 u_march;   // roughness threshold, thickness, linear steps, march exponent
+layout(location = 0) uniform vec4 u_march;   // roughness threshold, thickness, linear steps, march exponent (u_step_at applies it)
 layout(location = 1) uniform vec4 u_refine;  // bisection steps, secant (1 on), ray length (m), unused
+// Where along the ray each linear step lands (0 .. 1), bent by the march exponent.
+layout(location = 2) uniform float u_step_at[kMaxSteps];
 
 const float NEAR_LIMIT = -0.05;
 
@@ -99,7 +105,7 @@ void main() {
   float hit_t = -1.0;
   float lo = 0.0, hi = 0.0, f_lo = 0.0, f_hi = 0.0;
   for (int i = 1; i <= steps; ++i) {
-    float t = pow(float(i) / float(steps), u_march.w);
+    float t = u_step_at[i - 1];
     float f = behind(t);
     if (f <= -1e8) {
       if (!on_screen(pixel_at(t))) break;
@@ -140,12 +146,16 @@ void main() {
 
 // Metres a reflected ray travels at most.
 constexpr float kRayLength = 120.0f;
+// Linear steps a ray takes at most.
+constexpr std::uint32_t kMaxSteps = 256;
 
 }  // namespace
 
 namespace shaders {
 
-std::string reflections_fragment() { return view_fragment(kReflections); }
+std::string reflections_fragment() {
+  return view_fragment("const int kMaxSteps = " + std::to_string(kMaxSteps) + ";\n" + std::string(kReflections));
+}
 
 }  // namespace shaders
 
@@ -173,8 +183,15 @@ void reflect(RendererState& s, const ScreenSpaceReflections& settings, glm::uvec
   glBlendFunc(GL_ONE, GL_ONE);
   glBindVertexArray(s.empty_vao);
   glUseProgram(s.reflections_program);
-  glUniform4f(0, settings.perceptual_roughness_threshold, settings.thickness,
-              static_cast<float>(std::clamp(settings.linear_steps, 1u, 256u)), std::max(settings.linear_march_exponent, 0.01f));
+  const std::uint32_t steps = std::clamp(settings.linear_steps, 1u, kMaxSteps);
+  const float exponent = std::max(settings.linear_march_exponent, 0.01f);
+  glUniform4f(0, settings.perceptual_roughness_threshold, settings.thickness, static_cast<float>(steps), exponent);
+  // A table of the steps' places: a power a step would cost a software rasteriser every pixel's turn.
+  std::array<float, kMaxSteps> step_at{};
+  for (std::uint32_t i = 0; i < steps; ++i) {
+    step_at[i] = std::pow(static_cast<float>(i + 1) / static_cast<float>(steps), exponent);
+  }
+  glUniform1fv(2, static_cast<GLsizei>(steps), step_at.data());
   glUniform4f(1, static_cast<float>(std::min(settings.bisection_steps, 32u)), settings.use_secant ? 1.0f : 0.0f, kRayLength,
               0.0f);
   glBindTextureUnit(0, s.depth);
