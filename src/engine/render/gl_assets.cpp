@@ -318,6 +318,7 @@ const GpuMesh* mesh_for(RendererState& s, const Store<Mesh>& store, Handle<Mesh>
   const Aabb box = mesh_bounds(*mesh);
   gpu.centre = (box.min + box.max) * 0.5f;
   gpu.radius = glm::length(box.max - box.min) * 0.5f;
+  gpu.half_extent = (box.max - box.min) * 0.5f;
   return &gpu;
 }
 

@@ -59,9 +59,6 @@ void build_program(RendererState& s, const ProgramKey& key) {
     case ProgramKind::Shadow:
       program.id = link_program(shaders::pbr_vertex(defines), shaders::shadow_fragment(defines), "shadow", s.errors);
       break;
-    case ProgramKind::Prepass:
-      program.id = link_program(shaders::pbr_vertex(defines), shaders::prepass_fragment(defines), "prepass", s.errors);
-      break;
     case ProgramKind::Pass:
       if (ext) {
         program.id = link_program(shaders::fullscreen_vertex(), shaders::fullscreen_pass_fragment(ext->fragment),

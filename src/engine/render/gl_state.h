@@ -24,7 +24,7 @@
 
 namespace render::gl {
 
-enum class ProgramKind : std::uint8_t { Forward, Shadow, Prepass, Pass };
+enum class ProgramKind : std::uint8_t { Forward, Shadow, Pass };
 
 // Features a program is compiled with, one bit each, in the order of kFeatureNames.
 enum Feature : std::uint32_t {
@@ -56,12 +56,17 @@ enum Feature : std::uint32_t {
   kLampTiles = 1u << 22,
   // With kLampTiles, multisampled: a pixel shaded off its tile list's depth bounds takes the draw's list.
   kLampTileBounds = 1u << 23,
+  // Opaque draws before the screen-space passes: the surface goes to a second target as well.
+  kSurfaceNormals = 1u << 24,
+  // Opaque draws before the ambient occlusion: their ambient and environment light to a third.
+  kOccludableLight = 1u << 25,
 };
-constexpr std::array<const char*, 24> kFeatureNames = {
+constexpr std::array<const char*, 26> kFeatureNames = {
     "SKINNED", "BASE_TEXTURE", "EMISSIVE_TEXTURE", "METALLIC_ROUGHNESS_TEXTURE", "NORMAL_MAP", "MESH_TANGENTS",
     "OCCLUSION_TEXTURE", "ALPHA_MASK", "UNLIT", "DOUBLE_SIDED", "FOG", "SHADOWS", "LIGHTMAP", "ENVIRONMENT",
     "POINT_LIGHTS", "AMBIENT_OCCLUSION", "SHADOW_ONE_TAP", "FOG_EXPONENTIAL", "FOG_EXPONENTIAL_SQUARED",
-    "FOG_ATMOSPHERIC", "FOG_LIGHT", "ONE_SUN", "LAMP_TILES", "LAMP_TILE_BOUNDS"};
+    "FOG_ATMOSPHERIC", "FOG_LIGHT", "ONE_SUN", "LAMP_TILES", "LAMP_TILE_BOUNDS", "SURFACE_NORMALS",
+    "OCCLUDABLE_LIGHT"};
 
 struct ProgramKey {
   ProgramKind kind = ProgramKind::Forward;
@@ -89,6 +94,7 @@ struct GpuMesh {
   float radius = 0.0f;
   std::uint64_t upload_ticket = 0;  // its place in the line of uploads (for asset `ticket_generation`)
   std::uint32_t ticket_generation = 0;
+  glm::vec3 half_extent{0.0f};  // of the box around the vertices, about `centre`
 };
 
 struct GpuImage {
@@ -200,7 +206,7 @@ struct RendererState {
   GLuint bloom_program = 0;
   std::array<GLuint, 2> fxaa_programs{};  // edge marks, filter
   GLuint skybox_program = 0;
-  GLuint ambient_occlusion_program = 0, ambient_occlusion_blur_program = 0;
+  GLuint ambient_occlusion_program = 0, ambient_occlusion_blur_program = 0, occluded_light_program = 0;
   GLuint reflections_program = 0;
   // Per screen tile of the camera, the point and spot lights that reach its drawn depths (lamp_tiles).
   // Listing programs for a depth of one sample a pixel and a multisampled one.
@@ -210,8 +216,10 @@ struct RendererState {
   GLuint lamp_lists = 0;    // the lamp_tiles buffer as a buffer texture of R32I
   GLuint lamp_records = 0;  // the lights block's point lights as a buffer texture of RGBA32F
   GLint max_texture_buffer = 0;  // texels a buffer texture may hold
-  // The depth and normal prepass and the occlusion it feeds (half size, raw and blurred).
-  GLuint normals = 0, prepass_framebuffer = 0;
+  // What the opaque shading pass leaves for the screen-space passes after it, beside the picture in
+  // hdr_framebuffer's second and third targets: the surfaces' normals (see kSurfacePacking) and their
+  // occludable light; then the occlusion computed from the normals and depth (half size, raw and blurred).
+  GLuint normals = 0, occludable = 0;
   Target occlusion, occlusion_blurred;
   glm::uvec2 occlusion_size{0, 0};
   // The blurred light, an eighth of the picture a side, drawn at bloom_origin of its texture with a
@@ -229,6 +237,8 @@ struct RendererState {
 
   glm::uvec2 size{0, 0};
   GLuint hdr_framebuffer = 0, hdr_colour = 0, depth = 0;
+  // hdr_colour alone: full-screen passes over the picture that read its depth or normals as textures.
+  GLuint picture_framebuffer = 0;
   GLuint scene_depth = 0;  // copy of the depth after the opaque draws, for blended materials
   GLuint scene_depth_framebuffer = 0;
   // Multisampled scene target, resolved into hdr_colour after the cameras; 1 sample: none.
@@ -332,8 +342,10 @@ void prepare_items(RendererState& s, const AssetRefs& assets, const Frame& frame
 void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame, const Camera& camera);
 
 // Adds the screen-space reflections to the camera's viewport of the single-sampled picture, from the
-// prepass's normals and the depth (reflections.cpp).
-void reflect(RendererState& s, const ScreenSpaceReflections& settings, glm::uvec2 origin, glm::uvec2 size);
+// surfaces' normals and the depth (reflections.cpp).
+// The rays run only from the pixels inside `shaded` (origin and size, within the viewport).
+void reflect(RendererState& s, const ScreenSpaceReflections& settings, glm::uvec2 origin, glm::uvec2 size,
+             glm::uvec4 shaded);
 
 // What a tonemapping program is built with besides its operator: a software rasteriser pays for every
 // feature in every pixel, so only those in use are compiled in.

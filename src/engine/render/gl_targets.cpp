@@ -33,6 +33,7 @@ void ensure_targets(RendererState& s, glm::uvec2 size) {
   if (s.size == size && s.hdr_framebuffer) return;
   glDeleteFramebuffers(1, &s.hdr_framebuffer);
   glDeleteFramebuffers(1, &s.scene_depth_framebuffer);
+  glDeleteFramebuffers(1, &s.picture_framebuffer);
   glDeleteFramebuffers(1, &s.ms_framebuffer);
   glDeleteRenderbuffers(1, &s.ms_colour);
   glDeleteTextures(1, &s.ms_depth);
@@ -58,16 +59,20 @@ void ensure_targets(RendererState& s, glm::uvec2 size) {
   glCreateFramebuffers(1, &s.hdr_framebuffer);
   glNamedFramebufferTexture(s.hdr_framebuffer, GL_COLOR_ATTACHMENT0, s.hdr_colour, 0);
   glNamedFramebufferTexture(s.hdr_framebuffer, GL_DEPTH_ATTACHMENT, s.depth, 0);
+  glCreateFramebuffers(1, &s.picture_framebuffer);
+  glNamedFramebufferTexture(s.picture_framebuffer, GL_COLOR_ATTACHMENT0, s.hdr_colour, 0);
   glCreateFramebuffers(1, &s.scene_depth_framebuffer);
   glNamedFramebufferTexture(s.scene_depth_framebuffer, GL_DEPTH_ATTACHMENT, s.scene_depth, 0);
   glDeleteTextures(1, &s.normals);
-  glDeleteFramebuffers(1, &s.prepass_framebuffer);
+  glDeleteTextures(1, &s.occludable);
   free_target(s.occlusion);
   free_target(s.occlusion_blurred);
   s.normals = make_texture(GL_RGBA16F, size);
-  glCreateFramebuffers(1, &s.prepass_framebuffer);
-  glNamedFramebufferTexture(s.prepass_framebuffer, GL_COLOR_ATTACHMENT0, s.normals, 0);
-  glNamedFramebufferTexture(s.prepass_framebuffer, GL_DEPTH_ATTACHMENT, s.depth, 0);
+  s.occludable = make_texture(GL_RGBA16F, size);
+  // The picture's second and third targets, written only while the opaque items of a camera with
+  // screen-space reflections or occlusion are shaded (its draw buffers name them then).
+  glNamedFramebufferTexture(s.hdr_framebuffer, GL_COLOR_ATTACHMENT1, s.normals, 0);
+  glNamedFramebufferTexture(s.hdr_framebuffer, GL_COLOR_ATTACHMENT2, s.occludable, 0);
   s.occlusion_size = glm::max(size / 2u, glm::uvec2(1));
   s.occlusion = make_target(GL_R8, s.occlusion_size);
   s.occlusion_blurred = make_target(GL_R8, s.occlusion_size);

@@ -34,13 +34,14 @@ Renderer::~Renderer() {
   glDeleteProgram(s.skybox_program);
   glDeleteProgram(s.ambient_occlusion_program);
   glDeleteProgram(s.ambient_occlusion_blur_program);
+  glDeleteProgram(s.occluded_light_program);
   glDeleteProgram(s.reflections_program);
   for (GLuint program : s.lamp_tiles_programs) glDeleteProgram(program);
   glDeleteBuffers(1, &s.lamp_tiles_buffer);
   glDeleteTextures(1, &s.lamp_lists);
   glDeleteTextures(1, &s.lamp_records);
   glDeleteTextures(1, &s.normals);
-  glDeleteFramebuffers(1, &s.prepass_framebuffer);
+  glDeleteTextures(1, &s.occludable);
   for (Target* t : {&s.occlusion, &s.occlusion_blurred}) {
     glDeleteFramebuffers(1, &t->framebuffer);
     glDeleteTextures(1, &t->colour);
@@ -59,8 +60,8 @@ Renderer::~Renderer() {
   }
   const GLuint framebuffers[] = {s.hdr_framebuffer, s.hdr_spare.framebuffer, s.ldr[0].framebuffer,
                                  s.ldr[1].framebuffer, s.shadow_framebuffer, s.scene_depth_framebuffer,
-                                 s.ms_framebuffer};
-  glDeleteFramebuffers(7, framebuffers);
+                                 s.ms_framebuffer, s.picture_framebuffer};
+  glDeleteFramebuffers(static_cast<GLsizei>(std::size(framebuffers)), framebuffers);
   glDeleteRenderbuffers(1, &s.ms_colour);
   const GLuint textures[] = {s.hdr_colour,      s.depth,          s.ms_depth,  s.scene_depth, s.hdr_spare.colour,
                              s.ldr[0].colour, s.ldr[1].colour, s.ldr_bytes, s.shadow_maps, s.white,

@@ -17,11 +17,14 @@
 
 // How a frame is drawn (render_frame):
 //  1. Cameras in ascending order draw into one shared HDR picture (multisampled when a camera asks),
-//     each into its viewport: its shadow cascades first; with ambient occlusion a depth and normal
-//     prepass and the occlusion pass, otherwise a depth prepass of the opaque items (not masked ones
-//     nor dense meshes); then the items left out of it, then the rest, grouped by program (copies of a
-//     mesh in one material as one instanced draw), shaded only where they are the nearest surface, the
-//     sky box behind them, then blended items far to near (these can read the opaque depth). Items,
+//     each into its viewport: its shadow cascades first; a depth prepass of the opaque items (not
+//     masked ones nor dense meshes); then the items left out of it, then the rest, grouped by program
+//     (copies of a mesh in one material as one instanced draw), shaded only where they are the nearest
+//     surface (with ambient occlusion or screen-space reflections writing their normals beside their
+//     colour, with the occlusion their ambient and environment light too); the occlusion, which takes
+//     its share of that light from the picture; the reflections (over the screen bounds of the
+//     surfaces smooth enough, none without any); the sky box behind them, then blended
+//     items far to near (these can read the opaque depth and the occlusion). Items,
 //     shadow casters per cascade and point and spot lights (by their range) are culled against each
 //     camera's view.
 //  2. Bloom (the lowest-order camera that has it) gathered in one pass into an eighth-size level, then

@@ -1,8 +1,10 @@
 #include "engine/render/gl_state.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <tuple>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -401,6 +403,8 @@ struct PassFeatures {
   bool shadow_one_tap = false;
   bool lamp_tiles = false;  // lit draws take their lamps from the screen tiles' lists
   bool lamp_tile_bounds = false;  // and check their shading points against the lists' depth bounds
+  bool surface_normals = false;  // opaque draws write the surfaces' normals beside their colour
+  bool occludable_light = false;  // and their occludable light
   glm::ivec4 lamp_tile_grid{0};  // viewport origin, tiles across, entries per tile
   GLint front_lamp_lists = 0;    // where the lists for surfaces over the opaque depth start
 };
@@ -445,6 +449,8 @@ std::uint32_t forward_features(const Prepared& p, const Frame& frame, const Pass
     f |= kFog | kFalloffs[static_cast<std::size_t>(pass.fog_falloff)] | (pass.fog_light ? kFogLight : 0u);
   }
   f |= pass.one_sun ? kOneSun : 0u;
+  f |= pass.surface_normals ? kSurfaceNormals : 0u;
+  f |= pass.occludable_light ? kOccludableLight : 0u;
   if (m.unlit) return f | kUnlit;
   f |= pass.shadows && p.item->receives_shadows ? kShadows : 0u;
   f |= pass.shadows && p.item->receives_shadows && pass.shadow_one_tap ? kShadowOneTap : 0u;
@@ -469,59 +475,19 @@ bool same_draw(const Prepared& a, const Prepared& b, const Frame& frame) {
          !skin_usable(*b.item, *b.mesh, frame);
 }
 
-// The depth and normal prepass of the opaque items, for the ambient occlusion and the reflections.
-// The main pass afterwards draws only the surfaces the prepass left in front (depth equal).
-void prepass(RendererState& s, const AssetRefs& assets, const Frame& frame, const ViewSetup& v,
-             const std::vector<Prepared>& opaque) {
-  glBindFramebuffer(GL_FRAMEBUFFER, s.prepass_framebuffer);
-  glEnable(GL_SCISSOR_TEST);
-  const float far_normal[4] = {0.0f, 0.0f, 1.0f, 0.0f};
-  glClearBufferfv(GL_COLOR, 0, far_normal);
-  glDisable(GL_SCISSOR_TEST);
-  glDisable(GL_BLEND);
-  std::vector<const Prepared*>& order = s.lists.order;
-  order.clear();
-  for (const Prepared& p : opaque) {
-    if (!p.vertex_stage) order.push_back(&p);  // the depth passes would not place its vertices as it does
-  }
-  const std::uint32_t first = append_instances(s, order);
-  PassBindings bound;
-  for (std::size_t i = 0; i < order.size();) {
-    const Prepared& p = *order[i];
-    std::size_t end = i + 1;
-    while (end < order.size() && same_draw(p, *order[end], frame)) ++end;
-    std::uint32_t features = skin_usable(*p.item, *p.mesh, frame) ? kSkinned : 0u;
-    features |= p.material->double_sided ? kDoubleSided : 0u;
-    if (p.material->alpha_mode == AlphaMode::Mask) {
-      features |= kAlphaMask | (p.material->base_color_texture ? kBaseTexture : 0u);
-    }
-    const GLuint program = program_for(s, {ProgramKind::Prepass, 0, features});
-    if (program) {
-      use_program(bound, program);
-      bind_block(gl::kBindMaterial, p.gpu_material->block, bound.material_block);
-      bind_mask_texture(s, assets, *p.material, bound);
-      set_cull(*p.material);
-      set_draw_uniforms(bound, *p.item, 0.0f);
-      issue(s, *p.mesh, first + static_cast<std::uint32_t>(i), static_cast<GLsizei>(end - i));
-    }
-    i = end;
-  }
-  glBindFramebuffer(GL_FRAMEBUFFER, s.scene_framebuffer);
-  glViewport(static_cast<GLint>(v.origin.x), static_cast<GLint>(v.origin.y), static_cast<GLsizei>(v.size.x),
-             static_cast<GLsizei>(v.size.y));
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_GEQUAL);
-}
-
-// The ambient occlusion computed from the prepass. Returns whether the occlusion is ready to be used.
+// The ambient occlusion computed from the opaque pass's depth and normals, taken from the occludable
+// light that pass wrote beside the picture. Returns whether the occlusion is ready for the blended
+// items to read.
 bool occlude(RendererState& s, const ViewSetup& v, const AmbientOcclusion& settings) {
   if (!s.ambient_occlusion_program) {
     s.ambient_occlusion_program =
         link_program(shaders::fullscreen_vertex(), shaders::ambient_occlusion_fragment(), "ambient occlusion", s.errors);
     s.ambient_occlusion_blur_program = link_program(
         shaders::fullscreen_vertex(), shaders::ambient_occlusion_blur_fragment(), "ambient occlusion blur", s.errors);
+    s.occluded_light_program =
+        link_program(shaders::fullscreen_vertex(), shaders::occluded_light_fragment(), "occluded light", s.errors);
   }
-  if (!s.ambient_occlusion_program || !s.ambient_occlusion_blur_program) return false;
+  if (!s.ambient_occlusion_program || !s.ambient_occlusion_blur_program || !s.occluded_light_program) return false;
 
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
@@ -543,12 +509,25 @@ bool occlude(RendererState& s, const ViewSetup& v, const AmbientOcclusion& setti
   glDrawArrays(GL_TRIANGLES, 0, 3);
   ++s.draw_calls;
 
-  glBindFramebuffer(GL_FRAMEBUFFER, s.scene_framebuffer);
+  // The picture keeps its direct, lightmapped and emitted light; the occluded share of the rest goes.
+  glBindFramebuffer(GL_FRAMEBUFFER, s.picture_framebuffer);
   glViewport(static_cast<GLint>(v.origin.x), static_cast<GLint>(v.origin.y), static_cast<GLsizei>(v.size.x),
              static_cast<GLsizei>(v.size.y));
+  glUseProgram(s.occluded_light_program);
+  glUniform2f(0, static_cast<float>(s.size.x), static_cast<float>(s.size.y));
+  glBindTextureUnit(0, s.occlusion_blurred.colour);
+  glBindTextureUnit(1, s.occludable);
+  glEnable(GL_BLEND);
+  glBlendEquation(GL_FUNC_REVERSE_SUBTRACT);
+  glBlendFunc(GL_ONE, GL_ONE);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  ++s.draw_calls;
+  glBlendEquation(GL_FUNC_ADD);
+  glDisable(GL_BLEND);
+
+  glBindFramebuffer(GL_FRAMEBUFFER, s.scene_framebuffer);
   glBindTextureUnit(gl::kUnitAmbientOcclusion, s.occlusion_blurred.colour);
   glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_GEQUAL);
   return true;
 }
 
@@ -566,12 +545,12 @@ void set_depth_bias(const StandardMaterial& m) {
 // costs more than the shading it would spare. Measured on the maps: 2,000 and 16,000 both do worse.
 constexpr GLsizei kPrepassTriangles = 4000;
 
-// Whether an opaque item shades the depth a prepass laid for it, so it can take that depth's lamp
-// lists: with the normal prepass every unmasked item does; the depth prepass leaves out masked items
-// (their depth depends on their texture) and dense meshes. Masked items take the front lists always.
-bool lays_depth(const Prepared& p, bool normals) {
+// Whether an opaque item shades the depth the prepass laid for it, so it can take that depth's lamp
+// lists: the prepass leaves out masked items (their depth depends on their texture, and they take
+// the front lists always), items placed by a vertex stage of their own and dense meshes.
+bool lays_depth(const Prepared& p) {
   if (p.material->alpha_mode == AlphaMode::Mask || p.vertex_stage) return false;
-  return normals || p.mesh->mode != GL_TRIANGLES || p.mesh->count / 3 <= kPrepassTriangles;
+  return p.mesh->mode != GL_TRIANGLES || p.mesh->count / 3 <= kPrepassTriangles;
 }
 
 // The depth of the opaque items that lay it (above) before their shading: the shading pass then runs
@@ -626,6 +605,23 @@ bool depth_prepass(RendererState& s, const AssetRefs& assets, const Frame& frame
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glDepthFunc(GL_GEQUAL);
   return true;
+}
+
+// Names the picture's second target (the surfaces' normals) and with three `targets` its third (their
+// occludable light) among the draw buffers for the opaque shading pass, clearing the camera's
+// viewport of them first; one target takes them out again.
+void write_surfaces(RendererState& s, const ViewSetup& v, GLsizei targets) {
+  constexpr GLenum all[] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1, GL_COLOR_ATTACHMENT2};
+  glNamedFramebufferDrawBuffers(s.hdr_framebuffer, targets, all);
+  if (targets == 1) return;
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(static_cast<GLint>(v.origin.x), static_cast<GLint>(v.origin.y), static_cast<GLsizei>(v.size.x),
+            static_cast<GLsizei>(v.size.y));
+  const float far_normal[4] = {0.0f, 0.0f, 1.0f, 0.0f};
+  glClearBufferfv(GL_COLOR, 1, far_normal);
+  const float none[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  if (targets == 3) glClearBufferfv(GL_COLOR, 2, none);
+  glDisable(GL_SCISSOR_TEST);
 }
 
 void draw_items(RendererState& s, const AssetRefs& assets, const Frame& frame, const std::vector<Prepared>& list,
@@ -798,6 +794,45 @@ gl::LightsBlock lights_block(const Frame& frame, const std::vector<const Directi
   return b;
 }
 
+// The part of the viewport (origin and size in GL pixels) where an opaque surface smooth enough to
+// reflect may show: the screen bounds of those items' boxes, cut at the near plane; none when no such
+// item is in view. A software rasteriser pays for every pixel a full-screen pass covers, and the
+// reflections cost most of their pass where nothing reflects (the sky above a smooth floor).
+std::optional<glm::uvec4> reflecting_area(const ViewSetup& v, const std::vector<Prepared>& opaque, float threshold) {
+  glm::vec2 low(std::numeric_limits<float>::max()), high(-std::numeric_limits<float>::max());
+  const auto add = [&](const glm::vec3& eye_point) {
+    const glm::vec4 clip = v.projection * glm::vec4(eye_point, 1.0f);
+    const glm::vec2 pixel = (glm::vec2(clip) / clip.w * 0.5f + 0.5f) * glm::vec2(v.size);
+    low = glm::min(low, pixel);
+    high = glm::max(high, pixel);
+  };
+  for (const Prepared& p : opaque) {
+    // As the shading pass packs it for the rays (a roughness texture is not read there).
+    if (p.material->unlit || std::clamp(p.material->perceptual_roughness, 0.0f, 0.999f) > threshold) continue;
+    if (p.skinned) return glm::uvec4(v.origin, v.size);  // posed away from its box
+    std::array<glm::vec3, 8> corners;
+    const glm::mat4 to_eye = v.view * p.item->world;
+    for (int k = 0; k < 8; ++k) {
+      const glm::vec3 sign((k & 1) ? 1.0f : -1.0f, (k & 2) ? 1.0f : -1.0f, (k & 4) ? 1.0f : -1.0f);
+      corners[k] = glm::vec3(to_eye * glm::vec4(p.mesh->centre + sign * p.mesh->half_extent, 1.0f));
+    }
+    const float cut = -v.near;  // the camera looks along -z
+    for (int k = 0; k < 8; ++k) {
+      if (corners[k].z <= cut) add(corners[k]);
+      for (const int bit : {1, 2, 4}) {  // the box's edges, each once, cut where they cross the near plane
+        if (k & bit) continue;
+        const glm::vec3 a = corners[k], b = corners[k | bit];
+        if ((a.z <= cut) != (b.z <= cut)) add(glm::mix(a, b, (cut - a.z) / (b.z - a.z)));
+      }
+    }
+  }
+  // A pixel's margin for rounding; the rest of the viewport holds nothing that reflects.
+  low = glm::max(glm::floor(low) - 1.0f, glm::vec2(0.0f));
+  high = glm::min(glm::ceil(high) + 1.0f, glm::vec2(v.size));
+  if (!(low.x < high.x && low.y < high.y)) return std::nullopt;
+  return glm::uvec4(v.origin + glm::uvec2(low), glm::uvec2(high - low));
+}
+
 void draw_skybox(RendererState& s, const AssetRefs& assets, const Skybox& sky) {
   const GLuint cube = texture_for(s, assets.images, sky.image, GL_TEXTURE_CUBE_MAP);
   if (!cube) return;
@@ -940,9 +975,15 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_GREATER);
 
-  // Occlusion and reflections read the normal prepass of one sample a pixel, which lays the depth too.
-  const bool normals = (camera.ambient_occlusion || camera.reflections) && s.samples == 1 && !opaque.empty();
-  for (Prepared& p : opaque) p.lays_depth = lays_depth(p, normals);
+  // Occlusion and reflections read surfaces of one sample a pixel, which the opaque shading pass
+  // writes beside its colour: each item is drawn once, over the depth prepass's depth as without them.
+  // The occlusion follows that pass and takes its share from the ambient and environment light the
+  // pass wrote apart (a pass before the shading would draw every item once more, dense ones too);
+  // the reflections then read the darkened picture.
+  const bool screen_space = s.samples == 1 && !opaque.empty();
+  const bool occlusion = camera.ambient_occlusion && screen_space;
+  const bool reflections = camera.reflections && screen_space;
+  for (Prepared& p : opaque) p.lays_depth = lays_depth(p);
 
   // Opaque: the items left out of the prepass first (drawn at their own depth, they hide what lies
   // behind them from the rest), then grouped by program and material; blended far to near.
@@ -971,17 +1012,26 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
   pass.shadows = std::any_of(lights.directional, lights.directional + lights.counts.x,
                              [](const gl::DirectionalLightBlock& d) { return d.shadow.w >= 0.0f; });
   pass.shadow_one_tap = s.shadow_one_tap;
-  if (normals) prepass(s, assets, frame, v, opaque);
-  if (normals && camera.ambient_occlusion) pass.ambient_occlusion = occlude(s, v, *camera.ambient_occlusion);
+  pass.surface_normals = occlusion || reflections;
+  pass.occludable_light = occlusion;
   // The depth prepass checks the shading programs with the tiles' lists in, as they will be drawn.
   pass.lamp_tiles = !opaque.empty() && lamp_tiles_possible(s, v, lights);
   pass.lamp_tile_bounds = s.samples > 1;
-  const bool prepassed = !normals && depth_prepass(s, assets, frame, pass, opaque);
-  pass.lamp_tiles = pass.lamp_tiles && (normals || prepassed);
+  const bool prepassed = depth_prepass(s, assets, frame, pass, opaque);
+  pass.lamp_tiles = pass.lamp_tiles && prepassed;
   if (pass.lamp_tiles) list_lamp_tiles(s, v, lights, pass);
+  const GLsizei targets = occlusion ? 3 : reflections ? 2 : 1;
+  if (targets > 1) write_surfaces(s, v, targets);
   draw_items(s, assets, frame, opaque, false, pass);
+  if (targets > 1) write_surfaces(s, v, 1);
+  // Blended items leave the surfaces behind them as they are; they read the occlusion as they shade.
+  pass.surface_normals = pass.occludable_light = false;
   if (prepassed) glDepthFunc(GL_GREATER);
-  if (normals && camera.reflections) reflect(s, *camera.reflections, v.origin, v.size);
+  if (occlusion) pass.ambient_occlusion = occlude(s, v, *camera.ambient_occlusion);
+  if (reflections) {
+    const auto area = reflecting_area(v, opaque, camera.reflections->perceptual_roughness_threshold);
+    if (area) reflect(s, *camera.reflections, v.origin, v.size, *area);
+  }
   if (camera.skybox) draw_skybox(s, assets, *camera.skybox);
   // Blended materials whose code reads the opaque depth get a copy of it; a full-screen copy costs a
   // software rasteriser a pass, so only when one of them is drawn.

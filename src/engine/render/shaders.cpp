@@ -328,6 +328,10 @@ layout(location = 8) uniform int u_point_lights[128];
 #endif
 #endif
 
+// The ambient and environment light of the last apply_lighting, in the picture's units: the share of
+// the light that occlusion hides where it applies (direct, lightmapped and emitted light stay).
+vec3 occludable_light = vec3(0.0);
+
 vec4 apply_lighting(PbrInput pbr, float lightmap_exposure) {
 #ifdef AMBIENT_OCCLUSION
   pbr.occlusion *= texture(ambient_occlusion, gl_FragCoord.xy / u_target_size).r;
@@ -405,17 +409,18 @@ vec4 apply_lighting(PbrInput pbr, float lightmap_exposure) {
 
   vec3 diffuse_ambient = EnvBRDFApprox(s.diffuse_color, F_AB(1.0, s.NoV));
   vec3 specular_ambient = EnvBRDFApprox(s.f0, F_AB(perceptual_roughness, s.NoV));
-  vec3 indirect = (diffuse_ambient + specular_ambient) * lights.ambient.rgb * pbr.occlusion;
-#ifdef LIGHTMAP
-  indirect += texture(lightmap_texture, pbr.uv1).rgb * lightmap_exposure * s.diffuse_color;
-#endif
+  vec3 occludable = (diffuse_ambient + specular_ambient) * lights.ambient.rgb * pbr.occlusion;
 #ifdef ENVIRONMENT
   {
     vec3 R = reflect(-pbr.V, pbr.N);
     vec3 irradiance = texture(environment_diffuse, pbr.N).rgb;
     vec3 radiance = textureLod(environment_specular, R, perceptual_roughness * max(view.globals.z - 1.0, 0.0)).rgb;
-    indirect += (diffuse_ambient * irradiance + specular_ambient * radiance) * view.globals.y * pbr.occlusion;
+    occludable += (diffuse_ambient * irradiance + specular_ambient * radiance) * view.globals.y * pbr.occlusion;
   }
+#endif
+  vec3 indirect = occludable;
+#ifdef LIGHTMAP
+  indirect += texture(lightmap_texture, pbr.uv1).rgb * lightmap_exposure * s.diffuse_color;
 #endif
   if (s.clearcoat > 0.0) {
     // The coat reflects the surroundings at its own roughness and dims what lies below by as much.
@@ -428,8 +433,10 @@ vec4 apply_lighting(PbrInput pbr, float lightmap_exposure) {
     coat += coat_ambient * coat_radiance * view.globals.y * pbr.occlusion;
 #endif
     indirect = indirect * (1.0 - coat_fresnel) + coat;
+    occludable = occludable * (1.0 - coat_fresnel) + coat;
   }
   float exposure = view.camera_position.w;
+  occludable_light = occludable * exposure;
   vec3 emissive = pbr.emissive * mix(1.0, exposure, pbr.emissive_exposure);
   return vec4((direct + indirect) * exposure + emissive, pbr.base_color.a);
 }
@@ -469,6 +476,14 @@ vec4 apply_fog(vec4 color, vec3 world_position) {
 
 constexpr std::string_view kFragmentMain = R"(
 layout(location = 0) out vec4 out_color;
+#ifdef SURFACE_NORMALS
+// The opaque pass's second target: the surface as the screen-space passes after it read it.
+layout(location = 1) out vec4 out_surface;
+#endif
+#ifdef OCCLUDABLE_LIGHT
+// Its third: the share of out_color the ambient occlusion, computed after this pass, darkens.
+layout(location = 2) out vec4 out_occludable;
+#endif
 
 // Tangent frame from screen-space derivatives, for meshes without tangents.
 mat3 derivative_frame(vec3 N, vec3 p, vec2 uv) {
@@ -563,7 +578,14 @@ void main() {
 #else
   vec4 lit = apply_lighting(pbr, u_draw.x);
 #endif
+#ifdef OCCLUDABLE_LIGHT
+  vec3 occludable = occludable_light;
+#endif
 #ifdef FOG
+#ifdef OCCLUDABLE_LIGHT
+  // The fog is affine in the light it covers: what it leaves of the occludable share is the difference.
+  occludable = apply_fog(lit, pbr.world_position).rgb - apply_fog(vec4(lit.rgb - occludable, lit.a), pbr.world_position).rgb;
+#endif
   lit = apply_fog(lit, pbr.world_position);
 #endif
   lit = extend_output(pbr, lit);
@@ -573,6 +595,12 @@ void main() {
     lit = vec4(lit.rgb * lit.a, 0.0);
   }
   out_color = lit;
+#ifdef SURFACE_NORMALS
+  out_surface = packed_surface(pbr.geometric_normal);
+#endif
+#ifdef OCCLUDABLE_LIGHT
+  out_occludable = vec4(occludable, 0.0);
+#endif
 }
 )";
 
@@ -694,25 +722,14 @@ void main() {
 }
 )";
 
-// The depth and normal prepass: view-space normals for ambient occlusion and reflections.
-constexpr std::string_view kPrepassMain = R"(
-layout(location = 0) out vec4 out_normal;
-void main() {
-#ifdef ALPHA_MASK
-  float alpha = material.base_color.a * v.color.a;
-#ifdef BASE_TEXTURE
-  alpha *= texture(base_color_texture, material_uv(v.uv0)).a;
-#endif
-  if (alpha < material.params.w) discard;
-#endif
-  vec3 N = normalize(v.world_normal);
-#ifdef DOUBLE_SIDED
-  if (!gl_FrontFacing) N = -N;
-#endif
-  // Alpha: perceptual roughness (1 for unlit surfaces) plus twice the metallic in thirds, for the
-  // screen-space reflections.
+// What the screen-space passes read of an opaque surface: its view-space normal (the geometric one)
+// and, in alpha, its perceptual roughness r (0 .. 0.999; 1 for unlit surfaces, which never reflect)
+// plus twice its metallic in thirds, r + 2 * round(3 m).
+constexpr std::string_view kSurfacePacking = R"(
+vec4 packed_surface(vec3 world_normal) {
   float roughness = (material.flags.z & FLAG_UNLIT) != 0u ? 1.0 : clamp(material.params.x, 0.0, 0.999);
-  out_normal = vec4(normalize(mat3(view.view_matrix) * N), roughness + 2.0 * round(clamp(material.params.y, 0.0, 1.0) * 3.0));
+  return vec4(normalize(mat3(view.view_matrix) * world_normal),
+              roughness + 2.0 * round(clamp(material.params.y, 0.0, 1.0) * 3.0));
 }
 )";
 
@@ -777,6 +794,19 @@ void main() {
     for (int x = -2; x < 2; ++x) sum += texture(source, uv + (vec2(x, y) + 0.5) * texel).r;
   }
   out_ao = vec4(vec3(sum / 16.0), 1.0);
+}
+)";
+
+// The occlusion taken from the opaque surfaces' ambient and environment light: drawn with
+// reverse-subtract blending over the picture, it removes the share the occlusion hides.
+constexpr std::string_view kOccludedLight = R"(
+layout(location = 0) out vec4 out_color;
+layout(binding = 0) uniform sampler2D occlusion;
+layout(binding = 1) uniform sampler2D occludable;
+layout(location = 0) uniform vec2 u_target_size;
+void main() {
+  float kept = texture(occlusion, gl_FragCoord.xy / u_target_size).r;
+  out_color = vec4(texelFetch(occludable, ivec2(gl_FragCoord.xy), 0).rgb * (1.0 - kept), 0.0);
 }
 )";
 
@@ -1137,22 +1167,20 @@ std::string pbr_vertex(std::string_view defines, std::string_view extension) {
 std::string pbr_fragment(std::string_view defines, std::string_view extension) {
   return join({kVersion, defines, lamp_tile_define(), kViewBlock, kLightsBlock, kShadowLookup, kMaterialBlock, kDrawUniforms, "in VsOut {", kVaryings, "} v;\n",
                kPbrInput, kExtensionTextures, "#line 1 1\n", extension.empty() ? kNoExtension : extension,
-               "\n#line 1 2\n", kLighting, kFragmentMain});
+               "\n#line 1 2\n", kLighting, kSurfacePacking, kFragmentMain});
 }
 
 std::string shadow_fragment(std::string_view defines) {
   return join({kVersion, defines, kViewBlock, kMaterialBlock, "in VsOut {", kVaryings, "} v;\n", kShadowMain});
 }
 
-std::string prepass_fragment(std::string_view defines) {
-  return join({kVersion, defines, kViewBlock, kMaterialBlock, "in VsOut {", kVaryings, "} v;\n", kPrepassMain});
-}
 std::string lamp_tiles_compute(bool multisampled) {
   return join({kVersion, multisampled ? "#define MULTISAMPLED\n" : "", lamp_tile_define(), kViewBlock, kLightsBlock,
                kLampTiles});
 }
 std::string ambient_occlusion_fragment() { return join({kVersion, kViewBlock, kAmbientOcclusion}); }
 std::string ambient_occlusion_blur_fragment() { return join({kVersion, kAmbientOcclusionBlur}); }
+std::string occluded_light_fragment() { return join({kVersion, kOccludedLight}); }
 std::string view_fragment(std::string_view body) { return join({kVersion, kViewBlock, body}); }
 
 std::string fullscreen_vertex() { return join({kVersion, kFullscreenVertex}); }

@@ -14,12 +14,13 @@ std::string pbr_vertex(std::string_view defines, std::string_view extension = {}
 // `extension` is a material extension's fragment code; empty uses the standard surface unchanged.
 std::string pbr_fragment(std::string_view defines, std::string_view extension);
 std::string shadow_fragment(std::string_view defines);
-std::string prepass_fragment(std::string_view defines);
 // Lists the point and spot lights reaching each screen tile's drawn depths (see gl_blocks.h kLampTile),
 // read from a depth texture of one sample a pixel or from a multisampled one.
 std::string lamp_tiles_compute(bool multisampled);
 std::string ambient_occlusion_fragment();
 std::string ambient_occlusion_blur_fragment();
+// Takes the occluded share of the opaque surfaces' occludable light from the picture.
+std::string occluded_light_fragment();
 // A full-screen fragment body over the view block (reflections.cpp holds its one user).
 std::string view_fragment(std::string_view body);
 std::string reflections_fragment();

@@ -1182,6 +1182,58 @@ TEST_F(Features, AmbientOcclusionDarkensCreases) {
   EXPECT_NEAR(pixel(occluded, 2, 62).r, pixel(plain, 2, 62).r, 2);  // open ground far from it
 }
 
+// The occlusion takes only from the ambient light: under a sun alone the picture is the same with it,
+// and with ambient light too no pixel falls below what the sun alone gives it; with fog as well.
+TEST_F(Features, AmbientOcclusionLeavesDirectLight) {
+  for (const bool fogged : {false, true}) {
+    SCOPED_TRACE(fogged ? "fog" : "no fog");
+    test::Stores stores;
+    Frame frame;
+    frame.items.push_back(ground(stores));
+    DrawItem block = frame.items[0];
+    block.mesh = stores.meshes.add(cube(1.0f));
+    block.world = math::to_matrix({{0.0f, 0.5f, 0.0f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
+    frame.items.push_back(block);
+    DirectionalLight sun;
+    sun.illuminance = 1500.0f;
+    sun.direction = glm::normalize(glm::vec3(-0.3f, -1.0f, -0.5f));
+    frame.directional_lights.push_back(sun);
+    Camera camera;
+    camera.tonemapping = Tonemapping::None;
+    camera.world = math::to_matrix(math::looking_at({1.5f, 2.0f, 2.5f}, {0.0f, 0.3f, 0.0f}));
+    if (fogged) {
+      DistanceFog fog;
+      fog.color = linear(0.1f, 0.1f, 0.1f);
+      fog.falloff = FogFalloff::Linear;
+      fog.start = 1.0f;
+      fog.end = 12.0f;
+      camera.fog = fog;
+    }
+    frame.cameras.push_back(camera);
+    const auto draw = [&](float ambient, bool occlusion) {
+      frame.ambient.brightness = ambient;
+      frame.cameras[0].ambient_occlusion =
+          occlusion ? std::optional<AmbientOcclusion>(AmbientOcclusion{}) : std::nullopt;
+      render_frame(*renderer_, stores.refs(), frame, kSmall);
+      EXPECT_TRUE(new_errors().empty()) << new_errors().front();
+      return read_pixels(*renderer_);
+    };
+    const Pixels sunlit = draw(0.0f, false);
+    const Pixels sunlit_occluded = draw(0.0f, true);
+    const Pixels both = draw(2000.0f, false);
+    const Pixels both_occluded = draw(2000.0f, true);
+    int changed = 0, below_sun = 0, darkened = 0;
+    for (std::size_t i = 0; i < sunlit.rgba.size(); i += 4) {
+      changed += std::abs(sunlit_occluded.rgba[i] - sunlit.rgba[i]) > 1;
+      below_sun += both_occluded.rgba[i] + 1 < sunlit.rgba[i];
+      darkened += both_occluded.rgba[i] + 10 < both.rgba[i];
+    }
+    EXPECT_EQ(changed, 0);
+    EXPECT_EQ(below_sun, 0);
+    EXPECT_GT(darkened, 10);  // the occlusion still shows along the block's foot
+  }
+}
+
 // A black mirror-like floor before a glowing red wall: the wall shows in the floor only with the
 // reflections on, only where the floor is smoother than the threshold, and nowhere above the floor.
 TEST_F(Features, ReflectionsShowTheSceneInSmoothSurfaces) {
@@ -1233,6 +1285,70 @@ TEST_F(Features, ReflectionsShowTheSceneInSmoothSurfaces) {
   EXPECT_GT(reddened(0.05f, high), 40);
   EXPECT_GT(reddened(0.05f, low), 40);
   EXPECT_EQ(reddened(0.5f, high), 0);  // rougher than the threshold
+}
+
+// With reflections or ambient occlusion each opaque item is drawn once in the geometry passes, a
+// dense floor and a masked card too: the frame costs what it costs without them plus their own
+// full-screen passes (the reflections one, left out when nothing in view is smooth enough; the
+// occlusion, its blur and the darkening three). The dense floor, shaded without a prepass, still
+// reflects the wall.
+TEST_F(Features, ScreenSpacePassesDrawEachOpaqueItemOnce) {
+  test::Stores stores;
+  Frame frame;
+  StandardMaterial mirror;
+  mirror.base_color = kWhite;
+  mirror.metallic = 1.0f;
+  mirror.perceptual_roughness = 0.05f;
+  DrawItem floor;
+  floor.mesh = stores.meshes.add(plane({20.0f, 20.0f}, 50));  // 5,202 triangles: above the prepass's limit
+  floor.material = stores.materials.add(mirror);
+  frame.items.push_back(floor);
+  StandardMaterial glow;
+  glow.base_color = linear(3.0f, 0.0f, 0.0f);
+  glow.unlit = true;
+  DrawItem wall;
+  wall.mesh = stores.meshes.add(cuboid({8.0f, 3.0f, 0.2f}));
+  wall.material = stores.materials.add(glow);
+  wall.world = math::to_matrix({{0.0f, 1.5f, -4.0f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
+  frame.items.push_back(wall);
+  DrawItem card;  // masked: left out of the depth prepass
+  card.mesh = stores.meshes.add(cuboid({0.5f, 1.0f, 0.05f}));
+  card.material = stores.materials.add(half_cutout(stores, {1, 2}));
+  card.world = math::to_matrix({{1.0f, 0.5f, 0.0f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
+  frame.items.push_back(card);
+  frame.ambient.brightness = 0.0f;
+  Camera camera;
+  camera.tonemapping = Tonemapping::None;
+  camera.world = math::to_matrix(math::looking_at({0.0f, 1.2f, 4.0f}, {0.0f, 0.6f, -4.0f}));
+  frame.cameras.push_back(camera);
+  const auto draw = [&](std::optional<ScreenSpaceReflections> reflections,
+                        std::optional<AmbientOcclusion> occlusion = std::nullopt) {
+    frame.cameras[0].reflections = reflections;
+    frame.cameras[0].ambient_occlusion = occlusion;
+    render_frame(*renderer_, stores.refs(), frame, kSmall);
+    EXPECT_TRUE(new_errors().empty()) << new_errors().front();
+    for (const ItemDraw d : last_item_draws(*renderer_)) EXPECT_EQ(d, ItemDraw::Drawn);
+    return std::pair(last_draw_calls(*renderer_), read_pixels(*renderer_));
+  };
+  ScreenSpaceReflections on;
+  on.perceptual_roughness_threshold = 0.22f;
+  const auto [plain_draws, plain] = draw(std::nullopt);
+  const auto [reflected_draws, reflected] = draw(on);
+  EXPECT_EQ(reflected_draws, plain_draws + 1);
+  ScreenSpaceReflections smoother = on;  // nothing in view is this smooth: no reflection pass at all
+  smoother.perceptual_roughness_threshold = 0.01f;
+  const auto [unreflected_draws, unreflected] = draw(smoother);
+  EXPECT_EQ(unreflected_draws, plain_draws);
+  EXPECT_EQ(unreflected.rgba, plain.rgba);
+  EXPECT_EQ(draw(std::nullopt, AmbientOcclusion{}).first, plain_draws + 3);
+  EXPECT_EQ(draw(on, AmbientOcclusion{}).first, plain_draws + 4);
+  int reddened = 0;  // floor pixels below the wall that took its red
+  for (std::uint32_t y = kSmall.y / 2; y < kSmall.y; ++y) {
+    for (std::uint32_t x = 0; x < kSmall.x; ++x) {
+      reddened += pixel(reflected, x, y).r > pixel(plain, x, y).r + 20;
+    }
+  }
+  EXPECT_GT(reddened, 40);
 }
 
 TEST_F(Features, BloomSpreadsBrightLight) {
