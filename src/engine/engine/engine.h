@@ -96,6 +96,10 @@ inline Mesh3d mesh3d(render::Handle<render::Mesh> mesh, render::Handle<render::S
   return Mesh3d{item, true};
 }
 
+// On a Mesh3d entity: the camera distances over which it fades in and out (see render::VisibilityRange);
+// it replaces the record's range.
+using VisibilityRange = render::VisibilityRange;
+
 // On a Mesh3d entity whose mesh has joints and weights: the entities that pose its joints, in the
 // order of the mesh's joint numbers, and their inverse bind matrices (pointing it at another asset
 // rebinds the skin). Each vertex is placed by its joints' GlobalTransforms, not by the entity's own.

@@ -285,6 +285,7 @@ const GpuMesh* mesh_for(RendererState& s, const Store<Mesh>& store, Handle<Mesh>
   for (GLuint column = 0; column < 3; ++column) {
     instance_attribute(gpu.vao, kInstanceNormalLocation + column, 3, offsetof(InstanceData, normal_matrix) + column * 16);
   }
+  instance_attribute(gpu.vao, kInstanceFadeLocation, 1, kInstanceFadeOffset);
   glVertexArrayBindingDivisor(gpu.vao, kInstanceBinding, 1);
   gpu.skinned = !joints.empty() && !weights.empty();
   gpu.tangents = !tangents.empty();

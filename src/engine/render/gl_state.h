@@ -54,12 +54,14 @@ enum Feature : std::uint32_t {
   kLampTiles = 1u << 22,
   // With kLampTiles, multisampled: a pixel shaded off its tile list's depth bounds takes the draw's list.
   kLampTileBounds = 1u << 23,
+  // The draw's copies fade by their visibility range: a dither leaves out the share of pixels not shown.
+  kVisibilityFade = 1u << 24,
 };
-constexpr std::array<const char*, 24> kFeatureNames = {
+constexpr std::array<const char*, 25> kFeatureNames = {
     "SKINNED", "BASE_TEXTURE", "EMISSIVE_TEXTURE", "METALLIC_ROUGHNESS_TEXTURE", "NORMAL_MAP", "MESH_TANGENTS",
     "OCCLUSION_TEXTURE", "ALPHA_MASK", "UNLIT", "DOUBLE_SIDED", "FOG", "SHADOWS", "LIGHTMAP", "ENVIRONMENT",
     "POINT_LIGHTS", "AMBIENT_OCCLUSION", "SHADOW_ONE_TAP", "FOG_EXPONENTIAL", "FOG_EXPONENTIAL_SQUARED",
-    "FOG_ATMOSPHERIC", "FOG_LIGHT", "ONE_SUN", "LAMP_TILES", "LAMP_TILE_BOUNDS"};
+    "FOG_ATMOSPHERIC", "FOG_LIGHT", "ONE_SUN", "LAMP_TILES", "LAMP_TILE_BOUNDS", "VISIBILITY_FADE"};
 
 struct ProgramKey {
   ProgramKind kind = ProgramKind::Forward;
@@ -119,6 +121,7 @@ struct Prepared {
   Sphere sphere;
   bool skinned = false;
   bool lays_depth = false;  // shades the depth a prepass laid for it (see lays_depth in scene_pass.cpp)
+  float fade = 1.0f;        // its visibility range's share for the camera (1: whole)
 };
 
 // Working lists of the scene passes, kept between frames for their memory (a camera's passes run

@@ -221,6 +221,7 @@ std::uint32_t append_instances(RendererState& s, const std::vector<const Prepare
   for (std::size_t i = 0; i < list.size(); ++i) {
     const glm::mat4& world = list[i]->item->world;
     data[i] = {world, glm::mat4(glm::transpose(glm::inverse(glm::mat3(world))))};
+    data[i].normal_matrix[0][3] = list[i]->fade;
   }
   if (s.instances_used + data.size() > s.instances_capacity) {
     // A new, larger buffer: draws already issued keep reading the old one.
@@ -266,6 +267,13 @@ void issue(RendererState& s, const GpuMesh& mesh, std::uint32_t first, GLsizei c
 bool skin_usable(const DrawItem& item, const GpuMesh& mesh, const Frame& frame) {
   return item.skin && mesh.skinned && item.skin->count > 0 &&
          static_cast<std::size_t>(item.skin->first) + item.skin->count <= frame.joints.size();
+}
+
+bool fading(const Prepared& p) { return p.fade < 1.0f; }
+
+// The features of the depth-only programs (shadow maps, depth prepass) for an item.
+std::uint32_t depth_features(const Prepared& p, const Frame& frame) {
+  return (skin_usable(*p.item, *p.mesh, frame) ? kSkinned : 0u) | (fading(p) ? kVisibilityFade : 0u);
 }
 
 gl::ViewBlock view_block(const ViewSetup& v, const Camera& camera, const Frame& frame, float env_intensity,
@@ -389,14 +397,15 @@ void render_shadows(RendererState& s, const AssetRefs& assets, const Frame& fram
       for (std::size_t i = 0; i < visible.size();) {
         const Prepared& p = *visible[i];
         const bool skinned = skin_usable(*p.item, *p.mesh, frame);
-        std::uint32_t features = skinned ? kSkinned : 0u;
+        std::uint32_t features = depth_features(p, frame);
         if (p.material->alpha_mode == AlphaMode::Mask) {
           features |= kAlphaMask | (p.material->base_color_texture ? kBaseTexture : 0u);
         }
         // Copies of one mesh in one material go out as one instanced draw.
         std::size_t end = i + 1;
         while (!skinned && end < visible.size() && visible[end]->mesh == p.mesh &&
-               visible[end]->item->material == p.item->material && !skin_usable(*visible[end]->item, *p.mesh, frame)) {
+               visible[end]->item->material == p.item->material && fading(*visible[end]) == fading(p) &&
+               !skin_usable(*visible[end]->item, *p.mesh, frame)) {
           ++end;
         }
         const GLuint program = program_for(s, {ProgramKind::Shadow, 0, features});
@@ -467,6 +476,7 @@ std::uint32_t forward_features(const Prepared& p, const Frame& frame, const Pass
   f |= m.occlusion_texture ? kOcclusionTexture : 0u;
   f |= m.alpha_mode == AlphaMode::Mask ? kAlphaMask : 0u;
   f |= m.double_sided ? kDoubleSided : 0u;
+  f |= fading(p) ? kVisibilityFade : 0u;
   if (pass.fog && m.fog_enabled) {
     constexpr std::array<std::uint32_t, 4> kFalloffs = {0u, kFogExponential, kFogExponentialSquared, kFogAtmospheric};
     f |= kFog | kFalloffs[static_cast<std::size_t>(pass.fog_falloff)] | (pass.fog_light ? kFogLight : 0u);
@@ -491,7 +501,8 @@ GLuint forward_program(RendererState& s, const Prepared& p, std::uint32_t featur
 
 // Whether `b` can be drawn as another copy in the same instanced draw as `a`.
 bool same_draw(const Prepared& a, const Prepared& b, const Frame& frame) {
-  return a.mesh == b.mesh && a.item->material == b.item->material && !a.item->lightmap && !b.item->lightmap &&
+  return a.mesh == b.mesh && a.item->material == b.item->material && fading(a) == fading(b) &&
+         !a.item->lightmap && !b.item->lightmap &&
          a.item->receives_shadows == b.item->receives_shadows && !skin_usable(*a.item, *a.mesh, frame) &&
          !skin_usable(*b.item, *b.mesh, frame);
 }
@@ -515,7 +526,7 @@ void prepass(RendererState& s, const AssetRefs& assets, const Frame& frame, cons
     const Prepared& p = opaque[i];
     std::size_t end = i + 1;
     while (end < opaque.size() && same_draw(p, opaque[end], frame)) ++end;
-    std::uint32_t features = skin_usable(*p.item, *p.mesh, frame) ? kSkinned : 0u;
+    std::uint32_t features = depth_features(p, frame);
     features |= p.material->double_sided ? kDoubleSided : 0u;
     if (p.material->alpha_mode == AlphaMode::Mask) {
       features |= kAlphaMask | (p.material->base_color_texture ? kBaseTexture : 0u);
@@ -604,8 +615,8 @@ bool lays_depth(const Prepared& p, bool normals) {
 // software rasteriser's frame. The others are drawn first in the shading pass, testing and writing
 // depth as they shade, so what lies behind them fails the test too.
 // All or nothing: while a shading program of these items is not built yet (a program budget), the
-// camera draws without it, so no item leaves depth where it draws no colour. The two depth programs
-// (plain and skinned) are small and built at once, outside the budget.
+// camera draws without it, so no item leaves depth where it draws no colour. The depth programs
+// (plain, skinned, fading) are small and built at once, outside the budget.
 bool depth_prepass(RendererState& s, const AssetRefs& assets, const Frame& frame, const PassFeatures& pass,
                    const std::vector<Prepared>& opaque) {
   std::vector<const Prepared*>& order = s.lists.order;
@@ -619,8 +630,7 @@ bool depth_prepass(RendererState& s, const AssetRefs& assets, const Frame& frame
     std::size_t end = i + 1;
     while (end < order.size() && same_draw(p, *order[end], frame)) ++end;
     const GLuint lightmap = p.item->lightmap ? texture_for(s, assets.images, p.item->lightmap->image) : 0u;
-    const bool skinned = skin_usable(*p.item, *p.mesh, frame);
-    if (!program_now(s, {ProgramKind::Shadow, 0, skinned ? kSkinned : 0u})) return false;
+    if (!program_now(s, {ProgramKind::Shadow, 0, depth_features(p, frame)})) return false;
     // Item by item: whichever copies the shading pass puts together, its program is one of these.
     for (std::size_t k = i; k < end; ++k) {
       lights_reaching(*pass.lights, &order[k], 1, s.lists.draw_lights);
@@ -639,8 +649,7 @@ bool depth_prepass(RendererState& s, const AssetRefs& assets, const Frame& frame
     const Prepared& p = *order[i];
     std::size_t end = i + 1;
     while (end < order.size() && same_draw(p, *order[end], frame)) ++end;
-    const bool skinned = skin_usable(*p.item, *p.mesh, frame);
-    use_program(bound, program_for(s, {ProgramKind::Shadow, 0, skinned ? kSkinned : 0u}));
+    use_program(bound, program_for(s, {ProgramKind::Shadow, 0, depth_features(p, frame)}));
     set_cull(*p.material);
     set_depth_bias(*p.material);
     set_draw_uniforms(bound, *p.item, 0.0f);
@@ -860,6 +869,7 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
   opaque.clear();
   blended.clear();
   casters.clear();
+  const glm::vec3 eye(camera.world[3]);
   for (const DrawItem& item : frame.items) {
     const GpuMesh* mesh = mesh_for(s, assets.meshes, item.mesh);
     const StandardMaterial* material = assets.materials.get(item.material);
@@ -869,7 +879,13 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
     // shadow range and the blending order) comes from their joints.
     const bool skinned = skin_usable(item, *mesh, frame);
     const Sphere sphere = skinned ? skinned_sphere(*mesh, frame, *item.skin) : world_sphere(*mesh, item.world);
-    const Prepared p{&item, mesh, gpu_material, material, sphere, skinned};
+    Prepared p{&item, mesh, gpu_material, material, sphere, skinned};
+    if (item.visibility_range) {
+      // Measured from this camera in all its passes, its shadow cascades too.
+      const glm::vec3 at = item.visibility_range->use_box ? sphere.centre : glm::vec3(item.world[3]);
+      p.fade = visibility_fade(*item.visibility_range, glm::length(at - eye));
+      if (p.fade <= 0.0f) continue;
+    }
     if (item.casts_shadows && !transparent(material->alpha_mode)) casters.push_back(p);
     if ((item.layers & camera.layers) == 0) continue;
     if (!skinned && item.frustum_culled && !sphere_visible(planes, p.sphere.centre, p.sphere.radius)) continue;
@@ -956,7 +972,6 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
     return std::tie(a.lays_depth, ea, a.item->material.index, a.item->mesh.index, a.item) <
            std::tie(b.lays_depth, eb, b.item->material.index, b.item->mesh.index, b.item);
   });
-  const glm::vec3 eye(camera.world[3]);
   std::sort(blended.begin(), blended.end(), [&](const Prepared& a, const Prepared& b) {
     const float da = glm::length(a.sphere.centre - eye), db = glm::length(b.sphere.centre - eye);
     return da != db ? da > db : a.item < b.item;
