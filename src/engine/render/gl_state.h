@@ -18,6 +18,7 @@
 
 #include "engine/render/gl_blocks.h"
 #include "engine/render/gl_effects.h"
+#include "engine/render/clusters.h"
 #include "engine/render/renderer.h"
 
 namespace render::gl {
@@ -87,6 +88,7 @@ struct GpuMesh {
   GLenum mode = GL_TRIANGLES;
   glm::vec3 centre{0.0f};
   float radius = 0.0f;
+  std::vector<Cluster> clusters;  // a big mesh's, in the order of its index list; empty: drawn whole
 };
 
 struct GpuImage {
@@ -122,6 +124,11 @@ struct Prepared {
   bool skinned = false;
   bool lays_depth = false;  // shades the depth a prepass laid for it (see lays_depth in scene_pass.cpp)
   float fade = 1.0f;        // its visibility range's share for the camera (1: whole)
+  // A clustered mesh's runs of visible clusters: for the camera in SceneLists::ranges, for the shadow
+  // cascade being drawn in SceneLists::cascade_ranges.
+  std::uint32_t first_range = 0, range_count = 0;
+  std::uint32_t cascade_first_range = 0, cascade_range_count = 0;
+  std::uint32_t triangles = 0;  // drawn for the camera
 };
 
 // Working lists of the scene passes, kept between frames for their memory (a camera's passes run
@@ -133,6 +140,9 @@ struct SceneLists {
   std::vector<InstanceData> instances;   // one upload of placements
   std::vector<const DirectionalLight*> suns;
   std::vector<std::int32_t> draw_lights;  // one draw's point and spot lights, as places in the lights block
+  std::vector<IndexRange> ranges, cascade_ranges;  // clustered meshes' visible runs (see Prepared)
+  std::vector<GLsizei> range_counts;               // one multi-draw's runs
+  std::vector<const void*> range_offsets;
 };
 
 struct Target {
@@ -257,6 +267,7 @@ struct RendererState {
   gl::SceneLists lists;
   std::vector<ItemDraw> item_draws;  // the last frame's items, in frame order
   std::uint32_t draw_calls = 0;      // draw commands issued by the current (then last) frame
+  std::uint64_t triangles = 0;       // triangles those draws submitted
   std::vector<const Camera*> cameras;  // the frame's active cameras by order
 
   std::vector<std::filesystem::path> screenshot_requests;

@@ -25,6 +25,9 @@ struct Mesh {
   std::vector<glm::u16vec4> joints;
   std::vector<glm::vec4> weights;
   std::vector<std::uint32_t> indices;  // empty: the vertices in order
+  // Above 0: a mesh of many triangles is drawn by clusters of this cell size (metres, mesh space)
+  // rather than of about kClusterTriangles each (see clusters.h).
+  float cluster_cell = 0.0f;
 };
 
 struct Aabb {

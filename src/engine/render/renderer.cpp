@@ -260,6 +260,7 @@ void render_frame(Renderer& renderer, const AssetRefs& assets, const Frame& fram
   s.pass_used = 0;
   s.item_draws.assign(frame.items.size(), ItemDraw::NotDrawn);
   s.draw_calls = 0;
+  s.triangles = 0;
 
   std::vector<const Camera*>& cameras = s.cameras;
   cameras.clear();
@@ -370,6 +371,8 @@ std::size_t waiting_programs(const Renderer& renderer) { return renderer.state->
 const std::vector<ItemDraw>& last_item_draws(const Renderer& renderer) { return renderer.state->item_draws; }
 
 std::uint32_t last_draw_calls(const Renderer& renderer) { return renderer.state->draw_calls; }
+
+std::uint64_t last_triangles(const Renderer& renderer) { return renderer.state->triangles; }
 
 namespace {
 

@@ -255,6 +255,7 @@ void set_draw_uniforms(PassBindings& b, const DrawItem& item, float lightmap_exp
 // Draws `copies` copies of `mesh`, placed by the instance list's entries from `first` on.
 void issue(RendererState& s, const GpuMesh& mesh, std::uint32_t first, GLsizei copies) {
   ++s.draw_calls;
+  if (mesh.mode == GL_TRIANGLES) s.triangles += static_cast<std::uint64_t>(mesh.count / 3) * static_cast<std::uint64_t>(copies);
   glBindVertexArray(mesh.vao);
   glVertexArrayVertexBuffer(mesh.vao, gl::kInstanceBinding, s.instances, 0, sizeof(gl::InstanceData));
   if (mesh.indexed) {
@@ -262,6 +263,52 @@ void issue(RendererState& s, const GpuMesh& mesh, std::uint32_t first, GLsizei c
   } else {
     glDrawArraysInstancedBaseInstance(mesh.mode, 0, mesh.count, copies, first);
   }
+}
+
+// Draws one copy of a clustered mesh, placed by the instance list's entry `first`: its runs of visible
+// clusters in one multi-draw.
+void issue_ranges(RendererState& s, const GpuMesh& mesh, std::uint32_t first, const IndexRange* ranges,
+                  std::uint32_t count) {
+  if (count == 0) return;
+  std::vector<GLsizei>& counts = s.lists.range_counts;
+  std::vector<const void*>& offsets = s.lists.range_offsets;
+  counts.resize(count);
+  offsets.resize(count);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    counts[i] = static_cast<GLsizei>(ranges[i].count);
+    offsets[i] = reinterpret_cast<const void*>(static_cast<std::uintptr_t>(ranges[i].first) * sizeof(std::uint32_t));
+    s.triangles += ranges[i].count / 3;
+  }
+  ++s.draw_calls;
+  glBindVertexArray(mesh.vao);
+  // The copy's placement is the first entry the instance binding reads.
+  glVertexArrayVertexBuffer(mesh.vao, gl::kInstanceBinding, s.instances,
+                            static_cast<GLintptr>(first * sizeof(gl::InstanceData)), sizeof(gl::InstanceData));
+  glMultiDrawElements(mesh.mode, counts.data(), GL_UNSIGNED_INT, offsets.data(), static_cast<GLsizei>(count));
+}
+
+// Appends the index runs of the clusters of `p`'s mesh that `seen(centre, radius)` keeps (world space;
+// neighbouring clusters merged) to `ranges`; sets where they start and how many there are, and returns
+// their triangles.
+template <class Seen>
+std::uint32_t visible_clusters(const Prepared& p, Seen&& seen, std::vector<IndexRange>& ranges, std::uint32_t& first,
+                               std::uint32_t& count) {
+  const glm::mat4& world = p.item->world;
+  const float scale = std::max({glm::length(glm::vec3(world[0])), glm::length(glm::vec3(world[1])),
+                                glm::length(glm::vec3(world[2]))});
+  first = static_cast<std::uint32_t>(ranges.size());
+  std::uint32_t triangles = 0;
+  for (const Cluster& c : p.mesh->clusters) {
+    if (p.item->frustum_culled && !seen(glm::vec3(world * glm::vec4(c.centre, 1.0f)), c.radius * scale)) continue;
+    triangles += c.triangles.count / 3;
+    if (ranges.size() > first && ranges.back().first + ranges.back().count == c.triangles.first) {
+      ranges.back().count += c.triangles.count;
+    } else {
+      ranges.push_back(c.triangles);
+    }
+  }
+  count = static_cast<std::uint32_t>(ranges.size()) - first;
+  return triangles;
 }
 
 bool skin_usable(const DrawItem& item, const GpuMesh& mesh, const Frame& frame) {
@@ -312,7 +359,7 @@ void upload_view(RendererState& s, const gl::ViewBlock& block) {
 // Renders the shadow cascades of every shadowed light for one camera and fills their blocks.
 void render_shadows(RendererState& s, const AssetRefs& assets, const Frame& frame, const ViewSetup& v,
                     const Camera& camera,
-                    const std::vector<Prepared>& casters, const std::vector<const DirectionalLight*>& suns,
+                    std::vector<Prepared>& casters, const std::vector<const DirectionalLight*>& suns,
                     gl::LightsBlock& lights) {
   std::uint32_t layers = 0;
   const std::size_t count = suns.size();
@@ -381,9 +428,15 @@ void render_shadows(RendererState& s, const AssetRefs& assets, const Frame& fram
       const Planes planes = frustum_planes(view_proj);
       std::vector<const Prepared*>& visible = s.lists.visible;
       visible.clear();
-      for (const Prepared& p : casters) {
+      s.lists.cascade_ranges.clear();
+      const auto seen = [&](glm::vec3 centre, float radius) { return sphere_visible(planes, centre, radius); };
+      for (Prepared& p : casters) {
         // Skinned casters are never culled, as in the camera pass: their pose may leave any bound.
         if (p.skinned || !p.item->frustum_culled || sphere_visible(planes, p.sphere.centre, p.sphere.radius)) {
+          if (!p.mesh->clusters.empty() &&
+              visible_clusters(p, seen, s.lists.cascade_ranges, p.cascade_first_range, p.cascade_range_count) == 0) {
+            continue;
+          }
           visible.push_back(&p);
         }
       }
@@ -403,7 +456,7 @@ void render_shadows(RendererState& s, const AssetRefs& assets, const Frame& fram
         }
         // Copies of one mesh in one material go out as one instanced draw.
         std::size_t end = i + 1;
-        while (!skinned && end < visible.size() && visible[end]->mesh == p.mesh &&
+        while (!skinned && p.mesh->clusters.empty() && end < visible.size() && visible[end]->mesh == p.mesh &&
                visible[end]->item->material == p.item->material && fading(*visible[end]) == fading(p) &&
                !skin_usable(*visible[end]->item, *p.mesh, frame)) {
           ++end;
@@ -415,7 +468,12 @@ void render_shadows(RendererState& s, const AssetRefs& assets, const Frame& fram
           bind_mask_texture(s, assets, *p.material, bound);
           set_cull(*p.material);
           set_draw_uniforms(bound, *p.item, 0.0f);
-          issue(s, *p.mesh, first + static_cast<std::uint32_t>(i), static_cast<GLsizei>(end - i));
+          if (p.mesh->clusters.empty()) {
+            issue(s, *p.mesh, first + static_cast<std::uint32_t>(i), static_cast<GLsizei>(end - i));
+          } else {
+            issue_ranges(s, *p.mesh, first + static_cast<std::uint32_t>(i),
+                         s.lists.cascade_ranges.data() + p.cascade_first_range, p.cascade_range_count);
+          }
         }
         i = end;
       }
@@ -499,9 +557,20 @@ GLuint forward_program(RendererState& s, const Prepared& p, std::uint32_t featur
   return program_for(s, {ProgramKind::Forward, extension_entry(s, ext) ? ext : 0, features});
 }
 
+// Draws the camera's copies of `p` from the instance list's entry `first` on: a clustered mesh's
+// visible clusters, any other mesh whole.
+void issue_item(RendererState& s, const Prepared& p, std::uint32_t first, GLsizei copies) {
+  if (p.mesh->clusters.empty()) {
+    issue(s, *p.mesh, first, copies);
+  } else {
+    issue_ranges(s, *p.mesh, first, s.lists.ranges.data() + p.first_range, p.range_count);
+  }
+}
+
 // Whether `b` can be drawn as another copy in the same instanced draw as `a`.
 bool same_draw(const Prepared& a, const Prepared& b, const Frame& frame) {
-  return a.mesh == b.mesh && a.item->material == b.item->material && fading(a) == fading(b) &&
+  return a.mesh == b.mesh && a.mesh->clusters.empty() && a.item->material == b.item->material &&
+         fading(a) == fading(b) &&
          !a.item->lightmap && !b.item->lightmap &&
          a.item->receives_shadows == b.item->receives_shadows && !skin_usable(*a.item, *a.mesh, frame) &&
          !skin_usable(*b.item, *b.mesh, frame);
@@ -538,7 +607,7 @@ void prepass(RendererState& s, const AssetRefs& assets, const Frame& frame, cons
       bind_mask_texture(s, assets, *p.material, bound);
       set_cull(*p.material);
       set_draw_uniforms(bound, *p.item, 0.0f);
-      issue(s, *p.mesh, first + static_cast<std::uint32_t>(i), static_cast<GLsizei>(end - i));
+      issue_item(s, p, first + static_cast<std::uint32_t>(i), static_cast<GLsizei>(end - i));
     }
     i = end;
   }
@@ -607,7 +676,7 @@ constexpr GLsizei kPrepassTriangles = 4000;
 // (their depth depends on their texture) and dense meshes. Masked items take the front lists always.
 bool lays_depth(const Prepared& p, bool normals) {
   if (p.material->alpha_mode == AlphaMode::Mask) return false;
-  return normals || p.mesh->mode != GL_TRIANGLES || p.mesh->count / 3 <= kPrepassTriangles;
+  return normals || p.mesh->mode != GL_TRIANGLES || p.triangles <= kPrepassTriangles;
 }
 
 // The depth of the opaque items that lay it (above) before their shading: the shading pass then runs
@@ -653,7 +722,7 @@ bool depth_prepass(RendererState& s, const AssetRefs& assets, const Frame& frame
     set_cull(*p.material);
     set_depth_bias(*p.material);
     set_draw_uniforms(bound, *p.item, 0.0f);
-    issue(s, *p.mesh, first + static_cast<std::uint32_t>(i), static_cast<GLsizei>(end - i));
+    issue_item(s, p, first + static_cast<std::uint32_t>(i), static_cast<GLsizei>(end - i));
     i = end;
   }
   glDisable(GL_POLYGON_OFFSET_FILL);
@@ -716,7 +785,7 @@ void draw_items(RendererState& s, const AssetRefs& assets, const Frame& frame, c
       glUniform1i(7, static_cast<GLint>(lamps.size()));
       glUniform1iv(8, static_cast<GLsizei>(lamps.size()), lamps.data());
     }
-    issue(s, *p.mesh, first + static_cast<std::uint32_t>(start), static_cast<GLsizei>(end - start));
+    issue_item(s, p, first + static_cast<std::uint32_t>(start), static_cast<GLsizei>(end - start));
   }
   glDisable(GL_POLYGON_OFFSET_FILL);
   glDepthMask(GL_TRUE);
@@ -869,7 +938,9 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
   opaque.clear();
   blended.clear();
   casters.clear();
+  s.lists.ranges.clear();
   const glm::vec3 eye(camera.world[3]);
+  const auto seen = [&](glm::vec3 centre, float radius) { return sphere_visible(planes, centre, radius); };
   for (const DrawItem& item : frame.items) {
     const GpuMesh* mesh = mesh_for(s, assets.meshes, item.mesh);
     const StandardMaterial* material = assets.materials.get(item.material);
@@ -889,6 +960,11 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
     if (item.casts_shadows && !transparent(material->alpha_mode)) casters.push_back(p);
     if ((item.layers & camera.layers) == 0) continue;
     if (!skinned && item.frustum_culled && !sphere_visible(planes, p.sphere.centre, p.sphere.radius)) continue;
+    p.triangles = static_cast<std::uint32_t>(mesh->count / 3);
+    if (!mesh->clusters.empty()) {
+      p.triangles = visible_clusters(p, seen, s.lists.ranges, p.first_range, p.range_count);
+      if (p.triangles == 0) continue;
+    }
     (transparent(material->alpha_mode) ? blended : opaque).push_back(p);
   }
 

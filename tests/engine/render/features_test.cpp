@@ -1146,6 +1146,50 @@ TEST_F(Features, VisibilityRangesFadeShadowsToo) {
   EXPECT_LT(half, lit - 15.0f);
 }
 
+// A big ground split into clusters, seen in part under a shadowing sun: the camera and the cascades
+// draw only the clusters they see, and the picture is the one of the whole mesh drawn.
+TEST_F(Features, ClusteredMeshesDrawOnlyTheClustersInView) {
+  test::Stores stores;
+  Frame frame;
+  StandardMaterial grey;
+  grey.base_color = linear(0.5f, 0.5f, 0.5f);
+  grey.perceptual_roughness = 1.0f;
+  DrawItem ground;
+  ground.mesh = stores.meshes.add(plane({40.0f, 40.0f}, 99));  // 20,000 triangles
+  ground.material = stores.materials.add(grey);
+  frame.items.push_back(ground);
+  DrawItem post = unlit_block(stores, kWhite, 0.0f, {0.5f, 2.0f});
+  post.world = math::to_matrix({{12.0f, 1.0f, 12.0f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
+  post.receives_shadows = false;
+  frame.items.push_back(post);
+  DirectionalLight sun;
+  sun.direction = glm::normalize(glm::vec3(0.3f, -1.0f, 0.6f));
+  sun.shadows = true;
+  sun.cascades.count = 2;
+  sun.cascades.maximum_distance = 30.0f;
+  frame.directional_lights.push_back(sun);
+  frame.ambient.brightness = 0.0f;
+  Camera camera;
+  camera.tonemapping = Tonemapping::None;
+  camera.world = math::to_matrix(math::looking_at({8.0f, 4.0f, 8.0f}, {13.0f, 0.0f, 14.0f}, {0.0f, 1.0f, 0.0f}));
+  frame.cameras.push_back(camera);
+  frame.shadow_map_size = 512;
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+  const Pixels culled = read_pixels(*renderer_);
+  const std::uint64_t culled_triangles = last_triangles(*renderer_);
+  frame.items[0].frustum_culled = false;
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  const Pixels whole = read_pixels(*renderer_);
+  const std::uint64_t whole_triangles = last_triangles(*renderer_);
+  EXPECT_EQ(culled.rgba, whole.rgba);
+  EXPECT_GE(whole_triangles, 3u * 20000u);  // the camera and both cascades
+  EXPECT_LT(culled_triangles, whole_triangles * 2 / 3);
+  // The post's shadow shows on the ground it falls on.
+  const auto darkest = *std::min_element(culled.rgba.begin(), culled.rgba.end());
+  EXPECT_LT(darkest, 20);
+}
+
 TEST_F(Features, AmbientOcclusionDarkensCreases) {
   test::Stores stores;
   Frame frame;

@@ -1,0 +1,118 @@
+#include "engine/render/clusters.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+#include <tuple>
+#include <utility>
+
+namespace render {
+
+namespace {
+
+std::uint32_t corner(const Mesh& mesh, std::size_t i) {
+  return mesh.indices.empty() ? static_cast<std::uint32_t>(i) : mesh.indices[i];
+}
+
+// The index list of `order`'s triangles [begin, end) appended to `out`, and its cluster.
+Cluster append_cluster(const Mesh& mesh, const std::vector<std::uint32_t>& order, std::size_t begin,
+                       std::size_t end, std::vector<std::uint32_t>& out) {
+  Cluster c;
+  c.triangles.first = static_cast<std::uint32_t>(out.size());
+  glm::vec3 low(std::numeric_limits<float>::max()), high(-std::numeric_limits<float>::max());
+  for (std::size_t t = begin; t < end; ++t) {
+    for (std::size_t k = 0; k < 3; ++k) {
+      const std::uint32_t v = corner(mesh, std::size_t{order[t]} * 3 + k);
+      out.push_back(v);
+      low = glm::min(low, mesh.positions[v]);
+      high = glm::max(high, mesh.positions[v]);
+    }
+  }
+  c.triangles.count = static_cast<std::uint32_t>(out.size()) - c.triangles.first;
+  c.centre = (low + high) * 0.5f;
+  float radius_squared = 0.0f;
+  for (std::size_t i = c.triangles.first; i < out.size(); ++i) {
+    const glm::vec3 d = mesh.positions[out[i]] - c.centre;
+    radius_squared = std::max(radius_squared, glm::dot(d, d));
+  }
+  c.radius = std::sqrt(radius_squared);
+  return c;
+}
+
+// Splits [begin, end) of `order` at the median of the centres along their longest extent, keeping
+// whole clusters' worth on each side, until every part holds at most kClusterTriangles.
+void split_by_halves(const std::vector<glm::vec3>& centres, std::vector<std::uint32_t>& order,
+                     std::vector<std::pair<std::size_t, std::size_t>>& parts) {
+  std::vector<std::pair<std::size_t, std::size_t>> todo{{0, order.size()}};
+  while (!todo.empty()) {
+    const auto [begin, end] = todo.back();
+    todo.pop_back();
+    const std::size_t n = end - begin;
+    if (n <= kClusterTriangles) {
+      parts.emplace_back(begin, end);
+      continue;
+    }
+    glm::vec3 low(std::numeric_limits<float>::max()), high(-std::numeric_limits<float>::max());
+    for (std::size_t i = begin; i < end; ++i) {
+      low = glm::min(low, centres[order[i]]);
+      high = glm::max(high, centres[order[i]]);
+    }
+    const glm::vec3 extent = high - low;
+    const int axis = extent.x >= extent.y && extent.x >= extent.z ? 0 : extent.y >= extent.z ? 1 : 2;
+    const std::size_t clusters = (n + kClusterTriangles - 1) / kClusterTriangles;
+    const std::size_t middle = begin + n * (clusters / 2) / clusters;
+    std::nth_element(order.begin() + static_cast<std::ptrdiff_t>(begin), order.begin() + static_cast<std::ptrdiff_t>(middle),
+                     order.begin() + static_cast<std::ptrdiff_t>(end),
+                     [&](std::uint32_t a, std::uint32_t b) { return centres[a][axis] < centres[b][axis]; });
+    todo.emplace_back(begin, middle);
+    todo.emplace_back(middle, end);
+  }
+  std::sort(parts.begin(), parts.end());
+}
+
+// Groups the triangles by the cell of their centres, cells in order of their coordinates.
+void split_by_cells(const std::vector<glm::vec3>& centres, float cell, std::vector<std::uint32_t>& order,
+                    std::vector<std::pair<std::size_t, std::size_t>>& parts) {
+  const auto key = [&](std::uint32_t t) {
+    const glm::vec3 c = glm::floor(centres[t] / cell);
+    return std::tuple<float, float, float>(c.x, c.y, c.z);
+  };
+  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return key(a) < key(b); });
+  for (std::size_t begin = 0; begin < order.size();) {
+    std::size_t end = begin + 1;
+    while (end < order.size() && key(order[end]) == key(order[begin])) ++end;
+    parts.emplace_back(begin, end);
+    begin = end;
+  }
+}
+
+}  // namespace
+
+std::optional<ClusteredMesh> cluster_mesh(const Mesh& mesh, float cell) {
+  const std::size_t n = mesh.positions.size();
+  const std::size_t corners = mesh.indices.empty() ? n : mesh.indices.size();
+  const std::size_t triangles = corners / 3;
+  if (mesh.topology != Topology::Triangles || triangles <= kClusterTriangles || !mesh.joints.empty()) return std::nullopt;
+  if (std::any_of(mesh.indices.begin(), mesh.indices.end(), [n](std::uint32_t i) { return i >= n; })) return std::nullopt;
+  std::vector<glm::vec3> centres(triangles);
+  for (std::size_t t = 0; t < triangles; ++t) {
+    centres[t] = (mesh.positions[corner(mesh, 3 * t)] + mesh.positions[corner(mesh, 3 * t + 1)] +
+                  mesh.positions[corner(mesh, 3 * t + 2)]) / 3.0f;
+  }
+  std::vector<std::uint32_t> order(triangles);
+  std::iota(order.begin(), order.end(), 0u);
+  std::vector<std::pair<std::size_t, std::size_t>> parts;
+  if (cell > 0.0f && std::isfinite(cell)) {
+    split_by_cells(centres, cell, order, parts);
+  } else {
+    split_by_halves(centres, order, parts);
+  }
+  ClusteredMesh out;
+  out.indices.reserve(triangles * 3);
+  out.clusters.reserve(parts.size());
+  for (const auto& [begin, end] : parts) out.clusters.push_back(append_cluster(mesh, order, begin, end, out.indices));
+  return out;
+}
+
+}  // namespace render
