@@ -61,7 +61,7 @@ set(ASSETGEN_MAP_MODELS night-shuttle.glb cable-span.glb clerestory.glb the-lock
 assetgen_group(map_models OUTPUTS ${ASSETGEN_MAP_MODELS})
 set(ASSETGEN_KNIVES knife_dirk.glb knife_karambit.glb knife_bayonet.glb knife_stiletto.glb knife_bowie.glb knife_talon.glb)
 assetgen_group(knives OUTPUTS ${ASSETGEN_KNIVES})
-set(ASSETGEN_ENGINE_FIXTURES fixture_skinned_bar.glb fixture_textured_box.glb fixture_clearcoat_sphere.glb)
+set(ASSETGEN_ENGINE_FIXTURES fixture_skinned_bar.glb fixture_textured_box.glb fixture_clearcoat_sphere.glb fixture_terrain.glb)
 assetgen_group(engine_fixtures OUTPUTS ${ASSETGEN_ENGINE_FIXTURES})
 assetgen_group(decals OUTPUTS projectors.json map-chest.png map-back.png)
 assetgen_group(tonemap_lut OUTPUTS tonemap_lut.bin)
