@@ -40,33 +40,50 @@ Cluster append_cluster(const Mesh& mesh, const std::vector<std::uint32_t>& order
   return c;
 }
 
-// Splits [begin, end) of `order` at the median of the centres along their longest extent, keeping
-// whole clusters' worth on each side, until every part holds at most kClusterTriangles.
-void split_by_halves(const std::vector<glm::vec3>& centres, std::vector<std::uint32_t>& order,
-                     std::vector<std::pair<std::size_t, std::size_t>>& parts) {
-  std::vector<std::pair<std::size_t, std::size_t>> todo{{0, order.size()}};
+// A triangle's centre beside its number: the splits move these records, not indices into a table.
+struct Centred {
+  glm::vec3 centre;
+  std::uint32_t triangle;
+};
+
+// Splits [begin, end) across the longest extent of its centres' box, at the share of the extent that
+// leaves whole clusters' worth on each side were the triangles spread evenly (one pass, no sort),
+// until every part holds at most kClusterTriangles. A child's box is its parent's cut at the split.
+void split_by_halves(std::vector<Centred>& items, std::vector<std::pair<std::size_t, std::size_t>>& parts) {
+  struct Part {
+    std::size_t begin, end;
+    glm::vec3 low, high;
+  };
+  glm::vec3 low(std::numeric_limits<float>::max()), high(-std::numeric_limits<float>::max());
+  for (const Centred& c : items) {
+    low = glm::min(low, c.centre);
+    high = glm::max(high, c.centre);
+  }
+  std::vector<Part> todo{{0, items.size(), low, high}};
   while (!todo.empty()) {
-    const auto [begin, end] = todo.back();
+    const Part part = todo.back();
     todo.pop_back();
-    const std::size_t n = end - begin;
+    const std::size_t n = part.end - part.begin;
     if (n <= kClusterTriangles) {
-      parts.emplace_back(begin, end);
+      if (n > 0) parts.emplace_back(part.begin, part.end);
       continue;
     }
-    glm::vec3 low(std::numeric_limits<float>::max()), high(-std::numeric_limits<float>::max());
-    for (std::size_t i = begin; i < end; ++i) {
-      low = glm::min(low, centres[order[i]]);
-      high = glm::max(high, centres[order[i]]);
-    }
-    const glm::vec3 extent = high - low;
+    const glm::vec3 extent = part.high - part.low;
     const int axis = extent.x >= extent.y && extent.x >= extent.z ? 0 : extent.y >= extent.z ? 1 : 2;
     const std::size_t clusters = (n + kClusterTriangles - 1) / kClusterTriangles;
-    const std::size_t middle = begin + n * (clusters / 2) / clusters;
-    std::nth_element(order.begin() + static_cast<std::ptrdiff_t>(begin), order.begin() + static_cast<std::ptrdiff_t>(middle),
-                     order.begin() + static_cast<std::ptrdiff_t>(end),
-                     [&](std::uint32_t a, std::uint32_t b) { return centres[a][axis] < centres[b][axis]; });
-    todo.emplace_back(begin, middle);
-    todo.emplace_back(middle, end);
+    const float cut = part.low[axis] + extent[axis] * static_cast<float>(clusters / 2) / static_cast<float>(clusters);
+    const auto at = [&](std::size_t i) { return items.begin() + static_cast<std::ptrdiff_t>(i); };
+    auto middle = static_cast<std::size_t>(
+        std::partition(at(part.begin), at(part.end), [&](const Centred& c) { return c.centre[axis] < cut; }) - items.begin());
+    if (middle == part.begin || middle == part.end) {
+      // All centres on one side (a box of no extent along any axis): halve by position in the list.
+      middle = part.begin + n / 2;
+    }
+    Part left{part.begin, middle, part.low, part.high}, right{middle, part.end, part.low, part.high};
+    left.high[axis] = cut;
+    right.low[axis] = cut;
+    todo.push_back(left);
+    todo.push_back(right);
   }
   std::sort(parts.begin(), parts.end());
 }
@@ -106,7 +123,10 @@ std::optional<ClusteredMesh> cluster_mesh(const Mesh& mesh, float cell) {
   if (cell > 0.0f && std::isfinite(cell)) {
     split_by_cells(centres, cell, order, parts);
   } else {
-    split_by_halves(centres, order, parts);
+    std::vector<Centred> items(triangles);
+    for (std::uint32_t t = 0; t < triangles; ++t) items[t] = {centres[t], t};
+    split_by_halves(items, parts);
+    for (std::size_t t = 0; t < triangles; ++t) order[t] = items[t].triangle;
   }
   ClusteredMesh out;
   out.indices.reserve(triangles * 3);
