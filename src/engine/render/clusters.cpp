@@ -104,6 +104,76 @@ void split_by_cells(const std::vector<glm::vec3>& centres, float cell, std::vect
   }
 }
 
+// Appends every cluster's coarser levels to `out` (vertex clustering on a grid over each cluster;
+// vertices used by more than one cluster are kept as they are).
+void append_levels(const Mesh& mesh, std::vector<Cluster>& clusters, std::vector<std::uint32_t>& out) {
+  constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+  // A level that keeps more than this share of the level before it is not worth its indices.
+  constexpr float kWorthwhile = 0.8f;
+  const std::size_t n = mesh.positions.size();
+  std::vector<std::uint32_t> owner(n, kNone);
+  std::vector<std::uint8_t> border(n, 0);
+  std::vector<glm::vec3> lows(clusters.size(), glm::vec3(std::numeric_limits<float>::max()));
+  std::vector<glm::vec3> highs(clusters.size(), glm::vec3(-std::numeric_limits<float>::max()));
+  for (std::uint32_t c = 0; c < clusters.size(); ++c) {
+    const IndexRange& r = clusters[c].triangles;
+    for (std::uint32_t i = r.first; i < r.first + r.count; ++i) {
+      const std::uint32_t v = out[i];
+      if (owner[v] == kNone) {
+        owner[v] = c;
+      } else if (owner[v] != c) {
+        border[v] = 1;
+      }
+      lows[c] = glm::min(lows[c], mesh.positions[v]);
+      highs[c] = glm::max(highs[c], mesh.positions[v]);
+    }
+  }
+  out.reserve(out.size() + out.size() / 4);  // the levels add about a seventh
+  std::vector<std::uint32_t> merged(n, kNone);
+  std::vector<std::uint32_t> cells, touched;
+  std::vector<bool> alive(clusters.size(), true);
+  for (std::size_t level = 0; level < kCoarserLevels; ++level) {
+    const std::uint32_t g = kLevelCells[level];
+    cells.assign(std::size_t{g} * g * g, kNone);
+    for (std::size_t c = 0; c < clusters.size(); ++c) {
+      Cluster& cluster = clusters[c];
+      if (!alive[c]) continue;
+      // Each level merges the one before it on a grid half as fine.
+      const IndexRange before = cluster_level(cluster, static_cast<std::uint32_t>(level));
+      const glm::vec3 low = lows[c], high = highs[c];
+      const float side = std::max({high.x - low.x, high.y - low.y, high.z - low.z, 1e-6f}) / static_cast<float>(g);
+      touched.clear();
+      const auto representative = [&](std::uint32_t v) {
+        if (border[v]) return v;
+        if (merged[v] != kNone) return merged[v];
+        const glm::uvec3 at = glm::min(glm::uvec3((mesh.positions[v] - low) / side), glm::uvec3(g - 1));
+        std::uint32_t& cell = cells[(std::size_t{at.z} * g + at.y) * g + at.x];
+        if (cell == kNone) {
+          cell = v;
+          touched.push_back((at.z * g + at.y) * g + at.x);
+        }
+        return merged[v] = cell;
+      };
+      IndexRange coarse{static_cast<std::uint32_t>(out.size()), 0};
+      for (std::uint32_t i = before.first; i + 2 < before.first + before.count; i += 3) {
+        const std::uint32_t a = representative(out[i]), b = representative(out[i + 1]), d = representative(out[i + 2]);
+        if (a == b || b == d || a == d) continue;
+        out.insert(out.end(), {a, b, d});
+      }
+      coarse.count = static_cast<std::uint32_t>(out.size()) - coarse.first;
+      // Undo this cluster's marks for the next one.
+      for (const std::uint32_t cell : touched) cells[cell] = kNone;
+      for (std::uint32_t i = before.first; i < before.first + before.count; ++i) merged[out[i]] = kNone;
+      if (coarse.count == 0 || static_cast<float>(coarse.count) > kWorthwhile * static_cast<float>(before.count)) {
+        out.resize(coarse.first);
+        alive[c] = false;
+        continue;
+      }
+      cluster.coarser[cluster.coarser_count++] = coarse;
+    }
+  }
+}
+
 }  // namespace
 
 std::optional<ClusteredMesh> cluster_mesh(const Mesh& mesh, float cell) {
@@ -132,6 +202,7 @@ std::optional<ClusteredMesh> cluster_mesh(const Mesh& mesh, float cell) {
   out.indices.reserve(triangles * 3);
   out.clusters.reserve(parts.size());
   for (const auto& [begin, end] : parts) out.clusters.push_back(append_cluster(mesh, order, begin, end, out.indices));
+  append_levels(mesh, out.clusters, out.indices);
   return out;
 }
 

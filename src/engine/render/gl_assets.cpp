@@ -297,6 +297,7 @@ const GpuMesh* mesh_for(RendererState& s, const Store<Mesh>& store, Handle<Mesh>
     gpu.indexed = true;
     gpu.count = static_cast<GLsizei>(clustered->indices.size());
     gpu.clusters = std::move(clustered->clusters);
+    gpu.lod_distances = mesh->lod_distances;
   } else if (!mesh->indices.empty()) {
     // Indices past the vertices would read foreign memory on some drivers: such a mesh draws nothing.
     const bool valid = std::all_of(mesh->indices.begin(), mesh->indices.end(), [n](std::uint32_t i) { return i < n; });

@@ -89,6 +89,7 @@ struct GpuMesh {
   glm::vec3 centre{0.0f};
   float radius = 0.0f;
   std::vector<Cluster> clusters;  // a big mesh's, in the order of its index list; empty: drawn whole
+  std::vector<float> lod_distances;  // the mesh's
 };
 
 struct GpuImage {

@@ -287,24 +287,38 @@ void issue_ranges(RendererState& s, const GpuMesh& mesh, std::uint32_t first, co
   glMultiDrawElements(mesh.mode, counts.data(), GL_UNSIGNED_INT, offsets.data(), static_cast<GLsizei>(count));
 }
 
-// Appends the index runs of the clusters of `p`'s mesh that `seen(centre, radius)` keeps (world space;
-// neighbouring clusters merged) to `ranges`; sets where they start and how many there are, and returns
-// their triangles.
+// What picks a clustered mesh's clusters and their levels for one view: `seen(centre, radius, distance)`
+// keeps a cluster (world sphere, its distance from the camera), `coarser` moves every level that many
+// steps coarser (the shadow maps).
+struct ClusterView {
+  glm::vec3 eye{0.0f};
+  std::uint32_t coarser = 0;
+};
+
+// Appends the index runs of the clusters of `p`'s mesh that `seen` keeps, each at the level its
+// distance from the eye picks (neighbouring runs merged), to `ranges`; sets where they start and how
+// many there are, and returns their triangles.
 template <class Seen>
-std::uint32_t visible_clusters(const Prepared& p, Seen&& seen, std::vector<IndexRange>& ranges, std::uint32_t& first,
-                               std::uint32_t& count) {
+std::uint32_t visible_clusters(const Prepared& p, const ClusterView& view, Seen&& seen, std::vector<IndexRange>& ranges,
+                               std::uint32_t& first, std::uint32_t& count) {
   const glm::mat4& world = p.item->world;
   const float scale = std::max({glm::length(glm::vec3(world[0])), glm::length(glm::vec3(world[1])),
                                 glm::length(glm::vec3(world[2]))});
+  const std::vector<float>& table = p.mesh->lod_distances;
   first = static_cast<std::uint32_t>(ranges.size());
   std::uint32_t triangles = 0;
   for (const Cluster& c : p.mesh->clusters) {
-    if (p.item->frustum_culled && !seen(glm::vec3(world * glm::vec4(c.centre, 1.0f)), c.radius * scale)) continue;
-    triangles += c.triangles.count / 3;
-    if (ranges.size() > first && ranges.back().first + ranges.back().count == c.triangles.first) {
-      ranges.back().count += c.triangles.count;
+    const glm::vec3 centre(world * glm::vec4(c.centre, 1.0f));
+    const float radius = c.radius * scale;
+    const float distance = std::max(glm::length(centre - view.eye) - radius, 0.0f);
+    if (p.item->frustum_culled && !seen(centre, radius, distance)) continue;
+    const auto level = static_cast<std::uint32_t>(std::upper_bound(table.begin(), table.end(), distance) - table.begin());
+    const IndexRange& run = cluster_level(c, level + (table.empty() ? 0u : view.coarser));
+    triangles += run.count / 3;
+    if (ranges.size() > first && ranges.back().first + ranges.back().count == run.first) {
+      ranges.back().count += run.count;
     } else {
-      ranges.push_back(c.triangles);
+      ranges.push_back(run);
     }
   }
   count = static_cast<std::uint32_t>(ranges.size()) - first;
@@ -429,12 +443,14 @@ void render_shadows(RendererState& s, const AssetRefs& assets, const Frame& fram
       std::vector<const Prepared*>& visible = s.lists.visible;
       visible.clear();
       s.lists.cascade_ranges.clear();
-      const auto seen = [&](glm::vec3 centre, float radius) { return sphere_visible(planes, centre, radius); };
+      const auto seen = [&](glm::vec3 centre, float radius, float) { return sphere_visible(planes, centre, radius); };
+      const ClusterView cluster_view{glm::vec3(camera.world[3]), 1};
       for (Prepared& p : casters) {
         // Skinned casters are never culled, as in the camera pass: their pose may leave any bound.
         if (p.skinned || !p.item->frustum_culled || sphere_visible(planes, p.sphere.centre, p.sphere.radius)) {
           if (!p.mesh->clusters.empty() &&
-              visible_clusters(p, seen, s.lists.cascade_ranges, p.cascade_first_range, p.cascade_range_count) == 0) {
+              visible_clusters(p, cluster_view, seen, s.lists.cascade_ranges, p.cascade_first_range,
+                               p.cascade_range_count) == 0) {
             continue;
           }
           visible.push_back(&p);
@@ -670,6 +686,9 @@ void set_depth_bias(const StandardMaterial& m) {
 // triangle of every pass, and for a dense mesh (a fine ground grid, a detailed model) binning it twice
 // costs more than the shading it would spare. Measured on the maps: 2,000 and 16,000 both do worse.
 constexpr GLsizei kPrepassTriangles = 4000;
+
+// A cluster whose sphere spans fewer pixels across than this is left out of a perspective view.
+constexpr float kSubPixel = 1.0f;
 
 // Whether an opaque item shades the depth a prepass laid for it, so it can take that depth's lamp
 // lists: with the normal prepass every unmasked item does; the depth prepass leaves out masked items
@@ -940,7 +959,15 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
   casters.clear();
   s.lists.ranges.clear();
   const glm::vec3 eye(camera.world[3]);
-  const auto seen = [&](glm::vec3 centre, float radius) { return sphere_visible(planes, centre, radius); };
+  // A perspective camera leaves out the clusters smaller than a pixel, unless they glow: a bright
+  // speck still shows.
+  const float pixels_per_radian = v.perspective ? static_cast<float>(v.size.y) / (2.0f * std::tan(v.fov_y * 0.5f)) : 0.0f;
+  const ClusterView cluster_view{eye, 0};
+  bool glows = false;
+  const auto seen = [&](glm::vec3 centre, float radius, float distance) {
+    if (v.perspective && !glows && 2.0f * radius * pixels_per_radian < kSubPixel * distance) return false;
+    return sphere_visible(planes, centre, radius);
+  };
   for (const DrawItem& item : frame.items) {
     const GpuMesh* mesh = mesh_for(s, assets.meshes, item.mesh);
     const StandardMaterial* material = assets.materials.get(item.material);
@@ -962,7 +989,9 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
     if (!skinned && item.frustum_culled && !sphere_visible(planes, p.sphere.centre, p.sphere.radius)) continue;
     p.triangles = static_cast<std::uint32_t>(mesh->count / 3);
     if (!mesh->clusters.empty()) {
-      p.triangles = visible_clusters(p, seen, s.lists.ranges, p.first_range, p.range_count);
+      glows = material->emissive.r > 0.0f || material->emissive.g > 0.0f || material->emissive.b > 0.0f ||
+              material->emissive_texture.has_value();
+      p.triangles = visible_clusters(p, cluster_view, seen, s.lists.ranges, p.first_range, p.range_count);
       if (p.triangles == 0) continue;
     }
     (transparent(material->alpha_mode) ? blended : opaque).push_back(p);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <set>
 #include <vector>
 
 #include "engine/render/clusters.h"
@@ -21,7 +22,6 @@ std::vector<Triangle> triangles_of(const std::vector<std::uint32_t>& indices) {
 
 // Every triangle once, each cluster a contiguous run of the list whose sphere holds its vertices.
 void expect_well_formed(const Mesh& mesh, const ClusteredMesh& c) {
-  EXPECT_EQ(triangles_of(c.indices), triangles_of(mesh.indices));
   std::uint32_t next = 0;
   for (const Cluster& cluster : c.clusters) {
     EXPECT_EQ(cluster.triangles.first, next);
@@ -31,7 +31,9 @@ void expect_well_formed(const Mesh& mesh, const ClusteredMesh& c) {
       EXPECT_LE(glm::length(mesh.positions[c.indices[i]] - cluster.centre), cluster.radius * 1.0001f + 1e-5f);
     }
   }
-  EXPECT_EQ(next, c.indices.size());
+  ASSERT_LE(next, c.indices.size());
+  EXPECT_EQ(triangles_of({c.indices.begin(), c.indices.begin() + next}), triangles_of(mesh.indices));
+  for (const std::uint32_t i : c.indices) EXPECT_LT(i, mesh.positions.size());
 }
 
 TEST(Clusters, BigMeshesSplitIntoClustersOfAboutTheirTarget) {
@@ -45,6 +47,35 @@ TEST(Clusters, BigMeshesSplitIntoClustersOfAboutTheirTarget) {
     EXPECT_LE(cluster.triangles.count / 3, kClusterTriangles);
     EXPECT_GE(cluster.triangles.count / 3, kClusterTriangles / 4);
     EXPECT_LT(cluster.radius, 20.0f);  // compact: a fifth of the plane's side or so, not a strip
+  }
+}
+
+// Each coarser level keeps a fraction of the level before it, and every vertex a cluster shares with
+// another one, so neighbours drawn at different levels still meet without a crack.
+TEST(Clusters, CoarserLevelsMergeInsideAndKeepTheBorders) {
+  const Mesh mesh = plane({100.0f, 100.0f}, 199);
+  const std::optional<ClusteredMesh> c = cluster_mesh(mesh);
+  ASSERT_TRUE(c);
+  std::vector<std::set<std::uint32_t>> users(mesh.positions.size());
+  for (std::uint32_t k = 0; k < c->clusters.size(); ++k) {
+    const IndexRange& r = c->clusters[k].triangles;
+    for (std::uint32_t i = r.first; i < r.first + r.count; ++i) users[c->indices[i]].insert(k);
+  }
+  for (std::uint32_t k = 0; k < c->clusters.size(); ++k) {
+    const Cluster& cluster = c->clusters[k];
+    EXPECT_GE(cluster.coarser_count, 2u);
+    std::set<std::uint32_t> border;
+    for (std::uint32_t i = cluster.triangles.first; i < cluster.triangles.first + cluster.triangles.count; ++i) {
+      if (users[c->indices[i]].size() > 1) border.insert(c->indices[i]);
+    }
+    EXPECT_FALSE(border.empty());
+    for (std::uint32_t level = 1; level <= cluster.coarser_count; ++level) {
+      const IndexRange& r = cluster_level(cluster, level);
+      EXPECT_LT(r.count, cluster_level(cluster, level - 1).count * 8 / 10) << level;
+      std::set<std::uint32_t> used(c->indices.begin() + r.first, c->indices.begin() + r.first + r.count);
+      for (const std::uint32_t v : border) EXPECT_TRUE(used.count(v)) << "level " << level << " lost " << v;
+    }
+    EXPECT_EQ(&cluster_level(cluster, 99), &cluster_level(cluster, cluster.coarser_count));
   }
 }
 

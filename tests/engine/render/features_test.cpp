@@ -1190,6 +1190,68 @@ TEST_F(Features, ClusteredMeshesDrawOnlyTheClustersInView) {
   EXPECT_LT(darkest, 20);
 }
 
+// A big flat ground with a distance table: far clusters go out at coarser levels (a flat grid loses
+// nothing of its shape), so the picture stays while fewer triangles are submitted.
+TEST_F(Features, ClusterLevelsOfDetailFollowTheDistanceTable) {
+  test::Stores stores;
+  Frame frame;
+  StandardMaterial green;
+  green.base_color = linear(0.1f, 0.6f, 0.2f);
+  green.unlit = true;
+  Mesh ground_mesh = plane({200.0f, 200.0f}, 199);  // 80,000 triangles
+  DrawItem ground;
+  ground.mesh = stores.meshes.add(ground_mesh);
+  ground.material = stores.materials.add(green);
+  ground.casts_shadows = false;
+  frame.items.push_back(ground);
+  Camera camera;
+  camera.tonemapping = Tonemapping::None;
+  camera.world = math::to_matrix(math::looking_at({0.0f, 6.0f, 100.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}));
+  frame.cameras.push_back(camera);
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  const Pixels full = read_pixels(*renderer_);
+  const std::uint64_t full_triangles = last_triangles(*renderer_);
+  ground_mesh.lod_distances = {20.0f, 40.0f, 80.0f};
+  frame.items[0].mesh = stores.meshes.add(ground_mesh);
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+  const Pixels coarse = read_pixels(*renderer_);
+  EXPECT_LT(last_triangles(*renderer_), full_triangles / 3);
+  int off = 0;
+  for (std::size_t i = 0; i < full.rgba.size(); ++i) off += std::abs(full.rgba[i] - coarse.rgba[i]) > 8 ? 1 : 0;
+  EXPECT_LT(off, 3 * 64 * 64 / 100);
+}
+
+// Clusters smaller than a pixel are left out of a perspective view, unless they glow.
+TEST_F(Features, SubPixelClustersAreSkippedUnlessEmissive) {
+  test::Stores stores;
+  Frame frame;
+  StandardMaterial plain;
+  plain.unlit = true;
+  DrawItem far_ground;
+  far_ground.mesh = stores.meshes.add(plane({100.0f, 100.0f}, 99));  // clusters about 30 m across
+  far_ground.material = stores.materials.add(plain);
+  far_ground.world = math::to_matrix({{0.0f, 0.0f, -6000.0f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
+  far_ground.casts_shadows = false;
+  frame.items.push_back(far_ground);
+  Camera camera;
+  camera.projection = Perspective{0.7853982f, 0.1f, 10000.0f};
+  camera.world = math::to_matrix(math::looking_at({0.0f, 50.0f, 0.0f}, {0.0f, 0.0f, -6000.0f}, {0.0f, 1.0f, 0.0f}));
+  frame.cameras.push_back(camera);
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  EXPECT_EQ(last_triangles(*renderer_), 0u);
+  plain.emissive = linear(1.0f, 1.0f, 1.0f);
+  frame.items[0].material = stores.materials.add(plain);
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+  EXPECT_GT(last_triangles(*renderer_), 0u);
+  // Nearer, the same clusters are drawn.
+  frame.items[0].material = stores.materials.add(StandardMaterial{});
+  frame.items[0].world = math::to_matrix({{0.0f, 0.0f, -300.0f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  EXPECT_GT(last_triangles(*renderer_), 0u);
+}
+
 TEST_F(Features, AmbientOcclusionDarkensCreases) {
   test::Stores stores;
   Frame frame;
