@@ -5,6 +5,7 @@
 #include <epoxy/gl.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 
 #include "base/assets/fixtures.h"
@@ -40,14 +41,17 @@ void BM_ClusterBuild(benchmark::State& state) {
   state.counters["ms_per_million_triangles"] = seconds * 1e3 / static_cast<double>(state.iterations()) / (triangles / 1e6);
 }
 
-// Target: the camera submits 55 % of the terrain's triangles or fewer.
+// Target: the camera submits 55 % of the terrain's triangles or fewer. Argument 1 gives the mesh a
+// distance table for its levels of detail; 0 draws every cluster in view at its own triangles.
 void BM_TerrainHalfInView(benchmark::State& state) {
   auto rig = bench::open_gl_rig(state, kTerrainView);
   if (!rig) return;
   bench::Stores stores;
   render::Frame frame;
   render::DrawItem item;
-  item.mesh = stores.meshes.add(terrain());
+  render::Mesh mesh = terrain();
+  if (state.range(0) == 1) mesh.lod_distances = {40.0f, 80.0f, 140.0f};
+  item.mesh = stores.meshes.add(std::move(mesh));
   render::StandardMaterial meadow;
   meadow.base_color = render::srgb(0.45f, 0.6f, 0.3f);
   meadow.perceptual_roughness = 0.9f;
@@ -58,8 +62,10 @@ void BM_TerrainHalfInView(benchmark::State& state) {
   sun.direction = glm::normalize(glm::vec3(0.4f, -1.0f, -0.3f));
   frame.directional_lights.push_back(sun);
   render::Camera camera;
-  // From the middle of the terrain's edge across it: the view's wedge covers about half of it.
-  camera.world = math::to_matrix(math::looking_at({0.0f, 12.0f, 100.0f}, {0.0f, 0.0f, 40.0f}));
+  // From above the middle of the terrain's edge across it, a view half as wide as deep: its wedge
+  // covers about half of the ground.
+  camera.projection = render::Perspective{2.0f * std::atan(0.5f * 540.0f / 960.0f), 0.1f, 1000.0f};
+  camera.world = math::to_matrix(math::looking_at({0.0f, 20.0f, 100.0f}, {0.0f, 0.0f, -100.0f}));
   frame.cameras.push_back(camera);
   const double triangles = static_cast<double>(terrain().indices.size() / 3);
   render::render_frame(rig->renderer, stores.refs(), frame, kTerrainView);
@@ -78,4 +84,4 @@ void BM_TerrainHalfInView(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_ClusterBuild)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TerrainHalfInView)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TerrainHalfInView)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
