@@ -15,9 +15,19 @@ std::uint32_t corner(const Mesh& mesh, std::size_t i) {
   return mesh.indices.empty() ? static_cast<std::uint32_t>(i) : mesh.indices[i];
 }
 
-// The index list of `order`'s triangles [begin, end) appended to `out`, and its cluster.
+constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+
+// What the levels of detail need of every cluster: its box, and which vertices it shares.
+struct Sharing {
+  std::vector<std::uint32_t> owner;  // the first cluster using each vertex
+  std::vector<std::uint8_t> border;  // 1: used by more than one cluster
+  std::vector<glm::vec3> lows, highs;
+};
+
+// The index list of `order`'s triangles [begin, end) appended to `out`, and its cluster, noted in
+// `sharing` as cluster number `id`.
 Cluster append_cluster(const Mesh& mesh, const std::vector<std::uint32_t>& order, std::size_t begin,
-                       std::size_t end, std::vector<std::uint32_t>& out) {
+                       std::size_t end, std::vector<std::uint32_t>& out, std::uint32_t id, Sharing& sharing) {
   Cluster c;
   c.triangles.first = static_cast<std::uint32_t>(out.size());
   glm::vec3 low(std::numeric_limits<float>::max()), high(-std::numeric_limits<float>::max());
@@ -27,8 +37,16 @@ Cluster append_cluster(const Mesh& mesh, const std::vector<std::uint32_t>& order
       out.push_back(v);
       low = glm::min(low, mesh.positions[v]);
       high = glm::max(high, mesh.positions[v]);
+      std::uint32_t& owner = sharing.owner[v];
+      if (owner == kNone) {
+        owner = id;
+      } else if (owner != id) {
+        sharing.border[v] = 1;
+      }
     }
   }
+  sharing.lows.push_back(low);
+  sharing.highs.push_back(high);
   c.triangles.count = static_cast<std::uint32_t>(out.size()) - c.triangles.first;
   c.centre = (low + high) * 0.5f;
   float radius_squared = 0.0f;
@@ -106,29 +124,12 @@ void split_by_cells(const std::vector<glm::vec3>& centres, float cell, std::vect
 
 // Appends every cluster's coarser levels to `out` (vertex clustering on a grid over each cluster;
 // vertices used by more than one cluster are kept as they are).
-void append_levels(const Mesh& mesh, std::vector<Cluster>& clusters, std::vector<std::uint32_t>& out) {
-  constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+void append_levels(const Mesh& mesh, const Sharing& sharing, std::vector<Cluster>& clusters,
+                   std::vector<std::uint32_t>& out) {
   // A level that keeps more than this share of the level before it is not worth its indices.
   constexpr float kWorthwhile = 0.8f;
   const std::size_t n = mesh.positions.size();
-  std::vector<std::uint32_t> owner(n, kNone);
-  std::vector<std::uint8_t> border(n, 0);
-  std::vector<glm::vec3> lows(clusters.size(), glm::vec3(std::numeric_limits<float>::max()));
-  std::vector<glm::vec3> highs(clusters.size(), glm::vec3(-std::numeric_limits<float>::max()));
-  for (std::uint32_t c = 0; c < clusters.size(); ++c) {
-    const IndexRange& r = clusters[c].triangles;
-    for (std::uint32_t i = r.first; i < r.first + r.count; ++i) {
-      const std::uint32_t v = out[i];
-      if (owner[v] == kNone) {
-        owner[v] = c;
-      } else if (owner[v] != c) {
-        border[v] = 1;
-      }
-      lows[c] = glm::min(lows[c], mesh.positions[v]);
-      highs[c] = glm::max(highs[c], mesh.positions[v]);
-    }
-  }
-  out.reserve(out.size() + out.size() / 4);  // the levels add about a seventh
+  const std::vector<std::uint8_t>& border = sharing.border;
   std::vector<std::uint32_t> merged(n, kNone);
   std::vector<std::uint32_t> cells, touched;
   std::vector<bool> alive(clusters.size(), true);
@@ -140,7 +141,7 @@ void append_levels(const Mesh& mesh, std::vector<Cluster>& clusters, std::vector
       if (!alive[c]) continue;
       // Each level merges the one before it on a grid half as fine.
       const IndexRange before = cluster_level(cluster, static_cast<std::uint32_t>(level));
-      const glm::vec3 low = lows[c], high = highs[c];
+      const glm::vec3 low = sharing.lows[c], high = sharing.highs[c];
       const float side = std::max({high.x - low.x, high.y - low.y, high.z - low.z, 1e-6f}) / static_cast<float>(g);
       touched.clear();
       const auto representative = [&](std::uint32_t v) {
@@ -199,10 +200,14 @@ std::optional<ClusteredMesh> cluster_mesh(const Mesh& mesh, float cell) {
     for (std::size_t t = 0; t < triangles; ++t) order[t] = items[t].triangle;
   }
   ClusteredMesh out;
-  out.indices.reserve(triangles * 3);
+  out.indices.reserve(triangles * 3 + triangles * 3 / 4);  // the coarser levels add about a seventh
   out.clusters.reserve(parts.size());
-  for (const auto& [begin, end] : parts) out.clusters.push_back(append_cluster(mesh, order, begin, end, out.indices));
-  append_levels(mesh, out.clusters, out.indices);
+  Sharing sharing{std::vector<std::uint32_t>(n, kNone), std::vector<std::uint8_t>(n, 0), {}, {}};
+  for (const auto& [begin, end] : parts) {
+    const auto id = static_cast<std::uint32_t>(out.clusters.size());
+    out.clusters.push_back(append_cluster(mesh, order, begin, end, out.indices, id, sharing));
+  }
+  append_levels(mesh, sharing, out.clusters, out.indices);
   return out;
 }
 
