@@ -132,6 +132,15 @@ struct Prepared {
   std::uint32_t triangles = 0;  // drawn for the camera
 };
 
+// One run of a multi-draw (the layout glMultiDrawElementsIndirect reads).
+struct DrawCommand {
+  GLuint count = 0;
+  GLuint instances = 1;
+  GLuint first_index = 0;
+  GLint base_vertex = 0;
+  GLuint base_instance = 0;
+};
+
 // Working lists of the scene passes, kept between frames for their memory (a camera's passes run
 // one after another, each list has one user at a time).
 struct SceneLists {
@@ -142,8 +151,7 @@ struct SceneLists {
   std::vector<const DirectionalLight*> suns;
   std::vector<std::int32_t> draw_lights;  // one draw's point and spot lights, as places in the lights block
   std::vector<IndexRange> ranges, cascade_ranges;  // clustered meshes' visible runs (see Prepared)
-  std::vector<GLsizei> range_counts;               // one multi-draw's runs
-  std::vector<const void*> range_offsets;
+  std::vector<DrawCommand> commands;               // one multi-draw's runs
 };
 
 struct Target {
@@ -255,6 +263,9 @@ struct RendererState {
   GLuint instances = 0;
   std::size_t instances_capacity = 0;  // entries
   std::size_t instances_used = 0;
+  GLuint commands = 0;  // the frame's multi-draw commands, appended like the placements
+  std::size_t commands_capacity = 0;
+  std::size_t commands_used = 0;
   GLuint empty_vao = 0, sprite_vao = 0, sprite_vbo = 0;  // one instance record per quad
   GLsizeiptr sprite_capacity = 0;
   // Working lists of the screen-space layer, kept between frames for their memory.

@@ -66,7 +66,7 @@ Renderer::~Renderer() {
                              s.ldr[0].colour, s.ldr[1].colour, s.ldr_bytes, s.shadow_maps, s.white,
                              s.flat_normal,   s.black_cube};
   glDeleteTextures(static_cast<GLsizei>(std::size(textures)), textures);
-  const GLuint buffers[] = {s.view_block, s.lights_block, s.joints_buffer, s.pass_block, s.sprite_vbo, s.instances};
+  const GLuint buffers[] = {s.view_block, s.lights_block, s.joints_buffer, s.pass_block, s.sprite_vbo, s.instances, s.commands};
   glDeleteBuffers(6, buffers);
   const GLuint arrays[] = {s.empty_vao, s.sprite_vao};
   glDeleteVertexArrays(2, arrays);
@@ -257,6 +257,7 @@ void render_frame(Renderer& renderer, const AssetRefs& assets, const Frame& fram
   ++s.effects.frame;
   drop_dead_assets(s, assets);
   s.instances_used = 0;
+  s.commands_used = 0;
   s.pass_used = 0;
   s.item_draws.assign(frame.items.size(), ItemDraw::NotDrawn);
   s.draw_calls = 0;

@@ -265,26 +265,43 @@ void issue(RendererState& s, const GpuMesh& mesh, std::uint32_t first, GLsizei c
   }
 }
 
-// Draws one copy of a clustered mesh, placed by the instance list's entry `first`: its runs of visible
-// clusters in one multi-draw.
-void issue_ranges(RendererState& s, const GpuMesh& mesh, std::uint32_t first, const IndexRange* ranges,
-                  std::uint32_t count) {
-  if (count == 0) return;
-  std::vector<GLsizei>& counts = s.lists.range_counts;
-  std::vector<const void*>& offsets = s.lists.range_offsets;
-  counts.resize(count);
-  offsets.resize(count);
-  for (std::uint32_t i = 0; i < count; ++i) {
-    counts[i] = static_cast<GLsizei>(ranges[i].count);
-    offsets[i] = reinterpret_cast<const void*>(static_cast<std::uintptr_t>(ranges[i].first) * sizeof(std::uint32_t));
-    s.triangles += ranges[i].count / 3;
+// Draws copies of a clustered mesh, `copies[k]` placed by the instance list's entry `first + k`: the
+// runs of visible clusters of every copy in one multi-draw. `cascade`: the runs of the shadow cascade
+// being drawn, else the camera's.
+void issue_clustered(RendererState& s, const GpuMesh& mesh, const Prepared* const* copies, std::size_t count,
+                     std::uint32_t first, bool cascade) {
+  std::vector<DrawCommand>& commands = s.lists.commands;
+  commands.clear();
+  for (std::size_t k = 0; k < count; ++k) {
+    const Prepared& p = *copies[k];
+    const IndexRange* runs = cascade ? s.lists.cascade_ranges.data() + p.cascade_first_range
+                                     : s.lists.ranges.data() + p.first_range;
+    const std::uint32_t n = cascade ? p.cascade_range_count : p.range_count;
+    for (std::uint32_t r = 0; r < n; ++r) {
+      commands.push_back({runs[r].count, 1, runs[r].first, 0, first + static_cast<std::uint32_t>(k)});
+      s.triangles += runs[r].count / 3;
+    }
   }
+  if (commands.empty()) return;
+  if (s.commands_used + commands.size() > s.commands_capacity) {
+    // A new, larger buffer: draws already issued keep reading the old one.
+    glDeleteBuffers(1, &s.commands);
+    s.commands_capacity = std::max<std::size_t>({256, (s.commands_used + commands.size()) * 2, s.commands_capacity});
+    glCreateBuffers(1, &s.commands);
+    glNamedBufferStorage(s.commands, static_cast<GLsizeiptr>(s.commands_capacity * sizeof(DrawCommand)), nullptr,
+                         GL_DYNAMIC_STORAGE_BIT);
+    s.commands_used = 0;
+  }
+  const std::size_t at = s.commands_used * sizeof(DrawCommand);
+  glNamedBufferSubData(s.commands, static_cast<GLintptr>(at), static_cast<GLsizeiptr>(commands.size() * sizeof(DrawCommand)),
+                       commands.data());
+  s.commands_used += commands.size();
   ++s.draw_calls;
   glBindVertexArray(mesh.vao);
-  // The copy's placement is the first entry the instance binding reads.
-  glVertexArrayVertexBuffer(mesh.vao, gl::kInstanceBinding, s.instances,
-                            static_cast<GLintptr>(first * sizeof(gl::InstanceData)), sizeof(gl::InstanceData));
-  glMultiDrawElements(mesh.mode, counts.data(), GL_UNSIGNED_INT, offsets.data(), static_cast<GLsizei>(count));
+  glVertexArrayVertexBuffer(mesh.vao, gl::kInstanceBinding, s.instances, 0, sizeof(gl::InstanceData));
+  glBindBuffer(GL_DRAW_INDIRECT_BUFFER, s.commands);
+  glMultiDrawElementsIndirect(mesh.mode, GL_UNSIGNED_INT, reinterpret_cast<const void*>(at),
+                              static_cast<GLsizei>(commands.size()), 0);
 }
 
 // What picks a clustered mesh's clusters and their levels for one view: `seen(centre, radius, distance)`
@@ -472,7 +489,7 @@ void render_shadows(RendererState& s, const AssetRefs& assets, const Frame& fram
         }
         // Copies of one mesh in one material go out as one instanced draw.
         std::size_t end = i + 1;
-        while (!skinned && p.mesh->clusters.empty() && end < visible.size() && visible[end]->mesh == p.mesh &&
+        while (!skinned && end < visible.size() && visible[end]->mesh == p.mesh &&
                visible[end]->item->material == p.item->material && fading(*visible[end]) == fading(p) &&
                !skin_usable(*visible[end]->item, *p.mesh, frame)) {
           ++end;
@@ -487,8 +504,7 @@ void render_shadows(RendererState& s, const AssetRefs& assets, const Frame& fram
           if (p.mesh->clusters.empty()) {
             issue(s, *p.mesh, first + static_cast<std::uint32_t>(i), static_cast<GLsizei>(end - i));
           } else {
-            issue_ranges(s, *p.mesh, first + static_cast<std::uint32_t>(i),
-                         s.lists.cascade_ranges.data() + p.cascade_first_range, p.cascade_range_count);
+            issue_clustered(s, *p.mesh, &visible[i], end - i, first + static_cast<std::uint32_t>(i), true);
           }
         }
         i = end;
@@ -573,20 +589,20 @@ GLuint forward_program(RendererState& s, const Prepared& p, std::uint32_t featur
   return program_for(s, {ProgramKind::Forward, extension_entry(s, ext) ? ext : 0, features});
 }
 
-// Draws the camera's copies of `p` from the instance list's entry `first` on: a clustered mesh's
-// visible clusters, any other mesh whole.
-void issue_item(RendererState& s, const Prepared& p, std::uint32_t first, GLsizei copies) {
-  if (p.mesh->clusters.empty()) {
-    issue(s, *p.mesh, first, copies);
+// Draws the camera's copies `items[0 .. copies)` of one mesh from the instance list's entry `first` on:
+// a clustered mesh's visible clusters, any other mesh whole.
+void issue_item(RendererState& s, const Prepared* const* items, std::uint32_t first, GLsizei copies) {
+  const GpuMesh& mesh = *items[0]->mesh;
+  if (mesh.clusters.empty()) {
+    issue(s, mesh, first, copies);
   } else {
-    issue_ranges(s, *p.mesh, first, s.lists.ranges.data() + p.first_range, p.range_count);
+    issue_clustered(s, mesh, items, static_cast<std::size_t>(copies), first, false);
   }
 }
 
 // Whether `b` can be drawn as another copy in the same instanced draw as `a`.
 bool same_draw(const Prepared& a, const Prepared& b, const Frame& frame) {
-  return a.mesh == b.mesh && a.mesh->clusters.empty() && a.item->material == b.item->material &&
-         fading(a) == fading(b) &&
+  return a.mesh == b.mesh && a.item->material == b.item->material && fading(a) == fading(b) &&
          !a.item->lightmap && !b.item->lightmap &&
          a.item->receives_shadows == b.item->receives_shadows && !skin_usable(*a.item, *a.mesh, frame) &&
          !skin_usable(*b.item, *b.mesh, frame);
@@ -623,7 +639,7 @@ void prepass(RendererState& s, const AssetRefs& assets, const Frame& frame, cons
       bind_mask_texture(s, assets, *p.material, bound);
       set_cull(*p.material);
       set_draw_uniforms(bound, *p.item, 0.0f);
-      issue_item(s, p, first + static_cast<std::uint32_t>(i), static_cast<GLsizei>(end - i));
+      issue_item(s, &order[i], first + static_cast<std::uint32_t>(i), static_cast<GLsizei>(end - i));
     }
     i = end;
   }
@@ -741,7 +757,7 @@ bool depth_prepass(RendererState& s, const AssetRefs& assets, const Frame& frame
     set_cull(*p.material);
     set_depth_bias(*p.material);
     set_draw_uniforms(bound, *p.item, 0.0f);
-    issue_item(s, p, first + static_cast<std::uint32_t>(i), static_cast<GLsizei>(end - i));
+    issue_item(s, &order[i], first + static_cast<std::uint32_t>(i), static_cast<GLsizei>(end - i));
     i = end;
   }
   glDisable(GL_POLYGON_OFFSET_FILL);
@@ -804,7 +820,7 @@ void draw_items(RendererState& s, const AssetRefs& assets, const Frame& frame, c
       glUniform1i(7, static_cast<GLint>(lamps.size()));
       glUniform1iv(8, static_cast<GLsizei>(lamps.size()), lamps.data());
     }
-    issue_item(s, p, first + static_cast<std::uint32_t>(start), static_cast<GLsizei>(end - start));
+    issue_item(s, &order[start], first + static_cast<std::uint32_t>(start), static_cast<GLsizei>(end - start));
   }
   glDisable(GL_POLYGON_OFFSET_FILL);
   glDepthMask(GL_TRUE);

@@ -1190,6 +1190,34 @@ TEST_F(Features, ClusteredMeshesDrawOnlyTheClustersInView) {
   EXPECT_LT(darkest, 20);
 }
 
+// Copies of one clustered mesh in one material go out in one multi-draw, each at its own place.
+TEST_F(Features, CopiesOfAClusteredMeshShareOneMultiDraw) {
+  test::Stores stores;
+  Frame frame;
+  frame.cameras.push_back(flat_camera());
+  DrawItem left = unlit_block(stores, linear(1.0f, 0.0f, 0.0f), 5.0f, {0.8f, 1.6f});
+  left.mesh = stores.meshes.add(plane({0.8f, 1.6f}, 99));  // 20,000 triangles facing +Y
+  left.world = math::to_matrix({{-0.5f, 0.0f, -5.0f}, glm::angleAxis(glm::half_pi<float>(), glm::vec3(1, 0, 0)),
+                                glm::vec3(1.0f)});
+  left.casts_shadows = false;
+  StandardMaterial& red = *stores.materials.edit(left.material);
+  red.double_sided = true;
+  frame.items.push_back(left);
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  const std::uint32_t one = last_draw_calls(*renderer_);
+  DrawItem right = left;
+  right.world[3].x = 0.5f;
+  frame.items.push_back(right);
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+  EXPECT_EQ(last_draw_calls(*renderer_), one);
+  EXPECT_EQ(last_triangles(*renderer_), 2u * 20000u);
+  const Pixels p = read_pixels(*renderer_);
+  expect_rgb(pixel(p, 16, 32), {255, 0, 0});
+  expect_rgb(pixel(p, 48, 32), {255, 0, 0});
+  expect_rgb(pixel(p, 32, 4), {0, 0, 0});
+}
+
 // A big flat ground with a distance table: far clusters go out at coarser levels (a flat grid loses
 // nothing of its shape), so the picture stays while fewer triangles are submitted.
 TEST_F(Features, ClusterLevelsOfDetailFollowTheDistanceTable) {
