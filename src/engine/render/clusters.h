@@ -14,8 +14,8 @@
 // clusters it sees (each culled by its own sphere) instead of the whole mesh.
 namespace render {
 
-// About this many triangles a cluster: no more than the depth prepass takes from one draw, so a big
-// mesh seen in part lays depth like the small ones.
+// About this many triangles a cluster; also the most the depth prepass takes from one draw
+// (kPrepassTriangles in scene_pass.cpp), so a big mesh seen in part lays depth like the small ones.
 inline constexpr std::uint32_t kClusterTriangles = 4000;
 
 // A run of the clustered index list.

@@ -701,7 +701,8 @@ void set_depth_bias(const StandardMaterial& m) {
 // Above this many triangles a draw stays out of the depth prepass: a software rasteriser bins every
 // triangle of every pass, and for a dense mesh (a fine ground grid, a detailed model) binning it twice
 // costs more than the shading it would spare. Measured on the maps: 2,000 and 16,000 both do worse.
-constexpr GLsizei kPrepassTriangles = 4000;
+// Big meshes are split into clusters of this size (clusters.h), so a part of one in view takes it.
+constexpr std::uint32_t kPrepassTriangles = kClusterTriangles;
 
 // A cluster whose sphere spans fewer pixels across than this is left out of a perspective view.
 constexpr float kSubPixel = 1.0f;
