@@ -142,12 +142,12 @@ void append_levels(const Mesh& mesh, const Sharing& sharing, std::vector<Cluster
       // Each level merges the one before it on a grid half as fine.
       const IndexRange before = cluster_level(cluster, static_cast<std::uint32_t>(level));
       const glm::vec3 low = sharing.lows[c], high = sharing.highs[c];
-      const float side = std::max({high.x - low.x, high.y - low.y, high.z - low.z, 1e-6f}) / static_cast<float>(g);
+      const float per_metre = static_cast<float>(g) / std::max({high.x - low.x, high.y - low.y, high.z - low.z, 1e-6f});
       touched.clear();
       const auto representative = [&](std::uint32_t v) {
         if (border[v]) return v;
         if (merged[v] != kNone) return merged[v];
-        const glm::uvec3 at = glm::min(glm::uvec3((mesh.positions[v] - low) / side), glm::uvec3(g - 1));
+        const glm::uvec3 at = glm::min(glm::uvec3((mesh.positions[v] - low) * per_metre), glm::uvec3(g - 1));
         std::uint32_t& cell = cells[(std::size_t{at.z} * g + at.y) * g + at.x];
         if (cell == kNone) {
           cell = v;
@@ -183,19 +183,20 @@ std::optional<ClusteredMesh> cluster_mesh(const Mesh& mesh, float cell) {
   const std::size_t triangles = corners / 3;
   if (mesh.topology != Topology::Triangles || triangles <= kClusterTriangles || !mesh.joints.empty()) return std::nullopt;
   if (std::any_of(mesh.indices.begin(), mesh.indices.end(), [n](std::uint32_t i) { return i >= n; })) return std::nullopt;
-  std::vector<glm::vec3> centres(triangles);
-  for (std::size_t t = 0; t < triangles; ++t) {
-    centres[t] = (mesh.positions[corner(mesh, 3 * t)] + mesh.positions[corner(mesh, 3 * t + 1)] +
-                  mesh.positions[corner(mesh, 3 * t + 2)]) / 3.0f;
-  }
+  const auto centre = [&](std::size_t t) {
+    return (mesh.positions[corner(mesh, 3 * t)] + mesh.positions[corner(mesh, 3 * t + 1)] +
+            mesh.positions[corner(mesh, 3 * t + 2)]) / 3.0f;
+  };
   std::vector<std::uint32_t> order(triangles);
-  std::iota(order.begin(), order.end(), 0u);
   std::vector<std::pair<std::size_t, std::size_t>> parts;
   if (cell > 0.0f && std::isfinite(cell)) {
+    std::vector<glm::vec3> centres(triangles);
+    for (std::size_t t = 0; t < triangles; ++t) centres[t] = centre(t);
+    std::iota(order.begin(), order.end(), 0u);
     split_by_cells(centres, cell, order, parts);
   } else {
     std::vector<Centred> items(triangles);
-    for (std::uint32_t t = 0; t < triangles; ++t) items[t] = {centres[t], t};
+    for (std::uint32_t t = 0; t < triangles; ++t) items[t] = {centre(t), t};
     split_by_halves(items, parts);
     for (std::size_t t = 0; t < triangles; ++t) order[t] = items[t].triangle;
   }
