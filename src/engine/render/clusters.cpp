@@ -130,8 +130,13 @@ void append_levels(const Mesh& mesh, const Sharing& sharing, std::vector<Cluster
   constexpr float kWorthwhile = 0.8f;
   const std::size_t n = mesh.positions.size();
   const std::vector<std::uint8_t>& border = sharing.border;
+  // Each vertex's stand-in at the level being made: border vertices stand for themselves throughout,
+  // the others are set while their cluster is made and cleared after it.
   std::vector<std::uint32_t> merged(n, kNone);
-  std::vector<std::uint32_t> cells, touched;
+  for (std::uint32_t v = 0; v < n; ++v) {
+    if (border[v]) merged[v] = v;
+  }
+  std::vector<std::uint32_t> cells, touched, assigned;
   std::vector<bool> alive(clusters.size(), true);
   for (std::size_t level = 0; level < kCoarserLevels; ++level) {
     const std::uint32_t g = kLevelCells[level];
@@ -144,15 +149,16 @@ void append_levels(const Mesh& mesh, const Sharing& sharing, std::vector<Cluster
       const glm::vec3 low = sharing.lows[c], high = sharing.highs[c];
       const float per_metre = static_cast<float>(g) / std::max({high.x - low.x, high.y - low.y, high.z - low.z, 1e-6f});
       touched.clear();
+      assigned.clear();
       const auto representative = [&](std::uint32_t v) {
-        if (border[v]) return v;
-        if (merged[v] != kNone) return merged[v];
+        if (merged[v] != kNone) return merged[v];  // a border vertex, or one met before
         const glm::uvec3 at = glm::min(glm::uvec3((mesh.positions[v] - low) * per_metre), glm::uvec3(g - 1));
         std::uint32_t& cell = cells[(std::size_t{at.z} * g + at.y) * g + at.x];
         if (cell == kNone) {
           cell = v;
           touched.push_back((at.z * g + at.y) * g + at.x);
         }
+        assigned.push_back(v);
         return merged[v] = cell;
       };
       IndexRange coarse{static_cast<std::uint32_t>(out.size()), 0};
@@ -164,7 +170,7 @@ void append_levels(const Mesh& mesh, const Sharing& sharing, std::vector<Cluster
       coarse.count = static_cast<std::uint32_t>(out.size()) - coarse.first;
       // Undo this cluster's marks for the next one.
       for (const std::uint32_t cell : touched) cells[cell] = kNone;
-      for (std::uint32_t i = before.first; i < before.first + before.count; ++i) merged[out[i]] = kNone;
+      for (const std::uint32_t v : assigned) merged[v] = kNone;
       if (coarse.count == 0 || static_cast<float>(coarse.count) > kWorthwhile * static_cast<float>(before.count)) {
         out.resize(coarse.first);
         alive[c] = false;
