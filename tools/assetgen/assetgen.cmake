@@ -64,7 +64,7 @@ assetgen_group(knives OUTPUTS ${ASSETGEN_KNIVES})
 set(ASSETGEN_RIFLES rifle_lunar-50.glb rifle_heirloom.glb rifle_shadow-50.glb rifle_polymer-x.glb rifle_wraith-50.glb
     rifle_jungle-k.glb rifle_arctic-50.glb)
 assetgen_group(rifles OUTPUTS ${ASSETGEN_RIFLES})
-set(ASSETGEN_ENGINE_FIXTURES fixture_skinned_bar.glb fixture_textured_box.glb fixture_clearcoat_sphere.glb)
+set(ASSETGEN_ENGINE_FIXTURES fixture_skinned_bar.glb fixture_textured_box.glb fixture_clearcoat_sphere.glb fixture_terrain.glb)
 assetgen_group(engine_fixtures OUTPUTS ${ASSETGEN_ENGINE_FIXTURES})
 assetgen_group(decals OUTPUTS projectors.json map-chest.png map-back.png)
 assetgen_group(tonemap_lut OUTPUTS tonemap_lut.bin)

@@ -4,7 +4,9 @@
 //                                turning the upper bone a quarter turn about +Z in one second;
 //   fixture_textured_box.glb     a one-metre box whose material fills all five texture slots, with
 //                                tangents, second texture coordinates and an emissive strength of 4;
-//   fixture_clearcoat_sphere.glb a red sphere under a smooth clear coat beside the same sphere bare.
+//   fixture_clearcoat_sphere.glb a red sphere under a smooth clear coat beside the same sphere bare;
+//   fixture_terrain.glb          rolling hills 200 metres square in one mesh of 301,088 triangles
+//                                (a grid of 388 x 388 cells), for the clusters and their levels of detail.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -325,12 +327,63 @@ Bytes clearcoat_sphere_glb() {
   return d.finish(doc);
 }
 
+// ---- the big terrain
+
+constexpr int kTerrainCells = 388;
+constexpr float kTerrainSide = 200.0f;
+
+// Hills a few metres high over long waves, with a finer ripple.
+float terrain_height(float x, float z) {
+  return 6.0f * std::sin(x * 0.031f) * std::cos(z * 0.027f) + 2.5f * std::sin((x + z) * 0.071f) +
+         0.6f * std::sin(x * 0.23f + 1.3f) * std::sin(z * 0.19f);
+}
+
+Vertices terrain() {
+  Vertices v;
+  const float step = kTerrainSide / kTerrainCells, half = kTerrainSide / 2;
+  for (int row = 0; row <= kTerrainCells; ++row) {
+    for (int col = 0; col <= kTerrainCells; ++col) {
+      const float x = col * step - half, z = row * step - half;
+      v.positions.push_back({x, terrain_height(x, z), z});
+      constexpr float e = 0.05f;
+      const float dx = (terrain_height(x + e, z) - terrain_height(x - e, z)) / (2 * e);
+      const float dz = (terrain_height(x, z + e) - terrain_height(x, z - e)) / (2 * e);
+      const float length = std::sqrt(dx * dx + 1 + dz * dz);
+      v.normals.push_back({-dx / length, 1 / length, -dz / length});
+      v.uv0.push_back({static_cast<float>(col) / kTerrainCells, static_cast<float>(row) / kTerrainCells});
+    }
+  }
+  const auto at = [](int row, int col) { return static_cast<std::uint32_t>(row * (kTerrainCells + 1) + col); };
+  for (int row = 0; row < kTerrainCells; ++row) {
+    for (int col = 0; col < kTerrainCells; ++col) {
+      const std::uint32_t a = at(row, col), b = at(row + 1, col), c = at(row + 1, col + 1), d = at(row, col + 1);
+      v.indices.insert(v.indices.end(), {a, b, c, a, c, d});
+    }
+  }
+  return v;
+}
+
+Bytes terrain_glb() {
+  Document d;
+  const nlohmann::json materials = {
+      {{"name", "meadow"}, {"pbrMetallicRoughness", {{"baseColorFactor", {0.22, 0.34, 0.12, 1.0}}, {"metallicFactor", 0.0},
+                                                    {"roughnessFactor", 0.9}}}}};
+  nlohmann::json doc = {
+      {"scenes", {{{"nodes", {0}}}}},
+      {"nodes", {{{"name", "terrain"}, {"mesh", 0}}}},
+      {"meshes", {{{"name", "terrain"}, {"primitives", {d.primitive(terrain(), 0)}}}}},
+      {"materials", materials},
+  };
+  return d.finish(doc);
+}
+
 }  // namespace
 
 void make_engine_fixtures(const std::filesystem::path& out) {
   write_file(out / "fixture_skinned_bar.glb", skinned_bar_glb());
   write_file(out / "fixture_textured_box.glb", textured_box_glb());
   write_file(out / "fixture_clearcoat_sphere.glb", clearcoat_sphere_glb());
+  write_file(out / "fixture_terrain.glb", terrain_glb());
 }
 
 }  // namespace assetgen

@@ -1,6 +1,6 @@
 // engine_stills DIR: draws each of the engine's glTF fixtures (tools/assetgen group engine_fixtures) and
 // writes DIR/<name>.png: the skinned bar at rest and bent by each of its clips three quarters through,
-// the box that fills the five texture slots, the clear-coated sphere beside the bare one.
+// the box that fills the five texture slots, the clear-coated sphere beside the bare one, the terrain.
 // Set SDL_VIDEODRIVER=offscreen where there is no display.
 #include <cstdio>
 #include <filesystem>
@@ -42,6 +42,7 @@ const Row kRows[] = {
     {"skinned_bar-bend_cubic", assets::fixtures::fixture_skinned_bar, posed("bend_cubic")},
     {"textured_box", assets::fixtures::fixture_textured_box, look({1.3f, 1.1f, 1.7f}, {0.0f, 0.0f, 0.0f}, {480, 480})},
     {"clearcoat_sphere", assets::fixtures::fixture_clearcoat_sphere, look({0.0f, 0.3f, 2.6f}, {0.0f, 0.0f, 0.0f}, {640, 320})},
+    {"terrain", assets::fixtures::fixture_terrain, look({-60.0f, 30.0f, 60.0f}, {10.0f, 0.0f, -10.0f}, {960, 540})},
 };
 
 }  // namespace

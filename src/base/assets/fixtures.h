@@ -15,6 +15,7 @@ namespace assets::fixtures {
 VANTOR_FIXTURE(fixture_skinned_bar)       // two bones, clips "bend_step", "bend_linear", "bend_cubic"
 VANTOR_FIXTURE(fixture_textured_box)      // all five texture slots, tangents, emissive strength 4
 VANTOR_FIXTURE(fixture_clearcoat_sphere)  // a clear-coated sphere beside a bare one
+VANTOR_FIXTURE(fixture_terrain)           // hills 200 m square in one mesh of 301,088 triangles
 
 #undef VANTOR_FIXTURE
 

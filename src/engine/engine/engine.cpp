@@ -182,14 +182,17 @@ void extract_items(ecs::World& main, render::Frame& frame, std::vector<ecs::Enti
   // Visibility and layer components are rare: the hierarchy is only walked when any exist.
   const bool any_visibility = main.query<const Visibility>().count() > 0;
   const Assets* assets = main.get_resource<Assets>();
-  main.query<Entity, const Mesh3d, Opt<const ecs::GlobalTransform>, Opt<const RenderLayers>, Opt<const SkinnedMesh>>().each(
-      [&](Entity e, const Mesh3d& m, const ecs::GlobalTransform* g, const RenderLayers* layers, const SkinnedMesh* skin) {
+  main.query<Entity, const Mesh3d, Opt<const ecs::GlobalTransform>, Opt<const RenderLayers>, Opt<const SkinnedMesh>,
+             Opt<const VisibilityRange>>()
+      .each([&](Entity e, const Mesh3d& m, const ecs::GlobalTransform* g, const RenderLayers* layers,
+                const SkinnedMesh* skin, const VisibilityRange* range) {
         if (!m.visible || (any_visibility && !visible_in_hierarchy(main, e))) return;
         frame.items.push_back(m.item);
         render::DrawItem& item = frame.items.back();
         if (entities) entities->push_back(e);
         if (g) item.world = g->matrix;
         if (layers) item.layers = layers->mask;
+        if (range) item.visibility_range = *range;
         if (skin && assets) {
           const auto first = static_cast<std::uint32_t>(frame.joints.size());
           if (append_joint_matrices(main, *assets, *skin, frame.joints))

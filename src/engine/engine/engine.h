@@ -120,6 +120,9 @@ inline Mesh3d mesh3d(render::Handle<render::Mesh> mesh, render::Handle<render::S
 void hold(Assets& assets, Mesh3d& drawn);
 // A drawn mesh (as mesh3d) that holds its mesh and material: the assets of a scene go with its entities.
 Mesh3d held_mesh3d(Assets& assets, render::Handle<render::Mesh> mesh, render::Handle<render::StandardMaterial> material);
+// On a Mesh3d entity: the camera distances over which it fades in and out (see render::VisibilityRange);
+// it replaces the record's range.
+using VisibilityRange = render::VisibilityRange;
 
 // On a Mesh3d entity whose mesh has joints and weights: the entities that pose its joints, in the
 // order of the mesh's joint numbers, and their inverse bind matrices (pointing it at another asset

@@ -45,4 +45,19 @@ std::optional<glm::vec2> world_to_target(const Camera& camera, glm::uvec2 target
                                               (0.5f - ndc.y * 0.5f) * static_cast<float>(port.size.y));
 }
 
+namespace {
+
+// 0 before the band, 1 past it, linear across it; a band of no width steps at its start.
+float band(float start, float end, float distance) {
+  if (!(end > start)) return distance >= start ? 1.0f : 0.0f;
+  return std::clamp((distance - start) / (end - start), 0.0f, 1.0f);
+}
+
+}  // namespace
+
+float visibility_fade(const VisibilityRange& range, float distance) {
+  return band(range.fade_in_start, range.fade_in_end, distance) *
+         (1.0f - band(range.fade_out_start, range.fade_out_end, distance));
+}
+
 }  // namespace render

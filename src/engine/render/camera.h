@@ -19,4 +19,8 @@ Viewport camera_viewport(const Camera& camera, glm::uvec2 target);
 // the camera (or on its plane).
 std::optional<glm::vec2> world_to_target(const Camera& camera, glm::uvec2 target, glm::vec3 point);
 
+// How much of an item a camera `distance` away shows under its visibility range: 0 hidden, 1 whole,
+// between them the share of its pixels the dither keeps.
+float visibility_fade(const VisibilityRange& range, float distance);
+
 }  // namespace render

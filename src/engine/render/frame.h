@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -283,6 +284,19 @@ struct Skin {
   std::uint32_t count = 0;
 };
 
+// The distances from a camera (metres) over which an item fades in and, farther out, fades out again,
+// dithered alike in every pass the camera draws (its shadow cascades, prepasses and shading). The
+// distance is measured to the item's origin, or with `use_box` to the centre of its world box. A band
+// whose end is not past its start is a hard cut at its start.
+struct VisibilityRange {
+  float fade_in_start = 0.0f;  // hidden nearer than this
+  float fade_in_end = 0.0f;    // fully shown from here
+  float fade_out_start = std::numeric_limits<float>::infinity();  // fading out from here
+  float fade_out_end = std::numeric_limits<float>::infinity();    // hidden from here on
+  bool use_box = false;
+  bool operator==(const VisibilityRange&) const = default;
+};
+
 struct DrawItem {
   Handle<Mesh> mesh;
   Handle<StandardMaterial> material;
@@ -295,6 +309,7 @@ struct DrawItem {
   bool frustum_culled = true;
   std::optional<Lightmap> lightmap;
   std::optional<Skin> skin;
+  std::optional<VisibilityRange> visibility_range;  // none: shown at any distance
 };
 
 // A textured quad of the screen-space layer, in target pixels from the top left. Higher z draws in

@@ -299,11 +299,20 @@ const GpuMesh* mesh_for(RendererState& s, const Store<Mesh>& store, Handle<Mesh>
   for (GLuint column = 0; column < 3; ++column) {
     instance_attribute(gpu.vao, kInstanceNormalLocation + column, 3, offsetof(InstanceData, normal_matrix) + column * 16);
   }
+  instance_attribute(gpu.vao, kInstanceFadeLocation, 1, kInstanceFadeOffset);
   glVertexArrayBindingDivisor(gpu.vao, kInstanceBinding, 1);
   gpu.skinned = !joints.empty() && !weights.empty();
   gpu.tangents = !tangents.empty();
 
-  if (!mesh->indices.empty()) {
+  if (std::optional<ClusteredMesh> clustered = cluster_mesh(*mesh, mesh->cluster_cell)) {
+    glCreateBuffers(1, &gpu.ibo);
+    glNamedBufferStorage(gpu.ibo, static_cast<GLsizeiptr>(clustered->indices.size() * 4), clustered->indices.data(), 0);
+    glVertexArrayElementBuffer(gpu.vao, gpu.ibo);
+    gpu.indexed = true;
+    gpu.count = static_cast<GLsizei>(clustered->indices.size());
+    gpu.clusters = std::move(clustered->clusters);
+    gpu.lod_distances = mesh->lod_distances;
+  } else if (!mesh->indices.empty()) {
     // Indices past the vertices would read foreign memory on some drivers: such a mesh draws nothing.
     const bool valid = std::all_of(mesh->indices.begin(), mesh->indices.end(), [n](std::uint32_t i) { return i < n; });
     glCreateBuffers(1, &gpu.ibo);

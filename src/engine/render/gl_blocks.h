@@ -92,6 +92,10 @@ struct InstanceData {
 // fetch a copy instead of a storage-buffer gather a vertex.
 constexpr unsigned kInstanceBinding = 8;  // the vertex buffer binding they read
 constexpr unsigned kInstanceModelLocation = 8, kInstanceNormalLocation = 12;
+// Attribute 15 reads the copy's visibility fade from the normal matrix's first column's unused fourth
+// float (kInstanceFadeOffset).
+constexpr unsigned kInstanceFadeLocation = 15;
+constexpr std::size_t kInstanceFadeOffset = sizeof(glm::mat4) + 3 * sizeof(float);
 
 enum Binding : unsigned {
   kBindView = 0,

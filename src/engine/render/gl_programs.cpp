@@ -45,7 +45,7 @@ void build_program(RendererState& s, const ProgramKey& key) {
       // Tile lamp lists checked against depth bounds skip pixels the surface does not show when the
       // coverage reaching the shader is the depth-tested one: the depth test then runs before shading,
       // which changes nothing for a program that neither discards nor writes its depth.
-      const bool tested_coverage = (key.features & kLampTileBounds) && !(key.features & kAlphaMask) &&
+      const bool tested_coverage = (key.features & kLampTileBounds) && !(key.features & (kAlphaMask | kVisibilityFade)) &&
                                    s.post_depth_coverage && code.find("discard") == std::string_view::npos &&
                                    code.find("gl_FragDepth") == std::string_view::npos;
       const std::string fragment_defines =

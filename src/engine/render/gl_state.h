@@ -18,6 +18,7 @@
 
 #include "engine/render/gl_blocks.h"
 #include "engine/render/gl_effects.h"
+#include "engine/render/clusters.h"
 #include "engine/render/renderer.h"
 #include "engine/render/uploads.h"
 #include "engine/render/view_lists.h"
@@ -60,13 +61,15 @@ enum Feature : std::uint32_t {
   kSurfaceNormals = 1u << 24,
   // Opaque draws before the ambient occlusion: their ambient and environment light to a third.
   kOccludableLight = 1u << 25,
+  // The draw's copies fade by their visibility range: a dither leaves out the share of pixels not shown.
+  kVisibilityFade = 1u << 26,
 };
-constexpr std::array<const char*, 26> kFeatureNames = {
+constexpr std::array<const char*, 27> kFeatureNames = {
     "SKINNED", "BASE_TEXTURE", "EMISSIVE_TEXTURE", "METALLIC_ROUGHNESS_TEXTURE", "NORMAL_MAP", "MESH_TANGENTS",
     "OCCLUSION_TEXTURE", "ALPHA_MASK", "UNLIT", "DOUBLE_SIDED", "FOG", "SHADOWS", "LIGHTMAP", "ENVIRONMENT",
     "POINT_LIGHTS", "AMBIENT_OCCLUSION", "SHADOW_ONE_TAP", "FOG_EXPONENTIAL", "FOG_EXPONENTIAL_SQUARED",
     "FOG_ATMOSPHERIC", "FOG_LIGHT", "ONE_SUN", "LAMP_TILES", "LAMP_TILE_BOUNDS", "SURFACE_NORMALS",
-    "OCCLUDABLE_LIGHT"};
+    "OCCLUDABLE_LIGHT", "VISIBILITY_FADE"};
 
 struct ProgramKey {
   ProgramKind kind = ProgramKind::Forward;
@@ -95,6 +98,8 @@ struct GpuMesh {
   std::uint64_t upload_ticket = 0;  // its place in the line of uploads (for asset `ticket_generation`)
   std::uint32_t ticket_generation = 0;
   glm::vec3 half_extent{0.0f};  // of the box around the vertices, about `centre`
+  std::vector<Cluster> clusters;  // a big mesh's, in the order of its index list; empty: drawn whole
+  std::vector<float> lod_distances;  // the mesh's
 };
 
 struct GpuImage {
@@ -132,6 +137,21 @@ struct Prepared {
   bool skinned = false;
   bool lays_depth = false;  // shades the depth a prepass laid for it (see lays_depth in scene_pass.cpp)
   bool vertex_stage = false;  // its material's extension places the vertices itself
+  float fade = 1.0f;        // its visibility range's share for the camera (1: whole)
+  // A clustered mesh's runs of visible clusters: for the camera in SceneLists::ranges, for the shadow
+  // cascade being drawn in SceneLists::cascade_ranges.
+  std::uint32_t first_range = 0, range_count = 0;
+  std::uint32_t cascade_first_range = 0, cascade_range_count = 0;
+  std::uint32_t triangles = 0;  // drawn for the camera
+};
+
+// One run of a multi-draw (the layout glMultiDrawElementsIndirect reads).
+struct DrawCommand {
+  GLuint count = 0;
+  GLuint instances = 1;
+  GLuint first_index = 0;
+  GLint base_vertex = 0;
+  GLuint base_instance = 0;
 };
 
 // Working lists of the scene passes, kept between frames for their memory (a camera's passes run
@@ -142,6 +162,7 @@ struct SceneLists {
   std::vector<Prepared> prepared;
   std::vector<CullItem> cull;
   std::vector<Prepared> casters;
+  std::vector<Prepared> camera_casters;  // one camera's: the casters its visibility ranges leave, with their fades
   std::vector<std::uint32_t> view_items;
   std::vector<Prepared> opaque, blended;
   std::vector<const Prepared*> order;    // one pass's draws
@@ -149,6 +170,8 @@ struct SceneLists {
   std::vector<InstanceData> instances;   // one upload of placements
   std::vector<const DirectionalLight*> suns;
   std::vector<std::int32_t> draw_lights;  // one draw's point and spot lights, as places in the lights block
+  std::vector<IndexRange> ranges, cascade_ranges;  // clustered meshes' visible runs (see Prepared)
+  std::vector<DrawCommand> commands;               // one multi-draw's runs
 };
 
 struct Target {
@@ -266,6 +289,9 @@ struct RendererState {
   GLuint instances = 0;
   std::size_t instances_capacity = 0;  // entries
   std::size_t instances_used = 0;
+  GLuint commands = 0;  // the frame's multi-draw commands, appended like the placements
+  std::size_t commands_capacity = 0;
+  std::size_t commands_used = 0;
   GLuint empty_vao = 0, sprite_vao = 0, sprite_vbo = 0;  // one instance record per quad
   GLsizeiptr sprite_capacity = 0;
   // Working lists of the screen-space layer, kept between frames for their memory.
@@ -279,6 +305,7 @@ struct RendererState {
   gl::SceneLists lists;
   std::vector<ItemDraw> item_draws;  // the last frame's items, in frame order
   std::uint32_t draw_calls = 0;      // draw commands issued by the current (then last) frame
+  std::uint64_t triangles = 0;       // triangles those draws submitted
   std::vector<const Camera*> cameras;  // the frame's active cameras by order
 
   std::vector<std::filesystem::path> screenshot_requests;

@@ -67,7 +67,7 @@ Renderer::~Renderer() {
                              s.ldr[0].colour, s.ldr[1].colour, s.ldr_bytes, s.shadow_maps, s.white,
                              s.flat_normal,   s.black_cube};
   glDeleteTextures(static_cast<GLsizei>(std::size(textures)), textures);
-  const GLuint buffers[] = {s.view_block, s.lights_block, s.joints_buffer, s.pass_block, s.sprite_vbo, s.instances};
+  const GLuint buffers[] = {s.view_block, s.lights_block, s.joints_buffer, s.pass_block, s.sprite_vbo, s.instances, s.commands};
   glDeleteBuffers(6, buffers);
   const GLuint arrays[] = {s.empty_vao, s.sprite_vao};
   glDeleteVertexArrays(2, arrays);
@@ -260,9 +260,11 @@ void render_frame(Renderer& renderer, const AssetRefs& assets, const Frame& fram
   drop_dead_assets(s, assets);
   start_uploads(s, assets);
   s.instances_used = 0;
+  s.commands_used = 0;
   s.pass_used = 0;
   s.item_draws.assign(frame.items.size(), ItemDraw::NotDrawn);
   s.draw_calls = 0;
+  s.triangles = 0;
 
   std::vector<const Camera*>& cameras = s.cameras;
   cameras.clear();
@@ -380,6 +382,8 @@ std::size_t waiting_uploads(const Renderer& renderer) { return renderer.state->u
 const std::vector<ItemDraw>& last_item_draws(const Renderer& renderer) { return renderer.state->item_draws; }
 
 std::uint32_t last_draw_calls(const Renderer& renderer) { return renderer.state->draw_calls; }
+
+std::uint64_t last_triangles(const Renderer& renderer) { return renderer.state->triangles; }
 
 namespace {
 

@@ -162,6 +162,10 @@ const std::vector<ItemDraw>& last_item_draws(const Renderer& renderer);
 // Draw commands the last frame issued (scene, shadow, prepass, full-screen and sprite draws).
 std::uint32_t last_draw_calls(const Renderer& renderer);
 
+// Triangles the last frame's scene, shadow and prepass draws submitted (a clustered mesh counts the
+// clusters drawn).
+std::uint64_t last_triangles(const Renderer& renderer);
+
 // Whether the GPU copy of an asset is in place for its current contents (uploaded by an earlier frame).
 bool mesh_resident(const Renderer& renderer, const Store<Mesh>& store, Handle<Mesh> handle);
 bool material_resident(const Renderer& renderer, const Store<StandardMaterial>& store, Handle<StandardMaterial> handle);

@@ -196,6 +196,7 @@ std::uint32_t append_instances(RendererState& s, const std::vector<const Prepare
   for (std::size_t i = 0; i < list.size(); ++i) {
     const glm::mat4& world = list[i]->item->world;
     data[i] = {world, glm::mat4(glm::transpose(glm::inverse(glm::mat3(world))))};
+    data[i].normal_matrix[0][3] = list[i]->fade;
   }
   if (s.instances_used + data.size() > s.instances_capacity) {
     // A new, larger buffer: draws already issued keep reading the old one.
@@ -229,6 +230,7 @@ void set_draw_uniforms(PassBindings& b, const DrawItem& item, float lightmap_exp
 // Draws `copies` copies of `mesh`, placed by the instance list's entries from `first` on.
 void issue(RendererState& s, const GpuMesh& mesh, std::uint32_t first, GLsizei copies) {
   ++s.draw_calls;
+  if (mesh.mode == GL_TRIANGLES) s.triangles += static_cast<std::uint64_t>(mesh.count / 3) * static_cast<std::uint64_t>(copies);
   glBindVertexArray(mesh.vao);
   glVertexArrayVertexBuffer(mesh.vao, gl::kInstanceBinding, s.instances, 0, sizeof(gl::InstanceData));
   if (mesh.indexed) {
@@ -238,9 +240,93 @@ void issue(RendererState& s, const GpuMesh& mesh, std::uint32_t first, GLsizei c
   }
 }
 
+// Draws copies of a clustered mesh, `copies[k]` placed by the instance list's entry `first + k`: the
+// runs of visible clusters of every copy in one multi-draw. `cascade`: the runs of the shadow cascade
+// being drawn, else the camera's.
+void issue_clustered(RendererState& s, const GpuMesh& mesh, const Prepared* const* copies, std::size_t count,
+                     std::uint32_t first, bool cascade) {
+  std::vector<DrawCommand>& commands = s.lists.commands;
+  commands.clear();
+  for (std::size_t k = 0; k < count; ++k) {
+    const Prepared& p = *copies[k];
+    const IndexRange* runs = cascade ? s.lists.cascade_ranges.data() + p.cascade_first_range
+                                     : s.lists.ranges.data() + p.first_range;
+    const std::uint32_t n = cascade ? p.cascade_range_count : p.range_count;
+    for (std::uint32_t r = 0; r < n; ++r) {
+      commands.push_back({runs[r].count, 1, runs[r].first, 0, first + static_cast<std::uint32_t>(k)});
+      s.triangles += runs[r].count / 3;
+    }
+  }
+  if (commands.empty()) return;
+  if (s.commands_used + commands.size() > s.commands_capacity) {
+    // A new, larger buffer: draws already issued keep reading the old one.
+    glDeleteBuffers(1, &s.commands);
+    s.commands_capacity = std::max<std::size_t>({256, (s.commands_used + commands.size()) * 2, s.commands_capacity});
+    glCreateBuffers(1, &s.commands);
+    glNamedBufferStorage(s.commands, static_cast<GLsizeiptr>(s.commands_capacity * sizeof(DrawCommand)), nullptr,
+                         GL_DYNAMIC_STORAGE_BIT);
+    s.commands_used = 0;
+  }
+  const std::size_t at = s.commands_used * sizeof(DrawCommand);
+  glNamedBufferSubData(s.commands, static_cast<GLintptr>(at), static_cast<GLsizeiptr>(commands.size() * sizeof(DrawCommand)),
+                       commands.data());
+  s.commands_used += commands.size();
+  ++s.draw_calls;
+  glBindVertexArray(mesh.vao);
+  glVertexArrayVertexBuffer(mesh.vao, gl::kInstanceBinding, s.instances, 0, sizeof(gl::InstanceData));
+  glBindBuffer(GL_DRAW_INDIRECT_BUFFER, s.commands);
+  glMultiDrawElementsIndirect(mesh.mode, GL_UNSIGNED_INT, reinterpret_cast<const void*>(at),
+                              static_cast<GLsizei>(commands.size()), 0);
+}
+
+// What picks a clustered mesh's clusters and their levels for one view: `seen(centre, radius, distance)`
+// keeps a cluster (world sphere, its distance from the camera), `coarser` moves every level that many
+// steps coarser (the shadow maps).
+struct ClusterView {
+  glm::vec3 eye{0.0f};
+  std::uint32_t coarser = 0;
+};
+
+// Appends the index runs of the clusters of `p`'s mesh that `seen` keeps, each at the level its
+// distance from the eye picks (neighbouring runs merged), to `ranges`; sets where they start and how
+// many there are, and returns their triangles.
+template <class Seen>
+std::uint32_t visible_clusters(const Prepared& p, const ClusterView& view, Seen&& seen, std::vector<IndexRange>& ranges,
+                               std::uint32_t& first, std::uint32_t& count) {
+  const glm::mat4& world = p.item->world;
+  const float scale = std::max({glm::length(glm::vec3(world[0])), glm::length(glm::vec3(world[1])),
+                                glm::length(glm::vec3(world[2]))});
+  const std::vector<float>& table = p.mesh->lod_distances;
+  first = static_cast<std::uint32_t>(ranges.size());
+  std::uint32_t triangles = 0;
+  for (const Cluster& c : p.mesh->clusters) {
+    const glm::vec3 centre(world * glm::vec4(c.centre, 1.0f));
+    const float radius = c.radius * scale;
+    const float distance = std::max(glm::length(centre - view.eye) - radius, 0.0f);
+    if (p.item->frustum_culled && !seen(centre, radius, distance)) continue;
+    const auto level = static_cast<std::uint32_t>(std::upper_bound(table.begin(), table.end(), distance) - table.begin());
+    const IndexRange& run = cluster_level(c, level + (table.empty() ? 0u : view.coarser));
+    triangles += run.count / 3;
+    if (ranges.size() > first && ranges.back().first + ranges.back().count == run.first) {
+      ranges.back().count += run.count;
+    } else {
+      ranges.push_back(run);
+    }
+  }
+  count = static_cast<std::uint32_t>(ranges.size()) - first;
+  return triangles;
+}
+
 bool skin_usable(const DrawItem& item, const GpuMesh& mesh, const Frame& frame) {
   return item.skin && mesh.skinned && item.skin->count > 0 &&
          static_cast<std::size_t>(item.skin->first) + item.skin->count <= frame.joints.size();
+}
+
+bool fading(const Prepared& p) { return p.fade < 1.0f; }
+
+// The features of the depth-only programs (shadow maps, depth prepass) for an item.
+std::uint32_t depth_features(const Prepared& p, const Frame& frame) {
+  return (skin_usable(*p.item, *p.mesh, frame) ? kSkinned : 0u) | (fading(p) ? kVisibilityFade : 0u);
 }
 
 gl::ViewBlock view_block(const ViewSetup& v, const Camera& camera, const Frame& frame, float env_intensity,
@@ -279,7 +365,7 @@ void upload_view(RendererState& s, const gl::ViewBlock& block) {
 // Renders the shadow cascades of every shadowed light for one camera and fills their blocks.
 void render_shadows(RendererState& s, const AssetRefs& assets, const Frame& frame, const ViewSetup& v,
                     const Camera& camera,
-                    const std::vector<Prepared>& casters, const std::vector<const DirectionalLight*>& suns,
+                    std::vector<Prepared>& casters, const std::vector<const DirectionalLight*>& suns,
                     gl::LightsBlock& lights) {
   std::uint32_t layers = 0;
   const std::size_t count = suns.size();
@@ -348,9 +434,17 @@ void render_shadows(RendererState& s, const AssetRefs& assets, const Frame& fram
       const Planes planes = frustum_planes(view_proj);
       std::vector<const Prepared*>& visible = s.lists.visible;
       visible.clear();
-      for (const Prepared& p : casters) {
+      s.lists.cascade_ranges.clear();
+      const auto seen = [&](glm::vec3 centre, float radius, float) { return sphere_visible(planes, centre, radius); };
+      const ClusterView cluster_view{glm::vec3(camera.world[3]), 1};
+      for (Prepared& p : casters) {
         // Skinned casters are never culled, as in the camera pass: their pose may leave any bound.
         if (p.skinned || !p.item->frustum_culled || sphere_visible(planes, p.sphere.centre, p.sphere.radius)) {
+          if (!p.mesh->clusters.empty() &&
+              visible_clusters(p, cluster_view, seen, s.lists.cascade_ranges, p.cascade_first_range,
+                               p.cascade_range_count) == 0) {
+            continue;
+          }
           visible.push_back(&p);
         }
       }
@@ -364,14 +458,15 @@ void render_shadows(RendererState& s, const AssetRefs& assets, const Frame& fram
       for (std::size_t i = 0; i < visible.size();) {
         const Prepared& p = *visible[i];
         const bool skinned = skin_usable(*p.item, *p.mesh, frame);
-        std::uint32_t features = skinned ? kSkinned : 0u;
+        std::uint32_t features = depth_features(p, frame);
         if (p.material->alpha_mode == AlphaMode::Mask) {
           features |= kAlphaMask | (p.material->base_color_texture ? kBaseTexture : 0u);
         }
         // Copies of one mesh in one material go out as one instanced draw.
         std::size_t end = i + 1;
         while (!skinned && end < visible.size() && visible[end]->mesh == p.mesh &&
-               visible[end]->item->material == p.item->material && !skin_usable(*visible[end]->item, *p.mesh, frame)) {
+               visible[end]->item->material == p.item->material && fading(*visible[end]) == fading(p) &&
+               !skin_usable(*visible[end]->item, *p.mesh, frame)) {
           ++end;
         }
         const GLuint program = program_for(s, {ProgramKind::Shadow, 0, features});
@@ -381,7 +476,11 @@ void render_shadows(RendererState& s, const AssetRefs& assets, const Frame& fram
           bind_mask_texture(s, assets, *p.material, bound);
           set_cull(*p.material);
           set_draw_uniforms(bound, *p.item, 0.0f);
-          issue(s, *p.mesh, first + static_cast<std::uint32_t>(i), static_cast<GLsizei>(end - i));
+          if (p.mesh->clusters.empty()) {
+            issue(s, *p.mesh, first + static_cast<std::uint32_t>(i), static_cast<GLsizei>(end - i));
+          } else {
+            issue_clustered(s, *p.mesh, &visible[i], end - i, first + static_cast<std::uint32_t>(i), true);
+          }
         }
         i = end;
       }
@@ -444,6 +543,7 @@ std::uint32_t forward_features(const Prepared& p, const Frame& frame, const Pass
   f |= m.occlusion_texture ? kOcclusionTexture : 0u;
   f |= m.alpha_mode == AlphaMode::Mask ? kAlphaMask : 0u;
   f |= m.double_sided ? kDoubleSided : 0u;
+  f |= fading(p) ? kVisibilityFade : 0u;
   if (pass.fog && m.fog_enabled) {
     constexpr std::array<std::uint32_t, 4> kFalloffs = {0u, kFogExponential, kFogExponentialSquared, kFogAtmospheric};
     f |= kFog | kFalloffs[static_cast<std::size_t>(pass.fog_falloff)] | (pass.fog_light ? kFogLight : 0u);
@@ -468,9 +568,21 @@ GLuint forward_program(RendererState& s, const Prepared& p, std::uint32_t featur
   return program_for(s, {ProgramKind::Forward, extension_entry(s, ext) ? ext : 0, features});
 }
 
+// Draws the camera's copies `items[0 .. copies)` of one mesh from the instance list's entry `first` on:
+// a clustered mesh's visible clusters, any other mesh whole.
+void issue_item(RendererState& s, const Prepared* const* items, std::uint32_t first, GLsizei copies) {
+  const GpuMesh& mesh = *items[0]->mesh;
+  if (mesh.clusters.empty()) {
+    issue(s, mesh, first, copies);
+  } else {
+    issue_clustered(s, mesh, items, static_cast<std::size_t>(copies), first, false);
+  }
+}
+
 // Whether `b` can be drawn as another copy in the same instanced draw as `a`.
 bool same_draw(const Prepared& a, const Prepared& b, const Frame& frame) {
-  return a.mesh == b.mesh && a.item->material == b.item->material && !a.item->lightmap && !b.item->lightmap &&
+  return a.mesh == b.mesh && a.item->material == b.item->material && fading(a) == fading(b) &&
+         !a.item->lightmap && !b.item->lightmap &&
          a.item->receives_shadows == b.item->receives_shadows && !skin_usable(*a.item, *a.mesh, frame) &&
          !skin_usable(*b.item, *b.mesh, frame);
 }
@@ -543,14 +655,18 @@ void set_depth_bias(const StandardMaterial& m) {
 // Above this many triangles a draw stays out of the depth prepass: a software rasteriser bins every
 // triangle of every pass, and for a dense mesh (a fine ground grid, a detailed model) binning it twice
 // costs more than the shading it would spare. Measured on the maps: 2,000 and 16,000 both do worse.
-constexpr GLsizei kPrepassTriangles = 4000;
+// Big meshes are split into clusters of this size (clusters.h), so a part of one in view takes it.
+constexpr std::uint32_t kPrepassTriangles = kClusterTriangles;
+
+// A cluster whose sphere spans fewer pixels across than this is left out of a perspective view.
+constexpr float kSubPixel = 1.0f;
 
 // Whether an opaque item shades the depth the prepass laid for it, so it can take that depth's lamp
 // lists: the prepass leaves out masked items (their depth depends on their texture, and they take
 // the front lists always), items placed by a vertex stage of their own and dense meshes.
 bool lays_depth(const Prepared& p) {
   if (p.material->alpha_mode == AlphaMode::Mask || p.vertex_stage) return false;
-  return p.mesh->mode != GL_TRIANGLES || p.mesh->count / 3 <= kPrepassTriangles;
+  return p.mesh->mode != GL_TRIANGLES || p.triangles <= kPrepassTriangles;
 }
 
 // The depth of the opaque items that lay it (above) before their shading: the shading pass then runs
@@ -558,8 +674,8 @@ bool lays_depth(const Prepared& p) {
 // software rasteriser's frame. The others are drawn first in the shading pass, testing and writing
 // depth as they shade, so what lies behind them fails the test too.
 // All or nothing: while a shading program of these items is not built yet (a program budget), the
-// camera draws without it, so no item leaves depth where it draws no colour. The two depth programs
-// (plain and skinned) are small and built at once, outside the budget.
+// camera draws without it, so no item leaves depth where it draws no colour. The depth programs
+// (plain, skinned, fading) are small and built at once, outside the budget.
 bool depth_prepass(RendererState& s, const AssetRefs& assets, const Frame& frame, const PassFeatures& pass,
                    const std::vector<Prepared>& opaque) {
   std::vector<const Prepared*>& order = s.lists.order;
@@ -573,8 +689,7 @@ bool depth_prepass(RendererState& s, const AssetRefs& assets, const Frame& frame
     std::size_t end = i + 1;
     while (end < order.size() && same_draw(p, *order[end], frame)) ++end;
     const GLuint lightmap = p.item->lightmap ? texture_for(s, assets.images, p.item->lightmap->image) : 0u;
-    const bool skinned = skin_usable(*p.item, *p.mesh, frame);
-    if (!program_now(s, {ProgramKind::Shadow, 0, skinned ? kSkinned : 0u})) return false;
+    if (!program_now(s, {ProgramKind::Shadow, 0, depth_features(p, frame)})) return false;
     // Item by item: whichever copies the shading pass puts together, its program is one of these.
     for (std::size_t k = i; k < end; ++k) {
       lights_reaching(*pass.lights, &order[k], 1, s.lists.draw_lights);
@@ -593,12 +708,11 @@ bool depth_prepass(RendererState& s, const AssetRefs& assets, const Frame& frame
     const Prepared& p = *order[i];
     std::size_t end = i + 1;
     while (end < order.size() && same_draw(p, *order[end], frame)) ++end;
-    const bool skinned = skin_usable(*p.item, *p.mesh, frame);
-    use_program(bound, program_for(s, {ProgramKind::Shadow, 0, skinned ? kSkinned : 0u}));
+    use_program(bound, program_for(s, {ProgramKind::Shadow, 0, depth_features(p, frame)}));
     set_cull(*p.material);
     set_depth_bias(*p.material);
     set_draw_uniforms(bound, *p.item, 0.0f);
-    issue(s, *p.mesh, first + static_cast<std::uint32_t>(i), static_cast<GLsizei>(end - i));
+    issue_item(s, &order[i], first + static_cast<std::uint32_t>(i), static_cast<GLsizei>(end - i));
     i = end;
   }
   glDisable(GL_POLYGON_OFFSET_FILL);
@@ -678,7 +792,7 @@ void draw_items(RendererState& s, const AssetRefs& assets, const Frame& frame, c
       glUniform1i(7, static_cast<GLint>(lamps.size()));
       glUniform1iv(8, static_cast<GLsizei>(lamps.size()), lamps.data());
     }
-    issue(s, *p.mesh, first + static_cast<std::uint32_t>(start), static_cast<GLsizei>(end - start));
+    issue_item(s, &order[start], first + static_cast<std::uint32_t>(start), static_cast<GLsizei>(end - start));
   }
   glDisable(GL_POLYGON_OFFSET_FILL);
   glDepthMask(GL_TRUE);
@@ -900,12 +1014,46 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
   // The camera's lists live in the renderer's state: a steady frame refills them without allocating.
   std::vector<Prepared>& opaque = s.lists.opaque;
   std::vector<Prepared>& blended = s.lists.blended;
-  const std::vector<Prepared>& casters = s.lists.casters;
+  std::vector<Prepared>& casters = s.lists.camera_casters;
   opaque.clear();
   blended.clear();
+  const glm::vec3 eye(camera.world[3]);
+  // A visibility range is measured from this camera in all its passes, its shadow cascades too.
+  const auto fade_for = [&eye](const Prepared& p) {
+    const DrawItem& item = *p.item;
+    if (!item.visibility_range) return 1.0f;
+    const glm::vec3 at = item.visibility_range->use_box ? p.sphere.centre : glm::vec3(item.world[3]);
+    return visibility_fade(*item.visibility_range, glm::length(at - eye));
+  };
+  casters.clear();
+  for (const Prepared& frame_caster : s.lists.casters) {
+    Prepared p = frame_caster;
+    p.fade = fade_for(p);
+    if (p.fade > 0.0f) casters.push_back(p);
+  }
+  s.lists.ranges.clear();
+  // A perspective camera leaves out the clusters smaller than a pixel, unless they glow: a bright
+  // speck still shows.
+  const float pixels_per_radian = v.perspective ? static_cast<float>(v.size.y) / (2.0f * std::tan(v.fov_y * 0.5f)) : 0.0f;
+  const ClusterView cluster_view{eye, 0};
+  bool glows = false;
+  const auto seen = [&](glm::vec3 centre, float radius, float distance) {
+    if (v.perspective && !glows && 2.0f * radius * pixels_per_radian < kSubPixel * distance) return false;
+    return sphere_visible(planes, centre, radius);
+  };
   list_view_items(s.lists.cull, planes, camera.layers, s.lists.view_items);
   for (const std::uint32_t i : s.lists.view_items) {
-    const Prepared& p = s.lists.prepared[i];
+    Prepared p = s.lists.prepared[i];
+    p.fade = fade_for(p);
+    if (p.fade <= 0.0f) continue;
+    p.triangles = static_cast<std::uint32_t>(p.mesh->count / 3);
+    if (!p.mesh->clusters.empty()) {
+      const StandardMaterial& material = *p.material;
+      glows = material.emissive.r > 0.0f || material.emissive.g > 0.0f || material.emissive.b > 0.0f ||
+              material.emissive_texture.has_value();
+      p.triangles = visible_clusters(p, cluster_view, seen, s.lists.ranges, p.first_range, p.range_count);
+      if (p.triangles == 0) continue;
+    }
     (transparent(p.material->alpha_mode) ? blended : opaque).push_back(p);
   }
 
@@ -995,7 +1143,6 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
     return std::tie(a.lays_depth, ea, a.item->material.index, a.item->mesh.index, a.item) <
            std::tie(b.lays_depth, eb, b.item->material.index, b.item->mesh.index, b.item);
   });
-  const glm::vec3 eye(camera.world[3]);
   std::sort(blended.begin(), blended.end(), [&](const Prepared& a, const Prepared& b) {
     const float da = glm::length(a.sphere.centre - eye), db = glm::length(b.sphere.centre - eye);
     return da != db ? da > db : a.item < b.item;

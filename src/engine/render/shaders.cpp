@@ -114,6 +114,23 @@ constexpr std::string_view kVaryings = R"(
   vec2 uv0;
   vec2 uv1;
   vec4 color;
+#ifdef VISIBILITY_FADE
+  flat float fade;
+#endif
+)";
+
+// Leaves out the pixels past the copy's visibility fade in a 4x4 ordered pattern (at 0.5 every other
+// pixel); the same pixels in every pass, so a prepass's depth and the shading agree.
+constexpr std::string_view kVisibilityDither = R"(
+#ifdef VISIBILITY_FADE
+void visibility_dither() {
+  const float rank[16] = float[16](0.0, 8.0, 2.0, 10.0, 12.0, 4.0, 14.0, 6.0, 3.0, 11.0, 1.0, 9.0, 15.0, 7.0, 13.0, 5.0);
+  ivec2 p = ivec2(gl_FragCoord.xy) & 3;
+  if (v.fade * 16.0 <= rank[p.y * 4 + p.x] + 0.5) discard;
+}
+#else
+void visibility_dither() {}
+#endif
 )";
 
 constexpr std::string_view kVertexInputs = R"(
@@ -128,6 +145,9 @@ layout(location = 7) in vec4 a_weights;
 // The drawn copy's placement, one entry of the frame's instance list a copy.
 layout(location = 8) in mat4 a_model;
 layout(location = 12) in mat3 a_normal_matrix;
+#ifdef VISIBILITY_FADE
+layout(location = 15) in float a_fade;
+#endif
 #ifdef SKINNED
 layout(std430, binding = 4) readonly buffer Joints { mat4 joints[]; };
 #endif
@@ -151,6 +171,9 @@ void main() {
   v.uv0 = a_uv0;
   v.uv1 = u_lightmap_rect.xy + a_uv1 * (u_lightmap_rect.zw - u_lightmap_rect.xy);
   v.color = a_color;
+#ifdef VISIBILITY_FADE
+  v.fade = a_fade;
+#endif
 #ifdef VERTEX_EXTENSION
   extend_vertex(model, v.world_position, v.world_normal);
   gl_Position = view.view_proj * vec4(v.world_position, 1.0);
@@ -566,6 +589,7 @@ PbrInput standard_input() {
 }
 
 void main() {
+  visibility_dither();
   PbrInput pbr = standard_input();
   extend_material(pbr);
   uint alpha_mode = material.flags.y;
@@ -712,6 +736,7 @@ void main() {
 
 constexpr std::string_view kShadowMain = R"(
 void main() {
+  visibility_dither();
 #ifdef ALPHA_MASK
   float alpha = material.base_color.a * v.color.a;
 #ifdef BASE_TEXTURE
@@ -1166,12 +1191,12 @@ std::string pbr_vertex(std::string_view defines, std::string_view extension) {
 
 std::string pbr_fragment(std::string_view defines, std::string_view extension) {
   return join({kVersion, defines, lamp_tile_define(), kViewBlock, kLightsBlock, kShadowLookup, kMaterialBlock, kDrawUniforms, "in VsOut {", kVaryings, "} v;\n",
-               kPbrInput, kExtensionTextures, "#line 1 1\n", extension.empty() ? kNoExtension : extension,
+               kVisibilityDither, kPbrInput, kExtensionTextures, "#line 1 1\n", extension.empty() ? kNoExtension : extension,
                "\n#line 1 2\n", kLighting, kSurfacePacking, kFragmentMain});
 }
 
 std::string shadow_fragment(std::string_view defines) {
-  return join({kVersion, defines, kViewBlock, kMaterialBlock, "in VsOut {", kVaryings, "} v;\n", kShadowMain});
+  return join({kVersion, defines, kViewBlock, kMaterialBlock, "in VsOut {", kVaryings, "} v;\n", kVisibilityDither, kShadowMain});
 }
 
 std::string lamp_tiles_compute(bool multisampled) {

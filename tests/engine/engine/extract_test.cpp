@@ -39,6 +39,19 @@ TEST(Extract, MeshesAtTheirWorldPlacementWithTheirLayers) {
   EXPECT_EQ(f.items[1].layers, 2u);
 }
 
+TEST(Extract, AVisibilityRangeComponentReachesItsItem) {
+  Scene s;
+  s.item();
+  const ecs::Entity far = s.item();
+  const render::VisibilityRange range{0.0f, 0.0f, 40.0f, 54.0f, true};
+  s.app.world().insert(far, engine::VisibilityRange{range});
+  const render::Frame f = s.frame();
+  ASSERT_EQ(f.items.size(), 2u);
+  EXPECT_FALSE(f.items[0].visibility_range);
+  ASSERT_TRUE(f.items[1].visibility_range);
+  EXPECT_EQ(*f.items[1].visibility_range, range);
+}
+
 TEST(Extract, VisibilityFollowsTheHierarchy) {
   struct Case {
     engine::Visibility parent;

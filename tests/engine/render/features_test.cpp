@@ -12,6 +12,7 @@
 
 #include "gl_fixture.h"
 #include "base/math/transform.h"
+#include "engine/render/camera.h"
 #include "engine/render/gl_state.h"
 #include "engine/render/renderer.h"
 #include "scene.h"
@@ -1150,6 +1151,266 @@ TEST_F(Features, MaskedCutoutsCastShadowsOnlyWhereSolid) {
     EXPECT_GT(pixel(p, 44, y).r, 80) << one_tap;
   }
   set_shadow_one_tap(*renderer_, false);
+}
+
+// The share of the pixels in [x0, x1) x [y0, y1) that `pred` holds for.
+template <class Pred>
+float share(const Pixels& p, glm::uvec2 from, glm::uvec2 to, Pred pred) {
+  int hits = 0, all = 0;
+  for (std::uint32_t y = from.y; y < to.y; ++y) {
+    for (std::uint32_t x = from.x; x < to.x; ++x, ++all) hits += pred(pixel(p, x, y)) ? 1 : 0;
+  }
+  return static_cast<float>(hits) / static_cast<float>(std::max(all, 1));
+}
+
+TEST(VisibilityRanges, FadeAcrossTheirBands) {
+  VisibilityRange range{2.0f, 4.0f, 10.0f, 20.0f, false};
+  const struct {
+    float distance, fade;
+  } cases[] = {{1.0f, 0.0f}, {2.0f, 0.0f}, {3.0f, 0.5f}, {4.0f, 1.0f}, {7.0f, 1.0f},
+               {10.0f, 1.0f}, {15.0f, 0.5f}, {20.0f, 0.0f}, {30.0f, 0.0f}};
+  for (const auto& c : cases) EXPECT_FLOAT_EQ(visibility_fade(range, c.distance), c.fade) << c.distance;
+  // No band: a hard cut at its start.
+  const VisibilityRange cut{0.0f, 0.0f, 5.0f, 5.0f, false};
+  EXPECT_FLOAT_EQ(visibility_fade(cut, 0.0f), 1.0f);
+  EXPECT_FLOAT_EQ(visibility_fade(cut, 4.99f), 1.0f);
+  EXPECT_FLOAT_EQ(visibility_fade(cut, 5.0f), 0.0f);
+  const VisibilityRange backwards{0.0f, 0.0f, 8.0f, 3.0f, false};  // end before start
+  EXPECT_FLOAT_EQ(visibility_fade(backwards, 7.0f), 1.0f);
+  EXPECT_FLOAT_EQ(visibility_fade(backwards, 8.0f), 0.0f);
+  EXPECT_FLOAT_EQ(visibility_fade(VisibilityRange{}, 1e6f), 1.0f);  // the default shows at any distance
+}
+
+// A white wall fading out over 5..15 m in front of a red one: its dither keeps about half its pixels
+// in the middle of the band, shows whole nearer and vanishes beyond, in the plain pass, over the depth
+// prepass (lit, so it lays depth) and over the normal prepass, with no hole where it is left out.
+TEST_F(Features, VisibilityRangesDitherTheirFadeBands) {
+  test::Stores stores;
+  const auto white_share = [](const Pixels& p) {
+    return share(p, {0, 0}, kSmall, [](glm::u8vec4 c) { return c.g > 200; });
+  };
+  const auto red_share = [](const Pixels& p) {
+    return share(p, {0, 0}, kSmall, [](glm::u8vec4 c) { return c.r > 200 && c.g < 180; });
+  };
+  const struct {
+    float distance;
+    bool use_box;
+    float low, high;
+  } cases[] = {{3.0f, false, 0.99f, 1.0f}, {10.0f, false, 0.4f, 0.6f}, {12.5f, false, 0.15f, 0.35f},
+               {20.0f, false, 0.0f, 0.0f}, {10.0f, true, 0.4f, 0.6f}};
+  for (const int look : {0, 1, 2}) {  // unlit, lit (depth prepass), lit with the normal prepass
+    for (const auto& c : cases) {
+      Frame frame;
+      frame.ambient.brightness = 20000.0f;
+      Camera camera = flat_camera();
+      if (look == 2) camera.ambient_occlusion = AmbientOcclusion{};
+      frame.cameras.push_back(camera);
+      DrawItem back = wall(stores, linear(1.0f, 0.0f, 0.0f), 30.0f);
+      DrawItem front = wall(stores, kWhite, c.distance);
+      if (c.use_box) {
+        // The mesh lies `distance` away while the item's origin stays at the camera: the box counts.
+        Mesh mesh = cuboid({10.0f, 10.0f, 0.1f});
+        for (glm::vec3& v : mesh.positions) v.z -= c.distance;
+        front.mesh = stores.meshes.add(mesh);
+        front.world = glm::mat4(1.0f);
+      }
+      if (look > 0) {
+        for (DrawItem* item : {&back, &front}) {
+          StandardMaterial m = *stores.materials.get(item->material);
+          m.unlit = false;
+          m.perceptual_roughness = 1.0f;
+          item->material = stores.materials.add(m);
+        }
+      }
+      front.visibility_range = VisibilityRange{0.0f, 0.0f, 5.0f, 15.0f, c.use_box};
+      frame.items = {back, front};
+      render_frame(*renderer_, stores.refs(), frame, kSmall);
+      ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+      const Pixels p = read_pixels(*renderer_);
+      const float shown = white_share(p);
+      EXPECT_GE(shown, c.low) << look << " at " << c.distance;
+      EXPECT_LE(shown, c.high) << look << " at " << c.distance;
+      EXPECT_NEAR(shown + red_share(p), 1.0f, 0.01f) << look << " at " << c.distance << ": holes";
+    }
+  }
+}
+
+// A shadow caster fading out dithers its shadow as well: about half of it is left mid band.
+TEST_F(Features, VisibilityRangesFadeShadowsToo) {
+  test::Stores stores;
+  Frame frame;
+  frame.items.push_back(ground(stores));
+  StandardMaterial white;
+  white.unlit = true;
+  DrawItem card;
+  card.mesh = stores.meshes.add(plane({2.0f, 2.0f}));
+  card.material = stores.materials.add(white);
+  card.world = math::to_matrix({{0.0f, 1.0f, 0.0f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
+  card.receives_shadows = false;
+  frame.items.push_back(card);
+  DirectionalLight sun;
+  sun.direction = glm::normalize(glm::vec3(0.0f, -1.0f, -0.6f));
+  sun.shadows = true;
+  sun.cascades.maximum_distance = 20.0f;
+  frame.directional_lights.push_back(sun);
+  frame.ambient.brightness = 0.0f;
+  frame.cameras.push_back(overhead());  // 4 m above the card
+  frame.shadow_map_size = 512;
+  // The shadow filter blends the dithered map's texels: the band's ground is lit about half way.
+  const glm::uvec2 from{18, 10}, to{46, 14};  // inside the shadow band beyond the card (see above)
+  const auto mean_red = [&] {
+    render_frame(*renderer_, stores.refs(), frame, kSmall);
+    const Pixels p = read_pixels(*renderer_);
+    float sum = 0.0f;
+    for (std::uint32_t y = from.y; y < to.y; ++y) {
+      for (std::uint32_t x = from.x; x < to.x; ++x) sum += pixel(p, x, y).r;
+    }
+    return sum / static_cast<float>((to.x - from.x) * (to.y - from.y));
+  };
+  const float shadowed = mean_red();
+  frame.items[1].visibility_range = VisibilityRange{0.0f, 0.0f, 1.0f, 2.0f, false};  // gone at 4 m
+  const float lit = mean_red();
+  frame.items[1].visibility_range = VisibilityRange{0.0f, 0.0f, 3.0f, 5.0f, false};  // half way at 4 m
+  const float half = mean_red();
+  ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+  EXPECT_LT(shadowed, 30.0f);
+  EXPECT_GT(lit, 80.0f);
+  EXPECT_GT(half, shadowed + 0.25f * (lit - shadowed));
+  EXPECT_LT(half, lit - 15.0f);
+}
+
+// A big ground split into clusters, seen in part under a shadowing sun: the camera and the cascades
+// draw only the clusters they see, and the picture is the one of the whole mesh drawn.
+TEST_F(Features, ClusteredMeshesDrawOnlyTheClustersInView) {
+  test::Stores stores;
+  Frame frame;
+  StandardMaterial grey;
+  grey.base_color = linear(0.5f, 0.5f, 0.5f);
+  grey.perceptual_roughness = 1.0f;
+  DrawItem ground;
+  ground.mesh = stores.meshes.add(plane({40.0f, 40.0f}, 99));  // 20,000 triangles
+  ground.material = stores.materials.add(grey);
+  frame.items.push_back(ground);
+  DrawItem post = unlit_block(stores, kWhite, 0.0f, {0.5f, 2.0f});
+  post.world = math::to_matrix({{12.0f, 1.0f, 12.0f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
+  post.receives_shadows = false;
+  frame.items.push_back(post);
+  DirectionalLight sun;
+  sun.direction = glm::normalize(glm::vec3(0.3f, -1.0f, 0.6f));
+  sun.shadows = true;
+  sun.cascades.count = 2;
+  sun.cascades.maximum_distance = 30.0f;
+  frame.directional_lights.push_back(sun);
+  frame.ambient.brightness = 0.0f;
+  Camera camera;
+  camera.tonemapping = Tonemapping::None;
+  camera.world = math::to_matrix(math::looking_at({8.0f, 4.0f, 8.0f}, {13.0f, 0.0f, 14.0f}, {0.0f, 1.0f, 0.0f}));
+  frame.cameras.push_back(camera);
+  frame.shadow_map_size = 512;
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+  const Pixels culled = read_pixels(*renderer_);
+  const std::uint64_t culled_triangles = last_triangles(*renderer_);
+  frame.items[0].frustum_culled = false;
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  const Pixels whole = read_pixels(*renderer_);
+  const std::uint64_t whole_triangles = last_triangles(*renderer_);
+  EXPECT_EQ(culled.rgba, whole.rgba);
+  EXPECT_GE(whole_triangles, 3u * 20000u);  // the camera and both cascades
+  EXPECT_LT(culled_triangles, whole_triangles * 2 / 3);
+  // The post's shadow shows on the ground it falls on.
+  const auto darkest = *std::min_element(culled.rgba.begin(), culled.rgba.end());
+  EXPECT_LT(darkest, 20);
+}
+
+// Copies of one clustered mesh in one material go out in one multi-draw, each at its own place.
+TEST_F(Features, CopiesOfAClusteredMeshShareOneMultiDraw) {
+  test::Stores stores;
+  Frame frame;
+  frame.cameras.push_back(flat_camera());
+  DrawItem left = unlit_block(stores, linear(1.0f, 0.0f, 0.0f), 5.0f, {0.8f, 1.6f});
+  left.mesh = stores.meshes.add(plane({0.8f, 1.6f}, 99));  // 20,000 triangles facing +Y
+  left.world = math::to_matrix({{-0.5f, 0.0f, -5.0f}, glm::angleAxis(glm::half_pi<float>(), glm::vec3(1, 0, 0)),
+                                glm::vec3(1.0f)});
+  left.casts_shadows = false;
+  StandardMaterial& red = *stores.materials.edit(left.material);
+  red.double_sided = true;
+  frame.items.push_back(left);
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  const std::uint32_t one = last_draw_calls(*renderer_);
+  DrawItem right = left;
+  right.world[3].x = 0.5f;
+  frame.items.push_back(right);
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+  EXPECT_EQ(last_draw_calls(*renderer_), one);
+  EXPECT_EQ(last_triangles(*renderer_), 2u * 20000u);
+  const Pixels p = read_pixels(*renderer_);
+  expect_rgb(pixel(p, 16, 32), {255, 0, 0});
+  expect_rgb(pixel(p, 48, 32), {255, 0, 0});
+  expect_rgb(pixel(p, 32, 4), {0, 0, 0});
+}
+
+// A big flat ground with a distance table: far clusters go out at coarser levels (a flat grid loses
+// nothing of its shape), so the picture stays while fewer triangles are submitted.
+TEST_F(Features, ClusterLevelsOfDetailFollowTheDistanceTable) {
+  test::Stores stores;
+  Frame frame;
+  StandardMaterial green;
+  green.base_color = linear(0.1f, 0.6f, 0.2f);
+  green.unlit = true;
+  Mesh ground_mesh = plane({200.0f, 200.0f}, 199);  // 80,000 triangles
+  DrawItem ground;
+  ground.mesh = stores.meshes.add(ground_mesh);
+  ground.material = stores.materials.add(green);
+  ground.casts_shadows = false;
+  frame.items.push_back(ground);
+  Camera camera;
+  camera.tonemapping = Tonemapping::None;
+  camera.world = math::to_matrix(math::looking_at({0.0f, 6.0f, 100.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}));
+  frame.cameras.push_back(camera);
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  const Pixels full = read_pixels(*renderer_);
+  const std::uint64_t full_triangles = last_triangles(*renderer_);
+  ground_mesh.lod_distances = {20.0f, 40.0f, 80.0f};
+  frame.items[0].mesh = stores.meshes.add(ground_mesh);
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+  const Pixels coarse = read_pixels(*renderer_);
+  EXPECT_LT(last_triangles(*renderer_), full_triangles / 3);
+  int off = 0;
+  for (std::size_t i = 0; i < full.rgba.size(); ++i) off += std::abs(full.rgba[i] - coarse.rgba[i]) > 8 ? 1 : 0;
+  EXPECT_LT(off, 3 * 64 * 64 / 100);
+}
+
+// Clusters smaller than a pixel are left out of a perspective view, unless they glow.
+TEST_F(Features, SubPixelClustersAreSkippedUnlessEmissive) {
+  test::Stores stores;
+  Frame frame;
+  StandardMaterial plain;
+  plain.unlit = true;
+  DrawItem far_ground;
+  far_ground.mesh = stores.meshes.add(plane({100.0f, 100.0f}, 99));  // clusters about 30 m across
+  far_ground.material = stores.materials.add(plain);
+  far_ground.world = math::to_matrix({{0.0f, 0.0f, -6000.0f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
+  far_ground.casts_shadows = false;
+  frame.items.push_back(far_ground);
+  Camera camera;
+  camera.projection = Perspective{0.7853982f, 0.1f, 10000.0f};
+  camera.world = math::to_matrix(math::looking_at({0.0f, 50.0f, 0.0f}, {0.0f, 0.0f, -6000.0f}, {0.0f, 1.0f, 0.0f}));
+  frame.cameras.push_back(camera);
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  EXPECT_EQ(last_triangles(*renderer_), 0u);
+  plain.emissive = linear(1.0f, 1.0f, 1.0f);
+  frame.items[0].material = stores.materials.add(plain);
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+  EXPECT_GT(last_triangles(*renderer_), 0u);
+  // Nearer, the same clusters are drawn.
+  frame.items[0].material = stores.materials.add(StandardMaterial{});
+  frame.items[0].world = math::to_matrix({{0.0f, 0.0f, -300.0f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  EXPECT_GT(last_triangles(*renderer_), 0u);
 }
 
 TEST_F(Features, AmbientOcclusionDarkensCreases) {

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/render/mesh.h"
+
+// Big meshes split into clusters of nearby triangles, so a camera or a shadow cascade draws only the
+// clusters it sees (each culled by its own sphere) instead of the whole mesh.
+namespace render {
+
+// About this many triangles a cluster; also the most the depth prepass takes from one draw
+// (kPrepassTriangles in scene_pass.cpp), so a big mesh seen in part lays depth like the small ones.
+inline constexpr std::uint32_t kClusterTriangles = 4000;
+
+// A run of the clustered index list.
+struct IndexRange {
+  std::uint32_t first = 0;
+  std::uint32_t count = 0;  // indices, three a triangle
+};
+
+// Coarser levels of detail a cluster may have beyond its own triangles: each merges the vertices
+// inside one cell of a grid over the cluster (kLevelCells cells along its longest side) into one,
+// keeping every vertex it shares with another cluster, so neighbours at different levels still meet.
+inline constexpr std::size_t kCoarserLevels = 3;
+inline constexpr std::array<std::uint32_t, kCoarserLevels> kLevelCells = {16, 8, 4};
+
+struct Cluster {
+  IndexRange triangles;
+  std::array<IndexRange, kCoarserLevels> coarser{};
+  std::uint32_t coarser_count = 0;  // a level that would spare little is left out, and those after it
+  glm::vec3 centre{0.0f};  // the sphere around its vertices, in mesh space
+  float radius = 0.0f;
+};
+
+// The cluster's triangles at `level` (0: its own), the coarsest it has when asked for more.
+inline const IndexRange& cluster_level(const Cluster& c, std::uint32_t level) {
+  const std::uint32_t k = std::min(level, c.coarser_count);
+  return k == 0 ? c.triangles : c.coarser[k - 1];
+}
+
+struct ClusteredMesh {
+  // The mesh's triangles regrouped, cluster after cluster, then each coarser level of every cluster
+  // in the same order (so neighbouring clusters at one level are neighbouring runs).
+  std::vector<std::uint32_t> indices;
+  std::vector<Cluster> clusters;
+};
+
+// The mesh's triangles grouped into clusters, with their coarser levels: by the cells of `cell` metres when above 0, otherwise
+// halved along the longest extent of their centres until each holds at most kClusterTriangles. None
+// for a mesh of kClusterTriangles triangles or fewer, one that is not a triangle list, a skinned one
+// (its pose moves every bound) and one whose indices point past its vertices.
+std::optional<ClusteredMesh> cluster_mesh(const Mesh& mesh, float cell = 0.0f);
+
+}  // namespace render

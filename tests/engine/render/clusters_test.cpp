@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <set>
+#include <vector>
+
+#include "engine/render/clusters.h"
+#include "engine/render/mesh.h"
+
+namespace render {
+namespace {
+
+using Triangle = std::array<std::uint32_t, 3>;
+
+std::vector<Triangle> triangles_of(const std::vector<std::uint32_t>& indices) {
+  std::vector<Triangle> out;
+  for (std::size_t i = 0; i + 2 < indices.size(); i += 3) out.push_back({indices[i], indices[i + 1], indices[i + 2]});
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Every triangle once, each cluster a contiguous run of the list whose sphere holds its vertices.
+void expect_well_formed(const Mesh& mesh, const ClusteredMesh& c) {
+  std::uint32_t next = 0;
+  for (const Cluster& cluster : c.clusters) {
+    EXPECT_EQ(cluster.triangles.first, next);
+    EXPECT_EQ(cluster.triangles.count % 3, 0u);
+    next += cluster.triangles.count;
+    for (std::uint32_t i = cluster.triangles.first; i < cluster.triangles.first + cluster.triangles.count; ++i) {
+      EXPECT_LE(glm::length(mesh.positions[c.indices[i]] - cluster.centre), cluster.radius * 1.0001f + 1e-5f);
+    }
+  }
+  ASSERT_LE(next, c.indices.size());
+  EXPECT_EQ(triangles_of({c.indices.begin(), c.indices.begin() + next}), triangles_of(mesh.indices));
+  for (const std::uint32_t i : c.indices) EXPECT_LT(i, mesh.positions.size());
+}
+
+TEST(Clusters, BigMeshesSplitIntoClustersOfAboutTheirTarget) {
+  const Mesh mesh = plane({100.0f, 100.0f}, 199);  // 200 x 200 cells: 80,000 triangles
+  const std::optional<ClusteredMesh> c = cluster_mesh(mesh);
+  ASSERT_TRUE(c);
+  expect_well_formed(mesh, *c);
+  EXPECT_GE(c->clusters.size(), 20u);  // 80,000 / 4,000
+  EXPECT_LE(c->clusters.size(), 40u);
+  for (const Cluster& cluster : c->clusters) {
+    EXPECT_LE(cluster.triangles.count / 3, kClusterTriangles);
+    EXPECT_GE(cluster.triangles.count / 3, kClusterTriangles / 4);
+    EXPECT_LT(cluster.radius, 20.0f);  // compact: a fifth of the plane's side or so, not a strip
+  }
+}
+
+// Each coarser level keeps a fraction of the level before it, and every vertex a cluster shares with
+// another one, so neighbours drawn at different levels still meet without a crack.
+TEST(Clusters, CoarserLevelsMergeInsideAndKeepTheBorders) {
+  const Mesh mesh = plane({100.0f, 100.0f}, 199);
+  const std::optional<ClusteredMesh> c = cluster_mesh(mesh);
+  ASSERT_TRUE(c);
+  std::vector<std::set<std::uint32_t>> users(mesh.positions.size());
+  for (std::uint32_t k = 0; k < c->clusters.size(); ++k) {
+    const IndexRange& r = c->clusters[k].triangles;
+    for (std::uint32_t i = r.first; i < r.first + r.count; ++i) users[c->indices[i]].insert(k);
+  }
+  for (std::uint32_t k = 0; k < c->clusters.size(); ++k) {
+    const Cluster& cluster = c->clusters[k];
+    EXPECT_GE(cluster.coarser_count, 2u);
+    std::set<std::uint32_t> border;
+    for (std::uint32_t i = cluster.triangles.first; i < cluster.triangles.first + cluster.triangles.count; ++i) {
+      if (users[c->indices[i]].size() > 1) border.insert(c->indices[i]);
+    }
+    EXPECT_FALSE(border.empty());
+    for (std::uint32_t level = 1; level <= cluster.coarser_count; ++level) {
+      const IndexRange& r = cluster_level(cluster, level);
+      EXPECT_LT(r.count, cluster_level(cluster, level - 1).count * 8 / 10) << level;
+      std::set<std::uint32_t> used(c->indices.begin() + r.first, c->indices.begin() + r.first + r.count);
+      for (const std::uint32_t v : border) EXPECT_TRUE(used.count(v)) << "level " << level << " lost " << v;
+    }
+    EXPECT_EQ(&cluster_level(cluster, 99), &cluster_level(cluster, cluster.coarser_count));
+  }
+}
+
+TEST(Clusters, ACallersCellSizeGroupsByCell) {
+  const Mesh mesh = plane({100.0f, 100.0f}, 99);  // 20,000 triangles of 1 m cells
+  const std::optional<ClusteredMesh> c = cluster_mesh(mesh, 25.0f);
+  ASSERT_TRUE(c);
+  expect_well_formed(mesh, *c);
+  ASSERT_EQ(c->clusters.size(), 16u);
+  for (const Cluster& cluster : c->clusters) EXPECT_EQ(cluster.triangles.count / 3, 20000u / 16u);
+}
+
+TEST(Clusters, SmallSkinnedBrokenOrNonTriangleMeshesStayWhole) {
+  EXPECT_FALSE(cluster_mesh(cube(1.0f)));
+  EXPECT_FALSE(cluster_mesh(plane({10.0f, 10.0f}, 43)));  // 44 x 44 cells: 3,872 triangles
+  Mesh skinned = plane({10.0f, 10.0f}, 99);
+  skinned.joints.assign(skinned.positions.size(), glm::u16vec4(0));
+  skinned.weights.assign(skinned.positions.size(), glm::vec4(1, 0, 0, 0));
+  EXPECT_FALSE(cluster_mesh(skinned));
+  Mesh broken = plane({10.0f, 10.0f}, 99);
+  broken.indices.back() = static_cast<std::uint32_t>(broken.positions.size());
+  EXPECT_FALSE(cluster_mesh(broken));
+  Mesh lines = plane({10.0f, 10.0f}, 99);
+  lines.topology = Topology::Lines;
+  EXPECT_FALSE(cluster_mesh(lines));
+  // Without indices the vertices in order are the triangles.
+  Mesh listed = plane({10.0f, 10.0f}, 99);
+  Mesh unindexed;
+  for (const std::uint32_t i : listed.indices) unindexed.positions.push_back(listed.positions[i]);
+  const std::optional<ClusteredMesh> c = cluster_mesh(unindexed);
+  ASSERT_TRUE(c);
+  std::vector<std::uint32_t> in_order(unindexed.positions.size());
+  for (std::uint32_t i = 0; i < in_order.size(); ++i) in_order[i] = i;
+  unindexed.indices = in_order;
+  expect_well_formed(unindexed, *c);
+}
+
+}  // namespace
+}  // namespace render
