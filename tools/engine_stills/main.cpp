@@ -53,14 +53,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::filesystem::path dir = argv[1];
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
+  std::optional<ui_layout::StillRig> rig = ui_layout::open_still_folder(dir, "engine_stills");
+  if (!rig) return 1;
   std::string error;
-  std::optional<ui_layout::StillRig> rig = ui_layout::open_still_rig(error);
-  if (!rig) {
-    std::fprintf(stderr, "engine_stills: %s\n", error.c_str());
-    return 1;
-  }
   int failures = 0;
   for (const Row& row : kRows) {
     const gltf::Parsed parsed = gltf::parse(row.file());

@@ -44,14 +44,9 @@ int main(int argc, char** argv) {
     const glm::vec3 target(std::stof(argv[6]), std::stof(argv[7]), std::stof(argv[8]));
     near = math::Transform{eye, glm::quatLookAt(glm::normalize(target - eye), glm::vec3(0, 1, 0)), glm::vec3(1.0f)};
   }
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
+  std::optional<ui_layout::StillRig> rig = ui_layout::open_still_folder(dir, "map_stills");
+  if (!rig) return 1;
   std::string error;
-  std::optional<ui_layout::StillRig> rig = ui_layout::open_still_rig(error);
-  if (!rig) {
-    std::fprintf(stderr, "map_stills: %s\n", error.c_str());
-    return 1;
-  }
   int failures = 0;
   for (std::size_t i = 0; i < maps::MAP_COUNT; ++i) {
     const MapId map = static_cast<MapId>(i);

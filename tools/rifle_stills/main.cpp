@@ -51,14 +51,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::filesystem::path dir = argv[1];
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
+  std::optional<ui_layout::StillRig> rig = ui_layout::open_still_folder(dir, "rifle_stills");
+  if (!rig) return 1;
   std::string error;
-  std::optional<ui_layout::StillRig> rig = ui_layout::open_still_rig(error);
-  if (!rig) {
-    std::fprintf(stderr, "rifle_stills: %s\n", error.c_str());
-    return 1;
-  }
   int failures = 0;
   for (std::uint8_t rifle = 0; rifle < rifle_models::RIFLE_COUNT; ++rifle) {
     const std::string id(rifle_models::text_id(static_cast<RifleId>(rifle)));

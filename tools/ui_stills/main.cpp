@@ -162,14 +162,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::filesystem::path dir = argv[1];
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
+  std::optional<ui_layout::StillRig> rig = ui_layout::open_still_folder(dir, "ui_stills");
+  if (!rig) return 1;
   std::string error;
-  std::optional<ui_layout::StillRig> rig = ui_layout::open_still_rig(error);
-  if (!rig) {
-    std::fprintf(stderr, "ui_stills: %s\n", error.c_str());
-    return 1;
-  }
   const auto nothing = [](ui::HeadlessUi&) {};
   const std::vector<State> states = {
       {"title", MenuScreen::Title, [](ui::HeadlessUi& u) {

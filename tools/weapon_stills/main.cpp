@@ -134,14 +134,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::filesystem::path dir = argv[1];
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  std::string error;
-  std::optional<ui_layout::StillRig> rig = ui_layout::open_still_rig(error);
-  if (!rig) {
-    std::fprintf(stderr, "weapon_stills: %s\n", error.c_str());
-    return 1;
-  }
+  std::optional<ui_layout::StillRig> rig = ui_layout::open_still_folder(dir, "weapon_stills");
+  if (!rig) return 1;
   const int failures = held(*rig, dir) + in_world(*rig, dir, false) + in_world(*rig, dir, true);
   return failures == 0 ? 0 : 1;
 }

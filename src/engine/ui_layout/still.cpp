@@ -1,5 +1,8 @@
 #include "engine/ui_layout/still.h"
 
+#include <cstdio>
+#include <system_error>
+
 #include "engine/engine/engine.h"
 
 namespace ui_layout {
@@ -20,6 +23,19 @@ std::optional<StillRig> open_still_rig(std::string& error) {
     return std::nullopt;
   }
   return StillRig{std::move(*opened.window), std::move(*created.renderer)};
+}
+
+std::optional<StillRig> open_still_folder(const std::filesystem::path& dir, const char* tool) {
+  std::error_code made;
+  std::filesystem::create_directories(dir, made);
+  if (made) {
+    std::fprintf(stderr, "%s: cannot make %s: %s\n", tool, dir.string().c_str(), made.message().c_str());
+    return std::nullopt;
+  }
+  std::string error;
+  std::optional<StillRig> rig = open_still_rig(error);
+  if (!rig) std::fprintf(stderr, "%s: %s\n", tool, error.c_str());
+  return rig;
 }
 
 bool write_still(StillRig& rig, ecs::World& world, glm::uvec2 size, const std::filesystem::path& path,

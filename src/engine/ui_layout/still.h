@@ -22,6 +22,10 @@ struct StillRig {
 
 std::optional<StillRig> open_still_rig(std::string& error);
 
+// The start of a still tool: makes the folder the stills go to and opens the rig; nothing, with one line
+// naming the tool and the reason on standard error, when either fails.
+std::optional<StillRig> open_still_folder(const std::filesystem::path& dir, const char* tool);
+
 // The plain backdrop of a still, a dark slate like the menus' scene.
 inline const render::Color STILL_BACKDROP = render::srgb(0.11f, 0.14f, 0.16f);
 
