@@ -51,15 +51,15 @@ glm::vec3 at(const FigureBuilder& b, std::uint32_t index) { return b.positions[i
 
 }  // namespace
 
-Ring ring(const RingSpec& spec) {
-  const std::uint32_t n = std::max(spec.points, MIN_POINTS);
+Ring ring(const RingShape& shape) {
+  const std::uint32_t n = std::max(shape.points, MIN_POINTS);
   Ring points(n);
   for (std::uint32_t i = 0; i < n; ++i) {
     const float theta = static_cast<float>(i) / static_cast<float>(n) * 2.0f * std::numbers::pi_v<float>;
-    float s = std::sin(theta) * spec.depth;
-    if (s < 0.0f) s *= 1.0f - spec.flat;
-    const float k = 1.0f + 0.025f * std::cos(2.0f * theta) - 0.055f * spec.squareness * std::cos(4.0f * theta);
-    points[i] = spec.centre + spec.axis_a * (std::cos(theta) * spec.width * k) + spec.axis_b * (s * k);
+    float s = std::sin(theta) * shape.depth;
+    if (s < 0.0f) s *= 1.0f - shape.flat;
+    const float k = 1.0f + 0.025f * std::cos(2.0f * theta) - 0.055f * shape.squareness * std::cos(4.0f * theta);
+    points[i] = shape.centre + shape.axis_a * (std::cos(theta) * shape.width * k) + shape.axis_b * (s * k);
   }
   return points;
 }

@@ -36,7 +36,7 @@ inline constexpr glm::vec3 AXIS_Z(0.0f, 0.0f, 1.0f);
 
 // One ring's shape: `width` and `depth` are the half extents along axis_a and axis_b, `flat` (0..1)
 // flattens the half on the -axis_b side, `squareness` pushes the loop toward a rounded square.
-struct RingSpec {
+struct RingShape {
   std::uint32_t points = 8;
   float width = 0, depth = 0, flat = 0, squareness = 0;
   glm::vec3 centre{0.0f};
@@ -44,7 +44,7 @@ struct RingSpec {
 };
 
 // max(points, 8) points from +axis_a toward +axis_b.
-Ring ring(const RingSpec& spec);
+Ring ring(const RingShape& shape);
 
 // The point limited to the unit box (+-0.998 along y when `tall`).
 glm::vec3 clamp_point(glm::vec3 point, bool tall);
