@@ -20,6 +20,18 @@ extern char** environ;
 // picked by the test, so none can be taken by another test meanwhile.
 inline const std::string ANY_LOOPBACK_PORT = "127.0.0.1:0";
 
+// The port of the first "<before>127.0.0.1:PORT" in `text` that is written out whole; 0 when there is none.
+inline std::uint16_t loopback_port_after(const std::string& text, const std::string& before) {
+  const std::string lead = before + "127.0.0.1:";
+  const std::size_t at = text.find(lead);
+  if (at == std::string::npos) return 0;
+  const std::size_t digits = at + lead.size();
+  const std::size_t stop = text.find_first_not_of("0123456789", digits);
+  if (stop == std::string::npos || stop == digits || stop - digits > 5) return 0;  // not all written yet
+  const unsigned long port = std::stoul(text.substr(digits, stop - digits));
+  return port <= 65535 ? static_cast<std::uint16_t>(port) : 0;
+}
+
 // The built `vantor` run as a child with its standard output and error captured.
 struct VantorProcess {
   pid_t pid = -1;
@@ -91,17 +103,10 @@ struct VantorProcess {
   // The port named by the start-up line "<before>127.0.0.1:PORT", looked for on both streams until `limit`;
   // 0 when no such line came.
   std::uint16_t wait_for_port(const std::string& before, std::chrono::milliseconds limit) {
-    const std::string lead = before + "127.0.0.1:";
     const auto end = std::chrono::steady_clock::now() + limit;
     for (;;) {
       for (const std::string* text : {&out_text, &err_text}) {
-        const std::size_t at = text->find(lead);
-        if (at == std::string::npos) continue;
-        const std::size_t digits = at + lead.size();
-        const std::size_t stop = text->find_first_not_of("0123456789", digits);
-        if (stop == std::string::npos || stop == digits || stop - digits > 5) continue;  // not all written yet
-        const unsigned long port = std::stoul(text->substr(digits, stop - digits));
-        return port <= 65535 ? static_cast<std::uint16_t>(port) : 0;
+        if (const std::uint16_t port = loopback_port_after(*text, before)) return port;
       }
       if (std::chrono::steady_clock::now() > end) return 0;
       pump_output(std::chrono::milliseconds(20));

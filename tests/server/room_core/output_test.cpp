@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -23,13 +22,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-std::uint16_t banner_port(const std::string& out) {
-  static const std::regex pattern(R"(on 127\.0\.0\.1:(\d+)[ ;])");
-  std::smatch m;
-  if (!std::regex_search(out, m, pattern)) return 0;
-  return static_cast<std::uint16_t>(std::stoi(m[1]));
-}
 
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
@@ -157,7 +149,7 @@ TEST(RoomOutput, AStalledOutputNeverStallsTheRoom) {
   const std::string url = "http://127.0.0.1:" + std::to_string(broker.port) + "/decide";
   StalledRoom room({"--server", "127.0.0.1:0"}, {"DASK_BROKER_URL=" + url, "DASK_BROKER_SECRET=stall-test"});
   ASSERT_TRUE(room.read_until("Stand-in sniper: Dask via the loopback broker", 20s)) << room.out_text;
-  const std::uint16_t port = banner_port(room.out_text);
+  const std::uint16_t port = loopback_port_after(room.out_text, "on ");
   ASSERT_NE(port, 0) << room.out_text;
   room.fill_pipe();
 

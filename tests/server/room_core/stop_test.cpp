@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -16,14 +15,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-// The port a room's start banner names ("… on 127.0.0.1:PORT …" or "listening on 127.0.0.1:PORT;").
-std::uint16_t banner_port(const std::string& out) {
-  static const std::regex pattern(R"(on 127\.0\.0\.1:(\d+)[ ;])");
-  std::smatch m;
-  if (!std::regex_search(out, m, pattern)) return 0;
-  return static_cast<std::uint16_t>(std::stoi(m[1]));
-}
 
 enum class Protocol { Game, Room, HuntRoom };
 
@@ -73,7 +64,7 @@ TEST(RoomStop, EveryRoomKindStopsOnSigtermWithAPlayerSeated) {
     VantorProcess& room = *rooms[i];
     SCOPED_TRACE(kind.name);
     ASSERT_TRUE(room.wait_for_output(kind.banner, 60s)) << room.out_text << room.err_text;
-    const std::uint16_t port = banner_port(room.out_text);
+    const std::uint16_t port = loopback_port_after(room.out_text, "on ");
     ASSERT_NE(port, 0) << room.out_text;
     SeatedClient client;
     ASSERT_TRUE(client.sit(kind.protocol, port));
