@@ -1,18 +1,10 @@
+include(${CMAKE_CURRENT_LIST_DIR}/../expect_outcome.cmake)
+
 # Runs the include rule over one fixture tree per case and checks the outcome and the message.
 function(check_case NAME TREE EXPECT_OK EXPECT_TEXT)
   execute_process(COMMAND ${CMAKE_COMMAND} -DSRC=${FIXTURE}/${TREE}/src ${ARGN} -P ${SCRIPT}
                   RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(EXPECT_OK AND NOT result EQUAL 0)
-    message(FATAL_ERROR "case ${NAME}: refused, a pass was expected\n${out}\n${err}")
-  endif()
-  if(NOT EXPECT_OK AND result EQUAL 0)
-    message(FATAL_ERROR "case ${NAME}: passed, a refusal was expected\n${out}")
-  endif()
-  string(REGEX REPLACE "[ \n\t]+" " " err "${err}")
-  if(EXPECT_TEXT AND NOT err MATCHES "${EXPECT_TEXT}")
-    message(FATAL_ERROR "case ${NAME}: expected '${EXPECT_TEXT}' in\n${err}")
-  endif()
-  message(STATUS "case ${NAME}: as expected")
+  expect_outcome(${NAME} "${result}" "${out}" "${err}" ${EXPECT_OK} "${EXPECT_TEXT}")
 endfunction()
 
 check_case(chain chain TRUE "")

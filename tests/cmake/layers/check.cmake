@@ -1,20 +1,12 @@
+include(${CMAKE_CURRENT_LIST_DIR}/../expect_outcome.cmake)
+
 # Configures the fixture once per case and checks the outcome and the message.
 function(configure_case NAME EXPECT_OK EXPECT_TEXT)
   set(build ${WORK}/${NAME})
   file(REMOVE_RECURSE ${build})
   execute_process(COMMAND ${CMAKE_COMMAND} -S ${FIXTURE} -B ${build} -DVANTOR_CMAKE_DIR=${VANTOR_CMAKE_DIR} ${ARGN}
                   RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(EXPECT_OK AND NOT result EQUAL 0)
-    message(FATAL_ERROR "case ${NAME}: configure failed\n${out}\n${err}")
-  endif()
-  if(NOT EXPECT_OK AND result EQUAL 0)
-    message(FATAL_ERROR "case ${NAME}: configure passed, a refusal was expected")
-  endif()
-  string(REGEX REPLACE "[ \n\t]+" " " err "${err}")
-  if(EXPECT_TEXT AND NOT err MATCHES "${EXPECT_TEXT}")
-    message(FATAL_ERROR "case ${NAME}: expected '${EXPECT_TEXT}' in\n${err}")
-  endif()
-  message(STATUS "case ${NAME}: as expected")
+  expect_outcome(${NAME} "${result}" "${out}" "${err}" ${EXPECT_OK} "${EXPECT_TEXT}")
 endfunction()
 
 configure_case(downward TRUE "")
