@@ -7,7 +7,6 @@
 #include <set>
 #include <cstdlib>
 #include <memory>
-#include <regex>
 #include <thread>
 
 #include "net/network/sources.h"
@@ -149,13 +148,6 @@ TEST(RoomAbuse, FreshNamesDoNotFloodTheRegistry) {
   EXPECT_EQ(server.wait_exit(10s), 0);
 }
 
-// The port a room's start line names ("... on 127.0.0.1:PORT ..."); 0 when there is none.
-std::uint16_t port_in(const std::string& out) {
-  std::smatch m;
-  if (!std::regex_search(out, m, std::regex(R"(on 127\.0\.0\.1:(\d+))"))) return 0;
-  return static_cast<std::uint16_t>(std::stoi(m[1]));
-}
-
 // The code of the Error a cookie round trip ends in, or what came instead.
 std::string refusal_of(RawClient& client) {
   client.say_text(client.hello(""));
@@ -173,7 +165,7 @@ TEST(RoomAbuse, SeatsPerSourceAreCapped) {
   VantorProcess server({"--server", "127.0.0.1:0"});
   ::unsetenv("VANTOR_SEATS_PER_SOURCE");
   ASSERT_TRUE(server.wait_for_output("Ctrl+C stops it.", 10s)) << server.out_text << server.err_text;
-  const std::uint16_t port = port_in(server.out_text);
+  const std::uint16_t port = loopback_port_after(server.out_text, "on ");
   ASSERT_NE(port, 0) << server.out_text;
 
   RawClient first(port);
@@ -195,7 +187,7 @@ TEST(RoomAbuse, SeatsPerSourceAreCapped) {
 TEST(RoomAbuse, JoinsFromOneSourceAreRateLimited) {
   VantorProcess server({"--server", "127.0.0.1:0"});
   ASSERT_TRUE(server.wait_for_output("Ctrl+C stops it.", 10s)) << server.out_text << server.err_text;
-  const std::uint16_t port = port_in(server.out_text);
+  const std::uint16_t port = loopback_port_after(server.out_text, "on ");
   ASSERT_NE(port, 0) << server.out_text;
   RawClient churner(port, "127.0.0.5:0");
   ASSERT_TRUE(churner.join());
@@ -227,7 +219,7 @@ TEST(RoomAbuse, JoinsFromOneSourceAreRateLimited) {
 TEST(RoomAbuse, APartyBehindOneAddressFillsAFourSeatRoom) {
   VantorProcess server({"--server", "127.0.0.1:0", "--human-drone"});
   ASSERT_TRUE(server.wait_for_output("open seats are AI until a human sits", 10s)) << server.out_text << server.err_text;
-  const std::uint16_t port = port_in(server.out_text);
+  const std::uint16_t port = loopback_port_after(server.out_text, "on ");
   ASSERT_NE(port, 0) << server.out_text;
   // Each member asks for its seat under its side's party code, as the lobby's clients do.
   const auto party_hello = [](const RawClient& client, const std::string& cookie, std::uint64_t seat) {
