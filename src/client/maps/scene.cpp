@@ -9,6 +9,7 @@
 #include "client/maps/paints.h"
 #include "client/midnight/sky.h"
 #include "game/maps/assembly.h"
+#include "game/maps/forest_albedo.h"
 #include "game/maps/layout.h"
 
 namespace maps {
@@ -159,6 +160,8 @@ world::Arena build_map_scene(ecs::Commands& commands, engine::Assets& assets, bo
     // The forest keeps the placeholder until its own scene lands; its pieces already carry the scans
     // of the forest look.
     spawn_forest_placeholder(commands, assets, arena);
+    // The footsteps' ground classes read the albedo masks: decoded with the scene, not at the first step.
+    (void)maps::forest_life::albedo_masks();
   }
   return arena;
 }
