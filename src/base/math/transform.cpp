@@ -10,8 +10,12 @@ glm::quat look_rotation(glm::vec3 direction, glm::vec3 up) {
   if (!std::isfinite(length) || length <= 0.0f) return glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
   const glm::vec3 back = -direction / length;
   glm::vec3 side = glm::cross(up, back);
-  // Looking straight along `up` leaves no side axis: +x stands in, so the result stays a unit rotation.
-  if (!(glm::length(side) > 1e-6f)) side = glm::vec3(1.0f, 0.0f, 0.0f);
+  // Looking straight along `up` (or with no usable `up`) leaves no side axis: the part of +x square to
+  // the view stands in (of +z when the view runs along x), so the result stays a unit rotation.
+  if (!(glm::length(side) > 1e-6f)) {
+    side = glm::vec3(1.0f, 0.0f, 0.0f) - back * back.x;
+    if (!(glm::length(side) > 1e-6f)) side = glm::vec3(0.0f, 0.0f, 1.0f) - back * back.z;
+  }
   const glm::vec3 right = glm::normalize(side);
   const glm::vec3 true_up = glm::cross(back, right);
   return glm::quat_cast(glm::mat3(right, true_up, back));

@@ -28,6 +28,10 @@ TEST(LookRotation, TurnsForwardOntoTheDirectionAndFallsBackForDegenerateOnes) {
     const glm::vec3 forward = q * glm::vec3(0, 0, -1);
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(forward[i], k.forward[i], 1e-5f) << k.direction.x << " " << k.direction.y;
   }
+  // Up along a view that runs along x: still a unit rotation with -z on the view.
+  const glm::quat q = math::look_rotation({1, 0, 0}, {1, 0, 0});
+  EXPECT_NEAR(glm::length(q), 1.0f, 1e-5f);
+  EXPECT_NEAR(glm::distance(q * glm::vec3(0, 0, -1), glm::vec3(1, 0, 0)), 0.0f, 1e-5f);
 }
 
 }  // namespace
