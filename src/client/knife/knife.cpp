@@ -7,6 +7,7 @@
 #include <glm/mat3x3.hpp>
 
 #include "base/assets/embedded.h"
+#include "base/math/transform.h"
 #include "client/geometry/mesh.h"
 #include "client/view/records.h"
 
@@ -98,15 +99,7 @@ KnifeKind kind_for(std::uint64_t owner, std::uint64_t serial) {
 glm::quat look_rotation(glm::vec3 forward, glm::vec3 up) {
   if (!usable(forward)) forward = glm::vec3(0.0f, 0.0f, -1.0f);
   if (!usable(up)) up = glm::vec3(0.0f, 1.0f, 0.0f);
-  const glm::vec3 back = -glm::normalize(forward);
-  glm::vec3 side = glm::cross(up, back);
-  if (!(glm::length(side) > 1e-6f)) {
-    // Up along forward: any right axis square to back.
-    side = glm::cross(std::abs(back.y) < 0.9f ? glm::vec3(0.0f, 1.0f, 0.0f) : glm::vec3(1.0f, 0.0f, 0.0f), back);
-  }
-  const glm::vec3 right = glm::normalize(side);
-  const glm::vec3 true_up = glm::cross(back, right);
-  return glm::normalize(glm::quat_cast(glm::mat3(right, true_up, back)));
+  return math::look_rotation(forward, up);
 }
 
 void build_assets(ecs::Commands& commands, engine::Assets& assets) {
