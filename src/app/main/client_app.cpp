@@ -16,7 +16,10 @@
 #include "client/menu/hud_lines.h"
 #include "client/forest_look/look.h"
 #include "client/midnight/environment.h"
+#include "client/midnight/door_field.h"
 #include "client/midnight/night_ibl.h"
+#include "client/midnight/shaft.h"
+#include "client/midnight/windows.h"
 #include "client/post_style/plugin.h"
 #include "client/tonemap/single_tonemap.h"
 #include "client/view_gpu/warmup.h"
@@ -133,6 +136,8 @@ void assemble(ecs::App& app, const ClientRun& run) {
   app.add_plugins(tonemap::TonemapPlugin{}, post_style::PostStylePlugin{}, view_gpu::ViewGpuPlugin{});
   // The forest's close-up look: after the renderer, whose material machinery it extends.
   app.add_plugins(maps::forest_look::ForestLookPlugin{});
+  // The night city's shader materials: the door fields, the light shafts and the skyline's windows.
+  app.add_plugins(midnight::door_field::DoorFieldPlugin{}, midnight::shaft::ShaftPlugin{}, midnight::windows::WindowsPlugin{});
   // The courtyard's night sky light, after the forest look has taken its own off the cameras.
   app.add_plugins(midnight::night_ibl::NightIblPlugin{});
   app.add_plugins(splash::SplashPlugin(s.splash));

@@ -14,6 +14,7 @@
 #include "client/midnight/props.h"
 #include "client/midnight/shaft.h"
 #include "client/midnight/sky.h"
+#include "client/midnight/skyline.h"
 #include "client/midnight/towers.h"
 #include "engine/render/color.h"
 #include "engine/render/mikktspace.h"
@@ -163,6 +164,7 @@ void build(ecs::Commands& commands, engine::Assets& assets) {
   spawn_props(b.panels, b.frames, b.bronze, b.cyan_trim, b.amber, b.faint_grid);
   finish_batches(city);
 
+  skyline::build(commands, assets);
   sky::night_sky(commands, assets, 0.0f);
   lunar_surface(commands, assets, 0.0f, kMoonHeight);
   level_surfaces::spawn_surfaces(city.blocks, commands, assets);
