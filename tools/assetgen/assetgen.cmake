@@ -37,6 +37,7 @@ assetgen_group(creatures OUTPUTS strider.motion.bin matriarch.motion.bin
 assetgen_group(rig OUTPUTS rig.json)
 assetgen_group(sky_bands OUTPUTS sky_band_a.png sky_band_b.png)
 assetgen_group(night_backdrop OUTPUTS night_sky.png lunar_surface.png)
+assetgen_group(city_signs OUTPUTS sector_sign.png)
 assetgen_group(carriage OUTPUTS carriage_side.png carriage_end.png)
 # Surface pictures: surface_<set>-<kind>.png, _normal.png, _data.png for the ten sets, and water.png.
 set(ASSETGEN_SURFACE_SETS switchyard sunken_observatory breakwater night_shuttle cable_span clerestory the_lock

@@ -16,6 +16,8 @@ void make_creatures(const std::filesystem::path& out, const std::filesystem::pat
 void make_rig(const std::filesystem::path& out);
 // The night sky panorama and the moon map of the FUTURE look.
 void make_night_backdrop(const std::filesystem::path& out);
+// The rooftop billboards' neon sign picture.
+void make_city_signs(const std::filesystem::path& out);
 // The painted sky bands of the layout maps' classic look.
 void make_sky_bands(const std::filesystem::path& out);
 // The layout maps' surface pictures (colour, normal map, data per surface) and the water normal map.

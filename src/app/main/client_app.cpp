@@ -15,6 +15,7 @@
 #include "client/menu/actions.h"
 #include "client/menu/hud_lines.h"
 #include "client/forest_look/look.h"
+#include "client/midnight/animate.h"
 #include "client/midnight/environment.h"
 #include "client/midnight/door_field.h"
 #include "client/midnight/night_ibl.h"
@@ -160,6 +161,8 @@ void assemble(ecs::App& app, const ClientRun& run) {
   // The scene's sun, the weapon layer's sun and rims, and the look over them and the cameras.
   app.add_systems(ecs::Startup, midnight::spawn_lights);
   app.add_systems(ecs::Update, ecs::systems(midnight::environment, midnight::equipment_theme));
+  // The hologram and the hover cars of the night city move after the look is in place.
+  app.add_systems(ecs::Update, ecs::systems(midnight::animate).after(&midnight::equipment_theme));
   app.add_systems(ecs::Update, ecs::systems(mirror_kill_feed).before(&ui::update));
   menu::install(app);
   app.add_systems(ecs::First, start_update_clock);

@@ -53,6 +53,7 @@ VANTOR_EMBEDDED(sky_band_a)            // 1280 x 720 RGB PNG: the warm sky band
 VANTOR_EMBEDDED(sky_band_b)            // 1408 x 704 RGB PNG: the cool sky band
 VANTOR_EMBEDDED(night_sky)             // 1774 x 887 RGB PNG: the equirectangular night sky
 VANTOR_EMBEDDED(lunar_surface)         // 1774 x 887 RGB PNG: the equirectangular moon map
+VANTOR_EMBEDDED(sector_sign)           // 1774 x 887 RGB PNG: the rooftop billboards' neon sign
 VANTOR_EMBEDDED(carriage_side)         // 1280 x 720 RGB PNG: the night shuttle carriage's long side
 VANTOR_EMBEDDED(carriage_end)          // 1024 x 1024 RGB PNG: the carriage's end
 VANTOR_EMBEDDED(concept_a)             // 1254 x 1254 RGB PNG: the painted flagstones

@@ -20,11 +20,11 @@ std::pair<render::Image, render::Image> scoped_bake(const SkyMeta& meta) {
   render::Image sky, specular;
   std::thread sky_worker;
   try {
-    sky_worker = std::thread([&] { sky = baked_cube(zstd_blob::inflate(assets::forest_sky_cube()), meta.sky_size, 1); });
+    sky_worker = std::thread([&] { sky = render::baked_cube(zstd_blob::inflate(assets::forest_sky_cube()), meta.sky_size, 1); });
   } catch (const std::system_error&) {
     fatal::end("failed to spawn thread");
   }
-  specular = baked_cube(zstd_blob::inflate(assets::forest_specular_cube()), meta.specular_size, meta.specular_mips);
+  specular = render::baked_cube(zstd_blob::inflate(assets::forest_specular_cube()), meta.specular_size, meta.specular_mips);
   sky_worker.join();
   return {std::move(sky), std::move(specular)};
 }
@@ -47,36 +47,13 @@ render::Color horizon_colour() {
   return render::Color{h[0] * HORIZON_GAIN, h[1] * HORIZON_GAIN, h[2] * HORIZON_GAIN, 1.0f};
 }
 
-render::Image baked_cube(std::vector<std::uint8_t>&& bytes, std::uint32_t size, std::uint32_t levels) {
-  const std::uint64_t want = cube_bytes(size, levels);
-  if (bytes.size() != want) {
-    fatal::end("baked cube size", std::to_string(bytes.size()) + " bytes, expected " + std::to_string(want));
-  }
-  render::Image image;
-  image.size = {size, size};
-  image.layers = 6;
-  image.mip_levels = levels;
-  image.dimension = render::ImageDimension::Cube;
-  image.format = render::TextureFormat::Rgb9e5;
-  image.sampler = render::Sampler{render::AddressMode::ClampToEdge, render::AddressMode::ClampToEdge,
-                                  render::AddressMode::ClampToEdge, render::Filter::Linear,
-                                  render::Filter::Linear, render::Filter::Linear, 1.0f};
-  image.generate_mips = false;
-  image.data = std::move(bytes);
-  return image;
-}
-
-render::Image baked_cube(std::span<const std::uint8_t> bytes, std::uint32_t size, std::uint32_t levels) {
-  return baked_cube(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), size, levels);
-}
-
 ForestSkyImages make_sky_images(render::Store<render::Image>& images) {
   const SkyMeta& meta = forest_sky();
   auto [sky, specular] = scoped_bake(meta);
   ForestSkyImages out;
   out.sky = images.add_strong(std::move(sky));
   out.specular = images.add_strong(std::move(specular));
-  out.diffuse = images.add_strong(baked_cube(assets::forest_diffuse_cube(), meta.diffuse_size, 1));
+  out.diffuse = images.add_strong(render::baked_cube(assets::forest_diffuse_cube(), meta.diffuse_size, 1));
   return out;
 }
 

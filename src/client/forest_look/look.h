@@ -121,12 +121,6 @@ inline constexpr float ENVIRONMENT_INTENSITY = 1500.0f;
 glm::vec3 sun_direction();
 render::Color horizon_colour();
 
-// A cube image of `size` x `size` faces with `levels` mip levels from RGB9E5 texels laid out face by
-// face, each face followed by its smaller levels. Ends the program with "baked cube size" when the
-// byte count does not fit.
-render::Image baked_cube(std::vector<std::uint8_t>&& bytes, std::uint32_t size, std::uint32_t levels);
-render::Image baked_cube(std::span<const std::uint8_t> bytes, std::uint32_t size, std::uint32_t levels);
-
 // The three cubes of the forest sky, made once per run.
 struct ForestSkyImages {
   render::StrongHandle<render::Image> sky;

@@ -1,5 +1,6 @@
 #include "client/forest_look/look.h"
 #include "client/midnight/environment.h"
+#include "client/midnight/night_ibl.h"
 
 namespace maps::forest_look {
 
@@ -8,8 +9,10 @@ bool in_forest(ecs::OptRes<Settings> settings) { return settings && settings->ma
 void ForestLookPlugin::build(ecs::App& app) {
   if (!app.world().has_resource<ForestDetailShader>()) app.insert_resource(ForestDetailShader{});
   app.add_systems(ecs::Update, dress);
-  // After the other maps' camera looks, so that on the forest its writes come last.
-  app.add_systems(ecs::Update, ecs::systems(camera_look).after(&midnight::environment));
+  // After the other maps' camera looks, so that on the forest its writes come last; before the night
+  // city's sky light, which writes last on the courtyard.
+  app.add_systems(ecs::Update,
+                  ecs::systems(camera_look).after(&midnight::environment).before(&midnight::night_ibl::dress));
 }
 
 void ForestLookPlugin::finish(ecs::App& app) {

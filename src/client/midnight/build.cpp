@@ -9,6 +9,8 @@
 #include "client/level_surfaces/spawn.h"
 #include "client/level_surfaces/textures.h"
 #include "client/midnight/city.h"
+#include "client/midnight/city_signs.h"
+#include "client/midnight/hologram.h"
 #include "client/midnight/materials.h"
 #include "client/midnight/plaza.h"
 #include "client/midnight/props.h"
@@ -16,6 +18,7 @@
 #include "client/midnight/sky.h"
 #include "client/midnight/skyline.h"
 #include "client/midnight/towers.h"
+#include "client/midnight/traffic.h"
 #include "engine/render/color.h"
 #include "engine/render/mikktspace.h"
 #include "game/world/world_entity.h"
@@ -39,6 +42,11 @@ constexpr Glow kFaintBlueGlow{{0.015f, 0.18f, 0.29f}, 1.0f};
 constexpr Glow kMarkingGlow{{0.04f, 0.4f, 0.62f}, 2.54f};
 constexpr Glow kAmberGlow{{1.0f, 0.36f, 0.07f}, 2.2f};
 constexpr Glow kLensGlow{{0.78f, 0.88f, 1.0f}, 6.0f};
+constexpr Glow kHologramBright{{0.065f, 0.74f, 1.0f}, 5.25f};
+constexpr Glow kHologramFaint{{0.03f, 0.4f, 0.72f}, 2.35f};
+constexpr Glow kCarBeam{{1.0f, 0.4f, 0.07f}, 5.8f};
+constexpr Glow kCarLamp{{1.0f, 0.78f, 0.38f}, 7.6f};
+constexpr Glow kCarFarBeam{{0.72f, 0.24f, 0.05f}, 3.0f};
 
 // The stand-ins for the panel maps' materials: generated metal panels for the blocks, a deck plate for
 // the floor, and that deck at twice the texture size.
@@ -137,6 +145,19 @@ void finish_batches(City& city) {
   finish_batch(std::move(b.bronze), city.commands, assets, m.textured_bronze);
 }
 
+// The hologram over the plaza and the eight hover cars, each with its own glows.
+void build_hologram_and_traffic(City& city) {
+  Materials& store = city.assets.materials;
+  hologram::spawn(city.commands, city.assets, glow_material(store, kHologramBright.colour, kHologramBright.strength),
+                  glow_material(store, kHologramFaint.colour, kHologramFaint.strength));
+  const CityMaterials& m = city.materials;
+  CarMaterials car{m.dark_metal, m.cyan_glow, m.amber_glow, {}, {}, {}};
+  car.beam = fogless_glow_material(store, kCarBeam.colour, kCarBeam.strength);
+  car.lamp = fogless_glow_material(store, kCarLamp.colour, kCarLamp.strength);
+  car.far_beam = fogless_glow_material(store, kCarFarBeam.colour, kCarFarBeam.strength);
+  spawn_traffic(city.commands, city.assets, city.meshes.cuboid, car);
+}
+
 }  // namespace
 
 void build(ecs::Commands& commands, engine::Assets& assets) {
@@ -167,6 +188,8 @@ void build(ecs::Commands& commands, engine::Assets& assets) {
   skyline::build(commands, assets);
   sky::night_sky(commands, assets, 0.0f);
   lunar_surface(commands, assets, 0.0f, kMoonHeight);
+  city_signs::build(commands, assets);
+  build_hologram_and_traffic(city);
   level_surfaces::spawn_surfaces(city.blocks, commands, assets);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 // The courtyard's scene, always shown as the night city: a walled plaza of 64 by 40 m with a bridge
-// across its middle, four domed corner towers with glowing doors and spot lamps, the placed props, and
-// the night sky with the moon.
+// across its middle, four domed corner towers with glowing doors and spot lamps, the placed props, the
+// night sky with the moon, two rooftop billboards, the hologram over the plaza and eight hover cars.
 
 #include "engine/ecs/ecs.h"
 #include "engine/engine/engine.h"

@@ -2,21 +2,21 @@
 
 #include "base/assets/embedded.h"
 #include "base/zstd_blob/inflate.h"
-#include "client/forest_look/look.h"
 #include "game/maps/sky.h"
 
 namespace midnight::night_ibl {
 
 void NightIblPlugin::build(ecs::App& app) {
-  app.add_systems(ecs::Update, ecs::systems(dress).after(&maps::forest_look::camera_look));
+  // The forest look orders its camera system before `dress`, so the night light writes last.
+  app.add_systems(ecs::Update, dress);
 }
 
 NightSkyImages make_night_images(render::Store<render::Image>& images) {
   const maps::sky::NightSizes sizes = maps::sky::night_sizes();
   NightSkyImages out;
-  out.specular = images.add_strong(maps::forest_look::baked_cube(zstd_blob::inflate(assets::night_sky_cube()),
+  out.specular = images.add_strong(render::baked_cube(zstd_blob::inflate(assets::night_sky_cube()),
                                                                  sizes.specular_size, sizes.specular_mips));
-  out.diffuse = images.add_strong(maps::forest_look::baked_cube(assets::night_diffuse_cube(), sizes.diffuse_size, 1));
+  out.diffuse = images.add_strong(render::baked_cube(assets::night_diffuse_cube(), sizes.diffuse_size, 1));
   return out;
 }
 

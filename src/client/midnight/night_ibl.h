@@ -15,8 +15,8 @@ namespace midnight::night_ibl {
 inline constexpr float NIGHT_ENVIRONMENT_INTENSITY = 3000.0f;
 inline constexpr float NIGHT_OCCLUSION_THICKNESS = 0.25f;
 
-// Schedules dress after the forest's camera look: that look takes the environment light and the
-// occlusion off every camera off the forest, so on the courtyard dress must write last.
+// Schedules dress; the forest look orders its camera look before it: that look takes the environment
+// light and the occlusion off every camera off the forest, so on the courtyard dress must write last.
 struct NightIblPlugin : ecs::Plugin {
   void build(ecs::App& app) override;
 };

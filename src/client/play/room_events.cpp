@@ -264,7 +264,7 @@ void online_footsteps(TickContext& c) {
     if (!f.grounded || t.walked <= stride) continue;
     t.walked = 0.0f;
     const float speed = glm::length(glm::vec2(f.velocity.x, f.velocity.z));
-    if (!f.crouched && speed > (f.scope ? 1.9304f : simulation::AUDIBLE_RUN_SPEED)) cue_for_fighter(c, cue::FOOTSTEP, i, 0.28f, 12.0f);
+    if (!f.crouched && speed > (f.scope ? simulation::AUDIBLE_SCOPED_SPEED : simulation::AUDIBLE_RUN_SPEED)) cue_for_fighter(c, cue::FOOTSTEP, i, 0.28f, 12.0f);
   }
 }
 

@@ -1,9 +1,12 @@
 #include "engine/render/image.h"
 
 #include <algorithm>
+#include <string>
 
 #include <glm/common.hpp>
 #include <glm/vec3.hpp>
+
+#include "base/fatal/fatal.h"
 
 namespace render {
 
@@ -45,6 +48,29 @@ Image share_pixels(Image image) {
   if (!image.shared) image.shared = std::make_shared<const std::vector<std::uint8_t>>(std::move(image.data));
   image.data = {};
   return image;
+}
+
+Image baked_cube(std::vector<std::uint8_t>&& bytes, std::uint32_t size, std::uint32_t levels) {
+  Image image;
+  image.size = {size, size};
+  image.layers = 6;
+  image.mip_levels = levels;
+  image.dimension = ImageDimension::Cube;
+  image.format = TextureFormat::Rgb9e5;
+  image.sampler = Sampler{AddressMode::ClampToEdge, AddressMode::ClampToEdge, AddressMode::ClampToEdge,
+                          Filter::Linear,           Filter::Linear,           Filter::Linear,
+                          1.0f};
+  image.generate_mips = false;
+  const std::size_t want = expected_bytes(image);
+  if (bytes.size() != want) {
+    fatal::end("baked cube size", std::to_string(bytes.size()) + " bytes, expected " + std::to_string(want));
+  }
+  image.data = std::move(bytes);
+  return image;
+}
+
+Image baked_cube(std::span<const std::uint8_t> bytes, std::uint32_t size, std::uint32_t levels) {
+  return baked_cube(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), size, levels);
 }
 
 Image solid_image(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a, TextureFormat format) {

@@ -66,6 +66,12 @@ std::uint32_t bytes_per_texel(TextureFormat format);
 // Bytes that an image of this shape must hold.
 std::size_t expected_bytes(const Image& image);
 
+// A cube image of `size` x `size` faces with `levels` mip levels from RGB9E5 texels laid out face by
+// face, each face followed by its smaller levels, sampled linearly and clamped. Ends the program with
+// "baked cube size" when the byte count does not fit.
+Image baked_cube(std::vector<std::uint8_t>&& bytes, std::uint32_t size, std::uint32_t levels);
+Image baked_cube(std::span<const std::uint8_t> bytes, std::uint32_t size, std::uint32_t levels);
+
 // A 1 x 1 image of one colour (sRGB-encoded bytes for the Srgb format).
 Image solid_image(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a,
                   TextureFormat format = TextureFormat::Rgba8Srgb);

@@ -153,6 +153,17 @@ Mesh plane(glm::vec2 size, std::uint32_t subdivisions) {
   return mesh;
 }
 
+Mesh rectangle(glm::vec2 half_size) {
+  Mesh mesh;
+  const glm::vec3 normal(0.0f, 0.0f, 1.0f);
+  push_vertex(mesh, {-half_size.x, -half_size.y, 0.0f}, normal, {0, 1});
+  push_vertex(mesh, {half_size.x, -half_size.y, 0.0f}, normal, {1, 1});
+  push_vertex(mesh, {half_size.x, half_size.y, 0.0f}, normal, {1, 0});
+  push_vertex(mesh, {-half_size.x, half_size.y, 0.0f}, normal, {0, 0});
+  mesh.indices = {0, 1, 2, 0, 2, 3};
+  return mesh;
+}
+
 Mesh uv_sphere(float radius, std::uint32_t sectors, std::uint32_t stacks) {
   sectors = std::max(sectors, 3u);
   stacks = std::max(stacks, 2u);

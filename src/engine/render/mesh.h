@@ -55,6 +55,9 @@ Mesh cuboid(glm::vec3 size);
 inline Mesh cube(float size) { return cuboid(glm::vec3(size)); }
 // A square in the XZ plane facing +Y, split into (subdivisions + 1)^2 cells.
 Mesh plane(glm::vec2 size, std::uint32_t subdivisions = 0);
+// A rectangle of `half_size` in the XY plane facing +Z, one face: u runs 0..1 along +X, v 0..1 down
+// from its top edge (a picture on it reads upright from the front).
+Mesh rectangle(glm::vec2 half_size);
 Mesh uv_sphere(float radius, std::uint32_t sectors = 32, std::uint32_t stacks = 18);
 // Along Y: a cylinder of `half_length` above and below the centre, capped by hemispheres.
 Mesh capsule(float radius, float half_length, std::uint32_t longitudes = 32, std::uint32_t latitudes = 16);

@@ -35,6 +35,9 @@ inline constexpr float CHEST_HEIGHT_CROUCHED = 0.8f;
 // What a fighter's movement tells others: standing on the ground with the rifle out and unscoped, it is
 // heard when faster than the run speed; slower than the still speed it counts as holding still.
 inline constexpr float AUDIBLE_RUN_SPEED = 3.8608f;
+// With the scope up, or the knife out, the speed past which a fighter is heard.
+inline constexpr float AUDIBLE_SCOPED_SPEED = 1.9304f;
+inline constexpr float AUDIBLE_KNIFE_SPEED = 4.05384f;
 inline constexpr float STILL_SPEED = 0.8636f;
 // The highest step up that a walked path takes (bots plan no higher ledge).
 inline constexpr float CLIMB_HEIGHT = 1.05f;

@@ -169,8 +169,8 @@ void SnapshotMemory::reset() {
 namespace {
 
 constexpr float HEARING_RANGE = 14.0f;
-constexpr float AUDIBLE_SCOPED = 1.9304f;
-constexpr float AUDIBLE_KNIFE = 4.05384f;
+constexpr float AUDIBLE_SCOPED = AUDIBLE_SCOPED_SPEED;
+constexpr float AUDIBLE_KNIFE = AUDIBLE_KNIFE_SPEED;
 constexpr float AUDIBLE_RIFLE = AUDIBLE_RUN_SPEED;
 constexpr std::uint64_t MEMORY_TICKS = 44;
 constexpr float DRONE_NEAR = 12.0f;

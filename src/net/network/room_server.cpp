@@ -130,7 +130,7 @@ NetResult<RoomServer> new_room_with(UdpSocket socket, MapId map, KindConfig conf
     room.queue_rule = 0;
   } else if (queue_required_lists(environment.queue_required, room_slug(room))) {
     room.queue_rule = 2;
-    if (!room.queue_key) std::fprintf(stderr, "%.*s\n", static_cast<int>(QUEUE_SECRET_MISSING.size()), QUEUE_SECRET_MISSING.data());
+    if (!room.queue_key) room.notices.emplace_back(QUEUE_SECRET_MISSING);  // the room loop writes it
   } else {
     room.queue_rule = room.queue_key ? 1 : 0;
   }

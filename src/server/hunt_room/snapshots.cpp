@@ -59,8 +59,8 @@ bool clear_line(const world::Arena& arena, glm::vec3 from, glm::vec3 to) {
 }
 
 constexpr float EAR_RANGE = 14.0f;
-constexpr float RUN_SCOPED = 1.9304f;
-constexpr float RUN_KNIFE = 4.05384f;
+constexpr float RUN_SCOPED = simulation::AUDIBLE_SCOPED_SPEED;
+constexpr float RUN_KNIFE = simulation::AUDIBLE_KNIFE_SPEED;
 constexpr float RUN = simulation::AUDIBLE_RUN_SPEED;
 constexpr std::uint64_t SEEN_TICKS = 44;
 

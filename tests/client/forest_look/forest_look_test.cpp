@@ -20,7 +20,7 @@ TEST(BakedCube, ByteCountsOfEachShape) {
     std::uint64_t bytes;
   } cases[] = {{32, 1, 24'576}, {512, 10, 8'388'600}, {3, 3, 264}, {1536, 1, 56'623'104}, {1, 1, 24}};
   for (const auto& c : cases) EXPECT_EQ(cube_bytes(c.size, c.levels), c.bytes) << c.size << " " << c.levels;
-  const render::Image small = baked_cube(std::vector<std::uint8_t>(264, 0), 3, 3);
+  const render::Image small = render::baked_cube(std::vector<std::uint8_t>(264, 0), 3, 3);
   EXPECT_EQ(small.dimension, render::ImageDimension::Cube);
   EXPECT_EQ(small.format, render::TextureFormat::Rgb9e5);
   EXPECT_EQ(small.layers, 6u);
@@ -32,7 +32,7 @@ TEST(BakedCube, ByteCountsOfEachShape) {
 }
 
 TEST(BakedCubeDeathTest, AWrongByteCountEndsTheProgram) {
-  EXPECT_EXIT(baked_cube(std::vector<std::uint8_t>(260, 0), 3, 3), testing::ExitedWithCode(101),
+  EXPECT_EXIT(render::baked_cube(std::vector<std::uint8_t>(260, 0), 3, 3), testing::ExitedWithCode(101),
               "baked cube size: 260 bytes, expected 264");
 }
 

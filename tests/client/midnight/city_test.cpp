@@ -10,6 +10,9 @@
 #include "client/midnight/build.h"
 #include "client/midnight/city.h"
 #include "client/midnight/door_field.h"
+#include "client/midnight/hologram.h"
+#include "client/midnight/traffic.h"
+#include "engine/ecs/hierarchy.h"
 #include "client/midnight/plaza.h"
 #include "client/midnight/props.h"
 #include "client/midnight/shaft.h"
@@ -229,8 +232,13 @@ TEST(NightCity, LightsShaftsDoorsAndMarkers) {
   EXPECT_EQ((world.query<const WallCupola, const engine::Mesh3d>().count()), 2u);
   // Glass walls 4, kiosk, cover 4, and the blocks: slab, 4 kerbs, deck, 3 piers, 4 towers.
   EXPECT_EQ((world.query<const BoxSurface, const world::WorldEntity>().count()), 22u);
-  // Every entity is a top-level piece of the map.
-  EXPECT_EQ((world.query<const math::Transform>().count()), (world.query<const math::Transform, const world::WorldEntity>().count()));
+  // Every entity is a top-level piece of the map or a part under one (signs, hologram, cars).
+  EXPECT_EQ((world.query<const math::Transform, ecs::Without<ecs::Parent>>().count()),
+            (world.query<const math::Transform, const world::WorldEntity>().count()));
+  EXPECT_EQ((world.query<const world::WorldEntity, const ecs::Parent>().count()), 0u);
+  EXPECT_EQ((world.query<const Hologram>().count()), 1u);
+  EXPECT_EQ((world.query<const Traffic>().count()), 8u);
+  EXPECT_EQ((world.query<const ecs::Name>().count()), 2u);
 }
 
 // The bytes of every drawn mesh, in spawn order.

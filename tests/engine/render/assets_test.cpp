@@ -82,6 +82,7 @@ TEST(Shapes, WellFormedAndFacingOut) {
   const ShapeCase cases[] = {
       {"cuboid", [] { return cuboid({2.0f, 1.0f, 0.5f}); }, glm::vec3(1.0f, 0.5f, 0.25f)},
       {"plane", [] { return plane({4.0f, 2.0f}, 3); }, glm::vec3(2.0f, 0.0f, 1.0f)},
+      {"rectangle", [] { return rectangle({0.5f, 1.5f}); }, glm::vec3(0.5f, 1.5f, 0.0f)},
       {"sphere", [] { return uv_sphere(1.5f, 24, 12); }, glm::vec3(1.5f, 1.5f, 1.5f)},
       {"capsule", [] { return capsule(0.5f, 1.0f, 16, 8); }, glm::vec3(0.5f, 1.5f, 0.5f)},
       {"cylinder", [] { return cylinder(0.5f, 2.0f, 16, 2); }, glm::vec3(0.5f, 1.0f, 0.5f)},
@@ -134,6 +135,18 @@ TEST(Shapes, IcosphereTriangleCountsAndRadius) {
     for (const glm::vec3& p : mesh->positions) ASSERT_NEAR(glm::length(p), 0.22f, 1e-5f);
   }
   EXPECT_FALSE(icosphere(1.0f, icosphere_max_subdivisions + 1).has_value());
+}
+
+// A picture on the rectangle reads upright from +Z: its first row along the top edge, u along +X.
+TEST(Shapes, RectangleFacesZWithThePictureUpright) {
+  const Mesh mesh = rectangle({0.5f, 0.5f});
+  ASSERT_EQ(mesh.positions.size(), 4u);
+  EXPECT_EQ(mesh.indices.size(), 6u);
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(mesh.normals[i], glm::vec3(0.0f, 0.0f, 1.0f));
+    EXPECT_FLOAT_EQ(mesh.uv0[i].x, mesh.positions[i].x + 0.5f) << i;
+    EXPECT_FLOAT_EQ(mesh.uv0[i].y, 0.5f - mesh.positions[i].y) << i;
+  }
 }
 
 TEST(Shapes, TangentsFollowTheTextureAndStayUnit) {

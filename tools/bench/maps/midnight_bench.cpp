@@ -1,9 +1,15 @@
 // The night city's build: every mesh, material, batch and spawn of midnight::build, with the backdrop
-// pictures and the generated textures made beforehand (they are made once a run). Target: 50 ms.
+// and sign pictures and the generated textures made beforehand (they are made once a run). Target:
+// 50 ms. Its motion: one run of midnight::animate over the built city's hologram and eight cars, ten
+// hours into the game. Target: 5 us.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
 #include "client/level_surfaces/textures.h"
+#include "client/midnight/animate.h"
 #include "client/midnight/build.h"
+#include "client/midnight/city_signs.h"
 #include "client/midnight/sky.h"
 #include "engine/engine/engine.h"
 
@@ -11,6 +17,7 @@ namespace {
 
 void BM_MidnightBuild(benchmark::State& state) {
   midnight::decode_backdrop_pictures();
+  city_signs::decode_picture();
   level_surfaces::make_noise_fields();
   for (auto _ : state) {
     ecs::App app;
@@ -25,5 +32,26 @@ void BM_MidnightBuild(benchmark::State& state) {
 }
 
 BENCHMARK(BM_MidnightBuild)->Unit(benchmark::kMillisecond);
+
+void BM_MidnightAnimate(benchmark::State& state) {
+  ecs::World world;
+  engine::Assets assets;
+  ecs::CommandQueue queue;
+  ecs::Commands commands(world, queue);
+  midnight::build(commands, assets);
+  queue.apply(world);
+  ecs::Time time;
+  time.elapsed = std::chrono::hours(10);
+  world.insert_resource(time);
+  world.insert_resource(ViewState{.menu_open = true});
+  ecs::System animate = ecs::make_system(midnight::animate);
+  for (auto _ : state) {
+    ecs::run_system(animate, world);
+    world.resource_mut<ecs::Time>()->elapsed += std::chrono::microseconds(6944);
+  }
+  state.SetLabel("hologram and 8 cars");
+}
+
+BENCHMARK(BM_MidnightAnimate)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include "engine/engine/engine.h"
 #include "client/icon/icon.h"
+#include "client/midnight/animate.h"
+#include "client/midnight/environment.h"
 #include "app/main/client_app.h"
 #include "app/main/client_capture.h"
 #include "app/main/client_clocks.h"
@@ -61,6 +63,8 @@ TEST(ClientAssembly, SchedulesHoldTheirSystemsInOrder) {
   EXPECT_TRUE(runs_before(update, &splash::reveal_window, &splash::run_splash));
   for (ecs::Label l : {ecs::Label(&icon::set_window_icon), ecs::Label(&client::note_window_up), ecs::Label(&client::timed_capture)})
     EXPECT_TRUE(has(update, l));
+  // The night city's hologram and cars move after the look is in place.
+  EXPECT_TRUE(runs_before(update, &midnight::equipment_theme, &midnight::animate));
   // The splash setting is also the cloak flag: the cloak goes before start-up.
   EXPECT_TRUE(has(app.schedule(ecs::PreStartup).order_labels(), &splash::cloak_window));
   // The render world draws, then counts the programs still compiling.
