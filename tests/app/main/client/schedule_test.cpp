@@ -7,7 +7,11 @@
 #include "engine/engine/engine.h"
 #include "client/icon/icon.h"
 #include "client/midnight/animate.h"
+#include "client/midnight/door_field.h"
 #include "client/midnight/environment.h"
+#include "client/midnight/night_ibl.h"
+#include "client/midnight/shaft.h"
+#include "client/midnight/windows.h"
 #include "app/main/client_app.h"
 #include "app/main/client_capture.h"
 #include "app/main/client_clocks.h"
@@ -65,6 +69,9 @@ TEST(ClientAssembly, SchedulesHoldTheirSystemsInOrder) {
     EXPECT_TRUE(has(update, l));
   // The night city's hologram and cars move after the look is in place.
   EXPECT_TRUE(runs_before(update, &midnight::equipment_theme, &midnight::animate));
+  // The night city's shader materials reach their meshes; their plugins come before the night sky light's.
+  for (ecs::Label l : {ecs::Label(&midnight::door_field::dress), ecs::Label(&midnight::shaft::dress), ecs::Label(&midnight::windows::dress)})
+    EXPECT_TRUE(runs_before(update, l, &midnight::night_ibl::dress));
   // The splash setting is also the cloak flag: the cloak goes before start-up.
   EXPECT_TRUE(has(app.schedule(ecs::PreStartup).order_labels(), &splash::cloak_window));
   // The render world draws, then counts the programs still compiling.
