@@ -56,11 +56,12 @@ struct MaterialBlock {
   glm::uvec4 flags;
   glm::vec4 uv_row0;
   glm::vec4 uv_row1;
+  glm::vec4 parallax;  // depth scale, most layers, relief steps (0: occlusion)
 };
 
 static_assert(sizeof(ViewBlock) == 5 * 64 + 8 * 16);
 static_assert(sizeof(DirectionalLightBlock) == 5 * 16 + kMaxCascades * 64);
-static_assert(sizeof(MaterialBlock) == 6 * 16);
+static_assert(sizeof(MaterialBlock) == 7 * 16);
 
 // Texture units shared with the shaders.
 enum Unit : unsigned {
@@ -78,6 +79,7 @@ enum Unit : unsigned {
   kUnitAmbientOcclusion = 14,
   kUnitLampRecords = 15,  // the lights block's point lights as four RGBA32F texels each
   kUnitLampLists = 16,    // the per-tile lamp lists as R32I texels
+  kUnitDepthMap = 17,
 };
 
 // One drawn copy of a mesh: its placement and the matrix for its normals.
