@@ -8,7 +8,7 @@
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::fprintf(stderr, "usage: assetgen forest|forest_scans|sky|night_backdrop|sky_bands|carriage|surfaces|concept|grime|kit_textures|map_models|knives|rifles|engine_fixtures|creatures|rig|decals|icons|sound OUT_DIR ASSETS_DIR\n");
+    std::fprintf(stderr, "usage: assetgen forest|forest_scans|sky|night_backdrop|panels|sky_bands|carriage|surfaces|concept|grime|kit_textures|map_models|knives|rifles|engine_fixtures|creatures|rig|decals|icons|sound OUT_DIR ASSETS_DIR\n");
     return 2;
   }
   const std::string_view group = argv[1];
@@ -27,6 +27,8 @@ int main(int argc, char** argv) {
       assetgen::make_rig(out);
     } else if (group == "night_backdrop") {
       assetgen::make_night_backdrop(out);
+    } else if (group == "panels") {
+      assetgen::make_panels(out);
     } else if (group == "sky_bands") {
       assetgen::make_sky_bands(out);
     } else if (group == "carriage") {
