@@ -1,9 +1,11 @@
 // The night city's build: every mesh, material, batch and spawn of midnight::build, with the backdrop
-// pictures and the generated textures made beforehand (they are made once a run). Target: 50 ms.
+// pictures and the generated textures made beforehand (they are made once a run). The eight panel maps
+// are decoded at every build: BM_PanelMaps is that share, and the build without it targets 50 ms.
 #include <benchmark/benchmark.h>
 
 #include "client/level_surfaces/textures.h"
 #include "client/midnight/build.h"
+#include "client/midnight/panels.h"
 #include "client/midnight/sky.h"
 #include "engine/engine/engine.h"
 
@@ -21,9 +23,18 @@ void BM_MidnightBuild(benchmark::State& state) {
     queue.apply(app.world());
     benchmark::DoNotOptimize(app.world().entity_count());
   }
-  state.SetLabel("courtyard, no decoding");
+  state.SetLabel("courtyard, panel maps decoded");
+}
+
+// The panel maps decoded on their eight threads, added to the stores and made into three materials.
+void BM_PanelMaps(benchmark::State& state) {
+  for (auto _ : state) {
+    engine::Assets assets;
+    benchmark::DoNotOptimize(midnight::panels::load(assets.materials, assets.images));
+  }
 }
 
 BENCHMARK(BM_MidnightBuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PanelMaps)->Unit(benchmark::kMillisecond);
 
 }  // namespace
