@@ -358,14 +358,14 @@ const GpuMaterial* material_for(RendererState& s, const Store<StandardMaterial>&
   switches |= m->double_sided ? 2u : 0u;
   switches |= m->fog_enabled ? 4u : 0u;
   switches |= m->flip_normal_map_y ? 8u : 0u;
+  // Bits 8 to 15: the relief mapping's search steps (0: occlusion mapping).
+  const bool relief = m->parallax_mapping_method == ParallaxMethod::Relief;
+  switches |= (relief ? std::min(m->max_relief_mapping_search_steps, 255u) : 0u) << 8;
   block.flags = {textures, alpha_code(m->alpha_mode), switches,
                  glm::packHalf2x16({std::clamp(m->clearcoat, 0.0f, 1.0f), std::clamp(m->clearcoat_perceptual_roughness, 0.0f, 1.0f)})};
   const glm::mat3& uv = m->uv_transform;
-  block.uv_row0 = {uv[0][0], uv[1][0], uv[2][0], 0.0f};
-  block.uv_row1 = {uv[0][1], uv[1][1], uv[2][1], 0.0f};
-  const bool relief = m->parallax_mapping_method == ParallaxMethod::Relief;
-  block.parallax = {m->parallax_depth_scale, std::max(m->max_parallax_layer_count, 1.0f),
-                    relief ? static_cast<float>(m->max_relief_mapping_search_steps) : 0.0f, 0.0f};
+  block.uv_row0 = {uv[0][0], uv[1][0], uv[2][0], m->parallax_depth_scale};
+  block.uv_row1 = {uv[0][1], uv[1][1], uv[2][1], std::max(m->max_parallax_layer_count, 1.0f)};
   glNamedBufferSubData(gpu.block, 0, sizeof(block), &block);
 
   const auto ext_size = static_cast<GLsizeiptr>(m->extension ? m->extension->uniforms.size() : 0);

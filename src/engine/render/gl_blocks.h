@@ -54,14 +54,13 @@ struct MaterialBlock {
   glm::vec4 emissive;
   glm::vec4 params;
   glm::uvec4 flags;
-  glm::vec4 uv_row0;
-  glm::vec4 uv_row1;
-  glm::vec4 parallax;  // depth scale, most layers, relief steps (0: occlusion)
+  glm::vec4 uv_row0;  // w: parallax depth scale
+  glm::vec4 uv_row1;  // w: most parallax layers
 };
 
 static_assert(sizeof(ViewBlock) == 5 * 64 + 8 * 16);
 static_assert(sizeof(DirectionalLightBlock) == 5 * 16 + kMaxCascades * 64);
-static_assert(sizeof(MaterialBlock) == 7 * 16);
+static_assert(sizeof(MaterialBlock) == 6 * 16);
 
 // Texture units shared with the shaders.
 enum Unit : unsigned {

@@ -84,9 +84,8 @@ layout(std140, binding = 2) uniform Material {
   vec4 emissive; // rgb, a: exposure weight
   vec4 params;   // perceptual roughness, metallic, reflectance, alpha cutoff
   uvec4 flags;   // x: textures present, y: alpha mode, z: switches, w: clear coat and its roughness (two halves)
-  vec4 uv_row0;
-  vec4 uv_row1;
-  vec4 parallax;  // depth scale, most layers, relief steps (0: occlusion)
+  vec4 uv_row0;  // w: parallax depth scale
+  vec4 uv_row1;  // w: most parallax layers
 } material;
 const uint TEX_BASE = 1u, TEX_EMISSIVE = 2u, TEX_METALLIC_ROUGHNESS = 4u, TEX_NORMAL = 8u, TEX_OCCLUSION = 16u;
 const uint MODE_OPAQUE = 0u, MODE_MASK = 1u, MODE_BLEND = 2u, MODE_PREMULTIPLIED = 3u, MODE_ADD = 4u,
@@ -528,9 +527,9 @@ mat3 derivative_frame(vec3 N, vec3 p, vec2 uv) {
 // halves the last step `steps` times. Sampled with the pixel's own gradients, so the loop may branch.
 vec2 parallax_uv(vec2 uv, vec3 Vt) {
   if (Vt.z <= 0.0) return uv;
-  float layers = max(ceil(mix(material.parallax.y, material.parallax.y * 0.25, Vt.z)), 1.0);
+  float layers = max(ceil(mix(material.uv_row1.w, material.uv_row1.w * 0.25, Vt.z)), 1.0);
   float layer_depth = 1.0 / layers;
-  vec2 step_uv = Vt.xy / max(Vt.z, 0.05) * material.parallax.x * layer_depth;
+  vec2 step_uv = Vt.xy / max(Vt.z, 0.05) * material.uv_row0.w * layer_depth;
   vec2 dx = dFdx(uv), dy = dFdy(uv);
   vec2 at = uv;
   float ray = 0.0;
@@ -541,7 +540,7 @@ vec2 parallax_uv(vec2 uv, vec3 Vt) {
     depth = textureGrad(depth_map_texture, at, dx, dy).r;
   }
   if (ray == 0.0) return uv;  // the map's top lies on the surface here
-  int steps = int(material.parallax.z);
+  int steps = int((material.flags.z >> 8) & 255u);  // relief steps; 0: occlusion
   vec2 above_uv = at + step_uv;
   float above_ray = ray - layer_depth;
   if (steps == 0) {
