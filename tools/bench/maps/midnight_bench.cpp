@@ -1,5 +1,6 @@
 // The night city's build: every mesh, material, batch and spawn of midnight::build, with the backdrop
-// and sign pictures and the generated textures made beforehand (they are made once a run). Target:
+// and sign pictures and the generated textures made beforehand (they are made once a run). The eight
+// panel maps are decoded at every build: BM_PanelMaps is that share, and the build without it targets
 // 50 ms. Its motion: one run of midnight::animate over the built city's hologram and eight cars, ten
 // hours into the game. Target: 5 us.
 #include <benchmark/benchmark.h>
@@ -10,6 +11,7 @@
 #include "client/midnight/animate.h"
 #include "client/midnight/build.h"
 #include "client/midnight/city_signs.h"
+#include "client/midnight/panels.h"
 #include "client/midnight/sky.h"
 #include "engine/engine/engine.h"
 
@@ -28,10 +30,19 @@ void BM_MidnightBuild(benchmark::State& state) {
     queue.apply(app.world());
     benchmark::DoNotOptimize(app.world().entity_count());
   }
-  state.SetLabel("courtyard, no decoding");
+  state.SetLabel("courtyard, panel maps decoded");
+}
+
+// The panel maps decoded on their eight threads, added to the stores and made into three materials.
+void BM_PanelMaps(benchmark::State& state) {
+  for (auto _ : state) {
+    engine::Assets assets;
+    benchmark::DoNotOptimize(midnight::panels::load(assets.materials, assets.images));
+  }
 }
 
 BENCHMARK(BM_MidnightBuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PanelMaps)->Unit(benchmark::kMillisecond);
 
 void BM_MidnightAnimate(benchmark::State& state) {
   ecs::World world;
