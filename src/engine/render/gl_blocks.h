@@ -54,8 +54,8 @@ struct MaterialBlock {
   glm::vec4 emissive;
   glm::vec4 params;
   glm::uvec4 flags;
-  glm::vec4 uv_row0;
-  glm::vec4 uv_row1;
+  glm::vec4 uv_row0;  // w: parallax depth scale
+  glm::vec4 uv_row1;  // w: most parallax layers
 };
 
 static_assert(sizeof(ViewBlock) == 5 * 64 + 8 * 16);
@@ -78,6 +78,7 @@ enum Unit : unsigned {
   kUnitAmbientOcclusion = 14,
   kUnitLampRecords = 15,  // the lights block's point lights as four RGBA32F texels each
   kUnitLampLists = 16,    // the per-tile lamp lists as R32I texels
+  kUnitDepthMap = 17,
 };
 
 // One drawn copy of a mesh: its placement and the matrix for its normals.

@@ -1,5 +1,6 @@
 // The night city's build: every mesh, material, batch and spawn of midnight::build, with the backdrop
-// and sign pictures and the generated textures made beforehand (they are made once a run). Target:
+// and sign pictures and the generated textures made beforehand (they are made once a run). The eight
+// panel maps are decoded at every build: BM_PanelMaps is that share, and the build without it targets
 // 50 ms. Its motion: one run of midnight::animate over the built city's hologram and eight cars, ten
 // hours into the game. Target: 5 us. The courtyard's frame as the game draws it (see
 // BM_CourtyardFrame). Target: 33.3 ms at LOW.
@@ -20,6 +21,7 @@
 #include "client/midnight/door_field.h"
 #include "client/midnight/environment.h"
 #include "client/midnight/night_ibl.h"
+#include "client/midnight/panels.h"
 #include "client/midnight/shaft.h"
 #include "client/midnight/sky.h"
 #include "client/midnight/windows.h"
@@ -45,10 +47,19 @@ void BM_MidnightBuild(benchmark::State& state) {
     queue.apply(app.world());
     benchmark::DoNotOptimize(app.world().entity_count());
   }
-  state.SetLabel("courtyard, no decoding");
+  state.SetLabel("courtyard, panel maps decoded");
+}
+
+// The panel maps decoded on their eight threads, added to the stores and made into three materials.
+void BM_PanelMaps(benchmark::State& state) {
+  for (auto _ : state) {
+    engine::Assets assets;
+    benchmark::DoNotOptimize(midnight::panels::load(assets.materials, assets.images));
+  }
 }
 
 BENCHMARK(BM_MidnightBuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PanelMaps)->Unit(benchmark::kMillisecond);
 
 void BM_MidnightAnimate(benchmark::State& state) {
   ecs::World world;
