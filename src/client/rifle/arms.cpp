@@ -217,14 +217,15 @@ ArmsFrame arms_frame(const MotionFrame& motion, const simulation::Fighter& f) {
   return out;
 }
 
-math::Transform digit_transform(const DigitRest& rest, const ArmsFrame& frame) {
-  const poses::Curls& now = rest.trigger_hand ? frame.trigger_curls : frame.off_curls;
-  const poses::Curls& base = rest.trigger_hand ? frame.trigger_rest : frame.off_rest;
-  const std::size_t d = std::min<std::size_t>(rest.digit, 4);
-  const float angle = d == 0 ? THUMB_TIP_SHARE * (now[0][1] - base[0][1]) + (now[0][0] - base[0][0])
-                             : now[d][rest.tip ? 1 : 0] - base[d][rest.tip ? 1 : 0];
+math::Transform digit_transform(const GloveDigit& digit, const ArmsFrame& frame) {
+  const poses::Curls& now = digit.trigger_hand ? frame.trigger_curls : frame.off_curls;
+  const poses::Curls& base = digit.trigger_hand ? frame.trigger_rest : frame.off_rest;
+  const std::size_t d = std::min<std::size_t>(digit.digit, 4);
+  const std::size_t joint = digit.tip ? 1 : 0;
+  const float angle = d == 0 ? THUMB_TIP_SHARE * (now[0][1] - base[0][1]) + (now[0][0] - base[0][0]) : now[d][joint] - base[d][joint];
+  const math::Transform& rest = digit.rest;
   const glm::quat turned = rest.rotation * glm::angleAxis(angle, X);
-  return {rest.translation - rest.pivot * (rest.rotation * Y) + rest.pivot * (turned * Y), turned, glm::vec3(1.0f)};
+  return {rest.translation - digit.pivot * (rest.rotation * Y) + digit.pivot * (turned * Y), turned, rest.scale};
 }
 
 }  // namespace rifle

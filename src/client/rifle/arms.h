@@ -13,6 +13,7 @@
 
 #include "base/math/transform.h"
 #include "client/rifle/motion.h"
+#include "client/rifle/parts.h"
 #include "game/poses/pose.h"
 #include "game/simulation/simulation.h"
 
@@ -60,16 +61,6 @@ struct ArmRecord {
 enum class ArmPiece : std::uint8_t { UpperArm, Sleeve, Elbow, Shoulder, Cuff };
 math::Transform piece_transform(ArmPiece piece, const ArmRecord& arm);
 
-// One glove finger segment at rest, and where the curls turn it.
-struct DigitRest {
-  glm::quat rotation{1, 0, 0, 0};
-  glm::vec3 translation{0.0f};
-  float pivot = 0;  // metres along its local y to the joint it turns about
-  std::uint8_t digit = 0;  // 0 thumb .. 4 pinky
-  bool tip = false;
-  bool trigger_hand = false;
-};
-
 struct ArmsFrame {
   std::array<ArmRecord, 2> arms;        // by `Arm`
   std::array<math::Transform, 2> hands;  // the HandPart transforms, by `Arm`
@@ -80,10 +71,11 @@ struct ArmsFrame {
   bool knife_in_hand = false;
 };
 
-// The hands and arms of one frame of motion for fighter `f`; `held_motion` is the frame's held-weapon motion.
+// The hands and arms of one frame of motion for fighter `f`.
 ArmsFrame arms_frame(const MotionFrame& motion, const simulation::Fighter& f);
 
-// A finger segment turned by its hand's curls against the rest curls; its scale is left alone.
-math::Transform digit_transform(const DigitRest& rest, const ArmsFrame& frame);
+// A finger segment turned about its base end by its hand's curls against the rest curls (its rotation
+// and translation; the scale is left alone).
+math::Transform digit_transform(const GloveDigit& digit, const ArmsFrame& frame);
 
 }  // namespace rifle

@@ -176,29 +176,30 @@ TEST(Arms, DigitsTurnAboutTheirBaseEnd) {
   simulation::Fighter f = standing();
   f.bolt_timer = 1.455f - 0.6f;
   const ArmsFrame a = arms_of(f);
-  DigitRest rest;
-  rest.rotation = glm::angleAxis(0.3f, glm::vec3(0, 0, 1));
-  rest.translation = glm::vec3(0.01f, 0.02f, 0.03f);
-  rest.pivot = 0.012f;
-  rest.digit = 1;
-  rest.tip = true;
-  rest.trigger_hand = true;
-  const math::Transform turned = digit_transform(rest, a);
+  GloveDigit digit;
+  digit.rest.rotation = glm::angleAxis(0.3f, glm::vec3(0, 0, 1));
+  digit.rest.translation = glm::vec3(0.01f, 0.02f, 0.03f);
+  digit.pivot = 0.012f;
+  digit.digit = 1;
+  digit.tip = true;
+  digit.trigger_hand = true;
+  const math::Transform& rest = digit.rest;
+  const math::Transform turned = digit_transform(digit, a);
   const float angle = a.trigger_curls[1].y - a.trigger_rest[1].y;
   EXPECT_NE(angle, 0.0f);
   EXPECT_LT(angle_between(turned.rotation, rest.rotation * glm::angleAxis(angle, glm::vec3(1, 0, 0))), 1e-5f);
-  // The base end (at -pivot along local y from the segment's origin... kept in place).
-  const glm::vec3 base_before = rest.translation - rest.pivot * (rest.rotation * glm::vec3(0, 1, 0));
-  const glm::vec3 base_after = turned.translation - rest.pivot * (turned.rotation * glm::vec3(0, 1, 0));
+  // The base end, a pivot's length back along the segment's y, stays in place.
+  const glm::vec3 base_before = rest.translation - digit.pivot * (rest.rotation * glm::vec3(0, 1, 0));
+  const glm::vec3 base_after = turned.translation - digit.pivot * (turned.rotation * glm::vec3(0, 1, 0));
   EXPECT_NEAR(glm::distance(base_before, base_after), 0.0f, 1e-6f);
   // At rest the digits stand where they were spawned.
   const ArmsFrame idle = arms_of(standing());
-  const math::Transform still = digit_transform(rest, idle);
+  const math::Transform still = digit_transform(digit, idle);
   EXPECT_NEAR(glm::distance(still.translation, rest.translation), 0.0f, 1e-7f);
   // The thumb's angle mixes in 0.45 of its tip curl.
-  rest.digit = 0;
+  digit.digit = 0;
   const float thumb = 0.45f * (a.trigger_curls[0].y - a.trigger_rest[0].y) + (a.trigger_curls[0].x - a.trigger_rest[0].x);
-  EXPECT_LT(angle_between(digit_transform(rest, a).rotation, rest.rotation * glm::angleAxis(thumb, glm::vec3(1, 0, 0))), 1e-5f);
+  EXPECT_LT(angle_between(digit_transform(digit, a).rotation, rest.rotation * glm::angleAxis(thumb, glm::vec3(1, 0, 0))), 1e-5f);
 }
 
 }  // namespace
