@@ -1,5 +1,6 @@
-// weapon_stills DIR: draws the knives headless and writes DIR/knives-held-<kind>.png (each of the six kinds
-// in the first-person hand), DIR/knives-flying.png (six knives in flight, tumbling) and
+// weapon_stills DIR: draws the held weapons headless and writes DIR/rifle-<moment>.png (the chosen rifle held in
+// first person at rest, mid-bolt and mid-reload, staged by the view pin), DIR/knives-held-<kind>.png (each of
+// the six knife kinds in the first-person hand), DIR/knives-flying.png (six knives in flight, tumbling) and
 // DIR/knives-stuck.png (six knives stuck in the ground). Set SDL_VIDEODRIVER=offscreen where there is no
 // display.
 #include <chrono>
@@ -12,6 +13,8 @@
 
 #include "client/knife/held.h"
 #include "client/knife/thrown.h"
+#include "client/rifle/animate.h"
+#include "client/rifle/presented_model.h"
 #include "engine/ui_layout/still.h"
 
 namespace {
@@ -99,6 +102,51 @@ int held(ui_layout::StillRig& rig, const std::filesystem::path& dir) {
   return failures;
 }
 
+// The held rifle at a moment the view pin stages: the action, its time, and the motion values.
+struct RifleMoment {
+  const char* name;
+  view_strip::ViewPin pin;
+};
+constexpr RifleId STILL_RIFLE = RifleId::Shadow50;
+const RifleMoment RIFLE_MOMENTS[] = {
+    {"rest", {view_strip::ViewPin::Action::None, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f}},
+    {"mid-bolt", {view_strip::ViewPin::Action::BoltCycle, 0.6f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f}},
+    {"mid-reload", {view_strip::ViewPin::Action::Reload, 0.3f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f}},
+};
+
+// The chosen rifle's model under a first-person rifle root, posed by the held rifle's motion.
+int held_rifle(ui_layout::StillRig& rig, const std::filesystem::path& dir) {
+  ecs::App app;
+  build(app);
+  rifle_look::embed_assets(*app.world().resource_mut<gltf::EmbeddedFiles>());
+  Settings settings;
+  settings.rifle_model = STILL_RIFLE;
+  app.insert_resource(settings);
+  app.insert_resource(HeldMotion{});
+  app.insert_resource(rifle::ViewArmJoints{});
+  app.insert_resource(rifle::ViewGloveRig{});
+  app.init_resource<rifle_models::ModelPose>();
+  app.init_resource<rifle_models::ActiveModel>();
+  app.add_systems(ecs::Update, ecs::systems(rifle_models::sync_model, rifle_models::prepare_models, rifle::animate,
+                                            rifle_models::drive_model)
+                                   .chain()
+                                   .after(&gltf::spawn_scenes));
+  ecs::World& w = app.world();
+  w.resource_mut<simulation::Simulation>()->fighters[0].grounded = true;
+  const ecs::Entity gun = camera(w, glm::vec3(0.0f), glm::vec3(0, 0, -1), WEAPON_LAYER, 0.7853982f);
+  const ecs::Entity root = w.spawn(rifle::RifleModel{}, math::Transform{}, ecs::GlobalTransform{}, engine::Visibility::Inherited,
+                                   engine::RenderLayers{WEAPON_LAYER});
+  w.set_parent(root, gun);
+  int failures = settle(app) ? 0 : 1;
+  for (const RifleMoment& moment : RIFLE_MOMENTS) {
+    app.insert_resource(moment.pin);
+    app.update();
+    rifle_models::show_ocular(app.world());
+    failures += write(rig, app.world(), dir / ("rifle-" + std::string(moment.name) + ".png")) ? 0 : 1;
+  }
+  return failures;
+}
+
 // Six knives of seat 0 (serials 1..6 give the six kinds) in flight or stuck, in a row across x.
 int in_world(ui_layout::StillRig& rig, const std::filesystem::path& dir, bool stuck) {
   ecs::App app;
@@ -136,6 +184,6 @@ int main(int argc, char** argv) {
   const std::filesystem::path dir = argv[1];
   std::optional<ui_layout::StillRig> rig = ui_layout::open_still_folder(dir, "weapon_stills");
   if (!rig) return 1;
-  const int failures = held(*rig, dir) + in_world(*rig, dir, false) + in_world(*rig, dir, true);
+  const int failures = held_rifle(*rig, dir) + held(*rig, dir) + in_world(*rig, dir, false) + in_world(*rig, dir, true);
   return failures == 0 ? 0 : 1;
 }
