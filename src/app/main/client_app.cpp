@@ -23,6 +23,7 @@
 #include "client/play/autopilot.h"
 #include "client/play/room_cosmetics.h"
 #include "client/play/setup.h"
+#include "client/play/view_flags.h"
 #include "client/rifle/animate.h"
 #include "client/rifle/presented_model.h"
 #include "client/ui/state.h"
@@ -153,10 +154,12 @@ void assemble(ecs::App& app, const ClientRun& run) {
   // room while one supplies them, the settings otherwise.
   app.add_plugins(rifle_models::RifleModelsPlugin{});
   app.add_systems(ecs::Update, ecs::systems(play::present_room_rifles, rifle_models::present_offline_rifles).chain());
+  app.add_systems(ecs::Update, play::knife_view_flags);
   // The knives after the rifle's motion of the frame (the held knife follows it).
   app.add_systems(ecs::Update, ecs::systems(knife::animate_held, knife::sync_held_scene, knife::animate, knife::prepare_knife)
                                    .chain()
                                    .after(&play::presentation)
+                                   .after(&play::knife_view_flags)
                                    .after(&rifle::animate));
   lightmaps::install(app);
   app.add_systems(ecs::Update, ecs::systems(mirror_play_into_ui).before(&ui::update));

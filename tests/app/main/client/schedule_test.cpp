@@ -11,6 +11,7 @@
 #include "app/main/client_clocks.h"
 #include "client/knife/held.h"
 #include "client/play/room_cosmetics.h"
+#include "client/play/view_flags.h"
 #include "client/rifle/animate.h"
 #include "client/rifle/presented_model.h"
 #include "client/rifle/stow.h"
@@ -90,6 +91,7 @@ TEST(ClientAssembly, SchedulesHoldTheirSystemsInOrder) {
   EXPECT_TRUE(runs_before(update, &rifle_models::sync_model, &rifle::animate));
   EXPECT_TRUE(runs_before(update, &rifle::animate, &rifle_models::drive_model));
   EXPECT_TRUE(runs_before(update, &rifle::animate, &knife::animate_held));
+  EXPECT_TRUE(runs_before(update, &play::knife_view_flags, &knife::animate_held));
   EXPECT_TRUE(runs_before(update, &view_gpu::track, &rifle::stow));
   EXPECT_TRUE(runs_before(update, &play::present_room_rifles, &rifle_models::present_offline_rifles));
   for (ecs::Label l : {ecs::Label(&icon::set_window_icon), ecs::Label(&client::note_window_up), ecs::Label(&client::timed_capture)})
