@@ -304,6 +304,55 @@ TEST(RifleModelWorld, TwoRootsOrAnUnknownRifle) {
   EXPECT_EQ(odd.world().get<gltf::SceneRoot>(*odd.active().model)->path, "embedded://rifles/arctic-50.glb#Scene0");
 }
 
+TEST(RifleModelWorld, TheRearLensIsLitWhileTheGunCameraHasAnEnvironmentLight) {
+  ModelStage stage(RifleId::Lunar50);
+  ASSERT_TRUE(stage.until_prepared());
+  render::Camera lens_camera;
+  const ecs::Entity gun = stage.world().spawn(view::GunCamera{}, engine::Camera{lens_camera});
+  const auto lit_lenses = [&] {
+    std::size_t lit = 0, all = 0;
+    stage.world().query<const rifle_look::OcularLens, const engine::Mesh3d>().each(
+        [&](const rifle_look::OcularLens& looks, const engine::Mesh3d& mesh) {
+          ++all;
+          if (mesh.item.mesh == looks.lit_mesh && mesh.item.material == looks.lit_material) ++lit;
+          else EXPECT_TRUE(mesh.item.mesh == looks.plain_mesh && mesh.item.material == looks.plain_material);
+        });
+    EXPECT_GT(all, 0u);
+    return lit == all;
+  };
+  rifle_models::show_ocular(stage.world());
+  EXPECT_FALSE(rifle_models::gun_camera_lit(stage.world()));
+  EXPECT_FALSE(lit_lenses());
+  stage.world().get_mut<engine::Camera>(gun)->camera.environment = render::EnvironmentMap{};
+  rifle_models::show_ocular(stage.world());
+  EXPECT_TRUE(lit_lenses());
+  stage.world().get_mut<engine::Camera>(gun)->camera.environment.reset();
+  rifle_models::show_ocular(stage.world());
+  EXPECT_FALSE(lit_lenses());
+}
+
+TEST(RifleModelWorld, TheModelsMagazineMovesWithTheProceduralOne) {
+  ModelStage stage(RifleId::Shadow50);
+  stage.app.init_resource<rifle_models::ModelPose>();
+  stage.app.add_systems(ecs::Update, ecs::systems(rifle_models::drive_model).after(&rifle_models::prepare_models));
+  ASSERT_TRUE(stage.until_prepared());
+  const auto magazine_at = [&] {
+    std::vector<glm::vec3> at;
+    stage.world().query<const ecs::GlobalTransform, ecs::With<rifle_look::ModelMagazine>>().each(
+        [&](const ecs::GlobalTransform& g) { at.push_back(glm::vec3(g.matrix[3])); });
+    return at;
+  };
+  stage.app.update();
+  const std::vector<glm::vec3> rest = magazine_at();
+  ASSERT_FALSE(rest.empty());
+  const glm::vec3 offset{-0.14f, -0.086f, 0.036f};  // the off hand's drop point, the magazine in it
+  stage.world().resource_mut<rifle_models::ModelPose>()->magazine_offset = offset;
+  stage.app.update();
+  const std::vector<glm::vec3> moved = magazine_at();
+  ASSERT_EQ(moved.size(), rest.size());
+  for (std::size_t i = 0; i < rest.size(); ++i) EXPECT_NEAR(glm::distance(moved[i] - rest[i], offset), 0.0f, 1e-5f);
+}
+
 TEST(RifleModelWorld, DriveModelMovesTheTaggedNodes) {
   ecs::App app;
   app.insert_resource(rifle_models::ModelPose{1.5707964f, 0.0f, glm::vec3(0.01f, -0.02f, 0.03f)});
