@@ -2,7 +2,7 @@
 
 #include "base/rifle_models/presented.h"
 #include "client/preferences/writer.h"
-#include "client/rifle/arms.h"
+#include "client/rifle/hands.h"
 #include "client/view/records.h"
 #include "engine/engine/engine.h"
 #include "app/main/client_clocks.h"

@@ -4,7 +4,7 @@
 // the rifle root's and bolt's transforms, the hands, arm pieces, magazine pieces and glove digits, and
 // the records the model, the held knife and the arms and gloves follow.
 
-#include "client/rifle/arms.h"
+#include "client/rifle/hands.h"
 #include "client/rifle/motion.h"
 #include "client/rifle/parts.h"
 #include "client/rifle/presented_model.h"

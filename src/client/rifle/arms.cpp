@@ -1,231 +1,262 @@
 #include "client/rifle/arms.h"
 
-#include <algorithm>
-#include <cmath>
+#include <span>
+#include <vector>
 
-#include "client/knife/held.h"
-#include "game/poses/rig.h"
-#include "game/poses/stance.h"
+#include "client/figure/render_mesh.h"
+#include "client/geometry/mesh.h"
+#include "client/rifle/parts.h"
+#include "client/rifle/pieces.h"
+#include "game/figure/builder.h"
+#include "game/figure/shapes.h"
 
 namespace rifle {
 
 namespace {
 
-constexpr glm::vec3 X{1, 0, 0}, Y{0, 1, 0}, Z{0, 0, 1};
-constexpr float REACH_LIMIT = 0.995f;  // of the arm's full length
-constexpr float FOLD_GAP = 0.02f;      // kept between a folded arm's hand and its shoulder
-constexpr float LEAST_SEGMENT = 0.04f;
-constexpr float BEND_LIFT = 0.02f;     // z added to the cuff's bend direction
+using enum KitSlot;
 
-// Hand targets.
-constexpr glm::vec3 TRIGGER_REST{0.065f, -0.04f, 0.18f};
-constexpr glm::vec3 TRIGGER_ON_KNOB{0.0878f, -0.0942f, 0.0664f};
-constexpr glm::vec3 OFF_ON_FORE{-0.04358772f, -0.0082471995f, 0.0861493f};
-constexpr glm::vec3 OFF_ON_MAGAZINE{-0.005f, -0.073f, 0.045f};
-constexpr float POUCH_SCALAR = 1.6f;
-// The trigger hand piece.
-constexpr glm::vec3 TRIGGER_HAND_REST{-0.005f, 0.069f, 0.121f};
-constexpr glm::vec3 TRIGGER_HAND_ON_KNOB{0.0628f, -0.0292f, 0.0164f};
-constexpr float TRIGGER_HAND_SCALE = 0.72f, OFF_HAND_SCALE = 1.14f, HAND_SHRINK = 0.14f;
-// Grip rotations (x, y, z, w stored as glm's w first).
-const glm::quat GRIP_START(0.37825102f, 0.52785885f, 0.06853151f, 0.7573603f);
-const glm::quat OFF_HAND_REST(0.82496643f, -0.21057346f, 0.49352103f, 0.17755587f);
-constexpr float WALK_SWAY = 0.03f;
-// The piece scales of the upper arm and the sleeve across their length.
-constexpr float UPPER_ARM_WIDTH = 0.162f, SLEEVE_WIDTH = 0.145f;
-// The knife in the trigger hand.
-constexpr glm::vec3 KNIFE_SHOULDER{0.42f, -0.55f, -0.108f};
-constexpr glm::vec3 KNIFE_HINT{1.0f, -0.8f, 0.0f};
-constexpr glm::vec3 KNIFE_GRIP{0.025f, -0.065f, 0.05f};
-constexpr float OFF_ARM_HANGS = 0.95f;  // knife blend above which the off arm hangs down
-constexpr glm::vec3 HANG_SHOULDER{-0.36f, -0.55f, 0.05f};
-constexpr glm::vec3 HANG_TARGET{-0.32f, -1.0f, -0.05f};
-constexpr glm::vec3 HANG_HINT{-1.0f, 0.0f, 0.3f};
-constexpr float THUMB_TIP_SHARE = 0.45f;
+enum class Shape : std::uint8_t { Shell, Sphere, Cylinder, Capsule, Box, Digit };
 
-using Ten = std::array<float, 10>;
-constexpr Ten TRIGGER_BOLT_CURL{-0.25f, -0.2f, -0.3f, -0.2f, 0.1f, 0.08f, 0.12f, 0.1f, 0.12f, 0.1f};
-constexpr Ten OFF_RIG_ADD{0.2f, 0.2f, 0.2f, 0.4f, 0.2f, 0.4f, 0.2f, 0.4f, 0.2f, 0.4f};
-constexpr Ten OFF_RIG_OPEN{0.5f, 0.0f, 0.95f, 0.75f, 0.95f, 0.7f, 0.92f, 0.6f, 0.9f, 0.55f};
-constexpr Ten TRIGGER_RIG_ADD{0.3f, 0.3f, 0.5f, 0.6f, 0.5f, 0.6f, 0.5f, 0.6f, 0.5f, 0.6f};
-constexpr Ten TRIGGER_RIG_BOLT{0.25f, 0.3f, 0.4f, 0.45f, 0.35f, 0.4f, 0.35f, 0.4f, 0.3f, 0.35f};
+// One piece: a shell of half extents `size`, a sphere of radius size.x, a cylinder or capsule (or finger
+// segment, a capsule) of radius size.x and half height or half length size.y, a box of full extents.
+struct PartRow {
+  Shape shape;
+  KitSlot material;
+  glm::vec3 size;
+  glm::vec3 at;
+  glm::quat rotation = NO_TURN;
+  glm::vec3 scale = glm::vec3(1.0f);
+  float pivot = 0.0f;  // finger segments: the curl pivot along y
+  std::uint8_t digit = 0;
+  bool tip = false;
+};
 
-float at(const poses::Curls& c, std::size_t i) { return c[i / 2][i % 2]; }
-float& at(poses::Curls& c, std::size_t i) { return c[i / 2][i % 2]; }
-
-glm::vec3 normalised_or(glm::vec3 v, glm::vec3 fallback) {
-  const float len2 = glm::dot(v, v);
-  return len2 > 0.0f && std::isfinite(len2) ? v / std::sqrt(len2) : fallback;
+PartRow shell(glm::vec3 half, glm::vec3 at = glm::vec3(0.0f)) { return {Shape::Shell, OliveFabric, half, at}; }
+PartRow sphere(KitSlot m, float r, glm::vec3 at, glm::vec3 scale = glm::vec3(1.0f)) {
+  return {Shape::Sphere, m, {r, 0.0f, 0.0f}, at, NO_TURN, scale};
+}
+PartRow cylinder(KitSlot m, float r, float half, glm::vec3 at = glm::vec3(0.0f), glm::vec3 scale = glm::vec3(1.0f)) {
+  return {Shape::Cylinder, m, {r, half, 0.0f}, at, NO_TURN, scale};
+}
+PartRow capsule(KitSlot m, float r, float half, glm::vec3 at, glm::quat rotation = NO_TURN, glm::vec3 scale = glm::vec3(1.0f)) {
+  return {Shape::Capsule, m, {r, half, 0.0f}, at, rotation, scale};
+}
+PartRow box(KitSlot m, glm::vec3 size, glm::vec3 at) { return {Shape::Box, m, size, at}; }
+PartRow segment(float r, float half, glm::quat rotation, glm::vec3 at, float pivot, bool tip, std::uint8_t digit = 0) {
+  return {Shape::Digit, OliveFabric, {r, half, 0.0f}, at, rotation, glm::vec3(1.0f), pivot, digit, tip};
 }
 
-// `hint` with its part along `dir` removed, normalised; a square vector when nothing is left.
-glm::vec3 side_of(glm::vec3 hint, glm::vec3 dir) {
-  const glm::vec3 side = hint - dir * (glm::dot(hint, dir) / glm::dot(dir, dir));
-  if (glm::dot(side, side) < 1e-8f) return perpendicular(glm::normalize(dir));
-  return glm::normalize(side);
+const glm::quat ROT_X_PAD{0.939373f, 0.342898f, 0.0f, 0.0f};  // 0.7 rad about x (the off thumb)
+const glm::quat ROT_Z_PAD{0.911039f, 0.0f, 0.0f, 0.412321f};  // 0.85 rad about z (the trigger thumb)
+
+// A glove: the pieces before the fingers, the pieces of one finger (their coordinate along the finger
+// axis 0, their digit 0), the fingers' coordinates, the pieces after; the knuckle plate of each finger base.
+struct GloveRecipe {
+  std::span<const PartRow> palm;
+  std::span<const PartRow> finger;
+  glm::vec3 finger_axis;
+  std::array<float, 4> fingers;
+  std::span<const PartRow> after;
+  bool trigger_hand;
+  glm::vec3 knuckle_size, knuckle_at;
+};
+
+const PartRow TRIGGER_PALM[] = {
+    shell({0.045f, 0.06f, 0.054f}),
+    shell({0.038f, 0.042f, 0.044f}, {-0.004f, -0.026f, 0.014f}),
+    sphere(OliveFabric, 0.044f, {0.034f, 0.0f, -0.004f}, {0.32f, 1.02f, 0.88f}),
+};
+const PartRow TRIGGER_FINGER[] = {
+    segment(0.013f, 0.0315f, ROT_Z_90, {-0.025f, 0.0f, -0.042f}, 0.0315f, false),
+    segment(0.0115f, 0.021f, ROT_X_90, {-0.073f, 0.0f, -0.02f}, 0.021f, true),
+    sphere(TanLeather, 0.014f, {0.038f, 0.0f, -0.014f}, {0.65f, 0.85f, 1.15f}),
+    sphere(GripRubber, 0.012f, {-0.016f, 0.0f, -0.026f}, {0.6f, 0.8f, 1.0f}),
+};
+const PartRow TRIGGER_AFTER[] = {
+    segment(0.016f, 0.028f, ROT_Z_PAD, {-0.002f, 0.053f, 0.008f}, 0.025f, false),
+    sphere(TanLeather, 0.016f, {0.018f, 0.052f, 0.006f}, {0.7f, 0.9f, 1.1f}),
+    sphere(GripRubber, 0.024f, {0.0f, -0.028f, 0.016f}, {1.1f, 0.55f, 0.65f}),
+    sphere(DarkFabric, 0.022f, {0.024f, -0.02f, 0.01f}, {0.55f, 1.0f, 0.9f}),
+};
+const GloveRecipe TRIGGER_GLOVE{TRIGGER_PALM, TRIGGER_FINGER, {0.0f, 1.0f, 0.0f}, {0.033f, 0.009f, -0.015f, -0.039f},
+                                TRIGGER_AFTER, true, {0.017f, 0.034f, 0.006f}, {0.0f, 0.0f, -0.0125f}};
+
+constexpr float STITCH_RADIUS = 0.0018f;
+const PartRow OFF_PALM[] = {
+    shell({0.068f, 0.036f, 0.054f}),
+    shell({0.048f, 0.03f, 0.044f}, {-0.008f, -0.024f, 0.012f}),
+    sphere(OliveFabric, 0.046f, {0.01f, -0.032f, 0.0f}, {1.05f, 0.28f, 0.92f}),
+    capsule(DarkFabric, STITCH_RADIUS, 0.036f, {0.01f, -0.0395f, -0.028f}, ROT_Z_90),
+    capsule(DarkFabric, STITCH_RADIUS, 0.036f, {0.01f, -0.0395f, 0.0f}, ROT_Z_90),
+    capsule(DarkFabric, STITCH_RADIUS, 0.036f, {0.01f, -0.0395f, 0.028f}, ROT_Z_90),
+};
+const PartRow OFF_FINGER[] = {
+    segment(0.013f, 0.049f, ROT_Z_90, {0.04f, 0.029f, 0.0f}, 0.0525f, false),
+    segment(0.0115f, 0.024f, NO_TURN, {0.101f, 0.065f, 0.0f}, 0.026f, true),
+    sphere(TanLeather, 0.015f, {0.016f, -0.036f, 0.0f}, {1.15f, 0.6f, 0.85f}),
+    capsule(DarkFabric, STITCH_RADIUS, 0.01f, {0.016f, -0.0425f, 0.0f}, ROT_Z_90),
+    sphere(GripRubber, 0.014f, {0.018f, -0.026f, 0.0f}, {1.1f, 0.5f, 0.8f}),
+    sphere(GripRubber, 0.012f, {0.03f, 0.012f, 0.0f}, {0.9f, 0.6f, 0.8f}),
+};
+const PartRow OFF_AFTER[] = {
+    segment(0.016f, 0.029f, ROT_X_PAD, {-0.064f, 0.03f, 0.061f}, 0.0295f, false),
+    sphere(TanLeather, 0.015f, {-0.048f, 0.034f, 0.044f}, {0.8f, 0.7f, 1.1f}),
+    sphere(DarkFabric, 0.022f, {0.006f, -0.028f, 0.01f}, {0.95f, 0.55f, 1.0f}),
+};
+const GloveRecipe OFF_GLOVE{OFF_PALM, OFF_FINGER, {0.0f, 0.0f, 1.0f}, {-0.04f, -0.013f, 0.014f, 0.041f},
+                            OFF_AFTER, false, {0.006f, 0.05f, 0.017f}, {-0.0125f, 0.0f, 0.0f}};
+
+// The upper arm and the sleeve: a revolved tube in the arm fabric and two seams down its sides.
+struct TubeRecipe {
+  std::array<figure::ProfileRow, 5> profile;
+  glm::vec3 tube_scale;
+  float seam_half_length, seam_y;
+  float inverse_scale;  // of the node's scale across x and z
+};
+constexpr bool TUBE_TALL = true;
+constexpr std::uint32_t TUBE_SEGMENTS = 26, TUBE_RINGS = 3;
+constexpr float TUBE_SQUARENESS = 0.25f;
+constexpr float SEAM_RADIUS = 0.006f, SEAM_X = 0.24f;
+const TubeRecipe UPPER_ARM{{{{-0.96f, 0.46f, 0.44f, 0.0f, 0.06f},
+                             {-0.48f, 0.49f, 0.47f, 0.0f, 0.1f},
+                             {0.02f, 0.48f, 0.45f, -0.01f, 0.1f},
+                             {0.52f, 0.45f, 0.42f, 0.0f, 0.08f},
+                             {0.96f, 0.42f, 0.4f, 0.0f, 0.05f}}},
+                           {0.86f, 0.58f, 0.86f}, 0.42f, 0.05f, 6.17284f};
+const TubeRecipe SLEEVE{{{{-0.96f, 0.44f, 0.42f, 0.0f, 0.06f},
+                          {-0.42f, 0.49f, 0.45f, 0.02f, 0.1f},
+                          {0.12f, 0.45f, 0.41f, 0.01f, 0.08f},
+                          {0.6f, 0.41f, 0.38f, 0.0f, 0.06f},
+                          {0.96f, 0.38f, 0.35f, 0.0f, 0.04f}}},
+                        {0.84f, 0.58f, 0.84f}, 0.44f, 0.0f, 6.89655f};
+
+// The cuff, its bands and strap, the wrist band and its edges, and the wrist device on the arm's outer
+// side (x is multiplied by the mirror sign).
+constexpr float DEVICE_X = -0.017f, BAND_Z = 0.0093f;
+const PartRow CUFF[] = {
+    cylinder(OliveFabric, 0.032f, 0.022f),
+    cylinder(DarkFabric, 0.033f, 0.003f, {0.0f, -0.012f, 0.0f}),
+    cylinder(DarkFabric, 0.033f, 0.003f, {0.0f, 0.0f, 0.0f}),
+    cylinder(DarkFabric, 0.033f, 0.003f, {0.0f, 0.012f, 0.0f}),
+    cylinder(BrownStrap, 0.0335f, 0.005f, {0.0f, -0.004f, 0.0f}),
+    cylinder(DarkFabric, 1.0f, 0.014f, {DEVICE_X, -0.058f, BAND_Z}, {0.0575f, 1.0f, 0.063f}),
+    cylinder(DarkFabric, 1.0f, 0.002f, {DEVICE_X, -0.0745f, BAND_Z}, {0.05865f, 1.0f, 0.06426f}),
+    cylinder(DarkFabric, 1.0f, 0.002f, {DEVICE_X, -0.0415f, BAND_Z}, {0.05865f, 1.0f, 0.06426f}),
+    box(BrightMetal, {0.03f, 0.026f, 0.008f}, {DEVICE_X, -0.058f, -0.0547f}),
+    box(DisplayGlow, {0.022f, 0.018f, 0.003f}, {DEVICE_X, -0.058f, -0.0602f}),
+};
+const PartRow ELBOW[] = {sphere(ArmFabric, 0.038f, {0.0f, 0.0f, 0.0f}), cylinder(DarkFabric, 0.036f, 0.009f)};
+const PartRow SHOULDER[] = {sphere(ArmFabric, 0.052f, {0.0f, 0.0f, 0.0f}), cylinder(DarkFabric, 0.048f, 0.011f)};
+
+std::uint8_t wear_of(const ViewArmKit& kit, KitSlot slot) { return arm_wear_kind(kit, kit[slot]).value_or(NO_WEAR); }
+
+ecs::EntityCommands spawn_cached(const ViewArmKit& kit, ecs::ChildBuilder& parent, KitSlot slot,
+                                 const render::StrongHandle<render::Mesh>& mesh, const math::Transform& at) {
+  ecs::EntityCommands piece = spawn_mesh_piece(parent, mesh, kit[slot], kit.layers, at);
+  if (const std::uint8_t kind = wear_of(kit, slot); kind != NO_WEAR) piece.insert(ArmWear{kind});
+  return piece;
 }
 
-ArmRecord solve(glm::vec3 shoulder, glm::vec3 target, float forearm, glm::vec3 hint) {
-  return {shoulder, reach(shoulder, target, forearm, hint).elbow, target, hint};
+// The finger segments and their knuckle plates (every finger base has one; the thumb has none).
+void spawn_digit_part(const ViewArmKit& kit, ecs::ChildBuilder& parent, const PartRow& row, const GloveRecipe& glove) {
+  const math::Transform rest = placed(row.at, row.rotation);
+  ecs::EntityCommands piece = spawn_cached(kit, parent, row.material, cached_capsule(*kit.cache, row.size.x, row.size.y), rest);
+  piece.insert(GloveDigit{rest, row.pivot, row.digit, row.tip, glove.trigger_hand});
+  if (row.tip || row.digit == 0) return;
+  piece.with_children([&](ecs::ChildBuilder& plate) {
+    spawn_cached(kit, plate, TanLeather, cache_mesh(*kit.cache, geometry::cuboid_mesh(glove.knuckle_size)),
+                 placed(glove.knuckle_at));
+  });
 }
 
-// The place of a point relative to the hand piece, and the forearm's direction there.
-void write_wrist(std::array<float, 32>& rig, std::size_t at_index, const math::Transform& hand, const ArmRecord& arm) {
-  const math::Transform back = inverse(hand);
-  const glm::vec3 wrist = apply(back, arm.target);
-  const glm::vec3 along = back.rotation * (back.scale * (arm.elbow - arm.target));
-  const glm::vec3 dir = normalised_or(along, glm::vec3(0.0f));
-  for (int i = 0; i < 3; ++i) {
-    rig[at_index + i] = wrist[i];
-    rig[at_index + 3 + i] = dir[i];
+void spawn_row(const ViewArmKit& kit, ecs::ChildBuilder& parent, const PartRow& row) {
+  const math::Transform at = placed(row.at, row.rotation, row.scale);
+  ViewMeshCache& cache = *kit.cache;
+  switch (row.shape) {
+    case Shape::Shell:
+      spawn_cached(kit, parent, row.material, cache_mesh(cache, figure::to_render_mesh(figure::shell(row.size.x, row.size.y, row.size.z))), at);
+      return;
+    case Shape::Sphere: spawn_cached(kit, parent, row.material, cached_icosphere(cache, row.size.x), at); return;
+    case Shape::Cylinder: spawn_cached(kit, parent, row.material, cached_cylinder(cache, row.size.x, row.size.y), at); return;
+    case Shape::Capsule: spawn_cached(kit, parent, row.material, cached_capsule(cache, row.size.x, row.size.y), at); return;
+    case Shape::Box: spawn_cached(kit, parent, row.material, cache_mesh(cache, geometry::cuboid_mesh(row.size)), at); return;
+    case Shape::Digit: return;  // finger segments need their glove
+  }
+}
+
+void spawn_rows(const ViewArmKit& kit, ecs::ChildBuilder& parent, std::span<const PartRow> rows, const GloveRecipe* glove) {
+  for (const PartRow& row : rows) {
+    if (row.shape == Shape::Digit && glove) {
+      spawn_digit_part(kit, parent, row, *glove);
+    } else {
+      spawn_row(kit, parent, row);
+    }
+  }
+}
+
+void build_glove(const ViewArmKit& kit, ecs::ChildBuilder& node, const GloveRecipe& glove) {
+  spawn_rows(kit, node, glove.palm, &glove);
+  for (std::size_t f = 0; f < glove.fingers.size(); ++f) {
+    for (PartRow row : glove.finger) {
+      row.at += glove.finger_axis * glove.fingers[f];
+      if (row.shape == Shape::Digit) row.digit = static_cast<std::uint8_t>(f + 1);
+      spawn_rows(kit, node, std::span<const PartRow>(&row, 1), &glove);
+    }
+  }
+  spawn_rows(kit, node, glove.after, &glove);
+}
+
+void build_tube(const ViewArmKit& kit, ecs::ChildBuilder& node, const TubeRecipe& tube) {
+  render::Mesh mesh = figure::to_render_mesh(
+      figure::into_mesh(figure::revolve(tube.profile, TUBE_TALL, TUBE_SEGMENTS, TUBE_RINGS, TUBE_SQUARENESS)));
+  spawn_cached(kit, node, ArmFabric, cache_mesh(*kit.cache, std::move(mesh)), placed(glm::vec3(0.0f), NO_TURN, tube.tube_scale));
+  const glm::vec3 keep{tube.inverse_scale, 1.0f, tube.inverse_scale};
+  for (float side : {-1.0f, 1.0f}) {
+    spawn_cached(kit, node, BrownStrap, cached_capsule(*kit.cache, SEAM_RADIUS, tube.seam_half_length),
+                 placed({side * SEAM_X, tube.seam_y, 0.0f}, NO_TURN, keep));
   }
 }
 
 }  // namespace
 
-glm::vec3 perpendicular(glm::vec3 n) {
-  const float sign = std::copysign(1.0f, n.z);
-  const float k = -1.0f / (sign + n.z);
-  return normalised_or(glm::vec3(n.x * n.y * k, sign + n.y * n.y * k, -n.y), X);
+ViewArmKit arm_kit(const ViewMaterials& materials, ViewMeshCache& cache, engine::RenderLayers layers) {
+  ViewArmKit kit;
+  for (std::size_t i = 0; i < KIT_SLOT_COUNT; ++i) kit.materials[i] = materials[KIT_MATERIALS[i]];
+  kit.cache = &cache;
+  kit.layers = layers;
+  return kit;
 }
 
-Reach reach(glm::vec3 root, glm::vec3 target, float forearm, glm::vec3 hint) {
-  glm::vec3 dir = target - root;
-  const float distance = glm::length(dir);
-  if (distance <= 0.00001f) {
-    dir = glm::vec3(0.0f, -1.0f, -1.0f);
-  } else {
-    dir /= distance;
+std::optional<std::uint8_t> arm_wear_kind(const ViewArmKit& kit, render::Handle<render::StandardMaterial> material) {
+  if (material == kit[OliveFabric].id()) return 0;
+  if (material == kit[TanLeather].id()) return 1;
+  if (material == kit[ArmFabric].id()) return 2;
+  if (material == kit[DarkFabric].id()) return 0;
+  return std::nullopt;
+}
+
+ecs::EntityCommands spawn_part(ecs::ChildBuilder& parent, ViewMeshCache& cache,
+                               const render::StrongHandle<render::StandardMaterial>& material, engine::RenderLayers layers,
+                               render::Mesh mesh, const math::Transform& at, std::uint8_t kind) {
+  ecs::EntityCommands piece = spawn_mesh_piece(parent, cache_mesh(cache, std::move(mesh)), material, layers, at);
+  if (kind != NO_WEAR) piece.insert(ArmWear{kind});
+  return piece;
+}
+
+void build_trigger_glove(const ViewArmKit& kit, ecs::ChildBuilder& glove) { build_glove(kit, glove, TRIGGER_GLOVE); }
+void build_off_glove(const ViewArmKit& kit, ecs::ChildBuilder& glove) { build_glove(kit, glove, OFF_GLOVE); }
+void build_upper_arm(const ViewArmKit& kit, ecs::ChildBuilder& node) { build_tube(kit, node, UPPER_ARM); }
+void build_sleeve(const ViewArmKit& kit, ecs::ChildBuilder& node) { build_tube(kit, node, SLEEVE); }
+
+void build_cuff(const ViewArmKit& kit, ecs::ChildBuilder& node, float mirror) {
+  for (PartRow row : CUFF) {
+    row.at.x *= mirror;
+    spawn_row(kit, node, row);
   }
-  const float full = UPPER_ARM + forearm;
-  const float r = std::clamp(distance, std::abs(UPPER_ARM - forearm) + FOLD_GAP, REACH_LIMIT * full);
-  const float a = (r * r + UPPER_ARM * UPPER_ARM - forearm * forearm) / (2.0f * r);
-  const float h = std::sqrt(std::max(UPPER_ARM * UPPER_ARM - a * a, 0.0f));
-  const glm::vec3 bend = side_of(hint, dir);
-  return {root + dir * a + bend * h, root + dir * r};
 }
 
-glm::quat segment_rotation(glm::vec3 dir, glm::vec3 hint) {
-  const glm::vec3 a = normalised_or(dir, Y);
-  const glm::vec3 side = hint - a * glm::dot(hint, a);
-  const glm::vec3 n = glm::dot(side, side) < 1e-8f ? perpendicular(a) : -glm::normalize(side);
-  return glm::normalize(glm::quat_cast(glm::mat3(glm::cross(a, n), a, n)));
-}
-
-math::Transform piece_transform(ArmPiece piece, const ArmRecord& arm) {
-  const auto segment = [](glm::vec3 from, glm::vec3 to) {
-    const float len = std::max(glm::distance(from, to), LEAST_SEGMENT);
-    return std::pair{(to - from) / len, len};
-  };
-  const auto [upper_dir, upper_len] = segment(arm.shoulder, arm.elbow);
-  const auto [fore_dir, fore_len] = segment(arm.elbow, arm.target);
-  switch (piece) {
-    case ArmPiece::UpperArm:
-      return {(arm.shoulder + arm.elbow) * 0.5f, segment_rotation(upper_dir, arm.hint),
-              glm::vec3(UPPER_ARM_WIDTH, upper_len, UPPER_ARM_WIDTH)};
-    case ArmPiece::Sleeve:
-      return {(arm.elbow + arm.target) * 0.5f, segment_rotation(fore_dir, arm.hint), glm::vec3(SLEEVE_WIDTH, fore_len, SLEEVE_WIDTH)};
-    case ArmPiece::Elbow:
-      return {arm.elbow, segment_rotation(fore_dir, arm.hint), glm::vec3(1.0f)};
-    case ArmPiece::Shoulder:
-      return {arm.shoulder, segment_rotation(upper_dir, arm.hint), glm::vec3(1.0f)};
-    case ArmPiece::Cuff: {
-      const glm::vec3 line = arm.target - arm.shoulder;
-      const float len2 = glm::dot(line, line);
-      const float t = len2 > 0.0f ? glm::dot(arm.elbow - arm.shoulder, line) / len2 : 0.0f;
-      const glm::vec3 bend = arm.elbow - (arm.shoulder + line * t) + glm::vec3(0.0f, 0.0f, BEND_LIFT);
-      return {arm.target, segment_rotation(fore_dir, normalised_or(bend, -Z)), glm::vec3(1.0f)};
-    }
-  }
-  return {};
-}
-
-ArmsFrame arms_frame(const MotionFrame& motion, const simulation::Fighter& f) {
-  const ActionPose& a = motion.action;
-  const float c = a.bolt_hand, lift = a.bolt_lift, pull = a.bolt_pull, seat = a.seat;
-  const glm::vec3 hand = motion.hand;
-  const float w = motion.hand_scalar;
-  const float wc = std::clamp(w, 0.0f, 1.0f), u = std::clamp(w / POUCH_SCALAR, 0.0f, 1.0f);
-  const float walk = WALK_SWAY * motion.walk_amount * std::sin(motion.bob_phase);
-  const math::Transform M = compose(inverse(motion.pose), hip_pose());
-  const glm::vec3 knob = bolt_knob_point(motion.bolt_angle, motion.bolt_travel);
-
-  ArmsFrame out;
-  const glm::vec3 R = glm::mix(TRIGGER_REST, knob + TRIGGER_ON_KNOB, c);
-  const glm::vec3 L = hand + glm::mix(OFF_ON_FORE, OFF_ON_MAGAZINE, wc);
-  const glm::vec3 trigger_shoulder{-0.04f * (1 - c) - 0.02f * c - walk, 0.25f * (1 - 0.5f * c) - 0.2f * (1 - c) - 0.22f * c,
-                                   0.72f * (1 - c) + 0.55f * c - 0.15f * (1 - 0.5f * c)};
-  const glm::vec3 trigger_hint{0.4f, 0.15f * lift + 0.1f * c - 1.6f, -0.2f};
-  const glm::vec3 off_shoulder{((1 - wc) * -0.26f - 0.028f * wc) * (1 - u) - 0.1f * u + 0.5f * walk,
-                               ((1 - wc) * -0.11f - 0.265f * wc) * (1 - u) - 0.4f * u - 0.1f * c,
-                               ((1 - wc) * 0.31f + 0.225f * wc) * (1 - u) + 0.3f * u};
-  const glm::vec3 off_hint{-0.1f * (1 - wc) - 0.116f * wc, -0.26f * (1 - wc) + 0.258f * wc - 0.35f * w,
-                           -0.06f * (1 - wc) - 0.154f * wc};
-
-  ArmRecord& trigger = out.arms[static_cast<std::size_t>(Arm::Trigger)];
-  ArmRecord& off = out.arms[static_cast<std::size_t>(Arm::Off)];
-  math::Transform& trigger_hand = out.hands[static_cast<std::size_t>(Arm::Trigger)];
-  math::Transform& off_hand = out.hands[static_cast<std::size_t>(Arm::Off)];
-
-  const glm::quat grip = glm::slerp(GRIP_START, glm::quat(1, 0, 0, 0), c);
-  const glm::quat trigger_turn = grip * glm::angleAxis(-0.55f * c - 0.1f * lift, Z) *
-                                 glm::angleAxis(0.1f * lift - 0.05f * pull, X) * glm::angleAxis(-0.35f * c, Y);
-  const glm::quat off_turn = glm::slerp(
-      OFF_HAND_REST,
-      glm::angleAxis(-w, Y) * glm::angleAxis(0.15f * w, Z) * glm::angleAxis(0.14f * seat - 0.35f * w, X), wc);
-  off_hand = {hand, off_turn, glm::vec3(OFF_HAND_SCALE - HAND_SHRINK * wc)};
-  off = solve(off_shoulder, L, OFF_FOREARM, off_hint);
-
-  out.knife_in_hand = f.knife_out && f.health != 0;
-  if (out.knife_in_hand) {
-    const math::Transform back = inverse(motion.lowered);
-    const math::Transform knife_hand =
-        compose(compose(back, motion.held_motion), knife::held_pose(f.swap_timer, f.throw_cooldown).knife);
-    trigger = solve(apply(back, KNIFE_SHOULDER), apply(knife_hand, KNIFE_GRIP), TRIGGER_FOREARM, back.rotation * KNIFE_HINT);
-    trigger_hand = {knife_hand.translation, knife_hand.rotation, glm::vec3(1.0f)};
-    if (motion.knife_blend > OFF_ARM_HANGS)
-      off = solve(apply(back, HANG_SHOULDER), apply(back, HANG_TARGET), OFF_FOREARM, back.rotation * HANG_HINT);
-  } else {
-    trigger = solve(apply(M, trigger_shoulder), R, TRIGGER_FOREARM, M.rotation * trigger_hint);
-    trigger_hand = {glm::mix(TRIGGER_HAND_REST, knob + TRIGGER_HAND_ON_KNOB, c), trigger_turn,
-                    glm::vec3(TRIGGER_HAND_SCALE - HAND_SHRINK * c)};
-  }
-
-  const glm::vec3 points[6] = {off.shoulder, trigger.shoulder, off.elbow, trigger.elbow, off.target, trigger.target};
-  for (std::size_t i = 0; i < 6; ++i)
-    for (std::size_t j = 0; j < 3; ++j) out.joints.values[3 * i + j] = points[i][j];
-
-  // Digit curls.
-  out.trigger_rest = poses::stance_blend(ActionPose{}, poses::Hand::Right);
-  out.off_rest = poses::stance_blend(ActionPose{}, poses::Hand::Left);
-  out.off_curls = poses::stance_blend(a, poses::Hand::Left);
-  out.trigger_curls = out.trigger_rest;
-  if (out.knife_in_hand) {
-    const float p = 1.0f - std::min(f.throw_cooldown / knife::THROW_SECONDS, 1.0f);
-    const float kw = f.throw_cooldown == 0 ? 0.0f : smoothstep(0.07f, 0.15f, p) * (1.0f - smoothstep(0.55f, 0.75f, p));
-    const poses::Curls open = poses::open_curls();
-    for (std::size_t i = 0; i < 10; ++i) at(out.trigger_curls, i) += (at(open, i) - at(out.trigger_rest, i)) * kw;
-  } else {
-    for (std::size_t i = 0; i < 10; ++i) at(out.trigger_curls, i) += c * TRIGGER_BOLT_CURL[i];
-  }
-  for (std::size_t i = 0; i < 10; ++i) {
-    out.rig.values[i] = at(out.off_curls, i) + OFF_RIG_ADD[i] - (1 - wc) * OFF_RIG_OPEN[i];
-    out.rig.values[10 + i] = at(out.trigger_curls, i) + TRIGGER_RIG_ADD[i] + c * TRIGGER_RIG_BOLT[i];
-  }
-  write_wrist(out.rig.values, 20, off_hand, off);
-  write_wrist(out.rig.values, 26, trigger_hand, trigger);
-  return out;
-}
-
-math::Transform digit_transform(const GloveDigit& digit, const ArmsFrame& frame) {
-  const poses::Curls& now = digit.trigger_hand ? frame.trigger_curls : frame.off_curls;
-  const poses::Curls& base = digit.trigger_hand ? frame.trigger_rest : frame.off_rest;
-  const std::size_t d = std::min<std::size_t>(digit.digit, 4);
-  const std::size_t joint = digit.tip ? 1 : 0;
-  const float angle = d == 0 ? THUMB_TIP_SHARE * (now[0][1] - base[0][1]) + (now[0][0] - base[0][0]) : now[d][joint] - base[d][joint];
-  const math::Transform& rest = digit.rest;
-  const glm::quat turned = rest.rotation * glm::angleAxis(angle, X);
-  return {rest.translation - digit.pivot * (rest.rotation * Y) + digit.pivot * (turned * Y), turned, rest.scale};
-}
+void build_elbow(const ViewArmKit& kit, ecs::ChildBuilder& node) { spawn_rows(kit, node, ELBOW, nullptr); }
+void build_shoulder(const ViewArmKit& kit, ecs::ChildBuilder& node) { spawn_rows(kit, node, SHOULDER, nullptr); }
 
 }  // namespace rifle

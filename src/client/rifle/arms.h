@@ -1,81 +1,60 @@
 #pragma once
 
-// The first-person hands and arms on the moving rifle: where each hand goes, both arms solved with a
-// two-bone reach, the hand and arm pieces' transforms, the digit curls and the published joint and
-// glove records. The trigger arm works the bolt and holds the knife; the off arm holds the fore-end and
-// handles the magazine. Pure; points in the rifle's own space, metres, radians.
+// The procedural hands and arm pieces: two gloved hands with jointed finger segments, and per arm an
+// upper arm, a forearm sleeve, a wrist cuff with its wrist device, an elbow cap and a shoulder cap. They
+// stand in for the outfit's arms and gloves scenes until those are shown. Each builder fills the grouping
+// node it is given, in that node's space (the arm segments run along y; the rifle motion scales the upper
+// arm and sleeve nodes across x and z, so their seams carry the inverse scale).
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 
-#include <glm/glm.hpp>
-#include <glm/gtc/quaternion.hpp>
-
-#include "base/math/transform.h"
-#include "client/rifle/motion.h"
-#include "client/rifle/parts.h"
-#include "game/poses/pose.h"
-#include "game/simulation/simulation.h"
+#include "client/rifle/materials.h"
+#include "client/rifle/mesh_cache.h"
+#include "engine/ecs/commands.h"
+#include "engine/engine/engine.h"
 
 namespace rifle {
 
-// Six points in the rifle's space: off-arm shoulder, trigger shoulder, off-arm elbow, trigger elbow,
-// off-hand target, trigger-hand target.
-struct ViewArmJoints {
-  std::array<float, 18> values{};
-  bool operator==(const ViewArmJoints&) const = default;
+// The materials of the arms and gloves, by slot.
+enum class KitSlot : std::uint8_t { OliveFabric, DarkFabric, TanLeather, BrownStrap, GripRubber, BrightMetal, DisplayGlow, ArmFabric };
+inline constexpr std::size_t KIT_SLOT_COUNT = 8;
+inline constexpr std::array<ViewMaterial, KIT_SLOT_COUNT> KIT_MATERIALS = {
+    ViewMaterial::OliveFabric, ViewMaterial::DarkFabric, ViewMaterial::TanLeather,  ViewMaterial::BrownStrap,
+    ViewMaterial::GripRubber,  ViewMaterial::BrightMetal, ViewMaterial::DisplayGlow, ViewMaterial::ArmFabric};
+
+// What the arm and glove builders share: the eight materials, the mesh cache and the layer set.
+struct ViewArmKit {
+  std::array<render::StrongHandle<render::StandardMaterial>, KIT_SLOT_COUNT> materials;
+  ViewMeshCache* cache = nullptr;
+  engine::RenderLayers layers;
+  const render::StrongHandle<render::StandardMaterial>& operator[](KitSlot slot) const {
+    return materials[static_cast<std::size_t>(slot)];
+  }
 };
+ViewArmKit arm_kit(const ViewMaterials& materials, ViewMeshCache& cache, engine::RenderLayers layers);
 
-// 10 digit values of the off hand, 10 of the trigger hand (base then tip joint, thumb first), then per
-// hand (off, trigger) its wrist point and unit forearm direction in that hand's local space.
-struct ViewGloveRig {
-  std::array<float, 32> values{};
-  bool operator==(const ViewGloveRig&) const = default;
-};
+// The outfit wear kind of a piece in `material`, by the material's identity: the glove fabrics 0, the
+// leather 1, the arm fabric 2, any other material none.
+std::optional<std::uint8_t> arm_wear_kind(const ViewArmKit& kit, render::Handle<render::StandardMaterial> material);
+inline constexpr std::uint8_t NO_WEAR = 255;
 
-inline constexpr float UPPER_ARM = 0.3f;
-inline constexpr float TRIGGER_FOREARM = 0.27f;
-inline constexpr float OFF_FOREARM = 0.28f;
+// Spawns one mesh piece of the given mesh (cached) under the parent, with ArmWear of `kind` unless it is
+// NO_WEAR.
+ecs::EntityCommands spawn_part(ecs::ChildBuilder& parent, ViewMeshCache& cache,
+                               const render::StrongHandle<render::StandardMaterial>& material, engine::RenderLayers layers,
+                               render::Mesh mesh, const math::Transform& at, std::uint8_t kind);
 
-struct Reach {
-  glm::vec3 elbow{0.0f};
-  glm::vec3 hand{0.0f};
-};
-// Two-bone reach from `root` toward `target` (upper arm 0.3, forearm `forearm`), bending toward `hint`:
-// the reach stops at 0.995 of the full length and keeps 2 cm off a folded arm.
-Reach reach(glm::vec3 root, glm::vec3 target, float forearm, glm::vec3 hint);
-
-// A unit vector square to the unit vector `n`.
-glm::vec3 perpendicular(glm::vec3 n);
-
-// The rotation whose local +y runs along `dir` and local -z leans toward `hint`.
-glm::quat segment_rotation(glm::vec3 dir, glm::vec3 hint);
-
-enum class Arm : std::uint8_t { Trigger = 0, Off = 1 };
-
-struct ArmRecord {
-  glm::vec3 shoulder{0.0f}, elbow{0.0f}, target{0.0f}, hint{0.0f};
-};
-
-// The pieces of an arm that follow its record.
-enum class ArmPiece : std::uint8_t { UpperArm, Sleeve, Elbow, Shoulder, Cuff };
-math::Transform piece_transform(ArmPiece piece, const ArmRecord& arm);
-
-struct ArmsFrame {
-  std::array<ArmRecord, 2> arms;        // by `Arm`
-  std::array<math::Transform, 2> hands;  // the HandPart transforms, by `Arm`
-  poses::Curls trigger_curls{}, off_curls{};
-  poses::Curls trigger_rest{}, off_rest{};
-  ViewArmJoints joints;
-  ViewGloveRig rig;
-  bool knife_in_hand = false;
-};
-
-// The hands and arms of one frame of motion for fighter `f`.
-ArmsFrame arms_frame(const MotionFrame& motion, const simulation::Fighter& f);
-
-// A finger segment turned about its base end by its hand's curls against the rest curls (its rotation
-// and translation; the scale is left alone).
-math::Transform digit_transform(const GloveDigit& digit, const ArmsFrame& frame);
+// The builders, each filling its grouping node; the cuff's mirror sign is +1 on the trigger arm, -1 on
+// the off arm.
+void build_trigger_glove(const ViewArmKit& kit, ecs::ChildBuilder& glove);
+void build_off_glove(const ViewArmKit& kit, ecs::ChildBuilder& glove);
+void build_upper_arm(const ViewArmKit& kit, ecs::ChildBuilder& node);
+void build_sleeve(const ViewArmKit& kit, ecs::ChildBuilder& node);
+void build_cuff(const ViewArmKit& kit, ecs::ChildBuilder& node, float mirror);
+void build_elbow(const ViewArmKit& kit, ecs::ChildBuilder& node);
+void build_shoulder(const ViewArmKit& kit, ecs::ChildBuilder& node);
 
 }  // namespace rifle

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "client/rifle/spawn.h"
+
 namespace rifle {
 
 namespace {
@@ -92,11 +94,7 @@ struct Held {
 
 }  // namespace
 
-glm::quat hip_rotation() {
-  return glm::angleAxis(HIP_YAW, Y) * glm::angleAxis(HIP_PITCH, X) * glm::angleAxis(HIP_ROLL, Z);
-}
-
-math::Transform hip_pose() { return {HIP_TRANSLATION, hip_rotation(), glm::vec3(1.0f)}; }
+math::Transform hip_pose() { return rest_transform(); }
 
 void damp_toward(Spring& s, float target, float w, float dt) {
   const float e = std::exp(-w * dt);
@@ -148,19 +146,6 @@ math::Transform inverse(const math::Transform& t) {
 math::Transform bolt_part_transform(float angle, float travel) {
   const glm::quat r = glm::angleAxis(angle, Z);
   return {BOLT_PIVOT - r * BOLT_PIVOT + glm::vec3(0.0f, 0.0f, travel), r, glm::vec3(1.0f)};
-}
-
-glm::vec3 bolt_knob_point(float angle, float travel) {
-  // Step by step in single precision, so that the point matches its figure counterpart to the last bit.
-  constexpr glm::vec3 pivot{0.0f, 0.048f, 0.0f}, knob{0.054f, 0.048f, -0.125f}, offset{0.0f, 0.113f, 0.015f};
-  const auto turn = [](glm::vec3 u, float w, glm::vec3 v) {
-    return v * (w * w - glm::dot(u, u)) + u * (2.0f * glm::dot(u, v)) + glm::cross(u, v) * (2.0f * w);
-  };
-  const glm::vec3 about_z{0.0f, 0.0f, std::sin(angle / 2)};
-  const float w = std::cos(angle / 2);
-  const glm::vec3 r1 = turn(about_z, w, pivot), r2 = turn(about_z, w, knob);
-  const glm::vec3 pivoted{r2.x - r1.x, r2.y + (pivot.y - r1.y), r2.z + (-r1.z - travel)};
-  return turn(Y, std::cos(PI / 2), pivoted) + offset;
 }
 
 ActionTimers action_timers(const ViewmodelMotion& m) {
@@ -259,16 +244,18 @@ MotionFrame step_motion(ViewmodelMotion& m, const simulation::Fighter& fighter, 
   const float b1 = br * std::sin(TWO_PI * BREATH_FAST * T), b2 = br * std::sin(TWO_PI * BREATH_SLOW * T);
   const float sin_ph = std::sin(ph), cos_ph = std::cos(ph);
 
-  const glm::quat H = hip_rotation();
+  const math::Transform hip = hip_pose();
+  const glm::vec3 at_hip = hip.translation;
+  const glm::quat H = hip.rotation;
   const glm::quat S = glm::angleAxis(SCOPED_YAW, Y);
   const glm::quat base = H * glm::slerp(glm::quat(1, 0, 0, 0), glm::inverse(H) * S, s);
   const float v = 0.024f * seat + mv * (-0.0045f * (1.0f - std::cos(2.0f * ph)) - 0.008f) - 0.035f * ps + 0.0022f * b1 -
                   0.012f * air + 0.035f * dip + 0.045f * (C - c) + 0.01f * lift;
-  const float x = HIP_TRANSLATION.x + (SCOPED_TRANSLATION.x - HIP_TRANSLATION.x) * s +
+  const float x = at_hip.x + (SCOPED_TRANSLATION.x - at_hip.x) * s +
                   0.82f * (0.0012f * b2 - 0.011f * la - 0.05f * ys + 0.008f * mv * sin_ph) - 0.055f * low - 0.018f * cyc;
-  const float y = HIP_TRANSLATION.y + (SCOPED_TRANSLATION.y - HIP_TRANSLATION.y) * s + 0.82f * (0.004f * kick + v) +
+  const float y = at_hip.y + (SCOPED_TRANSLATION.y - at_hip.y) * s + 0.82f * (0.004f * kick + v) +
                   0.062f * low - 0.01f * cyc;
-  const float z = (HIP_TRANSLATION.z + (SCOPED_TRANSLATION.z - HIP_TRANSLATION.z) * s) +
+  const float z = (at_hip.z + (SCOPED_TRANSLATION.z - at_hip.z) * s) +
                   0.82f * (0.024f * pull + 0.0045f * mv * std::abs(cos_ph)) +
                   (1.0f - RECOIL_DAMPING_SCOPED * std::clamp(s, 0.0f, 1.0f)) * (0.17f * rc + 0.038f * k) - 0.09f * low -
                   0.1f * cyc;
@@ -280,7 +267,7 @@ MotionFrame step_motion(ViewmodelMotion& m, const simulation::Fighter& fighter, 
                    0.075f * cyc;
   const glm::quat E = glm::angleAxis(ex, X) * glm::angleAxis(ey, Y) * glm::angleAxis(ez, Z);
   out.pose = {glm::vec3(x, y, z), base * E, glm::vec3(1.0f)};
-  out.held_motion = compose(out.pose, inverse(hip_pose()));
+  out.held_motion = compose(out.pose, inverse(hip));
 
   if (f.knife_out) {
     m.knife_blend += (1.0f - m.knife_blend) * (1.0f - std::exp(-KNIFE_RISE * dt));

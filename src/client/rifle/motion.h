@@ -31,14 +31,10 @@ struct ViewPin {
 
 namespace rifle {
 
-// The rifle's rest pose under the gun camera and its scoped pose.
-inline constexpr glm::vec3 HIP_TRANSLATION{0.169f, -0.247f, -0.606f};
-inline constexpr float HIP_YAW = 0.085f, HIP_PITCH = 0.002f, HIP_ROLL = -0.04f;
+// The rifle's hip pose under the gun camera (the view model's rest pose) and its scoped pose.
+math::Transform hip_pose();
 inline constexpr glm::vec3 SCOPED_TRANSLATION{0.023f, -0.171f, -0.395f};
 inline constexpr float SCOPED_YAW = -0.05f;
-// Ry(yaw) · Rx(pitch) · Rz(roll).
-glm::quat hip_rotation();
-math::Transform hip_pose();
 
 // A value and its rate.
 struct Spring {
@@ -108,9 +104,6 @@ inline constexpr glm::vec3 BOLT_PIVOT{0.102f, 0.068f, 0.0f};
 inline constexpr float BOLT_LIFT = 1.05f;    // radians at full lift
 inline constexpr float BOLT_TRAVEL = 0.075f;  // metres at full pull
 math::Transform bolt_part_transform(float angle, float travel);
-
-// The point the trigger hand grips while it works the bolt, for lift angle `angle` and travel `travel`.
-glm::vec3 bolt_knob_point(float angle, float travel);
 
 // t t (3 - 2 t) of t = (v - a) / (b - a) clamped to 0..1.
 float smoothstep(float a, float b, float v);

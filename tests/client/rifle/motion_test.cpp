@@ -86,8 +86,8 @@ TEST(HeldMotion, StillAtTheHipBreathes) {
   const simulation::Fighter f = standing();
   const MotionFrame first = step_motion(m, f, nullptr, FRAME);
   EXPECT_TRUE(m.started);
-  EXPECT_NEAR(glm::distance(first.pose.translation, HIP_TRANSLATION), 0.0f, 1e-3f);
-  EXPECT_LT(angle_between(first.pose.rotation, hip_rotation()), 1e-3f);
+  EXPECT_NEAR(glm::distance(first.pose.translation, hip_pose().translation), 0.0f, 1e-3f);
+  EXPECT_LT(angle_between(first.pose.rotation, hip_pose().rotation), 1e-3f);
   EXPECT_LT(angle_between(first.held_motion.rotation, glm::quat(1, 0, 0, 0)), 1e-3f);
   EXPECT_LT(glm::length(first.held_motion.translation), 2e-3f);
   // The breathing: y moves by 0.82 * 0.0022 sin(2 pi 0.22 T) around the hip.
@@ -232,7 +232,7 @@ TEST(HeldMotion, RespawningFarAwayRestartsAtRest) {
   EXPECT_NEAR(m.move_amount.value, 0.0f, 1e-6f);
   EXPECT_EQ(m.yaw_sway, Spring{});
   EXPECT_EQ(m.last_position, f.feet);
-  EXPECT_NEAR(glm::distance(after.pose.translation, HIP_TRANSLATION), 0.0f, 1e-3f);
+  EXPECT_NEAR(glm::distance(after.pose.translation, hip_pose().translation), 0.0f, 1e-3f);
 }
 
 TEST(HeldMotion, TurningSwaysAndABobFollowsTravel) {
@@ -380,25 +380,6 @@ TEST(HeldMotion, APinStagesTheActionAndTheMotion) {
     EXPECT_EQ(m.clock, 2.0f);
     EXPECT_EQ(m.last_recoil, 0.3f);
   }
-}
-
-TEST(BoltKnobPoint, TurnsAboutTheBoreAndSlidesBack) {
-  struct Row {
-    float angle, travel;
-    glm::vec3 point;
-  };
-  const Row rows[] = {
-      {0.0f, 0.0f, {-0.054f, 0.161f, 0.140f}},
-      {PI / 2, 0.0f, {0.0f, 0.215f, 0.140f}},
-      {0.0f, 0.05f, {-0.054f, 0.161f, 0.190f}},
-      {1.05f, 0.075f, {-0.054f * std::cos(1.05f), 0.161f + 0.054f * std::sin(1.05f), 0.215f}},
-  };
-  for (const Row& r : rows) EXPECT_NEAR(glm::distance(bolt_knob_point(r.angle, r.travel), r.point), 0.0f, 2e-7f) << r.angle;
-  // The travel moves z alone (x by the half turn's single-precision rounding only).
-  const glm::vec3 a = bolt_knob_point(0.4f, 0.0f), b = bolt_knob_point(0.4f, 0.05f);
-  EXPECT_NEAR(a.x, b.x, 1e-8f);
-  EXPECT_EQ(a.y, b.y);
-  EXPECT_NEAR(b.z - a.z, 0.05f, 1e-7f);
 }
 
 }  // namespace

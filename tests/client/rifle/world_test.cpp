@@ -77,7 +77,7 @@ TEST(RifleWorld, AnIdleRifleRestsAtTheHipAndLeavesItsModelPoseUnmarked) {
   const int marked = stage.res<PoseChanges>().frames_changed;
   for (int i = 0; i < 30; ++i) stage.app.update();
   EXPECT_EQ(stage.res<PoseChanges>().frames_changed, marked);
-  EXPECT_NEAR(glm::distance(stage.at(stage.root).translation, HIP_TRANSLATION), 0.0f, 2e-3f);
+  EXPECT_NEAR(glm::distance(stage.at(stage.root).translation, hip_pose().translation), 0.0f, 2e-3f);
   EXPECT_EQ(stage.at(stage.bolt).translation, glm::vec3(0.0f));
   EXPECT_EQ(stage.res<rifle_models::ModelPose>(), rifle_models::ModelPose{});
   EXPECT_LT(glm::length(stage.res<HeldMotion>().transform.translation), 5e-3f);

@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-#include "client/rifle/arms.h"
+#include "client/rifle/anchor.h"
+#include "client/rifle/hands.h"
 #include "game/poses/rig.h"
 #include "game/poses/stance.h"
 
