@@ -5,6 +5,7 @@
 
 #include "client/rifle/animate.h"
 #include "client/rifle/presented_model.h"
+#include "client/rifle/spawn.h"
 #include "client/rifle/stow.h"
 #include "client/rifle_look/finishes.h"
 #include "engine/gltf/gltf.h"
@@ -189,6 +190,69 @@ TEST(RifleStow, ShowsUnlessTheKnifeIsFullyDrawn) {
     EXPECT_EQ(rifle_shown(f), r.shown) << r.knife_out << r.draw_left;
     EXPECT_EQ(model_visibility(rifle_shown(f), r.warm), r.model) << r.knife_out << r.draw_left << r.warm;
   }
+}
+
+// The view model's own tree under a gun camera, moved by a frame of the bolt cycle and of the reload.
+TEST(RifleWorld, TheViewModelTreeIsDrivenWhole) {
+  ecs::App app;
+  app.insert_resource(engine::Assets{});
+  app.insert_resource(ecs::TimeUpdateStrategy::manual_duration(ecs::CHECK_FRAME_TIME));
+  app.insert_resource(simulation::Simulation{});
+  app.insert_resource(ViewState{});
+  app.insert_resource(HeldMotion{});
+  app.insert_resource(ViewArmJoints{});
+  app.insert_resource(ViewGloveRig{});
+  app.insert_resource(rifle_models::ModelPose{});
+  app.insert_resource(rifle_models::ActiveModel{});
+  app.world().spawn(view::GunCamera{}, math::Transform{}, ecs::GlobalTransform{});
+  app.add_systems(ecs::Startup, [](ecs::Commands commands, ecs::ResMut<engine::Assets> assets,
+                                   ecs::Query<ecs::Entity, ecs::With<view::GunCamera>> cameras) {
+    cameras.each([&](ecs::Entity e) { spawn_view_model(commands, *assets, e); });
+  });
+  app.add_systems(ecs::Update, ecs::systems(animate, stow).chain());
+  ecs::World& w = app.world();
+  simulation::Fighter& f = w.resource_mut<simulation::Simulation>()->fighters[0];
+  f.grounded = true;
+  f.reload_timer = 3.7f - 0.32f;  // the magazine at the drop point
+  app.update();
+  ASSERT_EQ(w.query<const RifleModel>().count(), 1u);
+  const auto finite = [](const math::Transform& t) {
+    return std::isfinite(t.translation.x + t.translation.y + t.translation.z + t.rotation.x + t.rotation.y + t.rotation.z +
+                         t.rotation.w + t.scale.x + t.scale.y + t.scale.z);
+  };
+  std::size_t magazines = 0;
+  w.query<const MagazinePart, const math::Transform>().each([&](const MagazinePart& m, const math::Transform& t) {
+    ++magazines;
+    EXPECT_NEAR(glm::distance(t.translation, m.rest + w.resource<rifle_models::ModelPose>().magazine_offset), 0.0f, 1e-6f);
+  });
+  EXPECT_GT(magazines, 0u);
+  EXPECT_NE(w.resource<rifle_models::ModelPose>().magazine_offset, glm::vec3(0.0f));
+  std::size_t hands = 0;
+  w.query<const HandPart, const math::Transform>().each([&](const HandPart& h, const math::Transform& t) {
+    ++hands;
+    EXPECT_TRUE(finite(t));
+    if (h.off_arm) EXPECT_NEAR(glm::distance(t.translation, glm::vec3(-0.14f, -0.06f, -0.02f)), 0.0f, 1e-4f);
+  });
+  EXPECT_EQ(hands, 2u);
+  std::size_t digits = 0, turned = 0;
+  w.query<const GloveDigit, const math::Transform>().each([&](const GloveDigit& d, const math::Transform& t) {
+    ++digits;
+    EXPECT_TRUE(finite(t));
+    if (t.rotation != d.rest.rotation) ++turned;
+  });
+  EXPECT_GT(digits, 0u);
+  EXPECT_GT(turned, 0u);  // the off hand's fingers take the magazine's grip
+  w.query<const UpperArmPart, const math::Transform>().each([&](const UpperArmPart&, const math::Transform& t) {
+    EXPECT_TRUE(finite(t));
+    EXPECT_FLOAT_EQ(t.scale.x, 0.162f);
+  });
+  // Then the bolt cycle: the bolt node turns and slides.
+  f.reload_timer = 0.0f;
+  f.bolt_timer = 1.455f - 0.6f;
+  app.update();
+  w.query<const BoltPart, const math::Transform>().each([&](const BoltPart&, const math::Transform& t) {
+    EXPECT_NEAR(glm::distance(apply(t, BOLT_PIVOT), BOLT_PIVOT + glm::vec3(0.0f, 0.0f, 0.075f)), 0.0f, 1e-6f);
+  });
 }
 
 // The model systems over the real embedded models, headless.
