@@ -15,6 +15,7 @@
 #include "client/knife/thrown.h"
 #include "client/rifle/animate.h"
 #include "client/rifle/presented_model.h"
+#include "client/rifle/spawn.h"
 #include "engine/ui_layout/still.h"
 
 namespace {
@@ -114,7 +115,7 @@ const RifleMoment RIFLE_MOMENTS[] = {
     {"mid-reload", {view_strip::ViewPin::Action::Reload, 0.3f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f}},
 };
 
-// The chosen rifle's model under a first-person rifle root, posed by the held rifle's motion.
+// The view model with the chosen rifle's model, posed by the held rifle's motion.
 int held_rifle(ui_layout::StillRig& rig, const std::filesystem::path& dir) {
   ecs::App app;
   build(app);
@@ -134,9 +135,9 @@ int held_rifle(ui_layout::StillRig& rig, const std::filesystem::path& dir) {
   ecs::World& w = app.world();
   w.resource_mut<simulation::Simulation>()->fighters[0].grounded = true;
   const ecs::Entity gun = camera(w, glm::vec3(0.0f), glm::vec3(0, 0, -1), WEAPON_LAYER, 0.7853982f);
-  const ecs::Entity root = w.spawn(rifle::RifleModel{}, math::Transform{}, ecs::GlobalTransform{}, engine::Visibility::Inherited,
-                                   engine::RenderLayers{WEAPON_LAYER});
-  w.set_parent(root, gun);
+  app.add_systems(ecs::Startup, [gun](ecs::Commands commands, ecs::ResMut<engine::Assets> assets) {
+    rifle::spawn_view_model(commands, *assets, gun);
+  });
   int failures = settle(app) ? 0 : 1;
   for (const RifleMoment& moment : RIFLE_MOMENTS) {
     app.insert_resource(moment.pin);
