@@ -15,7 +15,8 @@ using enum ViewMaterial;
 constexpr glm::vec3 ORIGIN{0.0f};
 constexpr glm::vec3 RIB{0.006f, 0.014f, 0.108f};
 
-// The sweeps of the fore-end, the barrel and the magazine, in the figure's rifle tables.
+// The sweeps of the fore-end, the barrel and the magazine, in the figure's rifle tables. The magazine's runs
+// down y: its rings lie across x and z.
 constexpr std::size_t FORE_END_TABLE = 0, BARREL_TABLE = 1, MAGAZINE_TABLE = 2;
 
 // The lens pieces: a disc 0.0015 thick each side, a rim ring of that minor radius just outside the disc,
@@ -68,7 +69,7 @@ render::Mesh piece_shape_mesh(PieceShape shape, glm::vec3 size) {
     case ForeEnd: return figure::to_render_mesh(figure::from_table(figure::rifle_table(FORE_END_TABLE)));
     case Barrel: return figure::to_render_mesh(figure::from_table(figure::rifle_table(BARREL_TABLE)));
     case ScopeTube: return figure::to_render_mesh(figure::rifle_shape_c());
-    case Magazine: return figure::to_render_mesh(figure::from_table(figure::rifle_table(MAGAZINE_TABLE)));
+    case Magazine: return figure::to_render_mesh(figure::from_table(figure::rifle_table(MAGAZINE_TABLE), figure::AXIS_Z));
     case BoltHandle: return figure::to_render_mesh(figure::rifle_shape_d());
     case Box: return geometry::cuboid_mesh(size);
     case Torus: return render::torus(size.x, size.y);
