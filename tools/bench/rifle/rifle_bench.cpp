@@ -1,52 +1,16 @@
-// The held weapons' frame: rifle::animate, rifle::stow and the held and thrown knives' systems over a
-// first-person tree of the view model's size (root, bolt, both hands with 15 digit segments each, two
-// sets of five arm pieces, five magazine pieces, the procedural rifle's pieces, one parked model), the
-// local fighter walking, turning and working the bolt. Target: within 30 us a frame.
+// The held weapons' frame: rifle::animate, rifle::stow and the held and thrown knives' systems over the
+// view model's own tree and one parked model, the local fighter walking, turning and working the bolt.
+// Target: within 30 us a frame.
 #include <benchmark/benchmark.h>
 
 #include "client/knife/held.h"
 #include "client/knife/thrown.h"
 #include "client/rifle/animate.h"
+#include "client/rifle/spawn.h"
 #include "client/rifle/stow.h"
 #include "engine/ecs/app.h"
 
 namespace {
-
-constexpr int DIGIT_SEGMENTS = 15;  // per hand
-constexpr int MAGAZINE_PIECES = 5;
-constexpr int CLASSIC_PIECES = 22;
-
-template <class... C>
-ecs::Entity child(ecs::World& w, ecs::Entity parent, C... c) {
-  const ecs::Entity e = w.spawn(math::Transform{}, ecs::GlobalTransform{}, engine::Visibility::Inherited, std::move(c)...);
-  w.set_parent(e, parent);
-  return e;
-}
-
-void spawn_tree(ecs::World& w, ecs::Entity camera) {
-  const ecs::Entity root = child(w, camera, rifle::RifleModel{});
-  child(w, root, rifle::BoltPart{});
-  for (const bool off : {false, true}) {
-    const ecs::Entity hand = child(w, root, rifle::HandPart{off});
-    for (int i = 0; i < DIGIT_SEGMENTS; ++i) {
-      rifle::GloveDigit d;
-      d.digit = static_cast<std::uint8_t>(i % 5);
-      d.tip = i >= 5;
-      d.trigger_hand = !off;
-      d.pivot = 0.01f;
-      child(w, hand, d);
-    }
-    child(w, root, rifle::UpperArmPart{off});
-    child(w, root, rifle::SleevePart{off});
-    child(w, root, rifle::CuffPart{off});
-    child(w, root, rifle::ElbowPart{off});
-    child(w, root, rifle::ShoulderPart{off});
-  }
-  for (int i = 0; i < MAGAZINE_PIECES; ++i) child(w, root, rifle::ClassicPart{}, rifle::MagazinePart{});
-  for (int i = 0; i < CLASSIC_PIECES; ++i) child(w, root, rifle::ClassicPart{});
-  const ecs::Entity model = child(w, root, rifle_models::ModelScene{}, view_gpu::Parking{rifle_models::MODEL_PLACE, view_gpu::ViewSlot::Rifle});
-  w.resource_mut<rifle_models::ActiveModel>()->model = model;
-}
 
 void held_weapons_frame(benchmark::State& state) {
   ecs::App app;
@@ -60,8 +24,15 @@ void held_weapons_frame(benchmark::State& state) {
   app.insert_resource(rifle_models::ModelPose{});
   app.insert_resource(rifle_models::ActiveModel{});
   const ecs::Entity camera = app.world().spawn(math::Transform{}, ecs::GlobalTransform{});
-  spawn_tree(app.world(), camera);
   app.add_systems(ecs::Startup, [camera](ecs::Commands commands, ecs::ResMut<engine::Assets> assets) {
+    const ecs::Entity root = rifle::spawn_view_model(commands, *assets, camera);
+    const ecs::Entity model = commands
+                                  .spawn(rifle_models::ModelScene{}, math::Transform{}, ecs::GlobalTransform{},
+                                         view_gpu::Parking{rifle_models::MODEL_PLACE, view_gpu::ViewSlot::Rifle},
+                                         engine::Visibility::Inherited)
+                                  .set_parent(root)
+                                  .id();
+    commands.insert_resource(rifle_models::ActiveModel{model, static_cast<std::uint8_t>(RifleId::Shadow50)});
     knife::build_assets(commands, *assets);
     knife::spawn_held_knife(commands, *assets, camera);
   });
