@@ -58,15 +58,15 @@ void sync_model(ecs::Commands commands, ecs::Res<Settings> settings, ecs::ResMut
       ++count;
     });
     if (count == 1) active->model = spawn_model(commands, *root, choice);
-    return;  // the new model's scene is not in yet: the procedural rifle shows meanwhile
   }
+  // The procedural rifle stands in until the model's scene is in, and for a model that could not load.
   const std::optional<ecs::Entity>& model = active.get().model;
-  const gltf::SceneSpawned* spawned = nullptr;
+  bool ready = false;
   if (model) {
-    if (auto in = scenes.get(*model)) spawned = &std::get<0>(*in);
+    if (auto in = scenes.get(*model)) ready = std::get<0>(*in).loaded;
   }
-  if (!spawned || !spawned->loaded) return;
-  classic.each([](ecs::Mut<engine::Visibility> v) { v.set_if_neq(engine::Visibility::Hidden); });
+  const engine::Visibility wanted = ready ? engine::Visibility::Hidden : engine::Visibility::Inherited;
+  classic.each([&](ecs::Mut<engine::Visibility> v) { v.set_if_neq(wanted); });
 }
 
 void prepare_models(ecs::World& world) {

@@ -46,7 +46,8 @@ inline const math::Transform MODEL_PLACE{MODEL_TRANSLATION, glm::quat(-4.371139e
 
 // Every frame: when the settings' rifle choice differs from the active one, the old model goes (with
 // its tree) and, when exactly one rifle root exists, the new one is spawned under it. The procedural
-// rifle's pieces are hidden while the active model's scene is in.
+// rifle's pieces are hidden while the active model's scene is in, and shown while it is not (still
+// loading, failed, or no model).
 void sync_model(ecs::Commands commands, ecs::Res<Settings> settings, ecs::ResMut<ActiveModel> active,
                 ecs::Query<ecs::Entity, ecs::With<rifle::RifleModel>> roots,
                 ecs::Query<const gltf::SceneSpawned, ecs::With<ModelScene>> scenes,

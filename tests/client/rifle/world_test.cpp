@@ -344,15 +344,19 @@ TEST(RifleModelWorld, ANewChoiceReplacesTheModelAndTheSameChoiceKeepsIt) {
   stage.world().resource_mut<Settings>()->rifle_model = RifleId::PolymerX;
   stage.app.update();
   EXPECT_EQ(stage.active().model, first);
+  EXPECT_EQ(*stage.world().get<engine::Visibility>(stage.classic), engine::Visibility::Hidden);
   stage.world().resource_mut<Settings>()->rifle_model = RifleId::Wraith50;
   stage.app.update();
   EXPECT_FALSE(stage.world().alive(first));
+  // The procedural rifle stands in while the new model loads.
+  EXPECT_EQ(*stage.world().get<engine::Visibility>(stage.classic), engine::Visibility::Inherited);
   ASSERT_TRUE(stage.active().model);
   EXPECT_EQ(stage.active().rifle, 4);
   EXPECT_EQ(stage.count_models(), 1u);
   EXPECT_EQ(stage.world().get<gltf::SceneRoot>(*stage.active().model)->path, "embedded://rifles/wraith-50.glb#Scene0");
   ASSERT_TRUE(stage.until_prepared());
   EXPECT_EQ(stage.count_models(), 1u);
+  EXPECT_EQ(*stage.world().get<engine::Visibility>(stage.classic), engine::Visibility::Hidden);
 }
 
 TEST(RifleModelWorld, TwoRootsOrAnUnknownRifle) {
