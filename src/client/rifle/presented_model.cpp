@@ -107,6 +107,17 @@ bool gun_camera_lit(const ecs::World& world) {
 
 void show_ocular(ecs::World& world) { rifle_look::show_ocular(world, gun_camera_lit(world)); }
 
+void turn_sky(ecs::Query<const math::Transform, ecs::With<view::WorldCamera>> world_cameras,
+              ecs::Query<engine::Camera, ecs::With<view::GunCamera>> gun_cameras) {
+  const auto world = world_cameras.single();
+  if (!world) return;
+  const glm::quat back = glm::conjugate(std::get<0>(*world).rotation);
+  gun_cameras.each([&](ecs::Mut<engine::Camera> camera) {
+    const std::optional<render::EnvironmentMap>& light = camera.get().camera.environment;
+    if (light && light->rotation != back) camera->camera.environment->rotation = back;
+  });
+}
+
 void present_offline_rifles(ecs::Res<Settings> settings, ecs::ResMut<PresentedRifles> presented) {
   if (presented.get().from_server) return;
   const PresentedRifles pair = offline_rifles(static_cast<std::uint8_t>(settings->rifle_model), settings->practice);
@@ -120,7 +131,7 @@ void RifleModelsPlugin::build(ecs::App& app) {
   app.init_resource<ActiveModel>();
   app.add_systems(ecs::Update, ecs::systems(sync_model, prepare_models, rifle::animate, drive_model).chain().after(&gltf::spawn_scenes));
   app.add_systems(ecs::Update, ecs::systems(rifle::stow).after(&rifle::animate).after(&view_gpu::track));
-  app.add_systems(ecs::PostUpdate, show_ocular);
+  app.add_systems(ecs::PostUpdate, ecs::systems(turn_sky, show_ocular));
 }
 
 }  // namespace rifle_models

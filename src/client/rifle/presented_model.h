@@ -15,6 +15,7 @@
 #include "client/preferences/run_settings.h"
 #include "client/rifle/parts.h"
 #include "client/rifle_look/model.h"
+#include "client/view/records.h"
 #include "engine/ecs/ecs.h"
 #include "engine/engine/engine.h"
 
@@ -67,6 +68,12 @@ void drive_model(ecs::Res<ModelPose> pose, ecs::Query<math::Transform, ecs::With
 bool gun_camera_lit(const ecs::World& world);
 // Post-update: the lit or plain look on every dressed lens.
 void show_ocular(ecs::World& world);
+
+// Post-update: with exactly one world camera, every gun camera's environment light turned the other way
+// from it, so that the held weapons (drawn by a camera that does not turn) reflect the world's sky where
+// the view looks; written only when it differs.
+void turn_sky(ecs::Query<const math::Transform, ecs::With<view::WorldCamera>> world_cameras,
+              ecs::Query<engine::Camera, ecs::With<view::GunCamera>> gun_cameras);
 
 // Every frame while no room supplies the pair: the settings' rifle for the local player and, for the
 // rival, the same in practice or the next rifle otherwise; written only when it differs.

@@ -421,6 +421,27 @@ TEST(RifleModelWorld, TheModelsMagazineMovesWithTheProceduralOne) {
   for (std::size_t i = 0; i < rest.size(); ++i) EXPECT_NEAR(glm::distance(moved[i] - rest[i], offset), 0.0f, 1e-5f);
 }
 
+TEST(RifleModelWorld, TheGunCamerasSkyTurnsAgainstTheWorldCamera) {
+  ecs::App app;
+  const glm::quat quarter = glm::angleAxis(1.5707964f, glm::vec3(0.0f, 1.0f, 0.0f));
+  const ecs::Entity world = app.world().spawn(view::WorldCamera{}, math::Transform{glm::vec3(3.0f), quarter, glm::vec3(1.0f)});
+  render::Camera lit;
+  lit.environment = render::EnvironmentMap{};
+  const ecs::Entity gun = app.world().spawn(view::GunCamera{}, engine::Camera{lit});
+  const ecs::Entity plain = app.world().spawn(view::GunCamera{}, engine::Camera{});
+  app.add_systems(ecs::PostUpdate, rifle_models::turn_sky);
+  app.update();
+  const glm::quat turned = app.world().get<engine::Camera>(gun)->camera.environment->rotation;
+  EXPECT_EQ(turned, glm::conjugate(quarter));
+  EXPECT_NEAR(glm::distance(turned * glm::vec3(1.0f, 0.0f, 0.0f), glm::vec3(0.0f, 0.0f, 1.0f)), 0.0f, 1e-6f);  // the other way
+  EXPECT_FALSE(app.world().get<engine::Camera>(plain)->camera.environment.has_value());
+  // With a second world camera nothing turns.
+  app.world().spawn(view::WorldCamera{}, math::Transform{});
+  app.world().get_mut<math::Transform>(world)->rotation = glm::quat(1, 0, 0, 0);
+  app.update();
+  EXPECT_EQ(app.world().get<engine::Camera>(gun)->camera.environment->rotation, glm::conjugate(quarter));
+}
+
 TEST(RifleModelWorld, DriveModelMovesTheTaggedNodes) {
   ecs::App app;
   app.insert_resource(rifle_models::ModelPose{1.5707964f, 0.0f, glm::vec3(0.01f, -0.02f, 0.03f)});
