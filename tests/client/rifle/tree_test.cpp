@@ -110,6 +110,16 @@ TEST(ViewModelTree, RootChildrenComeInTheirOrder) {
   EXPECT_TRUE(t.world().has<ViewGloves>(kids[27]));
   EXPECT_TRUE(t.world().has<BoltPart>(kids[28]));
   for (std::size_t i = 29; i < 41; ++i) EXPECT_TRUE(t.world().has<ClassicPart>(kids[i])) << i;
+  // Each hand holds one glove node, which holds the glove's pieces.
+  for (std::size_t i = 14; i < 16; ++i) {
+    const std::vector<ecs::Entity> glove = t.children(kids[i]);
+    ASSERT_EQ(glove.size(), 1u);
+    EXPECT_TRUE(t.world().has<FallbackGlove>(glove[0]));
+    EXPECT_EQ(t.mesh(glove[0]), nullptr);
+    EXPECT_FALSE(t.children(glove[0]).empty());
+    EXPECT_EQ(t.at(glove[0]), math::Transform{});
+  }
+  EXPECT_EQ(t.all<FallbackGlove>().size(), 2u);
   // The two hands differ only in their flag; every grouping node starts at identity.
   for (std::size_t i = 14; i < 29; ++i) EXPECT_EQ(t.at(kids[i]), math::Transform{}) << i;
 }
