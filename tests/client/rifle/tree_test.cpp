@@ -343,6 +343,23 @@ TEST(ProceduralArms, TheTwoArmsDifferOnlyByTheWristDeviceSide) {
 TEST(ViewModelAssets, NightVariantsAndTwoPictures) {
   Tree& t = tree();
   EXPECT_EQ(t.world().query<const midnight::EquipmentPalette>().count(), NIGHT_VARIANT_COUNT);
+  // The night copy of the glow keeps the rest of the material and takes the night values.
+  const render::Handle<render::StandardMaterial> glow = t.material_of(ViewMaterial::DisplayGlow);
+  std::size_t found = 0;
+  t.world().query<const midnight::EquipmentPalette>().each([&](const midnight::EquipmentPalette& p) {
+    if (p.material != glow) return;
+    ++found;
+    EXPECT_EQ(p.night.base_color, render::srgb(0.02f, 0.48f, 0.68f));
+    EXPECT_EQ(p.night.emissive, render::linear(0.01f, 0.30f, 0.48f, 1.0f));
+    EXPECT_EQ(p.night.metallic, 0.45f);
+    EXPECT_EQ(p.night.perceptual_roughness, 0.26f);
+    EXPECT_EQ(p.night.alpha_mode, p.classic.alpha_mode);
+  });
+  EXPECT_EQ(found, 1u);
+  // No night copy of the receiver's steel.
+  const render::Handle<render::StandardMaterial> steel = t.material_of(ViewMaterial::ReceiverSteel);
+  t.world().query<const midnight::EquipmentPalette>().each(
+      [&](const midnight::EquipmentPalette& p) { EXPECT_NE(p.material, steel); });
   const engine::Assets& a = t.world().resource<engine::Assets>();
   EXPECT_EQ(a.images.size(), 2u);
   EXPECT_EQ(a.materials.size(), VIEW_MATERIAL_COUNT);
