@@ -158,41 +158,41 @@ ecs::EntityCommands spawn_cached(const ViewArmKit& kit, ecs::ChildBuilder& paren
   return piece;
 }
 
-// The finger segments and their knuckle plates (every finger base has one; the thumb has none).
+// A finger segment; every finger base carries a knuckle plate (the thumb has none).
 void spawn_digit_part(const ViewArmKit& kit, ecs::ChildBuilder& parent, const PartRow& row, const GloveRecipe& glove) {
   const math::Transform rest = placed(row.at, row.rotation);
   ecs::EntityCommands piece = spawn_cached(kit, parent, row.material, cached_capsule(*kit.cache, row.size.x, row.size.y), rest);
   piece.insert(GloveDigit{rest, row.pivot, row.digit, row.tip, glove.trigger_hand});
   if (row.tip || row.digit == 0) return;
   piece.with_children([&](ecs::ChildBuilder& plate) {
-    spawn_cached(kit, plate, TanLeather, cache_mesh(*kit.cache, geometry::cuboid_mesh(glove.knuckle_size)),
-                 placed(glove.knuckle_at));
+    spawn_part(plate, *kit.cache, kit[TanLeather], kit.layers, geometry::cuboid_mesh(glove.knuckle_size),
+               placed(glove.knuckle_at), wear_of(kit, TanLeather));
   });
 }
 
-void spawn_row(const ViewArmKit& kit, ecs::ChildBuilder& parent, const PartRow& row) {
+// One piece of a row; finger segments only within a glove.
+void spawn_piece(const ViewArmKit& kit, ecs::ChildBuilder& parent, const PartRow& row, const GloveRecipe* glove) {
   const math::Transform at = placed(row.at, row.rotation, row.scale);
   ViewMeshCache& cache = *kit.cache;
   switch (row.shape) {
     case Shape::Shell:
-      spawn_cached(kit, parent, row.material, cache_mesh(cache, figure::to_render_mesh(figure::shell(row.size.x, row.size.y, row.size.z))), at);
+      spawn_cached(kit, parent, row.material,
+                   cache_mesh(cache, figure::to_render_mesh(figure::shell(row.size.x, row.size.y, row.size.z))), at);
       return;
     case Shape::Sphere: spawn_cached(kit, parent, row.material, cached_icosphere(cache, row.size.x), at); return;
     case Shape::Cylinder: spawn_cached(kit, parent, row.material, cached_cylinder(cache, row.size.x, row.size.y), at); return;
     case Shape::Capsule: spawn_cached(kit, parent, row.material, cached_capsule(cache, row.size.x, row.size.y), at); return;
-    case Shape::Box: spawn_cached(kit, parent, row.material, cache_mesh(cache, geometry::cuboid_mesh(row.size)), at); return;
-    case Shape::Digit: return;  // finger segments need their glove
+    case Shape::Box:
+      spawn_part(parent, cache, kit[row.material], kit.layers, geometry::cuboid_mesh(row.size), at, wear_of(kit, row.material));
+      return;
+    case Shape::Digit:
+      if (glove) spawn_digit_part(kit, parent, row, *glove);
+      return;
   }
 }
 
 void spawn_rows(const ViewArmKit& kit, ecs::ChildBuilder& parent, std::span<const PartRow> rows, const GloveRecipe* glove) {
-  for (const PartRow& row : rows) {
-    if (row.shape == Shape::Digit && glove) {
-      spawn_digit_part(kit, parent, row, *glove);
-    } else {
-      spawn_row(kit, parent, row);
-    }
-  }
+  for (const PartRow& row : rows) spawn_piece(kit, parent, row, glove);
 }
 
 void build_glove(const ViewArmKit& kit, ecs::ChildBuilder& node, const GloveRecipe& glove) {
@@ -201,7 +201,7 @@ void build_glove(const ViewArmKit& kit, ecs::ChildBuilder& node, const GloveReci
     for (PartRow row : glove.finger) {
       row.at += glove.finger_axis * glove.fingers[f];
       if (row.shape == Shape::Digit) row.digit = static_cast<std::uint8_t>(f + 1);
-      spawn_rows(kit, node, std::span<const PartRow>(&row, 1), &glove);
+      spawn_piece(kit, node, row, &glove);
     }
   }
   spawn_rows(kit, node, glove.after, &glove);
@@ -252,7 +252,7 @@ void build_sleeve(const ViewArmKit& kit, ecs::ChildBuilder& node) { build_tube(k
 void build_cuff(const ViewArmKit& kit, ecs::ChildBuilder& node, float mirror) {
   for (PartRow row : CUFF) {
     row.at.x *= mirror;
-    spawn_row(kit, node, row);
+    spawn_piece(kit, node, row, nullptr);
   }
 }
 

@@ -110,6 +110,16 @@ TEST(ViewModelTree, RootChildrenComeInTheirOrder) {
   EXPECT_TRUE(t.world().has<ViewGloves>(kids[27]));
   EXPECT_TRUE(t.world().has<BoltPart>(kids[28]));
   for (std::size_t i = 29; i < 41; ++i) EXPECT_TRUE(t.world().has<ClassicPart>(kids[i])) << i;
+  // Each hand holds one glove node, which holds the glove's pieces.
+  for (std::size_t i = 14; i < 16; ++i) {
+    const std::vector<ecs::Entity> glove = t.children(kids[i]);
+    ASSERT_EQ(glove.size(), 1u);
+    EXPECT_TRUE(t.world().has<FallbackGlove>(glove[0]));
+    EXPECT_EQ(t.mesh(glove[0]), nullptr);
+    EXPECT_FALSE(t.children(glove[0]).empty());
+    EXPECT_EQ(t.at(glove[0]), math::Transform{});
+  }
+  EXPECT_EQ(t.all<FallbackGlove>().size(), 2u);
   // The two hands differ only in their flag; every grouping node starts at identity.
   for (std::size_t i = 14; i < 29; ++i) EXPECT_EQ(t.at(kids[i]), math::Transform{}) << i;
 }
@@ -333,6 +343,23 @@ TEST(ProceduralArms, TheTwoArmsDifferOnlyByTheWristDeviceSide) {
 TEST(ViewModelAssets, NightVariantsAndTwoPictures) {
   Tree& t = tree();
   EXPECT_EQ(t.world().query<const midnight::EquipmentPalette>().count(), NIGHT_VARIANT_COUNT);
+  // The night copy of the glow keeps the rest of the material and takes the night values.
+  const render::Handle<render::StandardMaterial> glow = t.material_of(ViewMaterial::DisplayGlow);
+  std::size_t found = 0;
+  t.world().query<const midnight::EquipmentPalette>().each([&](const midnight::EquipmentPalette& p) {
+    if (p.material != glow) return;
+    ++found;
+    EXPECT_EQ(p.night.base_color, render::srgb(0.02f, 0.48f, 0.68f));
+    EXPECT_EQ(p.night.emissive, render::linear(0.01f, 0.30f, 0.48f, 1.0f));
+    EXPECT_EQ(p.night.metallic, 0.45f);
+    EXPECT_EQ(p.night.perceptual_roughness, 0.26f);
+    EXPECT_EQ(p.night.alpha_mode, p.classic.alpha_mode);
+  });
+  EXPECT_EQ(found, 1u);
+  // No night copy of the receiver's steel.
+  const render::Handle<render::StandardMaterial> steel = t.material_of(ViewMaterial::ReceiverSteel);
+  t.world().query<const midnight::EquipmentPalette>().each(
+      [&](const midnight::EquipmentPalette& p) { EXPECT_NE(p.material, steel); });
   const engine::Assets& a = t.world().resource<engine::Assets>();
   EXPECT_EQ(a.images.size(), 2u);
   EXPECT_EQ(a.materials.size(), VIEW_MATERIAL_COUNT);
