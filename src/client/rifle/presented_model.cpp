@@ -98,9 +98,9 @@ void drive_model(ecs::Res<ModelPose> pose, ecs::Query<math::Transform, ecs::With
   });
 }
 
-bool gun_camera_lit(const ecs::World& world) {
+bool gun_camera_lit(ecs::World& world) {
   bool lit = false;
-  const_cast<ecs::World&>(world).query<const engine::Camera, ecs::With<view::GunCamera>>().each(
+  world.query<const engine::Camera, ecs::With<view::GunCamera>>().each(
       [&](const engine::Camera& camera) { lit = lit || camera.camera.environment.has_value(); });
   return lit;
 }

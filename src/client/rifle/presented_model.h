@@ -65,7 +65,7 @@ void drive_model(ecs::Res<ModelPose> pose, ecs::Query<math::Transform, ecs::With
                  ecs::Query<math::Transform, ecs::With<rifle_look::ModelMagazine>, ecs::Without<rifle_look::ModelBolt>> magazines);
 
 // Whether a gun camera carries an environment light, which the rear lens's lit look needs.
-bool gun_camera_lit(const ecs::World& world);
+bool gun_camera_lit(ecs::World& world);
 // Post-update: the lit or plain look on every dressed lens.
 void show_ocular(ecs::World& world);
 
