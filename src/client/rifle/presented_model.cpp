@@ -15,15 +15,11 @@ namespace rifle_models {
 
 namespace {
 
-// On every entity spawned for a model's scene, so that nothing of it ever reaches the world camera.
-struct ModelPart {};
-
-// The model entity for rifle `rifle`, spawned under `root`.
+// The model entity for rifle `rifle`, spawned under `root`. Every entity of its scene is on the weapon
+// layer from its spawn, so nothing of it reaches the world camera before the model is prepared.
 ecs::Entity spawn_model(ecs::Commands& commands, ecs::Entity root, std::uint8_t rifle) {
-  gltf::SceneRoot scene{gltf::scene_path(model_path(rifle), 0), [](ecs::EntityCommands& e) {
-                          e.insert(ModelPart{});
-                          e.insert(engine::RenderLayers{view::WEAPON_LAYER});
-                        }};
+  gltf::SceneRoot scene{gltf::scene_path(model_path(rifle), 0),
+                        [](ecs::EntityCommands& e) { e.insert(engine::RenderLayers{view::WEAPON_LAYER}); }};
   return commands
       .spawn(ModelScene{}, std::move(scene), MODEL_PLACE, ecs::GlobalTransform{math::to_matrix(MODEL_PLACE)},
              view_gpu::Parking{MODEL_PLACE, view_gpu::ViewSlot::Rifle}, engine::Visibility::Inherited,
