@@ -184,3 +184,60 @@ TEST(BloodPool, LiesJustAboveTheFloorTurningFurtherEachTimeAndNeverOverNoFloor) 
 
 }  // namespace
 }  // namespace actors
+
+namespace actors {
+namespace {
+
+simulation::Fighter at(glm::vec3 p, float yaw = 0.0f) {
+  simulation::Fighter f;
+  f.feet = p;
+  f.yaw = yaw;
+  return f;
+}
+
+TEST(RemoteFighter, TwoSnapshotsGiveTheLineAndMoreStayNearIt) {
+  RemoteMotion two;
+  two.push(0.0f, 1, at({0, 0, 0}));
+  two.push(0.1f, 2, at({1, 0, 0}));
+  const MotionSample s = *two.sample(0.13f);  // 0.05 s: half-way
+  EXPECT_NEAR(glm::distance(remote_position(two, s), glm::vec3(0.5f, 0, 0)), 0.0f, 1e-5f);
+  RemoteMotion bent;
+  bent.push(0.0f, 1, at({0, 0, 0}));
+  bent.push(0.1f, 2, at({1, 0, 0}));
+  bent.push(0.2f, 3, at({1, 0, 1}));
+  bent.push(0.3f, 4, at({0, 0, 3}));
+  for (float now = 0.08f; now <= 0.38f; now += 0.01f) {
+    const MotionSample m = *bent.sample(now);
+    const glm::vec3 line = sampled_position(m), drawn = remote_position(bent, m);
+    EXPECT_LE(glm::distance(line, drawn), CURVE_PULL + 1e-6f) << now;
+    if (m.blend == 0.0f || m.blend == 1.0f) EXPECT_EQ(drawn, line) << now;
+  }
+  EXPECT_GT(glm::distance(remote_position(bent, *bent.sample(0.23f)), sampled_position(*bent.sample(0.23f))), 1e-3f);
+}
+
+TEST(RemoteFighter, AYawAcrossTheBackTurnsTheShortWay) {
+  RemoteMotion m;
+  m.push(0.0f, 1, at({0, 0, 0}, 3.1f));
+  m.push(0.1f, 2, at({0, 0, 0}, -3.1f));
+  const float yaw = sampled_yaw(*m.sample(0.13f));
+  EXPECT_NEAR(std::abs(yaw), 3.14159265f, 1e-4f);
+}
+
+TEST(ActorFrame, AGroundProbeKeepsLedgesAndStepsToTheActorsReach) {
+  world::Arena arena;
+  arena.boxes.push_back({{0, 0, 0}, {1, 0.2f, 1}});   // a step
+  arena.boxes.push_back({{2, 0, 0}, {3, 0.6f, 1}});   // too high to count
+  struct Row {
+    float height;
+    glm::vec3 point;
+    float ground;
+  };
+  const Row rows[] = {{0.0f, {0.5f, 0, 0.5f}, 0.2f},   // a step up within reach
+                      {0.0f, {2.5f, 0, 0.5f}, 0.0f},   // beyond reach: the actor's own height
+                      {0.3f, {-2, 0, 0}, 0.3f},        // a floor more than 0.26 down is a ledge
+                      {0.2f, {-2, 0, 0}, 0.0f}};       // a little down is ground
+  for (const Row& r : rows) EXPECT_FLOAT_EQ(ground_probe(arena, r.height, r.point), r.ground) << r.point.x << " " << r.height;
+}
+
+}  // namespace
+}  // namespace actors
