@@ -6,6 +6,7 @@
 #include "client/actors/model.h"
 #include "client/actors/world_knife.h"
 #include "client/actors/world_rifle.h"
+#include "client/midnight/environment.h"
 #include "engine/ecs/ecs.h"
 
 namespace actors {
@@ -70,7 +71,62 @@ TEST(SoldierRig, ADuelFigureHasItsPartsHoldersAndRoles) {
     EXPECT_EQ(codes[i], i);
     EXPECT_EQ(codes[10 + i], 16 + i);
   }
-  EXPECT_EQ(w.app.world().query<const SoldierKit>().count() + (w.app.world().get_resource<SoldierKit>() ? 1u : 0u), 1u);
+  EXPECT_TRUE(w.app.world().has_resource<SoldierKit>());
+  EXPECT_TRUE(w.app.world().has_resource<outfit::OutfitAssets>());
+  // The two duel figures, one root each, named for their actor.
+  std::vector<std::string> names;
+  w.app.world().query<const Actor, const ecs::Name>().each([&](const Actor&, const ecs::Name& n) { names.push_back(n.name); });
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Soldier figure 0", "Soldier figure 1"}));
+}
+
+TEST(SoldierKit, EveryFigureSharesTheKitAndTheNightLookTakesTwelveSlots) {
+  World w(true);
+  w.app.world().resource_mut<Crowd>()->fighters.push_back(simulation::Fighter{});
+  w.app.update();
+  w.app.update();
+  const SoldierKit& kit = w.app.world().resource<SoldierKit>();
+  ASSERT_EQ(kit.meshes.size(), SHARED_MESHES + PART_MESHES);
+  ASSERT_EQ(kit.materials.size(), KIT_MATERIALS);
+  std::size_t crowd_parts = 0;
+  w.app.world().query<const ActorPart, const engine::Mesh3d>().each([&](const ActorPart& p, const engine::Mesh3d& m) {
+    EXPECT_EQ(m.item.mesh, kit.meshes[model::part_mesh_slot(p.kind, p.sub)]);
+    EXPECT_EQ(m.item.material, kit.materials[model::part_material(p.kind, p.sub)]);
+    crowd_parts += p.actor == 2;
+  });
+  EXPECT_EQ(crowd_parts, 63u);
+  std::vector<bool> registered(KIT_MATERIALS, false);
+  w.app.world().query<const midnight::EquipmentPalette>().each([&](const midnight::EquipmentPalette& p) {
+    for (std::size_t i = 0; i < KIT_MATERIALS; ++i) registered[i] = registered[i] || p.material == kit.materials[i];
+  });
+  for (std::size_t slot = 0; slot < KIT_MATERIALS; ++slot)
+    EXPECT_EQ(registered[slot], slot != 4 && slot != 5 && slot != 8 && slot != 10) << slot;
+}
+
+TEST(ActorFrame, AFallStartsFromTheStoredRootOnlyWhenItIsNearAndWasShown) {
+  struct Row {
+    glm::vec3 moved_to;  // where the simulation puts the fighter in the frame it dies
+    bool hidden_before;
+    glm::vec3 start;
+  };
+  const Row rows[] = {{{0, 0, 1}, false, {0, 0, 0}},    // near the last drawn root: the fall starts there
+                      {{0, 0, 2.5f}, false, {0, 0, 2.5f}},  // 2.5 m or more away: at the simulated place
+                      {{0, 0, 1}, true, {0, 0, 1}}};     // hidden the frame before: at the simulated place
+  for (const Row& r : rows) {
+    World w;
+    for (int i = 0; i < 5; ++i) w.app.update();
+    if (r.hidden_before) {
+      w.fighter(1).hidden = true;
+      w.app.update();
+      w.fighter(1).hidden = false;
+    }
+    w.fighter(1).feet = r.moved_to;
+    w.fighter(1).health = 0;
+    w.app.update();
+    ASSERT_TRUE(w.pose(1).ragdoll.has_value());
+    EXPECT_EQ(w.pose(1).ragdoll->root, r.start) << r.moved_to.z << " " << r.hidden_before;
+    EXPECT_EQ(w.pose(1).root, glm::vec3(0.0f));  // the last live frame's root is kept
+  }
 }
 
 TEST(ActorFrame, AKillStartsTheFallHoldsItsClockAFrameLandsOnceAndBleedsAfterAHeadShot) {
