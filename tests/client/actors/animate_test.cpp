@@ -173,6 +173,19 @@ TEST(ActorFrame, AFallAfterABodyShotLaysNoPool) {
   EXPECT_EQ(w.pools(), 0u);
 }
 
+// A fighter first seen dead (joining a match while it lies) falls from the figure's pose at spawn.
+TEST(ActorFrame, AFighterDeadWhenFirstSeenStillLiesWhole) {
+  World w;
+  w.fighter(1).health = 0;
+  for (int i = 0; i < 300; ++i) w.app.update();
+  ASSERT_TRUE(w.pose(1).ragdoll.has_value());
+  const glm::vec3 f = w.pose(1).focus;
+  EXPECT_TRUE(std::isfinite(f.x) && std::isfinite(f.y) && std::isfinite(f.z));
+  w.app.world().query<const ActorPart, const math::Transform>().each([&](const ActorPart& p, const math::Transform& t) {
+    if (p.actor == 1) EXPECT_TRUE(std::isfinite(t.translation.x + t.translation.y + t.translation.z)) << int(p.kind);
+  });
+}
+
 TEST(ActorFrame, MenuOpenHoldsTheFallsClock) {
   World w;
   w.app.update();
