@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "base/fatal/fatal.h"
-#include "game/maps/forest_grass_blades.h"
-#include "game/maps/forest_placement.h"
+#include "client/maps/forest_grass.h"
+#include "client/maps/forest_placement.h"
 
 namespace {
 
@@ -65,7 +65,7 @@ TEST(ForestGrass, BladesOfOneTuft) {
     const glm::vec3 root = 0.5f * (v0 + v1) + glm::vec3(-16.0f, 0.0f, -16.0f);
     outside |= root.x >= -8.0f || root.z >= -8.0f;
     // Every root 5 mm below the terrain at the root.
-    EXPECT_NEAR(v0.y, maps::forest::ground_height(root.x, root.z) - 0.005f, 1e-4f);
+    EXPECT_NEAR(v0.y, maps::forest_life::ground_height(root.x, root.z) - 0.005f, 1e-4f);
     EXPECT_EQ(v0.y, v1.y);
     EXPECT_GT(cell.positions[5 * i + 4].y, v0.y + 0.15f * 1.5f - 1e-4f);  // the tip stands at least 0.15 x scale up
     // The pale blades: (p + i) mod 5 = 0, so blades 0, 5 and 10 of tuft 0.

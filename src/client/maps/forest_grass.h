@@ -1,8 +1,8 @@
 #pragma once
 
 // The forest's grass: the embedded table of tufts expanded into blades (twelve a tuft, each a
-// five-vertex bent quad standing 5 mm into the terrain), baked into one vertex-coloured triangle list
-// per occupied 16 m cell. Headless: the client turns the cells into meshes.
+// five-vertex bent quad standing 5 mm into the terrain), baked into vertex-coloured triangle lists
+// per occupied 16 m cell and spawned as the cells' meshes, thinned with distance.
 
 #include <cstdint>
 #include <map>
@@ -12,6 +12,9 @@
 
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
+
+#include "engine/ecs/ecs.h"
+#include "engine/engine/engine.h"
 
 namespace maps::forest_grass {
 
@@ -59,5 +62,20 @@ enum class Reach : std::uint8_t { Near = 0, Middle = 1, Far = 2 };
 Reach blade_reach(std::uint32_t blade);
 // The blades of one reach only, laid out as `grow_grass` lays them.
 GrassCells grow_grass(std::span<const Tuft> tufts, Reach reach);
+
+// How far each reach is drawn: fully to the first distance, faded out by the second (metres).
+struct ReachFade {
+  float start = 0.0f;
+  float end = 0.0f;
+};
+ReachFade reach_fade(Reach reach);
+
+// One material for all grass: white (the vertices carry the colour), rough, double-sided.
+render::StandardMaterial grass_material();
+render::Mesh cell_mesh(GrassCell&& cell);
+
+// Adds the grass material and spawns each occupied cell's blades, one world-scene entity per cell and
+// reach at the cell's centre, each fading out by its reach (measured to its box); grass casts no shadow.
+void spawn_grass(ecs::Commands& commands, engine::Assets& assets);
 
 }  // namespace maps::forest_grass

@@ -1,4 +1,4 @@
-#include "game/maps/forest_placement.h"
+#include "client/maps/forest_placement.h"
 
 #include <algorithm>
 #include <array>
@@ -13,20 +13,6 @@
 
 namespace maps::forest_life {
 
-std::uint32_t forest_hash(std::uint32_t n, std::uint32_t salt) {
-  std::uint32_t x = (n * 0x9E3779B1u) ^ std::rotl(salt * 0x85EBCA77u, 13);
-  x ^= x >> 15;
-  x *= 0x2C1B3C6Du;
-  x ^= x >> 12;
-  x *= 0x297A2D39u;
-  x ^= x >> 15;
-  return x;
-}
-
-float forest_unit(std::uint32_t n, std::uint32_t salt) {
-  return static_cast<float>(forest_hash(n, salt) >> 8) * 0x1.0p-24f;
-}
-
 std::int32_t saturating_i32(float v) {
   if (std::isnan(v)) return 0;
   if (v <= -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
@@ -34,25 +20,12 @@ std::int32_t saturating_i32(float v) {
   return static_cast<std::int32_t>(v);
 }
 
-float forest_noise(float x, float z, std::uint32_t salt) {
-  const float flx = std::floor(x), flz = std::floor(z);
-  const auto ix = static_cast<std::uint32_t>(saturating_i32(flx));
-  const auto iz = static_cast<std::uint32_t>(saturating_i32(flz));
-  const float fx = x - flx, fz = z - flz;
-  const auto corner = [salt](std::uint32_t i, std::uint32_t k) {
-    return forest_unit((i * 73856093u) ^ (k * 19349663u), salt);
-  };
-  const auto lerp = [](float a, float b, float t) { return a + (b - a) * t; };
-  const float sx = (3.0f - 2.0f * fx) * fx * fx, sz = (3.0f - 2.0f * fz) * fz * fz;
-  const float a = lerp(corner(ix, iz), corner(ix + 1, iz), sx);
-  const float b = lerp(corner(ix, iz + 1), corner(ix + 1, iz + 1), sx);
-  return lerp(a, b, sz);
-}
-
 }  // namespace maps::forest_life
 
 namespace maps::forest {
 namespace {
+
+using forest_life::ground_height;
 
 constexpr float STANDING_HEADROOM = 1.5f;  // a box beginning this high above the ground never blocks
 constexpr float TRUNK_FOOT = 0.8f;         // a trunk box beginning this high is not standing
@@ -65,10 +38,6 @@ ForestGround build_embedded_ground() {
 constinit authored::Lazy<ForestGround> EMBEDDED_GROUND(build_embedded_ground);
 
 }  // namespace
-
-float ground_height(float x, float z) {
-  return terrain_height(std::clamp(x, -HEIGHT_CLAMP, HEIGHT_CLAMP), std::clamp(z, -HEIGHT_CLAMP, HEIGHT_CLAMP));
-}
 
 bool inside_scatter(float x, float z) { return std::max(std::abs(x), std::abs(z)) < SCATTER_BOUND; }
 
@@ -107,9 +76,8 @@ namespace maps::forest_life {
 namespace {
 
 using forest::ForestGround;
-using forest::ground_height;
+using forest_life::ground_height;
 using forest::inside_scatter;
-using forest::WATER_LINE;
 
 constexpr float TAU = 2.0f * std::numbers::pi_v<float>;
 constexpr float CLUMP_START_CLEARANCE = 14.0f;

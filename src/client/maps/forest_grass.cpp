@@ -1,13 +1,16 @@
-#include "game/maps/forest_grass_blades.h"
+#include "client/maps/forest_grass.h"
 
 #include <cmath>
 #include <cstring>
+#include <array>
 #include <optional>
 
 #include "base/assets/embedded.h"
 #include "base/fatal/fatal.h"
+#include "base/math/transform.h"
+#include "client/maps/forest_placement.h"
 #include "game/maps/forest_ground.h"
-#include "game/maps/forest_placement.h"
+#include "game/world/world_entity.h"
 
 namespace maps::forest_grass {
 namespace {
@@ -26,13 +29,16 @@ constexpr float GREEN_RED = 0.105f, GREEN_GREEN = 0.22f, GREEN_STEP = 0.02f, GRE
 constexpr std::uint32_t GREEN_CYCLE = 3;
 constexpr float ROOT_SHADE = 0.42f, MID_SHADE = 0.8f, TIP_SHADE = 1.08f;
 constexpr float CELL_ORIGIN = 200.0f, CELL_CENTRE0 = -192.0f;
+constexpr float GRASS_ROUGHNESS = 0.95f;
+// Thinning: all blades to 25 m, half to 40 m, a quarter to the grass's end at 42-58 m.
+constexpr std::array<ReachFade, 3> REACH_FADES = {{{21.0f, 25.0f}, {36.0f, 40.0f}, {42.0f, 58.0f}}};
 
 void add_blade(GrassCell& cell, glm::vec3 centre, const Tuft& t, std::uint32_t p, std::uint32_t i) {
   const float a = static_cast<float>(i) * GOLDEN_ANGLE + t.yaw;
   const float r = ROOT_RADIUS + ROOT_STEP * static_cast<float>((p + ROOT_BLADE_STRIDE * i) % ROOT_CYCLE);
   const float ca = std::cos(a), sa = std::sin(a);
   const float bx = t.x + r * ca, bz = t.z + r * sa;
-  const float b = forest::ground_height(bx, bz) - ROOT_SINK;
+  const float b = forest_life::ground_height(bx, bz) - ROOT_SINK;
   const float lx = bx - centre.x, lz = bz - centre.z;
   const float h = (HEIGHT_BASE + HEIGHT_STEP * static_cast<float>((HEIGHT_TUFT_STRIDE * p + HEIGHT_BLADE_STRIDE * i) % HEIGHT_CYCLE)) * t.scale;
   const float wx = ca * HALF_WIDTH, wz = sa * HALF_WIDTH;
@@ -97,6 +103,46 @@ Reach blade_reach(std::uint32_t blade) {
     case 3: return Reach::Far;
     case 1: return Reach::Middle;
     default: return Reach::Near;
+  }
+}
+
+ReachFade reach_fade(Reach reach) { return REACH_FADES[static_cast<std::size_t>(reach)]; }
+
+render::StandardMaterial grass_material() {
+  render::StandardMaterial m;
+  m.base_color = render::kWhite;
+  m.perceptual_roughness = GRASS_ROUGHNESS;
+  m.metallic = 0.0f;
+  m.reflectance = 0.5f;
+  m.double_sided = true;
+  m.cull = render::Cull::None;
+  return m;
+}
+
+render::Mesh cell_mesh(GrassCell&& cell) {
+  render::Mesh mesh;
+  mesh.positions = std::move(cell.positions);
+  mesh.normals = std::move(cell.normals);
+  mesh.colors = std::move(cell.colours);
+  mesh.indices = std::move(cell.indices);
+  return mesh;
+}
+
+void spawn_grass(ecs::Commands& commands, engine::Assets& assets) {
+  const render::Handle<render::StandardMaterial> material = engine::add_scene_asset(assets.materials, grass_material());
+  const std::vector<Tuft> tufts = embedded_tufts();
+  for (const Reach reach : {Reach::Near, Reach::Middle, Reach::Far}) {
+    const ReachFade fade = reach_fade(reach);
+    for (auto& [key, cell] : grow_grass(tufts, reach)) {
+      engine::Mesh3d drawn = engine::held_mesh3d(assets, engine::add_scene_asset(assets.meshes, cell_mesh(std::move(cell))), material);
+      drawn.item.casts_shadows = false;
+      const math::Transform at{cell_centre(key), {1, 0, 0, 0}, glm::vec3(1.0f)};
+      engine::VisibilityRange range;
+      range.fade_out_start = fade.start;
+      range.fade_out_end = fade.end;
+      range.use_box = true;
+      commands.spawn(world::WorldEntity{}, std::move(drawn), at, ecs::GlobalTransform{math::to_matrix(at)}, range);
+    }
   }
 }
 

@@ -8,8 +8,8 @@
 
 #include "game/maps/forest_grids.h"
 #include "game/maps/forest_ground.h"
-#include "game/maps/forest_placement.h"
-#include "game/maps/forest_trails.h"
+#include "client/maps/forest_placement.h"
+#include "client/maps/forest_trails.h"
 
 namespace {
 
@@ -150,7 +150,7 @@ TEST(ForestTrailShape, ShortcutsTakeOnlyNoDearerLines) {
 
 TEST(ForestTrailCost, CellCosts) {
   SmallForest f;
-  const float h = maps::forest::ground_height(-10, 58);
+  const float h = maps::forest_life::ground_height(-10, 58);
   f.manifest.obstacles.push_back({"rock", {-11, h - 0.2f, 57}, {-9, h + 1, 59}});
   const auto g = f.ground();
   EXPECT_TRUE(std::isinf(ft::trail_cost(g, -10, 58, {})));
@@ -185,7 +185,7 @@ TEST(ForestTrailMarkers, SightTestFastMatchesPlain) {
 
 TEST(ForestTrailMarkers, SightTouchingABoxFaceIsAHit) {
   SmallForest f;
-  const float h = maps::forest::ground_height(-20, 58);
+  const float h = maps::forest_life::ground_height(-20, 58);
   // The eye line runs at about h + 1.6 .. h + 0.9; a thin wall whose top meets it blocks.
   f.manifest.obstacles.push_back({"relic", {-15, h - 5, 50}, {-15, h + 10, 66}});
   EXPECT_FALSE(ft::clear_line_plain(f.manifest, {-20, 58}, {-10, 58}));

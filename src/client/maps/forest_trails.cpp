@@ -1,4 +1,4 @@
-#include "game/maps/forest_trails.h"
+#include "client/maps/forest_trails.h"
 
 #include <algorithm>
 #include <array>
@@ -14,7 +14,7 @@ namespace maps::forest_trails {
 namespace {
 
 using forest::ForestGround;
-using forest::ground_height;
+using forest_life::ground_height;
 
 constexpr float INF = std::numeric_limits<float>::infinity();
 
@@ -125,7 +125,7 @@ Point cell_centre(std::uint32_t cell) {
 float trail_cost(const ForestGround& ground, float x, float z, std::span<const Point> dens) {
   if (!forest::inside_scatter(x, z) || forest::blocked_at(ground, x, z, TRAIL_MARGIN)) return INF;
   float base = forest_life::grass_at(*ground.masks, x, z) ? GRASS_COST : BARE_COST;
-  if (ground_height(x, z) < forest::WATER_LINE) base *= WATER_FACTOR;
+  if (ground_height(x, z) < forest_life::WATER_LINE) base *= WATER_FACTOR;
   const float sx = std::abs(ground_height(x + SLOPE_PROBE, z) - ground_height(x - SLOPE_PROBE, z));
   const float sz = std::abs(ground_height(x, z + SLOPE_PROBE) - ground_height(x, z - SLOPE_PROBE));
   float cost = std::max(sx, sz) / (2.0f * SLOPE_PROBE) * SLOPE_WEIGHT + base;
@@ -301,7 +301,7 @@ namespace {
 bool site_acceptable(const ForestGround& ground, const KeepOff& keep, Point c, Point reference, float reach, bool sight,
                      const std::vector<TrailMarker>& markers) {
   if (!(distance(c, reference) <= reach) || !forest::inside_scatter(c.x, c.z)) return false;
-  if (!(ground_height(c.x, c.z) >= forest::WATER_LINE)) return false;
+  if (!(ground_height(c.x, c.z) >= forest_life::WATER_LINE)) return false;
   if (!(distance(c, keep.start) >= MARKER_START_CLEARANCE) || forest::blocked_at(ground, c.x, c.z, MARKER_MARGIN)) return false;
   for (const auto& m : markers) {
     if (!(distance(c, m.position) >= MARKER_SPACING)) return false;
