@@ -16,7 +16,7 @@
 #include "client/maps/forest_cairns.h"
 #include "client/maps/forest_grass.h"
 #include "client/maps/forest_life.h"
-#include "client/maps/forest_placement.h"
+#include "game/maps/forest_placement.h"
 #include "client/sound/forest_floor.h"
 #include "game/maps/forest_albedo.h"
 #include "game/maps/forest_ground.h"

@@ -1,15 +1,16 @@
 #include "client/maps/forest_grass.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
-#include <array>
 #include <optional>
 
 #include "base/assets/embedded.h"
 #include "base/fatal/fatal.h"
 #include "base/math/transform.h"
-#include "client/maps/forest_placement.h"
 #include "game/maps/forest_ground.h"
+#include "game/maps/forest_placement.h"
+#include "game/world/convert.h"
 #include "game/world/world_entity.h"
 
 namespace maps::forest_grass {
@@ -90,8 +91,8 @@ std::vector<Tuft> decode_tufts(std::span<const std::uint8_t> bytes) {
 std::vector<Tuft> embedded_tufts() { return decode_tufts(assets::forest_grass()); }
 
 CellKey cell_of(float x, float z) {
-  return {forest_life::saturating_i32(std::floor((x + CELL_ORIGIN) / CELL)),
-          forest_life::saturating_i32(std::floor((z + CELL_ORIGIN) / CELL))};
+  return {world::saturating_i32(std::floor((x + CELL_ORIGIN) / CELL)),
+          world::saturating_i32(std::floor((z + CELL_ORIGIN) / CELL))};
 }
 
 glm::vec3 cell_centre(CellKey key) {

@@ -6,7 +6,7 @@
 
 #include <glm/geometric.hpp>
 
-#include "client/maps/forest_placement.h"
+#include "game/maps/forest_placement.h"
 
 namespace maps::forest_life {
 namespace {

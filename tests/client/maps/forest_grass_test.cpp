@@ -6,7 +6,7 @@
 
 #include "base/fatal/fatal.h"
 #include "client/maps/forest_grass.h"
-#include "client/maps/forest_placement.h"
+#include "game/maps/forest_placement.h"
 
 namespace {
 

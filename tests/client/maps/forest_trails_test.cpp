@@ -8,7 +8,7 @@
 
 #include "game/maps/forest_grids.h"
 #include "game/maps/forest_ground.h"
-#include "client/maps/forest_placement.h"
+#include "game/maps/forest_placement.h"
 #include "client/maps/forest_trails.h"
 
 namespace {

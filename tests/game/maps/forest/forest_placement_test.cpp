@@ -7,20 +7,13 @@
 #include <numbers>
 
 #include "game/maps/forest_grids.h"
-#include "client/maps/forest_placement.h"
+#include "game/maps/forest_placement.h"
 
 namespace {
 
 using maps::forest::ForestGround;
 using maps::forest_life::ground_height;
 using maps::forest_life::forest_unit;
-
-TEST(ForestPlacementMaths, SaturatingConversion) {
-  EXPECT_EQ(maps::forest_life::saturating_i32(std::numeric_limits<float>::quiet_NaN()), 0);
-  EXPECT_EQ(maps::forest_life::saturating_i32(1e20f), std::numeric_limits<std::int32_t>::max());
-  EXPECT_EQ(maps::forest_life::saturating_i32(-1e20f), std::numeric_limits<std::int32_t>::min());
-  EXPECT_EQ(maps::forest_life::saturating_i32(-3.7f), -3);
-}
 
 // A small forest over the embedded terrain: the given obstacles and objects, every pixel grass, the
 // start point far off unless set.

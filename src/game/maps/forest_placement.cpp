@@ -1,4 +1,4 @@
-#include "client/maps/forest_placement.h"
+#include "game/maps/forest_placement.h"
 
 #include <algorithm>
 #include <array>
@@ -10,14 +10,41 @@
 
 #include "base/authored/once.h"
 #include "game/maps/forest_ground.h"
+#include "game/world/convert.h"
 
 namespace maps::forest_life {
 
-std::int32_t saturating_i32(float v) {
-  if (std::isnan(v)) return 0;
-  if (v <= -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
-  if (v >= 2147483648.0f) return std::numeric_limits<std::int32_t>::max();
-  return static_cast<std::int32_t>(v);
+std::uint32_t forest_hash(std::uint32_t n, std::uint32_t salt) {
+  std::uint32_t x = (n * 0x9E3779B1u) ^ std::rotl(salt * 0x85EBCA77u, 13);
+  x ^= x >> 15;
+  x *= 0x2C1B3C6Du;
+  x ^= x >> 12;
+  x *= 0x297A2D39u;
+  x ^= x >> 15;
+  return x;
+}
+
+float forest_unit(std::uint32_t n, std::uint32_t salt) {
+  return static_cast<float>(forest_hash(n, salt) >> 8) * 0x1.0p-24f;
+}
+
+float forest_noise(float x, float z, std::uint32_t salt) {
+  const float flx = std::floor(x), flz = std::floor(z);
+  const auto ix = static_cast<std::uint32_t>(world::saturating_i32(flx));
+  const auto iz = static_cast<std::uint32_t>(world::saturating_i32(flz));
+  const float fx = x - flx, fz = z - flz;
+  const auto corner = [salt](std::uint32_t i, std::uint32_t k) {
+    return forest_unit((i * 73856093u) ^ (k * 19349663u), salt);
+  };
+  const auto lerp = [](float a, float b, float t) { return a + (b - a) * t; };
+  const float sx = (3.0f - 2.0f * fx) * fx * fx, sz = (3.0f - 2.0f * fz) * fz * fz;
+  const float a = lerp(corner(ix, iz), corner(ix + 1, iz), sx);
+  const float b = lerp(corner(ix, iz + 1), corner(ix + 1, iz + 1), sx);
+  return lerp(a, b, sz);
+}
+
+float ground_height(float x, float z) {
+  return forest::terrain_height(std::clamp(x, -EDGE, EDGE), std::clamp(z, -EDGE, EDGE));
 }
 
 }  // namespace maps::forest_life
@@ -181,7 +208,7 @@ std::vector<Spot> start_ring(const ForestGround& g) {
   return out;
 }
 
-std::int32_t patch_of(float v) { return saturating_i32(std::round(v / MEADOW_PATCH)); }
+std::int32_t patch_of(float v) { return world::saturating_i32(std::round(v / MEADOW_PATCH)); }
 
 bool meadow_keeps(const ForestGround& g, const std::vector<forest::TrunkCentre>& trunks, std::uint32_t n, float x,
                   float z) {

@@ -1,20 +1,30 @@
 #pragma once
 
-// The forest's ground-standing obstacle test and the five spot lists of its small living features,
-// built once from the manifest, the height grid, the coarse obstacle buckets and the grass mask.
+// The forest's fixed scatter: its hash and value noise, the clamped ground height, the
+// ground-standing obstacle test, and the five spot lists of its small living features, built once
+// from the manifest, the height grid, the coarse obstacle buckets and the grass mask.
 
 #include <cstdint>
 #include <vector>
 
-#include "client/maps/forest_pieces.h"
 #include "game/maps/forest_albedo.h"
 #include "game/maps/forest_grids.h"
 #include "game/maps/forest_manifest.h"
 
 namespace maps::forest_life {
 
-// A float converted to a 32-bit integer with saturation, not-a-number giving 0.
-std::int32_t saturating_i32(float v);
+// Every forest choice: a 32-bit hash of a counter and a small per-routine salt, wrapping on 32 bits.
+std::uint32_t forest_hash(std::uint32_t n, std::uint32_t salt);
+// The hash's top 24 bits as a float in [0, 1).
+float forest_unit(std::uint32_t n, std::uint32_t salt);
+// Smooth value noise over unit cells, corner values from `forest_unit`; in [0, 1).
+float forest_noise(float x, float z, std::uint32_t salt);
+
+// Forest code reads the terrain with x and z clamped to the height grid's inner border; below the
+// water line the ground is water.
+inline constexpr float EDGE = 199.5f;
+inline constexpr float WATER_LINE = 0.06f;
+float ground_height(float x, float z);
 
 }  // namespace maps::forest_life
 
@@ -59,6 +69,29 @@ bool is_seed_mesh(const std::string& name);
 }  // namespace maps::forest
 
 namespace maps::forest_life {
+
+struct Spot {
+  float x = 0.0f;
+  float z = 0.0f;
+};
+struct MeadowSpot {
+  float x = 0.0f;
+  float z = 0.0f;
+  std::uint8_t variant = 0;  // 0..3, constant over 27 m patches
+};
+struct CanopySpot {
+  float x = 0.0f;
+  float z = 0.0f;
+  std::uint8_t tint = 0;  // 1 under a saffron crown, 0 under a copper one
+};
+
+struct LifePlacements {
+  std::vector<Spot> clump_spots;   // beside seeds, along the water's edge, around the halo; 14 m off the start
+  std::vector<Spot> start_ring;    // up to 8 on a 4.3 m ring around the start point
+  std::vector<MeadowSpot> meadow_spots;
+  std::vector<Spot> trunk_spots;   // beside about 35 % of the standing trunks
+  std::vector<CanopySpot> canopy_spots;
+};
 
 // The five spot lists (`LifePlacements`) of the forest's living features, in their fixed order.
 LifePlacements build_placements(const forest::ForestGround& ground);
