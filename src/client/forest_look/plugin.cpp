@@ -1,4 +1,6 @@
 #include "client/forest_look/look.h"
+#include "client/maps/forest.h"
+#include "client/maps/forest_life.h"
 #include "client/midnight/environment.h"
 
 namespace maps::forest_look {
@@ -8,8 +10,11 @@ bool in_forest(ecs::OptRes<Settings> settings) { return settings && settings->ma
 void ForestLookPlugin::build(ecs::App& app) {
   if (!app.world().has_resource<ForestDetailShader>()) app.insert_resource(ForestDetailShader{});
   app.add_systems(ecs::Update, dress);
-  // After the other maps' camera looks, so that on the forest its writes come last.
-  app.add_systems(ecs::Update, ecs::systems(camera_look).after(&midnight::environment));
+  app.add_systems(ecs::Update, ecs::systems(forest_life::breathe, forest_life::drift).run_if(in_forest));
+  // After the other maps' looks, so that on the forest its writes come last: the forest's light and fog,
+  // then the cameras' look.
+  app.add_systems(ecs::Update, ecs::systems(forest::environment).after(&midnight::environment));
+  app.add_systems(ecs::Update, ecs::systems(camera_look).after(&forest::environment));
 }
 
 void ForestLookPlugin::finish(ecs::App& app) {
