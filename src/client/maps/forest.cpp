@@ -13,6 +13,8 @@
 #include "base/math/transform.h"
 #include "base/zstd_blob/inflate.h"
 #include "client/level_surfaces/textures.h"
+#include "client/maps/forest_dens.h"
+#include "client/maps/forest_landmarks.h"
 #include "client/maps/forest_life.h"
 #include "client/sound/forest_floor.h"
 #include "game/maps/forest_albedo.h"
@@ -94,6 +96,19 @@ void spawn_objects(ecs::Commands& commands, engine::Assets& assets, const Manife
     const math::Transform at{p.transform.translation, p.transform.rotation, p.transform.scale};
     spawn_piece(commands, assets, *slot, material, at, p, surface);
   }
+}
+
+// The birds' manifest meshes with their names, each through the mesh cache (added on first use).
+forest_dens::NamedMeshes bird_meshes(const Manifest& manifest, std::span<const std::uint8_t> blob,
+                                     std::vector<std::optional<render::Handle<render::Mesh>>>& cache, engine::Assets& assets) {
+  forest_dens::NamedMeshes named;
+  for (std::size_t i = 0; i < manifest.meshes.size(); ++i) {
+    const MeshRecord& mesh = manifest.meshes[i];
+    if (!has_prefix(mesh.name, BIRD_PREFIX)) continue;
+    if (!cache[i]) cache[i] = engine::add_scene_asset(assets.meshes, mesh_from_buffers(read_mesh(blob, mesh)));
+    named.emplace_back(mesh.name, *cache[i]);
+  }
+  return named;
 }
 
 }  // namespace
@@ -180,8 +195,9 @@ void build(ecs::Commands& commands, engine::Assets& assets) {
   // the placements of the living features join here (forest_life::placements())
   const forest_life::LifePlacements placements;
   const forest_life::LifeMaterials life = forest_life::spawn_life(commands, assets, placements, {start.x, start.z}, lantern);
-  (void)life;
-  // landmarks (spawn_landmarks with life's two materials), dens and trail cairns join here
+  forest_landmarks::spawn_landmarks(commands, assets, life.vegetation, life.glow);
+  forest_dens::spawn_dens(commands, assets, bird_meshes(manifest, blob, cache, assets));
+  // trail cairns join here
 }
 
 render::Color fog_colour() {

@@ -25,6 +25,8 @@ constexpr std::uint32_t RING_SIZE_SALTS[2] = {0x7031C888u, 0xE980B945u};
 constexpr std::uint32_t PATCH_ANGLE_SALT = 0x62CF8A03u, PATCH_REACH_SALT = 0xDC1E7AC0u, PATCH_SIZE_SALT = 0x556D4B7Eu;
 // Salts of the floor.
 constexpr std::uint32_t LIFT_SALT = 0x39CE3064u, GRAIN_SALT = 0xC07F5FA6u, MOTTLE_SALT = 0x47306EE9u;
+// Salts of the patches.
+constexpr std::uint32_t PATCH_NOISE_SALT = 0x11A774D5u, PATCH_GRAIN_SALT = 0x98588417u;
 // Salts of the birds.
 constexpr std::uint32_t ORBIT_SALT = 0x5647E98Eu, SPEED_SALT = 0x48E5AB09u, PHASE_SALT = 0xC2349BC6u;
 constexpr std::uint32_t HEIGHT_SALT = 0xCF96DA4Bu, FLAP_SALT = 0x3B836C84u;
@@ -278,6 +280,43 @@ std::array<float, 4> floor_colour(const DenGround& ground, float x, float z, flo
 }
 
 std::array<float, 4> floor_colour(float x, float z, float s) { return floor_colour(den_ground(), x, z, s); }
+
+float den_floor_shape(const Den& den, std::uint64_t index, std::span<const Footprint> boxes, float x, float z) {
+  const float edge = den_edge(den, index, x, z);
+  return boxes.empty() ? edge : std::min(edge, box_clearance(boxes, x, z) - 0.1f);
+}
+
+namespace {
+// A patch's own frame: along its heading and across it, on its side.
+std::array<float, 2> patch_frame(const DenPatch& p, float x, float z) {
+  const float dx = x - p.x, dz = z - p.z;
+  const float along = dx * p.heading[0] + dz * p.heading[1];
+  const float across = p.side * (p.heading[0] * dz - p.heading[1] * dx);
+  return {along, across};
+}
+float ridge(float s) {
+  const float r = (s - 0.12f) / 0.12f;
+  return std::max(0.0f, 1.0f - r * r);
+}
+}  // namespace
+
+float patch_shape(const DenPatch& patch, float x, float z) {
+  const auto [along, across] = patch_frame(patch, x, z);
+  return (lattice_noise(x, z, 0.3f, PATCH_NOISE_SALT) - 0.5f) * 0.14f + (1.0f - std::hypot(across / 0.7f, along / 0.9f)) * 0.8f;
+}
+
+float patch_lift(float s) { return 0.035f + 0.04f * ridge(s); }
+
+std::array<float, 4> patch_colour(const DenPatch& patch, float x, float z, float s) {
+  const auto [along, across] = patch_frame(patch, x, z);
+  const float dm = std::min(std::hypot(along - 0.23f, across - 0.3f), std::hypot(along + 0.23f, across + 0.3f));
+  const float e = smoothstep(clamp01((dm - 0.1f) / 0.20000002f));
+  const float w = ridge(s);
+  const float i = 0.8f + 0.4f * lattice_noise(x, z, 0.3f, PATCH_GRAIN_SALT);
+  return {(0.14375f * w + 0.042f * (1.0f - w)) * i * e + 0.01f * (1.0f - e),
+          (0.0598f * w + 0.03f * (1.0f - w)) * i * e + 0.008f * (1.0f - e),
+          (0.0299f * w + 0.02f * (1.0f - w)) * i * e + 0.006f * (1.0f - e), 1.0f};
+}
 
 BirdPose bird_pose(const Den& den, std::uint64_t index, std::uint32_t bird, float t) {
   const std::uint32_t n = 16u * static_cast<std::uint32_t>(index) + bird;

@@ -103,6 +103,15 @@ float floor_lift(float x, float z, float s);
 std::array<float, 4> floor_colour(const DenGround& ground, float x, float z, float s);
 std::array<float, 4> floor_colour(float x, float z, float s);
 
+// The den floor's shape at (x, z): the rim's signed distance, stopped 0.1 m short of any box.
+float den_floor_shape(const Den& den, std::uint64_t index, std::span<const Footprint> boxes, float x, float z);
+
+// A ground patch's callbacks: a noisy ellipse 0.7 m across and 0.9 m along its heading, lifted most
+// on its ridge, with two dark marks.
+float patch_shape(const DenPatch& patch, float x, float z);
+float patch_lift(float s);
+std::array<float, 4> patch_colour(const DenPatch& patch, float x, float z, float s);
+
 // ---- birds
 
 struct BirdPose {
