@@ -211,6 +211,54 @@ glm::quat sun_rotation() {
   return math::look_rotation(-toward / glm::length(toward), glm::vec3(0.0f, 1.0f, 0.0f));
 }
 
+render::DistanceFog forest_distance_fog() {
+  render::DistanceFog fog;
+  fog.color = fog_colour();
+  fog.directional_light_color = fog_sun_colour();
+  fog.directional_light_exponent = FOG_SUN_EXPONENT;
+  fog.falloff = render::FogFalloff::Linear;
+  fog.start = FOG_START;
+  fog.end = FOG_END;
+  return fog;
+}
+
+namespace {
+
+// The views: the start toward the halo, spawn 0 toward the start, den 0, the creek, the halo's glade,
+// the valley from above; the start scoped.
+constexpr ForestView VIEWS[] = {
+    {"start", {-10.0f, 58.0f}, {11.0f, -35.0f}},
+    {"spawn0", {0.0f, -140.0f}, {-10.0f, 58.0f}},
+    {"den0", {110.0f, 110.0f}, {120.0f, 120.0f}},
+    {"creek", {6.0f, 0.0f}, {14.0f, 50.0f}},
+    {"halo", {-70.0f, -2.0f}, {-70.0f, -20.0f}},
+    {"valley", {0.0f, 150.0f}, {0.0f, 20.0f}, 45.0f},
+    {"scoped", {-10.0f, 58.0f}, {11.0f, -35.0f}, 1.7f, SCOPED_FOV},
+};
+
+}  // namespace
+
+std::span<const ForestView> forest_views() { return VIEWS; }
+
+math::Transform view_transform(const ForestView& v) {
+  const glm::vec3 eye(v.eye.x, forest_life::ground_height(v.eye.x, v.eye.y) + v.eye_height, v.eye.y);
+  const glm::vec3 target(v.target.x, forest_life::ground_height(v.target.x, v.target.y) + 1.5f, v.target.y);
+  return math::Transform{eye, math::look_rotation(target - eye), glm::vec3(1.0f)};
+}
+
+void stage_light(ecs::World& world, bool shadow_high) {
+  world.insert_resource(engine::ClearColor{fog_colour()});
+  world.insert_resource(engine::AmbientLight{ambient_colour(), AMBIENT_BRIGHTNESS});
+  world.insert_resource(engine::DirectionalLightShadowMap{shadow_high ? 4096u : 2048u});
+  render::DirectionalLight sun;
+  sun.color = sun_colour();
+  sun.illuminance = SUN_ILLUMINANCE;
+  sun.shadows = true;
+  sun.cascades = render::CascadeConfig{shadow_high ? 4u : 2u, 0.1f, shadow_high ? 12.0f : 24.0f, 140.0f, 0.2f};
+  const math::Transform at{glm::vec3(0.0f), sun_rotation(), glm::vec3(1.0f)};
+  world.spawn(engine::DirectionalLight{sun}, maps::sky::SceneLight{}, at, ecs::GlobalTransform{math::to_matrix(at)});
+}
+
 render::Color fog_sun_colour() { return render::srgb(1.0f, 0.86f, 0.66f, 0.5f); }
 render::Color ambient_colour() { return render::srgb(0.65f, 0.78f, 0.86f, 1.0f); }
 render::Color sun_colour() { return render::srgb(1.0f, 0.88f, 0.72f, 1.0f); }

@@ -94,4 +94,24 @@ void environment(ecs::Res<Settings> settings, ecs::OptResMut<engine::ClearColor>
                  ecs::Query<engine::DirectionalLight, math::Transform, ecs::With<maps::sky::SceneLight>> suns,
                  ecs::Query<engine::Camera> cameras);
 
+// ---- views of the forest (stills and frame benchmarks)
+
+// A standing eye over the ground at (x, z) looking at a point over the ground at (tx, tz); `fov` the
+// vertical field of view in radians (a scoped view is narrow).
+struct ForestView {
+  std::string_view name;
+  glm::vec2 eye;
+  glm::vec2 target;
+  float eye_height = 1.7f;
+  float fov = 1.0f;
+};
+inline constexpr float SCOPED_FOV = 0.2f;
+std::span<const ForestView> forest_views();
+math::Transform view_transform(const ForestView& view);
+
+// The forest's light in a world without the game's systems: the clear colour, ambient light and sun of
+// environment, one shadowed sun, and the distance fog on a camera.
+void stage_light(ecs::World& world, bool shadow_high);
+render::DistanceFog forest_distance_fog();
+
 }  // namespace maps::forest
