@@ -227,6 +227,32 @@ void add_box(Mesh& m, std::array<double, 3> lo, std::array<double, 3> hi, int di
   }
 }
 
+// A six-sided block from its corners: four of the top face in the order a, b, c, d (a quad a b d c),
+// then the four below them in the same order; every face flat-shaded.
+void add_block(Mesh& m, const std::array<std::array<double, 3>, 8>& p) {
+  constexpr int faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {1, 3, 7, 5}, {3, 2, 6, 7}, {2, 0, 4, 6}};
+  double mid[3] = {0, 0, 0};
+  for (const auto& c : p) for (int k = 0; k < 3; ++k) mid[k] += c[k] / 8;
+  for (const auto& f : faces) {
+    const auto& a = p[f[0]];
+    const auto& b = p[f[1]];
+    const auto& c = p[f[2]];
+    const double e1[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, e2[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+    double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+    // Outward: away from the block's middle.
+    const double out = (a[0] - mid[0]) * n[0] + (a[1] - mid[1]) * n[1] + (a[2] - mid[2]) * n[2];
+    const bool flip = out < 0;
+    if (flip) for (double& v : n) v = -v;
+    const auto base = static_cast<std::uint32_t>(m.vertices.size());
+    for (int k = 0; k < 4; ++k) push(m, p[f[k]][0], p[f[k]][1], p[f[k]][2], n[0], n[1], n[2], k == 1 || k == 2, k >= 2);
+    if (flip) {
+      m.indices.insert(m.indices.end(), {base, base + 2, base + 1, base, base + 3, base + 2});
+    } else {
+      m.indices.insert(m.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+    }
+  }
+}
+
 // A faceted gem: an octahedron-like crystal with one vertex per corner of each triangle.
 void add_facets(Mesh& m, double r, double h) {
   const int sides = 8;
@@ -492,8 +518,10 @@ void build_scene(Scene& scene, const Ground& ground) {
                              random.range(0, 2 * PI), s, s, s, 240});
   }
 
-  // The ruined halo: a standing ring of 44 voussoirs in the x-y plane at its glade, with its plinth.
-  const double hx = -70, hz = -20, hy = ground.at(hx, hz), ring = 6.5;
+  // The ruined halo: a standing ring of 44 voussoirs in the x-y plane at its glade (centre 9.46 m up,
+  // radius 9.64, so its foot sinks just below the ground), with its plinth. The landmark lanterns
+  // hang from the upper voussoirs and stand on the fallen crown block, found by these positions.
+  const double hx = 11.03, hz = -35.09, ring = 9.64, hc = 9.46, hy = hc - ring, foot = ground.at(hx, hz);
   for (int i = 0; i < 44; ++i) {
     const std::size_t mesh = add_mesh(scene, suffixed("Halo / voussoir", i), 23 + i % 5);
     const double a0 = 2 * PI * i / 44, a1 = 2 * PI * (i + 1) / 44;
@@ -513,13 +541,25 @@ void build_scene(Scene& scene, const Ground& ground) {
   for (int i = 0; i < 2; ++i) {
     const std::size_t mesh = add_mesh(scene, suffixed("Halo / inset bronze", i), 28);
     add_box(scene.meshes[mesh], {-0.4, -0.4, -0.6}, {0.4, 0.4, 0.6}, 2);
-    scene.objects.push_back({mesh, hx + (i == 0 ? -ring : ring), hy + ring, hz, 0, 1, 1, 1, 240});
+    scene.objects.push_back({mesh, hx + (i == 0 ? -ring : ring), hc, hz, 0, 1, 1, 1, 240});
   }
   {
+    // The fallen crown block leans beside the ring: its sloping top face G J K L, its sides straight
+    // down into the ground; its box holds the face's centre.
+    constexpr std::array<std::array<double, 3>, 4> top{{{-0.95, 2.67, -26.29}, {-0.98, 3.19, -27.81}, {-1.99, 3.51, -26.0}, {-2.01, 4.03, -27.52}}};
+    const double cx = (top[0][0] + top[1][0] + top[2][0] + top[3][0]) / 4, cz = (top[0][2] + top[1][2] + top[2][2] + top[3][2]) / 4;
+    double low = 1e9;
+    for (const auto& c : top) low = std::min(low, ground.at(c[0], c[2]) - 0.3);
+    const double cy = ground.at(cx, cz);
     const std::size_t mesh = add_mesh(scene, "Halo / fallen crown block.011", 29);
-    add_box(scene.meshes[mesh], {-1.2, 0, -0.8}, {1.2, 1.1, 0.8}, 4);
-    scene.objects.push_back({mesh, hx + 4.0, ground.at(hx + 4, hz + 5) - 0.1, hz + 5.0, 0.5, 1, 1, 1, 240});
-    scene.obstacles.push_back({"relic", {hx + 2.6, hy - 0.1, hz + 3.6}, {hx + 5.4, hy + 1.0, hz + 6.4}});
+    std::array<std::array<double, 3>, 8> corners{};
+    for (int c = 0; c < 4; ++c) {
+      corners[c] = {top[c][0] - cx, top[c][1] - cy, top[c][2] - cz};
+      corners[c + 4] = {top[c][0] - cx, low - cy, top[c][2] - cz};
+    }
+    add_block(scene.meshes[mesh], corners);
+    scene.objects.push_back({mesh, cx, cy, cz, 0, 1, 1, 1, 240});
+    scene.obstacles.push_back({"relic", {-2.01, low, -27.81}, {-0.95, 4.03, -26.0}});
     const std::size_t roots = add_mesh(scene, "Halo / colonizing ironwood roots.011", 30);
     for (int r = 0; r < 9; ++r) {
       const double a = 2 * PI * r / 9;
@@ -527,11 +567,11 @@ void build_scene(Scene& scene, const Ground& ground) {
                [&](double t) { return std::array<double, 3>{std::cos(a) * 5 * t - ring, 0.3 * std::sin(t * PI), std::sin(a) * 5 * t}; },
                [&](double t) { return 0.2 * (1 - t) + 0.03; });
     }
-    scene.objects.push_back({roots, hx, hy, hz, 0, 1, 1, 1, 240});
+    scene.objects.push_back({roots, hx, foot, hz, 0, 1, 1, 1, 240});
   }
   for (int i = 0; i < 16; ++i) {  // plinth stones around the ring's foot
     const double px = hx - 8.0 + i, pz = hz + (i % 2 == 0 ? -1.6 : 1.6);
-    scene.obstacles.push_back({"relic", {px - 0.45, hy - 0.2, pz - 0.45}, {px + 0.45, hy + 0.5, pz + 0.45}});
+    scene.obstacles.push_back({"relic", {px - 0.45, foot - 0.2, pz - 0.45}, {px + 0.45, foot + 0.5, pz + 0.45}});
   }
 
   // Fallen ironwood: cut ends and six logs down the slopes.
@@ -623,20 +663,28 @@ void build_scene(Scene& scene, const Ground& ground) {
   add_blade(scene.meshes[wing], 0, 0.6, 0.14, 0.1, 8);
   const std::size_t eye = add_mesh(scene, "Zizavuvoza / eye.007", 12);
   add_blob(scene.meshes[eye], 6, 8, {0, 0, 0}, {0.025, 0.025, 0.025}, 0.0, 302);
+  // A bird's body and throat are unit spheres at the origin, sized and placed by whoever shows them
+  // (the den birds by their own rule); its beak and tail sit in the bird's own frame, head toward -z,
+  // body centred on the origin. Perched birds scale the whole bird by PERCHED.
   struct Part {
     const char* name;
     int material;
     std::array<double, 3> c, r;
   };
-  const Part parts[5] = {{"Zizavuvoza / body.007", 9, {0, 0.35, 0}, {0.22, 0.2, 0.35}},
-                         {"Zizavuvoza / throat.007", 10, {0, 0.5, -0.28}, {0.1, 0.12, 0.1}},
-                         {"Zizavuvoza / pointed beak.007", 12, {0, 0.62, -0.45}, {0.03, 0.03, 0.12}},
+  const Part parts[5] = {{"Zizavuvoza / body.007", 9, {0, 0, 0}, {1, 1, 1}},
+                         {"Zizavuvoza / throat.007", 10, {0, 0, 0}, {1, 1, 1}},
+                         {"Zizavuvoza / pointed beak.007", 12, {0, 0.125, -0.265}, {0.022, 0.02, 0.065}},
                          {"Zizavuvoza / perching toes.007", 12, {0, 0.08, 0}, {0.1, 0.04, 0.12}},
-                         {"Zizavuvoza / long copper tail.007", 11, {0, 0.3, 0.6}, {0.08, 0.04, 0.45}}};
+                         {"Zizavuvoza / long copper tail.007", 11, {0, 0.03, 0.36}, {0.065, 0.014, 0.17}}};
+  // Where each part sits in the bird's frame and how it is sized there (the body and head as the den
+  // birds place them); the toes keep their own frame under the perched bird.
+  const std::array<double, 3> part_at[5] = {{0, 0, 0}, {0, 0.135, -0.105}, {0, 0, 0}, {0, -0.2, 0}, {0, 0, 0}};
+  const std::array<double, 3> part_size[5] = {{0.14, 0.16, 0.23}, {0.105, 0.11, 0.115}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}};
+  constexpr double PERCHED = 1.5, PERCH_HEIGHT = 0.3;
   std::array<std::size_t, 5> bird{};
   for (int p = 0; p < 5; ++p) {
     bird[p] = add_mesh(scene, parts[p].name, parts[p].material);
-    add_blob(scene.meshes[bird[p]], 10, 14, parts[p].c, parts[p].r, 0.05, static_cast<std::uint32_t>(310 + p));
+    add_blob(scene.meshes[bird[p]], 10, 14, parts[p].c, parts[p].r, p < 2 ? 0.0 : 0.05, static_cast<std::uint32_t>(310 + p));
   }
   for (int n = 0; n < 20; ++n) {
     const auto [x, z] = place(2.5, 3.0, 10.0, 1.5, stones, -185, 185, nullptr);
@@ -648,12 +696,22 @@ void build_scene(Scene& scene, const Ground& ground) {
       scene.objects.push_back({egg, x + 0.14 * std::cos(a), y + 0.1, z + 0.14 * std::sin(a), a, 1, 1, 1, 45});
     }
     if (n < 9) {
-      const double bx = x + 0.8 * std::cos(yaw), bz = z + 0.8 * std::sin(yaw), by = ground.at(bx, bz);
-      for (std::size_t p : bird) scene.objects.push_back({p, bx, by, bz, yaw, 1, 1, 1, 45});
+      const double bx = x + 0.8 * std::cos(yaw), bz = z + 0.8 * std::sin(yaw), by = ground.at(bx, bz) + PERCH_HEIGHT;
+      // A point of the bird's frame in the world: scaled, turned by yaw about +y, moved to the bird.
+      const auto world = [&](std::array<double, 3> q) {
+        const double px = PERCHED * q[0], py = PERCHED * q[1], pz = PERCHED * q[2];
+        return std::array<double, 3>{bx + px * std::cos(yaw) + pz * std::sin(yaw), by + py, bz - px * std::sin(yaw) + pz * std::cos(yaw)};
+      };
+      for (int p = 0; p < 5; ++p) {
+        const auto at = world(part_at[p]);
+        const double k = p == 3 ? 1.0 : PERCHED;
+        scene.objects.push_back({bird[p], at[0], at[1], at[2], yaw, k * part_size[p][0], k * part_size[p][1], k * part_size[p][2], 45});
+      }
       for (double side : {-1.0, 1.0}) {
-        scene.objects.push_back({wing, bx + side * 0.2 * std::sin(yaw), by + 0.45, bz + side * 0.2 * std::cos(yaw),
-                                 yaw + side * 1.4, 1, 1, 1, 45});
-        scene.objects.push_back({eye, bx + side * 0.05, by + 0.6, bz - 0.38, yaw, 1, 1, 1, 45});
+        const auto w = world({side * 0.13, 0.04, 0.0});
+        scene.objects.push_back({wing, w[0], w[1], w[2], yaw + side * 1.4, 1, 1, 1, 45});
+        const auto e = world({side * 0.05, 0.17, -0.2});
+        scene.objects.push_back({eye, e[0], e[1], e[2], yaw, 1, 1, 1, 45});
       }
     }
   }

@@ -1,5 +1,6 @@
 #include "client/forest_look/look.h"
 #include "client/maps/forest.h"
+#include "client/maps/forest_dens.h"
 #include "client/maps/forest_life.h"
 #include "client/midnight/environment.h"
 
@@ -10,7 +11,7 @@ bool in_forest(ecs::OptRes<Settings> settings) { return settings && settings->ma
 void ForestLookPlugin::build(ecs::App& app) {
   if (!app.world().has_resource<ForestDetailShader>()) app.insert_resource(ForestDetailShader{});
   app.add_systems(ecs::Update, dress);
-  app.add_systems(ecs::Update, ecs::systems(forest_life::breathe, forest_life::drift).run_if(in_forest));
+  app.add_systems(ecs::Update, ecs::systems(forest_life::breathe, forest_life::drift, forest_dens::flock).run_if(in_forest));
   // After the other maps' looks, so that on the forest its writes come last: the forest's light and fog,
   // then the cameras' look.
   app.add_systems(ecs::Update, ecs::systems(forest::environment).after(&midnight::environment));

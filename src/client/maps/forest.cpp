@@ -14,12 +14,14 @@
 #include "base/zstd_blob/inflate.h"
 #include "client/level_surfaces/textures.h"
 #include "client/maps/forest_cairns.h"
+#include "client/maps/forest_dens.h"
 #include "client/maps/forest_grass.h"
+#include "client/maps/forest_landmarks.h"
 #include "client/maps/forest_life.h"
-#include "game/maps/forest_placement.h"
 #include "client/sound/forest_floor.h"
 #include "game/maps/forest_albedo.h"
 #include "game/maps/forest_ground.h"
+#include "game/maps/forest_placement.h"
 #include "game/maps/forest_sky.h"
 #include "game/world/world_entity.h"
 
@@ -97,6 +99,19 @@ void spawn_objects(ecs::Commands& commands, engine::Assets& assets, const Manife
     const math::Transform at{p.transform.translation, p.transform.rotation, p.transform.scale};
     spawn_piece(commands, assets, *slot, material, at, p, surface);
   }
+}
+
+// The birds' manifest meshes with their names, each through the mesh cache (added on first use).
+forest_dens::NamedMeshes bird_meshes(const Manifest& manifest, std::span<const std::uint8_t> blob,
+                                     std::vector<std::optional<render::Handle<render::Mesh>>>& cache, engine::Assets& assets) {
+  forest_dens::NamedMeshes named;
+  for (std::size_t i = 0; i < manifest.meshes.size(); ++i) {
+    const MeshRecord& mesh = manifest.meshes[i];
+    if (!has_prefix(mesh.name, BIRD_PREFIX)) continue;
+    if (!cache[i]) cache[i] = engine::add_scene_asset(assets.meshes, mesh_from_buffers(read_mesh(blob, mesh)));
+    named.emplace_back(mesh.name, *cache[i]);
+  }
+  return named;
 }
 
 }  // namespace
@@ -182,7 +197,8 @@ void build(ecs::Commands& commands, engine::Assets& assets) {
   const glm::vec3 start = maps::forest_start_point();
   const forest_life::LifePlacements& placements = forest_life::placements();
   const forest_life::LifeMaterials life = forest_life::spawn_life(commands, assets, placements, {start.x, start.z}, lantern);
-  // landmarks (spawn_landmarks with life's two materials) and dens join here
+  forest_landmarks::spawn_landmarks(commands, assets, life.vegetation, life.glow);
+  forest_dens::spawn_dens(commands, assets, bird_meshes(manifest, blob, cache, assets));
   forest_trails::spawn_cairns(commands, assets, forest_trails::build_cairns(forest_trails::trail_grid(), {start.x, start.z}),
                               life.vegetation, life.glow);
 }

@@ -160,19 +160,6 @@ Wetness is_wet(float x, float z) {
 
 }  // namespace maps::forest_life
 
-namespace maps::forest_dens {
-
-float unit_hash(std::uint32_t n, std::uint32_t salt) {
-  std::uint32_t a = (n * 0x9E3779B1u) ^ salt;
-  a ^= a >> 15;
-  a *= 0x2C1B3C6Du;
-  a ^= a >> 12;
-  a *= 0x297A2D39u;
-  return static_cast<float>((a >> 8) ^ (a >> 23)) * (1.0f / 16777216.0f);
-}
-
-}  // namespace maps::forest_dens
-
 namespace maps::forest_trails {
 
 namespace {

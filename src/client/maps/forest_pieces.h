@@ -17,6 +17,8 @@
 
 #include "engine/ecs/ecs.h"
 #include "engine/engine/engine.h"
+// The dens' and the forest look's scatter hash, forest_dens::unit_hash (not forest_hash).
+#include "game/maps/forest_dens.h"
 #include "game/maps/forest_placement.h"
 
 namespace maps::forest_life {
@@ -88,13 +90,6 @@ struct Wetness {
 Wetness is_wet(float x, float z);
 
 }  // namespace maps::forest_life
-
-namespace maps::forest_dens {
-
-// The dens' and the forest look's scatter hash (not forest_hash: a hash of its own, in [0, 1)).
-float unit_hash(std::uint32_t n, std::uint32_t salt);
-
-}  // namespace maps::forest_dens
 
 namespace maps::forest_trails {
 
