@@ -124,6 +124,7 @@ render::StandardMaterial forest_material(const MaterialRecord& r, std::optional<
   if (r.terrain) m.base_color_texture = albedo;
   m.metallic = r.water ? WATER_METALLIC : 0.0f;
   if (r.foliage) {
+    m.diffuse_transmission = FOLIAGE_TRANSMISSION;
     m.double_sided = true;
     m.cull = render::Cull::None;
   }

@@ -359,7 +359,7 @@ const GpuMaterial* material_for(RendererState& s, const Store<StandardMaterial>&
   block.flags = {textures, alpha_code(m->alpha_mode), switches,
                  glm::packHalf2x16({std::clamp(m->clearcoat, 0.0f, 1.0f), std::clamp(m->clearcoat_perceptual_roughness, 0.0f, 1.0f)})};
   const glm::mat3& uv = m->uv_transform;
-  block.uv_row0 = {uv[0][0], uv[1][0], uv[2][0], 0.0f};
+  block.uv_row0 = {uv[0][0], uv[1][0], uv[2][0], std::clamp(m->diffuse_transmission, 0.0f, 1.0f)};
   block.uv_row1 = {uv[0][1], uv[1][1], uv[2][1], 0.0f};
   glNamedBufferSubData(gpu.block, 0, sizeof(block), &block);
 

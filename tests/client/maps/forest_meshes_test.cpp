@@ -114,6 +114,7 @@ TEST(ForestMaterials, RecordsBecomeStandardMaterials) {
     EXPECT_EQ(m.double_sided, c.two_sided) << c.record.name;
     EXPECT_EQ(m.cull, c.two_sided ? render::Cull::None : render::Cull::Back) << c.record.name;
     EXPECT_EQ(m.metallic, c.metallic) << c.record.name;
+    EXPECT_EQ(m.diffuse_transmission, c.two_sided ? 0.35f : 0.0f) << c.record.name;
     EXPECT_EQ(m.perceptual_roughness, c.record.roughness);
     EXPECT_EQ(m.base_color, (render::Color{c.record.color[0], c.record.color[1], c.record.color[2], c.record.color[3]}));
   }
