@@ -112,6 +112,7 @@ render::Mesh mesh_from_buffers(UvMeshBuffers&& buffers) {
   mesh.normals = std::move(buffers.normals);
   mesh.uv0 = std::move(buffers.uvs);
   mesh.indices = std::move(buffers.indices);
+  mesh.render_only = true;
   return mesh;
 }
 

@@ -52,7 +52,7 @@ std::vector<MeshBounds> mesh_bounds(std::span<const MeshRecord> meshes, std::spa
 inline constexpr float BASE_BAND = 0.05f;
 std::vector<glm::vec3> base_vertices(const MeshRecord& mesh, std::span<const std::uint8_t> blob, float lowest);
 
-// A triangle mesh of positions, normals and first texture coordinates.
+// A render-only triangle mesh of positions, normals and first texture coordinates.
 render::Mesh mesh_from_buffers(UvMeshBuffers&& buffers);
 
 // Name tests: byte-wise prefixes.

@@ -173,6 +173,7 @@ render::Mesh buffers_into_mesh(MeshBuffers&& buffers) {
   mesh.normals = std::move(buffers.normals);
   mesh.colors = std::move(buffers.colours);
   mesh.indices = std::move(buffers.indices);
+  mesh.render_only = true;
   return mesh;
 }
 

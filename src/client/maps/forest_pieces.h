@@ -100,7 +100,7 @@ void polygon_into(MeshBuffers& buffers, std::span<const glm::vec3> points, glm::
 void revolve_into(MeshBuffers& buffers, glm::vec3 origin, glm::vec3 axis, std::span<const ProfilePoint> profile,
                   std::uint32_t segments, bool jitter, std::uint32_t seed, glm::vec4 colour);
 
-// The buffers as a triangle mesh of positions, normals and colours (the origin is the entity's).
+// The buffers as a render-only triangle mesh of positions, normals and colours (the origin is the entity's).
 render::Mesh buffers_into_mesh(MeshBuffers&& buffers);
 
 // The buffers of the chunk of (x, z), made empty with the chunk's origin when missing.

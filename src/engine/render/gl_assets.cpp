@@ -255,10 +255,12 @@ GLuint texture_for(RendererState& s, const Store<Image>& store, Handle<Image> ha
 
 const GpuMesh* mesh_for(RendererState& s, const Store<Mesh>& store, Handle<Mesh> handle) {
   const Mesh* mesh = store.get(handle);
-  if (!mesh || mesh->positions.empty()) return nullptr;
+  if (!mesh) return nullptr;
   GpuMesh& gpu = s.meshes[handle.index];
   const std::uint64_t version = store.version_of(handle);
+  // A render-only mesh's lists go once its copy is up: the copy of its version stands for it.
   if (gpu.vao && gpu.generation == handle.generation && gpu.version == version) return &gpu;
+  if (mesh->positions.empty()) return nullptr;
   if (!upload_turn(s, gpu, {UploadKey::Kind::Mesh, handle.index, handle.generation}, upload_bytes(*mesh))) return nullptr;
   glDeleteVertexArrays(1, &gpu.vao);
   glDeleteBuffers(1, &gpu.vbo);

@@ -52,6 +52,7 @@ TEST(ForestMeshes, ReadsARecordsRuns) {
   EXPECT_EQ(maps::forest::read_f32(b.bytes, 8 + 32 + 4), -2.0f);
   const render::Mesh drawn = maps::forest::mesh_from_buffers(maps::forest::read_mesh(b.bytes, TRIANGLE));
   EXPECT_EQ(drawn.uv0.size(), 3u);
+  EXPECT_TRUE(drawn.render_only);
   EXPECT_TRUE(drawn.colors.empty());
 }
 
