@@ -28,6 +28,8 @@ float forest_unit(std::uint32_t n, std::uint32_t salt);
 // Value noise on unit cells, smoothly blended between the corners' forest_unit values; in [0, 1).
 float forest_noise(float x, float z, std::uint32_t salt);
 
+inline constexpr float TWO_PI = 6.2831855f;
+
 // (3 - 2t) t², for t already in [0, 1].
 inline float smoothstep(float t) { return (3.0f - 2.0f * t) * t * t; }
 

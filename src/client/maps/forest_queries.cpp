@@ -9,14 +9,12 @@
 #include <glm/geometric.hpp>
 
 #include "base/fatal/fatal.h"
-#include "game/maps/forest_ground.h"
+#include "client/maps/forest_pieces.h"
 
 namespace maps::forest {
 
 namespace {
 
-constexpr float EDGE = 199.5f;
-constexpr float WATER_LINE = 0.06f;
 constexpr float BODY_SPREAD = 2.2f;  // a circle reaches this many spreads below its centre
 
 const MeshRecord& mesh_of(const Manifest& manifest, const ObjectRecord& object) {
@@ -57,14 +55,14 @@ std::vector<std::array<float, 3>> amber_seed_positions(const Manifest& manifest)
 
 const std::vector<ForestObstacle>& obstacles() { return manifest().obstacles; }
 
-float clamped_height(float x, float z) { return terrain_height(std::clamp(x, -EDGE, EDGE), std::clamp(z, -EDGE, EDGE)); }
+float clamped_height(float x, float z) { return forest_life::ground_height(x, z); }
 
 bool wet_cell(std::int32_t a, std::int32_t b) {
   const float ca = static_cast<float>(a) + 0.5f, cb = static_cast<float>(b) + 0.5f;
   if (std::max(std::abs(ca), std::abs(cb)) >= BORDER) return true;
   const float x = static_cast<float>(a), z = static_cast<float>(b);
   for (const glm::vec2 corner : {glm::vec2(x, z), glm::vec2(x + 1, z), glm::vec2(x, z + 1), glm::vec2(x + 1, z + 1)}) {
-    if (clamped_height(corner.x, corner.y) < WATER_LINE) return true;
+    if (clamped_height(corner.x, corner.y) < forest_life::WATER_LINE) return true;
   }
   return false;
 }
