@@ -1,6 +1,7 @@
 // lantern_wilds: building its scene, drawing it from six of its views at 960 x 540 under the LOW
-// settings (its own sun with two cascades in a 2048 map, its distance fog, FXAA, the one-tap shadow
-// filter, the game's tonemapping volume), and the forest's per-frame look work. Run with
+// settings (the forest's camera look: its baked sky and image-based light, bloom and grade; its own sun
+// with two cascades in a 2048 map, its distance fog, FXAA, the one-tap shadow filter, the game's
+// tonemapping volume), and the forest's per-frame look work. Run with
 // SDL_VIDEODRIVER=offscreen and LP_NUM_THREADS set on a shared machine.
 #include <benchmark/benchmark.h>
 
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "client/forest_look/look.h"
 #include "client/maps/forest.h"
 #include "client/maps/forest_life.h"
 #include "client/maps/scene.h"
@@ -73,6 +75,8 @@ void BM_ForestFrame(benchmark::State& state) {
   camera.projection = render::Perspective{v.fov, 0.05f, 350.0f};
   camera.fog = maps::forest::forest_distance_fog();
   camera.fxaa = true;
+  const maps::forest_look::ForestSkyImages sky = maps::forest_look::make_sky_images(world.resource_mut<engine::Assets>().bypass().images);
+  maps::forest_look::put_world_look(camera, sky, Quality::Low, Shadows::Low);
   const math::Transform eye = maps::forest::view_transform(v);
   world.spawn(engine::Camera{camera}, eye, ecs::GlobalTransform{math::to_matrix(eye)});
   const engine::Assets& assets = world.resource<engine::Assets>();
