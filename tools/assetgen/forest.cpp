@@ -7,7 +7,9 @@
 // obstacles (3,340 trunk, 65 rock, 61 relic, 6 log); the geometry holds exactly 384,000 vertices and
 // 1,796,724 indices, each mesh's index run right after its vertex run; the manifest text is exactly
 // 1,366,039 bytes; the height grid 401 x 401 floats; the albedo 2048 x 2048 RGB; the grass table 26,829
-// tufts of five floats in 622 of the 625 16 m cells.
+// tufts of five floats in 622 of the 625 16 m cells. Each family keeps to a triangle budget
+// (TRIANGLE_BUDGETS) so a view of the forest stays cheap to draw; the creek is three ribbons and the shore
+// meshes (cut into cells by the client) take the geometry left over.
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -31,6 +33,21 @@ constexpr int ALBEDO = 2048;
 constexpr std::size_t TOTAL_VERTICES = 384'000;
 constexpr std::size_t TOTAL_INDICES = 1'796'724;
 constexpr std::size_t MANIFEST_BYTES = 1'366'039;
+
+// Triangles a mesh of each family may hold (by mesh name prefix); the generator checks them.
+struct Budget {
+  const char* prefix;
+  std::size_t triangles;
+};
+constexpr Budget TRIANGLE_BUDGETS[] = {
+    {"Ironwood", 240},  // crowns; limbs are checked below
+    {"Basalt specimen", 80},           {"Weathered ridge", 96},        {"Spire cedar / wood", 48},
+    {"Spire cedar / shade", 144},      {"Spire cedar / tips", 72},     {"Fern /", 96},
+    {"Sedge /", 64},                   {"Seed / stem", 32},            {"Creek /", 1500},
+};
+constexpr std::size_t LIMB_TRIANGLES = 96;
+constexpr int CREEK_TRIANGLES = 1500;
+constexpr int BAND_LANES = 4;
 
 // ---------------------------------------------------------------- terrain
 
@@ -362,6 +379,62 @@ struct Spacing {
   }
 };
 
+// A ribbon of `triangles` triangles along the creek from z = -199 to 199, `width` either side of the line
+// `offset` from the creek's middle, at the height `height(x, z)`, facing up.
+void add_ribbon(Mesh& m, int triangles, double width, double offset, const std::function<double(double, double)>& height) {
+  const auto base = static_cast<std::uint32_t>(m.vertices.size());
+  const std::size_t points = static_cast<std::size_t>(triangles) + 2;
+  const std::size_t columns = (points + 1) / 2;
+  for (std::size_t k = 0; k < points; ++k) {
+    const double z = -199.0 + 398.0 * static_cast<double>(k / 2) / static_cast<double>(std::max<std::size_t>(1, columns - 1));
+    const double x = creek_x(z) + offset + (k % 2 == 0 ? -width : width);
+    push(m, x, height(x, z), z, 0, 1, 0, k % 2, (z + 200) / 400);
+  }
+  for (std::uint32_t k = 0; k < static_cast<std::uint32_t>(triangles); ++k) {
+    // Wound counter-clockwise seen from above, so the ribbon faces up.
+    if (k % 2 == 0) {
+      m.indices.insert(m.indices.end(), {base + k, base + k + 2, base + k + 1});
+    } else {
+      m.indices.insert(m.indices.end(), {base + k, base + k + 1, base + k + 2});
+    }
+  }
+}
+
+// A band along the creek from z = -199 to 199: `lanes` x `columns` quads of shared vertices, `half` either
+// side of the line `offset` from the creek's middle, at the height `height(x, z)`, facing up.
+void add_band(Mesh& m, int lanes, int columns, double offset, double half,
+              const std::function<double(double, double)>& height) {
+  const auto base = static_cast<std::uint32_t>(m.vertices.size());
+  for (int c = 0; c <= columns; ++c) {
+    const double z = -199.0 + 398.0 * c / columns;
+    for (int l = 0; l <= lanes; ++l) {
+      const double x = creek_x(z) + offset - half + 2.0 * half * l / lanes;
+      push(m, x, height(x, z), z, 0, 1, 0, static_cast<double>(l) / lanes, (z + 200) / 400);
+    }
+  }
+  const auto row = static_cast<std::uint32_t>(lanes + 1);
+  for (std::uint32_t c = 0; c < static_cast<std::uint32_t>(columns); ++c) {
+    for (std::uint32_t l = 0; l < static_cast<std::uint32_t>(lanes); ++l) {
+      const std::uint32_t a = base + c * row + l, b = a + row;
+      m.indices.insert(m.indices.end(), {a, b, a + 1, a + 1, b, b + 1});
+    }
+  }
+}
+
+// Every mesh of a budgeted family within its triangles.
+void check_budgets(const Scene& scene) {
+  for (const Mesh& m : scene.meshes) {
+    const std::size_t triangles = m.indices.size() / 3;
+    std::size_t budget = m.name.find("/ limbs") != std::string::npos ? LIMB_TRIANGLES : 0;
+    for (const Budget& b : TRIANGLE_BUDGETS) {
+      if (budget == 0 && m.name.starts_with(b.prefix)) budget = b.triangles;
+    }
+    if (budget != 0 && triangles > budget) {
+      throw std::runtime_error(m.name + ": " + std::to_string(triangles) + " triangles, over its " + std::to_string(budget));
+    }
+  }
+}
+
 // ---------------------------------------------------------------- seed clusters
 
 constexpr int SEED_STEMS = 339;
@@ -467,11 +540,11 @@ void build_scene(Scene& scene, const Ground& ground) {
     limbs[v] = add_mesh(scene, "Ironwood " + std::to_string(v + 1) + " / limbs.011", 1);
     Mesh& m = scene.meshes[limbs[v]];
     const double height = 9.0 + v;
-    add_tube(m, 12, 10, [&](double t) { return std::array<double, 3>{0.3 * std::sin(t * 3 + v), t * height, 0.2 * std::cos(t * 2)}; },
+    add_tube(m, 6, 4, [&](double t) { return std::array<double, 3>{0.3 * std::sin(t * 3 + v), t * height, 0.2 * std::cos(t * 2)}; },
              [&](double t) { return 0.55 - 0.3 * t + 0.25 * std::exp(-t * 12); });
     for (int b = 0; b < 5; ++b) {
       const double a = 2 * PI * b / 5 + v, y0 = height * (0.55 + 0.08 * b);
-      add_tube(m, 8, 6,
+      add_tube(m, 4, 1,
                [&](double t) { return std::array<double, 3>{std::cos(a) * 3.5 * t, y0 + 2.0 * t, std::sin(a) * 3.5 * t}; },
                [&](double t) { return 0.18 - 0.12 * t; });
     }
@@ -480,7 +553,7 @@ void build_scene(Scene& scene, const Ground& ground) {
     Mesh& c = scene.meshes[crowns[v]];
     for (int b = 0; b < 4; ++b) {
       const double a = 2 * PI * b / 4 + 0.4 * v;
-      add_blob(c, 24, 36, {std::cos(a) * 2.2, height + 1.0 + (b % 2) * 1.4, std::sin(a) * 2.2}, {3.6, 2.4, 3.6}, 0.25,
+      add_blob(c, 5, 6, {std::cos(a) * 2.2, height + 1.0 + (b % 2) * 1.4, std::sin(a) * 2.2}, {3.6, 2.4, 3.6}, 0.25,
                static_cast<std::uint32_t>(v * 10 + b));
     }
   }
@@ -509,15 +582,15 @@ void build_scene(Scene& scene, const Ground& ground) {
   for (int v = 0; v < 3; ++v) {
     const double height = 14.0 + 3 * v;
     wood[v] = add_mesh(scene, "Spire cedar / wood " + std::to_string(v + 1) + ".005", 1);
-    add_tube(scene.meshes[wood[v]], 10, 14, [&](double t) { return std::array<double, 3>{0, t * height, 0}; },
+    add_tube(scene.meshes[wood[v]], 6, 4, [&](double t) { return std::array<double, 3>{0, t * height, 0}; },
              [&](double t) { return 0.45 * (1 - t) + 0.05; });
     shade[v] = add_mesh(scene, "Spire cedar / shade " + std::to_string(v + 1) + ".005", 13);
     tips[v] = add_mesh(scene, "Spire cedar / tips " + std::to_string(v + 1) + ".005", 14);
-    for (int tier = 0; tier < 5; ++tier) {
-      const double y0 = height * (0.25 + 0.14 * tier), spread = 3.2 - 0.5 * tier;
-      add_tube(scene.meshes[shade[v]], 16, 4, [&](double t) { return std::array<double, 3>{0, y0 + t * 2.6, 0}; },
+    for (int tier = 0; tier < 6; ++tier) {
+      const double y0 = height * (0.25 + 0.117 * tier), spread = 3.2 - 0.42 * tier;
+      add_tube(scene.meshes[shade[v]], 12, 1, [&](double t) { return std::array<double, 3>{0, y0 + t * 2.6, 0}; },
                [&](double t) { return spread * (1 - t) + 0.05; });
-      add_tube(scene.meshes[tips[v]], 12, 2, [&](double t) { return std::array<double, 3>{0, y0 + 2.2 + t * 0.8, 0}; },
+      add_tube(scene.meshes[tips[v]], 6, 1, [&](double t) { return std::array<double, 3>{0, y0 + 2.2 + t * 0.8, 0}; },
                [&](double t) { return 0.6 * spread * (1 - t) + 0.05; });
     }
   }
@@ -534,7 +607,7 @@ void build_scene(Scene& scene, const Ground& ground) {
   std::array<std::size_t, 5> basalt{};
   for (int v = 0; v < 5; ++v) {
     basalt[v] = add_mesh(scene, "Basalt specimen " + std::to_string(v + 1) + ".011", 17);
-    add_blob(scene.meshes[basalt[v]], 24, 36, {0, 0.35, 0}, {1.0, 0.7, 0.85}, 0.3, static_cast<std::uint32_t>(100 + v));
+    add_blob(scene.meshes[basalt[v]], 5, 8, {0, 0.35, 0}, {1.0, 0.7, 0.85}, 0.3, static_cast<std::uint32_t>(100 + v));
   }
   for (int i = 0; i < 642; ++i) {
     const bool solid = i < 65;
@@ -572,7 +645,7 @@ void build_scene(Scene& scene, const Ground& ground) {
   for (int i = 0; i < SEED_STEMS; ++i) {
     const Stem& st = stems[static_cast<std::size_t>(i)];
     const std::size_t stem = add_mesh(scene, suffixed("Seed / stem", i + 1), 30);
-    add_tube(scene.meshes[stem], 8, 16,
+    add_tube(scene.meshes[stem], 4, 4,
              [&](double t) { return std::array<double, 3>{st.bend * t * t, t * st.height, 0.3 * st.bend * t}; },
              [&](double t) { return 0.05 * (1 - 0.6 * t); });
     const auto [x, z] = places[static_cast<std::size_t>(i)];
@@ -585,7 +658,7 @@ void build_scene(Scene& scene, const Ground& ground) {
   std::array<std::size_t, 5> ridge{};
   for (int v = 0; v < 5; ++v) {
     ridge[v] = add_mesh(scene, "Weathered ridge / block " + std::to_string(v + 1) + ".004", 15);
-    add_blob(scene.meshes[ridge[v]], 20, 28, {0, 0.8, 0}, {2.5, 1.4, 1.6}, 0.35, static_cast<std::uint32_t>(200 + v));
+    add_blob(scene.meshes[ridge[v]], 6, 8, {0, 0.8, 0}, {2.5, 1.4, 1.6}, 0.35, static_cast<std::uint32_t>(200 + v));
   }
   for (int i = 0; i < 275; ++i) {
     const auto [x, z] = place(1.0, 0.0, 120.0, 1.5, stones, -194, 194, nullptr);
@@ -677,10 +750,10 @@ void build_scene(Scene& scene, const Ground& ground) {
     scene.obstacles.push_back({"log", {x - length * 0.5, y, z - 0.5}, {x + length * 0.5, y + 0.9, z + 0.5}});
   }
 
-  // Shore dressing along the creek.
+  // Shore dressing along the creek (the geometry left over joins it at the end).
+  const std::size_t gravel = add_mesh(scene, "Shore / clustered fine gravel.011", 17);
+  const std::size_t leaves = add_mesh(scene, "Shore / settled copper leaf drifts.011", 22);
   {
-    const std::size_t gravel = add_mesh(scene, "Shore / clustered fine gravel.011", 17);
-    const std::size_t leaves = add_mesh(scene, "Shore / settled copper leaf drifts.011", 22);
     for (int i = 0; i < 700; ++i) {
       const double z = random.range(-195, 195);
       for (const std::size_t mesh : {gravel, leaves}) {
@@ -705,7 +778,8 @@ void build_scene(Scene& scene, const Ground& ground) {
   const int fern_material[3] = {18, 20, 21};
   for (int v = 0; v < 3; ++v) {
     ferns[v] = add_mesh(scene, "Fern / colony habit " + std::to_string(v + 1) + "." + std::to_string(v), fern_material[v]);
-    for (int f = 0; f < 11 + v; ++f) add_blade(scene.meshes[ferns[v]], 2 * PI * f / (11 + v) + v, 0.9 + 0.1 * v, 0.12, 0.5, 9);
+    const int fronds = 11 + v, segments = 48 / fronds;
+    for (int f = 0; f < fronds; ++f) add_blade(scene.meshes[ferns[v]], 2 * PI * f / fronds + v, 0.9 + 0.1 * v, 0.12, 0.5, segments);
   }
   for (int i = 0; i < 2378; ++i) {
     double x = 0, z = 0;
@@ -719,7 +793,7 @@ void build_scene(Scene& scene, const Ground& ground) {
     scene.objects.push_back({ferns[static_cast<std::size_t>(random.below(3))], x, ground.at(x, z), z, random.range(0, 2 * PI), s, s, s, 65});
   }
   const std::size_t sedge = add_mesh(scene, "Sedge / curved blades.011", 19);
-  for (int b = 0; b < 28; ++b) add_blade(scene.meshes[sedge], 2 * PI * b / 28, 0.7, 0.03, 0.9, 5);
+  for (int b = 0; b < 16; ++b) add_blade(scene.meshes[sedge], 2 * PI * b / 16, 0.7, 0.03, 0.9, 2);
   for (int i = 0; i < 920; ++i) {
     const double z = random.range(-193, 193);
     const double x = creek_x(z) + (random.unit() < 0.5 ? -1 : 1) * random.range(4.5, 11.0);
@@ -792,50 +866,53 @@ void build_scene(Scene& scene, const Ground& ground) {
     }
   }
 
-  // The creek's water: three meshes that take whatever geometry the blob has left, as a surface
-  // strip following the creek plus loose wavelet triangles over it.
+  // The creek's water: three ribbons of CREEK_TRIANGLES triangles each following the creek.
+  for (int c = 0; c < 3; ++c) {
+    const std::size_t mesh = add_mesh(scene, c == 0 ? std::string("Creek / shore-faded wavelets") : suffixed("Creek / shore-faded wavelets", c), 32);
+    add_ribbon(scene.meshes[mesh], CREEK_TRIANGLES, 2.2 + c * 0.8, 0.0, [c](double, double) { return -0.12 + 0.01 * c; });
+    scene.objects.push_back({mesh, 0, 0, 0, 0, 1, 1, 1, 240});
+  }
+
+  // The shore meshes take whatever geometry the blob has left: along each bank (gravel on the west, leaf
+  // drifts on the east) a band of BAND_LANES lanes of shared vertices, a ribbon beside it and loose flakes.
   std::size_t used_v = 0, used_i = 0;
   for (const Mesh& m : scene.meshes) used_v += m.vertices.size(), used_i += m.indices.size();
   if (used_i > TOTAL_INDICES || used_v > TOTAL_VERTICES) throw std::runtime_error("forest meshes over budget");
   const std::size_t left_v = TOTAL_VERTICES - used_v, left_t = (TOTAL_INDICES - used_i) / 3;
-  // With k loose triangles of their own three vertices and the rest in strips: v = (t - k) + 2 x 3 + 3k.
-  if (left_v < left_t + 6 || left_v > 3 * left_t + 6) {
-    throw std::runtime_error("forest water cannot take " + std::to_string(left_v) + " vertices and " +
-                             std::to_string(left_t) + " triangles");
-  }
-  const std::size_t loose_total = (left_v - left_t - 6) / 2, spare = (left_v - left_t - 6) % 2;
-  for (int c = 0; c < 3; ++c) {
-    const std::size_t tris = left_t / 3 + (c == 2 ? left_t % 3 : 0);
-    const std::size_t loose = loose_total / 3 + (c == 2 ? loose_total % 3 : 0);
-    const std::size_t strip = tris - loose;
-    const std::size_t mesh = add_mesh(scene, c == 0 ? std::string("Creek / shore-faded wavelets") : suffixed("Creek / shore-faded wavelets", c), 32);
-    Mesh& m = scene.meshes[mesh];
-    const double width = 2.2 + c * 0.8, level = -0.12 + 0.01 * c;
-    const std::size_t columns = (strip + 2 + 1) / 2;
-    for (std::size_t k = 0; k < strip + 2; ++k) {
-      const double z = -199.0 + 398.0 * static_cast<double>(k / 2) / static_cast<double>(std::max<std::size_t>(1, columns - 1));
-      const double x = creek_x(z) + (k % 2 == 0 ? -width : width);
-      push(m, x, level, z, 0, 1, 0, k % 2, (z + 200) / 400);
+  for (int side = 0; side < 2; ++side) {
+    Mesh& m = scene.meshes[side == 0 ? gravel : leaves];
+    const std::size_t v_side = left_v / 2 + (side == 1 ? left_v % 2 : 0);
+    const std::size_t t_side = left_t / 2 + (side == 1 ? left_t % 2 : 0);
+    const double bank = side == 0 ? -4.5 : 4.5;
+    const auto on_ground = [&](double x, double z) { return ground.at(x, z) + 0.02; };
+    // A band of L lanes and C columns has (L + 1)(C + 1) vertices and 2 L C triangles; the ribbon after it
+    // takes t triangles on t + 2 vertices and each flake 3 on 1, so the band needs C >= (T - V + L + 3) / (L - 1).
+    const std::int64_t lanes = BAND_LANES;
+    const std::int64_t excess = static_cast<std::int64_t>(t_side) - static_cast<std::int64_t>(v_side) + lanes + 3;
+    const std::int64_t columns = std::max<std::int64_t>(1, (excess + lanes - 2) / (lanes - 1));
+    const std::int64_t band_v = (lanes + 1) * (columns + 1), band_t = 2 * lanes * columns;
+    const std::int64_t rest_v = static_cast<std::int64_t>(v_side) - band_v, rest_t = static_cast<std::int64_t>(t_side) - band_t;
+    if (rest_t < 0 || rest_v < rest_t + 2) {
+      throw std::runtime_error("forest shore cannot take " + std::to_string(v_side) + " vertices and " +
+                               std::to_string(t_side) + " triangles");
     }
-    for (std::uint32_t k = 0; k < strip; ++k) {
-      if (k % 2 == 0) {
-        m.indices.insert(m.indices.end(), {k, k + 1, k + 2});
-      } else {
-        m.indices.insert(m.indices.end(), {k + 1, k, k + 2});
-      }
-    }
-    Random ripples(0xC7EE0u + static_cast<std::uint64_t>(c));
+    add_band(m, static_cast<int>(lanes), static_cast<int>(columns), bank, 1.2, on_ground);
+    const auto loose = static_cast<std::size_t>((rest_v - rest_t - 2) / 2);
+    const bool spare = (rest_v - rest_t - 2) % 2 != 0;
+    add_ribbon(m, static_cast<int>(rest_t) - static_cast<int>(loose), 0.4, bank * 1.5, on_ground);
+    Random flakes(0x5A0E0u + static_cast<std::uint64_t>(side));
     for (std::size_t k = 0; k < loose; ++k) {
-      const double z = ripples.range(-198, 198), x = creek_x(z) + ripples.range(-width, width), s = ripples.range(0.05, 0.2);
+      const double z = flakes.range(-198, 198), x = creek_x(z) + bank + flakes.range(-2.5, 2.5), s = flakes.range(0.05, 0.2);
+      const double y = ground.at(x, z) + 0.025;
       const auto base = static_cast<std::uint32_t>(m.vertices.size());
-      push(m, x - s, level + 0.015, z, 0, 1, 0, 0, 0);
-      push(m, x + s, level + 0.015, z + s * 0.3, 0, 1, 0, 1, 0);
-      push(m, x, level + 0.015, z + s, 0, 1, 0, 0.5, 1);
+      push(m, x - s, y, z, 0, 1, 0, 0, 0);
+      push(m, x + s, y, z + s * 0.3, 0, 1, 0, 1, 0);
+      push(m, x, y, z + s, 0, 1, 0, 0.5, 1);
       m.indices.insert(m.indices.end(), {base, base + 2, base + 1});
     }
-    if (c == 2 && spare) push(m, creek_x(0), level, 0, 0, 1, 0, 0, 0);
-    scene.objects.push_back({mesh, 0, 0, 0, 0, 1, 1, 1, 240});
+    if (spare) push(m, creek_x(0) + bank, ground.at(creek_x(0) + bank, 0), 0, 0, 1, 0, 0, 0);
   }
+  check_budgets(scene);
 }
 
 // ---------------------------------------------------------------- writing

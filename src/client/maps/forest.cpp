@@ -12,6 +12,7 @@
 #include "base/fatal/fatal.h"
 #include "base/math/transform.h"
 #include "base/zstd_blob/inflate.h"
+#include "engine/render/clusters.h"
 #include "client/level_surfaces/textures.h"
 #include "client/maps/forest_cairns.h"
 #include "client/maps/forest_dens.h"
@@ -29,8 +30,7 @@ namespace maps::forest {
 
 namespace {
 
-// Large meshes drawn whole (the terrain, the creek) go by clusters of this size with coarser levels
-// farther out.
+// Clusters of dense meshes, and the distances from which they are drawn coarser.
 constexpr float CLUSTER_CELL = 32.0f;
 const std::vector<float> LOD_DISTANCES = {30.0f, 80.0f};
 
@@ -48,6 +48,16 @@ glm::quat rotation_of(const std::array<float, 4>& r) {
 }
 
 glm::vec3 vec3_of(const std::array<float, 3>& v) { return {v[0], v[1], v[2]}; }
+
+// A mesh of many triangles (the terrain, the creek, a dense cell of the shore) goes by clusters, coarser
+// farther out.
+render::Mesh detailed(render::Mesh mesh) {
+  if (mesh.indices.size() / 3 > render::kClusterTriangles) {
+    mesh.cluster_cell = CLUSTER_CELL;
+    mesh.lod_distances = LOD_DISTANCES;
+  }
+  return mesh;
+}
 
 // The lowest vertex height of a mesh.
 float lowest_y(std::span<const std::uint8_t> blob, const MeshRecord& mesh) { return mesh_bounds(blob, mesh).min.y; }
@@ -82,19 +92,14 @@ void spawn_objects(ecs::Commands& commands, engine::Assets& assets, const Manife
     if (split_object(object.range, extent)) {
       for (forest_cells::ForestCell& cell : forest_cells::split_into_cells(read_mesh(blob, mesh), p.transform)) {
         const math::Transform at{cell.centre, {1, 0, 0, 0}, glm::vec3(1.0f)};
-        spawn_piece(commands, assets, engine::add_scene_asset(assets.meshes, mesh_from_buffers(std::move(cell.buffers))),
+        spawn_piece(commands, assets, engine::add_scene_asset(assets.meshes, detailed(mesh_from_buffers(std::move(cell.buffers)))),
                     material, at, p, surface);
       }
       continue;
     }
     std::optional<render::Handle<render::Mesh>>& slot = cache[object.mesh];
     if (!slot) {
-      render::Mesh drawn = mesh_from_buffers(read_mesh(blob, mesh));
-      if (extent > SPLIT_EXTENT) {
-        drawn.cluster_cell = CLUSTER_CELL;
-        drawn.lod_distances = LOD_DISTANCES;
-      }
-      slot = engine::add_scene_asset(assets.meshes, std::move(drawn));
+      slot = engine::add_scene_asset(assets.meshes, detailed(mesh_from_buffers(read_mesh(blob, mesh))));
     }
     const math::Transform at{p.transform.translation, p.transform.rotation, p.transform.scale};
     spawn_piece(commands, assets, *slot, material, at, p, surface);

@@ -17,8 +17,6 @@ namespace maps::forest_life {
 
 namespace {
 
-constexpr float TWO_PI = 6.2831855f;
-
 // ---- plant shapes
 constexpr std::uint32_t BULB_SEGMENTS = 6;
 constexpr std::uint32_t STEM_SEGMENTS = 4;

@@ -112,6 +112,7 @@ render::Mesh mesh_from_buffers(UvMeshBuffers&& buffers) {
   mesh.normals = std::move(buffers.normals);
   mesh.uv0 = std::move(buffers.uvs);
   mesh.indices = std::move(buffers.indices);
+  mesh.render_only = true;
   return mesh;
 }
 
@@ -124,6 +125,7 @@ render::StandardMaterial forest_material(const MaterialRecord& r, std::optional<
   if (r.terrain) m.base_color_texture = albedo;
   m.metallic = r.water ? WATER_METALLIC : 0.0f;
   if (r.foliage) {
+    m.diffuse_transmission = FOLIAGE_TRANSMISSION;
     m.double_sided = true;
     m.cull = render::Cull::None;
   }

@@ -52,7 +52,7 @@ std::vector<MeshBounds> mesh_bounds(std::span<const MeshRecord> meshes, std::spa
 inline constexpr float BASE_BAND = 0.05f;
 std::vector<glm::vec3> base_vertices(const MeshRecord& mesh, std::span<const std::uint8_t> blob, float lowest);
 
-// A triangle mesh of positions, normals and first texture coordinates.
+// A render-only triangle mesh of positions, normals and first texture coordinates.
 render::Mesh mesh_from_buffers(UvMeshBuffers&& buffers);
 
 // Name tests: byte-wise prefixes.
@@ -66,7 +66,7 @@ inline constexpr float WATER_METALLIC = 0.35f;
 inline constexpr float FOLIAGE_TRANSMISSION = 0.35f;
 
 // The standard material of a record: its colour, roughness and emissive (a lantern's replaced); the
-// albedo as texture on terrain; water a little metallic; foliage double-sided and not culled.
+// albedo as texture on terrain; water a little metallic; foliage double-sided, not culled and translucent.
 render::StandardMaterial forest_material(const MaterialRecord& record,
                                          std::optional<render::Handle<render::Image>> albedo);
 // One material per record, in record order, added to the store.

@@ -15,7 +15,6 @@ namespace maps::forest_life {
 
 namespace {
 
-constexpr float TWO_PI = 6.2831855f;
 constexpr float MAP_HALF = 200.0f;
 constexpr float CHUNK_SCALE = 0.0625f;  // 1 / 16
 constexpr float CHUNK_FIRST_CENTRE = -192.0f;
@@ -141,6 +140,7 @@ render::Mesh buffers_into_mesh(MeshBuffers&& buffers) {
   mesh.normals = std::move(buffers.normals);
   mesh.colors = std::move(buffers.colours);
   mesh.indices = std::move(buffers.indices);
+  mesh.render_only = true;
   return mesh;
 }
 
@@ -164,7 +164,7 @@ namespace maps::forest_trails {
 
 namespace {
 
-constexpr float TWO_PI = 6.2831855f;
+using forest_life::TWO_PI;
 constexpr std::uint32_t JITTER_RING_STRIDE = 31;
 const glm::vec3 MOSS(0.3f, 0.32f, 0.15f);
 constexpr std::uint32_t STREAK_SALT = 91;

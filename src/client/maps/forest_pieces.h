@@ -26,6 +26,8 @@ namespace maps::forest_life {
 // The scatter hash and noise, the spot lists and the clamped ground height are the placements'
 // (game/maps/forest_placement.h).
 
+inline constexpr float TWO_PI = 6.2831855f;
+
 // (3 - 2t) t², for t already in [0, 1].
 inline float smoothstep(float t) { return (3.0f - 2.0f * t) * t * t; }
 
@@ -74,7 +76,7 @@ void polygon_into(MeshBuffers& buffers, std::span<const glm::vec3> points, glm::
 void revolve_into(MeshBuffers& buffers, glm::vec3 origin, glm::vec3 axis, std::span<const ProfilePoint> profile,
                   std::uint32_t segments, bool jitter, std::uint32_t seed, glm::vec4 colour);
 
-// The buffers as a triangle mesh of positions, normals and colours (the origin is the entity's).
+// The buffers as a render-only triangle mesh of positions, normals and colours (the origin is the entity's).
 render::Mesh buffers_into_mesh(MeshBuffers&& buffers);
 
 // The buffers of the chunk of (x, z), made empty with the chunk's origin when missing.

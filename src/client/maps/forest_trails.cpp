@@ -118,8 +118,9 @@ SightSegment sight_segment(Point a, Point b) {
 
 std::uint32_t cell_of(float x, float z) { return axis_cell(z) * GRID_SIDE + axis_cell(x); }
 
-Point cell_centre(std::uint32_t cell) {
-  return {static_cast<float>(cell % GRID_SIDE) * CELL + GRID_CENTRE0, static_cast<float>(cell / GRID_SIDE) * CELL + GRID_CENTRE0};
+Point cell_point(std::uint32_t cell) {
+  const glm::vec2 c = cell_centre(cell);
+  return {c.x, c.y};
 }
 
 float trail_cost(const ForestGround& ground, float x, float z, std::span<const Point> dens) {
@@ -136,7 +137,7 @@ float trail_cost(const ForestGround& ground, float x, float z, std::span<const P
 std::vector<float> cost_field(const ForestGround& ground, std::span<const Point> dens) {
   std::vector<float> cost(GRID_SIDE * GRID_SIDE);
   for (std::uint32_t i = 0; i < cost.size(); ++i) {
-    const Point c = cell_centre(i);
+    const Point c = cell_point(i);
     cost[i] = trail_cost(ground, c.x, c.z, dens);
   }
   return cost;
@@ -151,7 +152,7 @@ std::optional<std::uint32_t> nearest_open_cell(const std::vector<float>& cost, f
       if (row < 0 || col < 0 || row >= static_cast<int>(GRID_SIDE) || col >= static_cast<int>(GRID_SIDE)) continue;
       const auto cell = static_cast<std::uint32_t>(row) * GRID_SIDE + static_cast<std::uint32_t>(col);
       if (!std::isfinite(cost[cell])) continue;
-      const float d = distance(cell_centre(cell), {x, z});
+      const float d = distance(cell_point(cell), {x, z});
       if (d < best_distance || (d == best_distance && cell < *best)) best = cell, best_distance = d;
     }
   }
@@ -194,11 +195,11 @@ Polyline trace_trail(Point site, std::uint32_t start, const std::vector<std::uin
   Polyline line{site};
   std::uint32_t cell = *first;
   while (cell != start) {
-    line.push_back(cell_centre(cell));
+    line.push_back(cell_point(cell));
     cell = predecessor[cell];
     if (cell == NO_CELL) return {};
   }
-  line.push_back(cell_centre(start));
+  line.push_back(cell_point(start));
   line.push_back(start_point);
   return line;
 }

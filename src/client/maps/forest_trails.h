@@ -11,12 +11,13 @@
 #include <span>
 #include <vector>
 
+#include "client/maps/forest_queries.h"
 #include "game/maps/forest_placement.h"
 
 namespace maps::forest_trails {
 
-// 196 x 196 cells of 2 m, centres from -195 to 195, row from z, column from x.
-inline constexpr std::uint32_t GRID_SIDE = 196;
+// The search grid of `GRID_SIDE` x `GRID_SIDE` cells of 2 m, centres from -195 to 195, row from z,
+// column from x.
 inline constexpr float CELL = 2.0f;
 inline constexpr float GRID_CENTRE0 = -195.0f;
 
@@ -38,7 +39,8 @@ using Trail = std::vector<TrailPoint>;
 // The cell under (x, z): each axis round((c + 195) / 2) (halves away from zero), clamped to 0..195,
 // not-a-number giving 0.
 std::uint32_t cell_of(float x, float z);
-Point cell_centre(std::uint32_t cell);
+// A cell's centre as a trail point.
+Point cell_point(std::uint32_t cell);
 
 float trail_cost(const forest::ForestGround& ground, float x, float z, std::span<const Point> dens);
 std::vector<float> cost_field(const forest::ForestGround& ground, std::span<const Point> dens);

@@ -255,10 +255,12 @@ GLuint texture_for(RendererState& s, const Store<Image>& store, Handle<Image> ha
 
 const GpuMesh* mesh_for(RendererState& s, const Store<Mesh>& store, Handle<Mesh> handle) {
   const Mesh* mesh = store.get(handle);
-  if (!mesh || mesh->positions.empty()) return nullptr;
+  if (!mesh) return nullptr;
   GpuMesh& gpu = s.meshes[handle.index];
   const std::uint64_t version = store.version_of(handle);
+  // A render-only mesh's lists go once its copy is up: the copy of its version stands for it.
   if (gpu.vao && gpu.generation == handle.generation && gpu.version == version) return &gpu;
+  if (mesh->positions.empty()) return nullptr;
   if (!upload_turn(s, gpu, {UploadKey::Kind::Mesh, handle.index, handle.generation}, upload_bytes(*mesh))) return nullptr;
   glDeleteVertexArrays(1, &gpu.vao);
   glDeleteBuffers(1, &gpu.vbo);
@@ -359,7 +361,7 @@ const GpuMaterial* material_for(RendererState& s, const Store<StandardMaterial>&
   block.flags = {textures, alpha_code(m->alpha_mode), switches,
                  glm::packHalf2x16({std::clamp(m->clearcoat, 0.0f, 1.0f), std::clamp(m->clearcoat_perceptual_roughness, 0.0f, 1.0f)})};
   const glm::mat3& uv = m->uv_transform;
-  block.uv_row0 = {uv[0][0], uv[1][0], uv[2][0], 0.0f};
+  block.uv_row0 = {uv[0][0], uv[1][0], uv[2][0], std::clamp(m->diffuse_transmission, 0.0f, 1.0f)};
   block.uv_row1 = {uv[0][1], uv[1][1], uv[2][1], 0.0f};
   glNamedBufferSubData(gpu.block, 0, sizeof(block), &block);
 

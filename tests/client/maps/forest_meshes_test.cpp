@@ -52,6 +52,7 @@ TEST(ForestMeshes, ReadsARecordsRuns) {
   EXPECT_EQ(maps::forest::read_f32(b.bytes, 8 + 32 + 4), -2.0f);
   const render::Mesh drawn = maps::forest::mesh_from_buffers(maps::forest::read_mesh(b.bytes, TRIANGLE));
   EXPECT_EQ(drawn.uv0.size(), 3u);
+  EXPECT_TRUE(drawn.render_only);
   EXPECT_TRUE(drawn.colors.empty());
 }
 
@@ -114,6 +115,7 @@ TEST(ForestMaterials, RecordsBecomeStandardMaterials) {
     EXPECT_EQ(m.double_sided, c.two_sided) << c.record.name;
     EXPECT_EQ(m.cull, c.two_sided ? render::Cull::None : render::Cull::Back) << c.record.name;
     EXPECT_EQ(m.metallic, c.metallic) << c.record.name;
+    EXPECT_EQ(m.diffuse_transmission, c.two_sided ? 0.35f : 0.0f) << c.record.name;
     EXPECT_EQ(m.perceptual_roughness, c.record.roughness);
     EXPECT_EQ(m.base_color, (render::Color{c.record.color[0], c.record.color[1], c.record.color[2], c.record.color[3]}));
   }

@@ -245,6 +245,7 @@ TEST(ForestBuffers, BecomeAColouredMesh) {
   EXPECT_EQ(mesh.normals.size(), 3u);
   EXPECT_EQ(mesh.colors.size(), 3u);
   EXPECT_TRUE(mesh.uv0.empty());
+  EXPECT_TRUE(mesh.render_only);
   EXPECT_EQ(mesh.indices, (std::vector<std::uint32_t>{0, 1, 2}));
 }
 

@@ -31,9 +31,9 @@ TEST(ForestTrailGrid, CellOfAPoint) {
       {std::numeric_limits<float>::quiet_NaN(), -193, cell(0, 1)},
   };
   for (const Case& c : cases) EXPECT_EQ(ft::cell_of(c.x, c.z), c.cell) << c.x << ", " << c.z;
-  EXPECT_EQ(ft::cell_centre(cell(0, 0)).x, -195.0f);
-  EXPECT_EQ(ft::cell_centre(cell(195, 3)).x, 195.0f);
-  EXPECT_EQ(ft::cell_centre(cell(195, 3)).z, -189.0f);
+  EXPECT_EQ(ft::cell_point(cell(0, 0)).x, -195.0f);
+  EXPECT_EQ(ft::cell_point(cell(195, 3)).x, 195.0f);
+  EXPECT_EQ(ft::cell_point(cell(195, 3)).z, -189.0f);
 }
 
 // On an even field every step costs the same, so many cells are reached at equal cost by two ways:
@@ -78,20 +78,20 @@ TEST(ForestTrailSearch, NoCornerCuttingAndUnreachedCells) {
   EXPECT_EQ(s.predecessor[cell(c + 1, r)], ft::NO_CELL);
   EXPECT_EQ(s.predecessor[cell(150, 150)], ft::NO_CELL);
   // A site in the pocket gets no trail; one beside the start gets site, start centre, start point.
-  const Point start_point{ft::cell_centre(cell(c, r)).x + 0.3f, ft::cell_centre(cell(c, r)).z};
-  EXPECT_TRUE(ft::trace_trail(ft::cell_centre(cell(150, 150)), cell(c, r), s.predecessor, cost, start_point).empty());
-  const Point site = ft::cell_centre(cell(c - 1, r));
+  const Point start_point{ft::cell_point(cell(c, r)).x + 0.3f, ft::cell_point(cell(c, r)).z};
+  EXPECT_TRUE(ft::trace_trail(ft::cell_point(cell(150, 150)), cell(c, r), s.predecessor, cost, start_point).empty());
+  const Point site = ft::cell_point(cell(c - 1, r));
   const auto line = ft::trace_trail(site, cell(c, r), s.predecessor, cost, start_point);
   ASSERT_EQ(line.size(), 4u);
   EXPECT_EQ(line[0].x, site.x);
   EXPECT_EQ(line[1].x, site.x);
-  EXPECT_EQ(line[2].x, ft::cell_centre(cell(c, r)).x);
+  EXPECT_EQ(line[2].x, ft::cell_point(cell(c, r)).x);
   EXPECT_EQ(line[3].x, start_point.x);
 }
 
 TEST(ForestTrailSearch, NearestOpenCell) {
   std::vector<float> cost(SIDE * SIDE, INF);
-  const Point p = ft::cell_centre(cell(20, 20));
+  const Point p = ft::cell_point(cell(20, 20));
   EXPECT_FALSE(ft::nearest_open_cell(cost, p.x, p.z));
   cost[cell(23, 20)] = 1.0f;  // three cells off: inside the window
   cost[cell(20, 24)] = 1.0f;  // four: outside
