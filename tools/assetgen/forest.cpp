@@ -6,7 +6,8 @@
 // Shape of the output (the readers rely on it): 33 materials, 457 meshes, 7,002 objects, 3,472
 // obstacles (3,340 trunk, 65 rock, 61 relic, 6 log); the geometry holds exactly 384,000 vertices and
 // 1,796,724 indices, each mesh's index run right after its vertex run; the manifest text is exactly
-// 1,366,039 bytes; the height grid 401 x 401 floats; the albedo 2048 x 2048 RGB.
+// 1,366,039 bytes; the height grid 401 x 401 floats; the albedo 2048 x 2048 RGB; the grass table 26,829
+// tufts of five floats in 622 of the 625 16 m cells.
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -897,6 +898,65 @@ Bytes albedo_png(const std::vector<float>& heights) {
   return png_rgb8(ALBEDO, ALBEDO, rgb);
 }
 
+// ---------------------------------------------------------------- grass tufts
+
+constexpr std::size_t GRASS_TUFTS = 26'829;
+constexpr int GRASS_CELLS = 25;           // 16 m cells over the map, per side
+constexpr double GRASS_CELL = 16.0;
+constexpr int GRASS_BARE_CELLS = 3;       // the highest rim cells stay bare: 622 of 625 hold grass
+constexpr double GRASS_SCALE_MIN = 0.56, GRASS_SCALE_MAX = 2.28;
+constexpr double GRASS_EDGE = 197.0;
+
+// How welcome a tuft is at a point: none in the creek and on its banks, on trails or steep rock;
+// most in the meadow patches, thinner under the groves.
+double grass_welcome(const Ground& ground, double x, double z) {
+  const double h = ground.at(x, z);
+  if (h < 0.12 || ground.slope(x, z) > 0.55 || trail_distance(x, z) < 1.4) return 0.0;
+  const double meadow = smoothstep(-0.2, 0.4, fbm(x / 27.0, z / 27.0, 3, 41));
+  return (0.25 + 0.75 * meadow) * (1.0 - 0.6 * smoothstep(14.0, 20.0, h));
+}
+
+// The grass tuft table: x, y (the ground there), z, scale and yaw as little-endian floats, one tuft in
+// each open 16 m cell first so every open cell holds grass, the rest scattered by welcome.
+Bytes grass_tufts(const Ground& ground) {
+  Random random(0x6A55u);
+  std::vector<std::pair<double, int>> heights;
+  for (int c = 0; c < GRASS_CELLS * GRASS_CELLS; ++c) {
+    const double x = (c % GRASS_CELLS + 0.5) * GRASS_CELL - 200.0, z = (c / GRASS_CELLS + 0.5) * GRASS_CELL - 200.0;
+    heights.push_back({ground.at(x, z), c});
+  }
+  std::sort(heights.begin(), heights.end(), [](const auto& a, const auto& b) { return a.first > b.first || (a.first == b.first && a.second < b.second); });
+  std::vector<bool> bare(GRASS_CELLS * GRASS_CELLS, false);
+  for (int i = 0; i < GRASS_BARE_CELLS; ++i) bare[static_cast<std::size_t>(heights[static_cast<std::size_t>(i)].second)] = true;
+  const auto cell_of = [](double v) { return std::clamp(static_cast<int>(std::floor((v + 200.0) / GRASS_CELL)), 0, GRASS_CELLS - 1); };
+
+  Bytes out;
+  std::size_t count = 0;
+  const auto put = [&](double x, double z) {
+    const double scale = GRASS_SCALE_MIN + (GRASS_SCALE_MAX - GRASS_SCALE_MIN) * std::pow(random.unit(), 1.6);
+    for (double v : {x, ground.at(x, z), z, scale, random.range(-PI, PI)}) put_f32(out, static_cast<float>(v));
+    ++count;
+  };
+  for (int c = 0; c < GRASS_CELLS * GRASS_CELLS; ++c) {
+    if (bare[static_cast<std::size_t>(c)]) continue;
+    const double x0 = std::max((c % GRASS_CELLS) * GRASS_CELL - 200.0, -GRASS_EDGE);
+    const double z0 = std::max((c / GRASS_CELLS) * GRASS_CELL - 200.0, -GRASS_EDGE);
+    const double x1 = std::min(x0 + GRASS_CELL, GRASS_EDGE), z1 = std::min(z0 + GRASS_CELL, GRASS_EDGE);
+    double x = 0.5 * (x0 + x1), z = 0.5 * (z0 + z1), best = -1.0;
+    for (int attempt = 0; attempt < 64; ++attempt) {
+      const double tx = random.range(x0, x1), tz = random.range(z0, z1), w = grass_welcome(ground, tx, tz);
+      if (w > best) x = tx, z = tz, best = w;
+    }
+    put(x, z);
+  }
+  while (count < GRASS_TUFTS) {
+    const double x = random.range(-GRASS_EDGE, GRASS_EDGE), z = random.range(-GRASS_EDGE, GRASS_EDGE);
+    if (bare[static_cast<std::size_t>(cell_of(z) * GRASS_CELLS + cell_of(x))]) continue;
+    if (random.unit() < grass_welcome(ground, x, z)) put(x, z);
+  }
+  return out;
+}
+
 }  // namespace
 
 void make_forest(const std::filesystem::path& out) {
@@ -933,6 +993,7 @@ void make_forest(const std::filesystem::path& out) {
   write_file(out / "forest_manifest.json.zst",
              zstd_frame({reinterpret_cast<const std::uint8_t*>(manifest.data()), manifest.size()}));
   write_file(out / "forest_heights.bin", height_bytes);
+  write_file(out / "forest_grass.bin", grass_tufts(ground));
   albedo.join();
 }
 

@@ -13,12 +13,15 @@
 #include "base/math/transform.h"
 #include "base/zstd_blob/inflate.h"
 #include "client/level_surfaces/textures.h"
+#include "client/maps/forest_cairns.h"
 #include "client/maps/forest_dens.h"
+#include "client/maps/forest_grass.h"
 #include "client/maps/forest_landmarks.h"
 #include "client/maps/forest_life.h"
 #include "client/sound/forest_floor.h"
 #include "game/maps/forest_albedo.h"
 #include "game/maps/forest_ground.h"
+#include "game/maps/forest_placement.h"
 #include "game/maps/forest_sky.h"
 #include "game/world/world_entity.h"
 
@@ -185,19 +188,19 @@ void build(ecs::Commands& commands, engine::Assets& assets) {
   for (const MaterialRecord& m : manifest.materials) classes.push_back(sound::forest_floor::surface_class(m.name, m.terrain));
   std::vector<std::optional<render::Handle<render::Mesh>>> cache(manifest.meshes.size());
   spawn_objects(commands, assets, manifest, blob, materials, classes, cache);
-  // grass joins here
+  forest_grass::spawn_grass(commands, assets);
 
   std::optional<render::Handle<render::StandardMaterial>> lantern;
   for (std::size_t i = 0; i < manifest.materials.size() && !lantern; ++i) {
     if (is_lantern_material(manifest.materials[i].name)) lantern = materials[i];
   }
   const glm::vec3 start = maps::forest_start_point();
-  // the placements of the living features join here (forest_life::placements())
-  const forest_life::LifePlacements placements;
+  const forest_life::LifePlacements& placements = forest_life::placements();
   const forest_life::LifeMaterials life = forest_life::spawn_life(commands, assets, placements, {start.x, start.z}, lantern);
   forest_landmarks::spawn_landmarks(commands, assets, life.vegetation, life.glow);
   forest_dens::spawn_dens(commands, assets, bird_meshes(manifest, blob, cache, assets));
-  // trail cairns join here
+  forest_trails::spawn_cairns(commands, assets, forest_trails::build_cairns(forest_trails::trail_grid(), {start.x, start.z}),
+                              life.vegetation, life.glow);
 }
 
 render::Color fog_colour() {

@@ -9,6 +9,7 @@
 #include <glm/geometric.hpp>
 
 #include "base/fatal/fatal.h"
+#include "client/maps/forest_ground_cover.h"
 #include "game/maps/forest_ground.h"
 #include "game/world/world_entity.h"
 
@@ -201,7 +202,9 @@ LifeMaterials spawn_life(ecs::Commands& commands, engine::Assets& assets, const 
   LifeChunks chunks;
   clump_pass(chunks, placements.clump_spots);
   start_ring_pass(chunks, placements.start_ring, start);
-  // the flower, mushroom and leaf passes of the ground cover join here
+  flower_pass(chunks, placements.meadow_spots);
+  mushroom_pass(chunks, placements.trunk_spots);
+  leaf_pass(chunks, placements.canopy_spots);
   const LifeMaterials out{engine::add_scene_asset(assets.materials, vegetation_material()),
                           engine::add_scene_asset(assets.materials, glow_material())};
   spawn_chunks(commands, assets, std::move(chunks.ground), out.vegetation, GROUND_FADE);

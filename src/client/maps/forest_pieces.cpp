@@ -22,8 +22,6 @@ constexpr float CHUNK_FIRST_CENTRE = -192.0f;
 constexpr float JITTER_LOW = 0.8f;
 constexpr float JITTER_SPAN = 0.4f;
 constexpr std::uint32_t JITTER_RING_STRIDE = 31;
-constexpr std::uint32_t NOISE_PRIME_X = 73856093u;
-constexpr std::uint32_t NOISE_PRIME_Z = 19349663u;
 
 // A float to i32 the way a saturating cast does it: not-a-number gives 0.
 std::int32_t saturate_i32(float v) {
@@ -77,36 +75,6 @@ void ring_faces(MeshBuffers& b, std::uint32_t base, std::size_t rings, std::uint
 }
 
 }  // namespace
-
-std::uint32_t forest_hash(std::uint32_t n, std::uint32_t salt) {
-  std::uint32_t x = (n * 0x9E3779B1u) ^ std::rotl(salt * 0x85EBCA77u, 13);
-  x ^= x >> 15;
-  x *= 0x2C1B3C6Du;
-  x ^= x >> 12;
-  x *= 0x297A2D39u;
-  x ^= x >> 15;
-  return x;
-}
-
-float forest_unit(std::uint32_t n, std::uint32_t salt) {
-  return static_cast<float>(forest_hash(n, salt) >> 8) * (1.0f / 16777216.0f);
-}
-
-float forest_noise(float x, float z, std::uint32_t salt) {
-  const float flx = std::floor(x), flz = std::floor(z);
-  const auto ix = static_cast<std::uint32_t>(saturate_i32(flx));
-  const auto iz = static_cast<std::uint32_t>(saturate_i32(flz));
-  const float fx = x - flx, fz = z - flz;
-  const auto corner = [salt](std::uint32_t i, std::uint32_t k) {
-    return forest_unit((i * NOISE_PRIME_X) ^ (k * NOISE_PRIME_Z), salt);
-  };
-  const float sx = (3.0f - 2.0f * fx) * fx * fx;
-  const float sz = (3.0f - 2.0f * fz) * fz * fz;
-  const auto lerp = [](float a, float b, float t) { return a + (b - a) * t; };
-  const float a = lerp(corner(ix, iz), corner(ix + 1, iz), sx);
-  const float b = lerp(corner(ix, iz + 1), corner(ix + 1, iz + 1), sx);
-  return lerp(a, b, sz);
-}
 
 ChunkKey chunk_of(float x, float z) {
   return {saturate_i32(std::floor((x + MAP_HALF) * CHUNK_SCALE)), saturate_i32(std::floor((z + MAP_HALF) * CHUNK_SCALE))};
@@ -181,10 +149,6 @@ MeshBuffers& chunk_buffers(ChunkMap& chunks, float x, float z) {
   auto [it, added] = chunks.try_emplace(key);
   if (added) it->second.origin = chunk_origin(key);
   return it->second;
-}
-
-float ground_height(float x, float z) {
-  return maps::forest::terrain_height(std::clamp(x, -EDGE, EDGE), std::clamp(z, -EDGE, EDGE));
 }
 
 glm::vec3 ground_point(float x, float z) { return {x, ground_height(x, z), z}; }

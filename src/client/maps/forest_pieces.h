@@ -19,43 +19,15 @@
 #include "engine/engine/engine.h"
 // The dens' and the forest look's scatter hash, forest_dens::unit_hash (not forest_hash).
 #include "game/maps/forest_dens.h"
+#include "game/maps/forest_placement.h"
 
 namespace maps::forest_life {
 
-// ---- the scatter hash and its value noise (every forest choice comes from these, with small salts)
-
-std::uint32_t forest_hash(std::uint32_t n, std::uint32_t salt);
-// The hash's top 24 bits as a float in [0, 1).
-float forest_unit(std::uint32_t n, std::uint32_t salt);
-// Value noise on unit cells, smoothly blended between the corners' forest_unit values; in [0, 1).
-float forest_noise(float x, float z, std::uint32_t salt);
+// The scatter hash and noise, the spot lists and the clamped ground height are the placements'
+// (game/maps/forest_placement.h).
 
 // (3 - 2t) t², for t already in [0, 1].
 inline float smoothstep(float t) { return (3.0f - 2.0f * t) * t * t; }
-
-// ---- the spots of the forest's small living features (built once from the manifest)
-
-struct Spot {
-  float x = 0.0f;
-  float z = 0.0f;
-};
-struct MeadowSpot {
-  float x = 0.0f;
-  float z = 0.0f;
-  std::uint8_t variant = 0;  // 0..3, constant over 27 m patches
-};
-struct CanopySpot {
-  float x = 0.0f;
-  float z = 0.0f;
-  std::uint8_t tint = 0;  // 1 saffron crown, 0 copper crown
-};
-struct LifePlacements {
-  std::vector<Spot> clump_spots;   // lantern clumps: beside amber seeds, along the water, round the halo
-  std::vector<Spot> start_ring;    // up to 8 spots 4.3 m round the start point
-  std::vector<MeadowSpot> meadow_spots;
-  std::vector<Spot> trunk_spots;
-  std::vector<CanopySpot> canopy_spots;
-};
 
 // ---- growing meshes
 
@@ -110,10 +82,6 @@ MeshBuffers& chunk_buffers(ChunkMap& chunks, float x, float z);
 
 // ---- the ground under a point (coordinates clamped to the height grid's inner border)
 
-inline constexpr float EDGE = 199.5f;
-inline constexpr float WATER_LINE = 0.06f;  // below this the ground is water
-
-float ground_height(float x, float z);
 glm::vec3 ground_point(float x, float z);  // keeps the unclamped x and z
 struct Wetness {
   bool wet = false;

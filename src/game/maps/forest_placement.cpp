@@ -10,6 +10,7 @@
 
 #include "base/authored/once.h"
 #include "game/maps/forest_ground.h"
+#include "game/world/convert.h"
 
 namespace maps::forest_life {
 
@@ -27,17 +28,10 @@ float forest_unit(std::uint32_t n, std::uint32_t salt) {
   return static_cast<float>(forest_hash(n, salt) >> 8) * 0x1.0p-24f;
 }
 
-std::int32_t saturating_i32(float v) {
-  if (std::isnan(v)) return 0;
-  if (v <= -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
-  if (v >= 2147483648.0f) return std::numeric_limits<std::int32_t>::max();
-  return static_cast<std::int32_t>(v);
-}
-
 float forest_noise(float x, float z, std::uint32_t salt) {
   const float flx = std::floor(x), flz = std::floor(z);
-  const auto ix = static_cast<std::uint32_t>(saturating_i32(flx));
-  const auto iz = static_cast<std::uint32_t>(saturating_i32(flz));
+  const auto ix = static_cast<std::uint32_t>(world::saturating_i32(flx));
+  const auto iz = static_cast<std::uint32_t>(world::saturating_i32(flz));
   const float fx = x - flx, fz = z - flz;
   const auto corner = [salt](std::uint32_t i, std::uint32_t k) {
     return forest_unit((i * 73856093u) ^ (k * 19349663u), salt);
@@ -49,10 +43,16 @@ float forest_noise(float x, float z, std::uint32_t salt) {
   return lerp(a, b, sz);
 }
 
+float ground_height(float x, float z) {
+  return forest::terrain_height(std::clamp(x, -EDGE, EDGE), std::clamp(z, -EDGE, EDGE));
+}
+
 }  // namespace maps::forest_life
 
 namespace maps::forest {
 namespace {
+
+using forest_life::ground_height;
 
 constexpr float STANDING_HEADROOM = 1.5f;  // a box beginning this high above the ground never blocks
 constexpr float TRUNK_FOOT = 0.8f;         // a trunk box beginning this high is not standing
@@ -65,10 +65,6 @@ ForestGround build_embedded_ground() {
 constinit authored::Lazy<ForestGround> EMBEDDED_GROUND(build_embedded_ground);
 
 }  // namespace
-
-float ground_height(float x, float z) {
-  return terrain_height(std::clamp(x, -HEIGHT_CLAMP, HEIGHT_CLAMP), std::clamp(z, -HEIGHT_CLAMP, HEIGHT_CLAMP));
-}
 
 bool inside_scatter(float x, float z) { return std::max(std::abs(x), std::abs(z)) < SCATTER_BOUND; }
 
@@ -107,9 +103,8 @@ namespace maps::forest_life {
 namespace {
 
 using forest::ForestGround;
-using forest::ground_height;
+using forest_life::ground_height;
 using forest::inside_scatter;
-using forest::WATER_LINE;
 
 constexpr float TAU = 2.0f * std::numbers::pi_v<float>;
 constexpr float CLUMP_START_CLEARANCE = 14.0f;
@@ -213,7 +208,7 @@ std::vector<Spot> start_ring(const ForestGround& g) {
   return out;
 }
 
-std::int32_t patch_of(float v) { return saturating_i32(std::round(v / MEADOW_PATCH)); }
+std::int32_t patch_of(float v) { return world::saturating_i32(std::round(v / MEADOW_PATCH)); }
 
 bool meadow_keeps(const ForestGround& g, const std::vector<forest::TrunkCentre>& trunks, std::uint32_t n, float x,
                   float z) {

@@ -1,8 +1,8 @@
 #pragma once
 
-// The forest's fixed scatter: its hash, value noise and ground-standing obstacle test, and the five
-// spot lists of its small living features, built once from the manifest, the height grid, the
-// coarse obstacle buckets and the grass mask.
+// The forest's fixed scatter: its hash and value noise, the clamped ground height, the
+// ground-standing obstacle test, and the five spot lists of its small living features, built once
+// from the manifest, the height grid, the coarse obstacle buckets and the grass mask.
 
 #include <cstdint>
 #include <vector>
@@ -17,23 +17,22 @@ namespace maps::forest_life {
 std::uint32_t forest_hash(std::uint32_t n, std::uint32_t salt);
 // The hash's top 24 bits as a float in [0, 1).
 float forest_unit(std::uint32_t n, std::uint32_t salt);
-// Smooth value noise over unit cells, corner values from `forest_unit`.
+// Smooth value noise over unit cells, corner values from `forest_unit`; in [0, 1).
 float forest_noise(float x, float z, std::uint32_t salt);
 
-// A float converted to a 32-bit integer with saturation, not-a-number giving 0.
-std::int32_t saturating_i32(float v);
+// Forest code reads the terrain with x and z clamped to the height grid's inner border; below the
+// water line the ground is water.
+inline constexpr float EDGE = 199.5f;
+inline constexpr float WATER_LINE = 0.06f;
+float ground_height(float x, float z);
 
 }  // namespace maps::forest_life
 
 namespace maps::forest {
 
-// Scatter keeps everything inside this square; terrain below the water line is water.
+// Scatter keeps everything inside this square.
 inline constexpr float SCATTER_BOUND = 196.0f;
-inline constexpr float WATER_LINE = 0.06f;
-inline constexpr float HEIGHT_CLAMP = 199.5f;
 
-// The terrain height with x and z first clamped to the height grid's inner square.
-float ground_height(float x, float z);
 // True while max(|x|, |z|) stays strictly inside the scatter square.
 bool inside_scatter(float x, float z);
 
@@ -94,6 +93,7 @@ struct LifePlacements {
   std::vector<CanopySpot> canopy_spots;
 };
 
+// The five spot lists (`LifePlacements`) of the forest's living features, in their fixed order.
 LifePlacements build_placements(const forest::ForestGround& ground);
 // The embedded forest's lists, built once on first use from any thread.
 const LifePlacements& placements();

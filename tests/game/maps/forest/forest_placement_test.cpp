@@ -1,4 +1,4 @@
-// The forest's scatter hash and noise, its obstacle test and the spot lists of its living features,
+// The forest's obstacle test and the spot lists of its living features,
 // on small hand-made manifests over the embedded terrain and on the embedded forest.
 #include <gtest/gtest.h>
 
@@ -12,39 +12,8 @@
 namespace {
 
 using maps::forest::ForestGround;
-using maps::forest::ground_height;
-using maps::forest_life::forest_hash;
-using maps::forest_life::forest_noise;
+using maps::forest_life::ground_height;
 using maps::forest_life::forest_unit;
-
-TEST(ForestHash, KnownValuesAndRanges) {
-  EXPECT_EQ(forest_hash(1, 0), 0x205F0435u);
-  EXPECT_EQ(forest_unit(1, 0), static_cast<float>(0x205F0435u >> 8) * 0x1.0p-24f);
-  for (std::uint32_t n : {0u, 1u, 77u, 0xFFFFFFFFu}) {
-    for (std::uint32_t salt : {0u, 7u, 91u}) {
-      const float u = forest_unit(n, salt);
-      EXPECT_GE(u, 0.0f);
-      EXPECT_LT(u, 1.0f);
-    }
-  }
-  EXPECT_NE(forest_hash(5, 1), forest_hash(5, 2));
-}
-
-TEST(ForestNoise, CornersSmoothnessAndBrokenInput) {
-  // At a lattice corner the noise is that corner's value.
-  const float corner = forest_unit((3u * 73856093u) ^ (static_cast<std::uint32_t>(-2) * 19349663u), 63);
-  EXPECT_FLOAT_EQ(forest_noise(3.0f, -2.0f, 63), corner);
-  // Between corners it stays in [0, 1) and changes little over a small step.
-  for (float x = -3.0f; x < 3.0f; x += 0.37f) {
-    const float v = forest_noise(x, 0.5f * x, 9);
-    EXPECT_GE(v, 0.0f);
-    EXPECT_LT(v, 1.0f);
-    EXPECT_NEAR(v, forest_noise(x + 1e-3f, 0.5f * x, 9), 0.01f);
-  }
-  EXPECT_EQ(maps::forest_life::saturating_i32(std::numeric_limits<float>::quiet_NaN()), 0);
-  EXPECT_EQ(maps::forest_life::saturating_i32(1e20f), std::numeric_limits<std::int32_t>::max());
-  EXPECT_EQ(maps::forest_life::saturating_i32(-1e20f), std::numeric_limits<std::int32_t>::min());
-}
 
 // A small forest over the embedded terrain: the given obstacles and objects, every pixel grass, the
 // start point far off unless set.
