@@ -269,7 +269,7 @@ std::array<float, 4> floor_colour(const DenGround& ground, float x, float z, flo
   }
   const float k = 0.75f + 0.5f * lattice_noise(x, z, 0.35f, GRAIN_SALT);
   const float q = smoothstep(clamp01((lattice_noise(x, z, 1.8f, MOTTLE_SALT) - 0.4f) / 0.2f));
-  const glm::vec3 f = k * (glm::vec3(0.042f, 0.03f, 0.02f) * (1.0f - q) + glm::vec3(0.125f, 0.052f, 0.026f) * q);
+  const glm::vec3 f = k * (DEN_DARK * (1.0f - q) + DEN_LIGHT * q);
   const float p = smoothstep(clamp01(s / 0.7f));
   const glm::vec3 c = g * (1.0f - p) + f * p;
   return {c.x, c.y, c.z, 1.0f};

@@ -94,6 +94,10 @@ const DenLayout& den_layout();
 
 // ---- floor
 
+// The den's two browns: a dark one and a lighter copper one, mixed in patches over floors and pebbles.
+inline constexpr glm::vec3 DEN_DARK{0.042f, 0.03f, 0.02f};
+inline constexpr glm::vec3 DEN_LIGHT{0.125f, 0.052f, 0.026f};
+
 // Metres a den floor is raised above shape and terrain at (x, z), for the shape height s >= 0.
 float floor_lift(float x, float z, float s);
 // The floor's linear colour: the albedo's ground colour at the rim, the mottled den colour from s = 0.7.
