@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "common.h"
+#include "game/maps/forest_sites.h"
 #include "groups.h"
 
 namespace assetgen {
@@ -361,6 +362,67 @@ struct Spacing {
   }
 };
 
+// ---------------------------------------------------------------- seed clusters
+
+constexpr int SEED_STEMS = 339;
+constexpr int SEED_CLUSTER_MIN = 2, SEED_CLUSTER_MAX = 6;
+constexpr double SEED_SPREAD = 0.8;         // stems of a cluster within this of its centre: cores within 3 m
+constexpr double SEED_CLUSTER_GAP = 10.0;   // between cluster centres: clusters never touch
+// From a ring site toward the centre (15 to 60 m counts as ahead): the distances and side steps tried.
+constexpr double SEED_ALONG[] = {30, 26, 34, 22, 38, 18, 42};
+constexpr double SEED_SIDES[] = {0, 3, -3, 6, -6};
+
+bool seed_ground(double x, double z) {
+  return std::max(std::abs(x), std::abs(z)) < 190.0 && creek_distance(x, z) > 7 && !in_clearing(x, z, 0.0) &&
+         trail_distance(x, z) > 2.0;
+}
+
+// Where each of the stems stands: cluster by cluster, the spawn sites' clusters first (each on the first
+// open ground along the way ahead, then a little to the sides), then clusters about the old scatter's
+// places (a place too near a taken centre is passed over).
+std::vector<std::array<double, 2>> seed_cluster_places(std::size_t count, const std::function<std::array<double, 2>(int)>& scatter) {
+  Random random(0x5EEDu);
+  std::vector<std::array<double, 2>> centres, places;
+  const auto free = [&](double x, double z) {
+    for (const auto& c : centres) {
+      if (std::hypot(x - c[0], z - c[1]) < SEED_CLUSTER_GAP) return false;
+    }
+    return true;
+  };
+  const auto fill = [&](double cx, double cz) {
+    centres.push_back({cx, cz});
+    const int size = std::min(SEED_CLUSTER_MIN + random.below(SEED_CLUSTER_MAX - SEED_CLUSTER_MIN + 1),
+                              static_cast<int>(count - places.size()));
+    for (int k = 0; k < size; ++k) {
+      const double a = random.range(0, 2 * PI), r = SEED_SPREAD * std::sqrt(random.unit());
+      places.push_back({cx + r * std::cos(a), cz + r * std::sin(a)});
+    }
+  };
+  for (const auto& site : maps::forest_sites::RING_SITES) {
+    const double length = std::hypot(site[0], site[1]);
+    const double fx = -site[0] / length, fz = -site[1] / length;
+    bool placed = false;
+    for (const double side : SEED_SIDES) {
+      for (const double along : SEED_ALONG) {
+        const double x = site[0] + along * fx - side * fz, z = site[1] + along * fz + side * fx;
+        if (!placed && seed_ground(x, z) && free(x, z)) fill(x, z), placed = true;
+      }
+    }
+    if (!placed) throw std::runtime_error("no seed ground ahead of a spawn site");
+  }
+  for (int i = 0; places.size() < count; ++i) {
+    const auto [x, z] = scatter(i % static_cast<int>(count));
+    if (i >= static_cast<int>(count)) {
+      // Every old place taken or too near: try fresh ground.
+      const double rx = random.range(-188, 188), rz = random.range(-188, 188);
+      if (seed_ground(rx, rz) && free(rx, rz)) fill(rx, rz);
+      continue;
+    }
+    if (free(x, z)) fill(x, z);
+  }
+  return places;
+}
+
 void build_scene(Scene& scene, const Ground& ground) {
   Random random(0x1A47E2u);
   Spacing trunks, stones;
@@ -483,15 +545,18 @@ void build_scene(Scene& scene, const Ground& ground) {
     if (solid) scene.obstacles.push_back({"rock", {x - 1.1 * s, y, z - 1.1 * s}, {x + 1.1 * s, y + 1.3 * s, z + 1.1 * s}});
   }
 
-  // Amber lanterns: every stem its own mesh, one shared faceted core.
+  // Amber lanterns: every stem its own mesh, one shared faceted core. The stems stand in clusters of
+  // two to six, one cluster a little ahead of each ring spawn site (toward the map's centre, where a
+  // fighter starting there looks), the rest about the places of the old single scatter, whose draws
+  // stay so that the families after the seeds keep their places.
   const std::size_t core = add_mesh(scene, "Seed / faceted amber core.011", 31);
   add_facets(scene.meshes[core], 0.18, 0.35);
-  for (int i = 0; i < 339; ++i) {
-    const std::size_t stem = add_mesh(scene, suffixed("Seed / stem", i + 1), 30);
+  struct Stem {
+    double bend, height, x, z, yaw;
+  };
+  std::vector<Stem> stems;
+  for (int i = 0; i < SEED_STEMS; ++i) {
     const double bend = random.range(-0.5, 0.5), height = random.range(1.2, 2.2);
-    add_tube(scene.meshes[stem], 8, 16,
-             [&](double t) { return std::array<double, 3>{bend * t * t, t * height, 0.3 * bend * t}; },
-             [&](double t) { return 0.05 * (1 - 0.6 * t); });
     const bool by_trail = i % 3 == 0;
     double x = 0, z = 0;
     for (;;) {
@@ -500,9 +565,20 @@ void build_scene(Scene& scene, const Ground& ground) {
       const double td = trail_distance(x, z);
       if ((by_trail ? (td > 2.0 && td < 5.0) : td > 2.0) && creek_distance(x, z) > 7 && !in_clearing(x, z, 0.0)) break;
     }
-    const double y = ground.at(x, z), yaw = random.range(0, 2 * PI);
-    scene.objects.push_back({stem, x, y, z, yaw, 1, 1, 1, 240});
-    scene.objects.push_back({core, x + bend * std::cos(yaw), y + height, z - bend * std::sin(yaw), yaw, 1, 1, 1, 240});
+    stems.push_back({bend, height, x, z, random.range(0, 2 * PI)});
+  }
+  const std::vector<std::array<double, 2>> places =
+      seed_cluster_places(stems.size(), [&](int i) { return std::array<double, 2>{stems[static_cast<std::size_t>(i)].x, stems[static_cast<std::size_t>(i)].z}; });
+  for (int i = 0; i < SEED_STEMS; ++i) {
+    const Stem& st = stems[static_cast<std::size_t>(i)];
+    const std::size_t stem = add_mesh(scene, suffixed("Seed / stem", i + 1), 30);
+    add_tube(scene.meshes[stem], 8, 16,
+             [&](double t) { return std::array<double, 3>{st.bend * t * t, t * st.height, 0.3 * st.bend * t}; },
+             [&](double t) { return 0.05 * (1 - 0.6 * t); });
+    const auto [x, z] = places[static_cast<std::size_t>(i)];
+    const double y = ground.at(x, z);
+    scene.objects.push_back({stem, x, y, z, st.yaw, 1, 1, 1, 240});
+    scene.objects.push_back({core, x + st.bend * std::cos(st.yaw), y + st.height, z - st.bend * std::sin(st.yaw), st.yaw, 1, 1, 1, 240});
   }
 
   // Weathered ridge blocks along the valley rim.

@@ -5,6 +5,7 @@
 
 #include "base/math/transform.h"
 #include "client/maps/forest_life.h"
+#include "client/maps/forest_seed_groups.h"
 #include "game/world/world_entity.h"
 
 namespace maps::forest_landmarks {
@@ -85,7 +86,9 @@ void spawn_landmarks(ecs::Commands& commands, engine::Assets& assets, const Land
 
 void spawn_landmarks(ecs::Commands& commands, engine::Assets& assets, render::Handle<render::StandardMaterial> vegetation,
                      render::Handle<render::StandardMaterial> glow) {
-  spawn_landmarks(commands, assets, landmarks(), vegetation, glow);
+  LandmarkSet set = landmarks();
+  set.seed_lanterns = embedded_seed_lanterns();
+  spawn_landmarks(commands, assets, set, vegetation, glow);
 }
 
 }  // namespace maps::forest_landmarks

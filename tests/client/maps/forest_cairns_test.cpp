@@ -90,3 +90,19 @@ TEST(ForestCairns, EveryEmbeddedMarkerGetsOne) {
 }
 
 }  // namespace
+
+#include "client/maps/forest_seed_groups.h"
+
+namespace {
+
+TEST(ForestSeedGroups, EverySpawnSiteHangsItsLanterns) {
+  const auto& groups = maps::forest_landmarks::embedded_seed_lanterns();
+  EXPECT_EQ(&groups, &maps::forest_landmarks::embedded_seed_lanterns());
+  ASSERT_EQ(groups.size(), 8u);
+  for (const auto& g : groups) {
+    EXPECT_GE(g.lanterns.size(), 14u);
+    EXPECT_LE(g.lanterns.size(), 20u);
+  }
+}
+
+}  // namespace
