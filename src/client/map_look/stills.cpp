@@ -111,6 +111,8 @@ Still forest_still(render::Renderer& renderer, std::size_t view, glm::uvec2 size
   }
   ecs::World& world = app.world();
   maps::forest::stage_light(world, false);
+  // The scene's hierarchies (the den birds' pieces) placed under their roots, as the game's frame does.
+  ecs::propagate_transforms(world);
   render::Camera camera;
   camera.projection = render::Perspective{v.fov, 0.05f, 800.0f};
   camera.fog = maps::forest::forest_distance_fog();

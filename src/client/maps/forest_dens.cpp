@@ -25,7 +25,6 @@ constexpr std::uint32_t PEBBLE_FIRST = 20000;
 constexpr std::uint32_t PEBBLE_TILT_SALTS[2] = {0x99332227u, 0x128212E5u};
 constexpr std::uint32_t PEBBLE_TONE_SALT = 0x8BD0E3A2u, PEBBLE_SHINE_SALT = 0x051FD460u;
 constexpr std::uint32_t PEBBLE_SIDES = 5;
-constexpr glm::vec3 DEN_DARK{0.042f, 0.03f, 0.02f}, DEN_LIGHT{0.125f, 0.052f, 0.026f};
 
 // The floor's reach beyond the ring, and the patches' cell reach.
 constexpr float FLOOR_MARGIN = 2.5f, FLOOR_BOX_MARGIN = 4.0f;
@@ -35,8 +34,8 @@ constexpr std::uint32_t SPHERE_SECTORS = 12, SPHERE_STACKS = 8;
 
 engine::VisibilityRange bird_range() {
   engine::VisibilityRange range;
-  range.fade_out_start = BIRD_FADE_START;
-  range.fade_out_end = BIRD_FADE_END;
+  range.fade_out_start = DEN_FADE_START;
+  range.fade_out_end = DEN_FADE_END;
   return range;
 }
 
@@ -64,8 +63,8 @@ void spawn_ground(ecs::Commands& commands, engine::Assets& assets, forest_life::
   for (std::uint32_t i : pebbles.indices) skin.indices.push_back(offset + i);
   engine::Mesh3d drawn = engine::held_mesh3d(assets, engine::add_scene_asset(assets.meshes, forest_life::buffers_into_mesh(std::move(skin))), material);
   engine::VisibilityRange range;
-  range.fade_out_start = BIRD_FADE_START;
-  range.fade_out_end = BIRD_FADE_END;
+  range.fade_out_start = DEN_FADE_START;
+  range.fade_out_end = DEN_FADE_END;
   range.use_box = true;
   const math::Transform at{};
   commands.spawn(world::WorldEntity{}, std::move(drawn), at, ecs::GlobalTransform{math::to_matrix(at)}, range);

@@ -37,8 +37,9 @@ struct DenWing {
 // ---- bird pieces
 
 inline constexpr float BIRD_SCALE = 0.45f;
-inline constexpr float BIRD_FADE_START = 175.0f;
-inline constexpr float BIRD_FADE_END = 200.0f;
+// Birds and den ground fade out together over this band.
+inline constexpr float DEN_FADE_START = 175.0f;
+inline constexpr float DEN_FADE_END = 200.0f;
 
 // The flat outline of one wing in the bird's plane y = 0, reaching 0.58 m toward `side`, facing up.
 render::Mesh wing_mesh(float side);

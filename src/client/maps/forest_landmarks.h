@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "client/maps/forest_life.h"
 #include "client/maps/forest_pieces.h"
 #include "engine/ecs/ecs.h"
 #include "engine/engine/engine.h"
@@ -13,7 +14,8 @@
 
 namespace maps::forest_landmarks {
 
-inline constexpr glm::vec4 CORD_COLOUR{0.06f, 0.045f, 0.03f, 1.0f};
+// The cords are the dark brown of the lantern plants' stems.
+inline constexpr glm::vec4 CORD_COLOUR = forest_life::STEM_COLOUR;
 inline constexpr float HALO_CORD_RADIUS = 0.0075f;
 inline constexpr float ROPE_RADIUS = 0.008f;
 inline constexpr float DROP_CORD_RADIUS = 0.004f;

@@ -82,7 +82,7 @@ Den make_den(glm::vec3 site, std::uint32_t i) {
 }
 
 bool patch_refused(const DenLayout& layout, std::span<const forest::ForestObstacle> obstacles, float cx, float cz) {
-  if (std::max(std::fabs(cx), std::fabs(cz)) >= BORDER) return true;
+  if (std::max(std::fabs(cx), std::fabs(cz)) >= forest::SCATTER_BOUND) return true;
   if (den_area_wet(cx, cz)) return true;
   const std::vector<Footprint> boxes = nearby_boxes(obstacles, cx, cz, ground_height(cx, cz) + PATCH_BOX_LIFT, PATCH_BOX_MARGIN);
   if (!boxes.empty() && box_clearance(boxes, cx, cz) <= PATCH_CLEARANCE) return true;
@@ -181,15 +181,11 @@ float lattice_noise(float x, float z, float cell, std::uint32_t salt) {
   return a + (b - a) * sz;
 }
 
-float ground_height(float x, float z) {
-  return forest::terrain_height(std::clamp(x, -TERRAIN_LIMIT, TERRAIN_LIMIT), std::clamp(z, -TERRAIN_LIMIT, TERRAIN_LIMIT));
-}
-
 bool cell_is_dry(std::int32_t ix, std::int32_t iz) {
   const float x = static_cast<float>(ix), z = static_cast<float>(iz);
-  if (std::max(std::fabs(x + 0.5f), std::fabs(z + 0.5f)) >= BORDER) return false;
-  return ground_height(x, z) >= WATER_LINE && ground_height(x + 1.0f, z) >= WATER_LINE &&
-         ground_height(x, z + 1.0f) >= WATER_LINE && ground_height(x + 1.0f, z + 1.0f) >= WATER_LINE;
+  if (std::max(std::fabs(x + 0.5f), std::fabs(z + 0.5f)) >= forest::SCATTER_BOUND) return false;
+  return ground_height(x, z) >= forest_life::WATER_LINE && ground_height(x + 1.0f, z) >= forest_life::WATER_LINE &&
+         ground_height(x, z + 1.0f) >= forest_life::WATER_LINE && ground_height(x + 1.0f, z + 1.0f) >= forest_life::WATER_LINE;
 }
 
 bool any_wet_cell(std::int32_t ix0, std::int32_t ix1, std::int32_t iz0, std::int32_t iz1) {
@@ -273,7 +269,7 @@ std::array<float, 4> floor_colour(const DenGround& ground, float x, float z, flo
   }
   const float k = 0.75f + 0.5f * lattice_noise(x, z, 0.35f, GRAIN_SALT);
   const float q = smoothstep(clamp01((lattice_noise(x, z, 1.8f, MOTTLE_SALT) - 0.4f) / 0.2f));
-  const glm::vec3 f = k * (glm::vec3(0.042f, 0.03f, 0.02f) * (1.0f - q) + glm::vec3(0.125f, 0.052f, 0.026f) * q);
+  const glm::vec3 f = k * (DEN_DARK * (1.0f - q) + DEN_LIGHT * q);
   const float p = smoothstep(clamp01(s / 0.7f));
   const glm::vec3 c = g * (1.0f - p) + f * p;
   return {c.x, c.y, c.z, 1.0f};

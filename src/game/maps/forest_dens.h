@@ -16,6 +16,7 @@
 
 #include "game/maps/forest_albedo.h"
 #include "game/maps/forest_manifest.h"
+#include "game/maps/forest_placement.h"
 
 namespace maps::forest_dens {
 
@@ -28,12 +29,8 @@ float lattice_noise(float x, float z, float cell, std::uint32_t salt);
 
 // ---- ground tests
 
-inline constexpr float WATER_LINE = 0.06f;
-inline constexpr float BORDER = 196.0f;
-inline constexpr float TERRAIN_LIMIT = 199.5f;
-
-// The terrain height with x and z clamped into the height grid.
-float ground_height(float x, float z);
+// The terrain height with x and z clamped into the height grid (the forest's shared reading).
+using forest_life::ground_height;
 // Whether the 1 m cell with corner (ix, iz) is off the border band and has no corner below the water line.
 bool cell_is_dry(std::int32_t ix, std::int32_t iz);
 // Whether a cell of the inclusive rectangle (ix outer, iz inner) is not dry; false for an empty one.
@@ -96,6 +93,10 @@ DenLayout build_den_layout(std::span<const glm::vec3> sites, std::span<const for
 const DenLayout& den_layout();
 
 // ---- floor
+
+// The den's two browns: a dark one and a lighter copper one, mixed in patches over floors and pebbles.
+inline constexpr glm::vec3 DEN_DARK{0.042f, 0.03f, 0.02f};
+inline constexpr glm::vec3 DEN_LIGHT{0.125f, 0.052f, 0.026f};
 
 // Metres a den floor is raised above shape and terrain at (x, z), for the shape height s >= 0.
 float floor_lift(float x, float z, float s);

@@ -16,7 +16,6 @@ using forest_life::forest_unit;
 
 constexpr float TWO_PI = 6.2831855f;
 constexpr float DEGREES = 57.29578f;
-constexpr float TERRAIN_LIMIT = 199.5f;
 
 // Clearance tests.
 constexpr float CORD_STEP = 0.1f, BOX_SKIN = 0.02f;
@@ -55,9 +54,7 @@ glm::vec3 centre(const ForestObstacle& o) {
   return glm::vec3((o.min[0] + o.max[0]) * 0.5f, (o.min[1] + o.max[1]) * 0.5f, (o.min[2] + o.max[2]) * 0.5f);
 }
 
-float terrain(float x, float z) {
-  return forest::terrain_height(std::clamp(x, -TERRAIN_LIMIT, TERRAIN_LIMIT), std::clamp(z, -TERRAIN_LIMIT, TERRAIN_LIMIT));
-}
+float terrain(float x, float z) { return forest_life::ground_height(x, z); }
 
 // A bearing difference folded into 0..180 degrees.
 float bearing_apart(float b1, float b2) {

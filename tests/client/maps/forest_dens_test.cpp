@@ -195,6 +195,20 @@ TEST(DenFlock, BirdsFollowTheirPoseOnTheForestOnly) {
   }
 }
 
+TEST(DenFlock, ADenPastTheLayoutEndsTheProgram) {
+  EXPECT_EXIT(
+      {
+        ecs::World w;
+        w.insert_resource(ecs::Time{});
+        Settings settings;
+        settings.map = MapId::LanternWilds;
+        w.insert_resource(settings);
+        w.spawn(DenBird{99, 0}, math::Transform{});
+        ecs::run_once(w, flock);
+      },
+      testing::ExitedWithCode(101), "den bird: den 99 past the layout's 6");
+}
+
 // ---- den ground and the whole spawn
 
 TEST(DenGroundMeshes, TheRinglessDenHasNoFloorAndFloorsStayOffWater) {

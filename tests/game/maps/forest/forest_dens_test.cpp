@@ -195,6 +195,42 @@ TEST(DenFloor, ColourRunsFromTheGroundAtTheRimToTheDenColour) {
   EXPECT_GT(no_tile[0], no_tile[2]);  // a brown
 }
 
+TEST(DenFloor, TheFloorStopsShortOfBoxes) {
+  Den den;
+  den.ring = 6.5f;
+  den.position = glm::vec3(0.0f);
+  const std::vector<Footprint> boxes{{2.0f, -1.0f, 3.0f, 1.0f}};
+  EXPECT_EQ(den_floor_shape(den, 0, {}, 1.0f, 0.0f), den_edge(den, 0, 1.0f, 0.0f));
+  EXPECT_FLOAT_EQ(den_floor_shape(den, 0, boxes, 1.5f, 0.0f), 0.5f - 0.1f);  // the box is nearer than the rim
+  EXPECT_LT(den_floor_shape(den, 0, boxes, 2.5f, 0.0f), 0.0f);              // inside the box: no floor
+}
+
+TEST(DenFloor, PatchesAreNoisyEllipsesWithARidgeAndTwoDarkMarks) {
+  const DenPatch patch{0, 10.0f, 20.0f, {0.0f, 1.0f}, 1.0f, true};  // heading +z
+  // Inside at the centre, outside well beyond the half-widths (0.7 across, 0.9 along).
+  EXPECT_GT(patch_shape(patch, 10.0f, 20.0f), 0.7f);
+  EXPECT_LT(patch_shape(patch, 10.0f, 21.2f), 0.0f);
+  EXPECT_LT(patch_shape(patch, 11.0f, 20.0f), 0.0f);
+  EXPECT_GT(patch_shape(patch, 10.0f, 20.7f), 0.0f);  // farther along than across
+  struct Lift {
+    float s, want;
+  };
+  for (const Lift& c : {Lift{0.0f, 0.035f}, Lift{0.12f, 0.075f}, Lift{0.24f, 0.035f}, Lift{0.8f, 0.035f}}) {
+    EXPECT_FLOAT_EQ(patch_lift(c.s), c.want) << c.s;
+  }
+  // The first mark sits 0.23 along and 0.3 across (across = side x (h.x dz - h.z dx): -x for heading +z).
+  const std::array<float, 4> mark = patch_colour(patch, 10.0f - 0.3f, 20.23f, 0.12f);
+  EXPECT_FLOAT_EQ(mark[0], 0.01f);
+  EXPECT_FLOAT_EQ(mark[1], 0.008f);
+  EXPECT_FLOAT_EQ(mark[2], 0.006f);
+  EXPECT_EQ(mark[3], 1.0f);
+  // Far from both marks on the ridge the colour is the full copper patch colour times its grain.
+  const std::array<float, 4> ridge = patch_colour(patch, 10.0f + 0.3f, 19.4f, 0.12f);
+  const float grain = 0.8f + 0.4f * lattice_noise(10.3f, 19.4f, 0.3f, 0x98588417u);
+  EXPECT_FLOAT_EQ(ridge[0], 0.14375f * grain);
+  EXPECT_FLOAT_EQ(ridge[2], 0.0299f * grain);
+}
+
 TEST(DenBirds, PoseCirclesAboveTheDenAndFlaps) {
   Den den;
   den.position = glm::vec3(20.0f, 3.0f, -10.0f);

@@ -184,6 +184,23 @@ TEST(LandmarkTests, AStringHangsBetweenTwoTrunksClearOfTheGround) {
   if (const std::optional<LanternString> other = lantern_string(blocked, {0, 1}, 0)) {
     for (int i = 0; i <= 64; ++i) EXPECT_FALSE(inside_widened(blocked[2], rope_point(*other, static_cast<float>(i) / 64.0f), 0.02f));
   }
+  // A stone just under one lantern's body: the rope tightens until the lantern clears it, the cords
+  // and bodies unchanged, every lantern only risen.
+  std::vector<ForestObstacle> under = obstacles;
+  const HangingLantern& third = string->lanterns[2];
+  const float bottom = third.anchor.y - third.cord - 2.2f * third.radius;
+  under.push_back(box("rock", {third.anchor.x, bottom - 0.03f, third.anchor.z}, {0.05f, 0.05f, 0.05f}));
+  EXPECT_FALSE(lantern_clear(under, third, std::vector<std::uint32_t>{2}));
+  const std::optional<LanternString> tight = lantern_string(under, {0, 1}, 0);
+  ASSERT_TRUE(tight.has_value());
+  EXPECT_LT(tight->sag, string->sag);
+  EXPECT_EQ(tight->end_a, string->end_a);
+  ASSERT_EQ(tight->lanterns.size(), string->lanterns.size());
+  for (std::size_t j = 0; j < tight->lanterns.size(); ++j) {
+    EXPECT_EQ(tight->lanterns[j].cord, string->lanterns[j].cord);
+    EXPECT_EQ(tight->lanterns[j].radius, string->lanterns[j].radius);
+    EXPECT_GT(tight->lanterns[j].anchor.y, string->lanterns[j].anchor.y);
+  }
   // Trunks too short for the rope's heights give it no ends: no rope.
   std::vector<ForestObstacle> stumps = obstacles;
   for (ForestObstacle& t : stumps) t.max[1] = t.min[1] + 3.0f;
