@@ -759,11 +759,14 @@ void hold(Body& b, float h) {
 
 void separations(Body& b) {
   for (Separation& s : b.separations) {
-    const glm::vec3 seg = b.current[s.end] - b.current[s.start];
-    const float len2 = glm::dot(seg, seg);
     glm::vec3& p = b.current[s.particle];
-    const float u = len2 > 1e-10f ? std::clamp(glm::dot(p - b.current[s.start], seg) / len2, 0.0f, 1.0f) : 0.0f;
-    const glm::vec3 closest = b.current[s.start] + u * seg;
+    glm::vec3 closest = b.current[s.start];  // a separation from a point: its segment has no length
+    if (s.end != s.start) {
+      const glm::vec3 seg = b.current[s.end] - b.current[s.start];
+      const float len2 = glm::dot(seg, seg);
+      const float u = len2 > 1e-10f ? std::clamp(glm::dot(p - b.current[s.start], seg) / len2, 0.0f, 1.0f) : 0.0f;
+      closest += u * seg;
+    }
     glm::vec3 d = p - closest;
     // Most separations hold: they are told apart by the squared distance, without a root.
     const float dist2 = glm::dot(d, d);
@@ -801,8 +804,8 @@ void near_hulls(Body& b) {
   b.near.clear();
   b.particle_hulls.clear();
   b.particle_hull_start.fill(0);
-  if (b.scan == HullScan::Every) return;
   const std::size_t count = std::min(b.world.hulls.size(), b.world.bounds.size());
+  if (b.scan == HullScan::Every || count == 0) return;
   for (std::size_t k = 0; k < PARTICLES; ++k) {
     const glm::vec3 now = b.world.yaw * b.current[k] + b.world.root;
     const glm::vec3 before = b.world.yaw * b.previous[k] + b.world.root;
