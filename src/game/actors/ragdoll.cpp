@@ -17,7 +17,6 @@ constexpr glm::quat IDENTITY{1.0f, 0.0f, 0.0f, 0.0f};
 constexpr float GRAVITY = 9.81f;
 constexpr int SOLVER_ITERATIONS = 8;
 constexpr int EXTRACTION_PASSES = 6;
-constexpr float SMALL_HALF_ANGLE = 0.01f;
 
 // Set-up.
 constexpr glm::vec3 NECK_BASE_OFFSET{0.0f, 0.3f, 0.012f};
@@ -156,17 +155,6 @@ bool finite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && st
 
 glm::quat about(glm::vec3 unit_axis, float angle) { return glm::angleAxis(angle, unit_axis); }
 
-// The rotation about w by its length `angle`; the small turns of a warm-started extraction take the
-// series of the half-angle's sine and cosine, exact to float precision below SMALL_HALF_ANGLE.
-glm::quat turn_by(glm::vec3 w, float angle) {
-  const float half = 0.5f * angle;
-  if (half >= SMALL_HALF_ANGLE) return about(w / angle, angle);
-  const float h2 = half * half;
-  const float c = 1.0f - 0.5f * h2 * (1.0f - h2 / 12.0f);
-  const float s = 0.5f * (1.0f - h2 / 6.0f * (1.0f - h2 / 20.0f));  // sin(half) / angle
-  return {c, s * w.x, s * w.y, s * w.z};
-}
-
 // The shortest rotation turning direction a onto direction b.
 glm::quat arc(glm::vec3 a, glm::vec3 b) {
   const float la = 1.0f / glm::length(a), lb = 1.0f / glm::length(b);
@@ -205,7 +193,7 @@ glm::quat extract_rotation(const Points& current, const Points& rest, std::span<
     const glm::vec3 w = num / den;
     const float angle = glm::length(w);
     if (angle < 1e-7f) break;
-    q = glm::normalize(turn_by(w, angle) * q);
+    q = glm::normalize(about(w / angle, angle) * q);
   }
   return q;
 }
@@ -767,16 +755,13 @@ void separations(Body& b) {
       const float u = len2 > 1e-10f ? std::clamp(glm::dot(p - b.current[s.start], seg) / len2, 0.0f, 1.0f) : 0.0f;
       closest += u * seg;
     }
-    glm::vec3 d = p - closest;
-    // Most separations hold: they are told apart by the squared distance, without a root.
-    const float dist2 = glm::dot(d, d);
-    const float minimum2 = s.minimum * s.minimum;
+    const float dist = glm::length(p - closest);
     if (s.apart == 0) {
-      s.apart = dist2 >= minimum2 ? 1 : 0;
+      s.apart = dist >= s.minimum ? 1 : 0;
       continue;
     }
-    if (!(dist2 < minimum2) || dist2 < 1e-12f) continue;
-    const float dist = std::sqrt(dist2);
+    if (!(dist < s.minimum) || dist < 1e-6f) continue;
+    glm::vec3 d = p - closest;
     d.y = std::max(d.y, 0.0f);
     const glm::vec3 n = d / glm::length(d);
     if (!finite(n)) continue;
