@@ -115,17 +115,6 @@ math::Transform bolt_transform(float angle, float travel) {
 
 glm::vec3 magazine_translation(glm::vec3 offset) { return {-offset.x, offset.y, -offset.z}; }
 
-void drive_parts(ecs::World& world, float bolt_angle, float bolt_travel, glm::vec3 magazine_offset) {
-  const math::Transform bolt = bolt_transform(bolt_angle, bolt_travel);
-  world.query<const ModelBolt, math::Transform>().each([&](const ModelBolt&, ecs::Mut<math::Transform> at) { at.set(bolt); });
-  const glm::vec3 shift = magazine_translation(magazine_offset);
-  world.query<const ModelMagazine, math::Transform>().each([&](const ModelMagazine&, ecs::Mut<math::Transform> at) {
-    math::Transform& t = at.write();
-    t.translation = shift;
-    t.rotation = glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
-  });
-}
-
 std::optional<render::Mesh> lit_lens_mesh(const render::Mesh& loaded) {
   if (loaded.positions.empty() || loaded.normals.size() != loaded.positions.size()) return std::nullopt;
   constexpr float BIG = std::numeric_limits<float>::max();

@@ -59,10 +59,6 @@ math::Transform bolt_transform(float angle, float travel);
 // A magazine node's translation for the offset of the procedural rifle's frame (a half turn away).
 glm::vec3 magazine_translation(glm::vec3 offset);
 
-// Writes the whole bolt transform on every ModelBolt entity and the magazine translation (its rotation
-// the identity, its scale kept) on every ModelMagazine entity, every call.
-void drive_parts(ecs::World& world, float bolt_angle, float bolt_travel, glm::vec3 magazine_offset);
-
 // The lit look of a lens disc in its xy plane: normals of a shallow dome facing the side the loaded
 // normals face, a blue-grey vertex colour darkening at the rim, no tangents. None without three-float
 // positions and normals for every vertex.

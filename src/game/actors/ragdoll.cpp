@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
-#include <numeric>
 
 #include "base/actors/body.h"
 #include "base/math/frames.h"
@@ -141,9 +140,11 @@ constexpr float UNSETTLED_SHARE = 0.6f;
 constexpr float ENTRY_TOLERANCE = 0.01f;
 constexpr float SLOW_CONTACT = 0.0025f, SLOW_BRAKE = 0.7f, FRICTION = 0.75f, EXTRA_FRICTION = 0.15f;
 constexpr float PROBE_REACH = 0.12f;
-// A step's hulls are those whose bounds come within this of the body's particles (now and one step
-// earlier): far more than a sphere radius plus what the solver moves a particle within one step.
-constexpr float STEP_HULL_MARGIN = 1.0f;
+// A step's hulls are those whose bounds come within this of a particle (one step ago and before the
+// solver): more than a sphere radius plus what the solver moves a particle within one step. A sphere
+// found nearer than its radius to the edge of that reach meets every hull, so the margin only trades the
+// length of the lists against how often a query scans them all.
+constexpr float STEP_HULL_MARGIN = 0.3f;
 
 float smooth(float u) {
   u = std::clamp(u, 0.0f, 1.0f);
@@ -302,23 +303,40 @@ bool push_out_of_ground(const RagdollWorld& world, glm::vec3& p, float r, glm::v
   return true;
 }
 
-Contact collide_among(const RagdollWorld& world, std::span<const std::size_t> hulls, glm::vec3 p, glm::vec3 previous,
-                      glm::vec3 centre, float r) {
-  // A turn about +Y keeps heights exactly: over flat ground with no hull near, a sphere clear of the
-  // ground is done with before anything is turned.
-  if (!world.terrain && hulls.empty() && p.y + world.root.y >= r) return {};
+// The hulls a contact query looks at: every hull of the world, or a list in world order holding every hull
+// whose bounds meet `reach`; the list serves while the sphere stays far enough inside `reach`.
+struct HullSet {
+  std::span<const std::size_t> list;
+  Bounds reach;
+  bool every = false;
+};
+
+// The hull is considered only when the sphere's centre lies within its bounds grown by r (bounds included).
+inline bool in_grown_bounds(const Bounds& b, glm::vec3 at, float r) {
+  return !(at.x < b.min.x - r || at.x > b.max.x + r || at.y < b.min.y - r || at.y > b.max.y + r ||
+           at.z < b.min.z - r || at.z > b.max.z + r);
+}
+
+inline bool within_reach(const Bounds& reach, glm::vec3 at, float r) {
+  return reach.min.x + r <= at.x && at.x <= reach.max.x - r && reach.min.y + r <= at.y && at.y <= reach.max.y - r &&
+         reach.min.z + r <= at.z && at.z <= reach.max.z - r;
+}
+
+Contact collide_among(const RagdollWorld& world, const HullSet& hulls, glm::vec3 p, glm::vec3 previous, glm::vec3 centre,
+                      float r) {
+  const std::size_t count = std::min(world.hulls.size(), world.bounds.size());
+  // A turn about +Y keeps heights exactly: over flat ground in a world without hulls, a sphere clear of
+  // the ground is done with before anything is turned.
+  if (!world.terrain && count == 0 && p.y + world.root.y >= r) return {};
   glm::vec3 at = world.yaw * p + world.root;
+  const bool listed = count > 0 && !hulls.every && within_reach(hulls.reach, at, r);
+  // Over flat ground with no hull near, a sphere clear of the ground is done with.
+  if (!world.terrain && listed && hulls.list.empty() && at.y >= r) return {};
   std::optional<glm::vec3> before, inside;  // turned only when a hull needs them
   glm::vec3 normal = UP;
   bool hit = push_out_of_ground(world, at, r, normal);
-  const std::size_t count = std::min(world.hulls.size(), world.bounds.size());
-  for (const std::size_t i : hulls) {
-    if (i >= count) continue;
-    const Bounds& b = world.bounds[i];
-    if (at.x < b.min.x - r || at.x > b.max.x + r || at.y < b.min.y - r || at.y > b.max.y + r ||
-        at.z < b.min.z - r || at.z > b.max.z + r) {
-      continue;
-    }
+  // Pushes the sphere out of hull i, whose grown bounds hold it; true when it was inside.
+  const auto against = [&](std::size_t i) {
     if (!before) {
       before = world.yaw * previous + world.root;
       inside = world.yaw * centre + world.root;
@@ -331,7 +349,7 @@ Contact collide_among(const RagdollWorld& world, std::span<const std::size_t> hu
         break;
       }
     }
-    if (clear || planes.empty()) continue;
+    if (clear || planes.empty()) return false;
     // Face choice: one the sphere was outside of a step ago, else one with the body centre outside, else
     // any; the least penetration among them, the first in plane order on ties.
     std::optional<std::size_t> by_previous, by_centre, any;
@@ -358,6 +376,26 @@ Contact collide_among(const RagdollWorld& world, std::span<const std::size_t> hu
     at += depth * planes[face].normal;
     normal = planes[face].normal;
     hit = true;
+    return true;
+  };
+  // A sphere pushed out of the list's reach (the ground lifts one that comes up under it beside a hole by
+  // as far as it had fallen) meets every later hull in world order: the earlier ones outside the list were
+  // beyond its reach when their turn came.
+  std::size_t from = 0;
+  if (count == 0) {
+    from = count;
+  } else if (listed && (!hit || within_reach(hulls.reach, at, r))) {
+    from = count;
+    for (const std::size_t i : hulls.list) {
+      if (i >= count || !in_grown_bounds(world.bounds[i], at, r)) continue;
+      if (against(i) && !within_reach(hulls.reach, at, r)) {
+        from = i + 1;
+        break;
+      }
+    }
+  }
+  for (std::size_t i = from; i < count; ++i) {
+    if (in_grown_bounds(world.bounds[i], at, r)) against(i);
   }
   if (!hit) return {};
   const glm::quat back = glm::conjugate(world.yaw);
@@ -583,9 +621,7 @@ RagdollWorld make_world(const world::Arena& arena, glm::vec3 origin, float yaw) 
 }
 
 Contact collide(const RagdollWorld& world, glm::vec3 p, glm::vec3 previous, glm::vec3 centre, float r) {
-  std::vector<std::size_t> all(world.hulls.size());
-  std::iota(all.begin(), all.end(), std::size_t{0});
-  return collide_among(world, all, p, previous, centre, r);
+  return collide_among(world, {{}, {}, true}, p, previous, centre, r);
 }
 
 glm::vec3 rub(glm::vec3 v, glm::vec3 n, float push) {
@@ -711,11 +747,14 @@ void hold(Body& b, float h) {
 
 void separations(Body& b) {
   for (Separation& s : b.separations) {
-    const glm::vec3 seg = b.current[s.end] - b.current[s.start];
-    const float len2 = glm::dot(seg, seg);
     glm::vec3& p = b.current[s.particle];
-    const float u = len2 > 1e-10f ? std::clamp(glm::dot(p - b.current[s.start], seg) / len2, 0.0f, 1.0f) : 0.0f;
-    const glm::vec3 closest = b.current[s.start] + u * seg;
+    glm::vec3 closest = b.current[s.start];  // a separation from a point: its segment has no length
+    if (s.end != s.start) {
+      const glm::vec3 seg = b.current[s.end] - b.current[s.start];
+      const float len2 = glm::dot(seg, seg);
+      const float u = len2 > 1e-10f ? std::clamp(glm::dot(p - b.current[s.start], seg) / len2, 0.0f, 1.0f) : 0.0f;
+      closest += u * seg;
+    }
     const float dist = glm::length(p - closest);
     if (s.apart == 0) {
       s.apart = dist >= s.minimum ? 1 : 0;
@@ -739,18 +778,64 @@ void separations(Body& b) {
   }
 }
 
+bool bounds_overlap(const Bounds& a, const Bounds& b) {
+  return !(a.max.x < b.min.x || a.min.x > b.max.x || a.max.y < b.min.y || a.min.y > b.max.y || a.max.z < b.min.z ||
+           a.min.z > b.max.z);
+}
+
+// The hulls whose bounds come near the body this step, and of those the ones near each particle. The lists
+// keep the world order of the hulls.
+void near_hulls(Body& b) {
+  b.near.clear();
+  b.particle_hulls.clear();
+  b.particle_hull_start.fill(0);
+  const std::size_t count = std::min(b.world.hulls.size(), b.world.bounds.size());
+  if (b.scan == HullScan::Every || count == 0) return;
+  for (std::size_t k = 0; k < PARTICLES; ++k) {
+    const glm::vec3 now = b.world.yaw * b.current[k] + b.world.root;
+    const glm::vec3 before = b.world.yaw * b.previous[k] + b.world.root;
+    b.particle_reach[k] = {glm::min(now, before) - glm::vec3(STEP_HULL_MARGIN),
+                           glm::max(now, before) + glm::vec3(STEP_HULL_MARGIN)};
+  }
+  b.body_reach = b.particle_reach[0];
+  for (const Bounds& reach : b.particle_reach) {
+    b.body_reach.min = glm::min(b.body_reach.min, reach.min);
+    b.body_reach.max = glm::max(b.body_reach.max, reach.max);
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    if (bounds_overlap(b.world.bounds[i], b.body_reach)) b.near.push_back(i);
+  }
+  for (std::size_t k = 0; k < PARTICLES; ++k) {
+    b.particle_hull_start[k] = b.particle_hulls.size();
+    for (const std::size_t i : b.near) {
+      if (bounds_overlap(b.world.bounds[i], b.particle_reach[k])) b.particle_hulls.push_back(i);
+    }
+  }
+  b.particle_hull_start[PARTICLES] = b.particle_hulls.size();
+}
+
+// The hulls the bone sweeps look at this step.
+HullSet hulls_near_body(const Body& b) { return {b.near, b.body_reach, b.scan == HullScan::Every}; }
+
+// The hulls particle k's contact and probe look at this step.
+HullSet hulls_near_particle(const Body& b, std::size_t k) {
+  const std::span<const std::size_t> all = b.particle_hulls;
+  return {all.subspan(b.particle_hull_start[k], b.particle_hull_start[k + 1] - b.particle_hull_start[k]),
+          b.particle_reach[k], b.scan == HullScan::Every};
+}
+
 struct StepContacts {
   std::array<bool, PARTICLES> touched{};
   std::array<glm::vec3, PARTICLES> normal{};
   std::array<float, PARTICLES> push{};
 };
 
-void bone_sweeps(Body& b, StepContacts& c, std::span<const std::size_t> hulls, glm::vec3 centre) {
+void bone_sweeps(Body& b, StepContacts& c, glm::vec3 centre) {
   for (const Link& bone : b.bones) {
     const glm::vec3 m = 0.5f * (b.current[bone.a] + b.current[bone.b]);
     const glm::vec3 m_prev = 0.5f * (b.previous[bone.a] + b.previous[bone.b]);
     const float r = std::min(RADII[bone.a], RADII[bone.b]);
-    const Contact hit = collide_among(b.world, hulls, m, m_prev, centre, r);
+    const Contact hit = collide_among(b.world, hulls_near_body(b), m, m_prev, centre, r);
     if (!hit.hit) continue;
     const glm::vec3 d = hit.point - m;
     for (const std::size_t k : {bone.a, bone.b}) {
@@ -764,9 +849,10 @@ void bone_sweeps(Body& b, StepContacts& c, std::span<const std::size_t> hulls, g
   }
 }
 
-void particle_contacts(Body& b, StepContacts& c, std::span<const std::size_t> hulls, glm::vec3 centre) {
+void particle_contacts(Body& b, StepContacts& c, glm::vec3 centre) {
   for (std::size_t k = 0; k < PARTICLES; ++k) {
-    const Contact hit = collide_among(b.world, hulls, b.current[k], b.previous[k], centre, RADII[k]);
+    const Contact hit =
+        collide_among(b.world, hulls_near_particle(b, k), b.current[k], b.previous[k], centre, RADII[k]);
     if (!hit.hit) continue;
     c.push[k] += std::max(glm::dot(hit.point - b.current[k], hit.normal), 0.0f);
     b.current[k] = hit.point;
@@ -785,30 +871,6 @@ void bone_damping(Body& b) {
     vb -= wb / (wa + wb) * dv;
     b.previous[bone.a] = b.current[bone.a] - va;
     b.previous[bone.b] = b.current[bone.b] - vb;
-  }
-}
-
-// The hulls whose bounds come near the body this step (the rest cannot reach any particle, bone or probe).
-void near_hulls(const Body& b, std::vector<std::size_t>& out) {
-  out.clear();
-  glm::vec3 lo = b.world.yaw * b.current[0] + b.world.root, hi = lo;
-  for (std::size_t k = 0; k < PARTICLES; ++k) {
-    for (const glm::vec3 p : {b.current[k], b.previous[k]}) {
-      const glm::vec3 w = b.world.yaw * p + b.world.root;
-      lo = glm::min(lo, w);
-      hi = glm::max(hi, w);
-    }
-  }
-  lo -= glm::vec3(STEP_HULL_MARGIN);
-  hi += glm::vec3(STEP_HULL_MARGIN);
-  const std::size_t count = std::min(b.world.hulls.size(), b.world.bounds.size());
-  for (std::size_t i = 0; i < count; ++i) {
-    const Bounds& box = b.world.bounds[i];
-    if (box.max.x < lo.x || box.min.x > hi.x || box.max.y < lo.y || box.min.y > hi.y || box.max.z < lo.z ||
-        box.min.z > hi.z) {
-      continue;
-    }
-    out.push_back(i);
   }
 }
 
@@ -892,8 +954,7 @@ bool advance(Body& b, RagdollRecord& record) {
   const float fade = b.head_hit ? HOLD_FADE_HEAD : HOLD_FADE;
   const float h = HOLD_WEIGHT * (1.0f - smooth((t - t0) / fade));
   const float grip_time = b.head_hit ? GRIP_TIME_HEAD : GRIP_TIME;
-  near_hulls(b, b.near);
-  const std::span<const std::size_t> hulls = b.near;
+  near_hulls(b);
 
   for (int iteration = 0; iteration < SOLVER_ITERATIONS; ++iteration) {
     for (const Link& bone : b.bones) project_distance(b.current, bone, false);
@@ -910,8 +971,8 @@ bool advance(Body& b, RagdollRecord& record) {
     if (h > 0.0f) hold(b, h);
     separations(b);
     const glm::vec3 centre = b.current[ABDOMEN];
-    bone_sweeps(b, contacts, hulls, centre);
-    particle_contacts(b, contacts, hulls, centre);
+    bone_sweeps(b, contacts, centre);
+    particle_contacts(b, contacts, centre);
   }
   for (std::size_t k = 0; k < PARTICLES; ++k) {
     if (contacts.touched[k]) {
@@ -923,8 +984,8 @@ bool advance(Body& b, RagdollRecord& record) {
   std::array<bool, PARTICLES> touch{};
   for (std::size_t k = 0; k < PARTICLES; ++k) {
     touch[k] = contacts.touched[k] ||
-               collide_among(b.world, hulls, b.current[k] - glm::vec3(0.0f, PROBE_REACH, 0.0f), b.current[k],
-                             b.current[ABDOMEN], RADII[k])
+               collide_among(b.world, hulls_near_particle(b, k), b.current[k] - glm::vec3(0.0f, PROBE_REACH, 0.0f),
+                             b.current[k], b.current[ABDOMEN], RADII[k])
                    .hit;
   }
   b.lying = any_touches(touch, HIP_GROUP) && any_touches(touch, CHEST_GROUP) ? b.lying + STEP : 0.0f;

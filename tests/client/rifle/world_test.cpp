@@ -454,6 +454,24 @@ TEST(RifleModelWorld, DriveModelMovesTheTaggedNodes) {
   EXPECT_EQ(app.world().get<math::Transform>(mag)->scale, glm::vec3(2.0f));
 }
 
+TEST(RifleModelWorld, TaggedPartsTakeTheirTransformsAndOthersStay) {
+  ecs::App app;
+  app.insert_resource(rifle_models::ModelPose{0.3f, 0.05f, glm::vec3(0.01f, -0.02f, 0.03f)});
+  ecs::World& world = app.world();
+  const math::Transform scaled{glm::vec3(1.0f), glm::quat(1.0f, 0.0f, 0.0f, 0.0f), glm::vec3(2.0f)};
+  const ecs::Entity knob = world.spawn(scaled, rifle_look::ModelBolt{});
+  const ecs::Entity handle = world.spawn(math::Transform{}, rifle_look::ModelBolt{});
+  const ecs::Entity magazine = world.spawn(scaled, rifle_look::ModelMagazine{});
+  const ecs::Entity stock = world.spawn(scaled);
+  app.add_systems(ecs::Update, rifle_models::drive_model);
+  app.update();
+  EXPECT_EQ(*world.get<math::Transform>(knob), rifle_look::bolt_transform(0.3f, 0.05f));
+  EXPECT_EQ(*world.get<math::Transform>(handle), rifle_look::bolt_transform(0.3f, 0.05f));
+  EXPECT_EQ(world.get<math::Transform>(magazine)->translation, glm::vec3(-0.01f, -0.02f, -0.03f));
+  EXPECT_EQ(world.get<math::Transform>(magazine)->scale, glm::vec3(2.0f));
+  EXPECT_EQ(*world.get<math::Transform>(stock), scaled);
+}
+
 TEST(PresentedRifleWorld, OfflineFollowsTheSettingsUntilARoomSuppliesThePair) {
   ecs::App app;
   Settings settings;

@@ -40,21 +40,6 @@ TEST(RifleModelDrive, BoltTurnsAboutThePivotAndTheMagazineIsMirrored) {
   EXPECT_EQ(rifle_look::magazine_translation({0.01f, -0.02f, 0.03f}), glm::vec3(-0.01f, -0.02f, -0.03f));
 }
 
-TEST(RifleModelDrive, TaggedPartsTakeTheirTransformsAndOthersStay) {
-  ecs::World world;
-  const math::Transform scaled{glm::vec3(1.0f), glm::quat(1.0f, 0.0f, 0.0f, 0.0f), glm::vec3(2.0f)};
-  const ecs::Entity knob = world.spawn(scaled, rifle_look::ModelBolt{});
-  const ecs::Entity handle = world.spawn(math::Transform{}, rifle_look::ModelBolt{});
-  const ecs::Entity magazine = world.spawn(scaled, rifle_look::ModelMagazine{});
-  const ecs::Entity stock = world.spawn(scaled);
-  rifle_look::drive_parts(world, 0.3f, 0.05f, {0.01f, -0.02f, 0.03f});
-  EXPECT_EQ(*world.get<math::Transform>(knob), rifle_look::bolt_transform(0.3f, 0.05f));
-  EXPECT_EQ(*world.get<math::Transform>(handle), rifle_look::bolt_transform(0.3f, 0.05f));
-  EXPECT_EQ(world.get<math::Transform>(magazine)->translation, glm::vec3(-0.01f, -0.02f, -0.03f));
-  EXPECT_EQ(world.get<math::Transform>(magazine)->scale, glm::vec3(2.0f));
-  EXPECT_EQ(*world.get<math::Transform>(stock), scaled);
-}
-
 // A disc of 16 rim vertices around a centre vertex, in the xy plane at z = 0.
 render::Mesh lens_disc(glm::vec2 centre, float radius, float normal_z) {
   render::Mesh m;

@@ -75,6 +75,23 @@ inline world::Arena hillside(float slope) {
   return arena;
 }
 
+// A yard of crates: a 9 x 9 grid of 0.6 m boxes of four heights, 0.9 m apart, with a gap in the middle,
+// a deck ramp across one side, and a pit where the gap is.
+inline world::Arena crate_yard_with_a_pit() {
+  world::Arena arena;
+  for (int i = -4; i <= 4; ++i) {
+    for (int j = -4; j <= 4; ++j) {
+      if (i == 0 && j == 0) continue;
+      const glm::vec3 c(0.9f * static_cast<float>(i), 0.0f, 0.9f * static_cast<float>(j));
+      const float height = 0.6f + 0.1f * static_cast<float>((i + j) & 3);
+      arena.boxes.push_back({c - glm::vec3(0.3f, 0.0f, 0.3f), c + glm::vec3(0.3f, height, 0.3f)});
+    }
+  }
+  arena.ramps = {{world::RAMP_DECK, 0.2f, -2.0f, 2.0f, 2.0f, 3.0f, 0.0f, 1.0f}};
+  arena.holes = {{-0.6f, 0.6f, -0.6f, 0.6f}};
+  return arena;
+}
+
 inline RagdollCause shot(glm::vec3 direction) {
   RagdollCause c;
   c.direction = direction;

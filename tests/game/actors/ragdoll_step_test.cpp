@@ -172,6 +172,43 @@ TEST(RagdollStep, SameDeathSameFall) {
   EXPECT_EQ(a.settle_time, b.settle_time);
 }
 
+// Each step looks only at the hulls near the body and near each particle; the plain scan of every hull
+// in every query must give the very same fall, bodies dropping into the pit and lifted by the ground
+// beside it included.
+TEST(RagdollStep, TheHullPrefilterFallsAsThePlainScan) {
+  const world::Arena pit = fixture::crate_yard_with_a_pit();
+  world::Arena hill = fixture::hillside(0.3f);
+  hill.boxes = pit.boxes;
+  struct Case {
+    const world::Arena* arena;
+    glm::vec3 origin;
+    float yaw;
+    glm::vec3 direction;
+    std::uint8_t head_hit;
+  };
+  const Case cases[] = {
+      {&pit, {0.0f, 0.0f, 0.0f}, 0.3f, {0.2f, 0.0f, 1.0f}, 0},
+      {&pit, {0.1f, 0.0f, -0.2f}, 2.1f, {-1.0f, 0.2f, 0.3f}, 1},
+      {&pit, {0.45f, 0.0f, 0.45f}, -0.8f, {0.0f, 0.0f, -1.0f}, 0},
+      {&pit, {0.9f, 0.9f, 0.45f}, 1.2f, {1.0f, -0.1f, 0.4f}, 1},
+      {&hill, {0.45f, 0.135f, 0.0f}, 0.6f, {0.5f, 0.0f, 1.0f}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.yaw);
+    RagdollCause cause = shot(c.direction);
+    cause.head_hit = c.head_hit;
+    const Body body = set_up(*c.arena, c.origin, c.yaw, standing(), std::nullopt, cause);
+    Body plain = body;
+    plain.scan = HullScan::Every;
+    const RagdollRecord filtered = simulate(body);
+    const RagdollRecord scanned = simulate(plain);
+    ASSERT_EQ(filtered.frames.size(), scanned.frames.size());
+    EXPECT_EQ(std::memcmp(filtered.frames.data(), scanned.frames.data(), filtered.frames.size() * sizeof(RagdollFrame)),
+              0);
+    EXPECT_EQ(filtered.settle_time, scanned.settle_time);
+  }
+}
+
 TEST(RagdollStep, IntoAHoleFallsForTheWholeFourSeconds) {
   world::Arena arena;
   arena.holes = {{-5.0f, 5.0f, -5.0f, 5.0f}};

@@ -1,0 +1,126 @@
+// The first-person layer alone: the view model with the chosen rifle's model held at rest, gloved hands on
+// it, drawn by the gun camera (weapon layer only) at 720p, each frame waited for. Target on llvmpipe: 8 ms.
+// Run with SDL_VIDEODRIVER=offscreen (and LP_NUM_THREADS to pin llvmpipe's threads on a shared machine).
+#include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <glm/gtc/quaternion.hpp>
+
+#include "client/rifle/animate.h"
+#include "client/rifle/parts.h"
+#include "client/rifle/presented_model.h"
+#include "client/rifle/spawn.h"
+#include "engine/ui_layout/still.h"
+
+namespace {
+
+constexpr glm::uvec2 FRAME_SIZE{1280, 720};
+constexpr float GUN_FOV = 0.7853982f;
+constexpr auto LOAD_LIMIT = std::chrono::seconds(30);
+
+// The gun camera's world: the view model, the chosen rifle's model and the held rifle's motion, lit by a
+// sun on the weapon layer.
+void build(ecs::App& app) {
+  app.insert_resource(engine::Assets{});
+  app.add_plugins(gltf::GltfPlugin{});
+  rifle_look::embed_assets(*app.world().resource_mut<gltf::EmbeddedFiles>());
+  app.insert_resource(simulation::Simulation{});
+  app.insert_resource(ViewState{});
+  app.insert_resource(ecs::TimeUpdateStrategy::manual_duration(ecs::CHECK_FRAME_TIME));
+  Settings settings;
+  settings.rifle_model = rifle_models::DEFAULT_RIFLE;
+  app.insert_resource(settings);
+  app.insert_resource(HeldMotion{});
+  app.insert_resource(rifle::ViewArmJoints{});
+  app.insert_resource(rifle::ViewGloveRig{});
+  app.init_resource<rifle_models::ModelPose>();
+  app.init_resource<rifle_models::ActiveModel>();
+  app.add_systems(ecs::Update, ecs::systems(rifle_models::sync_model, rifle_models::prepare_models, rifle::animate,
+                                            rifle_models::drive_model)
+                                   .chain()
+                                   .after(&gltf::spawn_scenes));
+  ecs::World& w = app.world();
+  w.resource_mut<simulation::Simulation>()->fighters[0].grounded = true;
+  w.insert_resource(engine::ClearColor{render::srgb(0.55f, 0.62f, 0.68f)});
+  w.insert_resource(engine::AmbientLight{render::kWhite, 1400.0f});
+  render::DirectionalLight sun;
+  sun.illuminance = 20000.0f;
+  sun.layers = WEAPON_LAYER;
+  const math::Transform sun_at{glm::vec3(0.0f),
+                               glm::angleAxis(-0.9f, glm::vec3(1, 0, 0)) * glm::angleAxis(0.6f, glm::vec3(0, 1, 0)),
+                               glm::vec3(1.0f)};
+  w.spawn(engine::DirectionalLight{sun}, sun_at, ecs::GlobalTransform{math::to_matrix(sun_at)});
+  render::Camera c;
+  c.projection = render::Perspective{GUN_FOV, 0.01f, 50.0f};
+  c.layers = WEAPON_LAYER;
+  const ecs::Entity gun =
+      w.spawn(engine::Camera{c}, engine::RenderLayers{WEAPON_LAYER}, math::Transform{}, ecs::GlobalTransform{});
+  app.add_systems(ecs::Startup, [gun](ecs::Commands commands, ecs::ResMut<engine::Assets> assets) {
+    rifle::spawn_view_model(commands, *assets, gun);
+  });
+}
+
+// Frames until the chosen model's scene is spawned and its parts prepared (the parse runs on a worker).
+bool settle(ecs::App& app) {
+  const auto until = std::chrono::steady_clock::now() + LOAD_LIMIT;
+  while (std::chrono::steady_clock::now() < until) {
+    app.update();
+    if (app.world().query<const gltf::SceneRoot, ecs::Without<gltf::SceneSpawned>>().count() == 0) {
+      app.update();
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0.0;
+  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+  return v[v.size() / 2];
+}
+
+// "median_ms" the median frame, "draws" and "triangles" those of a frame.
+void first_person_layer(benchmark::State& state) {
+  std::string error;
+  std::optional<ui_layout::StillRig> rig = ui_layout::open_still_rig(error);
+  if (!rig) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  ecs::App app;
+  build(app);
+  if (!settle(app)) {
+    state.SkipWithError("the rifle model did not load");
+    return;
+  }
+  rifle_models::show_ocular(app.world());
+  ecs::World& world = app.world();
+  ecs::propagate_transforms(world);
+  const engine::Assets& assets = world.resource<engine::Assets>();
+  const render::AssetRefs refs{assets.meshes, assets.images, assets.materials};
+  const render::Frame frame = engine::extract_frame(world);
+  render::render_frame(rig->renderer, refs, frame, FRAME_SIZE);  // uploads and programs before timing
+  glFinish();
+  std::vector<double> frames;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    render::render_frame(rig->renderer, refs, frame, FRAME_SIZE);
+    glFinish();
+    frames.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  }
+  for (const std::string& e : render::renderer_errors(rig->renderer)) state.SkipWithError(e.c_str());
+  state.counters["median_ms"] = median(frames);
+  state.counters["draws"] = render::last_draw_calls(rig->renderer);
+  state.counters["triangles"] = static_cast<double>(render::last_triangles(rig->renderer));
+}
+BENCHMARK(first_person_layer)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+
+}  // namespace
