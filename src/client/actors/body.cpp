@@ -238,3 +238,52 @@ std::array<math::Transform, JOINT_COUNT> settle(const BodyPoseRecord& pose, cons
 }
 
 }  // namespace actors::body
+
+namespace actors::body {
+
+bool body_shown(const BodyHolder& holder, const skins::PresentedOutfits* presented) {
+  return holder.ready && holder.shown && holder.slot < FIRST_CROWD_SLOT &&
+         *holder.shown == skins::presented_outfit(presented, holder.slot);
+}
+
+bool moves(const math::Transform& c) {
+  return c.translation != glm::vec3(0.0f) || c.rotation != glm::quat(1, 0, 0, 0) || c.scale != glm::vec3(1.0f);
+}
+
+const std::array<math::Transform, JOINT_COUNT>& pose_holder(BodyHolder& holder, const PoseInput& input,
+                                                            const PoseContext& context) {
+  PoseCache& cache = holder.cache;
+  if (input.tag == PointsTag::Empty || cache_holds(cache, input)) return cache.joints;
+  const BodyPoseRecord rest = rest_pose(holder.rest_points);
+  const BodyPoseRecord pose = body_pose_record(input.pose, rest);
+  std::array<math::Transform, 2> hands{};
+  std::array<math::Transform, JOINT_COUNT> joints{};
+  if (input.tag == PointsTag::Posed) {
+    joints = joint_transforms(pose, rest);
+  } else {
+    joints = joint_transforms(pose, rest);
+    for (std::size_t j = 0; j < JOINT_COUNT; ++j) joints[j].translation += input.ragdoll[j];
+    if (context.ragdoll && context.floor && holder.measure) {
+      const auto settled = settle(pose, rest, input.ragdoll, *holder.measure, *context.floor);
+      hands = hand_corrections(joints, settled);
+      joints = settled;
+    }
+  }
+  cache = {static_cast<std::uint8_t>(input.tag), input, joints, hands};
+  return cache.joints;
+}
+
+void apply_joints(ecs::World& world, std::uint64_t slot, const std::array<math::Transform, JOINT_COUNT>& joints) {
+  world.query<const BodyJoint, math::Transform>().each([&](const BodyJoint& j, ecs::Mut<math::Transform> t) {
+    if (j.slot != slot) return;
+    const math::Transform& want = joints[joint_index(j.joint)];
+    if (t.read() != want) *t = want;
+  });
+  world.query<BodyBounds>().each([&](ecs::Mut<BodyBounds> b) {
+    if (b.read().slot != slot) return;
+    const Box box = posed_bounds(b.read().boxes, joints);
+    if (b.read().posed != box) b->posed = box;
+  });
+}
+
+}  // namespace actors::body

@@ -12,12 +12,14 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
 
 #include "base/actors/body.h"
 #include "base/actors/outfit.h"
+#include "client/view/skins.h"
 #include "client/view_gpu/warmup.h"
 #include "engine/ecs/ecs.h"
 #include "engine/ecs/tasks.h"
@@ -67,6 +69,86 @@ std::array<math::Transform, JOINT_COUNT> settle_pose(const BodyPoseRecord& pose,
 std::array<math::Transform, JOINT_COUNT> settle(const BodyPoseRecord& pose, const BodyPoseRecord& rest,
                                                 const std::array<glm::vec3, JOINT_COUNT>& ragdoll,
                                                 const SkinMeasure& measure, const FloorQuery& floor);
+
+// ---- body scenes
+
+// On each figure's hidden body holder child: the body scene of the actor's outfit and its state.
+struct BodyHolder {
+  std::uint64_t slot = 0;              // 0, 1 the duel fighters, 2 + n crowd member n
+  std::optional<OutfitId> shown;       // the outfit whose scene was last asked for
+  std::optional<ecs::Entity> scene;    // the body scene's root, a child of the holder
+  bool ready = false;                  // prepared, joints tagged
+  bool examined = false;               // the spawned scene was prepared (or refused)
+  std::array<glm::vec3, JOINT_COUNT> rest_points{};
+  std::optional<SkinMeasure> measure;
+  std::optional<ecs::Task<std::optional<SkinMeasure>>> job;
+  PoseCache cache;
+};
+// On each joint node of a prepared body scene.
+struct BodyJoint {
+  JointId joint;
+  std::uint64_t slot = 0;
+};
+// On each skinned mesh of a prepared body whose bounds could be measured: the boxes of the vertices
+// bound to each joint, in the joint's rest frame, and the box they make under the last pose.
+struct BodyBounds {
+  std::uint64_t slot = 0;
+  std::array<JointBox, JOINT_COUNT> boxes{};
+  Box posed;
+};
+// The decoded shared normal map of the body models (none until the first body needs it) and its PNG.
+struct SharedBodyNormal {
+  std::optional<render::Handle<render::Image>> image;
+  std::span<const std::uint8_t> png;
+};
+
+// The asset path of an outfit's body model ("characters/" + outfit + ".glb").
+std::string model_path(OutfitId outfit);
+// The body model bytes of every outfit under its path, and the shared normal map's resource.
+struct EmbeddedBody {
+  OutfitId outfit;
+  std::span<const std::uint8_t> bytes;
+};
+void embed_assets(ecs::World& world, std::span<const EmbeddedBody> models, std::span<const std::uint8_t> normal_png);
+
+inline constexpr std::size_t FIRST_CROWD_SLOT = 2;
+// The outfit a holder's actor wants: the presented pair for the duel fighters (vanguard without it),
+// the crowd's list for crowd members (none past its end).
+std::optional<OutfitId> wanted_outfit(std::uint64_t slot, const skins::PresentedOutfits* presented,
+                                      const std::vector<std::uint8_t>* crowd_outfits);
+
+// Update: takes finished skin measures, swaps each holder's scene when its wanted outfit changes.
+void swap(ecs::World& world);
+// What preparing a spawned body scene found.
+struct Prepared {
+  std::vector<ecs::Entity> hands;    // the "hands" nodes
+  std::vector<ecs::Entity> visited;  // every entity of the scene
+  std::array<glm::vec3, JOINT_COUNT> rest_points{};
+};
+// Tags the joints, re-binds the skins to the body's joint frames, binds the shared normal map, queues
+// the textures' mip chains and measures each skinned mesh's bounds; none (the body stays the soldier)
+// when a joint is missing or repeated or a joint or skin is broken.
+std::optional<Prepared> prepare_scene(ecs::World& world, ecs::Entity root, std::uint64_t slot);
+// Update, after swap: prepares the scenes that were spawned since and starts their skin measures.
+void prepare_bodies(ecs::World& world);
+
+// ---- cover and posing
+
+// Whether a holder's body model is shown: a duel fighter's prepared model of the presented outfit.
+bool body_shown(const BodyHolder& holder, const skins::PresentedOutfits* presented);
+
+// The joints of one prepared body for this frame's input (the cache when it holds it); whether the
+// hands moved, in `hands`.
+struct PoseContext {
+  bool ragdoll = false;           // the actor lies dead
+  const FloorQuery* floor = nullptr;  // the arena's floor below the fall (none: no settling)
+};
+const std::array<math::Transform, JOINT_COUNT>& pose_holder(BodyHolder& holder, const PoseInput& input,
+                                                            const PoseContext& context);
+// Writes the joints to the slot's tagged joint nodes and refits its bounded meshes' boxes.
+void apply_joints(ecs::World& world, std::uint64_t slot, const std::array<math::Transform, JOINT_COUNT>& joints);
+// Whether a hand correction moves anything.
+bool moves(const math::Transform& correction);
 
 // ---- mip chains
 
