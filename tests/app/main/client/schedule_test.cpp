@@ -5,7 +5,12 @@
 #include <SDL2/SDL.h>
 
 #include "engine/engine/engine.h"
+#include "client/actors/animate.h"
+#include "client/actors/model.h"
+#include "client/actors/world_knife.h"
+#include "client/actors/world_rifle.h"
 #include "client/icon/icon.h"
+#include "client/play/figures.h"
 #include "client/midnight/animate.h"
 #include "client/midnight/environment.h"
 #include "app/main/client_app.h"
@@ -63,6 +68,11 @@ TEST(ClientAssembly, SchedulesHoldTheirSystemsInOrder) {
   EXPECT_TRUE(runs_before(update, &splash::reveal_window, &splash::run_splash));
   for (ecs::Label l : {ecs::Label(&icon::set_window_icon), ecs::Label(&client::note_window_up), ecs::Label(&client::timed_capture)})
     EXPECT_TRUE(has(update, l));
+  // The figures follow the crowd of this frame; their knives, rifles, body falls and pools follow the figures.
+  EXPECT_TRUE(runs_before(update, &play::sync_crowd, &actors::animate));
+  for (ecs::Label l : {ecs::Label(&actors::world_knife::follow), ecs::Label(&actors::world_rifle::follow),
+                       ecs::Label(&play::landing_cues), ecs::Label(&actors::bleed)})
+    EXPECT_TRUE(runs_before(update, &actors::animate, l));
   // The night city's hologram and cars move after the look is in place.
   EXPECT_TRUE(runs_before(update, &midnight::equipment_theme, &midnight::animate));
   // The splash setting is also the cloak flag: the cloak goes before start-up.
