@@ -273,16 +273,118 @@ const std::array<math::Transform, JOINT_COUNT>& pose_holder(BodyHolder& holder, 
   return cache.joints;
 }
 
-void apply_joints(ecs::World& world, std::uint64_t slot, const std::array<math::Transform, JOINT_COUNT>& joints) {
-  world.query<const BodyJoint, math::Transform>().each([&](const BodyJoint& j, ecs::Mut<math::Transform> t) {
+void apply_joints(JointNodes& nodes, BoundedMeshes& bounded, std::uint64_t slot,
+                  const std::array<math::Transform, JOINT_COUNT>& joints) {
+  nodes.each([&](const BodyJoint& j, ecs::Mut<math::Transform> t) {
     if (j.slot != slot) return;
     const math::Transform& want = joints[joint_index(j.joint)];
     if (t.read() != want) *t = want;
   });
-  world.query<BodyBounds>().each([&](ecs::Mut<BodyBounds> b) {
+  bounded.each([&](ecs::Mut<BodyBounds> b) {
     if (b.read().slot != slot) return;
     const Box box = posed_bounds(b.read().boxes, joints);
     if (b.read().posed != box) b->posed = box;
+  });
+}
+
+void apply_joints(ecs::World& world, std::uint64_t slot, const std::array<math::Transform, JOINT_COUNT>& joints) {
+  auto nodes = world.query<const BodyJoint, math::Transform>();
+  auto bounded = world.query<BodyBounds>();
+  apply_joints(nodes, bounded, slot, joints);
+}
+
+namespace {
+
+constexpr float FLOOR_STEP = 0.45f;
+constexpr std::uint8_t HAND_L_KIND = 19, HAND_R_KIND = 20, DIGIT_KIND = 21;
+constexpr std::uint8_t RIGHT_HAND_BIT = 1u << 4;  // of a digit's code
+constexpr std::array<std::uint8_t, 3> HAND_ROLES = {outfit::Glove, outfit::GloveFinger, outfit::GloveThumb};
+
+PoseInput pose_input(const ActorPose& pose) {
+  PoseInput in;
+  in.tag = static_cast<PointsTag>(pose.joints.tag);
+  in.ragdoll = pose.joints.points;
+  in.pose = pose.joints.pose;
+  return in;
+}
+
+// The hand a procedural part hangs on (0 left, 1 right), or none.
+std::optional<std::size_t> part_hand(const ActorPart& part) {
+  if (part.kind == HAND_L_KIND) return 0;
+  if (part.kind == HAND_R_KIND) return 1;
+  if (part.kind == DIGIT_KIND) return (part.sub & RIGHT_HAND_BIT) ? 1 : 0;
+  return std::nullopt;
+}
+
+math::Transform after(const math::Transform& correction, const math::Transform& t) {
+  return {correction.translation + correction.rotation * t.translation, correction.rotation * t.rotation, t.scale};
+}
+
+void set_visibility(ecs::Mut<engine::Visibility>& v, engine::Visibility want) {
+  if (v.read() != want) *v = want;
+}
+
+}  // namespace
+
+float floor_below(const death::DeathReaction& fall, const world::Arena& arena, glm::vec3 point) {
+  const glm::vec3 at = fall.root + math::rotation_y(fall.yaw) * point;
+  return arena.floor_height(glm::vec3(at.x, fall.root.y, at.z), FLOOR_STEP) - fall.root.y;
+}
+
+void pose(ecs::OptRes<world::Arena> arena, ecs::Query<BodyHolder> holders, ecs::Query<const Actor, const ActorPose> actors,
+          JointNodes nodes, BoundedMeshes bounded,
+          ecs::Query<ecs::Entity, const ActorPart, math::Transform, ecs::Changed<math::Transform>, ecs::Without<BodyJoint>> parts,
+          ecs::Local<CorrectedParts> corrected) {
+  holders.each([&](ecs::Mut<BodyHolder> held) {
+    if (!held.read().ready) return;
+    const std::uint64_t slot = held.read().slot;
+    const ActorPose* found = nullptr;
+    actors.each([&](const Actor& a, const ActorPose& p) {
+      if (!found && a.slot == slot) found = &p;
+    });
+    if (!found || found->joints.tag == JointTag::Empty) return;
+    PoseContext context;
+    FloorQuery floor;
+    if (arena && found->ragdoll) {
+      const death::DeathReaction& fall = *found->ragdoll;
+      floor = [&fall, &a = *arena](glm::vec3 p) { return floor_below(fall, a, p); };
+      context = {true, &floor};
+    }
+    const PoseInput input = pose_input(*found);
+    const bool cached = cache_holds(held.read().cache, input);
+    const auto& joints = cached ? held.read().cache.joints : pose_holder(*held, input, context);
+    apply_joints(nodes, bounded, slot, joints);
+    const auto& hands = held.read().cache.hands;
+    if (!moves(hands[0]) && !moves(hands[1])) return;
+    parts.each([&](ecs::Entity e, const ActorPart& part, ecs::Mut<math::Transform> t) {
+      const auto hand = part.actor == slot ? part_hand(part) : std::nullopt;
+      if (!hand) return;
+      const auto last = corrected->written.find(e.bits());
+      if (last != corrected->written.end() && last->second == t.read()) return;  // our own write, not a new placement
+      *t = after(hands[*hand], t.read());
+      corrected->written[e.bits()] = t.read();
+    });
+  });
+}
+
+void cover(ecs::OptRes<skins::PresentedOutfits> presented, ecs::Query<const BodyHolder, engine::Visibility> holders,
+           ecs::Query<const ActorPart, const outfit::Role, engine::Visibility, ecs::Without<BodyHolder>> parts,
+           ecs::Query<const outfit::OutfitGear, engine::Visibility, ecs::Without<outfit::Role>, ecs::Without<BodyHolder>> gear) {
+  const skins::PresentedOutfits* pair = presented ? &*presented : nullptr;
+  std::array<bool, FIRST_CROWD_SLOT> shown{};
+  holders.each([&](const BodyHolder& h, ecs::Mut<engine::Visibility> v) {
+    const bool on = body_shown(h, pair);
+    if (h.slot < FIRST_CROWD_SLOT) shown[h.slot] = on;
+    set_visibility(v, on ? engine::Visibility::Inherited : engine::Visibility::Hidden);
+  });
+  if (!shown[0] && !shown[1]) return;
+  const auto covered = [&](std::uint64_t actor) { return actor < FIRST_CROWD_SLOT && shown[actor]; };
+  parts.each([&](const ActorPart& part, const outfit::Role& role, ecs::Mut<engine::Visibility> v) {
+    const bool hand = std::find(HAND_ROLES.begin(), HAND_ROLES.end(), role.role) != HAND_ROLES.end();
+    if (!hand && covered(part.actor)) set_visibility(v, engine::Visibility::Hidden);
+  });
+  gear.each([&](const outfit::OutfitGear& g, ecs::Mut<engine::Visibility> v) {
+    if (covered(g.actor)) set_visibility(v, engine::Visibility::Hidden);
   });
 }
 

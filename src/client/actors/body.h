@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -26,7 +27,11 @@
 #include "engine/engine/engine.h"
 #include "engine/render/image.h"
 #include "engine/render/material.h"
+#include "client/actors/actor.h"
+#include "client/actors/model.h"
+#include "game/actors/death.h"
 #include "game/poses/pose.h"
+#include "game/world/arena.h"
 
 namespace actors::body {
 
@@ -146,7 +151,32 @@ struct PoseContext {
 const std::array<math::Transform, JOINT_COUNT>& pose_holder(BodyHolder& holder, const PoseInput& input,
                                                             const PoseContext& context);
 // Writes the joints to the slot's tagged joint nodes and refits its bounded meshes' boxes.
+using JointNodes = ecs::Query<const BodyJoint, math::Transform>;
+using BoundedMeshes = ecs::Query<BodyBounds>;
+void apply_joints(JointNodes& nodes, BoundedMeshes& bounded, std::uint64_t slot,
+                  const std::array<math::Transform, JOINT_COUNT>& joints);
 void apply_joints(ecs::World& world, std::uint64_t slot, const std::array<math::Transform, JOINT_COUNT>& joints);
+
+// The floor height below a point of a fallen actor's frame, relative to where it fell.
+float floor_below(const death::DeathReaction& fall, const world::Arena& arena, glm::vec3 point);
+
+// The hand parts a settled body's correction was last written to, and what was written: a part whose
+// transform still holds that was not placed anew.
+struct CorrectedParts {
+  std::unordered_map<std::uint64_t, math::Transform> written;
+};
+// Update, after the actor frame: every prepared body follows its actor's pose (a fallen one settled on
+// the floor); the procedural hand parts placed anew this frame follow a settled body's hands.
+void pose(ecs::OptRes<world::Arena> arena, ecs::Query<BodyHolder> holders, ecs::Query<const Actor, const ActorPose> actors,
+          JointNodes nodes, BoundedMeshes bounded,
+          ecs::Query<ecs::Entity, const ActorPart, math::Transform, ecs::Changed<math::Transform>, ecs::Without<BodyJoint>> parts,
+          ecs::Local<CorrectedParts> corrected);
+
+// Update, after the outfits are put on: a duel fighter whose body model is shown hides its procedural
+// parts (but the hands) and its gear; crowd figures always show their parts.
+void cover(ecs::OptRes<skins::PresentedOutfits> presented, ecs::Query<const BodyHolder, engine::Visibility> holders,
+           ecs::Query<const ActorPart, const outfit::Role, engine::Visibility, ecs::Without<BodyHolder>> parts,
+           ecs::Query<const outfit::OutfitGear, engine::Visibility, ecs::Without<outfit::Role>, ecs::Without<BodyHolder>> gear);
 // Whether a hand correction moves anything.
 bool moves(const math::Transform& correction);
 

@@ -148,6 +148,7 @@ void swap(ecs::World& world) {
   const auto* presented = world.get_resource<skins::PresentedOutfits>();
   const auto* crowd = world.get_resource<view::Crowd>();
   const bool loader = world.get_resource<gltf::SceneLoader>() != nullptr;
+  const auto* files = world.get_resource<gltf::EmbeddedFiles>();
   std::vector<ecs::Entity> gone;
   struct Spawn {
     ecs::Entity holder;
@@ -173,7 +174,8 @@ void swap(ecs::World& world) {
     h.measure.reset();
     h.job.reset();
     h.cache.tag = CACHE_INVALID;
-    if (wanted) spawns.push_back({e, *wanted});
+    // A model the program does not carry stays the procedural soldier.
+    if (wanted && files && files->files.contains(model_path(*wanted))) spawns.push_back({e, *wanted});
   });
   for (const ecs::Entity e : gone) world.despawn_recursive(e);
   for (const Spawn& s : spawns) {
