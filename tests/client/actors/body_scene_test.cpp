@@ -246,3 +246,50 @@ TEST(BodyPose, ThePreparedBodyFollowsThePoseAndReusesItsCache) {
 
 }  // namespace
 }  // namespace actors::body
+
+namespace actors::body {
+namespace {
+
+// Two duel figures and a crowd figure: a torso part, a glove and a gear piece each, under a holder.
+struct CoverStage {
+  ecs::App app;
+  std::array<ecs::Entity, 3> holders{}, torsos{}, gloves{}, gear{};
+  CoverStage() {
+    app.add_systems(ecs::Update, cover);
+    const std::array<std::uint64_t, 3> actors = {0, 1, 2};
+    for (std::size_t i = 0; i < 3; ++i) {
+      BodyHolder h{actors[i]};
+      h.ready = true;
+      h.shown = OutfitId::Vanguard;
+      holders[i] = app.world().spawn(std::move(h), engine::Visibility::Hidden);
+      torsos[i] = app.world().spawn(ActorPart{actors[i], 2, 0}, outfit::Role{outfit::BodyShell}, engine::Visibility::Inherited);
+      gloves[i] = app.world().spawn(ActorPart{actors[i], 19, 0}, outfit::Role{outfit::Glove}, engine::Visibility::Inherited);
+      gear[i] = app.world().spawn(outfit::OutfitGear{actors[i], 1}, engine::Visibility::Inherited);
+    }
+  }
+  engine::Visibility vis(ecs::Entity e) { return *app.world().get<engine::Visibility>(e); }
+};
+
+TEST(BodyCover, ADuelFightersShownBodyHidesItsPartsButTheHands) {
+  CoverStage stage;
+  stage.app.insert_resource(skins::PresentedOutfits{true, {OutfitId::Vanguard, OutfitId::Canopy}});
+  stage.app.update();
+  using V = engine::Visibility;
+  // Fighter 0 wears its model; fighter 1's model is of another outfit; the crowd never shows one.
+  EXPECT_EQ(stage.vis(stage.holders[0]), V::Inherited);
+  EXPECT_EQ(stage.vis(stage.torsos[0]), V::Hidden);
+  EXPECT_EQ(stage.vis(stage.gear[0]), V::Hidden);
+  EXPECT_EQ(stage.vis(stage.gloves[0]), V::Inherited);
+  EXPECT_EQ(stage.vis(stage.holders[1]), V::Hidden);
+  EXPECT_EQ(stage.vis(stage.torsos[1]), V::Inherited);
+  EXPECT_EQ(stage.vis(stage.holders[2]), V::Hidden);
+  EXPECT_EQ(stage.vis(stage.torsos[2]), V::Inherited);
+  EXPECT_EQ(stage.vis(stage.gear[2]), V::Inherited);
+  // A holder not ready (its new scene still loading) shows the soldier again.
+  stage.app.world().get<BodyHolder>(stage.holders[0])->ready = false;
+  stage.app.update();
+  EXPECT_EQ(stage.vis(stage.holders[0]), V::Hidden);
+}
+
+}  // namespace
+}  // namespace actors::body
