@@ -155,7 +155,7 @@ void assemble(ecs::App& app, const ClientRun& run) {
                                    .after(&play::presentation));
   // The body models follow the actor frame: scenes swapped and prepared, posed, then shown in place of
   // the duel fighters' procedural parts; loaded textures gain their mip chains.
-  actors::body::embed_assets(app.world(), {}, {});
+  actors::body::embed_built_in(app.world());
   app.add_systems(ecs::Update, ecs::systems(actors::body::swap, actors::body::prepare_bodies, actors::body::pose,
                                             actors::body::cover, actors::body::finish_mips)
                                    .chain()

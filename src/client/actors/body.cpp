@@ -300,11 +300,19 @@ constexpr std::uint8_t HAND_L_KIND = 19, HAND_R_KIND = 20, DIGIT_KIND = 21;
 constexpr std::uint8_t RIGHT_HAND_BIT = 1u << 4;  // of a digit's code
 constexpr std::array<std::uint8_t, 3> HAND_ROLES = {outfit::Glove, outfit::GloveFinger, outfit::GloveThumb};
 
+// The figure's fall points are where its body parts lie; the body reads how far each still lies from
+// its place on the fallen pose.
 PoseInput pose_input(const ActorPose& pose) {
   PoseInput in;
   in.tag = static_cast<PointsTag>(pose.joints.tag);
-  in.ragdoll = pose.joints.points;
   in.pose = pose.joints.pose;
+  if (in.tag != PointsTag::Ragdoll) return in;
+  for (std::uint8_t s = 0, k = 0; s < model::BODY_SEGMENTS; ++s) {
+    for (std::uint8_t side = 0; side < (s <= Head ? 1 : 2); ++side, ++k) {
+      const auto part = static_cast<std::uint8_t>(model::segment_part(s, side));
+      in.ragdoll[k] = pose.joints.points[k] - model::part_transform(part, 0, in.pose).translation;
+    }
+  }
   return in;
 }
 

@@ -115,6 +115,10 @@ struct EmbeddedBody {
   std::span<const std::uint8_t> bytes;
 };
 void embed_assets(ecs::World& world, std::span<const EmbeddedBody> models, std::span<const std::uint8_t> normal_png);
+// The program's own body model of an outfit.
+EmbeddedBody embedded_model(OutfitId outfit);
+// Start-up: registers the program's eight body models and its shared normal map.
+void embed_built_in(ecs::World& world);
 
 inline constexpr std::size_t FIRST_CROWD_SLOT = 2;
 // The outfit a holder's actor wants: the presented pair for the duel fighters (vanguard without it),
