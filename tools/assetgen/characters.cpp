@@ -331,8 +331,8 @@ Bytes normal_map(std::uint32_t seed) {
   std::vector<std::uint8_t> rgb(std::size_t(kNormalPicture) * kNormalPicture * 3);
   for (int y = 0; y < kNormalPicture; ++y) {
     for (int x = 0; x < kNormalPicture; ++x) {
-      const double wx = 0.18 * std::sin(x * 2.0 * kPi / 8.0) + 0.06 * fbm(x / 9.0, y / 9.0, 3, seed);
-      const double wy = 0.18 * std::sin(y * 2.0 * kPi / 8.0) + 0.06 * fbm(x / 9.0 + 5, y / 9.0, 3, seed);
+      const double wx = 0.07 * std::sin(x * 2.0 * kPi / 8.0) + 0.04 * fbm(x / 9.0, y / 9.0, 3, seed);
+      const double wy = 0.07 * std::sin(y * 2.0 * kPi / 8.0) + 0.04 * fbm(x / 9.0 + 5, y / 9.0, 3, seed);
       const double nz = std::sqrt(std::max(0.0, 1.0 - wx * wx - wy * wy));
       const std::size_t i = (std::size_t(y) * kNormalPicture + x) * 3;
       rgb[i] = std::uint8_t(std::lround((0.5 + 0.5 * wx) * 255));
