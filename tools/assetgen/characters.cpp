@@ -61,7 +61,7 @@ constexpr std::array<Look, 8> kLooks = {{
     {"freight", {0.12f, 0.1f, 0.08f}, {0.5f, 0.08f, 0.05f}, {0.6f, 0.05f, 0.03f}, {0.7f, 0.06f, 0.04f}, {0.04f, 0.03f, 0.02f}, {0.3f, 0.05f, 0.03f}, 0.2f, 0.35f, 0.15f},
     {"heirloom", {0.1f, 0.08f, 0.05f}, {0.3f, 0.22f, 0.08f}, {0.6f, 0.42f, 0.12f}, {0.7f, 0.5f, 0.15f}, {0.05f, 0.03f, 0.02f}, {0.4f, 0.3f, 0.1f}, 0.15f, 0.25f, 0.9f},
     {"wraith", {0.06f, 0.05f, 0.07f}, {0.6f, 0.2f, 0.45f}, {0.5f, 0.15f, 0.38f}, {0.65f, 0.25f, 0.5f}, {0.03f, 0.02f, 0.03f}, {0.2f, 0.05f, 0.15f}, 0.3f, 0.35f, 0.1f},
-    {"arctic", {0.72f, 0.74f, 0.76f}, {0.85f, 0.87f, 0.9f}, {0.65f, 0.68f, 0.7f}, {0.8f, 0.82f, 0.85f}, {0.2f, 0.2f, 0.22f}, {0.55f, 0.58f, 0.6f}, 0.35f, 0.4f, 0.05f},
+    {"arctic", {0.72f, 0.74f, 0.76f}, {0.85f, 0.87f, 0.9f}, {0.65f, 0.68f, 0.7f}, {0.8f, 0.82f, 0.85f}, {0.05f, 0.05f, 0.06f}, {0.55f, 0.58f, 0.6f}, 0.35f, 0.4f, 0.05f},
 }};
 constexpr Vec3 kSkinTone = {0.42f, 0.27f, 0.19f};
 constexpr Vec3 kGlove = {0.025f, 0.025f, 0.03f};
@@ -174,8 +174,9 @@ Vertices body_mesh() {
     tube(v, at(j(ForeL)), at(j(HandL)), 0.05f, 0.05f, 0.04f, 0.04f, Jacket, j(ForeL), j(HandL));
     tube(v, at(j(ThighL)), at(j(ShinL)), 0.085f, 0.09f, 0.065f, 0.068f, Trousers, j(ThighL), j(ShinL));
     ellipsoid(v, offset(j(ShinL), {0, 0.0f, -0.045f}), {0.06f, 0.065f, 0.04f}, Vest, j(ShinL));  // knee pad
-    tube(v, at(j(ShinL)), offset(j(FootL), {0, 0.04f, 0}), 0.062f, 0.066f, 0.05f, 0.054f, Trousers, j(ShinL), j(FootL));
-    ellipsoid(v, offset(j(FootL), {0, -0.035f, -0.05f}), {0.058f, 0.06f, 0.135f}, Boots, j(FootL));
+    tube(v, at(j(ShinL)), offset(j(FootL), {0, -0.01f, 0}), 0.062f, 0.066f, 0.052f, 0.056f, Trousers, j(ShinL), j(FootL));
+    tube(v, offset(j(FootL), {0, -0.06f, 0}), offset(j(FootL), {0, 0.09f, 0}), 0.058f, 0.062f, 0.056f, 0.06f, Boots, j(FootL), j(FootL));
+    ellipsoid(v, offset(j(FootL), {0, -0.045f, -0.05f}), {0.06f, 0.05f, 0.135f}, Boots, j(FootL));
   }
   return v;
 }
@@ -217,7 +218,7 @@ Pictures pictures(const Look& look, std::uint32_t seed) {
       Vec3 c = region_colour(look, region, s < 0.999f);
       const bool cloth = region == Trousers || region == Jacket;
       double shade = 1.0;
-      if (region != Skin) {
+      if (region != Skin && region != Boots) {  // boots and gloves stay plain
         const double n = fbm(x / 40.0, y / 40.0, 4, seed + std::uint32_t(region));
         const double blob = smoothstep(0.05, 0.2, n);
         for (int k = 0; k < 3; ++k) c[k] = float(c[k] * (1.0 - look.camo_share * blob) + look.camo[k] * look.camo_share * blob);
