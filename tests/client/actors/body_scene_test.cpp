@@ -293,3 +293,67 @@ TEST(BodyCover, ADuelFightersShownBodyHidesItsPartsButTheHands) {
 
 }  // namespace
 }  // namespace actors::body
+
+namespace actors::body {
+namespace {
+
+// One prepared body (its joints tagged, its skin measured) on an actor, and the actor's left hand part.
+struct PoseStage {
+  ecs::App app;
+  ecs::Entity actor, hand, pelvis_node;
+  PoseStage() {
+    app.insert_resource(world::Arena{});
+    app.add_systems(ecs::Update, pose);
+    BodyHolder h{1};
+    h.ready = true;
+    for (std::size_t j = 0; j < JOINT_COUNT; ++j) h.rest_points[JOINT_POINT[j]] = REST[j];
+    SkinMeshRecord m;
+    for (const JointId j : JOINTS) m.skin_joints.push_back(j);
+    for (std::uint16_t j = 0; j < JOINT_COUNT; ++j) {
+      m.positions.push_back(REST[j] + glm::vec3(0, 0, 0.06f));
+      m.joints.push_back({j, 0, 0, 0});
+      m.weights.push_back({1, 0, 0, 0});
+    }
+    h.measure = measure_skin(rest_pose(h.rest_points), std::vector<SkinMeshRecord>{m});
+    ecs::World& w = app.world();
+    w.spawn(std::move(h));
+    pelvis_node = w.spawn(BodyJoint{{Pelvis, 0}, 1}, math::Transform{});
+    ActorPose p;
+    p.joints.tag = JointTag::Posed;
+    p.joints.pose.pelvis = {0, 0.97f, 0};
+    actor = w.spawn(Actor{1}, p);
+    hand = w.spawn(ActorPart{1, 19, 0}, math::Transform{glm::vec3(0.3f, 0.05f, 0.0f), glm::quat(1, 0, 0, 0), glm::vec3(1)});
+  }
+  ActorPose& actor_pose() { return *app.world().get<ActorPose>(actor); }
+  glm::vec3 hand_at() { return app.world().get<math::Transform>(hand)->translation; }
+};
+
+TEST(BodyPoseSystem, JointsFollowThePoseAndAFallenBodysHandCorrectionIsAppliedOnce) {
+  PoseStage stage;
+  stage.app.update();
+  EXPECT_EQ(stage.app.world().get<math::Transform>(stage.pelvis_node)->translation, glm::vec3(0, 0.97f, 0));
+
+  // Fallen on its back, sunk into the floor: the settle lifts the body and moves the hand part with it.
+  ActorPose& p = stage.actor_pose();
+  p.joints.tag = JointTag::Ragdoll;
+  poses::FigurePose& f = p.joints.pose;
+  f.pelvis = {0, -0.02f, 0}, f.abdomen = {0, -0.02f, -0.16f}, f.chest = {0, -0.02f, -0.34f}, f.head = {0, -0.02f, -0.67f};
+  f.wrist_l = {-0.3f, -0.02f, -0.1f}, f.wrist_r = {0.3f, -0.02f, -0.1f}, f.elbow_l = {-0.25f, -0.02f, -0.3f};
+  f.elbow_r = {0.25f, -0.02f, -0.3f}, f.hip_l = {-0.1f, -0.02f, 0.05f}, f.hip_r = {0.1f, -0.02f, 0.05f};
+  f.knee_l = {-0.1f, -0.02f, 0.49f}, f.knee_r = {0.1f, -0.02f, 0.49f}, f.ankle_l = {-0.1f, -0.02f, 0.91f};
+  f.ankle_r = {0.1f, -0.02f, 0.91f};
+  p.ragdoll.emplace();
+  world::Arena& arena = stage.app.world().resource_mut<world::Arena>().write();
+  arena.boxes.push_back({glm::vec3(-5, -1, -5), glm::vec3(5, 0, 5)});
+  const glm::vec3 before = stage.hand_at();
+  *stage.app.world().get_mut<math::Transform>(stage.hand) = math::Transform{before, glm::quat(1, 0, 0, 0), glm::vec3(1)};  // placed anew
+  stage.app.update();
+  const glm::vec3 corrected = stage.hand_at();
+  EXPECT_NE(corrected, before);
+  // Nothing placed the hand anew: the next frame leaves it where the correction put it.
+  stage.app.update();
+  EXPECT_EQ(stage.hand_at(), corrected);
+}
+
+}  // namespace
+}  // namespace actors::body
