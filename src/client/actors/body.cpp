@@ -296,6 +296,15 @@ void apply_joints(ecs::World& world, std::uint64_t slot, const std::array<math::
 namespace {
 
 constexpr float FLOOR_STEP = 0.45f;
+constexpr float RAMP_REACH = 0.5f;     // a fall this close to a ramp's surface lies on it
+constexpr float RAMP_MARGIN = 0.02f;
+constexpr float MIN_RAMP_SPAN = 0.0001f;
+
+// A ramp's surface height over x, along its length.
+float ramp_height(const world::Ramp& r, float x) {
+  const float t = std::clamp((x - r.x0) / std::max(r.x1 - r.x0, MIN_RAMP_SPAN), 0.0f, 1.0f);
+  return r.y0 + (r.y1 - r.y0) * t;
+}
 constexpr std::uint8_t HAND_L_KIND = 19, HAND_R_KIND = 20, DIGIT_KIND = 21;
 constexpr std::uint8_t RIGHT_HAND_BIT = 1u << 4;  // of a digit's code
 constexpr std::array<std::uint8_t, 3> HAND_ROLES = {outfit::Glove, outfit::GloveFinger, outfit::GloveThumb};
@@ -336,7 +345,16 @@ void set_visibility(ecs::Mut<engine::Visibility>& v, engine::Visibility want) {
 
 float floor_below(const death::DeathReaction& fall, const world::Arena& arena, glm::vec3 point) {
   const glm::vec3 at = fall.root + math::rotation_y(fall.yaw) * point;
-  return arena.floor_height(glm::vec3(at.x, fall.root.y, at.z), FLOOR_STEP) - fall.root.y;
+  const glm::vec3 probe(at.x, fall.root.y, at.z);
+  float floor = arena.floor_height(probe, FLOOR_STEP);
+  // A body lying on a ramp reaches the ramp's surface under its limbs, above a plain step's reach.
+  for (const world::Ramp& ramp : arena.ramps) {
+    if (!ramp.holds(fall.root.x, fall.root.z) || !ramp.holds(at.x, at.z)) continue;
+    if (std::abs(fall.root.y - ramp_height(ramp, fall.root.x)) > RAMP_REACH) continue;
+    const float step = std::max(ramp_height(ramp, at.x) - fall.root.y + RAMP_MARGIN, FLOOR_STEP);
+    floor = std::max(floor, arena.floor_height(probe, step));
+  }
+  return floor - fall.root.y;
 }
 
 void pose(ecs::OptRes<world::Arena> arena, ecs::Query<BodyHolder> holders, ecs::Query<const Actor, const ActorPose> actors,

@@ -228,3 +228,31 @@ TEST(BodyMipQueue, AnImageChangedWhileItsJobRanKeepsItsState) {
 
 }  // namespace
 }  // namespace actors::body
+
+namespace actors::body {
+namespace {
+
+TEST(BodyFloorBelow, FlatFloorsTurnedFramesAndRamps) {
+  world::Arena arena;
+  arena.boxes.push_back({glm::vec3(-5, -1, -5), glm::vec3(5, 0.2f, 5)});
+  death::DeathReaction fall;
+  fall.root = {1.0f, 0.2f, 0.0f};
+  fall.yaw = glm::half_pi<float>();
+  EXPECT_NEAR(floor_below(fall, arena, {0, 0.3f, 0}), 0.0f, EPS);
+  // Turned a quarter, the point 7 m along the fall's +X lies 7 m along -Z, past the box: the ground below.
+  EXPECT_NEAR(floor_below(fall, arena, {7.0f, 0, 0}), -0.2f, EPS);
+  EXPECT_NEAR(floor_below(fall, arena, {0, 0, 3.0f}), 0.0f, EPS);
+  // A wedge rising along +x from 0.2 to 1.2 over 2 m under a body lying on it.
+  world::Arena slope;
+  slope.boxes = arena.boxes;
+  world::Ramp r;
+  r.x0 = 0, r.x1 = 2, r.z0 = -1, r.z1 = 1, r.y0 = 0.2f, r.y1 = 1.2f;
+  slope.ramps.push_back(r);
+  death::DeathReaction on_ramp;
+  on_ramp.root = {1.0f, 0.7f, 0.0f};
+  const float up_slope = floor_below(on_ramp, slope, {0.8f, 0, 0});
+  EXPECT_GT(up_slope, 0.3f);  // the ramp's surface 0.4 above the fall's origin there
+}
+
+}  // namespace
+}  // namespace actors::body
