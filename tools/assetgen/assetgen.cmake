@@ -38,6 +38,12 @@ assetgen_group(rig OUTPUTS rig.json)
 assetgen_group(sky_bands OUTPUTS sky_band_a.png sky_band_b.png)
 assetgen_group(night_backdrop OUTPUTS night_sky.png lunar_surface.png)
 assetgen_group(city_signs OUTPUTS sector_sign.png)
+set(ASSETGEN_PANEL_MAPS wall-albedo wall-normal wall-orm wall-depth wall-emissive deck-albedo deck-normal deck-orm)
+set(ASSETGEN_PANEL_FILES "")
+foreach(map IN LISTS ASSETGEN_PANEL_MAPS)
+  list(APPEND ASSETGEN_PANEL_FILES panel_${map}.ktx2)
+endforeach()
+assetgen_group(panels OUTPUTS ${ASSETGEN_PANEL_FILES})
 assetgen_group(carriage OUTPUTS carriage_side.png carriage_end.png)
 # Surface pictures: surface_<set>-<kind>.png, _normal.png, _data.png for the ten sets, and water.png.
 set(ASSETGEN_SURFACE_SETS switchyard sunken_observatory breakwater night_shuttle cable_span clerestory the_lock

@@ -14,6 +14,8 @@ void make_skies(const std::filesystem::path& out, const std::filesystem::path& d
 void make_creatures(const std::filesystem::path& out, const std::filesystem::path& docs);
 // The authored rig document, its free gait rows fitted to the authored ones.
 void make_rig(const std::filesystem::path& out);
+// The night city's eight panel maps (panel_<name>.ktx2): the wall set and the deck set.
+void make_panels(const std::filesystem::path& out);
 // The night sky panorama and the moon map of the FUTURE look.
 void make_night_backdrop(const std::filesystem::path& out);
 // The rooftop billboards' neon sign picture.

@@ -8,7 +8,7 @@
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::fprintf(stderr, "usage: assetgen forest|forest_scans|sky|night_backdrop|city_signs|sky_bands|carriage|surfaces|concept|grime|kit_textures|map_models|characters|knives|rifles|engine_fixtures|creatures|rig|decals|icons|sound OUT_DIR ASSETS_DIR\n");
+    std::fprintf(stderr, "usage: assetgen forest|forest_scans|sky|night_backdrop|city_signs|panels|sky_bands|carriage|surfaces|concept|grime|kit_textures|map_models|characters|knives|rifles|engine_fixtures|creatures|rig|decals|icons|sound OUT_DIR ASSETS_DIR\n");
     return 2;
   }
   const std::string_view group = argv[1];
@@ -29,6 +29,8 @@ int main(int argc, char** argv) {
       assetgen::make_night_backdrop(out);
     } else if (group == "city_signs") {
       assetgen::make_city_signs(out);
+    } else if (group == "panels") {
+      assetgen::make_panels(out);
     } else if (group == "sky_bands") {
       assetgen::make_sky_bands(out);
     } else if (group == "carriage") {

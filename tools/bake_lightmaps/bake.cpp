@@ -13,6 +13,7 @@
 #include "client/lightmaps/bake_key.h"
 #include "client/maps/scene.h"
 #include "engine/engine/engine.h"
+#include "engine/render/color.h"
 
 namespace bake {
 namespace {
@@ -478,6 +479,33 @@ std::vector<std::uint8_t> write_ktx2(const std::vector<glm::vec3>& texels, std::
   return out;
 }
 
+glm::vec3 mean_colour(const render::Image& image) {
+  const bool srgb = image.format == render::TextureFormat::Rgba8Srgb || image.format == render::TextureFormat::R8Srgb;
+  const bool grey = image.format == render::TextureFormat::R8Srgb || image.format == render::TextureFormat::R8Unorm;
+  const bool rgba = image.format == render::TextureFormat::Rgba8Srgb || image.format == render::TextureFormat::Rgba8Unorm;
+  const std::span<const std::uint8_t> bytes = render::pixels(image);
+  if ((!grey && !rgba) || image.dimension != render::ImageDimension::D2 || bytes.size() != render::expected_bytes(image)) {
+    return glm::vec3(1.0f);
+  }
+  const std::size_t texel = grey ? 1 : 4;
+  // The texels of the last level of the first layer: one texel when the chain is whole.
+  std::size_t first = 0, count = static_cast<std::size_t>(image.size.x) * image.size.y;
+  glm::uvec2 size = image.size;
+  for (std::uint32_t level = 1; level < image.mip_levels; ++level) {
+    first += static_cast<std::size_t>(size.x) * size.y * texel;
+    size = glm::max(size / 2u, glm::uvec2(1));
+    count = static_cast<std::size_t>(size.x) * size.y;
+  }
+  glm::dvec3 sum(0.0);
+  for (std::size_t i = 0; i < count; ++i) {
+    for (int c = 0; c < 3; ++c) {
+      const float v = bytes[first + i * texel + (grey ? 0 : static_cast<std::size_t>(c))] / 255.0f;
+      sum[c] += srgb ? render::srgb_to_linear(v) : v;
+    }
+  }
+  return glm::vec3(sum / static_cast<double>(std::max<std::size_t>(count, 1)));
+}
+
 std::vector<Surface> gather_surfaces(ecs::World& world) {
   std::vector<Surface> out;
   const engine::Assets& assets = world.resource<engine::Assets>();
@@ -491,10 +519,14 @@ std::vector<Surface> gather_surfaces(ecs::World& world) {
         Surface s;
         s.mesh = *mesh;
         s.at = at;
+        const auto texture_mean = [&](const std::optional<render::Handle<render::Image>>& texture) {
+          const render::Image* image = texture ? assets.images.get(*texture) : nullptr;
+          return image ? mean_colour(*image) : glm::vec3(1.0f);
+        };
         const render::Color base = material->base_color;
-        s.albedo = glm::vec3(base.r, base.g, base.b);
+        s.albedo = glm::vec3(base.r, base.g, base.b) * texture_mean(material->base_color_texture);
         const render::Color glow = material->emissive;
-        s.emissive = glm::vec3(glow.r, glow.g, glow.b);
+        s.emissive = glm::vec3(glow.r, glow.g, glow.b) * texture_mean(material->emissive_texture);
         s.charted = lightmaps::inside_bake_volume(*mesh, at);
         out.push_back(std::move(s));
       });

@@ -68,8 +68,13 @@ glm::vec3 unpack_rgb9e5(std::uint32_t packed);
 // A KTX2 file of one 2-D level of E5B9G9R9 texels, Zstandard-supercompressed, no key/value data.
 std::vector<std::uint8_t> write_ktx2(const std::vector<glm::vec3>& texels, std::uint32_t size);
 
+// The mean linear colour of a texture (1 for a picture the bake cannot read): its last mip level when it
+// carries its chain, else the average of its texels. sRGB texels are decoded first.
+glm::vec3 mean_colour(const render::Image& image);
+
 // The surfaces of a built scene as the game lights them: top-level map-scene meshes with lit opaque or
-// cut-out materials; those inside the baked volume are charted, the rest only occlude. Lights of the
+// cut-out materials, their colour and emission scaled by the mean of their textures; those inside the
+// baked volume are charted, the rest only occlude. Lights of the
 // scene (directional, point, spot) join `lights`.
 std::vector<Surface> gather_surfaces(ecs::World& world);
 void gather_lights(ecs::World& world, Lights& lights);

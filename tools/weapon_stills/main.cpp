@@ -1,7 +1,11 @@
-// weapon_stills DIR: draws the knives headless and writes DIR/knives-held-<kind>.png (each of the six kinds
-// in the first-person hand), DIR/knives-flying.png (six knives in flight, tumbling) and
-// DIR/knives-stuck.png (six knives stuck in the ground). Set SDL_VIDEODRIVER=offscreen where there is no
-// display.
+// weapon_stills DIR: draws the weapons headless and writes DIR/rifle-held.png (the procedural view model in
+// first person, its hands pinned on the grip and the fore-end), DIR/rifle-side.png (the procedural rifle
+// alone, from its right), DIR/rifle-grip.png and DIR/rifle-fore.png (close to the trigger hand and to the off
+// hand), DIR/rifle-<moment>.png (the view model with the chosen rifle's model held in first person at rest,
+// mid-bolt and mid-reload, posed by the held rifle's motion as the view pin stages it),
+// DIR/knives-held-<kind>.png (each of the six kinds in the first-person hand), DIR/knives-flying.png (six
+// knives in flight, tumbling) and DIR/knives-stuck.png (six knives stuck in the ground). Set
+// SDL_VIDEODRIVER=offscreen where there is no display.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +16,10 @@
 
 #include "client/knife/held.h"
 #include "client/knife/thrown.h"
+#include "client/rifle/animate.h"
+#include "client/rifle/parts.h"
+#include "client/rifle/presented_model.h"
+#include "client/rifle/spawn.h"
 #include "engine/ui_layout/still.h"
 
 namespace {
@@ -99,6 +107,108 @@ int held(ui_layout::StillRig& rig, const std::filesystem::path& dir) {
   return failures;
 }
 
+// The hands' grips in rifle space for the stills (the rifle motion places them in the game).
+constexpr glm::vec3 TRIGGER_GRIP{0.035f, -0.075f, 0.135f};
+constexpr glm::vec3 FORE_GRIP{-0.045f, -0.055f, -0.36f};
+
+template <class Marker>
+void set_all(ecs::World& w, engine::Visibility shown) {
+  w.query<engine::Visibility, const Marker>().each([&](ecs::Mut<engine::Visibility> v, const Marker&) { *v = shown; });
+}
+
+// The arm nodes hidden (the rifle motion places and scales them), the hands at their grips or hidden.
+void pin_view_model(ecs::World& w, bool hands) {
+  set_all<rifle::UpperArmPart>(w, engine::Visibility::Hidden);
+  set_all<rifle::SleevePart>(w, engine::Visibility::Hidden);
+  set_all<rifle::ElbowPart>(w, engine::Visibility::Hidden);
+  set_all<rifle::ShoulderPart>(w, engine::Visibility::Hidden);
+  set_all<rifle::CuffPart>(w, engine::Visibility::Hidden);
+  w.query<const rifle::HandPart, math::Transform, engine::Visibility>().each(
+      [&](const rifle::HandPart& hand, ecs::Mut<math::Transform> at, ecs::Mut<engine::Visibility> v) {
+        at->translation = hand.off_arm ? FORE_GRIP : TRIGGER_GRIP;
+        *v = hands ? engine::Visibility::Inherited : engine::Visibility::Hidden;
+      });
+}
+
+// The procedural view model: in first person under a gun camera, from the rifle's right side without hands,
+// and close to each hand (the trigger hand from the front right, the off hand from below).
+enum class ViewModelStill { Held, Side, Grip, Fore };
+struct ViewModelShot {
+  ViewModelStill still;
+  const char* file;
+};
+constexpr ViewModelShot VIEW_MODEL_SHOTS[] = {{ViewModelStill::Held, "rifle-held.png"},
+                                              {ViewModelStill::Side, "rifle-side.png"},
+                                              {ViewModelStill::Grip, "rifle-grip.png"},
+                                              {ViewModelStill::Fore, "rifle-fore.png"}};
+
+int view_model(ui_layout::StillRig& rig, const std::filesystem::path& dir, const ViewModelShot& shot) {
+  ecs::App app;
+  build(app);
+  ecs::World& w = app.world();
+  const bool held = shot.still == ViewModelStill::Held;
+  const ecs::Entity gun = held ? camera(w, glm::vec3(0.0f), glm::vec3(0, 0, -1), WEAPON_LAYER, 0.7853982f)
+                               : w.spawn(math::Transform{}, ecs::GlobalTransform{});
+  const math::Transform rest = rifle::rest_transform();
+  const glm::vec3 centre = rest.translation + glm::vec3(-0.03f, 0.03f, -0.25f);
+  const glm::vec3 grip = rest.translation + rest.rotation * TRIGGER_GRIP, fore = rest.translation + rest.rotation * FORE_GRIP;
+  if (shot.still == ViewModelStill::Side) camera(w, centre + glm::vec3(1.7f, 0.2f, 0.05f), centre, WEAPON_LAYER, 0.7f);
+  if (shot.still == ViewModelStill::Grip) camera(w, grip + glm::vec3(0.3f, 0.05f, -0.12f), grip, WEAPON_LAYER, 0.7f);
+  if (shot.still == ViewModelStill::Fore) camera(w, fore + glm::vec3(0.25f, -0.2f, -0.1f), fore, WEAPON_LAYER, 0.7f);
+  app.add_systems(ecs::Startup, [gun](ecs::Commands commands, ecs::ResMut<engine::Assets> assets) {
+    rifle::spawn_view_model(commands, *assets, gun);
+  });
+  app.update();
+  pin_view_model(w, shot.still != ViewModelStill::Side);
+  if (!settle(app)) return 1;
+  return write(rig, w, dir / shot.file) ? 0 : 1;
+}
+
+// The held rifle at a moment the view pin stages: the action, its time, and the motion values.
+struct RifleMoment {
+  const char* name;
+  view_strip::ViewPin pin;
+};
+constexpr RifleId STILL_RIFLE = RifleId::Shadow50;
+const RifleMoment RIFLE_MOMENTS[] = {
+    {"rest", {view_strip::ViewPin::Action::None, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f}},
+    {"mid-bolt", {view_strip::ViewPin::Action::BoltCycle, 0.6f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f}},
+    {"mid-reload", {view_strip::ViewPin::Action::Reload, 0.3f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f}},
+};
+
+// The view model with the chosen rifle's model, posed by the held rifle's motion.
+int held_rifle(ui_layout::StillRig& rig, const std::filesystem::path& dir) {
+  ecs::App app;
+  build(app);
+  rifle_look::embed_assets(*app.world().resource_mut<gltf::EmbeddedFiles>());
+  Settings settings;
+  settings.rifle_model = STILL_RIFLE;
+  app.insert_resource(settings);
+  app.insert_resource(HeldMotion{});
+  app.insert_resource(rifle::ViewArmJoints{});
+  app.insert_resource(rifle::ViewGloveRig{});
+  app.init_resource<rifle_models::ModelPose>();
+  app.init_resource<rifle_models::ActiveModel>();
+  app.add_systems(ecs::Update, ecs::systems(rifle_models::sync_model, rifle_models::prepare_models, rifle::animate,
+                                            rifle_models::drive_model)
+                                   .chain()
+                                   .after(&gltf::spawn_scenes));
+  ecs::World& w = app.world();
+  w.resource_mut<simulation::Simulation>()->fighters[0].grounded = true;
+  const ecs::Entity gun = camera(w, glm::vec3(0.0f), glm::vec3(0, 0, -1), WEAPON_LAYER, 0.7853982f);
+  app.add_systems(ecs::Startup, [gun](ecs::Commands commands, ecs::ResMut<engine::Assets> assets) {
+    rifle::spawn_view_model(commands, *assets, gun);
+  });
+  int failures = settle(app) ? 0 : 1;
+  for (const RifleMoment& moment : RIFLE_MOMENTS) {
+    app.insert_resource(moment.pin);
+    app.update();
+    rifle_models::show_ocular(app.world());
+    failures += write(rig, app.world(), dir / ("rifle-" + std::string(moment.name) + ".png")) ? 0 : 1;
+  }
+  return failures;
+}
+
 // Six knives of seat 0 (serials 1..6 give the six kinds) in flight or stuck, in a row across x.
 int in_world(ui_layout::StillRig& rig, const std::filesystem::path& dir, bool stuck) {
   ecs::App app;
@@ -136,6 +246,8 @@ int main(int argc, char** argv) {
   const std::filesystem::path dir = argv[1];
   std::optional<ui_layout::StillRig> rig = ui_layout::open_still_folder(dir, "weapon_stills");
   if (!rig) return 1;
-  const int failures = held(*rig, dir) + in_world(*rig, dir, false) + in_world(*rig, dir, true);
+  int failures = 0;
+  for (const ViewModelShot& shot : VIEW_MODEL_SHOTS) failures += view_model(*rig, dir, shot);
+  failures += held_rifle(*rig, dir) + held(*rig, dir) + in_world(*rig, dir, false) + in_world(*rig, dir, true);
   return failures == 0 ? 0 : 1;
 }

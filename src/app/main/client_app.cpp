@@ -19,12 +19,19 @@
 #include "client/forest_look/look.h"
 #include "client/midnight/animate.h"
 #include "client/midnight/environment.h"
+#include "client/midnight/door_field.h"
 #include "client/midnight/night_ibl.h"
+#include "client/midnight/shaft.h"
+#include "client/midnight/windows.h"
 #include "client/post_style/plugin.h"
 #include "client/tonemap/single_tonemap.h"
 #include "client/view_gpu/warmup.h"
 #include "client/play/autopilot.h"
+#include "client/play/room_cosmetics.h"
 #include "client/play/setup.h"
+#include "client/play/view_flags.h"
+#include "client/rifle/animate.h"
+#include "client/rifle/presented_model.h"
 #include "client/ui/state.h"
 #include "client/ui/text_writers.h"
 #include "app/main/client_capture.h"
@@ -136,6 +143,8 @@ void assemble(ecs::App& app, const ClientRun& run) {
   app.add_plugins(tonemap::TonemapPlugin{}, post_style::PostStylePlugin{}, view_gpu::ViewGpuPlugin{});
   // The forest's close-up look: after the renderer, whose material machinery it extends.
   app.add_plugins(maps::forest_look::ForestLookPlugin{});
+  // The night city's shader materials: the door fields, the light shafts and the skyline's windows.
+  app.add_plugins(midnight::door_field::DoorFieldPlugin{}, midnight::shaft::ShaftPlugin{}, midnight::windows::WindowsPlugin{});
   // The courtyard's night sky light, after the forest look has taken its own off the cameras.
   app.add_plugins(midnight::night_ibl::NightIblPlugin{});
   app.add_plugins(splash::SplashPlugin(s.splash));
@@ -149,10 +158,17 @@ void assemble(ecs::App& app, const ClientRun& run) {
   auto files = app.world().resource_mut<gltf::EmbeddedFiles>();
   if (!files) fatal::end("the knife models need the glTF registry (gltf::EmbeddedFiles)");
   knife::embed_assets(*files);
+  // The held rifle and its model, beside the knives in the same registry; the rifles on show follow the
+  // room while one supplies them, the settings otherwise.
+  app.add_plugins(rifle_models::RifleModelsPlugin{});
+  app.add_systems(ecs::Update, ecs::systems(play::present_room_rifles, rifle_models::present_offline_rifles).chain());
+  app.add_systems(ecs::Update, play::knife_view_flags);
   // The knives after the rifle's motion of the frame (the held knife follows it).
   app.add_systems(ecs::Update, ecs::systems(knife::animate_held, knife::sync_held_scene, knife::animate, knife::prepare_knife)
                                    .chain()
-                                   .after(&play::presentation));
+                                   .after(&play::presentation)
+                                   .after(&play::knife_view_flags)
+                                   .after(&rifle::animate));
   // The body models follow the actor frame: scenes swapped and prepared, posed, then shown in place of
   // the duel fighters' procedural parts; loaded textures gain their mip chains.
   actors::body::embed_built_in(app.world());

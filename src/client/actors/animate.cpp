@@ -36,7 +36,7 @@ Display display_of(std::uint64_t slot, const simulation::Fighter& f, const view:
   const std::optional<MotionSample> s = remote.sample(now);
   if (!s) return d;
   const MotionSnapshot& from = s->blend < 0.5f ? s->earlier : s->later;
-  return {sampled_position(*s), sampled_yaw(*s), s->earlier.pitch + (s->later.pitch - s->earlier.pitch) * s->blend,
+  return {remote_position(remote, *s), sampled_yaw(*s), s->earlier.pitch + (s->later.pitch - s->earlier.pitch) * s->blend,
           from.crouched != 0, from.grounded != 0};
 }
 
@@ -142,6 +142,34 @@ std::optional<ragdoll::PosePair> RecentPoses::pair(std::size_t fighter, float no
   const auto& e = by_fighter[fighter];
   if (!e[0] || !e[1] || now - e[1]->time > RECENT_POSE_AGE) return std::nullopt;
   return ragdoll::PosePair{e[0]->snapshot, e[1]->snapshot, e[1]->time - e[0]->time};
+}
+
+glm::vec3 remote_position(const RemoteMotion& remote, const MotionSample& s) {
+  constexpr float SHORTEST = 1e-4f;
+  const glm::vec3 line = sampled_position(s);
+  const float u = s.blend;
+  const std::deque<MotionSnapshot>& e = remote.entries;
+  if (!(u > 0.0f && u < 1.0f) || e.size() < 3) return line;
+  std::size_t ib = e.size();
+  for (std::size_t i = e.size(); i-- > 0;)
+    if (e[i].time == s.later.time && e[i].tick == s.later.tick) {
+      ib = i;
+      break;
+    }
+  if (ib == e.size() || ib == 0 || e[ib - 1].tick != s.earlier.tick) return line;
+  const MotionSnapshot& a = e[ib - 1];
+  const MotionSnapshot& b = e[ib];
+  const float span = std::max(b.time - a.time, SHORTEST);
+  const glm::vec3 chord = (b.position - a.position) / span;
+  const glm::vec3 m0 = ib >= 2 ? (b.position - e[ib - 2].position) / std::max(b.time - e[ib - 2].time, SHORTEST) : chord;
+  const glm::vec3 m1 = ib + 1 < e.size() ? (e[ib + 1].position - a.position) / std::max(e[ib + 1].time - a.time, SHORTEST) : chord;
+  const float u2 = u * u, u3 = u2 * u;
+  const glm::vec3 h = (2 * u3 - 3 * u2 + 1) * a.position + (u3 - 2 * u2 + u) * (m0 * span) + (3 * u2 - 2 * u3) * b.position +
+                      (u3 - u2) * (m1 * span);
+  glm::vec3 pull = h - line;
+  if (!std::isfinite(pull.x) || !std::isfinite(pull.y) || !std::isfinite(pull.z)) return line;
+  if (glm::dot(pull, pull) > CURVE_PULL * CURVE_PULL) pull *= CURVE_PULL / glm::length(pull);
+  return line + pull;
 }
 
 float ground_probe(const world::Arena& arena, float height, glm::vec3 point) {

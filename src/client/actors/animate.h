@@ -55,6 +55,12 @@ bool actor_shown(std::uint64_t slot, const simulation::Simulation& sim, const vi
 poses::FigureInput figure_input(const simulation::Fighter& record, glm::vec3 position, float yaw, float pitch,
                                 glm::vec3 target, float dt);
 
+// The remote fighter's drawn position for a sample of its buffer: on the straight line between the two
+// snapshots, drawn toward the curve through their neighbours (by at most 0.06 m) when the buffer holds
+// three or more and the moment lies strictly between them.
+inline constexpr float CURVE_PULL = 0.06f;
+glm::vec3 remote_position(const RemoteMotion& remote, const MotionSample& sample);
+
 // What the frame draws a figure with: nothing (its parts keep their places), a pose, or a fall.
 struct PartSource {
   enum class Kind : std::uint8_t { Empty, Pose, Fallen } kind = Kind::Empty;

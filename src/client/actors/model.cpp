@@ -137,17 +137,6 @@ poses::FigurePose spawn_pose() {
   return p;
 }
 
-namespace outfit {
-
-void spawn_gear(const OutfitAssets& assets, ecs::ChildBuilder& part, std::uint64_t actor, std::uint8_t kind,
-                std::uint8_t sub) {
-  for (const GearEntry& e : assets.gear[model::part_key(kind, sub)]) {
-    part.spawn(engine::mesh3d(e.mesh, e.material), math::Transform{}, ecs::GlobalTransform{}, engine::Visibility::Inherited,
-               OutfitGear{actor, 1}, Role{e.role});
-  }
-}
-
-}  // namespace outfit
 
 namespace model {
 

@@ -7,13 +7,13 @@
 
 #include <array>
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "base/actors/motion.h"
 #include "client/actors/actor.h"
 #include "client/actors/crowd.h"
+#include "client/actors/outfit.h"
 #include "engine/ecs/ecs.h"
 #include "engine/engine/engine.h"
 
@@ -30,33 +30,6 @@ struct SoldierKit {
 };
 enum SharedMesh : std::uint8_t { UnitCube = 0, UnitCapsule = 1, UnitSphere = 2, UnitCylinder = 3 };
 
-namespace outfit {
-
-// The outfit surface a body part shows (0 .. 15).
-struct Role {
-  std::uint8_t role = 0;
-};
-// On a gear piece: the figure's actor and (1) that it is gear.
-struct OutfitGear {
-  std::uint64_t actor = 0;
-  std::uint8_t outfit = 1;
-};
-struct GearEntry {
-  render::Handle<render::Mesh> mesh;
-  render::Handle<render::StandardMaterial> material;
-  std::uint8_t role = 0;
-};
-// Resource: the outfits' materials by (outfit, surface) and the gear pieces under each body part's key.
-struct OutfitAssets {
-  std::map<std::pair<std::uint8_t, std::uint8_t>, std::optional<render::Handle<render::StandardMaterial>>> materials;
-  std::array<std::vector<GearEntry>, model::PART_KEYS> gear;
-};
-
-// Spawns the gear registered under the part (kind, sub) as children of the part.
-void spawn_gear(const OutfitAssets& assets, ecs::ChildBuilder& part, std::uint64_t actor, std::uint8_t kind,
-                std::uint8_t sub);
-
-}  // namespace outfit
 
 namespace model {
 
@@ -71,9 +44,6 @@ std::string figure_name(std::uint64_t actor);
 
 // The figure's part list in spawn order: torso, head, left arm with its digits, left leg, right arm, right
 // leg, then (after the holders) the rifle and its sling.
-struct PartId {
-  std::uint8_t kind = 0, sub = 0;
-};
 std::vector<PartId> body_parts();
 std::vector<PartId> rifle_parts();
 

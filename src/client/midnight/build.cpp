@@ -12,10 +12,12 @@
 #include "client/midnight/city_signs.h"
 #include "client/midnight/hologram.h"
 #include "client/midnight/materials.h"
+#include "client/midnight/panels.h"
 #include "client/midnight/plaza.h"
 #include "client/midnight/props.h"
 #include "client/midnight/shaft.h"
 #include "client/midnight/sky.h"
+#include "client/midnight/skyline.h"
 #include "client/midnight/towers.h"
 #include "client/midnight/traffic.h"
 #include "engine/render/color.h"
@@ -47,12 +49,6 @@ constexpr Glow kCarBeam{{1.0f, 0.4f, 0.07f}, 5.8f};
 constexpr Glow kCarLamp{{1.0f, 0.78f, 0.38f}, 7.6f};
 constexpr Glow kCarFarBeam{{0.72f, 0.24f, 0.05f}, 3.0f};
 
-// The stand-ins for the panel maps' materials: generated metal panels for the blocks, a deck plate for
-// the floor, and that deck at twice the texture size.
-constexpr glm::vec3 kBlockPanel{0.07f, 0.09f, 0.13f};
-constexpr glm::vec3 kDeckPanel{0.1f, 0.11f, 0.13f};
-constexpr float kThirdPanelScale = 0.5f;
-
 constexpr glm::vec3 kFloorHalf{32.0f, 0.1f, 20.0f};
 constexpr glm::vec2 kFloorUvScale{16.0f, 10.0f};
 constexpr std::uint32_t kDomeSubdivisions = 5;
@@ -83,12 +79,10 @@ void make_materials(City& city) {
   m.textured_dark_metal = level_surfaces::generated_material(store, noise, kDarkMetal, 0.31f, 0.62f);
   m.textured_steel = level_surfaces::generated_material(store, noise, kSteel, 0.25f, 0.72f);
   m.textured_bronze = level_surfaces::generated_material(store, noise, kBronze, 0.28f, 0.78f);
-  m.block_panel = level_surfaces::generated_material(store, noise, kBlockPanel, 0.4f, 0.6f);
-  m.floor_panel = level_surfaces::generated_material(store, noise, kDeckPanel, 0.5f, 0.5f);
-  render::StandardMaterial half_scale = *store.get(m.floor_panel);
-  half_scale.uv_transform = glm::mat3(kThirdPanelScale);
-  half_scale.uv_transform[2][2] = 1.0f;
-  m.third_panel = engine::add_scene_asset(store, half_scale);
+  const panels::PanelMaterials panel = panels::load(store, city.assets.images);
+  m.block_panel = panel.block;
+  m.floor_panel = panel.floor;
+  m.third_panel = panel.third;
   city.blocks.top_materials[m.block_panel] = m.third_panel;
   m.cyan_glow = glow_material(store, kCyanGlow.colour, kCyanGlow.strength);
   m.faint_blue_glow = glow_material(store, kFaintBlueGlow.colour, kFaintBlueGlow.strength);
@@ -184,6 +178,7 @@ void build(ecs::Commands& commands, engine::Assets& assets) {
   spawn_props(b.panels, b.frames, b.bronze, b.cyan_trim, b.amber, b.faint_grid);
   finish_batches(city);
 
+  skyline::build(commands, assets);
   sky::night_sky(commands, assets, 0.0f);
   lunar_surface(commands, assets, 0.0f, kMoonHeight);
   city_signs::build(commands, assets);

@@ -303,6 +303,15 @@ void collect_unused_assets(ecs::ResMut<Assets> assets, ecs::Local<AssetPins> pin
   if (freed > 0) assets.set_changed();
 }
 
+void drop_uploaded_pixels(Assets& assets, const std::vector<render::RenderOnlyUpload>& uploads) {
+  for (const render::RenderOnlyUpload& u : uploads) {
+    if (assets.images.version_of(u.image) != u.version) continue;  // changed since: its new bytes upload
+    render::Image* image = assets.images.edit_unversioned(u.image);
+    std::vector<std::uint8_t>().swap(image->data);
+    image->shared.reset();
+  }
+}
+
 void RenderPlugin::build(ecs::App& app) {
   app.init_resource<Assets>();
   app.init_resource<Screenshots>();
@@ -314,6 +323,10 @@ void RenderPlugin::build(ecs::App& app) {
   render_app.world.init_resource<ExtractedFrame>();
   render_app.extract = [](ecs::World& main, ecs::World& sub) {
     ExtractedFrame& x = sub.resource_mut<ExtractedFrame>().bypass();
+    if (sub.has_resource<RenderDevice>() && main.has_resource<Assets>()) {
+      drop_uploaded_pixels(main.resource_mut<Assets>().bypass(),
+                           render::take_render_only_uploads(sub.resource_mut<RenderDevice>().bypass().renderer));
+    }
     extract_frame_into(main, x.frame, &x.item_entities);
     x.assets = main.get_resource<Assets>();
     x.window = main.has_resource<PrimaryWindow>() ? &main.resource_mut<PrimaryWindow>().bypass() : nullptr;

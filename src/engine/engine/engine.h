@@ -225,6 +225,10 @@ struct AssetPins {
   std::vector<std::uint64_t> image_round;
 };
 void collect_unused_assets(ecs::ResMut<Assets> assets, ecs::Local<AssetPins> pins);
+// Lets go of the bytes of render-only images whose uploaded versions still stand (the renderer keeps
+// the copies); the versions are not raised, so nothing uploads again. The render sub-application runs
+// it on the uploads of the frame drawn last, before extracting the next.
+void drop_uploaded_pixels(Assets& assets, const std::vector<render::RenderOnlyUpload>& uploads);
 // Render world, render set: draws the extracted frame, presents it, collects the written stills and
 // hands the main world the entities it drew.
 void draw_frame(ecs::ResMut<RenderDevice> device, ecs::ResMut<ExtractedFrame> extracted);

@@ -130,6 +130,13 @@ struct Store {
     return &*slot.value;
   }
 
+  // A write the renderer must not see as a change (its copy stays as it is): the version is not raised.
+  T* edit_unversioned(Handle<T> handle) {
+    if (handle.index >= slots.size()) return nullptr;
+    Slot& slot = slots[handle.index];
+    return slot.generation == handle.generation && slot.value ? &*slot.value : nullptr;
+  }
+
   bool remove(Handle<T> handle) {
     if (!get(handle)) return false;
     Slot& slot = slots[handle.index];

@@ -234,7 +234,8 @@ GLuint texture_for(RendererState& s, const Store<Image>& store, Handle<Image> ha
     glDeleteTextures(1, &gpu.texture);
     gpu = GpuImage{handle.generation, version, 0, GL_TEXTURE_2D};
     if (image->size.x == 0 || image->size.y == 0 || pixels(*image).size() != expected_bytes(*image)) {
-      s.errors.push_back("image data does not match its size");
+      s.errors.push_back(image->render_only && pixels(*image).empty() ? "a render-only image was changed after its bytes went"
+                                                                       : "image data does not match its size");
     } else {
       gpu.texture = upload_texture(*image, gpu.target);
       if (gpu.texture) {
@@ -247,6 +248,7 @@ GLuint texture_for(RendererState& s, const Store<Image>& store, Handle<Image> ha
         glGetTextureParameteriv(gpu.texture, GL_TEXTURE_MIN_FILTER, &filter);
         gpu.mip_blended = filter == GL_LINEAR_MIPMAP_LINEAR && gpu.target == GL_TEXTURE_2D;  // surfaces only
         if (!s.mip_blending) blend_mips(gpu, false);
+        if (image->render_only) s.render_only_uploads.push_back({handle, version});
       }
     }
   }
@@ -356,11 +358,14 @@ const GpuMaterial* material_for(RendererState& s, const Store<StandardMaterial>&
   switches |= m->double_sided ? 2u : 0u;
   switches |= m->fog_enabled ? 4u : 0u;
   switches |= m->flip_normal_map_y ? 8u : 0u;
+  // Bits 8 to 15: the relief mapping's search steps (0: occlusion mapping).
+  const bool relief = m->parallax_mapping_method == ParallaxMethod::Relief;
+  switches |= (relief ? std::min(m->max_relief_mapping_search_steps, 255u) : 0u) << 8;
   block.flags = {textures, alpha_code(m->alpha_mode), switches,
                  glm::packHalf2x16({std::clamp(m->clearcoat, 0.0f, 1.0f), std::clamp(m->clearcoat_perceptual_roughness, 0.0f, 1.0f)})};
   const glm::mat3& uv = m->uv_transform;
-  block.uv_row0 = {uv[0][0], uv[1][0], uv[2][0], 0.0f};
-  block.uv_row1 = {uv[0][1], uv[1][1], uv[2][1], 0.0f};
+  block.uv_row0 = {uv[0][0], uv[1][0], uv[2][0], m->parallax_depth_scale};
+  block.uv_row1 = {uv[0][1], uv[1][1], uv[2][1], std::max(m->max_parallax_layer_count, 1.0f)};
   glNamedBufferSubData(gpu.block, 0, sizeof(block), &block);
 
   const auto ext_size = static_cast<GLsizeiptr>(m->extension ? m->extension->uniforms.size() : 0);

@@ -22,6 +22,7 @@ struct ViewBlock {
   glm::vec4 fog_extinction;
   glm::vec4 fog_inscattering;
   glm::vec4 globals;
+  glm::vec4 environment_turn;  // the quaternion (x, y, z, w) from world directions to the environment cubes'
 };
 
 struct DirectionalLightBlock {
@@ -54,11 +55,11 @@ struct MaterialBlock {
   glm::vec4 emissive;
   glm::vec4 params;
   glm::uvec4 flags;
-  glm::vec4 uv_row0;
-  glm::vec4 uv_row1;
+  glm::vec4 uv_row0;  // w: parallax depth scale
+  glm::vec4 uv_row1;  // w: most parallax layers
 };
 
-static_assert(sizeof(ViewBlock) == 5 * 64 + 8 * 16);
+static_assert(sizeof(ViewBlock) == 5 * 64 + 9 * 16);
 static_assert(sizeof(DirectionalLightBlock) == 5 * 16 + kMaxCascades * 64);
 static_assert(sizeof(MaterialBlock) == 6 * 16);
 
@@ -78,6 +79,7 @@ enum Unit : unsigned {
   kUnitAmbientOcclusion = 14,
   kUnitLampRecords = 15,  // the lights block's point lights as four RGBA32F texels each
   kUnitLampLists = 16,    // the per-tile lamp lists as R32I texels
+  kUnitDepthMap = 17,
 };
 
 // One drawn copy of a mesh: its placement and the matrix for its normals.

@@ -63,13 +63,17 @@ enum Feature : std::uint32_t {
   kOccludableLight = 1u << 25,
   // The draw's copies fade by their visibility range: a dither leaves out the share of pixels not shown.
   kVisibilityFade = 1u << 26,
+  // The normal map holds x and y alone (two channels): z is rebuilt as the unit vector's.
+  kTwoChannelNormalMap = 1u << 27,
+  // Texture coordinates shifted by the material's depth map.
+  kParallax = 1u << 28,
 };
-constexpr std::array<const char*, 27> kFeatureNames = {
+constexpr std::array<const char*, 29> kFeatureNames = {
     "SKINNED", "BASE_TEXTURE", "EMISSIVE_TEXTURE", "METALLIC_ROUGHNESS_TEXTURE", "NORMAL_MAP", "MESH_TANGENTS",
     "OCCLUSION_TEXTURE", "ALPHA_MASK", "UNLIT", "DOUBLE_SIDED", "FOG", "SHADOWS", "LIGHTMAP", "ENVIRONMENT",
     "POINT_LIGHTS", "AMBIENT_OCCLUSION", "SHADOW_ONE_TAP", "FOG_EXPONENTIAL", "FOG_EXPONENTIAL_SQUARED",
     "FOG_ATMOSPHERIC", "FOG_LIGHT", "ONE_SUN", "LAMP_TILES", "LAMP_TILE_BOUNDS", "SURFACE_NORMALS",
-    "OCCLUDABLE_LIGHT", "VISIBILITY_FADE"};
+    "OCCLUDABLE_LIGHT", "VISIBILITY_FADE", "TWO_CHANNEL_NORMAL_MAP", "PARALLAX"};
 
 struct ProgramKey {
   ProgramKind kind = ProgramKind::Forward;
@@ -137,6 +141,7 @@ struct Prepared {
   bool skinned = false;
   bool lays_depth = false;  // shades the depth a prepass laid for it (see lays_depth in scene_pass.cpp)
   bool vertex_stage = false;  // its material's extension places the vertices itself
+  bool two_channel_normals = false;  // its normal map is a two-channel image
   float fade = 1.0f;        // its visibility range's share for the camera (1: whole)
   // A clustered mesh's runs of visible clusters: for the camera in SceneLists::ranges, for the shadow
   // cascade being drawn in SceneLists::cascade_ranges.
@@ -257,6 +262,7 @@ struct RendererState {
   // The stores' versions when the copies above were last checked for dead assets: a store whose
   // version has not moved since lost nothing (versions are unique across stores).
   std::uint64_t swept_meshes = 0, swept_images = 0, swept_materials = 0;
+  std::vector<RenderOnlyUpload> render_only_uploads;  // since take_render_only_uploads last ran
 
   glm::uvec2 size{0, 0};
   GLuint hdr_framebuffer = 0, hdr_colour = 0, depth = 0;

@@ -50,6 +50,9 @@ struct Image {
   bool generate_mips = true;
   std::vector<std::uint8_t> data;
   std::shared_ptr<const std::vector<std::uint8_t>> shared;
+  // Kept for rendering only: once the renderer holds its copy the main world lets the bytes go (see
+  // render::take_render_only_uploads), so such an image cannot be uploaded again nor read back.
+  bool render_only = false;
 };
 
 // The image's pixel bytes: the shared ones when it has them, else `data`.

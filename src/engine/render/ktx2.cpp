@@ -126,6 +126,12 @@ DecodedImage decode_ktx2(std::span<const std::uint8_t> bytes, ImageEncoding enco
     const std::uint64_t offset = in.u64(entry), length = in.u64(entry + 8);
     const std::size_t expected = level_bytes[level] * slices;
     std::span<const std::uint8_t> data = bytes.subspan(offset, length);
+    if (scheme == kZstandard && slices == 1) {  // one slice: the level inflates straight into its place
+      std::uint8_t* place = image.data.data() + level_start[level];
+      const std::size_t got = ZSTD_decompress(place, expected, data.data(), data.size());
+      if (ZSTD_isError(got) || got != expected) return refuse("level " + std::to_string(level) + " does not inflate");
+      continue;
+    }
     if (scheme == kZstandard) {
       inflated.resize(expected);
       const std::size_t got = ZSTD_decompress(inflated.data(), inflated.size(), data.data(), data.size());

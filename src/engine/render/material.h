@@ -19,6 +19,10 @@ namespace render {
 enum class AlphaMode : std::uint8_t { Opaque, Mask, Blend, Premultiplied, Add, Multiply };
 enum class Cull : std::uint8_t { None, Front, Back };
 
+// How the texture coordinates follow a depth map: Occlusion marches the view ray through layers of
+// depth and interpolates between the last two; Relief then refines the hit by halving that step.
+enum class ParallaxMethod : std::uint8_t { Occlusion, Relief };
+
 // Identifies shader code registered with the renderer (material extensions, full-screen passes).
 struct ExtensionId {
   std::uint32_t value = 0;
@@ -52,6 +56,14 @@ struct StandardMaterial {
   std::optional<Handle<Image>> normal_map_texture;
   bool flip_normal_map_y = false;
   std::optional<Handle<Image>> occlusion_texture;  // red channel
+  // Parallax: the red channel's depth below the surface (0 on it, 1 deepest, `parallax_depth_scale` in
+  // texture units) shifts each pixel's texture coordinates to where the view ray meets it. The mesh
+  // needs tangents (or texture coordinates for a frame from derivatives).
+  std::optional<Handle<Image>> depth_map;
+  float parallax_depth_scale = 0.1f;
+  ParallaxMethod parallax_mapping_method = ParallaxMethod::Occlusion;
+  std::uint32_t max_relief_mapping_search_steps = 5;  // Relief only
+  float max_parallax_layer_count = 16.0f;  // at grazing views; head-on a quarter of them
   // A clear coat over the surface: a second, colourless specular lobe (4 % at normal incidence) of its
   // own roughness, taking from the layer below what it reflects. 0: none.
   float clearcoat = 0.0f;
@@ -71,7 +83,7 @@ struct StandardMaterial {
 template <class Visit>
 void for_each_image(const StandardMaterial& m, Visit&& visit) {
   for (const auto* slot : {&m.base_color_texture, &m.emissive_texture, &m.metallic_roughness_texture,
-                           &m.normal_map_texture, &m.occlusion_texture})
+                           &m.normal_map_texture, &m.occlusion_texture, &m.depth_map})
     if (*slot) visit(**slot);
   if (m.extension)
     for (const auto& texture : m.extension->textures)

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <iterator>
+#include <utility>
 
 #include "engine/render/gl_blocks.h"
 #include "engine/render/gl_state.h"
@@ -378,6 +379,10 @@ void set_upload_budget(Renderer& renderer, std::optional<std::uint64_t> bytes_pe
 }
 
 std::size_t waiting_uploads(const Renderer& renderer) { return renderer.state->uploads.waiting.size(); }
+
+std::vector<RenderOnlyUpload> take_render_only_uploads(Renderer& renderer) {
+  return std::exchange(renderer.state->render_only_uploads, {});
+}
 
 const std::vector<ItemDraw>& last_item_draws(const Renderer& renderer) { return renderer.state->item_draws; }
 

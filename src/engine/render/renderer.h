@@ -166,6 +166,14 @@ std::uint32_t last_draw_calls(const Renderer& renderer);
 // clusters drawn).
 std::uint64_t last_triangles(const Renderer& renderer);
 
+// The render-only images (Image::render_only) uploaded since the last call, with the versions uploaded:
+// their bytes in the main world are no longer needed while those versions stand.
+struct RenderOnlyUpload {
+  Handle<Image> image;
+  std::uint64_t version = 0;
+};
+std::vector<RenderOnlyUpload> take_render_only_uploads(Renderer& renderer);
+
 // Whether the GPU copy of an asset is in place for its current contents (uploaded by an earlier frame).
 bool mesh_resident(const Renderer& renderer, const Store<Mesh>& store, Handle<Mesh> handle);
 bool material_resident(const Renderer& renderer, const Store<StandardMaterial>& store, Handle<StandardMaterial> handle);

@@ -107,7 +107,7 @@ Sphere skinned_sphere(const GpuMesh& mesh, const Frame& frame, const Skin& skin)
 // loop is never taken for granted.
 struct PassBindings {
   GLuint program = 0;
-  std::array<GLuint, 16> units{};  // 0: not known (the loops never bind texture 0)
+  std::array<GLuint, 18> units{};  // 0: not known (the loops never bind texture 0)
   GLuint material_block = 0, extension_block = 0;
   bool uniforms_known = false;  // the values below are those of `program`
   glm::vec4 rect{0.0f};
@@ -147,6 +147,7 @@ void bind_material(RendererState& s, const AssetRefs& assets, const Prepared& p,
   bind_texture_or(b, gl::kUnitMetallicRoughness, tex(m.metallic_roughness_texture), s.white);
   bind_texture_or(b, gl::kUnitNormal, tex(m.normal_map_texture), s.flat_normal);
   bind_texture_or(b, gl::kUnitOcclusion, tex(m.occlusion_texture), s.white);
+  if (m.depth_map) bind_texture_or(b, gl::kUnitDepthMap, tex(m.depth_map), s.white);
   if (m.extension) {
     for (std::size_t i = 0; i < extension_texture_slots; ++i) {
       bind_texture_or(b, gl::kUnitExtension0 + static_cast<GLuint>(i), tex(m.extension->textures[i]), s.white);
@@ -354,6 +355,10 @@ gl::ViewBlock view_block(const ViewSetup& v, const Camera& camera, const Frame& 
     b.fog_inscattering = glm::vec4(fog.inscattering, 0.0f);
   }
   b.globals = {frame.time, env_intensity, env_mips, 0.0f};
+  if (camera.environment) {
+    const glm::quat turn = glm::inverse(camera.environment->rotation);
+    b.environment_turn = {turn.x, turn.y, turn.z, turn.w};
+  }
   return b;
 }
 
@@ -539,7 +544,9 @@ std::uint32_t forward_features(const Prepared& p, const Frame& frame, const Pass
   f |= m.emissive_texture ? kEmissiveTexture : 0u;
   f |= m.metallic_roughness_texture ? kMetallicRoughnessTexture : 0u;
   f |= m.normal_map_texture ? kNormalMap : 0u;
-  f |= m.normal_map_texture && p.mesh->tangents ? kMeshTangents : 0u;
+  f |= (m.normal_map_texture || m.depth_map) && p.mesh->tangents ? kMeshTangents : 0u;
+  f |= m.normal_map_texture && p.two_channel_normals ? kTwoChannelNormalMap : 0u;
+  f |= m.depth_map ? kParallax : 0u;
   f |= m.occlusion_texture ? kOcclusionTexture : 0u;
   f |= m.alpha_mode == AlphaMode::Mask ? kAlphaMask : 0u;
   f |= m.double_sided ? kDoubleSided : 0u;
@@ -998,6 +1005,10 @@ void prepare_items(RendererState& s, const AssetRefs& assets, const Frame& frame
     const Sphere sphere = skinned ? skinned_sphere(*mesh, frame, *item.skin) : world_sphere(*mesh, item.world);
     Prepared p{&item, mesh, gpu_material, material, sphere, skinned};
     p.vertex_stage = material->extension && extension_has_vertex(s, material->extension->id.value);
+    if (material->normal_map_texture) {
+      const Image* normals = assets.images.get(*material->normal_map_texture);
+      p.two_channel_normals = normals && normals->format == TextureFormat::Rg8Unorm;
+    }
     if (item.casts_shadows && !transparent(material->alpha_mode) && !p.vertex_stage) casters.push_back(p);
     prepared.push_back(p);
     cull.push_back({sphere.centre, sphere.radius, item.layers, !skinned && item.frustum_culled});

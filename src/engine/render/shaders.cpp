@@ -22,6 +22,7 @@ layout(std140, binding = 0) uniform View {
   vec4 fog_extinction;
   vec4 fog_inscattering;
   vec4 globals;           // x: time, y: environment intensity (0: none), z: specular mip count
+  vec4 environment_turn;  // quaternion (xyz, w) from world directions to the environment cubes' (zero: none)
 } view;
 )";
 
@@ -84,8 +85,8 @@ layout(std140, binding = 2) uniform Material {
   vec4 emissive; // rgb, a: exposure weight
   vec4 params;   // perceptual roughness, metallic, reflectance, alpha cutoff
   uvec4 flags;   // x: textures present, y: alpha mode, z: switches, w: clear coat and its roughness (two halves)
-  vec4 uv_row0;
-  vec4 uv_row1;
+  vec4 uv_row0;  // w: parallax depth scale
+  vec4 uv_row1;  // w: most parallax layers
 } material;
 const uint TEX_BASE = 1u, TEX_EMISSIVE = 2u, TEX_METALLIC_ROUGHNESS = 4u, TEX_NORMAL = 8u, TEX_OCCLUSION = 16u;
 const uint MODE_OPAQUE = 0u, MODE_MASK = 1u, MODE_BLEND = 2u, MODE_PREMULTIPLIED = 3u, MODE_ADD = 4u,
@@ -96,6 +97,7 @@ layout(binding = 1) uniform sampler2D emissive_texture;
 layout(binding = 2) uniform sampler2D metallic_roughness_texture;
 layout(binding = 3) uniform sampler2D normal_map_texture;
 layout(binding = 4) uniform sampler2D occlusion_texture;
+layout(binding = 17) uniform sampler2D depth_map_texture;
 vec2 material_uv(vec2 uv) {
   return vec2(dot(material.uv_row0.xyz, vec3(uv, 1.0)), dot(material.uv_row1.xyz, vec3(uv, 1.0)));
 }
@@ -235,6 +237,11 @@ layout(binding = 6) uniform sampler2D lightmap_texture;
 layout(binding = 7) uniform samplerCube environment_diffuse;
 layout(binding = 8) uniform samplerCube environment_specular;
 const float PI = 3.141592653589793;
+// A world direction turned into the environment cubes' frame by the view's quaternion.
+vec3 environment_direction(vec3 d) {
+  vec3 u = view.environment_turn.xyz;
+  return d + 2.0 * cross(u, cross(u, d) + view.environment_turn.w * d);
+}
 #ifdef ONE_SUN
 #define SUN_COUNT 1
 #else
@@ -435,8 +442,8 @@ vec4 apply_lighting(PbrInput pbr, float lightmap_exposure) {
   vec3 occludable = (diffuse_ambient + specular_ambient) * lights.ambient.rgb * pbr.occlusion;
 #ifdef ENVIRONMENT
   {
-    vec3 R = reflect(-pbr.V, pbr.N);
-    vec3 irradiance = texture(environment_diffuse, pbr.N).rgb;
+    vec3 R = environment_direction(reflect(-pbr.V, pbr.N));
+    vec3 irradiance = texture(environment_diffuse, environment_direction(pbr.N)).rgb;
     vec3 radiance = textureLod(environment_specular, R, perceptual_roughness * max(view.globals.z - 1.0, 0.0)).rgb;
     occludable += (diffuse_ambient * irradiance + specular_ambient * radiance) * view.globals.y * pbr.occlusion;
   }
@@ -451,7 +458,7 @@ vec4 apply_lighting(PbrInput pbr, float lightmap_exposure) {
     vec3 coat_ambient = EnvBRDFApprox(vec3(0.04), F_AB(coat_perceptual_roughness, s.NoV)) * s.clearcoat;
     vec3 coat = coat_ambient * lights.ambient.rgb * pbr.occlusion;
 #ifdef ENVIRONMENT
-    vec3 coat_radiance = textureLod(environment_specular, reflect(-pbr.V, pbr.N),
+    vec3 coat_radiance = textureLod(environment_specular, environment_direction(reflect(-pbr.V, pbr.N)),
                                     coat_perceptual_roughness * max(view.globals.z - 1.0, 0.0)).rgb;
     coat += coat_ambient * coat_radiance * view.globals.y * pbr.occlusion;
 #endif
@@ -519,6 +526,50 @@ mat3 derivative_frame(vec3 N, vec3 p, vec2 uv) {
   return mat3(T * invmax, B * invmax, N);
 }
 
+#ifdef PARALLAX
+// The texture coordinates where the view ray through `uv` meets the depth map. Vt: towards the eye in
+// the tangent frame. The ray steps down through layers of equal depth (more the more grazing the view)
+// until it passes below the map; Occlusion then interpolates between the last two layers, Relief
+// halves the last step `steps` times. Sampled with the pixel's own gradients, so the loop may branch.
+vec2 parallax_uv(vec2 uv, vec3 Vt) {
+  if (Vt.z <= 0.0) return uv;
+  float layers = max(ceil(mix(material.uv_row1.w, material.uv_row1.w * 0.25, Vt.z)), 1.0);
+  float layer_depth = 1.0 / layers;
+  vec2 step_uv = Vt.xy / max(Vt.z, 0.05) * material.uv_row0.w * layer_depth;
+  vec2 dx = dFdx(uv), dy = dFdy(uv);
+  vec2 at = uv;
+  float ray = 0.0;
+  float depth = textureGrad(depth_map_texture, at, dx, dy).r;
+  for (int i = 0; i < int(layers) && ray < depth; ++i) {
+    at -= step_uv;
+    ray += layer_depth;
+    depth = textureGrad(depth_map_texture, at, dx, dy).r;
+  }
+  if (ray == 0.0) return uv;  // the map's top lies on the surface here
+  int steps = int((material.flags.z >> 8) & 255u);  // relief steps; 0: occlusion
+  vec2 above_uv = at + step_uv;
+  float above_ray = ray - layer_depth;
+  if (steps == 0) {
+    float below_gap = depth - ray;  // not above 0: the ray has passed below the map
+    float above_gap = textureGrad(depth_map_texture, above_uv, dx, dy).r - above_ray;
+    float w = below_gap / min(below_gap - above_gap, -1e-6);
+    return mix(at, above_uv, clamp(w, 0.0, 1.0));
+  }
+  for (int k = 0; k < steps; ++k) {
+    vec2 mid_uv = (at + above_uv) * 0.5;
+    float mid_ray = (ray + above_ray) * 0.5;
+    if (textureGrad(depth_map_texture, mid_uv, dx, dy).r > mid_ray) {
+      above_uv = mid_uv;
+      above_ray = mid_ray;
+    } else {
+      at = mid_uv;
+      ray = mid_ray;
+    }
+  }
+  return (at + above_uv) * 0.5;
+}
+#endif
+
 PbrInput standard_input() {
   PbrInput pbr;
   uint textures = material.flags.x;
@@ -526,6 +577,29 @@ PbrInput standard_input() {
   pbr.uv = material_uv(v.uv0);
   pbr.uv1 = v.uv1;
   pbr.front_facing = gl_FrontFacing;
+  pbr.world_position = v.world_position;
+  pbr.V = normalize(view.camera_position.xyz - v.world_position);
+  if (view.projection[3][3] == 1.0) pbr.V = normalize(view.inverse_view[2].xyz);  // orthographic
+  vec3 N = normalize(v.world_normal);
+#ifdef DOUBLE_SIDED
+  if (!gl_FrontFacing) N = -N;
+#endif
+  pbr.geometric_normal = N;
+#if defined(NORMAL_MAP) || defined(PARALLAX)
+#ifdef MESH_TANGENTS
+  vec3 T = normalize(v.world_tangent.xyz - N * dot(N, v.world_tangent.xyz));
+  vec3 B = cross(N, T) * v.world_tangent.w;
+#ifdef DOUBLE_SIDED
+  if (!gl_FrontFacing) { T = -T; B = -B; }
+#endif
+  mat3 tbn = mat3(T, B, N);
+#else
+  mat3 tbn = derivative_frame(N, v.world_position, v.uv0);
+#endif
+#endif
+#ifdef PARALLAX
+  pbr.uv = parallax_uv(pbr.uv, pbr.V * tbn);
+#endif
   pbr.base_color = material.base_color * v.color;
 #ifdef BASE_TEXTURE
   pbr.base_color *= texture(base_color_texture, pbr.uv);
@@ -551,27 +625,12 @@ PbrInput standard_input() {
 #else
   pbr.occlusion = 1.0;
 #endif
-  pbr.world_position = v.world_position;
-  pbr.V = normalize(view.camera_position.xyz - v.world_position);
-  if (view.projection[3][3] == 1.0) pbr.V = normalize(view.inverse_view[2].xyz);  // orthographic
-  vec3 N = normalize(v.world_normal);
-#ifdef DOUBLE_SIDED
-  if (!gl_FrontFacing) N = -N;
-#endif
-  pbr.geometric_normal = N;
 #ifdef NORMAL_MAP
   vec3 Nt = texture(normal_map_texture, pbr.uv).rgb * 2.0 - 1.0;
+#ifdef TWO_CHANNEL_NORMAL_MAP
+  Nt.z = sqrt(max(1.0 - dot(Nt.xy, Nt.xy), 0.0));
+#endif
   if ((switches & FLAG_FLIP_NORMAL_Y) != 0u) Nt.y = -Nt.y;
-#ifdef MESH_TANGENTS
-  vec3 T = normalize(v.world_tangent.xyz - N * dot(N, v.world_tangent.xyz));
-  vec3 B = cross(N, T) * v.world_tangent.w;
-#ifdef DOUBLE_SIDED
-  if (!gl_FrontFacing) { T = -T; B = -B; }
-#endif
-  mat3 tbn = mat3(T, B, N);
-#else
-  mat3 tbn = derivative_frame(N, v.world_position, v.uv0);
-#endif
   N = normalize(tbn * Nt);
 #endif
   pbr.N = N;

@@ -132,20 +132,27 @@ glm::quat anchor_rotation(Anchor a, const FigurePose& p) {
   return p.pelvis_rot;
 }
 
+// Each kind's row in its table, found once: every part of every figure is placed every frame.
+constexpr std::uint8_t NO_ROW = 255;
+template <class Row, std::size_t N>
+constexpr std::array<std::uint8_t, PART_KINDS> rows_by_kind(const Row (&rows)[N]) {
+  std::array<std::uint8_t, PART_KINDS> out{};
+  out.fill(NO_ROW);
+  for (std::size_t i = 0; i < N; ++i) out[rows[i].kind] = static_cast<std::uint8_t>(i);
+  return out;
+}
+constexpr auto RIGID_BY_KIND = rows_by_kind(RIGID);
+constexpr auto SEGMENT_BY_KIND = rows_by_kind(SEGMENTS);
+constexpr auto RIFLE_BY_KIND = rows_by_kind(RIFLE_PIECES);
+
 const RigidRow* rigid_row(std::uint8_t kind) {
-  for (const RigidRow& r : RIGID)
-    if (r.kind == kind) return &r;
-  return nullptr;
+  return kind < PART_KINDS && RIGID_BY_KIND[kind] != NO_ROW ? &RIGID[RIGID_BY_KIND[kind]] : nullptr;
 }
 const SegmentRow* segment_row(std::uint8_t kind) {
-  for (const SegmentRow& r : SEGMENTS)
-    if (r.kind == kind) return &r;
-  return nullptr;
+  return kind < PART_KINDS && SEGMENT_BY_KIND[kind] != NO_ROW ? &SEGMENTS[SEGMENT_BY_KIND[kind]] : nullptr;
 }
 const RiflePiece* rifle_piece(std::uint8_t kind) {
-  for (const RiflePiece& r : RIFLE_PIECES)
-    if (r.kind == kind) return &r;
-  return nullptr;
+  return kind < PART_KINDS && RIFLE_BY_KIND[kind] != NO_ROW ? &RIFLE_PIECES[RIFLE_BY_KIND[kind]] : nullptr;
 }
 
 struct Chain {

@@ -38,6 +38,11 @@ constexpr std::uint8_t code_digit(std::uint8_t code) { return (code >> 1) & 7; }
 constexpr std::uint8_t code_segment(std::uint8_t code) { return code & 1; }
 inline constexpr std::uint8_t DIGITS_PER_HAND = 10;  // five digits of two segments
 
+// A part of a figure: its kind and (digits only) its code.
+struct PartId {
+  std::uint8_t kind = 0, sub = 0;
+};
+
 // Every part of a figure has one of 63 keys: the 43 kinds other than `Digit`, and the twenty digit codes.
 // Two parts are the same part when their kinds match and, for `Digit` only, their codes too.
 inline constexpr std::size_t PART_KEYS = 63;

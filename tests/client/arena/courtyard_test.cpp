@@ -29,10 +29,10 @@ TEST(BuildCourtyard, TheNightCityOverTheFullArena) {
   expect_same_arena(arena, maps::build_arena(MapId::Courtyard));
   const std::size_t night_city = app.world().query<const engine::Mesh3d>().count();
   // Floor, 4 glass walls, 2 arches, 2 ramps, kiosk, 4 domes with 12 rings and 12 latitude rings, 16
-  // shafts, the door field, 2 cupolas, 4 cover blocks, 8 batches, 3 level-surface batches, and the
-  // backdrop's sky dome, moon and stars; the two billboards' 20 parts, the hologram's 2 line meshes and
-  // the eight cars' 83 parts.
-  EXPECT_EQ(night_city, 75u + 20u + 2u + 83u);
+  // shafts, the door field, 2 cupolas, 4 cover blocks, 8 batches, 3 level-surface batches, the
+  // skyline's 10 meshes, and the backdrop's sky dome, moon and stars; the two billboards' 20 parts, the
+  // hologram's 2 line meshes and the eight cars' 83 parts.
+  EXPECT_EQ(night_city, 75u + 10u + 20u + 2u + 83u);
 
   for (const bool classic : {false, true}) {
     ecs::App scene;

@@ -7,6 +7,7 @@
 #include "client/lightmaps/apply.h"
 #include "client/lightmaps/bake_key.h"
 #include "engine/platform/window.h"
+#include "engine/render/color.h"
 #include "engine/render/ktx2.h"
 #include "engine/render/renderer.h"
 
@@ -241,6 +242,38 @@ TEST(LightmapBake, SharedExponentPacking) {
     const glm::vec3 back = bake::unpack_rgb9e5(bake::pack_rgb9e5(v));
     const float top = std::max(v.r, std::max(v.g, v.b));
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(back[c], v[c], top / 256.0f + 1e-9f) << c;
+  }
+}
+
+// The bake lights a textured surface by its texture's mean: the last level of a whole chain (here a
+// chain whose levels disagree, to tell which one is read), else every texel, sRGB decoded; a picture
+// it cannot read counts as white.
+TEST(LightmapBake, TexturesScaleColourAndEmissionByTheirMean) {
+  const auto image = [](glm::uvec2 size, std::uint32_t levels, render::TextureFormat format, std::vector<std::uint8_t> data) {
+    render::Image i;
+    i.size = size;
+    i.mip_levels = levels;
+    i.format = format;
+    i.data = std::move(data);
+    return i;
+  };
+  const float grey = render::srgb_to_linear(128.0f / 255.0f);
+  const struct {
+    const char* name;
+    render::Image image;
+    glm::vec3 mean;
+  } cases[] = {
+      {"chain", image({2, 2}, 2, render::TextureFormat::Rgba8Srgb,
+                      {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 128, 128, 128, 255}),
+       glm::vec3(grey)},
+      {"one level", image({2, 1}, 1, render::TextureFormat::Rgba8Unorm, {0, 0, 0, 255, 255, 51, 0, 255}), {0.5f, 0.1f, 0.0f}},
+      {"grey", image({1, 1}, 1, render::TextureFormat::R8Unorm, {102}), glm::vec3(0.4f)},
+      {"half floats", image({1, 1}, 1, render::TextureFormat::Rgba16Float, std::vector<std::uint8_t>(8, 0)), glm::vec3(1.0f)},
+      {"short data", image({2, 2}, 1, render::TextureFormat::Rgba8Unorm, {0, 0, 0, 0}), glm::vec3(1.0f)},
+  };
+  for (const auto& c : cases) {
+    const glm::vec3 got = bake::mean_colour(c.image);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[k], c.mean[k], 1e-4f) << c.name << " [" << k << "]";
   }
 }
 

@@ -108,4 +108,49 @@ TEST(UploadBudget, TheRendererTakesItFromTheMainWorld) {
   EXPECT_EQ(render::waiting_uploads(renderer()), 0u);
 }
 
+// A render-only image keeps its bytes until the renderer has its copy; the next frame lets them go
+// without a new version (the copy stays in place). One that was changed after its upload keeps the new
+// bytes for their own upload. An image for the main world keeps its bytes.
+TEST(RenderOnlyImages, DropTheirBytesOnceUploaded) {
+  Drawing d;
+  ecs::World& w = d.app.world();
+  const auto picture = [](bool render_only) {
+    render::Image image = render::solid_image(200, 100, 50, 255);
+    image.render_only = render_only;
+    return image;
+  };
+  engine::Assets& a = w.resource_mut<engine::Assets>().bypass();
+  const render::Handle<render::Image> dropped = a.images.add(picture(true)), kept = a.images.add(picture(false));
+  render::StandardMaterial look;
+  look.base_color_texture = dropped;
+  look.emissive_texture = kept;
+  const ecs::Entity e = d.mesh(at(0, 0, -5));
+  w.get_mut<engine::Mesh3d>(e)->item.material = a.materials.add(look);
+  w.spawn(engine::Camera{}, at(0, 0, 0), ecs::GlobalTransform{});
+  const auto renderer = [&]() -> const render::Renderer& {
+    return d.app.sub_app(ecs::RenderApp)->world.resource<engine::RenderDevice>().renderer;
+  };
+  d.app.update();  // drawn: both uploaded
+  const std::uint64_t version = a.images.version_of(dropped);
+  EXPECT_FALSE(a.images.get(dropped)->data.empty());
+  d.app.update();
+  EXPECT_TRUE(a.images.get(dropped)->data.empty());
+  EXPECT_EQ(a.images.version_of(dropped), version);
+  EXPECT_EQ(render::resident_mip_levels(renderer(), a.images, dropped), std::optional<std::uint32_t>(1u));
+  EXPECT_FALSE(a.images.get(kept)->data.empty());
+  EXPECT_TRUE(render::renderer_errors(renderer()).empty());
+
+  // Uploaded, then changed before the next frame lets its bytes go: the new bytes stay for their upload.
+  const render::Handle<render::Image> changed = a.images.add(picture(true));
+  look.base_color_texture = changed;
+  *a.materials.edit(w.get<engine::Mesh3d>(e)->item.material) = look;
+  d.app.update();
+  *a.images.edit(changed) = picture(true);
+  d.app.update();  // the first upload's bytes are not dropped: they were replaced
+  EXPECT_FALSE(a.images.get(changed)->data.empty());
+  d.app.update();  // the second's are
+  EXPECT_TRUE(a.images.get(changed)->data.empty());
+  EXPECT_TRUE(render::renderer_errors(renderer()).empty());
+}
+
 }  // namespace

@@ -242,7 +242,7 @@ void presentation_and_crowd(benchmark::State& state) {
   play::start_session(controls, play::LocalDeathmatchSession{std::get<play::LocalDeathmatchSession>(f.controls.session).match});
   app.insert_resource(std::move(controls));
   w.spawn(WorldCamera{}, engine::Camera{}, math::Transform{});
-  w.spawn(ViewModel{}, engine::Visibility::Hidden);
+  w.spawn(rifle::RifleModel{}, engine::Visibility::Hidden);
   app.insert_resource(actors::Crowd{});
   app.insert_resource(engine::Assets{});
   app.insert_resource(f.arena);

@@ -1,17 +1,36 @@
 // The night city's build: every mesh, material, batch and spawn of midnight::build, with the backdrop
-// and sign pictures and the generated textures made beforehand (they are made once a run). Target:
+// and sign pictures and the generated textures made beforehand (they are made once a run). The eight
+// panel maps are decoded at every build: BM_PanelMaps is that share, and the build without it targets
 // 50 ms. Its motion: one run of midnight::animate over the built city's hologram and eight cars, ten
-// hours into the game. Target: 5 us.
+// hours into the game. Target: 5 us. The courtyard's frame as the game draws it (see
+// BM_CourtyardFrame). Target: 33.3 ms at LOW.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "client/level_surfaces/textures.h"
+#include "client/lightmaps/apply.h"
+#include "client/maps/scene.h"
 #include "client/midnight/animate.h"
 #include "client/midnight/build.h"
 #include "client/midnight/city_signs.h"
+#include "client/midnight/door_field.h"
+#include "client/midnight/environment.h"
+#include "client/midnight/night_ibl.h"
+#include "client/midnight/panels.h"
+#include "client/midnight/shaft.h"
 #include "client/midnight/sky.h"
+#include "client/midnight/windows.h"
+#include "client/tonemap/single_tonemap.h"
+#include "engine/ecs/hierarchy.h"
 #include "engine/engine/engine.h"
+#include "engine/ui_layout/still.h"
+#include "game/maps/assembly.h"
+#include "game/simulation/simulation.h"
 
 namespace {
 
@@ -28,10 +47,19 @@ void BM_MidnightBuild(benchmark::State& state) {
     queue.apply(app.world());
     benchmark::DoNotOptimize(app.world().entity_count());
   }
-  state.SetLabel("courtyard, no decoding");
+  state.SetLabel("courtyard, panel maps decoded");
+}
+
+// The panel maps decoded on their eight threads, added to the stores and made into three materials.
+void BM_PanelMaps(benchmark::State& state) {
+  for (auto _ : state) {
+    engine::Assets assets;
+    benchmark::DoNotOptimize(midnight::panels::load(assets.materials, assets.images));
+  }
 }
 
 BENCHMARK(BM_MidnightBuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PanelMaps)->Unit(benchmark::kMillisecond);
 
 void BM_MidnightAnimate(benchmark::State& state) {
   ecs::World world;
@@ -53,5 +81,128 @@ void BM_MidnightAnimate(benchmark::State& state) {
 }
 
 BENCHMARK(BM_MidnightAnimate)->Unit(benchmark::kMicrosecond);
+
+constexpr glm::uvec2 kFrameSize{960, 540};
+
+// The renderer's ids of the night city's shader materials, registered once with the rig's renderer.
+struct Shaders {
+  render::ExtensionId door_field, shaft, windows;
+};
+
+Shaders register_shaders(render::Renderer& renderer) {
+  namespace mn = midnight;
+  return {render::register_material_extension(renderer, {"door_field", std::string(mn::door_field::shader_source()), {}}),
+          render::register_material_extension(renderer, {"shaft", std::string(mn::shaft::shader_source()), {}}),
+          render::register_material_extension(renderer, {"windows", std::string(mn::windows::shader_source()), {}})};
+}
+
+// Where the frame is seen from: the overview camera with the menu open (the hologram shows), or the
+// first start of side A at standing eye height, looking over the plaza's middle.
+math::Transform courtyard_eye(bool spawn) {
+  if (!spawn) return maps::overview_camera(MapId::Courtyard);
+  const glm::vec3 feet = maps::build_arena(MapId::Courtyard).starts[0].front();
+  const glm::vec3 eye = feet + glm::vec3(0.0f, simulation::EYE_HEIGHT_STANDING, 0.0f);
+  return math::looking_at(eye, glm::vec3(0.0f, simulation::EYE_HEIGHT_STANDING, 0.0f));
+}
+
+// The courtyard built as the game builds it, with the game's look systems run over it once (the night
+// look, the equipment colours, the baked and the sky light, the motion, the single tonemapping and the
+// shader materials) under the LOW or HIGH settings, and the world and weapon cameras at `eye`.
+void courtyard_view(ecs::World& world, const Shaders& shaders, bool high, bool menu, const math::Transform& eye) {
+  Settings settings;
+  settings.map = MapId::Courtyard;
+  settings.shadows = high ? Shadows::High : Shadows::Low;
+  settings.reflections = high ? Quality::High : Quality::Low;
+  settings.anti_aliasing = high ? Quality::High : Quality::Low;
+  world.insert_resource(settings);
+  world.insert_resource(engine::Assets{});
+  world.insert_resource(engine::ClearColor{});
+  world.insert_resource(engine::AmbientLight{});
+  world.insert_resource(engine::DirectionalLightShadowMap{});
+  world.insert_resource(lightmaps::embedded_data());
+  world.insert_resource(ViewState{.menu_open = menu});
+  world.insert_resource(midnight::door_field::DoorFieldShader{shaders.door_field});
+  world.insert_resource(midnight::shaft::ShaftShader{shaders.shaft});
+  world.insert_resource(midnight::windows::WindowsShader{shaders.windows});
+  ecs::Time time;
+  time.elapsed = std::chrono::seconds(40);
+  world.insert_resource(time);
+  {
+    ecs::CommandQueue queue;
+    ecs::Commands commands(world, queue);
+    maps::build_map_scene(commands, world.resource_mut<engine::Assets>().bypass(), false, MapId::Courtyard);
+    queue.apply(world);
+  }
+  render::Camera scene;
+  scene.projection = render::Perspective{1.0f, 0.05f, 350.0f};
+  scene.fog = render::DistanceFog{};
+  world.spawn(WorldCamera{}, engine::Camera{scene}, engine::RenderLayers{WORLD_LAYER}, eye, ecs::GlobalTransform{math::to_matrix(eye)});
+  render::Camera gun;
+  gun.order = 1;
+  gun.clear = render::ClearMode::None;
+  gun.projection = render::Perspective{0.7853982f, 0.01f, 10.0f};
+  world.spawn(GunCamera{}, engine::Camera{gun}, engine::RenderLayers{WEAPON_LAYER}, eye, ecs::GlobalTransform{math::to_matrix(eye)});
+  ecs::System systems[] = {
+      ecs::make_system(midnight::spawn_lights),          ecs::make_system(lightmaps::apply),
+      ecs::make_system(midnight::environment),           ecs::make_system(midnight::equipment_theme),
+      ecs::make_system(midnight::animate),               ecs::make_system(midnight::night_ibl::dress),
+      ecs::make_system(tonemap::single_tonemap),         ecs::make_system(midnight::door_field::dress),
+      ecs::make_system(midnight::shaft::dress),          ecs::make_system(midnight::windows::dress),
+  };
+  for (ecs::System& s : systems) ecs::run_system(s, world);
+  ecs::propagate_transforms(world);
+}
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0.0;
+  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+  return v[v.size() / 2];
+}
+
+// The courtyard's frame at 960 x 540 with the real FUTURE look (bloom, screen-space reflections, FXAA at
+// LOW, both cameras), from the overview with the menu open (arg 0: 0) or spawn A (1), under the LOW (arg
+// 1: 0) or HIGH (1) settings. Each iteration is one whole frame, waited for; "median_ms" the median
+// frame, "draws" the draw commands and "triangles" the triangles of a frame (all passes).
+void BM_CourtyardFrame(benchmark::State& state) {
+  const bool spawn = state.range(0) != 0, high = state.range(1) != 0;
+  std::string error;
+  static std::optional<ui_layout::StillRig> rig = ui_layout::open_still_rig(error);
+  if (!rig) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  static const Shaders shaders = register_shaders(rig->renderer);
+  render::set_tonemap_lut(rig->renderer, tonemap::lut_image());
+  render::set_anisotropy_limit(rig->renderer, tonemap::anisotropy_limit(high ? Quality::High : Quality::Low));
+  render::set_mip_blending(rig->renderer, tonemap::mip_blending(high ? Quality::High : Quality::Low));
+  render::set_shadow_one_tap(rig->renderer, !high);
+  ecs::World world;
+  courtyard_view(world, shaders, high, !spawn, courtyard_eye(spawn));
+  const engine::Assets& assets = world.resource<engine::Assets>();
+  const render::AssetRefs refs{assets.meshes, assets.images, assets.materials};
+  const render::Frame frame = engine::extract_frame(world);
+  render::render_frame(rig->renderer, refs, frame, kFrameSize);  // uploads and programs before timing
+  render::read_pixels(rig->renderer);
+  std::vector<double> frames;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    render::render_frame(rig->renderer, refs, engine::extract_frame(world), kFrameSize);
+    benchmark::DoNotOptimize(render::read_pixels(rig->renderer));
+    frames.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  }
+  state.counters["median_ms"] = median(frames);
+  state.counters["draws"] = render::last_draw_calls(rig->renderer);
+  state.counters["triangles"] = static_cast<double>(render::last_triangles(rig->renderer));
+  state.SetLabel(std::string(spawn ? "spawn A" : "overview, menu") + (high ? " HIGH" : " LOW"));
+}
+
+BENCHMARK(BM_CourtyardFrame)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0)
+    ->UseRealTime();
 
 }  // namespace

@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "client/midnight/skyline.h"
+#include "client/midnight/windows.h"
+#include "game/world/world_entity.h"
+
+namespace midnight::skyline {
+namespace {
+
+struct Counts {
+  std::uint32_t corridor = 0, far = 0, two_segments = 0, outlined = 0;
+};
+
+Counts count_towers() {
+  Counts c;
+  for (std::uint32_t i = 0; i < tower_count; ++i) {
+    const Tower t = tower(i);
+    c.corridor += t.corridor;
+    c.far += !t.near;
+    c.two_segments += t.segments == 2;
+    c.outlined += t.outline;
+  }
+  return c;
+}
+
+TEST(Skyline, WholeBuildCounts) {
+  const Counts towers = count_towers();
+  EXPECT_EQ(towers.corridor, 9u);
+  EXPECT_EQ(towers.far, 42u);
+  EXPECT_EQ(towers.two_segments, 73u);
+  EXPECT_EQ(towers.outlined, 34u);
+  const Geometry g = geometry();
+  EXPECT_EQ(g.census.window_quads, 12060u);
+  EXPECT_EQ(g.census.cyan_strips, 84u);
+  EXPECT_EQ(g.census.tapered_boxes, 46u);
+  EXPECT_EQ(g.census.masts, 105u);
+}
+
+TEST(Skyline, BatchVertexCounts) {
+  const Geometry g = geometry();
+  const Batches& b = g.batches;
+  const struct {
+    const char* name;
+    const SurfaceBatch& batch;
+    std::size_t vertices;
+  } cases[] = {
+      {"facade 0", b.facades[0], 6456},  {"facade 1", b.facades[1], 5872}, {"facade 2", b.facades[2], 8320},
+      {"structure", b.structure, 268248}, {"windows", b.windows, 48240},    {"warm beacons", b.warm_beacons, 1320},
+      {"cyan", b.cyan, 8400},             {"red", b.red, 2064},            {"orange", b.orange, 3888},
+      {"ring", b.ring, 3456},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.batch.positions.size(), c.vertices) << c.name;
+    EXPECT_EQ(c.batch.normals.size(), c.vertices) << c.name;
+    EXPECT_EQ(c.batch.uvs.size(), c.vertices) << c.name;
+    EXPECT_EQ(c.batch.indices.size(), c.vertices / 4 * 6) << c.name;
+  }
+}
+
+void expect_segment(const Segment& s, const Segment& want) {
+  EXPECT_NEAR(s.x, want.x, 2e-3f);
+  EXPECT_NEAR(s.z, want.z, 2e-3f);
+  EXPECT_NEAR(s.bottom, want.bottom, 2e-3f);
+  EXPECT_NEAR(s.top, want.top, 2e-3f);
+  EXPECT_NEAR(s.width, want.width, 2e-3f);
+  EXPECT_NEAR(s.depth, want.depth, 2e-3f);
+}
+
+TEST(Skyline, TowerZeroStandsLowInTheCorridor) {
+  const Tower t = tower(0);
+  EXPECT_TRUE(t.corridor);
+  EXPECT_FALSE(t.near);
+  EXPECT_FALSE(t.outline);
+  EXPECT_NEAR(t.radius, 122.12f, 5e-3f);
+  EXPECT_FLOAT_EQ(t.height, 48.0f);
+  ASSERT_EQ(t.segments, 1u);
+  expect_segment(t.segment[0], {146.544f, 0.0f, -38.0f, 10.0f, 5.5999f, 7.1281f});
+}
+
+TEST(Skyline, TowerThreeHasTwoSegmentsAndAPyramid) {
+  const Tower t = tower(3);
+  ASSERT_EQ(t.segments, 2u);
+  EXPECT_FALSE(t.corridor);
+  expect_segment(t.segment[0], {67.575f, 73.450f, -38.0f, 6.794f, 7.506f, 4.508f});
+  expect_segment(t.segment[1], {68.551f, 73.450f, 6.794f, 16.627f, 4.954f, 3.697f});
+  EXPECT_EQ(t.index % 4, 3u);  // the pyramid roof of a tower outside the corridor
+}
+
+TEST(Skyline, FirstWindowQuad) {
+  const Geometry g = geometry();
+  const SurfaceBatch& w = g.batches.windows;
+  ASSERT_GE(w.positions.size(), 4u);
+  const glm::vec3 want[4] = {{143.874f, -37.48f, 3.586f}, {149.214f, -37.48f, 3.586f}, {149.214f, -36.04f, 3.586f}, {143.874f, -36.04f, 3.586f}};
+  for (int k = 0; k < 4; ++k) {
+    for (int a = 0; a < 3; ++a) EXPECT_NEAR(w.positions[k][a], want[k][a], 2e-3f) << k << " " << a;
+    EXPECT_EQ(w.normals[k], glm::vec3(0, 0, 1));
+  }
+  EXPECT_NEAR(w.uvs[0].x, -0.0618f, 1e-4f);
+  EXPECT_NEAR(w.uvs[1].x, 4.0618f, 1e-4f);
+  EXPECT_EQ(w.uvs[0].y, 0.0f);
+  EXPECT_EQ(w.uvs[2].y, 1.0f);
+  EXPECT_EQ(std::vector<std::uint32_t>(w.indices.begin(), w.indices.begin() + 6), (std::vector<std::uint32_t>{0, 1, 2, 0, 2, 3}));
+}
+
+TEST(Skyline, MastSectionsOverlapAndCarryTheBeacon) {
+  SurfaceBatch structure, beacons;
+  mast(structure, beacons, 1.0f, 2.0f, 10.0f, 8.0f, 0.2f);
+  ASSERT_EQ(structure.positions.size(), 4u * 24);
+  ASSERT_EQ(beacons.positions.size(), 24u);
+  // Each section is 0.25 x 8 + 0.02 high: the -Y face of the first at 10 + 1 - 1.01.
+  EXPECT_NEAR(structure.positions[2 * 4].y, 10.0f + 1.0f - 1.01f, 1e-5f);
+  EXPECT_NEAR(structure.positions[1 * 24 + 2 * 4].y, 10.0f + 3.0f - 1.01f, 1e-5f);
+  // The beacon's middle at base + height + 0.35 edge.
+  EXPECT_NEAR(beacons.positions[2 * 4].y, 18.0f + 0.07f - 0.1f, 1e-5f);
+}
+
+bool same_bytes(const SurfaceBatch& a, const SurfaceBatch& b) {
+  const auto same = [](const auto& x, const auto& y) {
+    return x.size() == y.size() && std::memcmp(x.data(), y.data(), x.size() * sizeof(x[0])) == 0;
+  };
+  return same(a.positions, b.positions) && same(a.normals, b.normals) && same(a.uvs, b.uvs) && same(a.indices, b.indices);
+}
+
+TEST(Skyline, TwoBuildsAreByteEqual) {
+  const Geometry a = geometry(), b = geometry();
+  for (std::size_t k = 0; k < 3; ++k) EXPECT_TRUE(same_bytes(a.batches.facades[k], b.batches.facades[k])) << k;
+  EXPECT_TRUE(same_bytes(a.batches.structure, b.batches.structure));
+  EXPECT_TRUE(same_bytes(a.batches.windows, b.batches.windows));
+  EXPECT_TRUE(same_bytes(a.batches.red, b.batches.red));
+  EXPECT_TRUE(same_bytes(a.batches.ring, b.batches.ring));
+}
+
+TEST(Skyline, BuildSpawnsTenShadowlessEntitiesAndOneWindowSlot) {
+  ecs::World world;
+  engine::Assets assets;
+  const std::size_t materials_before = assets.materials.slots.size();
+  {
+    ecs::CommandQueue queue;
+    ecs::Commands commands(world, queue);
+    build(commands, assets);
+    queue.apply(world);
+  }
+  EXPECT_EQ(assets.materials.slots.size() - materials_before, 9u);
+  std::size_t meshes = 0, slots = 0;
+  world.query<ecs::Entity, const engine::Mesh3d, const world::WorldEntity>().each(
+      [&](ecs::Entity e, const engine::Mesh3d& m, const world::WorldEntity&) {
+        ++meshes;
+        EXPECT_FALSE(m.item.casts_shadows);
+        if (world.get<windows::WindowSlot>(e)) {
+          ++slots;
+          EXPECT_EQ(assets.meshes.get(m.item.mesh)->positions.size(), 48240u);
+        }
+      });
+  EXPECT_EQ(meshes, 10u);
+  EXPECT_EQ(slots, 1u);
+}
+
+}  // namespace
+}  // namespace midnight::skyline
