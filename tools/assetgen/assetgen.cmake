@@ -67,6 +67,9 @@ endforeach()
 assetgen_group(kit_textures OUTPUTS ${ASSETGEN_KIT_TEXTURES})
 set(ASSETGEN_MAP_MODELS night-shuttle.glb cable-span.glb clerestory.glb the-lock.glb well-court.glb light-well.glb gallery.glb)
 assetgen_group(map_models OUTPUTS ${ASSETGEN_MAP_MODELS})
+set(ASSETGEN_CHARACTERS character_vanguard.glb character_canopy.glb character_glacier.glb character_nightfall.glb
+    character_freight.glb character_heirloom.glb character_wraith.glb character_arctic.glb)
+assetgen_group(characters OUTPUTS ${ASSETGEN_CHARACTERS} character_normal.png)
 set(ASSETGEN_KNIVES knife_dirk.glb knife_karambit.glb knife_bayonet.glb knife_stiletto.glb knife_bowie.glb knife_talon.glb)
 assetgen_group(knives OUTPUTS ${ASSETGEN_KNIVES})
 set(ASSETGEN_RIFLES rifle_lunar-50.glb rifle_heirloom.glb rifle_shadow-50.glb rifle_polymer-x.glb rifle_wraith-50.glb

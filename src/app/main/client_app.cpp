@@ -6,6 +6,8 @@
 #include "engine/engine/engine.h"
 #include "engine/platform/window.h"
 #include "base/fatal/fatal.h"
+#include "client/actors/animate.h"
+#include "client/actors/body.h"
 #include "client/icon/icon.h"
 #include "client/knife/held.h"
 #include "client/knife/thrown.h"
@@ -167,6 +169,13 @@ void assemble(ecs::App& app, const ClientRun& run) {
                                    .after(&play::presentation)
                                    .after(&play::knife_view_flags)
                                    .after(&rifle::animate));
+  // The body models follow the actor frame: scenes swapped and prepared, posed, then shown in place of
+  // the duel fighters' procedural parts; loaded textures gain their mip chains.
+  actors::body::embed_built_in(app.world());
+  app.add_systems(ecs::Update, ecs::systems(actors::body::swap, actors::body::prepare_bodies, actors::body::pose,
+                                            actors::body::cover, actors::body::finish_mips)
+                                   .chain()
+                                   .after(&actors::animate));
   lightmaps::install(app);
   app.add_systems(ecs::Update, ecs::systems(mirror_play_into_ui).before(&ui::update));
   // The scene's sun, the weapon layer's sun and rims, and the look over them and the cameras.

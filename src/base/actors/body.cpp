@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <map>
+#include <tuple>
+
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "base/fatal/fatal.h"
 #include "base/math/frames.h"
@@ -13,6 +18,43 @@ constexpr float MIN_REACH = 1e-5f;
 constexpr float FOLD_MARGIN = 0.02f;     // the end never comes closer to the root than |upper - lower| + this
 constexpr float REACH_SHARE = 0.9995f;   // of the full length: a straight limb keeps a bend direction
 constexpr float MIN_PROJECTED_SQ = 1e-8f;
+
+// Points of the body pose record.
+enum Point : std::uint8_t {
+  ShoulderL = 0, ShoulderR, ElbowL, ElbowR, WristL, WristR, HipL, HipR, KneeL, KneeR, AnkleL, AnkleR,
+  PelvisP, AbdomenP, ChestP, NeckBaseP, HeadP,
+};
+// Rotations of the body pose record.
+enum Rotation : std::uint8_t { HandRotL = 0, HandRotR, FootRotL, FootRotR, PelvisRot, AbdomenRot, ChestRot, HeadRot };
+
+constexpr float TWIST_HINT = 0.02f;    // how far past a segment's end its twist hint lies
+constexpr float MIN_REST_LENGTH = 0.001f;
+constexpr float PARALLEL_COS = 0.999f;  // a twist axis this close to the segment gives no side
+constexpr std::size_t HAND_JOINT = 9;  // + side
+
+struct NamedKind {
+  std::string_view name;
+  JointKind kind;
+};
+constexpr std::array<NamedKind, 5> CENTRAL_NAMES = {{
+    {"pelvis", Pelvis}, {"spine", Spine}, {"chest", Chest}, {"neck", Neck}, {"head", Head},
+}};
+constexpr std::array<NamedKind, 6> PAIRED_NAMES = {{
+    {"upper_arm", UpperArm}, {"forearm", Forearm}, {"hand", Hand}, {"thigh", Thigh}, {"shin", Shin}, {"foot", Foot},
+}};
+
+// The rotation turning +Y onto start -> end with +X toward `axis` made square to the segment.
+SegmentFrame limb_frame(glm::vec3 start, glm::vec3 end, glm::vec3 axis) {
+  const glm::vec3 d = end - start;
+  const float length = glm::length(d);
+  const glm::vec3 y = math::normalize_or(d, glm::vec3(0.0f, 1.0f, 0.0f));
+  const glm::vec3 hint = (end + axis * TWIST_HINT) - start;
+  const glm::vec3 square = hint - y * glm::dot(hint, y);
+  glm::vec3 x = math::normalize_or(square, axis);
+  if (std::abs(glm::dot(x, y)) > PARALLEL_COS) x = math::any_orthonormal(y);
+  x = glm::normalize(x - y * glm::dot(x, y));
+  return {math::basis_rotation(x, y, glm::cross(x, y)), start, true, length};
+}
 
 }  // namespace
 
@@ -37,6 +79,378 @@ glm::quat aim_rotation(glm::vec3 dir, glm::vec3 hint) {
   const glm::vec3 h = hint - a * glm::dot(a, hint);
   const glm::vec3 z = glm::dot(h, h) >= MIN_PROJECTED_SQ ? -h / std::sqrt(glm::dot(h, h)) : math::any_orthonormal(a);
   return math::basis_rotation(glm::cross(a, z), a, z);
+}
+
+const std::array<JointId, JOINT_COUNT> JOINTS = {{
+    {Pelvis, 0}, {Spine, 0}, {Chest, 0}, {Neck, 0}, {Head, 0}, {UpperArm, 0}, {UpperArm, 1}, {Forearm, 0}, {Forearm, 1},
+    {Hand, 0}, {Hand, 1}, {Thigh, 0}, {Thigh, 1}, {Shin, 0}, {Shin, 1}, {Foot, 0}, {Foot, 1},
+}};
+
+const std::array<std::uint8_t, JOINT_COUNT> JOINT_POINT = {
+    PelvisP, AbdomenP, ChestP, NeckBaseP, HeadP, ShoulderL, ShoulderR, ElbowL, ElbowR,
+    WristL,  WristR,   HipL,   HipR,      KneeL, KneeR,     AnkleL,    AnkleR,
+};
+
+std::size_t joint_index(JointId joint) {
+  if (joint.kind <= Head) return joint.kind;
+  if (joint.kind > Foot || joint.side > 1) fatal::end("body joint");
+  return 5 + 2 * std::size_t(joint.kind - UpperArm) + joint.side;
+}
+
+std::optional<JointId> parse_joint_name(std::string_view name) {
+  const auto dot = name.find('.');
+  if (dot == std::string_view::npos) {
+    for (const auto& n : CENTRAL_NAMES) {
+      if (n.name == name) return JointId{n.kind, 0};
+    }
+    return std::nullopt;
+  }
+  if (dot + 2 != name.size()) return std::nullopt;
+  const char suffix = name.back();
+  if (suffix != 'L' && suffix != 'R') return std::nullopt;
+  const std::string_view stem = name.substr(0, dot);
+  for (const auto& n : PAIRED_NAMES) {
+    if (n.name == stem) return JointId{n.kind, std::uint8_t(suffix == 'L' ? 0 : 1)};
+  }
+  return std::nullopt;
+}
+
+BodyPoseRecord rest_pose(const std::array<glm::vec3, JOINT_COUNT>& rest_points) {
+  BodyPoseRecord rest;
+  rest.points = rest_points;
+  return rest;
+}
+
+SegmentFrame segment_frame(const BodyPoseRecord& pose, JointId joint) {
+  const auto& p = pose.points;
+  const auto& r = pose.rotations;
+  const std::size_t s = joint.side;
+  if (joint.kind > Head && s > 1) fatal::end("body joint side");
+  const glm::vec3 chest_x = r[ChestRot] * glm::vec3(1.0f, 0.0f, 0.0f);
+  const glm::vec3 foot_back_x = r[FootRotL + s] * glm::vec3(-1.0f, 0.0f, 0.0f);
+  switch (joint.kind) {
+    case Pelvis: return {r[PelvisRot], p[PelvisP]};
+    case Spine: return {r[AbdomenRot], p[AbdomenP]};
+    case Chest: return {r[ChestRot], p[ChestP]};
+    case Head: return {r[HeadRot], p[HeadP]};
+    case Hand: return {r[HandRotL + s], p[WristL + s]};
+    case Foot: return {r[FootRotL + s], p[AnkleL + s]};
+    case Neck: return limb_frame(p[NeckBaseP], p[HeadP], r[HeadRot] * glm::vec3(0.0f, 0.0f, -1.0f));
+    case UpperArm: return limb_frame(p[ShoulderL + s], p[ElbowL + s], chest_x);
+    case Forearm: return limb_frame(p[ElbowL + s], p[WristL + s], chest_x);
+    case Thigh: return limb_frame(p[HipL + s], p[KneeL + s], foot_back_x);
+    case Shin: return limb_frame(p[KneeL + s], p[AnkleL + s], foot_back_x);
+    default: fatal::end("body joint");
+  }
+}
+
+glm::mat4 inverse_rest_frame(const BodyPoseRecord& rest, std::size_t joint) {
+  const SegmentFrame f = segment_frame(rest, JOINTS[joint]);
+  return glm::inverse(glm::translate(glm::mat4(1.0f), f.origin) * glm::mat4_cast(f.rotation));
+}
+
+std::array<glm::mat4, JOINT_COUNT> inverse_rest_frames(const BodyPoseRecord& rest) {
+  std::array<glm::mat4, JOINT_COUNT> out{};
+  for (std::size_t j = 0; j < JOINT_COUNT; ++j) out[j] = inverse_rest_frame(rest, j);
+  return out;
+}
+
+math::Transform joint_transform(const BodyPoseRecord& pose, const BodyPoseRecord& rest, std::size_t joint) {
+  const SegmentFrame f = segment_frame(pose, JOINTS[joint]);
+  const SegmentFrame r = segment_frame(rest, JOINTS[joint]);
+  const float stretch = f.has_length && r.has_length && r.length > MIN_REST_LENGTH ? f.length / r.length : 1.0f;
+  return {f.origin, f.rotation, glm::vec3(1.0f, stretch, 1.0f)};
+}
+
+std::array<math::Transform, JOINT_COUNT> joint_transforms(const BodyPoseRecord& pose, const BodyPoseRecord& rest) {
+  std::array<math::Transform, JOINT_COUNT> out{};
+  for (std::size_t j = 0; j < JOINT_COUNT; ++j) out[j] = joint_transform(pose, rest, j);
+  return out;
+}
+
+Box posed_bounds(const std::array<JointBox, JOINT_COUNT>& boxes, const std::array<math::Transform, JOINT_COUNT>& joints) {
+  glm::vec3 lo(std::numeric_limits<float>::infinity());
+  glm::vec3 hi(-std::numeric_limits<float>::infinity());
+  bool any = false;
+  for (std::size_t j = 0; j < JOINT_COUNT; ++j) {
+    if (!boxes[j].present) continue;
+    const glm::vec3 c = 0.5f * (boxes[j].min + boxes[j].max);
+    const glm::vec3 h = 0.5f * (boxes[j].max - boxes[j].min);
+    const math::Transform& t = joints[j];
+    const glm::mat3 m = glm::mat3_cast(t.rotation) * glm::mat3(glm::scale(glm::mat4(1.0f), t.scale));
+    glm::mat3 a;
+    for (int col = 0; col < 3; ++col) a[col] = glm::abs(m[col]);
+    const glm::vec3 centre = t.translation + m * c;
+    const glm::vec3 half = a * h + glm::vec3(JOINT_BOX_MARGIN);
+    lo = glm::min(lo, centre - half);
+    hi = glm::max(hi, centre + half);
+    any = true;
+  }
+  if (!any) return {};
+  return {0.5f * (lo + hi), 0.5f * (hi - lo)};
+}
+
+std::array<float, 2> upper_arm_lengths(const BodyPoseRecord& pose) {
+  const auto& p = pose.points;
+  return {glm::distance(p[ShoulderL], p[ElbowL]), glm::distance(p[ShoulderR], p[ElbowR])};
+}
+
+std::array<LegData, 2> leg_lengths(const BodyPoseRecord& pose) {
+  const auto& p = pose.points;
+  std::array<LegData, 2> out{};
+  for (std::size_t s = 0; s < 2; ++s) {
+    out[s] = {glm::distance(p[HipL + s], p[KneeL + s]), glm::distance(p[KneeL + s], p[AnkleL + s]),
+              p[KneeL + s] - p[HipL + s]};
+  }
+  return out;
+}
+
+std::array<math::Transform, 2> hand_corrections(const std::array<math::Transform, JOINT_COUNT>& before,
+                                                const std::array<math::Transform, JOINT_COUNT>& after) {
+  std::array<math::Transform, 2> out{};
+  for (std::size_t s = 0; s < 2; ++s) {
+    const math::Transform& b = before[HAND_JOINT + s];
+    const math::Transform& a = after[HAND_JOINT + s];
+    const glm::quat rotation = a.rotation * glm::inverse(b.rotation);
+    out[s] = {a.translation - rotation * b.translation, rotation, glm::vec3(1.0f)};
+  }
+  return out;
+}
+
+
+namespace {
+
+constexpr float MIN_SHOULDER_HEIGHT = 0.001f;
+constexpr float MIN_LENGTH = 0.001f;
+constexpr float PROBE_CELL = 0.05f;
+constexpr float HEAD_PROBE_CELL = 0.025f;
+constexpr float FAR_SHARE = 0.5f;  // of a segment's length: past it a vertex follows the segment's end
+constexpr float WEIGHT_TOLERANCE = 1e-6f;
+
+// 24 directions over the sphere: heights +-(2k + 1) / 24, turned by the golden angle.
+std::array<glm::vec3, PROBE_DIRECTIONS> probe_directions() {
+  constexpr float GOLDEN_ANGLE = 2.39996323f;
+  std::array<glm::vec3, PROBE_DIRECTIONS> out{};
+  for (std::size_t i = 0; i < PROBE_DIRECTIONS; ++i) {
+    const std::size_t k = i / 2;
+    const float y = (i % 2 == 0 ? 1.0f : -1.0f) * float(2 * k + 1) / float(PROBE_DIRECTIONS);
+    const float r = std::sqrt(std::max(1.0f - y * y, 0.0f));
+    const float a = GOLDEN_ANGLE * float(i);
+    out[i] = {r * std::cos(a), y, r * std::sin(a)};
+  }
+  return out;
+}
+
+struct Classified {
+  std::int64_t cls = LineProbe;
+  float t = 0.0f;
+  std::uint64_t side = 0;
+  float divisor = 1.0f;
+};
+
+// How a vertex bound mostly to `joint` is probed; none for the forearms and hands.
+std::optional<Classified> classify(JointId joint, float t, float f) {
+  const std::uint64_t side = joint.side;
+  switch (joint.kind) {
+    case Pelvis:
+    case Spine:
+    case Chest: return Classified{LineProbe, t, 0, 1.0f};
+    case Neck: return f >= FAR_SHARE ? Classified{HeadProbe, 0, 0, f} : Classified{LineProbe, t, 0, 1.0f};
+    case Head: return Classified{HeadProbe, 0, 0, 1.0f};
+    case UpperArm: return f >= FAR_SHARE ? Classified{UpperArmProbe, 0, side, f} : Classified{LineProbe, 1, 0, 1.0f - f};
+    case Thigh: return f >= FAR_SHARE ? Classified{KneeProbe, 0, side, f} : Classified{LineProbe, 0, 0, 1.0f - f};
+    case Shin: return f < FAR_SHARE ? Classified{KneeProbe, 0, side, 1.0f - f} : Classified{FootProbe, 0, side, f};
+    case Foot: return Classified{FootProbe, 0, side, 1.0f};
+    default: return std::nullopt;
+  }
+}
+
+// The vertices of one dominant joint that become probes: the farthest in each direction and, per grid
+// cell of the joint's box, the farthest from the box's centre.
+std::vector<std::size_t> pick_probes(const std::vector<std::size_t>& verts, const std::vector<glm::vec3>& local,
+                                     const std::array<glm::vec3, PROBE_DIRECTIONS>& directions, float cell) {
+  std::vector<std::size_t> picked;
+  glm::vec3 lo(std::numeric_limits<float>::infinity()), hi(-std::numeric_limits<float>::infinity());
+  for (const std::size_t v : verts) {
+    lo = glm::min(lo, local[v]);
+    hi = glm::max(hi, local[v]);
+  }
+  for (const glm::vec3& d : directions) {
+    std::size_t best = verts.front();
+    float reach = glm::dot(local[best], d);
+    for (const std::size_t v : verts) {
+      const float r = glm::dot(local[v], d);
+      if (r > reach) reach = r, best = v;
+    }
+    picked.push_back(best);
+  }
+  const glm::vec3 centre = 0.5f * (lo + hi);
+  std::map<std::tuple<int, int, int>, std::pair<float, std::size_t>> cells;
+  for (const std::size_t v : verts) {
+    const glm::ivec3 c = glm::ivec3(glm::floor((local[v] - lo) / cell));
+    const float dist = glm::distance(local[v], centre);
+    const auto [it, fresh] = cells.try_emplace({c.x, c.y, c.z}, dist, v);
+    if (!fresh && dist > it->second.first) it->second = {dist, v};
+  }
+  for (const auto& [key, entry] : cells) picked.push_back(entry.second);
+  std::sort(picked.begin(), picked.end());
+  picked.erase(std::unique(picked.begin(), picked.end()), picked.end());
+  return picked;
+}
+
+}  // namespace
+
+SkinMeasure::State SkinMeasure::begin(const BodyPoseRecord& rest) {
+  State state;
+  state.inverse_rest = inverse_rest_frames(rest);
+  for (std::size_t j = 0; j < JOINT_COUNT; ++j) {
+    const SegmentFrame f = segment_frame(rest, JOINTS[j]);
+    state.has_length[j] = f.has_length;
+    state.length[j] = f.length;
+  }
+  state.pelvis_height = rest.points[PelvisP].y;
+  state.shoulder_height = 0.5f * (rest.points[ShoulderL].y + rest.points[ShoulderR].y) - state.pelvis_height;
+  state.directions = probe_directions();
+  return state;
+}
+
+void SkinMeasure::add_mesh(State& state, const std::vector<std::optional<JointId>>& skin_joints,
+                           const std::vector<glm::vec3>& positions, const std::vector<std::array<std::uint16_t, 4>>& joints,
+                           const std::vector<glm::vec4>& weights) {
+  if (!state.valid) return;
+  if (positions.size() != joints.size() || positions.size() != weights.size()) {
+    state.valid = false;
+    return;
+  }
+  // Per vertex: its influences on body joints and its dominant joint (or none).
+  const std::size_t n = positions.size();
+  std::vector<std::array<ProbeInfluence, 4>> influences(n);
+  std::vector<int> dominant(n, -1);
+  for (std::size_t v = 0; v < n; ++v) {
+    float best = 0.0f;
+    bool any = false;
+    for (std::size_t k = 0; k < 4; ++k) {
+      const float w = weights[v][int(k)];
+      if (w == 0.0f) continue;
+      any = true;
+      if (joints[v][k] >= skin_joints.size()) {
+        state.valid = false;
+        return;
+      }
+      const auto& joint = skin_joints[joints[v][k]];
+      if (!joint) continue;
+      const std::size_t index = joint_index(*joint);
+      influences[v][k] = {index, w};
+      if (w > best) best = w, dominant[v] = int(index);
+    }
+    if (!any) {
+      state.valid = false;
+      return;
+    }
+  }
+  std::array<std::vector<std::size_t>, JOINT_COUNT> by_joint;
+  std::vector<glm::vec3> local(n);
+  for (std::size_t v = 0; v < n; ++v) {
+    if (dominant[v] < 0) continue;
+    local[v] = glm::vec3(state.inverse_rest[std::size_t(dominant[v])] * glm::vec4(positions[v], 1.0f));
+    by_joint[std::size_t(dominant[v])].push_back(v);
+  }
+  const float span = std::max(state.shoulder_height, MIN_SHOULDER_HEIGHT);
+  for (std::size_t j = 0; j < JOINT_COUNT; ++j) {
+    if (by_joint[j].empty()) continue;
+    const float cell = JOINTS[j].kind == Head ? HEAD_PROBE_CELL : PROBE_CELL;
+    for (const std::size_t v : pick_probes(by_joint[j], local, state.directions, cell)) {
+      const float t = (positions[v].y - state.pelvis_height) / span;
+      const float f =
+          state.has_length[j] ? std::clamp(local[v].y / std::max(state.length[j], MIN_LENGTH), 0.0f, 1.0f) : 1.0f;
+      const auto c = classify(JOINTS[j], t, f);
+      if (!c) continue;
+      state.probes.push_back({c->cls, c->t, c->side, c->divisor, influences[v], j, positions[v]});
+    }
+  }
+}
+
+std::optional<SkinMeasure> SkinMeasure::finish(State state) {
+  if (!state.valid) return std::nullopt;
+  SkinMeasure out;
+  out.inverse_rest = state.inverse_rest;
+  std::map<std::tuple<float, float, float>, bool> seen;
+  for (const ContactProbe& p : state.probes) {
+    if (seen.try_emplace({p.rest.x, p.rest.y, p.rest.z}, true).second) out.probes.push_back(p);
+  }
+  return out;
+}
+
+std::optional<SkinMeasure> measure_skin(const BodyPoseRecord& rest, const std::optional<std::vector<SkinMeshRecord>>& meshes) {
+  if (!meshes) return std::nullopt;
+  SkinMeasure::State state = SkinMeasure::begin(rest);
+  for (const SkinMeshRecord& m : *meshes) SkinMeasure::add_mesh(state, m.skin_joints, m.positions, m.joints, m.weights);
+  return SkinMeasure::finish(std::move(state));
+}
+
+namespace {
+
+constexpr float FEASIBLE_SLACK = 0.00001f;
+
+// Whether b turns the hull a -> b -> c clockwise (strictly).
+bool turns_clockwise(LiftSample a, LiftSample b, LiftSample c) {
+  return (b.t - a.t) * (c.need - a.need) - (b.need - a.need) * (c.t - a.t) < 0.0f;
+}
+
+bool feasible(LiftLine line, const std::vector<LiftSample>& hull) {
+  for (const LiftSample& p : hull) {
+    if (line.a + (line.b - line.a) * p.t < p.need - FEASIBLE_SLACK) return false;
+  }
+  return true;
+}
+
+std::vector<LiftLine> candidate_lines(const std::vector<LiftSample>& hull) {
+  std::vector<LiftLine> out;
+  for (const LiftSample& p : hull) {
+    const float d = p.t * p.t + (1.0f - p.t) * (1.0f - p.t);
+    out.push_back({p.need * (1.0f - p.t) / d, p.need * p.t / d});
+  }
+  for (std::size_t i = 0; i + 1 < hull.size(); ++i) {
+    const float s = (hull[i + 1].need - hull[i].need) / (hull[i + 1].t - hull[i].t);
+    if (!std::isfinite(s)) continue;
+    out.push_back({hull[i].need - hull[i].t * s, hull[i].need + (1.0f - hull[i].t) * s});
+  }
+  return out;
+}
+
+float norm_sq(LiftLine l) { return l.a * l.a + l.b * l.b; }
+
+}  // namespace
+
+std::vector<LiftSample> upper_hull(std::vector<LiftSample> samples) {
+  samples.push_back({0.0f, 0.0f});
+  samples.push_back({1.0f, 0.0f});
+  std::stable_sort(samples.begin(), samples.end(), [](LiftSample a, LiftSample b) { return a.t < b.t; });
+  std::vector<LiftSample> hull;
+  for (const LiftSample& p : samples) {
+    while (hull.size() >= 2 && !turns_clockwise(hull[hull.size() - 2], hull.back(), p)) hull.pop_back();
+    hull.push_back(p);
+  }
+  return hull;
+}
+
+LiftLine best_lift_line(LiftLine first, const std::vector<LiftSample>& hull) {
+  LiftLine best = first;
+  for (const LiftLine& c : candidate_lines(hull)) {
+    if (feasible(c, hull) && norm_sq(c) < norm_sq(best)) best = c;
+  }
+  return best;
+}
+
+LiftLine fit_lift_line(const std::vector<LiftSample>& samples) {
+  float top = -std::numeric_limits<float>::infinity();
+  for (const LiftSample& s : samples) top = std::max(top, s.need);
+  if (samples.empty() || !(top > 0.0f)) return {};
+  const std::vector<LiftSample> hull = upper_hull(samples);
+  for (const LiftLine& c : candidate_lines(hull)) {
+    if (feasible(c, hull)) return best_lift_line(c, hull);
+  }
+  return {top, top};
 }
 
 }  // namespace actors::body

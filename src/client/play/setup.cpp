@@ -24,6 +24,7 @@
 #include "client/play/figures.h"
 #include "client/play/input.h"
 #include "client/play/launch.h"
+#include "client/play/presenters.h"
 #include "client/play/shuttle_drive.h"
 #include "client/play/tick.h"
 
@@ -194,6 +195,9 @@ void install(ecs::App& app) {
   app.init_resource<effects::EffectAssets>();
   app.init_resource<simulation::Simulation>();
   app.init_resource<world::Arena>();
+  // The outfits the duel fighters wear: the room's roster while a duel room is on, the settings otherwise.
+  app.init_resource<skins::PresentedOutfits>();
+  app.add_systems(ecs::Update, ecs::systems(skins::present_room_outfits, skins::present_offline_outfits).chain().before(&actors::animate));
   app.add_systems(ecs::Startup, setup);
   app.add_systems(ecs::PreUpdate, ecs::systems(chat_keys).after(engine::InputSystem::Read));
   app.add_systems(ecs::PreUpdate, ecs::systems(collect_input).after(engine::InputSystem::Read).after(&chat_keys));

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -19,6 +20,7 @@
 #include "base/math/transform.h"
 #include "client/view_gpu/latch.h"
 #include "engine/ecs/ecs.h"
+#include "engine/ecs/tasks.h"
 #include "engine/engine/engine.h"
 
 namespace view_gpu {
@@ -37,9 +39,11 @@ struct Parking {
   ViewSlot slot = ViewSlot::Gloves;
 };
 
-// On an entity whose asynchronous mip-chain job still targets `image`.
+// On an entity whose asynchronous mip-chain job still targets `image`: the job while it runs (none once
+// its chain was written back, until the materials showing the image are refreshed).
 struct BodyMips {
   render::Handle<render::Image> image;
+  std::optional<ecs::Task<render::Image>> job;
 };
 
 // One slot of the shared record.

@@ -1,0 +1,103 @@
+#include <utility>
+
+#include "client/actors/body.h"
+#include "client/level_surfaces/textures.h"
+
+namespace actors::body {
+namespace {
+
+// The texture slots a chain is made for, in queueing order, with whether they hold plain data.
+struct MipSlot {
+  std::optional<render::Handle<render::Image>> render::StandardMaterial::*texture;
+  bool linear;
+};
+constexpr std::array<MipSlot, 4> MIP_SLOTS = {{
+    {&render::StandardMaterial::base_color_texture, false},
+    {&render::StandardMaterial::normal_map_texture, false},
+    {&render::StandardMaterial::metallic_roughness_texture, true},
+    {&render::StandardMaterial::occlusion_texture, true},
+}};
+
+std::uint64_t image_key(render::Handle<render::Image> h) { return (std::uint64_t(h.generation) << 32) | h.index; }
+
+// The image's pixels in `data`, as the chain builder reads them.
+render::Image with_own_pixels(render::Image image) {
+  if (image.shared) {
+    image.data.assign(image.shared->begin(), image.shared->end());
+    image.shared.reset();
+  }
+  return image;
+}
+
+}  // namespace
+
+render::Image generate_mips(bool linear, render::Image image) {
+  using level_surfaces::MipMode;
+  const render::Filter filter = image.sampler.min;
+  if (image.format == render::TextureFormat::Rgba8Unorm) {
+    image = with_own_pixels(std::move(image));
+    level_surfaces::build_mip_chain(image, filter, linear ? MipMode::Linear : MipMode::NormalMap);
+  } else if (image.format == render::TextureFormat::Rgba8Srgb && !linear) {
+    image = with_own_pixels(std::move(image));
+    level_surfaces::build_mip_chain(image, filter, MipMode::Srgb);
+  }
+  return image;
+}
+
+bool material_uses_image(const render::StandardMaterial& material, render::Handle<render::Image> image) {
+  for (const MipSlot& slot : MIP_SLOTS) {
+    if (material.*slot.texture == image) return true;
+  }
+  return false;
+}
+
+void queue_material_mips(const render::StandardMaterial& material, engine::Assets& assets,
+                         std::span<const render::Handle<render::Image>> pending,
+                         std::unordered_set<std::uint64_t>& queued, ecs::Commands& commands) {
+  for (const MipSlot& slot : MIP_SLOTS) {
+    const auto& texture = material.*slot.texture;
+    if (!texture) continue;
+    const render::Image* image = assets.images.get(*texture);
+    if (!image || image->mip_levels != 1) continue;
+    bool busy = false;
+    for (const auto& p : pending) busy = busy || p == *texture;
+    if (busy || !queued.insert(image_key(*texture)).second) continue;
+    // The job reads a copy that shares the pixels: starting it copies no picture.
+    if (!image->shared) {
+      render::Image* stored = assets.images.edit(*texture);
+      *stored = render::share_pixels(std::move(*stored));
+      image = stored;
+    }
+    render::Image copy = *image;
+    auto job = ecs::spawn_compute(
+        [linear = slot.linear, copy = std::move(copy)]() mutable { return generate_mips(linear, std::move(copy)); });
+    commands.spawn(view_gpu::BodyMips{*texture, std::move(job)});
+  }
+}
+
+void finish_mips(ecs::Commands commands, ecs::OptResMut<engine::Assets> assets,
+                 ecs::Query<ecs::Entity, view_gpu::BodyMips> jobs) {
+  if (!assets) return;
+  jobs.each([&](ecs::Entity entity, ecs::Mut<view_gpu::BodyMips> mips) {
+    if (mips.read().job) {
+      std::optional<render::Image> done = mips->job->poll();
+      if (!done) return;
+      mips->job.reset();
+      const render::Image* now = assets->images.get(mips.read().image);
+      if (now && now->mip_levels == 1 && now->size == done->size && now->layers == done->layers) {
+        *assets->images.edit(mips.read().image) = std::move(*done);
+      }
+      return;
+    }
+    auto& materials = assets->materials;
+    for (std::uint32_t i = 0; i < materials.slots.size(); ++i) {
+      const auto& slot = materials.slots[i];
+      if (slot.value && material_uses_image(*slot.value, mips.read().image)) {
+        materials.edit(render::Handle<render::StandardMaterial>{i, slot.generation});
+      }
+    }
+    commands.entity(entity).despawn();
+  });
+}
+
+}  // namespace actors::body

@@ -1,0 +1,43 @@
+#include <gtest/gtest.h>
+
+#include "client/play/presenters.h"
+
+namespace {
+
+TEST(PresentOutfits, TheSettingsPairOffline) {
+  const struct {
+    OutfitId own;
+    bool practice;
+    OutfitId rival;
+  } cases[] = {
+      {OutfitId::Vanguard, false, OutfitId::Canopy},
+      {OutfitId::Arctic, false, OutfitId::Vanguard},  // the next outfit wraps round
+      {OutfitId::Wraith, true, OutfitId::Wraith},     // practice mirrors the own outfit
+  };
+  for (const auto& c : cases) {
+    Settings s;
+    s.outfit = c.own;
+    s.practice = c.practice;
+    const skins::PresentedOutfits p = skins::offline_outfits(s);
+    EXPECT_FALSE(p.from_roster);
+    EXPECT_EQ(p.pair[0], c.own);
+    EXPECT_EQ(p.pair[1], c.rival);
+  }
+}
+
+TEST(PresentOutfits, ARosterPairIsLeftAlone) {
+  ecs::App app;
+  Settings s;
+  s.outfit = OutfitId::Glacier;
+  app.insert_resource(std::move(s));
+  app.insert_resource(skins::PresentedOutfits{true, {OutfitId::Freight, OutfitId::Heirloom}});
+  app.add_systems(ecs::Update, skins::present_offline_outfits);
+  app.update();
+  EXPECT_EQ(app.world().resource<skins::PresentedOutfits>().pair[0], OutfitId::Freight);
+  app.world().resource_mut<skins::PresentedOutfits>()->from_roster = false;
+  app.update();
+  EXPECT_EQ(app.world().resource<skins::PresentedOutfits>().pair[0], OutfitId::Glacier);
+  EXPECT_EQ(app.world().resource<skins::PresentedOutfits>().pair[1], OutfitId::Nightfall);
+}
+
+}  // namespace

@@ -1,0 +1,355 @@
+// The eight soldier body models (binary glTF), character_<outfit>.glb, and the shared normal map of their
+// cloth, character_normal.png. Every model has one rig root with the seventeen joint nodes as its direct
+// children (translation only: pelvis at 1.0, the rig about 1.86 tall, ".L" toward -X, the face toward
+// -Z), one skin over them, and two skinned meshes on one UV layout: the body (trousers, jacket, vest,
+// knee pads, boots, neck, head and helmet) named after the outfit, and "hands" (the gloves). Each vertex
+// has positions, normals, texture coordinates, tangents, four 16-bit joints and four weights summing to 1.
+// One material: the outfit's colour and metallic-roughness pictures (512 x 512; the layout's six regions
+// painted in its colours) and a 2 x 2 stand-in normal texture, which the game replaces by the shared map.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "common.h"
+#include "groups.h"
+
+namespace assetgen {
+namespace {
+
+using Vec3 = std::array<float, 3>;
+constexpr int kArrayBuffer = 34962, kIndexBuffer = 34963;
+constexpr int kFloat = 5126, kUnsignedShort = 5123, kUnsignedInt = 5125;
+constexpr int kRepeat = 10497, kLinear = 9729, kLinearMipmapLinear = 9987;
+constexpr int kPicture = 512, kNormalPicture = 512, kStandIn = 2;
+constexpr double kPi = 3.14159265358979323846;
+
+constexpr std::array<const char*, 17> kJointNames = {
+    "pelvis", "spine", "chest", "neck", "head", "upper_arm.L", "upper_arm.R", "forearm.L", "forearm.R",
+    "hand.L", "hand.R", "thigh.L", "thigh.R", "shin.L", "shin.R", "foot.L", "foot.R",
+};
+constexpr std::array<Vec3, 17> kJoints = {{
+    {0, 1.0f, 0},       {0, 1.16f, 0},      {0, 1.34f, 0},      {0, 1.52f, 0},     {0, 1.67f, 0},
+    {-0.19f, 1.46f, 0}, {0.19f, 1.46f, 0},  {-0.22f, 1.17f, 0}, {0.22f, 1.17f, 0}, {-0.24f, 0.91f, 0},
+    {0.24f, 0.91f, 0},  {-0.1f, 0.95f, 0},  {0.1f, 0.95f, 0},   {-0.1f, 0.51f, 0}, {0.1f, 0.51f, 0},
+    {-0.1f, 0.09f, 0},  {0.1f, 0.09f, 0},
+}};
+enum Joint : std::uint16_t { Pelvis, Spine, Chest, Neck, Head, ArmL, ArmR, ForeL, ForeR, HandL, HandR, ThighL, ThighR, ShinL, ShinR, FootL, FootR };
+
+// The layout's regions, a 3 x 2 grid of the picture: (u0, v0, u1, v1).
+enum Region { Trousers, Jacket, Vest, Helmet, Skin, Boots };
+constexpr std::array<std::array<float, 4>, 6> kRegions = {{
+    {0.0f, 0.0f, 0.333f, 0.5f}, {0.333f, 0.0f, 0.667f, 0.5f}, {0.667f, 0.0f, 1.0f, 0.5f},
+    {0.0f, 0.5f, 0.333f, 1.0f}, {0.333f, 0.5f, 0.667f, 1.0f}, {0.667f, 0.5f, 1.0f, 1.0f},
+}};
+
+// One outfit's look: the colours (linear) of the trousers, jacket, vest, helmet and boots, the camouflage
+// colour mixed in, its share, and the roughness and metalness of the hard parts.
+struct Look {
+  const char* name;
+  Vec3 trousers, jacket, vest, helmet, boots, camo;
+  float camo_share, hard_roughness, hard_metal;
+};
+constexpr std::array<Look, 8> kLooks = {{
+    {"vanguard", {0.12f, 0.13f, 0.1f}, {0.16f, 0.17f, 0.13f}, {0.08f, 0.1f, 0.07f}, {0.12f, 0.14f, 0.1f}, {0.03f, 0.03f, 0.03f}, {0.06f, 0.06f, 0.04f}, 0.35f, 0.5f, 0.1f},
+    {"canopy", {0.09f, 0.12f, 0.05f}, {0.12f, 0.16f, 0.06f}, {0.07f, 0.09f, 0.04f}, {0.1f, 0.13f, 0.06f}, {0.04f, 0.03f, 0.02f}, {0.03f, 0.05f, 0.02f}, 0.55f, 0.6f, 0.05f},
+    {"glacier", {0.45f, 0.5f, 0.58f}, {0.55f, 0.62f, 0.72f}, {0.1f, 0.22f, 0.5f}, {0.12f, 0.26f, 0.55f}, {0.05f, 0.06f, 0.08f}, {0.8f, 0.85f, 0.9f}, 0.3f, 0.35f, 0.1f},
+    {"nightfall", {0.02f, 0.02f, 0.025f}, {0.03f, 0.03f, 0.035f}, {0.015f, 0.015f, 0.02f}, {0.02f, 0.02f, 0.025f}, {0.01f, 0.01f, 0.01f}, {0.05f, 0.05f, 0.06f}, 0.25f, 0.25f, 0.2f},
+    {"freight", {0.12f, 0.1f, 0.08f}, {0.5f, 0.08f, 0.05f}, {0.6f, 0.05f, 0.03f}, {0.7f, 0.06f, 0.04f}, {0.04f, 0.03f, 0.02f}, {0.3f, 0.05f, 0.03f}, 0.2f, 0.35f, 0.15f},
+    {"heirloom", {0.1f, 0.08f, 0.05f}, {0.3f, 0.22f, 0.08f}, {0.6f, 0.42f, 0.12f}, {0.7f, 0.5f, 0.15f}, {0.05f, 0.03f, 0.02f}, {0.4f, 0.3f, 0.1f}, 0.15f, 0.25f, 0.9f},
+    {"wraith", {0.06f, 0.05f, 0.07f}, {0.6f, 0.2f, 0.45f}, {0.5f, 0.15f, 0.38f}, {0.65f, 0.25f, 0.5f}, {0.03f, 0.02f, 0.03f}, {0.2f, 0.05f, 0.15f}, 0.3f, 0.35f, 0.1f},
+    {"arctic", {0.72f, 0.74f, 0.76f}, {0.85f, 0.87f, 0.9f}, {0.65f, 0.68f, 0.7f}, {0.8f, 0.82f, 0.85f}, {0.05f, 0.05f, 0.06f}, {0.55f, 0.58f, 0.6f}, 0.35f, 0.4f, 0.05f},
+}};
+constexpr Vec3 kSkinTone = {0.42f, 0.27f, 0.19f};
+constexpr Vec3 kGlove = {0.025f, 0.025f, 0.03f};
+
+struct Vertices {
+  std::vector<Vec3> positions, normals;
+  std::vector<std::array<float, 2>> uv;
+  std::vector<std::array<float, 4>> tangents;
+  std::vector<std::array<std::uint16_t, 4>> joints;
+  std::vector<std::array<float, 4>> weights;
+  std::vector<std::uint32_t> indices;
+};
+
+Vec3 sub(Vec3 a, Vec3 b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+Vec3 add(Vec3 a, Vec3 b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
+Vec3 scale(Vec3 a, float s) { return {a[0] * s, a[1] * s, a[2] * s}; }
+Vec3 cross(Vec3 a, Vec3 b) { return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]}; }
+Vec3 unit(Vec3 a) {
+  const float l = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+  return l > 1e-9f ? scale(a, 1.0f / l) : Vec3{0, 1, 0};
+}
+
+// A vertex bound to `a` and, by `blend`, to `b` (the weights sum to 1 exactly: the second is 1 - the first).
+void vertex(Vertices& v, Vec3 p, Vec3 n, Region region, float s, float t, std::uint16_t a, std::uint16_t b, float blend) {
+  const auto& r = kRegions[region];
+  v.positions.push_back(p);
+  v.normals.push_back(unit(n));
+  v.uv.push_back({r[0] + (r[2] - r[0]) * s, r[1] + (r[3] - r[1]) * t});
+  const Vec3 tangent = unit(cross({0, 1, 0}, n)[0] == 0 && cross({0, 1, 0}, n)[2] == 0 ? Vec3{1, 0, 0} : cross({0, 1, 0}, n));
+  v.tangents.push_back({tangent[0], tangent[1], tangent[2], 1.0f});
+  const float wb = blend <= 0.0f || a == b ? 0.0f : blend;
+  v.joints.push_back({a, wb > 0.0f ? b : a, 0, 0});
+  v.weights.push_back({1.0f - wb, wb, 0.0f, 0.0f});
+}
+
+void grid_indices(Vertices& v, std::uint32_t first, int rows, int cols) {
+  for (int i = 0; i < rows; ++i) {
+    for (int j = 0; j < cols; ++j) {
+      const std::uint32_t a = first + std::uint32_t(i * (cols + 1) + j), w = std::uint32_t(cols + 1);
+      v.indices.insert(v.indices.end(), {a, a + 1, a + w + 1, a, a + w + 1, a + w});
+    }
+  }
+}
+
+// A tube from `from` to `to` with elliptic rings (x across, z deep), bound to `a`, blending into `b`
+// over its last quarter; rings closed at both ends by a pinched cap.
+void tube(Vertices& v, Vec3 from, Vec3 to, float rx0, float rz0, float rx1, float rz1, Region region, std::uint16_t a,
+          std::uint16_t b) {
+  constexpr int kAround = 16, kAlong = 8;
+  const Vec3 axis = unit(sub(to, from));
+  const Vec3 side = std::abs(axis[1]) > 0.9f ? Vec3{1, 0, 0} : unit(cross({0, 1, 0}, axis));
+  const Vec3 deep = unit(cross(side, axis));
+  const std::uint32_t first = std::uint32_t(v.positions.size());
+  for (int i = 0; i <= kAlong; ++i) {
+    const float t = float(i) / kAlong;
+    // The ends close in to a third of the radius.
+    const float pinch = i == 0 || i == kAlong ? 0.35f : (i == 1 || i == kAlong - 1 ? 0.85f : 1.0f);
+    const float rx = (rx0 + (rx1 - rx0) * t) * pinch, rz = (rz0 + (rz1 - rz0) * t) * pinch;
+    const Vec3 centre = add(from, scale(sub(to, from), t));
+    const float blend = t > 0.75f ? 0.5f * float(smoothstep(0.75, 1.0, t)) : 0.0f;
+    for (int j = 0; j <= kAround; ++j) {
+      const float ang = float(2.0 * kPi * j / kAround);
+      const Vec3 off = add(scale(side, rx * std::cos(ang)), scale(deep, rz * std::sin(ang)));
+      const Vec3 n = add(scale(side, std::cos(ang) / std::max(rx, 1e-3f)), scale(deep, std::sin(ang) / std::max(rz, 1e-3f)));
+      vertex(v, add(centre, off), n, region, float(j) / kAround, t, a, b, blend);
+    }
+  }
+  grid_indices(v, first, kAlong, kAround);
+}
+
+// An ellipsoid (or its part above `from_lat`, -pi/2 .. pi/2) bound to one joint.
+void ellipsoid(Vertices& v, Vec3 c, Vec3 r, Region region, std::uint16_t joint, float from_lat = float(-kPi / 2)) {
+  constexpr int kLat = 12, kLon = 20;
+  const std::uint32_t first = std::uint32_t(v.positions.size());
+  for (int i = 0; i <= kLat; ++i) {
+    const float lat = from_lat + (float(kPi / 2) - from_lat) * float(i) / kLat;
+    for (int j = 0; j <= kLon; ++j) {
+      const float lon = float(2.0 * kPi * j / kLon - kPi);
+      const Vec3 d = {std::cos(lat) * std::sin(lon), std::sin(lat), -std::cos(lat) * std::cos(lon)};
+      const Vec3 p = {c[0] + r[0] * d[0], c[1] + r[1] * d[1], c[2] + r[2] * d[2]};
+      vertex(v, p, {d[0] / r[0], d[1] / r[1], d[2] / r[2]}, region, float(j) / kLon, float(i) / kLat, joint, joint, 0.0f);
+    }
+  }
+  // Rings run from the bottom up: wind so the faces point outwards.
+  for (int i = 0; i < kLat; ++i) {
+    for (int j = 0; j < kLon; ++j) {
+      const std::uint32_t a = first + std::uint32_t(i * (kLon + 1) + j), w = kLon + 1;
+      v.indices.insert(v.indices.end(), {a, a + w + 1, a + 1, a, a + w, a + w + 1});
+    }
+  }
+}
+
+Vec3 at(Joint j) { return kJoints[j]; }
+Vec3 offset(Joint j, Vec3 d) { return add(kJoints[j], d); }
+
+Vertices body_mesh() {
+  Vertices v;
+  tube(v, {0, 0.86f, 0}, {0, 1.1f, 0}, 0.17f, 0.12f, 0.16f, 0.11f, Trousers, Pelvis, Spine);
+  tube(v, {0, 1.06f, 0}, {0, 1.3f, 0}, 0.155f, 0.105f, 0.18f, 0.12f, Jacket, Spine, Chest);
+  tube(v, {0, 1.26f, 0}, {0, 1.52f, 0}, 0.19f, 0.125f, 0.15f, 0.1f, Jacket, Chest, Neck);
+  tube(v, {0, 1.1f, 0.0f}, {0, 1.46f, 0.0f}, 0.2f, 0.15f, 0.205f, 0.145f, Vest, Spine, Chest);  // the plate carrier
+  tube(v, {0, 1.48f, 0}, {0, 1.62f, 0}, 0.06f, 0.06f, 0.055f, 0.055f, Skin, Neck, Head);
+  ellipsoid(v, at(Head), {0.092f, 0.115f, 0.105f}, Skin, Head);
+  ellipsoid(v, offset(Head, {0, 0.035f, 0.008f}), {0.122f, 0.11f, 0.132f}, Helmet, Head, -0.15f);
+  ellipsoid(v, offset(Chest, {0, 0.02f, 0.14f}), {0.13f, 0.16f, 0.06f}, Vest, Chest);  // the pack
+  for (int s = 0; s < 2; ++s) {
+    const auto j = [s](Joint left) { return Joint(left + s); };
+    tube(v, at(j(ArmL)), at(j(ForeL)), 0.062f, 0.062f, 0.05f, 0.05f, Jacket, j(ArmL), j(ForeL));
+    ellipsoid(v, offset(j(ArmL), {0, 0.0f, 0}), {0.075f, 0.07f, 0.075f}, Vest, j(ArmL));  // shoulder pad
+    tube(v, at(j(ForeL)), at(j(HandL)), 0.05f, 0.05f, 0.04f, 0.04f, Jacket, j(ForeL), j(HandL));
+    tube(v, at(j(ThighL)), at(j(ShinL)), 0.085f, 0.09f, 0.065f, 0.068f, Trousers, j(ThighL), j(ShinL));
+    ellipsoid(v, offset(j(ShinL), {0, 0.0f, -0.045f}), {0.06f, 0.065f, 0.04f}, Vest, j(ShinL));  // knee pad
+    tube(v, at(j(ShinL)), offset(j(FootL), {0, -0.01f, 0}), 0.062f, 0.066f, 0.052f, 0.056f, Trousers, j(ShinL), j(FootL));
+    tube(v, offset(j(FootL), {0, -0.06f, 0}), offset(j(FootL), {0, 0.09f, 0}), 0.058f, 0.062f, 0.056f, 0.06f, Boots, j(FootL), j(FootL));
+    ellipsoid(v, offset(j(FootL), {0, -0.045f, -0.05f}), {0.06f, 0.05f, 0.135f}, Boots, j(FootL));
+  }
+  return v;
+}
+
+Vertices hands_mesh() {
+  Vertices v;
+  for (int s = 0; s < 2; ++s) ellipsoid(v, offset(Joint(HandL + s), {0, -0.07f, -0.01f}), {0.035f, 0.075f, 0.048f}, Boots, Joint(HandL + s));
+  return v;
+}
+
+struct Pictures {
+  std::vector<std::uint8_t> color, data;  // RGB
+};
+
+Vec3 region_colour(const Look& look, int region, bool lower) {
+  switch (region) {
+    case Trousers: return look.trousers;
+    case Jacket: return look.jacket;
+    case Vest: return look.vest;
+    case Helmet: return look.helmet;
+    case Skin: return kSkinTone;
+    default: return lower ? look.boots : kGlove;
+  }
+}
+
+Pictures pictures(const Look& look, std::uint32_t seed) {
+  Pictures p;
+  p.color.resize(std::size_t(kPicture) * kPicture * 3);
+  p.data.resize(p.color.size());
+  for (int y = 0; y < kPicture; ++y) {
+    for (int x = 0; x < kPicture; ++x) {
+      const float u = (x + 0.5f) / kPicture, t = (y + 0.5f) / kPicture;
+      int region = 0;
+      for (int r = 0; r < 6; ++r) {
+        if (u >= kRegions[r][0] && u < kRegions[r][2] && t >= kRegions[r][1] && t < kRegions[r][3]) region = r;
+      }
+      const auto& rr = kRegions[region];
+      const float s = (u - rr[0]) / (rr[2] - rr[0]), tt = (t - rr[1]) / (rr[3] - rr[1]);
+      Vec3 c = region_colour(look, region, s < 0.999f);
+      const bool cloth = region == Trousers || region == Jacket;
+      double shade = 1.0;
+      if (region != Skin && region != Boots) {  // boots and gloves stay plain
+        const double n = fbm(x / 40.0, y / 40.0, 4, seed + std::uint32_t(region));
+        const double blob = smoothstep(0.05, 0.2, n);
+        for (int k = 0; k < 3; ++k) c[k] = float(c[k] * (1.0 - look.camo_share * blob) + look.camo[k] * look.camo_share * blob);
+        shade = 0.9 + 0.1 * fbm(x / 6.0, y / 6.0, 2, seed + 77);
+      } else if (tt > 0.55f && tt < 0.62f && (std::abs(s - 0.38f) < 0.05f || std::abs(s - 0.62f) < 0.05f)) {
+        c = {0.02f, 0.02f, 0.02f};  // the eyes, on the face (the front of the head's longitudes)
+      }
+      if (region == Vest && std::fmod(tt * 6.0f, 1.0f) < 0.08f) shade *= 0.6;  // webbing rows
+      const std::size_t i = (std::size_t(y) * kPicture + x) * 3;
+      for (int k = 0; k < 3; ++k) p.color[i + k] = srgb_byte(std::clamp(double(c[k]) * shade, 0.0, 1.0));
+      const bool hard = region == Helmet || region == Vest || region == Boots;
+      const float rough = cloth ? 0.9f : region == Skin ? 0.6f : look.hard_roughness;
+      const float metal = hard && region != Boots ? look.hard_metal : 0.0f;
+      p.data[i] = 255;  // occlusion
+      p.data[i + 1] = std::uint8_t(std::lround(rough * 255));
+      p.data[i + 2] = std::uint8_t(std::lround(metal * 255));
+    }
+  }
+  return p;
+}
+
+template <class T>
+int accessor(Bytes& bin, nlohmann::json& views, nlohmann::json& accessors, const std::vector<T>& items, int component,
+             const char* type, int target) {
+  const int view = add_buffer_view(bin, views, items.data(), items.size() * sizeof(T), target);
+  accessors.push_back({{"bufferView", view}, {"componentType", component}, {"count", items.size()}, {"type", type}});
+  return static_cast<int>(accessors.size() - 1);
+}
+
+nlohmann::json primitive(Bytes& bin, nlohmann::json& views, nlohmann::json& accessors, const Vertices& v) {
+  Vec3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
+  for (const Vec3& p : v.positions)
+    for (int a = 0; a < 3; ++a) lo[a] = std::min(lo[a], p[a]), hi[a] = std::max(hi[a], p[a]);
+  const int position = accessor(bin, views, accessors, v.positions, kFloat, "VEC3", kArrayBuffer);
+  accessors[position]["min"] = lo;
+  accessors[position]["max"] = hi;
+  return {{"attributes",
+           {{"POSITION", position},
+            {"NORMAL", accessor(bin, views, accessors, v.normals, kFloat, "VEC3", kArrayBuffer)},
+            {"TEXCOORD_0", accessor(bin, views, accessors, v.uv, kFloat, "VEC2", kArrayBuffer)},
+            {"TANGENT", accessor(bin, views, accessors, v.tangents, kFloat, "VEC4", kArrayBuffer)},
+            {"JOINTS_0", accessor(bin, views, accessors, v.joints, kUnsignedShort, "VEC4", kArrayBuffer)},
+            {"WEIGHTS_0", accessor(bin, views, accessors, v.weights, kFloat, "VEC4", kArrayBuffer)}}},
+          {"indices", accessor(bin, views, accessors, v.indices, kUnsignedInt, "SCALAR", kIndexBuffer)},
+          {"material", 0}};
+}
+
+Bytes character_glb(const Look& look, std::uint32_t seed) {
+  Bytes bin;
+  nlohmann::json views = nlohmann::json::array(), accessors = nlohmann::json::array();
+  const nlohmann::json body = primitive(bin, views, accessors, body_mesh());
+  const nlohmann::json hands = primitive(bin, views, accessors, hands_mesh());
+  std::vector<float> binds;
+  for (const Vec3& j : kJoints) {
+    const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -j[0], -j[1], -j[2], 1};
+    binds.insert(binds.end(), m, m + 16);
+  }
+  const int bind_view = add_buffer_view(bin, views, binds.data(), binds.size() * sizeof(float), 0);
+  accessors.push_back({{"bufferView", bind_view}, {"componentType", kFloat}, {"count", kJoints.size()}, {"type", "MAT4"}});
+  const int bind_accessor = int(accessors.size() - 1);
+
+  const Pictures pics = pictures(look, seed);
+  const std::vector<std::uint8_t> flat(std::size_t(kStandIn) * kStandIn * 3, 0);
+  std::vector<std::uint8_t> stand_in = flat;
+  for (std::size_t i = 0; i < stand_in.size(); i += 3) stand_in[i] = 128, stand_in[i + 1] = 128, stand_in[i + 2] = 255;
+  nlohmann::json images = nlohmann::json::array(), textures = nlohmann::json::array();
+  const std::array<std::pair<const std::vector<std::uint8_t>*, int>, 3> pngs = {{{&pics.color, kPicture}, {&pics.data, kPicture}, {&stand_in, kStandIn}}};
+  for (const auto& [picture, side] : pngs) {
+    const Bytes png = png_rgb8(side, side, *picture);
+    images.push_back({{"bufferView", add_buffer_view(bin, views, png.data(), png.size(), 0)}, {"mimeType", "image/png"}});
+    textures.push_back({{"source", images.size() - 1}, {"sampler", 0}});
+  }
+  nlohmann::json nodes = nlohmann::json::array();
+  nodes.push_back({{"name", "rig"}, {"children", nlohmann::json::array()}});
+  nlohmann::json skin_joints = nlohmann::json::array();
+  for (std::size_t j = 0; j < kJoints.size(); ++j) {
+    nodes.push_back({{"name", kJointNames[j]}, {"translation", kJoints[j]}});
+    nodes[0]["children"].push_back(j + 1);
+    skin_joints.push_back(j + 1);
+  }
+  nodes.push_back({{"name", look.name}, {"mesh", 0}, {"skin", 0}});
+  nodes.push_back({{"name", "hands"}, {"mesh", 1}, {"skin", 0}});
+  const nlohmann::json material = {
+      {"name", std::string(look.name) + "_kit"},
+      {"pbrMetallicRoughness",
+       {{"baseColorTexture", {{"index", 0}}}, {"metallicRoughnessTexture", {{"index", 1}}}, {"metallicFactor", 1.0}, {"roughnessFactor", 1.0}}},
+      {"normalTexture", {{"index", 2}}},
+      {"occlusionTexture", {{"index", 1}}},
+  };
+  while (bin.size() % 4) bin.push_back(0);
+  const nlohmann::json doc = {
+      {"asset", {{"version", "2.0"}, {"generator", "vantor assetgen"}}},
+      {"scene", 0},
+      {"scenes", {{{"nodes", {0, kJoints.size() + 1, kJoints.size() + 2}}}}},
+      {"nodes", nodes},
+      {"skins", {{{"joints", skin_joints}, {"inverseBindMatrices", bind_accessor}, {"skeleton", 0}}}},
+      {"meshes", {{{"name", look.name}, {"primitives", {body}}}, {{"name", "hands"}, {"primitives", {hands}}}}},
+      {"materials", {material}},
+      {"textures", textures},
+      {"images", images},
+      {"samplers", {{{"magFilter", kLinear}, {"minFilter", kLinearMipmapLinear}, {"wrapS", kRepeat}, {"wrapT", kRepeat}}}},
+      {"accessors", accessors},
+      {"bufferViews", views},
+      {"buffers", {{{"byteLength", bin.size()}}}},
+  };
+  return glb(doc, std::move(bin));
+}
+
+// The cloth's shared normal map: a fine weave with a few seams.
+Bytes normal_map(std::uint32_t seed) {
+  std::vector<std::uint8_t> rgb(std::size_t(kNormalPicture) * kNormalPicture * 3);
+  for (int y = 0; y < kNormalPicture; ++y) {
+    for (int x = 0; x < kNormalPicture; ++x) {
+      const double wx = 0.07 * std::sin(x * 2.0 * kPi / 8.0) + 0.04 * fbm(x / 9.0, y / 9.0, 3, seed);
+      const double wy = 0.07 * std::sin(y * 2.0 * kPi / 8.0) + 0.04 * fbm(x / 9.0 + 5, y / 9.0, 3, seed);
+      const double nz = std::sqrt(std::max(0.0, 1.0 - wx * wx - wy * wy));
+      const std::size_t i = (std::size_t(y) * kNormalPicture + x) * 3;
+      rgb[i] = std::uint8_t(std::lround((0.5 + 0.5 * wx) * 255));
+      rgb[i + 1] = std::uint8_t(std::lround((0.5 + 0.5 * wy) * 255));
+      rgb[i + 2] = std::uint8_t(std::lround((0.5 + 0.5 * nz) * 255));
+    }
+  }
+  return png_rgb8(kNormalPicture, kNormalPicture, rgb);
+}
+
+}  // namespace
+
+void make_characters(const std::filesystem::path& out) {
+  std::uint32_t seed = 0x736F6C64;  // "sold"
+  for (const Look& look : kLooks) write_file(out / (std::string("character_") + look.name + ".glb"), character_glb(look, seed++));
+  write_file(out / "character_normal.png", normal_map(seed));
+}
+
+}  // namespace assetgen

@@ -1,0 +1,150 @@
+// body_stills DIR: draws the duel rival headless through the game's figure systems and the body models
+// (actors::animate, then actors::body's swap, preparation, posing and cover) and writes
+// DIR/body-<outfit>.png for each of the eight outfits (three quarters from the front) and
+// DIR/body-fallen.png (vanguard's body settled after a head shot). Set SDL_VIDEODRIVER=offscreen where
+// there is no display.
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include <glm/gtc/quaternion.hpp>
+
+#include "client/actors/animate.h"
+#include "client/actors/body.h"
+#include "client/actors/model.h"
+#include "client/actors/world_knife.h"
+#include "client/actors/world_rifle.h"
+#include "client/knife/held.h"
+#include "engine/ui_layout/still.h"
+
+namespace {
+
+constexpr glm::uvec2 SIZE{960, 720};
+constexpr glm::vec3 RIVAL_AT(0.0f);
+
+void build(ecs::App& app) {
+  app.insert_resource(engine::Assets{});
+  app.add_plugins(gltf::GltfPlugin{});
+  knife::embed_assets(*app.world().resource_mut<gltf::EmbeddedFiles>());
+  actors::body::embed_built_in(app.world());
+  simulation::Simulation sim;
+  sim.fighters[0].feet = glm::vec3(0.0f, 0.0f, -30.0f);  // the local fighter, far ahead of the rival's aim
+  sim.fighters[1].feet = RIVAL_AT;
+  app.insert_resource(std::move(sim));
+  app.insert_resource(ViewState{});  // the local fighter is seat 0: the rival and the crowd are drawn
+  app.insert_resource(world::Arena{});
+  app.insert_resource(actors::RemoteMotion{});
+  app.insert_resource(actors::Crowd{});
+  app.init_resource<actors::death::DeathReactions>();
+  app.insert_resource(ecs::TimeUpdateStrategy::manual_duration(ecs::CHECK_FRAME_TIME));
+  app.add_systems(ecs::Startup, [](ecs::Commands commands, ecs::ResMut<engine::Assets> assets) {
+    actors::build_soldier_kit(commands, *assets);
+    knife::build_assets(commands, *assets);
+  });
+  app.add_systems(ecs::Update, ecs::systems(actors::spawn_crowd, actors::animate, actors::world_knife::follow, actors::world_rifle::follow, actors::bleed,
+                                            actors::body::swap, actors::body::prepare_bodies, actors::body::pose, actors::body::cover,
+                                            actors::body::finish_mips)
+                                   .chain()
+                                   .before(&gltf::spawn_scenes));
+  ecs::World& w = app.world();
+  w.insert_resource(engine::ClearColor{render::srgb(0.55f, 0.62f, 0.68f)});
+  w.insert_resource(engine::AmbientLight{render::kWhite, 1400.0f});
+  render::DirectionalLight sun;
+  sun.illuminance = 20000.0f;
+  sun.shadows = true;
+  const math::Transform sun_at{glm::vec3(0.0f), glm::angleAxis(-0.9f, glm::vec3(1, 0, 0)) * glm::angleAxis(0.6f, glm::vec3(0, 1, 0)),
+                               glm::vec3(1.0f)};
+  w.spawn(engine::DirectionalLight{sun}, sun_at, ecs::GlobalTransform{math::to_matrix(sun_at)});
+  engine::Assets& assets = *w.resource_mut<engine::Assets>();
+  render::StandardMaterial ground;
+  ground.base_color = render::srgb(0.36f, 0.35f, 0.32f);
+  ground.perceptual_roughness = 0.95f;
+  const math::Transform floor{glm::vec3(0.0f, -0.05f, 0.0f), glm::quat(1, 0, 0, 0), glm::vec3(1.0f)};
+  w.spawn(engine::mesh3d(assets.meshes.add(render::cuboid(glm::vec3(30.0f, 0.1f, 30.0f))), assets.materials.add(ground)), floor,
+          ecs::GlobalTransform{math::to_matrix(floor)});
+}
+
+void camera(ecs::World& w, glm::vec3 eye, glm::vec3 target) {
+  render::Camera c;
+  c.projection = render::Perspective{0.7f, 0.05f, 80.0f};
+  const math::Transform at{eye, math::look_rotation(target - eye), glm::vec3(1.0f)};
+  w.spawn(engine::Camera{c}, at, ecs::GlobalTransform{math::to_matrix(at)});
+}
+
+// `frames` frames, then until the knife scenes asked for are spawned (at most 30 s).
+void run(ecs::App& app, int frames) {
+  for (int i = 0; i < frames; ++i) app.update();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  const auto waiting = [&] {
+    std::size_t busy = app.world().query<const gltf::SceneRoot, ecs::Without<gltf::SceneSpawned>>().count();
+    app.world().query<const actors::body::BodyHolder>().each([&](const actors::body::BodyHolder& h) {
+      if (h.scene && (!h.examined || h.job)) ++busy;
+    });
+    return busy + app.world().query<const view_gpu::BodyMips>().count() != 0;
+  };
+  while (std::chrono::steady_clock::now() < until && waiting()) {
+    app.update();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  app.update();
+}
+
+bool write(ui_layout::StillRig& rig, ecs::World& world, const std::filesystem::path& path) {
+  ecs::propagate_transforms(world);
+  const engine::Assets& assets = world.resource<engine::Assets>();
+  render::render_frame(rig.renderer, {assets.meshes, assets.images, assets.materials}, engine::extract_frame(world), SIZE);
+  for (const std::string& e : render::renderer_errors(rig.renderer)) std::fprintf(stderr, "body_stills: %s\n", e.c_str());
+  std::string error;
+  if (!render::write_png(path, render::read_pixels(rig.renderer), error)) {
+    std::fprintf(stderr, "body_stills: %s: %s\n", path.c_str(), error.c_str());
+    return false;
+  }
+  return true;
+}
+
+simulation::Fighter& rival(ecs::App& app) { return app.world().resource_mut<simulation::Simulation>()->fighters[1]; }
+
+void present(ecs::App& app, OutfitId outfit) {
+  app.world().insert_resource(skins::PresentedOutfits{true, {OutfitId::Vanguard, outfit}});
+}
+
+int standing(ui_layout::StillRig& rig, const std::filesystem::path& dir, OutfitId outfit) {
+  ecs::App app;
+  build(app);
+  present(app, outfit);
+  camera(app.world(), glm::vec3(1.3f, 1.45f, -2.6f), glm::vec3(0.0f, 0.95f, 0.0f));
+  run(app, 90);
+  const std::string name = "body-" + std::string(actors::outfit::outfit_name(outfit)) + ".png";
+  return write(rig, app.world(), dir / name) ? 0 : 1;
+}
+
+int fallen(ui_layout::StillRig& rig, const std::filesystem::path& dir) {
+  ecs::App app;
+  build(app);
+  present(app, OutfitId::Vanguard);
+  camera(app.world(), glm::vec3(1.8f, 2.3f, 3.8f), glm::vec3(0.0f, 0.15f, 0.7f));
+  run(app, 60);
+  const glm::vec3 from(0.0f, 1.6f, -30.0f), head(0.0f, 1.62f, 0.0f);
+  rival(app).health = 0;
+  app.world().resource_mut<actors::death::DeathReactions>()->fighters[1] = actors::death::shot_death(from, head, RIVAL_AT, true);
+  run(app, static_cast<int>(4.5f / std::chrono::duration<float>(ecs::CHECK_FRAME_TIME).count()));
+  return write(rig, app.world(), dir / "body-fallen.png") ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: body_stills DIR\n");
+    return 2;
+  }
+  const std::filesystem::path dir = argv[1];
+  std::optional<ui_layout::StillRig> rig = ui_layout::open_still_folder(dir, "body_stills");
+  if (!rig) return 1;
+  int failures = 0;
+  for (std::size_t i = 0; i < actors::outfit::OUTFIT_COUNT; ++i) failures += standing(*rig, dir, static_cast<OutfitId>(i));
+  failures += fallen(*rig, dir);
+  return failures == 0 ? 0 : 1;
+}
