@@ -1,7 +1,9 @@
-// weapon_stills DIR: draws the knives headless and writes DIR/knives-held-<kind>.png (each of the six kinds
-// in the first-person hand), DIR/knives-flying.png (six knives in flight, tumbling) and
-// DIR/knives-stuck.png (six knives stuck in the ground). Set SDL_VIDEODRIVER=offscreen where there is no
-// display.
+// weapon_stills DIR: draws the weapons headless and writes DIR/rifle-held.png (the procedural view model in
+// first person, its hands pinned on the grip and the fore-end), DIR/rifle-side.png (the procedural rifle
+// alone, from its right), DIR/rifle-grip.png and DIR/rifle-fore.png (close to the trigger hand and to the off
+// hand), DIR/knives-held-<kind>.png (each of the six kinds in the first-person hand),
+// DIR/knives-flying.png (six knives in flight, tumbling) and DIR/knives-stuck.png (six knives stuck in the
+// ground). Set SDL_VIDEODRIVER=offscreen where there is no display.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +14,8 @@
 
 #include "client/knife/held.h"
 #include "client/knife/thrown.h"
+#include "client/rifle/parts.h"
+#include "client/rifle/spawn.h"
 #include "engine/ui_layout/still.h"
 
 namespace {
@@ -99,6 +103,63 @@ int held(ui_layout::StillRig& rig, const std::filesystem::path& dir) {
   return failures;
 }
 
+// The hands' grips in rifle space for the stills (the rifle motion places them in the game).
+constexpr glm::vec3 TRIGGER_GRIP{0.035f, -0.075f, 0.135f};
+constexpr glm::vec3 FORE_GRIP{-0.045f, -0.055f, -0.36f};
+
+template <class Marker>
+void set_all(ecs::World& w, engine::Visibility shown) {
+  w.query<engine::Visibility, const Marker>().each([&](ecs::Mut<engine::Visibility> v, const Marker&) { *v = shown; });
+}
+
+// The arm nodes hidden (the rifle motion places and scales them), the hands at their grips or hidden.
+void pin_view_model(ecs::World& w, bool hands) {
+  set_all<rifle::UpperArmPart>(w, engine::Visibility::Hidden);
+  set_all<rifle::SleevePart>(w, engine::Visibility::Hidden);
+  set_all<rifle::ElbowPart>(w, engine::Visibility::Hidden);
+  set_all<rifle::ShoulderPart>(w, engine::Visibility::Hidden);
+  set_all<rifle::CuffPart>(w, engine::Visibility::Hidden);
+  w.query<const rifle::HandPart, math::Transform, engine::Visibility>().each(
+      [&](const rifle::HandPart& hand, ecs::Mut<math::Transform> at, ecs::Mut<engine::Visibility> v) {
+        at->translation = hand.off_arm ? FORE_GRIP : TRIGGER_GRIP;
+        *v = hands ? engine::Visibility::Inherited : engine::Visibility::Hidden;
+      });
+}
+
+// The procedural view model: in first person under a gun camera, from the rifle's right side without hands,
+// and close to each hand (the trigger hand from the front right, the off hand from below).
+enum class ViewModelStill { Held, Side, Grip, Fore };
+struct ViewModelShot {
+  ViewModelStill still;
+  const char* file;
+};
+constexpr ViewModelShot VIEW_MODEL_SHOTS[] = {{ViewModelStill::Held, "rifle-held.png"},
+                                              {ViewModelStill::Side, "rifle-side.png"},
+                                              {ViewModelStill::Grip, "rifle-grip.png"},
+                                              {ViewModelStill::Fore, "rifle-fore.png"}};
+
+int view_model(ui_layout::StillRig& rig, const std::filesystem::path& dir, const ViewModelShot& shot) {
+  ecs::App app;
+  build(app);
+  ecs::World& w = app.world();
+  const bool held = shot.still == ViewModelStill::Held;
+  const ecs::Entity gun = held ? camera(w, glm::vec3(0.0f), glm::vec3(0, 0, -1), WEAPON_LAYER, 0.7853982f)
+                               : w.spawn(math::Transform{}, ecs::GlobalTransform{});
+  const math::Transform rest = rifle::rest_transform();
+  const glm::vec3 centre = rest.translation + glm::vec3(-0.03f, 0.03f, -0.25f);
+  const glm::vec3 grip = rest.translation + rest.rotation * TRIGGER_GRIP, fore = rest.translation + rest.rotation * FORE_GRIP;
+  if (shot.still == ViewModelStill::Side) camera(w, centre + glm::vec3(1.7f, 0.2f, 0.05f), centre, WEAPON_LAYER, 0.7f);
+  if (shot.still == ViewModelStill::Grip) camera(w, grip + glm::vec3(0.3f, 0.05f, -0.12f), grip, WEAPON_LAYER, 0.7f);
+  if (shot.still == ViewModelStill::Fore) camera(w, fore + glm::vec3(0.25f, -0.2f, -0.1f), fore, WEAPON_LAYER, 0.7f);
+  app.add_systems(ecs::Startup, [gun](ecs::Commands commands, ecs::ResMut<engine::Assets> assets) {
+    rifle::spawn_view_model(commands, *assets, gun);
+  });
+  app.update();
+  pin_view_model(w, shot.still != ViewModelStill::Side);
+  if (!settle(app)) return 1;
+  return write(rig, w, dir / shot.file) ? 0 : 1;
+}
+
 // Six knives of seat 0 (serials 1..6 give the six kinds) in flight or stuck, in a row across x.
 int in_world(ui_layout::StillRig& rig, const std::filesystem::path& dir, bool stuck) {
   ecs::App app;
@@ -136,6 +197,8 @@ int main(int argc, char** argv) {
   const std::filesystem::path dir = argv[1];
   std::optional<ui_layout::StillRig> rig = ui_layout::open_still_folder(dir, "weapon_stills");
   if (!rig) return 1;
-  const int failures = held(*rig, dir) + in_world(*rig, dir, false) + in_world(*rig, dir, true);
+  int failures = 0;
+  for (const ViewModelShot& shot : VIEW_MODEL_SHOTS) failures += view_model(*rig, dir, shot);
+  failures += held(*rig, dir) + in_world(*rig, dir, false) + in_world(*rig, dir, true);
   return failures == 0 ? 0 : 1;
 }

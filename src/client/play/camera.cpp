@@ -77,7 +77,7 @@ CameraPose camera_pose(const simulation::Simulation& sim, const ViewState& view,
 void presentation(ecs::Res<ecs::Time> time, ecs::Res<Settings> settings, ecs::Res<simulation::Simulation> sim,
                   ecs::Res<ViewState> view, ecs::Res<Controls> controls, ecs::ResMut<Feedback> feedback,
                   ecs::Query<math::Transform, engine::Camera, ecs::With<WorldCamera>> camera,
-                  ecs::Query<engine::Visibility, ecs::With<ViewModel>> view_models) {
+                  ecs::Query<engine::Visibility, ecs::With<rifle::RifleModel>> view_models) {
   run_down_feedback(feedback.bypass(), time->delta_secs());
   feedback.set_changed();
   const CameraPose pose = camera_pose(*sim, *view, *controls, settings->map, time->elapsed_secs());

@@ -2,6 +2,7 @@
 
 #include "client/actors/killcam.h"
 #include "client/play/records.h"
+#include "client/rifle/parts.h"
 #include "engine/ecs/ecs.h"
 #include "engine/engine/engine.h"
 
@@ -35,7 +36,7 @@ void run_down_feedback(Feedback& feedback, float dt);
 void presentation(ecs::Res<ecs::Time> time, ecs::Res<Settings> settings, ecs::Res<simulation::Simulation> sim,
                   ecs::Res<ViewState> view, ecs::Res<Controls> controls, ecs::ResMut<Feedback> feedback,
                   ecs::Query<math::Transform, engine::Camera, ecs::With<WorldCamera>> camera,
-                  ecs::Query<engine::Visibility, ecs::With<ViewModel>> view_models);
+                  ecs::Query<engine::Visibility, ecs::With<rifle::RifleModel>> view_models);
 
 // Whether the kill-cam may run: not while the player flies a drone or spectates, not on the warm-up
 // range or a survival run, not in a payload match.

@@ -5,6 +5,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "client/knife/held.h"
+#include "client/rifle/spawn.h"
 #include "client/maps/scene.h"
 #include "client/maps/sky.h"
 #include "client/maps/surfaces.h"
@@ -51,18 +52,7 @@ ecs::Entity spawn_cameras(ecs::Commands& commands, engine::Assets& assets) {
   const ecs::Entity gun_camera =
       commands.spawn(GunCamera{}, engine::Camera{gun}, engine::RenderLayers{WEAPON_LAYER}, math::Transform{}, ecs::GlobalTransform{}).id();
 
-  // The view model: a dark box where the rifle is held, under the gun camera.
-  render::StandardMaterial steel;
-  steel.base_color = render::srgb(0.12f, 0.12f, 0.13f);
-  steel.perceptual_roughness = 0.45f;
-  steel.metallic = 0.6f;
-  const math::Transform held{glm::vec3(0.16f, -0.15f, -0.42f), glm::quat(1, 0, 0, 0), glm::vec3(1.0f)};
-  engine::Mesh3d rifle = engine::mesh3d(assets.meshes.add(render::cuboid(glm::vec3(0.05f, 0.07f, 0.62f))), assets.materials.add(steel));
-  rifle.item.casts_shadows = false;
-  commands
-      .spawn(ViewModel{}, rifle, engine::RenderLayers{WEAPON_LAYER}, held, ecs::GlobalTransform{math::to_matrix(held)},
-             engine::Visibility::Hidden)
-      .set_parent(gun_camera);
+  rifle::spawn_view_model(commands, assets, gun_camera);
 
   render::Sprite dot;
   dot.size = glm::vec2(DOT_SIZE);

@@ -123,8 +123,6 @@ struct Feedback {
 // Marker of the world camera and of the first-person weapon camera (which draws render layer 1).
 struct WorldCamera {};
 struct GunCamera {};
-// Marker of the first-person view model under the gun camera.
-struct ViewModel {};
 
 inline constexpr render::RenderLayers WORLD_LAYER = 1u << 0;
 inline constexpr render::RenderLayers WEAPON_LAYER = 1u << 1;
@@ -144,6 +142,5 @@ using view::HeldMotion;
 using view::Feedback;
 using view::WorldCamera;
 using view::GunCamera;
-using view::ViewModel;
 using view::WORLD_LAYER;
 using view::WEAPON_LAYER;

@@ -161,12 +161,12 @@ void loft_onto(FigureBuilder& builder, std::span<const PieceRow, 3> rows, glm::v
   loft(builder, rings, PIECE_STEPS);
 }
 
-Mesh from_table(std::span<const TableRow> rows) {
+Mesh from_table(std::span<const TableRow> rows, glm::vec3 axis_b) {
   std::vector<Ring> rings;
   for (const TableRow& row : rows) {
     rings.push_back(ring({.points = TABLE_POINTS, .width = row.width, .depth = row.depth, .flat = 0.0f,
                           .squareness = TABLE_SQUARENESS, .centre = {row.x, row.y, row.z}, .axis_a = AXIS_X,
-                          .axis_b = AXIS_Y}));
+                          .axis_b = axis_b}));
   }
   FigureBuilder builder;
   loft(builder, rings, TABLE_STEPS);

@@ -75,8 +75,10 @@ FigureBuilder revolve(std::span<const ProfileRow> rows, bool tall, std::uint32_t
 void loft_onto(FigureBuilder& builder, std::span<const PieceRow, 3> rows, glm::vec3 axis_a, glm::vec3 axis_b,
                std::uint32_t segments);
 
-// A tube of rings in the XY plane (32 points, squareness 0.2, 3 steps, not clamped), as a mesh.
-Mesh from_table(std::span<const TableRow> rows);
+// A tube of rings in the XY plane (32 points, squareness 0.2, 3 steps, not clamped), as a mesh: `width`
+// across x, `depth` across y. A table whose centres run down y (the magazine's) lies its rings across x and
+// z instead (`depth` across z), since rings in the XY plane would loft it into a flat slab.
+Mesh from_table(std::span<const TableRow> rows, glm::vec3 axis_b = AXIS_Y);
 
 // Smooth normals from the triangles' area-weighted faces; an index past the vertices ends the program.
 Mesh into_mesh(FigureBuilder builder);

@@ -75,6 +75,21 @@ TEST(FigureBuilder, TablesAreNotClamped) {
   expect_closed_outward(mesh);
 }
 
+TEST(FigureBuilder, ATableDownYLaysItsRingsAcrossXAndZ) {
+  // The magazine's sweep: in the XY plane its rings would loft into a slab 0.012 thick.
+  const std::array<TableRow, 3> rows = {{{0.0f, 0.05f, 0.0f, 0.044f, 0.055f}, {0.0f, 0.0f, -0.008f, 0.042f, 0.06f},
+                                         {0.0f, -0.055f, -0.012f, 0.036f, 0.05f}}};
+  const Mesh upright = from_table(rows, AXIS_Z);
+  float lo_z = 1.0f, hi_z = -1.0f, lo_y = 1.0f, hi_y = -1.0f;
+  for (const glm::vec3& p : upright.positions) {
+    lo_z = std::min(lo_z, p.z), hi_z = std::max(hi_z, p.z), lo_y = std::min(lo_y, p.y), hi_y = std::max(hi_y, p.y);
+  }
+  EXPECT_GT(hi_z - lo_z, 0.1f);
+  EXPECT_NEAR(hi_y, 0.05f, 1e-5f);
+  EXPECT_NEAR(lo_y, -0.055f, 1e-5f);
+  expect_closed_outward(upright);
+}
+
 TEST(FigureBuilder, NormalsOfDegenerateAndIsolatedVertices) {
   FigureBuilder b;
   b.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {2, 0, 0}, {5, 5, 5}};

@@ -240,7 +240,7 @@ void presentation_and_crowd(benchmark::State& state) {
   play::start_session(controls, play::LocalDeathmatchSession{std::get<play::LocalDeathmatchSession>(f.controls.session).match});
   app.insert_resource(std::move(controls));
   w.spawn(WorldCamera{}, engine::Camera{}, math::Transform{});
-  w.spawn(ViewModel{}, engine::Visibility::Hidden);
+  w.spawn(rifle::RifleModel{}, engine::Visibility::Hidden);
   for (std::uint8_t slot = 0; slot < simulation::deathmatch::MAX_PLAYERS; ++slot)
     w.spawn(play::CrowdFigure{slot}, math::Transform{}, engine::Visibility::Hidden, engine::Mesh3d{});
   app.insert_resource(actors::Crowd{});
