@@ -1,9 +1,11 @@
 // weapon_stills DIR: draws the weapons headless and writes DIR/rifle-held.png (the procedural view model in
 // first person, its hands pinned on the grip and the fore-end), DIR/rifle-side.png (the procedural rifle
 // alone, from its right), DIR/rifle-grip.png and DIR/rifle-fore.png (close to the trigger hand and to the off
-// hand), DIR/knives-held-<kind>.png (each of the six kinds in the first-person hand),
-// DIR/knives-flying.png (six knives in flight, tumbling) and DIR/knives-stuck.png (six knives stuck in the
-// ground). Set SDL_VIDEODRIVER=offscreen where there is no display.
+// hand), DIR/rifle-<moment>.png (the view model with the chosen rifle's model held in first person at rest,
+// mid-bolt and mid-reload, posed by the held rifle's motion as the view pin stages it),
+// DIR/knives-held-<kind>.png (each of the six kinds in the first-person hand), DIR/knives-flying.png (six
+// knives in flight, tumbling) and DIR/knives-stuck.png (six knives stuck in the ground). Set
+// SDL_VIDEODRIVER=offscreen where there is no display.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -14,7 +16,9 @@
 
 #include "client/knife/held.h"
 #include "client/knife/thrown.h"
+#include "client/rifle/animate.h"
 #include "client/rifle/parts.h"
+#include "client/rifle/presented_model.h"
 #include "client/rifle/spawn.h"
 #include "engine/ui_layout/still.h"
 
@@ -160,6 +164,51 @@ int view_model(ui_layout::StillRig& rig, const std::filesystem::path& dir, const
   return write(rig, w, dir / shot.file) ? 0 : 1;
 }
 
+// The held rifle at a moment the view pin stages: the action, its time, and the motion values.
+struct RifleMoment {
+  const char* name;
+  view_strip::ViewPin pin;
+};
+constexpr RifleId STILL_RIFLE = RifleId::Shadow50;
+const RifleMoment RIFLE_MOMENTS[] = {
+    {"rest", {view_strip::ViewPin::Action::None, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f}},
+    {"mid-bolt", {view_strip::ViewPin::Action::BoltCycle, 0.6f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f}},
+    {"mid-reload", {view_strip::ViewPin::Action::Reload, 0.3f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f}},
+};
+
+// The view model with the chosen rifle's model, posed by the held rifle's motion.
+int held_rifle(ui_layout::StillRig& rig, const std::filesystem::path& dir) {
+  ecs::App app;
+  build(app);
+  rifle_look::embed_assets(*app.world().resource_mut<gltf::EmbeddedFiles>());
+  Settings settings;
+  settings.rifle_model = STILL_RIFLE;
+  app.insert_resource(settings);
+  app.insert_resource(HeldMotion{});
+  app.insert_resource(rifle::ViewArmJoints{});
+  app.insert_resource(rifle::ViewGloveRig{});
+  app.init_resource<rifle_models::ModelPose>();
+  app.init_resource<rifle_models::ActiveModel>();
+  app.add_systems(ecs::Update, ecs::systems(rifle_models::sync_model, rifle_models::prepare_models, rifle::animate,
+                                            rifle_models::drive_model)
+                                   .chain()
+                                   .after(&gltf::spawn_scenes));
+  ecs::World& w = app.world();
+  w.resource_mut<simulation::Simulation>()->fighters[0].grounded = true;
+  const ecs::Entity gun = camera(w, glm::vec3(0.0f), glm::vec3(0, 0, -1), WEAPON_LAYER, 0.7853982f);
+  app.add_systems(ecs::Startup, [gun](ecs::Commands commands, ecs::ResMut<engine::Assets> assets) {
+    rifle::spawn_view_model(commands, *assets, gun);
+  });
+  int failures = settle(app) ? 0 : 1;
+  for (const RifleMoment& moment : RIFLE_MOMENTS) {
+    app.insert_resource(moment.pin);
+    app.update();
+    rifle_models::show_ocular(app.world());
+    failures += write(rig, app.world(), dir / ("rifle-" + std::string(moment.name) + ".png")) ? 0 : 1;
+  }
+  return failures;
+}
+
 // Six knives of seat 0 (serials 1..6 give the six kinds) in flight or stuck, in a row across x.
 int in_world(ui_layout::StillRig& rig, const std::filesystem::path& dir, bool stuck) {
   ecs::App app;
@@ -199,6 +248,6 @@ int main(int argc, char** argv) {
   if (!rig) return 1;
   int failures = 0;
   for (const ViewModelShot& shot : VIEW_MODEL_SHOTS) failures += view_model(*rig, dir, shot);
-  failures += held(*rig, dir) + in_world(*rig, dir, false) + in_world(*rig, dir, true);
+  failures += held_rifle(*rig, dir) + held(*rig, dir) + in_world(*rig, dir, false) + in_world(*rig, dir, true);
   return failures == 0 ? 0 : 1;
 }

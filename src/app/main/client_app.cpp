@@ -22,7 +22,11 @@
 #include "client/tonemap/single_tonemap.h"
 #include "client/view_gpu/warmup.h"
 #include "client/play/autopilot.h"
+#include "client/play/room_cosmetics.h"
 #include "client/play/setup.h"
+#include "client/play/view_flags.h"
+#include "client/rifle/animate.h"
+#include "client/rifle/presented_model.h"
 #include "client/ui/state.h"
 #include "client/ui/text_writers.h"
 #include "app/main/client_capture.h"
@@ -147,10 +151,17 @@ void assemble(ecs::App& app, const ClientRun& run) {
   auto files = app.world().resource_mut<gltf::EmbeddedFiles>();
   if (!files) fatal::end("the knife models need the glTF registry (gltf::EmbeddedFiles)");
   knife::embed_assets(*files);
+  // The held rifle and its model, beside the knives in the same registry; the rifles on show follow the
+  // room while one supplies them, the settings otherwise.
+  app.add_plugins(rifle_models::RifleModelsPlugin{});
+  app.add_systems(ecs::Update, ecs::systems(play::present_room_rifles, rifle_models::present_offline_rifles).chain());
+  app.add_systems(ecs::Update, play::knife_view_flags);
   // The knives after the rifle's motion of the frame (the held knife follows it).
   app.add_systems(ecs::Update, ecs::systems(knife::animate_held, knife::sync_held_scene, knife::animate, knife::prepare_knife)
                                    .chain()
-                                   .after(&play::presentation));
+                                   .after(&play::presentation)
+                                   .after(&play::knife_view_flags)
+                                   .after(&rifle::animate));
   lightmaps::install(app);
   app.add_systems(ecs::Update, ecs::systems(mirror_play_into_ui).before(&ui::update));
   // The scene's sun, the weapon layer's sun and rims, and the look over them and the cameras.

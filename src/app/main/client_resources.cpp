@@ -1,6 +1,9 @@
 #include "app/main/client_resources.h"
 
+#include "base/rifle_models/presented.h"
 #include "client/preferences/writer.h"
+#include "client/rifle/hands.h"
+#include "client/view/records.h"
 #include "engine/engine/engine.h"
 #include "app/main/client_clocks.h"
 
@@ -21,11 +24,16 @@ void insert_client_resources(ecs::App& app, const ClientRun& run) {
   app.insert_resource(engine::AmbientLight{render::srgb(0.79f, 0.86f, 1.0f, 1.0f), AMBIENT_BRIGHTNESS});
   app.insert_resource(engine::DirectionalLightShadowMap{shadow_map_size(s.shadows)});
   app.insert_resource(ecs::FixedTime::from_seconds(FIXED_STEP_SECONDS));
-  app.insert_resource(s);
   app.insert_resource(start_sound(run.audio));
+  app.insert_resource(rifle_models::offline_rifles(static_cast<std::uint8_t>(s.rifle_model), s.practice));
+  app.insert_resource(s);
   preferences::PreferenceStore store = run.store;
   preferences::start_writer(store);  // saves leave the frame thread; the app's end waits for the last one
   app.insert_resource(std::move(store));
+  // The held rifle's records, at rest until its first frame.
+  app.init_resource<HeldMotion>();
+  app.init_resource<rifle::ViewArmJoints>();
+  app.init_resource<rifle::ViewGloveRig>();
   app.init_resource<TitleMusicMachine>();
   app.init_resource<Smoke>();
   app.init_resource<FrameStats>();

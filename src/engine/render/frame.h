@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include "engine/render/assets.h"
 #include "engine/render/color.h"
@@ -68,6 +69,8 @@ struct EnvironmentMap {
   Handle<Image> diffuse;
   Handle<Image> specular;
   float intensity = 1.0f;
+  // How the cubes stand in the world: a world direction d reads the cubes at inverse(rotation) d.
+  glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
 };
 
 // One tonal range of the grading. Applied before tonemapping to linear light: saturation about

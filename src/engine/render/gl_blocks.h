@@ -22,6 +22,7 @@ struct ViewBlock {
   glm::vec4 fog_extinction;
   glm::vec4 fog_inscattering;
   glm::vec4 globals;
+  glm::vec4 environment_turn;  // the quaternion (x, y, z, w) from world directions to the environment cubes'
 };
 
 struct DirectionalLightBlock {
@@ -58,7 +59,7 @@ struct MaterialBlock {
   glm::vec4 uv_row1;  // w: most parallax layers
 };
 
-static_assert(sizeof(ViewBlock) == 5 * 64 + 8 * 16);
+static_assert(sizeof(ViewBlock) == 5 * 64 + 9 * 16);
 static_assert(sizeof(DirectionalLightBlock) == 5 * 16 + kMaxCascades * 64);
 static_assert(sizeof(MaterialBlock) == 6 * 16);
 

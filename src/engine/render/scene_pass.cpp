@@ -355,6 +355,10 @@ gl::ViewBlock view_block(const ViewSetup& v, const Camera& camera, const Frame& 
     b.fog_inscattering = glm::vec4(fog.inscattering, 0.0f);
   }
   b.globals = {frame.time, env_intensity, env_mips, 0.0f};
+  if (camera.environment) {
+    const glm::quat turn = glm::inverse(camera.environment->rotation);
+    b.environment_turn = {turn.x, turn.y, turn.z, turn.w};
+  }
   return b;
 }
 

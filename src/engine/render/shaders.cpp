@@ -22,6 +22,7 @@ layout(std140, binding = 0) uniform View {
   vec4 fog_extinction;
   vec4 fog_inscattering;
   vec4 globals;           // x: time, y: environment intensity (0: none), z: specular mip count
+  vec4 environment_turn;  // quaternion (xyz, w) from world directions to the environment cubes' (zero: none)
 } view;
 )";
 
@@ -236,6 +237,11 @@ layout(binding = 6) uniform sampler2D lightmap_texture;
 layout(binding = 7) uniform samplerCube environment_diffuse;
 layout(binding = 8) uniform samplerCube environment_specular;
 const float PI = 3.141592653589793;
+// A world direction turned into the environment cubes' frame by the view's quaternion.
+vec3 environment_direction(vec3 d) {
+  vec3 u = view.environment_turn.xyz;
+  return d + 2.0 * cross(u, cross(u, d) + view.environment_turn.w * d);
+}
 #ifdef ONE_SUN
 #define SUN_COUNT 1
 #else
@@ -436,8 +442,8 @@ vec4 apply_lighting(PbrInput pbr, float lightmap_exposure) {
   vec3 occludable = (diffuse_ambient + specular_ambient) * lights.ambient.rgb * pbr.occlusion;
 #ifdef ENVIRONMENT
   {
-    vec3 R = reflect(-pbr.V, pbr.N);
-    vec3 irradiance = texture(environment_diffuse, pbr.N).rgb;
+    vec3 R = environment_direction(reflect(-pbr.V, pbr.N));
+    vec3 irradiance = texture(environment_diffuse, environment_direction(pbr.N)).rgb;
     vec3 radiance = textureLod(environment_specular, R, perceptual_roughness * max(view.globals.z - 1.0, 0.0)).rgb;
     occludable += (diffuse_ambient * irradiance + specular_ambient * radiance) * view.globals.y * pbr.occlusion;
   }
@@ -452,7 +458,7 @@ vec4 apply_lighting(PbrInput pbr, float lightmap_exposure) {
     vec3 coat_ambient = EnvBRDFApprox(vec3(0.04), F_AB(coat_perceptual_roughness, s.NoV)) * s.clearcoat;
     vec3 coat = coat_ambient * lights.ambient.rgb * pbr.occlusion;
 #ifdef ENVIRONMENT
-    vec3 coat_radiance = textureLod(environment_specular, reflect(-pbr.V, pbr.N),
+    vec3 coat_radiance = textureLod(environment_specular, environment_direction(reflect(-pbr.V, pbr.N)),
                                     coat_perceptual_roughness * max(view.globals.z - 1.0, 0.0)).rgb;
     coat += coat_ambient * coat_radiance * view.globals.y * pbr.occlusion;
 #endif

@@ -320,6 +320,43 @@ TEST_F(Features, EnvironmentAndLightmapsLightSurfaces) {
   EXPECT_EQ(lit.r, 0);
 }
 
+TEST_F(Features, TheEnvironmentTurnsWithItsRotation) {
+  test::Stores stores;
+  Frame frame;
+  frame.ambient.brightness = 0.0f;
+  StandardMaterial white;
+  white.base_color = linear(1.0f, 1.0f, 1.0f);
+  white.perceptual_roughness = 1.0f;
+  DrawItem item = wall(stores, kWhite, 5.0f);
+  item.material = stores.materials.add(white);
+  frame.items.push_back(item);  // facing the camera: its normal is +Z
+  Image cube;
+  cube.dimension = ImageDimension::Cube;
+  cube.format = TextureFormat::Rgba8Unorm;
+  cube.generate_mips = false;
+  cube.sampler.mag = cube.sampler.min = Filter::Nearest;
+  // Faces +X -X +Y -Y +Z -Z: +Z green, -X red, the rest black.
+  const std::uint8_t faces[6][4] = {{0, 0, 0, 255}, {255, 0, 0, 255}, {0, 0, 0, 255},
+                                    {0, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 0, 255}};
+  for (const auto& face : faces) cube.data.insert(cube.data.end(), face, face + 4);
+  const auto sky = stores.images.add(cube);
+  Camera camera = flat_camera();
+  camera.environment = EnvironmentMap{sky, sky, 2000.0f};
+  frame.cameras.push_back(camera);
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+  glm::u8vec4 lit = pixel(read_pixels(*renderer_), 32, 32);
+  EXPECT_GT(lit.g, 60);
+  EXPECT_EQ(lit.r, 0);
+  // A quarter turn about +Y carries the cubes' -X face onto the world's +Z: the wall reads it.
+  frame.cameras[0].environment->rotation = glm::angleAxis(glm::radians(90.0f), glm::vec3(0.0f, 1.0f, 0.0f));
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+  lit = pixel(read_pixels(*renderer_), 32, 32);
+  EXPECT_GT(lit.r, 60);
+  EXPECT_EQ(lit.g, 0);
+}
+
 TEST_F(Features, ExtensionsAndFullscreenPasses) {
   const ExtensionId tint = register_material_extension(*renderer_, {"tint", R"(
 layout(std140, binding = 3) uniform Extension { vec4 tint; };

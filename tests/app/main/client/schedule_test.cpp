@@ -11,7 +11,14 @@
 #include "app/main/client_app.h"
 #include "app/main/client_capture.h"
 #include "app/main/client_clocks.h"
+#include "client/knife/held.h"
+#include "client/play/room_cosmetics.h"
+#include "client/play/view_flags.h"
+#include "client/rifle/animate.h"
+#include "client/rifle/presented_model.h"
+#include "client/rifle/stow.h"
 #include "client/splash/splash.h"
+#include "client/view_gpu/warmup.h"
 
 namespace {
 
@@ -46,6 +53,26 @@ TEST(ClientAssembly, ResourcesStartWithTheirValues) {
   EXPECT_EQ(w.resource<client::Smoke>().step, 0u);
   EXPECT_TRUE(w.resource<client::FrameStats>().update_ms.empty());
   EXPECT_FALSE(w.has_resource<client::TimedCapture>());
+  // The rifles on show start from the settings; the held rifle's records start at rest.
+  EXPECT_EQ(w.resource<rifle_models::PresentedRifles>(),
+            rifle_models::offline_rifles(static_cast<std::uint8_t>(run.settings.rifle_model), run.settings.practice));
+  EXPECT_FALSE(w.resource<rifle_models::PresentedRifles>().from_server);
+  EXPECT_EQ(w.resource<HeldMotion>().transform, math::Transform{});
+  EXPECT_EQ(w.resource<rifle::ViewArmJoints>(), rifle::ViewArmJoints{});
+  EXPECT_EQ(w.resource<rifle::ViewGloveRig>(), rifle::ViewGloveRig{});
+}
+
+TEST(ClientAssembly, APracticeRunShowsTheOwnRifleOnBothSides) {
+  ecs::App app;
+  client::ClientRun run = small_run({"vantor"});
+  run.settings.rifle_model = RifleId::ShowroomEmber;
+  run.settings.practice = true;
+  client::insert_client_resources(app, run);
+  EXPECT_EQ(app.world().resource<rifle_models::PresentedRifles>(), (rifle_models::PresentedRifles{false, 12, 12}));
+  run.settings.practice = false;
+  ecs::App other;
+  client::insert_client_resources(other, run);
+  EXPECT_EQ(other.world().resource<rifle_models::PresentedRifles>(), (rifle_models::PresentedRifles{false, 12, 0}));
 }
 
 TEST(ClientAssembly, SchedulesHoldTheirSystemsInOrder) {
@@ -61,6 +88,14 @@ TEST(ClientAssembly, SchedulesHoldTheirSystemsInOrder) {
   EXPECT_TRUE(has(app.schedule(ecs::PreUpdate).order_labels(), &engine::read_input));
   const std::vector<ecs::Label> update = app.schedule(ecs::Update).order_labels();
   EXPECT_TRUE(runs_before(update, &splash::reveal_window, &splash::run_splash));
+  // The held rifle: its model kept before its motion, the model driven and the held knife after it, the
+  // stow after the view warm-up has published.
+  EXPECT_TRUE(runs_before(update, &rifle_models::sync_model, &rifle::animate));
+  EXPECT_TRUE(runs_before(update, &rifle::animate, &rifle_models::drive_model));
+  EXPECT_TRUE(runs_before(update, &rifle::animate, &knife::animate_held));
+  EXPECT_TRUE(runs_before(update, &play::knife_view_flags, &knife::animate_held));
+  EXPECT_TRUE(runs_before(update, &view_gpu::track, &rifle::stow));
+  EXPECT_TRUE(runs_before(update, &play::present_room_rifles, &rifle_models::present_offline_rifles));
   for (ecs::Label l : {ecs::Label(&icon::set_window_icon), ecs::Label(&client::note_window_up), ecs::Label(&client::timed_capture)})
     EXPECT_TRUE(has(update, l));
   // The night city's hologram and cars move after the look is in place.

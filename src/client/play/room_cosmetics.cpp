@@ -1,0 +1,17 @@
+#include "client/play/room_cosmetics.h"
+
+namespace play {
+
+rifle_models::PresentedRifles room_rifles(const network::RoomClient& room) {
+  return {true, room.roster_rifles[0], room.roster_rifles[1]};
+}
+
+void present_room_rifles(ecs::Res<Controls> controls, ecs::ResMut<rifle_models::PresentedRifles> presented) {
+  if (const network::RoomClient* room = controls->room()) {
+    presented.set_if_neq(room_rifles(*room));
+  } else if (presented.get().from_server) {
+    presented->from_server = false;
+  }
+}
+
+}  // namespace play
