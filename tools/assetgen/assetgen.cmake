@@ -68,6 +68,7 @@ set(ASSETGEN_MAP_MODELS night-shuttle.glb cable-span.glb clerestory.glb the-lock
 assetgen_group(map_models OUTPUTS ${ASSETGEN_MAP_MODELS})
 set(ASSETGEN_KNIVES knife_dirk.glb knife_karambit.glb knife_bayonet.glb knife_stiletto.glb knife_bowie.glb knife_talon.glb)
 assetgen_group(knives OUTPUTS ${ASSETGEN_KNIVES})
+assetgen_group(gloves OUTPUTS gloves.glb)
 set(ASSETGEN_RIFLES rifle_lunar-50.glb rifle_heirloom.glb rifle_shadow-50.glb rifle_polymer-x.glb rifle_wraith-50.glb
     rifle_jungle-k.glb rifle_arctic-50.glb)
 assetgen_group(rifles OUTPUTS ${ASSETGEN_RIFLES})

@@ -46,6 +46,8 @@ void make_map_models(const std::filesystem::path& out);
 void make_knives(const std::filesystem::path& out);
 // The seven rifle models (binary glTF), rifle_<id>.glb: scoped bolt-action rifles with a textured atlas.
 void make_rifles(const std::filesystem::path& out);
+// The first-person glove model (gloves.glb): two skinned hands with named joints.
+void make_gloves(const std::filesystem::path& out);
 // The engine's glTF fixtures: a skinned bar with a clip per interpolation, a box filling the five
 // texture slots, a clear-coated sphere (fixture_*.glb).
 void make_engine_fixtures(const std::filesystem::path& out);
