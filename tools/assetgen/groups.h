@@ -30,6 +30,8 @@ void make_concept(const std::filesystem::path& out);
 void make_grime(const std::filesystem::path& out);
 // The decal projector document and its two projection maps.
 void make_decals(const std::filesystem::path& out);
+// The 200 decal pictures (decal_mask_<id>.png): 512 x 512 greyscale coverage masks.
+void make_decal_masks(const std::filesystem::path& out);
 // The embedded sounds: ambience calls, weapon and ground cues, music, the menus' bed and the loops.
 void make_sounds(const std::filesystem::path& out);
 
