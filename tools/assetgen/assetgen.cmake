@@ -4,9 +4,12 @@
 set(ASSETGEN_DIR ${CMAKE_BINARY_DIR}/generated/assets)
 file(GLOB assetgen_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/assetgen/*.cpp)
 # The sounds are made with the game's own synthesis primitives (plain C++, no game headers).
-# The pictures are written banded by the renderer's own PNG writer (zlib only).
+# The pictures are written banded by the renderer's own PNG writer (zlib only); the decal masks follow the
+# decal catalogue's slugs.
 add_executable(assetgen ${assetgen_sources} ${CMAKE_SOURCE_DIR}/src/client/sound/synth.cpp
-               ${CMAKE_SOURCE_DIR}/src/engine/render/png_bands.cpp)
+               ${CMAKE_SOURCE_DIR}/src/engine/render/png_bands.cpp
+               ${CMAKE_SOURCE_DIR}/src/base/decals/catalogue.cpp ${CMAKE_SOURCE_DIR}/src/base/text/fold.cpp
+               ${CMAKE_SOURCE_DIR}/src/base/text/utf8.cpp)
 target_include_directories(assetgen PRIVATE ${CMAKE_SOURCE_DIR}/tools/assetgen ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(assetgen PRIVATE zstd::libzstd_shared ZLIB::ZLIB PkgConfig::STB nlohmann_json::nlohmann_json Threads::Threads)
 
@@ -72,12 +75,24 @@ set(ASSETGEN_CHARACTERS character_vanguard.glb character_canopy.glb character_gl
 assetgen_group(characters OUTPUTS ${ASSETGEN_CHARACTERS} character_normal.png)
 set(ASSETGEN_KNIVES knife_dirk.glb knife_karambit.glb knife_bayonet.glb knife_stiletto.glb knife_bowie.glb knife_talon.glb)
 assetgen_group(knives OUTPUTS ${ASSETGEN_KNIVES})
+assetgen_group(gloves OUTPUTS gloves.glb)
 set(ASSETGEN_RIFLES rifle_lunar-50.glb rifle_heirloom.glb rifle_shadow-50.glb rifle_polymer-x.glb rifle_wraith-50.glb
     rifle_jungle-k.glb rifle_arctic-50.glb)
 assetgen_group(rifles OUTPUTS ${ASSETGEN_RIFLES})
 set(ASSETGEN_ENGINE_FIXTURES fixture_skinned_bar.glb fixture_textured_box.glb fixture_clearcoat_sphere.glb fixture_terrain.glb)
 assetgen_group(engine_fixtures OUTPUTS ${ASSETGEN_ENGINE_FIXTURES})
 assetgen_group(decals OUTPUTS projectors.json map-chest.png map-back.png)
+set(ASSETGEN_DECAL_MASKS "")
+foreach(id RANGE 0 199)
+  string(LENGTH "${id}" digits)
+  if(digits EQUAL 1)
+    set(id "00${id}")
+  elseif(digits EQUAL 2)
+    set(id "0${id}")
+  endif()
+  list(APPEND ASSETGEN_DECAL_MASKS decal_mask_${id}.png)
+endforeach()
+assetgen_group(decal_masks OUTPUTS ${ASSETGEN_DECAL_MASKS})
 assetgen_group(tonemap_lut OUTPUTS tonemap_lut.bin)
 assetgen_group(icons OUTPUTS icon_rocket.png icon_emp.png icon_smoke.png icon_net.png)
 set(ASSETGEN_SOUNDS call_0.wav call_1.wav call_2.wav call_3.wav call_4.wav call_5.wav call_6.wav call_7.wav call_8.wav call_9.wav call_10.wav call_11.wav blast_tail_x.wav blast_tail_y.wav drone_event_z.wav shot.wav cycle_click.wav ground_0.wav ground_1.wav ground_2.wav ground_3.wav music_0.wav music_1.wav music_2.wav music_3.wav music_4.wav music_5.wav menu_bed.wav drone_0a.wav drone_0b.wav drone_1a.wav drone_2a.wav drone_3a.wav drone_3b.wav bed_0.wav bed_1.wav bed_2.wav bed_3.wav bed_4.wav emitter.wav)

@@ -30,6 +30,8 @@ void make_concept(const std::filesystem::path& out);
 void make_grime(const std::filesystem::path& out);
 // The decal projector document and its two projection maps.
 void make_decals(const std::filesystem::path& out);
+// The 200 decal pictures (decal_mask_<id>.png): 512 x 512 greyscale coverage masks.
+void make_decal_masks(const std::filesystem::path& out);
 // The embedded sounds: ambience calls, weapon and ground cues, music, the menus' bed and the loops.
 void make_sounds(const std::filesystem::path& out);
 
@@ -48,6 +50,8 @@ void make_characters(const std::filesystem::path& out);
 void make_knives(const std::filesystem::path& out);
 // The seven rifle models (binary glTF), rifle_<id>.glb: scoped bolt-action rifles with a textured atlas.
 void make_rifles(const std::filesystem::path& out);
+// The first-person glove model (gloves.glb): two skinned hands with named joints.
+void make_gloves(const std::filesystem::path& out);
 // The engine's glTF fixtures: a skinned bar with a clip per interpolation, a box filling the five
 // texture slots, a clear-coated sphere (fixture_*.glb).
 void make_engine_fixtures(const std::filesystem::path& out);

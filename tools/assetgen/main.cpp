@@ -8,7 +8,7 @@
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::fprintf(stderr, "usage: assetgen forest|forest_scans|sky|night_backdrop|city_signs|panels|sky_bands|carriage|surfaces|concept|grime|kit_textures|map_models|characters|knives|rifles|engine_fixtures|creatures|rig|decals|icons|sound OUT_DIR ASSETS_DIR\n");
+    std::fprintf(stderr, "usage: assetgen forest|forest_scans|sky|night_backdrop|city_signs|panels|sky_bands|carriage|surfaces|concept|grime|kit_textures|map_models|characters|knives|gloves|rifles|engine_fixtures|creatures|rig|decals|decal_masks|icons|sound OUT_DIR ASSETS_DIR\n");
     return 2;
   }
   const std::string_view group = argv[1];
@@ -49,12 +49,16 @@ int main(int argc, char** argv) {
       assetgen::make_characters(out);
     } else if (group == "knives") {
       assetgen::make_knives(out);
+    } else if (group == "gloves") {
+      assetgen::make_gloves(out);
     } else if (group == "rifles") {
       assetgen::make_rifles(out);
     } else if (group == "engine_fixtures") {
       assetgen::make_engine_fixtures(out);
     } else if (group == "decals") {
       assetgen::make_decals(out);
+    } else if (group == "decal_masks") {
+      assetgen::make_decal_masks(out);
     } else if (group == "icons") {
       assetgen::make_icons(out);
     } else if (group == "tonemap_lut") {

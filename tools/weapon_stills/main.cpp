@@ -1,8 +1,8 @@
 // weapon_stills DIR: draws the weapons headless and writes DIR/rifle-held.png (the procedural view model in
 // first person, its hands pinned on the grip and the fore-end), DIR/rifle-side.png (the procedural rifle
 // alone, from its right), DIR/rifle-grip.png and DIR/rifle-fore.png (close to the trigger hand and to the off
-// hand), DIR/rifle-<moment>.png (the view model with the chosen rifle's model held in first person at rest,
-// mid-bolt and mid-reload, posed by the held rifle's motion as the view pin stages it),
+// hand), DIR/rifle-<moment>.png (the view model with the chosen rifle's model and the glTF gloves held in first
+// person at rest, mid-bolt and mid-reload, posed by the held rifle's motion as the view pin stages it),
 // DIR/knives-held-<kind>.png (each of the six kinds in the first-person hand), DIR/knives-flying.png (six
 // knives in flight, tumbling) and DIR/knives-stuck.png (six knives stuck in the ground). Set
 // SDL_VIDEODRIVER=offscreen where there is no display.
@@ -20,6 +20,7 @@
 #include "client/rifle/parts.h"
 #include "client/rifle/presented_model.h"
 #include "client/rifle/spawn.h"
+#include "client/view_gloves/view_gloves.h"
 #include "engine/ui_layout/still.h"
 
 namespace {
@@ -193,6 +194,9 @@ int held_rifle(ui_layout::StillRig& rig, const std::filesystem::path& dir) {
                                             rifle_models::drive_model)
                                    .chain()
                                    .after(&gltf::spawn_scenes));
+  // The glTF gloves on the hands, posed from the rifle's motion (no render world: always warm).
+  app.insert_resource(view_gpu::ViewGpu{std::make_shared<view_gpu::ViewGpuShared>()});
+  actors::view_gloves::install(app);
   ecs::World& w = app.world();
   w.resource_mut<simulation::Simulation>()->fighters[0].grounded = true;
   const ecs::Entity gun = camera(w, glm::vec3(0.0f), glm::vec3(0, 0, -1), WEAPON_LAYER, 0.7853982f);

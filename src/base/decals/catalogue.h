@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,8 @@ std::optional<DecalId> find_decal(std::string_view text);
 std::string_view slug(DecalId id);
 std::string_view label(DecalId id);
 std::uint32_t colour(DecalId id);
+// The decal's picture: an embedded 512 x 512 8-bit greyscale PNG whose grey is the decal's coverage.
+std::span<const std::uint8_t> picture(DecalId id);
 
 // A set of decals as 64-bit words; decal i is bit (i % 64) of word (i / 64). Words past the end count
 // as zero; the vector only grows.

@@ -104,11 +104,17 @@ void track_decal_wins(ecs::Res<simulation::Simulation> sim, ecs::Res<ViewState> 
   notice.set_changed();
 }
 
+// The longest frame after which a requested drop is raised.
+constexpr float DROP_START_STALL = 1.0f;
+
 void raise_requested_drop(ecs::Res<Settings> settings, ecs::Res<ecs::RealTime> real,
                           ecs::ResMut<decals::notice::DropNotice> notice, ecs::Query<const splash::Splash> cover,
                           ecs::Local<bool> done) {
-  // Raised once the splash cover is gone, so its seconds are not spent behind the cover.
+  // Raised once the splash cover is gone and a frame ran at speed (start-up's first frames can stall for
+  // seconds while the renderer builds its programs), so its seconds are not spent behind the cover or
+  // before anything is drawn.
   if (*done || !settings->decal_drop || !cover.empty()) return;
+  if (real->elapsed_secs() <= 0.0f || real->delta_secs() > DROP_START_STALL) return;
   *done = true;
   *notice = decals::notice::DropNotice{true, DropKind::Decal, *settings->decal_drop, 0, real->elapsed_secs()};
 }

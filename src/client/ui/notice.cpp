@@ -1,10 +1,12 @@
 #include "client/ui/notice.h"
 
 #include "base/decals/catalogue.h"
+#include "client/ui/decal_thumbs.h"
 #include "client/ui/state.h"
 #include "client/ui/tree.h"
 #include "client/ui/widgets.h"
 #include "engine/ecs/time.h"
+#include "engine/engine/engine.h"
 #include "engine/ui_layout/node.h"
 
 namespace decals::notice {
@@ -47,6 +49,35 @@ void write(ecs::World& w, const std::string& words) {
 
 void set_display(ecs::Mut<ui_layout::Node> node, ui_layout::Display want) {
   if (node.get().style.display != want) node->style.display = want;
+}
+
+// The card's picture: the dropped decal's thumbnail, or nothing for credits, progress or a decal whose
+// thumbnail cannot be made.
+void show_picture(ecs::World& world, const DropNotice& notice) {
+  std::optional<ecs::Entity> node;
+  int nodes = 0;
+  world.query<ecs::Entity, const NoticePicture>().each([&](ecs::Entity e, const NoticePicture&) {
+    ++nodes;
+    node = e;
+  });
+  if (nodes != 1) return;
+  std::optional<ui_layout::ImageId> picture;
+  if (notice.kind == DropKind::Decal && notice.decal < DECAL_COUNT && world.has_resource<engine::Assets>() &&
+      world.has_resource<ui_layout::ImageIds>()) {
+    if (!world.has_resource<DecalThumbs>()) world.insert_resource(DecalThumbs{});
+    DecalThumbs& thumbs = world.resource_mut<DecalThumbs>().write();
+    if (const auto thumb = thumbs.thumbnail(world.resource_mut<engine::Assets>().write().images, notice.decal)) {
+      picture = thumb_image_id(notice.decal);
+      auto& ids = world.resource_mut<ui_layout::ImageIds>().bypass().images;
+      if (ids[*picture] != thumb->id()) ids[*picture] = thumb->id();
+    }
+  }
+  if (ecs::Mut<ui_layout::Node> n = world.get_mut<ui_layout::Node>(*node))
+    set_display(n, picture ? ui_layout::Display::Flex : ui_layout::Display::None);
+  if (!picture) return;
+  const ui_layout::ImageNode want{*picture, render::kWhite};
+  const ui_layout::ImageNode* shown = world.get<ui_layout::ImageNode>(*node);
+  if (!shown || shown->id != want.id) world.insert(*node, want);
 }
 
 }  // namespace
@@ -118,9 +149,7 @@ void update(ecs::World& world) {
   write<NoticeKicker>(world, texts.kicker);
   write<NoticeName>(world, texts.name);
   write<NoticeHint>(world, texts.hint);
-  // No decal pictures are drawn yet: the card shows without one, as for a decal whose picture is missing.
-  world.query<const NoticePicture, ui_layout::Node>().each(
-      [&](const NoticePicture&, ecs::Mut<ui_layout::Node> n) { set_display(n, ui_layout::Display::None); });
+  show_picture(world, *notice);
 }
 
 }  // namespace decals::notice

@@ -236,6 +236,12 @@ void write_menu_labels(ecs::World& world, const UiState& st, MenuScreen screen) 
     else if ((st.owned_rifle_finishes >> r.index & 1u) != 0) set_text_if_changed(t, "OWN");
     else set_text_if_changed(t, Line("%u CR", unsigned{preferences::RIFLE_PRICES[r.index]}).view);
   });
+  world.query<const OutfitValue, Text>().each([&](const OutfitValue& o, ecs::Mut<Text> t) {
+    if (o.index >= preferences::OUTFIT_PRICES.size()) return;
+    if (o.index == st.equipped_outfit) set_text_if_changed(t, "EQUIPPED");
+    else if ((st.owned_outfits >> o.index & 1u) != 0) set_text_if_changed(t, "OWN");
+    else set_text_if_changed(t, Line("%u CR", unsigned{preferences::OUTFIT_PRICES[o.index]}).view);
+  });
   world.query<const DroneSkinStatus, Text>().each([&](const DroneSkinStatus& d, ecs::Mut<Text> t) {
     if (d.index >= preferences::DRONE_SKIN_PRICES.size()) return;
     if ((st.owned_drone_skins >> d.index & 1u) != 0) set_text_if_changed(t, "OWNED");

@@ -133,6 +133,10 @@ struct DroneSkinStatus {
 struct DroneSkinAction {
   std::uint8_t index = 0;
 };
+// The state line of one outfit's tile (spawned empty by the skins screen's roster).
+struct OutfitValue {
+  std::uint8_t index = 0;
+};
 // HUD.
 struct HudRoot {};
 // A HUD panel's own alphas, before the HUD panel opacity scales them.

@@ -15,6 +15,9 @@
 #include "client/menu/lobby.h"
 #include "menu_fixture.h"
 #include "client/ui/headless.h"
+#include "client/ui/notice.h"
+#include "base/decals/catalogue.h"
+#include "engine/engine/engine.h"
 #include "engine/ui_layout/still.h"
 #include "game/maps/assembly.h"
 
@@ -368,6 +371,20 @@ TEST(HudStill, DeathmatchWithChatRows) {
     ASSERT_TRUE(rig) << error;
     EXPECT_TRUE(ui_layout::write_still(*rig, u.world, {1600, 900}, std::filesystem::path(dir) / "hud-deathmatch-chat.png", error)) << error;
   }
+}
+
+// The drop card over the title menu after a decal drop, its thumbnail beside the name; with
+// MENU_STILLS_DIR set, written as drop-card.png.
+TEST(HudStill, TheDropCardShowsTheDroppedDecal) {
+  ScreenStills stills;
+  ecs::World& w = stills.u.world;
+  if (!w.has_resource<engine::Assets>()) w.insert_resource(engine::Assets{});
+  const decals::DecalId ace = *decals::find_decal("ace-spades");
+  w.insert_resource(decals::notice::DropNotice{true, decals::notice::DropKind::Decal, ace, 0, w.resource<ecs::RealTime>().elapsed_secs()});
+  stills.u.frame();
+  stills.show(MenuScreen::Title, "drop-card.png");
+  EXPECT_TRUE(stills.has("DECAL DROP"));
+  EXPECT_TRUE(stills.has("ACE"));
 }
 
 }  // namespace

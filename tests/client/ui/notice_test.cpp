@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "base/decals/catalogue.h"
+#include "client/ui/decal_thumbs.h"
 #include "client/ui/headless.h"
+#include "client/ui/tree.h"
+#include "engine/engine/engine.h"
 #include "client/ui/notice.h"
 #include "engine/ui_layout/node.h"
 
@@ -81,6 +84,41 @@ TEST(DropNoticeCard, TheTreeShowsARaisedNoticeUntilItsTimeIsUp) {
   EXPECT_EQ(name_text(u), "2 / 5 WINS TO NEXT DECAL");
   u.frame(4.0f);
   EXPECT_FALSE(card_shown(u));
+}
+
+// The picture node's display and image.
+struct PictureState {
+  bool shown = false;
+  std::optional<ui_layout::ImageId> image;
+};
+PictureState picture(ui::HeadlessUi& u) {
+  PictureState out;
+  u.world.query<ecs::Entity, const NoticePicture, const ui_layout::Node>().each([&](ecs::Entity e, const NoticePicture&, const ui_layout::Node& n) {
+    out.shown = n.style.display == ui_layout::Display::Flex;
+    if (const auto* image = u.world.get<ui_layout::ImageNode>(e)) out.image = image->id;
+  });
+  return out;
+}
+
+TEST(DropNoticeCard, ADecalDropShowsItsThumbnailAndOtherNoticesNone) {
+  ui::HeadlessUi u;
+  u.world.insert_resource(engine::Assets{});
+  u.set_screen(ui::MenuScreen::Pause);
+  const DecalId ace = *find_decal("ace-spades");
+  u.world.insert_resource(DropNotice{true, DropKind::Decal, ace, 0, u.world.resource<ecs::RealTime>().elapsed_secs()});
+  for (int i = 0; i < 3; ++i) u.frame();
+  ASSERT_TRUE(card_shown(u));
+  EXPECT_EQ(name_text(u), "ACE");
+  const PictureState shown = picture(u);
+  EXPECT_TRUE(shown.shown);
+  ASSERT_TRUE(shown.image);
+  EXPECT_EQ(*shown.image, thumb_image_id(ace));
+  const auto& ids = u.world.resource<ui_layout::ImageIds>().images;
+  ASSERT_TRUE(ids.contains(thumb_image_id(ace)));
+  EXPECT_TRUE(u.world.resource<engine::Assets>().images.get(ids.at(thumb_image_id(ace))));
+  u.world.insert_resource(DropNotice{true, DropKind::Credits, 0, 100, u.world.resource<ecs::RealTime>().elapsed_secs()});
+  u.frame();
+  EXPECT_FALSE(picture(u).shown);
 }
 
 }  // namespace

@@ -319,6 +319,14 @@ TEST_F(Tree, LabelsFollowTheState) {
   EXPECT_EQ(rifles[3], "OWN");
   EXPECT_EQ(rifles[0], "300 CR");
   EXPECT_EQ(rifles[12], "220 CR");
+  // The outfit tiles' state lines (spawned empty by the roster): equipped, owned, or the price.
+  std::vector<ecs::Entity> outfits;
+  for (std::uint8_t i = 0; i < 8; ++i) outfits.push_back(w.spawn(OutfitValue{i}, ui_layout::Text{}));
+  ui.state().equipped_outfit = 2;
+  ui.state().owned_outfits = 0b0000'0101;
+  ui.frame();
+  const std::string outfit_lines[] = {"OWN", "90 CR", "EQUIPPED", "120 CR", "100 CR", "130 CR", "160 CR", "140 CR"};
+  for (std::size_t i = 0; i < outfits.size(); ++i) EXPECT_EQ(w.get<ui_layout::Text>(outfits[i])->text, outfit_lines[i]) << i;
   ui.state().capturing_bind = 4;
   ui.state().piloting = true;
   ui.state().vital = 64;
