@@ -181,6 +181,7 @@ void install(ecs::App& app) {
   app.init_resource<Cues>();
   app.init_resource<chat::ChatState>();
   app.init_resource<actors::killcam::Killcam>();
+  app.init_resource<actors::spectate::SpectateCam>();
   app.init_resource<actors::RemoteMotion>();
   app.init_resource<actors::Crowd>();
   app.init_resource<actors::creature::Creatures>();
@@ -197,6 +198,8 @@ void install(ecs::App& app) {
   app.add_systems(ecs::Update, ecs::systems(rebuild_map_scene, presentation, killcam_context, drive_shuttle_car, track_decal_wins, raise_requested_drop, maps::sky::follow, maps::surfaces::flow_water, deliver_cues, sync_figures, sync_crowd, crowd_figures, sync_creatures, creature_figures, effects::spawn_requested,
                                             effects::animate, place_centre_dot, chat_draw)
                                    .chain());
+  // The kill-cam, then the spectator camera, over the world camera's presentation.
+  app.add_systems(ecs::Update, ecs::systems(actors::killcam::drive, spectate_camera).chain().after(&presentation).after(&killcam_context).before(&effects::spawn_requested));
   add_audio_frame(app);
 }
 
