@@ -402,4 +402,120 @@ TEST(KillcamCamera, ClearanceIsTheFreeShareOfTheWayToTheCamera) {
   EXPECT_LT(camera_clearance(cover, target, shot, side, 0.0f, 0.0f), 0.5f);
 }
 
+// --- The drive in a headless world ----------------------------------------------------------------------
+
+// A world camera, the effects' shapes, and the replay of a head shot armed in the round-over.
+struct ReplayStage {
+  ecs::App app;
+  ecs::Entity camera;
+
+  ReplayStage() {
+    app.insert_resource(ecs::TimeUpdateStrategy::manual_duration(ecs::CHECK_FRAME_TIME));
+    app.insert_resource(view::ViewState{});
+    app.insert_resource(world::Arena{});
+    engine::Assets assets;
+    effects::EffectAssets shapes;
+    effects::build_assets(assets, shapes);
+    app.insert_resource(std::move(assets));
+    app.insert_resource(std::move(shapes));
+    app.insert_resource(effects::Requests{});
+    Killcam k = recorded(0.75f);
+    arm(k, rifle_kill(0.7f), true, 2.5f, OPEN);
+    app.insert_resource(std::move(k));
+    engine::Camera cam;
+    cam.camera.projection = render::Perspective{};
+    camera = app.world().spawn(view::WorldCamera{}, cam, math::Transform{});
+    app.add_systems(ecs::Update, drive);
+  }
+  Killcam& killcam() { return app.world().resource_mut<Killcam>().bypass(); }
+  // One frame at replay time `t`.
+  void at(float t) {
+    killcam().previous_time = killcam().time;
+    killcam().time = t;
+    app.update();
+  }
+  const math::Transform& placed() { return *app.world().get<math::Transform>(camera); }
+  float fov() { return std::get<render::Perspective>(app.world().get<engine::Camera>(camera)->camera.projection).fov_y; }
+  std::size_t tracers() {
+    std::size_t n = 0;
+    app.world().query<const KillcamTracer>().each([&](const KillcamTracer&) { ++n; });
+    return n;
+  }
+  std::size_t impacts() { return app.world().resource<effects::Requests>().list.size(); }
+};
+
+TEST(KillcamDrive, ReplaysTheShotInTheRoundOver) {
+  ReplayStage stage;
+  const Killcam& k = stage.killcam();
+  ASSERT_EQ(k.lead_in_target, 1);
+  const float t1 = WAIT + k.lead_in, t2 = t1 + k.flight_span / k.flight_speed, t3 = t2 + IMPACT_BEAT;
+
+  // The wait: the camera is left alone, nothing is cleared yet.
+  stage.at(0.05f);
+  EXPECT_EQ(stage.placed(), math::Transform{});
+  EXPECT_EQ(stage.killcam().cleared, 0);
+
+  // The lead-in: from the shot's origin through the scope at the victim's head; the shot is heard once.
+  stage.at(WAIT + 0.1f);
+  EXPECT_EQ(stage.killcam().cleared, 1);
+  expect_near(stage.placed().translation, k.origin);
+  EXPECT_GT(glm::dot(stage.placed().rotation * glm::vec3(0, 0, -1), glm::normalize(k.victim_head - k.origin)), 0.99f);
+  EXPECT_NEAR(stage.fov(), 2.0f * std::atan(0.75f * std::tan(0.7853982f)), 1e-5f);  // no scope zoom recorded
+  EXPECT_EQ(stage.killcam().state, ARMED);  // the lead-in leaves the chase camera unstarted
+  EXPECT_EQ(stage.tracers(), 0u);
+
+  // The flight: a tracer ahead of the anchor, the chase camera beside it at 50°.
+  stage.at(t1 + 0.5f * (t2 - t1));
+  EXPECT_EQ(stage.tracers(), 1u);
+  EXPECT_EQ(stage.killcam().state, FILMING);
+  EXPECT_NEAR(stage.fov(), 0.87266463f, 1e-6f);
+  EXPECT_NEAR(glm::distance(stage.placed().translation, k.anchor + 1.9f * k.side - 0.35f * k.direction + glm::vec3(0, 0.1f, 0)),
+              0.0f, 1e-3f);
+  stage.at(t1 + 0.7f * (t2 - t1));
+  EXPECT_EQ(stage.tracers(), 1u);  // moved, not spawned again
+  EXPECT_EQ(stage.impacts(), 0u);
+
+  // The impact once, the tracer gone; then the aftermath swings out from the body.
+  stage.at(t2 + 0.01f);
+  EXPECT_EQ(stage.tracers(), 0u);
+  EXPECT_EQ(stage.impacts(), 1u);
+  EXPECT_EQ(stage.app.world().resource<effects::Requests>().list[0].kind, effects::Kind::Impact);
+  const glm::vec3 at_impact = stage.placed().translation;
+  for (float t = t3; t < t3 + 0.5f; t += 1.0f / 60.0f) stage.at(t);
+  EXPECT_EQ(stage.impacts(), 1u);
+  EXPECT_GT(glm::distance(stage.placed().translation, at_impact), 0.1f);
+  EXPECT_EQ(stage.tracers(), 0u);
+}
+
+TEST(KillcamDrive, DoesNothingDisarmedOrUnderTheMenu) {
+  ReplayStage stage;
+  const Killcam& k = stage.killcam();
+  const float mid_flight = WAIT + k.lead_in + 0.5f * k.flight_span / k.flight_speed;
+  stage.at(mid_flight);
+  ASSERT_EQ(stage.tracers(), 1u);
+  stage.app.world().resource_mut<view::ViewState>()->menu_open = true;
+  const math::Transform before = stage.placed();
+  stage.at(mid_flight + 0.01f);
+  EXPECT_EQ(stage.tracers(), 0u);
+  EXPECT_EQ(stage.placed(), before);
+  stage.app.world().resource_mut<view::ViewState>()->menu_open = false;
+  stage.killcam().state = DISARMED;
+  stage.at(mid_flight + 0.02f);
+  EXPECT_EQ(stage.tracers(), 0u);
+  EXPECT_EQ(stage.placed(), before);
+}
+
+TEST(KillcamDrive, ANearbyEffectIsClearedWhenTheReplayStarts) {
+  ReplayStage stage;
+  const glm::vec3 anchor = stage.killcam().anchor;
+  ecs::World& w = stage.app.world();
+  const ecs::Entity near = w.spawn(effects::Effect{1.0f, 1.0f}, math::Transform{anchor + glm::vec3(1.5f, 0, 0)});
+  const ecs::Entity far = w.spawn(effects::Effect{1.0f, 1.0f}, math::Transform{anchor + glm::vec3(3.0f, 0, 0)});
+  stage.at(0.05f);
+  EXPECT_TRUE(w.alive(near));
+  stage.at(WAIT);
+  EXPECT_FALSE(w.alive(near));
+  EXPECT_TRUE(w.alive(far));
+}
+
 }  // namespace
