@@ -22,7 +22,8 @@ function(assetgen_group GROUP)
     VERBATIM)
 endfunction()
 
-assetgen_group(forest OUTPUTS forest_manifest.json.zst forest_geometry.bin.zst forest_heights.bin forest_albedo.png)
+assetgen_group(forest OUTPUTS forest_manifest.json.zst forest_geometry.bin.zst forest_heights.bin forest_albedo.png
+               forest_grass.bin)
 set(ASSETGEN_FOREST_SCANS bark rock floor)
 set(ASSETGEN_FOREST_SCAN_FILES "")
 foreach(scan IN LISTS ASSETGEN_FOREST_SCANS)

@@ -6,7 +6,10 @@
 // Shape of the output (the readers rely on it): 33 materials, 457 meshes, 7,002 objects, 3,472
 // obstacles (3,340 trunk, 65 rock, 61 relic, 6 log); the geometry holds exactly 384,000 vertices and
 // 1,796,724 indices, each mesh's index run right after its vertex run; the manifest text is exactly
-// 1,366,039 bytes; the height grid 401 x 401 floats; the albedo 2048 x 2048 RGB.
+// 1,366,039 bytes; the height grid 401 x 401 floats; the albedo 2048 x 2048 RGB; the grass table 26,829
+// tufts of five floats in 622 of the 625 16 m cells. Each family keeps to a triangle budget
+// (TRIANGLE_BUDGETS) so a view of the forest stays cheap to draw; the creek is three ribbons and the shore
+// meshes (cut into cells by the client) take the geometry left over.
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -18,6 +21,7 @@
 #include <thread>
 
 #include "common.h"
+#include "game/maps/forest_sites.h"
 #include "groups.h"
 
 namespace assetgen {
@@ -29,6 +33,21 @@ constexpr int ALBEDO = 2048;
 constexpr std::size_t TOTAL_VERTICES = 384'000;
 constexpr std::size_t TOTAL_INDICES = 1'796'724;
 constexpr std::size_t MANIFEST_BYTES = 1'366'039;
+
+// Triangles a mesh of each family may hold (by mesh name prefix); the generator checks them.
+struct Budget {
+  const char* prefix;
+  std::size_t triangles;
+};
+constexpr Budget TRIANGLE_BUDGETS[] = {
+    {"Ironwood", 240},  // crowns; limbs are checked below
+    {"Basalt specimen", 80},           {"Weathered ridge", 96},        {"Spire cedar / wood", 48},
+    {"Spire cedar / shade", 144},      {"Spire cedar / tips", 72},     {"Fern /", 96},
+    {"Sedge /", 64},                   {"Seed / stem", 32},            {"Creek /", 1500},
+};
+constexpr std::size_t LIMB_TRIANGLES = 96;
+constexpr int CREEK_TRIANGLES = 1500;
+constexpr int BAND_LANES = 4;
 
 // ---------------------------------------------------------------- terrain
 
@@ -226,6 +245,32 @@ void add_box(Mesh& m, std::array<double, 3> lo, std::array<double, 3> hi, int di
   }
 }
 
+// A six-sided block from its corners: four of the top face in the order a, b, c, d (a quad a b d c),
+// then the four below them in the same order; every face flat-shaded.
+void add_block(Mesh& m, const std::array<std::array<double, 3>, 8>& p) {
+  constexpr int faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {1, 3, 7, 5}, {3, 2, 6, 7}, {2, 0, 4, 6}};
+  double mid[3] = {0, 0, 0};
+  for (const auto& c : p) for (int k = 0; k < 3; ++k) mid[k] += c[k] / 8;
+  for (const auto& f : faces) {
+    const auto& a = p[f[0]];
+    const auto& b = p[f[1]];
+    const auto& c = p[f[2]];
+    const double e1[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, e2[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+    double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+    // Outward: away from the block's middle.
+    const double out = (a[0] - mid[0]) * n[0] + (a[1] - mid[1]) * n[1] + (a[2] - mid[2]) * n[2];
+    const bool flip = out < 0;
+    if (flip) for (double& v : n) v = -v;
+    const auto base = static_cast<std::uint32_t>(m.vertices.size());
+    for (int k = 0; k < 4; ++k) push(m, p[f[k]][0], p[f[k]][1], p[f[k]][2], n[0], n[1], n[2], k == 1 || k == 2, k >= 2);
+    if (flip) {
+      m.indices.insert(m.indices.end(), {base, base + 2, base + 1, base, base + 3, base + 2});
+    } else {
+      m.indices.insert(m.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+    }
+  }
+}
+
 // A faceted gem: an octahedron-like crystal with one vertex per corner of each triangle.
 void add_facets(Mesh& m, double r, double h) {
   const int sides = 8;
@@ -334,6 +379,123 @@ struct Spacing {
   }
 };
 
+// A ribbon of `triangles` triangles along the creek from z = -199 to 199, `width` either side of the line
+// `offset` from the creek's middle, at the height `height(x, z)`, facing up.
+void add_ribbon(Mesh& m, int triangles, double width, double offset, const std::function<double(double, double)>& height) {
+  const auto base = static_cast<std::uint32_t>(m.vertices.size());
+  const std::size_t points = static_cast<std::size_t>(triangles) + 2;
+  const std::size_t columns = (points + 1) / 2;
+  for (std::size_t k = 0; k < points; ++k) {
+    const double z = -199.0 + 398.0 * static_cast<double>(k / 2) / static_cast<double>(std::max<std::size_t>(1, columns - 1));
+    const double x = creek_x(z) + offset + (k % 2 == 0 ? -width : width);
+    push(m, x, height(x, z), z, 0, 1, 0, k % 2, (z + 200) / 400);
+  }
+  for (std::uint32_t k = 0; k < static_cast<std::uint32_t>(triangles); ++k) {
+    // Wound counter-clockwise seen from above, so the ribbon faces up.
+    if (k % 2 == 0) {
+      m.indices.insert(m.indices.end(), {base + k, base + k + 2, base + k + 1});
+    } else {
+      m.indices.insert(m.indices.end(), {base + k, base + k + 1, base + k + 2});
+    }
+  }
+}
+
+// A band along the creek from z = -199 to 199: `lanes` x `columns` quads of shared vertices, `half` either
+// side of the line `offset` from the creek's middle, at the height `height(x, z)`, facing up.
+void add_band(Mesh& m, int lanes, int columns, double offset, double half,
+              const std::function<double(double, double)>& height) {
+  const auto base = static_cast<std::uint32_t>(m.vertices.size());
+  for (int c = 0; c <= columns; ++c) {
+    const double z = -199.0 + 398.0 * c / columns;
+    for (int l = 0; l <= lanes; ++l) {
+      const double x = creek_x(z) + offset - half + 2.0 * half * l / lanes;
+      push(m, x, height(x, z), z, 0, 1, 0, static_cast<double>(l) / lanes, (z + 200) / 400);
+    }
+  }
+  const auto row = static_cast<std::uint32_t>(lanes + 1);
+  for (std::uint32_t c = 0; c < static_cast<std::uint32_t>(columns); ++c) {
+    for (std::uint32_t l = 0; l < static_cast<std::uint32_t>(lanes); ++l) {
+      const std::uint32_t a = base + c * row + l, b = a + row;
+      m.indices.insert(m.indices.end(), {a, b, a + 1, a + 1, b, b + 1});
+    }
+  }
+}
+
+// Every mesh of a budgeted family within its triangles.
+void check_budgets(const Scene& scene) {
+  for (const Mesh& m : scene.meshes) {
+    const std::size_t triangles = m.indices.size() / 3;
+    std::size_t budget = m.name.find("/ limbs") != std::string::npos ? LIMB_TRIANGLES : 0;
+    for (const Budget& b : TRIANGLE_BUDGETS) {
+      if (budget == 0 && m.name.starts_with(b.prefix)) budget = b.triangles;
+    }
+    if (budget != 0 && triangles > budget) {
+      throw std::runtime_error(m.name + ": " + std::to_string(triangles) + " triangles, over its " + std::to_string(budget));
+    }
+  }
+}
+
+// ---------------------------------------------------------------- seed clusters
+
+constexpr int SEED_STEMS = 339;
+constexpr int SEED_CLUSTER_MIN = 2, SEED_CLUSTER_MAX = 6;
+constexpr double SEED_SPREAD = 0.8;         // stems of a cluster within this of its centre: cores within 3 m
+constexpr double SEED_CLUSTER_GAP = 10.0;   // between cluster centres: clusters never touch
+// From a ring site toward the centre (15 to 60 m counts as ahead): the distances and side steps tried.
+constexpr double SEED_ALONG[] = {30, 26, 34, 22, 38, 18, 42};
+constexpr double SEED_SIDES[] = {0, 3, -3, 6, -6};
+
+bool seed_ground(double x, double z) {
+  return std::max(std::abs(x), std::abs(z)) < 190.0 && creek_distance(x, z) > 7 && !in_clearing(x, z, 0.0) &&
+         trail_distance(x, z) > 2.0;
+}
+
+// Where each of the stems stands: cluster by cluster, the spawn sites' clusters first (each on the first
+// open ground along the way ahead, then a little to the sides), then clusters about the old scatter's
+// places (a place too near a taken centre is passed over).
+std::vector<std::array<double, 2>> seed_cluster_places(std::size_t count, const std::function<std::array<double, 2>(int)>& scatter) {
+  Random random(0x5EEDu);
+  std::vector<std::array<double, 2>> centres, places;
+  const auto free = [&](double x, double z) {
+    for (const auto& c : centres) {
+      if (std::hypot(x - c[0], z - c[1]) < SEED_CLUSTER_GAP) return false;
+    }
+    return true;
+  };
+  const auto fill = [&](double cx, double cz) {
+    centres.push_back({cx, cz});
+    const int size = std::min(SEED_CLUSTER_MIN + random.below(SEED_CLUSTER_MAX - SEED_CLUSTER_MIN + 1),
+                              static_cast<int>(count - places.size()));
+    for (int k = 0; k < size; ++k) {
+      const double a = random.range(0, 2 * PI), r = SEED_SPREAD * std::sqrt(random.unit());
+      places.push_back({cx + r * std::cos(a), cz + r * std::sin(a)});
+    }
+  };
+  for (const auto& site : maps::forest_sites::RING_SITES) {
+    const double length = std::hypot(site[0], site[1]);
+    const double fx = -site[0] / length, fz = -site[1] / length;
+    bool placed = false;
+    for (const double side : SEED_SIDES) {
+      for (const double along : SEED_ALONG) {
+        const double x = site[0] + along * fx - side * fz, z = site[1] + along * fz + side * fx;
+        if (!placed && seed_ground(x, z) && free(x, z)) fill(x, z), placed = true;
+      }
+    }
+    if (!placed) throw std::runtime_error("no seed ground ahead of a spawn site");
+  }
+  for (int i = 0; places.size() < count; ++i) {
+    const auto [x, z] = scatter(i % static_cast<int>(count));
+    if (i >= static_cast<int>(count)) {
+      // Every old place taken or too near: try fresh ground.
+      const double rx = random.range(-188, 188), rz = random.range(-188, 188);
+      if (seed_ground(rx, rz) && free(rx, rz)) fill(rx, rz);
+      continue;
+    }
+    if (free(x, z)) fill(x, z);
+  }
+  return places;
+}
+
 void build_scene(Scene& scene, const Ground& ground) {
   Random random(0x1A47E2u);
   Spacing trunks, stones;
@@ -378,11 +540,11 @@ void build_scene(Scene& scene, const Ground& ground) {
     limbs[v] = add_mesh(scene, "Ironwood " + std::to_string(v + 1) + " / limbs.011", 1);
     Mesh& m = scene.meshes[limbs[v]];
     const double height = 9.0 + v;
-    add_tube(m, 12, 10, [&](double t) { return std::array<double, 3>{0.3 * std::sin(t * 3 + v), t * height, 0.2 * std::cos(t * 2)}; },
+    add_tube(m, 6, 4, [&](double t) { return std::array<double, 3>{0.3 * std::sin(t * 3 + v), t * height, 0.2 * std::cos(t * 2)}; },
              [&](double t) { return 0.55 - 0.3 * t + 0.25 * std::exp(-t * 12); });
     for (int b = 0; b < 5; ++b) {
       const double a = 2 * PI * b / 5 + v, y0 = height * (0.55 + 0.08 * b);
-      add_tube(m, 8, 6,
+      add_tube(m, 4, 1,
                [&](double t) { return std::array<double, 3>{std::cos(a) * 3.5 * t, y0 + 2.0 * t, std::sin(a) * 3.5 * t}; },
                [&](double t) { return 0.18 - 0.12 * t; });
     }
@@ -391,7 +553,7 @@ void build_scene(Scene& scene, const Ground& ground) {
     Mesh& c = scene.meshes[crowns[v]];
     for (int b = 0; b < 4; ++b) {
       const double a = 2 * PI * b / 4 + 0.4 * v;
-      add_blob(c, 24, 36, {std::cos(a) * 2.2, height + 1.0 + (b % 2) * 1.4, std::sin(a) * 2.2}, {3.6, 2.4, 3.6}, 0.25,
+      add_blob(c, 5, 6, {std::cos(a) * 2.2, height + 1.0 + (b % 2) * 1.4, std::sin(a) * 2.2}, {3.6, 2.4, 3.6}, 0.25,
                static_cast<std::uint32_t>(v * 10 + b));
     }
   }
@@ -420,15 +582,15 @@ void build_scene(Scene& scene, const Ground& ground) {
   for (int v = 0; v < 3; ++v) {
     const double height = 14.0 + 3 * v;
     wood[v] = add_mesh(scene, "Spire cedar / wood " + std::to_string(v + 1) + ".005", 1);
-    add_tube(scene.meshes[wood[v]], 10, 14, [&](double t) { return std::array<double, 3>{0, t * height, 0}; },
+    add_tube(scene.meshes[wood[v]], 6, 4, [&](double t) { return std::array<double, 3>{0, t * height, 0}; },
              [&](double t) { return 0.45 * (1 - t) + 0.05; });
     shade[v] = add_mesh(scene, "Spire cedar / shade " + std::to_string(v + 1) + ".005", 13);
     tips[v] = add_mesh(scene, "Spire cedar / tips " + std::to_string(v + 1) + ".005", 14);
-    for (int tier = 0; tier < 5; ++tier) {
-      const double y0 = height * (0.25 + 0.14 * tier), spread = 3.2 - 0.5 * tier;
-      add_tube(scene.meshes[shade[v]], 16, 4, [&](double t) { return std::array<double, 3>{0, y0 + t * 2.6, 0}; },
+    for (int tier = 0; tier < 6; ++tier) {
+      const double y0 = height * (0.25 + 0.117 * tier), spread = 3.2 - 0.42 * tier;
+      add_tube(scene.meshes[shade[v]], 12, 1, [&](double t) { return std::array<double, 3>{0, y0 + t * 2.6, 0}; },
                [&](double t) { return spread * (1 - t) + 0.05; });
-      add_tube(scene.meshes[tips[v]], 12, 2, [&](double t) { return std::array<double, 3>{0, y0 + 2.2 + t * 0.8, 0}; },
+      add_tube(scene.meshes[tips[v]], 6, 1, [&](double t) { return std::array<double, 3>{0, y0 + 2.2 + t * 0.8, 0}; },
                [&](double t) { return 0.6 * spread * (1 - t) + 0.05; });
     }
   }
@@ -445,7 +607,7 @@ void build_scene(Scene& scene, const Ground& ground) {
   std::array<std::size_t, 5> basalt{};
   for (int v = 0; v < 5; ++v) {
     basalt[v] = add_mesh(scene, "Basalt specimen " + std::to_string(v + 1) + ".011", 17);
-    add_blob(scene.meshes[basalt[v]], 24, 36, {0, 0.35, 0}, {1.0, 0.7, 0.85}, 0.3, static_cast<std::uint32_t>(100 + v));
+    add_blob(scene.meshes[basalt[v]], 5, 8, {0, 0.35, 0}, {1.0, 0.7, 0.85}, 0.3, static_cast<std::uint32_t>(100 + v));
   }
   for (int i = 0; i < 642; ++i) {
     const bool solid = i < 65;
@@ -456,15 +618,18 @@ void build_scene(Scene& scene, const Ground& ground) {
     if (solid) scene.obstacles.push_back({"rock", {x - 1.1 * s, y, z - 1.1 * s}, {x + 1.1 * s, y + 1.3 * s, z + 1.1 * s}});
   }
 
-  // Amber lanterns: every stem its own mesh, one shared faceted core.
+  // Amber lanterns: every stem its own mesh, one shared faceted core. The stems stand in clusters of
+  // two to six, one cluster a little ahead of each ring spawn site (toward the map's centre, where a
+  // fighter starting there looks), the rest about the places of the old single scatter, whose draws
+  // stay so that the families after the seeds keep their places.
   const std::size_t core = add_mesh(scene, "Seed / faceted amber core.011", 31);
   add_facets(scene.meshes[core], 0.18, 0.35);
-  for (int i = 0; i < 339; ++i) {
-    const std::size_t stem = add_mesh(scene, suffixed("Seed / stem", i + 1), 30);
+  struct Stem {
+    double bend, height, x, z, yaw;
+  };
+  std::vector<Stem> stems;
+  for (int i = 0; i < SEED_STEMS; ++i) {
     const double bend = random.range(-0.5, 0.5), height = random.range(1.2, 2.2);
-    add_tube(scene.meshes[stem], 8, 16,
-             [&](double t) { return std::array<double, 3>{bend * t * t, t * height, 0.3 * bend * t}; },
-             [&](double t) { return 0.05 * (1 - 0.6 * t); });
     const bool by_trail = i % 3 == 0;
     double x = 0, z = 0;
     for (;;) {
@@ -473,16 +638,27 @@ void build_scene(Scene& scene, const Ground& ground) {
       const double td = trail_distance(x, z);
       if ((by_trail ? (td > 2.0 && td < 5.0) : td > 2.0) && creek_distance(x, z) > 7 && !in_clearing(x, z, 0.0)) break;
     }
-    const double y = ground.at(x, z), yaw = random.range(0, 2 * PI);
-    scene.objects.push_back({stem, x, y, z, yaw, 1, 1, 1, 240});
-    scene.objects.push_back({core, x + bend * std::cos(yaw), y + height, z - bend * std::sin(yaw), yaw, 1, 1, 1, 240});
+    stems.push_back({bend, height, x, z, random.range(0, 2 * PI)});
+  }
+  const std::vector<std::array<double, 2>> places =
+      seed_cluster_places(stems.size(), [&](int i) { return std::array<double, 2>{stems[static_cast<std::size_t>(i)].x, stems[static_cast<std::size_t>(i)].z}; });
+  for (int i = 0; i < SEED_STEMS; ++i) {
+    const Stem& st = stems[static_cast<std::size_t>(i)];
+    const std::size_t stem = add_mesh(scene, suffixed("Seed / stem", i + 1), 30);
+    add_tube(scene.meshes[stem], 4, 4,
+             [&](double t) { return std::array<double, 3>{st.bend * t * t, t * st.height, 0.3 * st.bend * t}; },
+             [&](double t) { return 0.05 * (1 - 0.6 * t); });
+    const auto [x, z] = places[static_cast<std::size_t>(i)];
+    const double y = ground.at(x, z);
+    scene.objects.push_back({stem, x, y, z, st.yaw, 1, 1, 1, 240});
+    scene.objects.push_back({core, x + st.bend * std::cos(st.yaw), y + st.height, z - st.bend * std::sin(st.yaw), st.yaw, 1, 1, 1, 240});
   }
 
   // Weathered ridge blocks along the valley rim.
   std::array<std::size_t, 5> ridge{};
   for (int v = 0; v < 5; ++v) {
     ridge[v] = add_mesh(scene, "Weathered ridge / block " + std::to_string(v + 1) + ".004", 15);
-    add_blob(scene.meshes[ridge[v]], 20, 28, {0, 0.8, 0}, {2.5, 1.4, 1.6}, 0.35, static_cast<std::uint32_t>(200 + v));
+    add_blob(scene.meshes[ridge[v]], 6, 8, {0, 0.8, 0}, {2.5, 1.4, 1.6}, 0.35, static_cast<std::uint32_t>(200 + v));
   }
   for (int i = 0; i < 275; ++i) {
     const auto [x, z] = place(1.0, 0.0, 120.0, 1.5, stones, -194, 194, nullptr);
@@ -491,8 +667,10 @@ void build_scene(Scene& scene, const Ground& ground) {
                              random.range(0, 2 * PI), s, s, s, 240});
   }
 
-  // The ruined halo: a standing ring of 44 voussoirs in the x-y plane at its glade, with its plinth.
-  const double hx = -70, hz = -20, hy = ground.at(hx, hz), ring = 6.5;
+  // The ruined halo: a standing ring of 44 voussoirs in the x-y plane at its glade (centre 9.46 m up,
+  // radius 9.64, so its foot sinks just below the ground), with its plinth. The landmark lanterns
+  // hang from the upper voussoirs and stand on the fallen crown block, found by these positions.
+  const double hx = 11.03, hz = -35.09, ring = 9.64, hc = 9.46, hy = hc - ring, foot = ground.at(hx, hz);
   for (int i = 0; i < 44; ++i) {
     const std::size_t mesh = add_mesh(scene, suffixed("Halo / voussoir", i), 23 + i % 5);
     const double a0 = 2 * PI * i / 44, a1 = 2 * PI * (i + 1) / 44;
@@ -512,13 +690,25 @@ void build_scene(Scene& scene, const Ground& ground) {
   for (int i = 0; i < 2; ++i) {
     const std::size_t mesh = add_mesh(scene, suffixed("Halo / inset bronze", i), 28);
     add_box(scene.meshes[mesh], {-0.4, -0.4, -0.6}, {0.4, 0.4, 0.6}, 2);
-    scene.objects.push_back({mesh, hx + (i == 0 ? -ring : ring), hy + ring, hz, 0, 1, 1, 1, 240});
+    scene.objects.push_back({mesh, hx + (i == 0 ? -ring : ring), hc, hz, 0, 1, 1, 1, 240});
   }
   {
+    // The fallen crown block leans beside the ring: its sloping top face G J K L, its sides straight
+    // down into the ground; its box holds the face's centre.
+    constexpr std::array<std::array<double, 3>, 4> top{{{-0.95, 2.67, -26.29}, {-0.98, 3.19, -27.81}, {-1.99, 3.51, -26.0}, {-2.01, 4.03, -27.52}}};
+    const double cx = (top[0][0] + top[1][0] + top[2][0] + top[3][0]) / 4, cz = (top[0][2] + top[1][2] + top[2][2] + top[3][2]) / 4;
+    double low = 1e9;
+    for (const auto& c : top) low = std::min(low, ground.at(c[0], c[2]) - 0.3);
+    const double cy = ground.at(cx, cz);
     const std::size_t mesh = add_mesh(scene, "Halo / fallen crown block.011", 29);
-    add_box(scene.meshes[mesh], {-1.2, 0, -0.8}, {1.2, 1.1, 0.8}, 4);
-    scene.objects.push_back({mesh, hx + 4.0, ground.at(hx + 4, hz + 5) - 0.1, hz + 5.0, 0.5, 1, 1, 1, 240});
-    scene.obstacles.push_back({"relic", {hx + 2.6, hy - 0.1, hz + 3.6}, {hx + 5.4, hy + 1.0, hz + 6.4}});
+    std::array<std::array<double, 3>, 8> corners{};
+    for (int c = 0; c < 4; ++c) {
+      corners[c] = {top[c][0] - cx, top[c][1] - cy, top[c][2] - cz};
+      corners[c + 4] = {top[c][0] - cx, low - cy, top[c][2] - cz};
+    }
+    add_block(scene.meshes[mesh], corners);
+    scene.objects.push_back({mesh, cx, cy, cz, 0, 1, 1, 1, 240});
+    scene.obstacles.push_back({"relic", {-2.01, low, -27.81}, {-0.95, 4.03, -26.0}});
     const std::size_t roots = add_mesh(scene, "Halo / colonizing ironwood roots.011", 30);
     for (int r = 0; r < 9; ++r) {
       const double a = 2 * PI * r / 9;
@@ -526,11 +716,11 @@ void build_scene(Scene& scene, const Ground& ground) {
                [&](double t) { return std::array<double, 3>{std::cos(a) * 5 * t - ring, 0.3 * std::sin(t * PI), std::sin(a) * 5 * t}; },
                [&](double t) { return 0.2 * (1 - t) + 0.03; });
     }
-    scene.objects.push_back({roots, hx, hy, hz, 0, 1, 1, 1, 240});
+    scene.objects.push_back({roots, hx, foot, hz, 0, 1, 1, 1, 240});
   }
   for (int i = 0; i < 16; ++i) {  // plinth stones around the ring's foot
     const double px = hx - 8.0 + i, pz = hz + (i % 2 == 0 ? -1.6 : 1.6);
-    scene.obstacles.push_back({"relic", {px - 0.45, hy - 0.2, pz - 0.45}, {px + 0.45, hy + 0.5, pz + 0.45}});
+    scene.obstacles.push_back({"relic", {px - 0.45, foot - 0.2, pz - 0.45}, {px + 0.45, foot + 0.5, pz + 0.45}});
   }
 
   // Fallen ironwood: cut ends and six logs down the slopes.
@@ -560,10 +750,10 @@ void build_scene(Scene& scene, const Ground& ground) {
     scene.obstacles.push_back({"log", {x - length * 0.5, y, z - 0.5}, {x + length * 0.5, y + 0.9, z + 0.5}});
   }
 
-  // Shore dressing along the creek.
+  // Shore dressing along the creek (the geometry left over joins it at the end).
+  const std::size_t gravel = add_mesh(scene, "Shore / clustered fine gravel.011", 17);
+  const std::size_t leaves = add_mesh(scene, "Shore / settled copper leaf drifts.011", 22);
   {
-    const std::size_t gravel = add_mesh(scene, "Shore / clustered fine gravel.011", 17);
-    const std::size_t leaves = add_mesh(scene, "Shore / settled copper leaf drifts.011", 22);
     for (int i = 0; i < 700; ++i) {
       const double z = random.range(-195, 195);
       for (const std::size_t mesh : {gravel, leaves}) {
@@ -588,7 +778,8 @@ void build_scene(Scene& scene, const Ground& ground) {
   const int fern_material[3] = {18, 20, 21};
   for (int v = 0; v < 3; ++v) {
     ferns[v] = add_mesh(scene, "Fern / colony habit " + std::to_string(v + 1) + "." + std::to_string(v), fern_material[v]);
-    for (int f = 0; f < 11 + v; ++f) add_blade(scene.meshes[ferns[v]], 2 * PI * f / (11 + v) + v, 0.9 + 0.1 * v, 0.12, 0.5, 9);
+    const int fronds = 11 + v, segments = 48 / fronds;
+    for (int f = 0; f < fronds; ++f) add_blade(scene.meshes[ferns[v]], 2 * PI * f / fronds + v, 0.9 + 0.1 * v, 0.12, 0.5, segments);
   }
   for (int i = 0; i < 2378; ++i) {
     double x = 0, z = 0;
@@ -602,7 +793,7 @@ void build_scene(Scene& scene, const Ground& ground) {
     scene.objects.push_back({ferns[static_cast<std::size_t>(random.below(3))], x, ground.at(x, z), z, random.range(0, 2 * PI), s, s, s, 65});
   }
   const std::size_t sedge = add_mesh(scene, "Sedge / curved blades.011", 19);
-  for (int b = 0; b < 28; ++b) add_blade(scene.meshes[sedge], 2 * PI * b / 28, 0.7, 0.03, 0.9, 5);
+  for (int b = 0; b < 16; ++b) add_blade(scene.meshes[sedge], 2 * PI * b / 16, 0.7, 0.03, 0.9, 2);
   for (int i = 0; i < 920; ++i) {
     const double z = random.range(-193, 193);
     const double x = creek_x(z) + (random.unit() < 0.5 ? -1 : 1) * random.range(4.5, 11.0);
@@ -622,20 +813,28 @@ void build_scene(Scene& scene, const Ground& ground) {
   add_blade(scene.meshes[wing], 0, 0.6, 0.14, 0.1, 8);
   const std::size_t eye = add_mesh(scene, "Zizavuvoza / eye.007", 12);
   add_blob(scene.meshes[eye], 6, 8, {0, 0, 0}, {0.025, 0.025, 0.025}, 0.0, 302);
+  // A bird's body and throat are unit spheres at the origin, sized and placed by whoever shows them
+  // (the den birds by their own rule); its beak and tail sit in the bird's own frame, head toward -z,
+  // body centred on the origin. Perched birds scale the whole bird by PERCHED.
   struct Part {
     const char* name;
     int material;
     std::array<double, 3> c, r;
   };
-  const Part parts[5] = {{"Zizavuvoza / body.007", 9, {0, 0.35, 0}, {0.22, 0.2, 0.35}},
-                         {"Zizavuvoza / throat.007", 10, {0, 0.5, -0.28}, {0.1, 0.12, 0.1}},
-                         {"Zizavuvoza / pointed beak.007", 12, {0, 0.62, -0.45}, {0.03, 0.03, 0.12}},
+  const Part parts[5] = {{"Zizavuvoza / body.007", 9, {0, 0, 0}, {1, 1, 1}},
+                         {"Zizavuvoza / throat.007", 10, {0, 0, 0}, {1, 1, 1}},
+                         {"Zizavuvoza / pointed beak.007", 12, {0, 0.125, -0.265}, {0.022, 0.02, 0.065}},
                          {"Zizavuvoza / perching toes.007", 12, {0, 0.08, 0}, {0.1, 0.04, 0.12}},
-                         {"Zizavuvoza / long copper tail.007", 11, {0, 0.3, 0.6}, {0.08, 0.04, 0.45}}};
+                         {"Zizavuvoza / long copper tail.007", 11, {0, 0.03, 0.36}, {0.065, 0.014, 0.17}}};
+  // Where each part sits in the bird's frame and how it is sized there (the body and head as the den
+  // birds place them); the toes keep their own frame under the perched bird.
+  const std::array<double, 3> part_at[5] = {{0, 0, 0}, {0, 0.135, -0.105}, {0, 0, 0}, {0, -0.2, 0}, {0, 0, 0}};
+  const std::array<double, 3> part_size[5] = {{0.14, 0.16, 0.23}, {0.105, 0.11, 0.115}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}};
+  constexpr double PERCHED = 1.5, PERCH_HEIGHT = 0.3;
   std::array<std::size_t, 5> bird{};
   for (int p = 0; p < 5; ++p) {
     bird[p] = add_mesh(scene, parts[p].name, parts[p].material);
-    add_blob(scene.meshes[bird[p]], 10, 14, parts[p].c, parts[p].r, 0.05, static_cast<std::uint32_t>(310 + p));
+    add_blob(scene.meshes[bird[p]], 10, 14, parts[p].c, parts[p].r, p < 2 ? 0.0 : 0.05, static_cast<std::uint32_t>(310 + p));
   }
   for (int n = 0; n < 20; ++n) {
     const auto [x, z] = place(2.5, 3.0, 10.0, 1.5, stones, -185, 185, nullptr);
@@ -647,60 +846,73 @@ void build_scene(Scene& scene, const Ground& ground) {
       scene.objects.push_back({egg, x + 0.14 * std::cos(a), y + 0.1, z + 0.14 * std::sin(a), a, 1, 1, 1, 45});
     }
     if (n < 9) {
-      const double bx = x + 0.8 * std::cos(yaw), bz = z + 0.8 * std::sin(yaw), by = ground.at(bx, bz);
-      for (std::size_t p : bird) scene.objects.push_back({p, bx, by, bz, yaw, 1, 1, 1, 45});
+      const double bx = x + 0.8 * std::cos(yaw), bz = z + 0.8 * std::sin(yaw), by = ground.at(bx, bz) + PERCH_HEIGHT;
+      // A point of the bird's frame in the world: scaled, turned by yaw about +y, moved to the bird.
+      const auto world = [&](std::array<double, 3> q) {
+        const double px = PERCHED * q[0], py = PERCHED * q[1], pz = PERCHED * q[2];
+        return std::array<double, 3>{bx + px * std::cos(yaw) + pz * std::sin(yaw), by + py, bz - px * std::sin(yaw) + pz * std::cos(yaw)};
+      };
+      for (int p = 0; p < 5; ++p) {
+        const auto at = world(part_at[p]);
+        const double k = p == 3 ? 1.0 : PERCHED;
+        scene.objects.push_back({bird[p], at[0], at[1], at[2], yaw, k * part_size[p][0], k * part_size[p][1], k * part_size[p][2], 45});
+      }
       for (double side : {-1.0, 1.0}) {
-        scene.objects.push_back({wing, bx + side * 0.2 * std::sin(yaw), by + 0.45, bz + side * 0.2 * std::cos(yaw),
-                                 yaw + side * 1.4, 1, 1, 1, 45});
-        scene.objects.push_back({eye, bx + side * 0.05, by + 0.6, bz - 0.38, yaw, 1, 1, 1, 45});
+        const auto w = world({side * 0.13, 0.04, 0.0});
+        scene.objects.push_back({wing, w[0], w[1], w[2], yaw + side * 1.4, 1, 1, 1, 45});
+        const auto e = world({side * 0.05, 0.17, -0.2});
+        scene.objects.push_back({eye, e[0], e[1], e[2], yaw, 1, 1, 1, 45});
       }
     }
   }
 
-  // The creek's water: three meshes that take whatever geometry the blob has left, as a surface
-  // strip following the creek plus loose wavelet triangles over it.
+  // The creek's water: three ribbons of CREEK_TRIANGLES triangles each following the creek.
+  for (int c = 0; c < 3; ++c) {
+    const std::size_t mesh = add_mesh(scene, c == 0 ? std::string("Creek / shore-faded wavelets") : suffixed("Creek / shore-faded wavelets", c), 32);
+    add_ribbon(scene.meshes[mesh], CREEK_TRIANGLES, 2.2 + c * 0.8, 0.0, [c](double, double) { return -0.12 + 0.01 * c; });
+    scene.objects.push_back({mesh, 0, 0, 0, 0, 1, 1, 1, 240});
+  }
+
+  // The shore meshes take whatever geometry the blob has left: along each bank (gravel on the west, leaf
+  // drifts on the east) a band of BAND_LANES lanes of shared vertices, a ribbon beside it and loose flakes.
   std::size_t used_v = 0, used_i = 0;
   for (const Mesh& m : scene.meshes) used_v += m.vertices.size(), used_i += m.indices.size();
   if (used_i > TOTAL_INDICES || used_v > TOTAL_VERTICES) throw std::runtime_error("forest meshes over budget");
   const std::size_t left_v = TOTAL_VERTICES - used_v, left_t = (TOTAL_INDICES - used_i) / 3;
-  // With k loose triangles of their own three vertices and the rest in strips: v = (t - k) + 2 x 3 + 3k.
-  if (left_v < left_t + 6 || left_v > 3 * left_t + 6) {
-    throw std::runtime_error("forest water cannot take " + std::to_string(left_v) + " vertices and " +
-                             std::to_string(left_t) + " triangles");
-  }
-  const std::size_t loose_total = (left_v - left_t - 6) / 2, spare = (left_v - left_t - 6) % 2;
-  for (int c = 0; c < 3; ++c) {
-    const std::size_t tris = left_t / 3 + (c == 2 ? left_t % 3 : 0);
-    const std::size_t loose = loose_total / 3 + (c == 2 ? loose_total % 3 : 0);
-    const std::size_t strip = tris - loose;
-    const std::size_t mesh = add_mesh(scene, c == 0 ? std::string("Creek / shore-faded wavelets") : suffixed("Creek / shore-faded wavelets", c), 32);
-    Mesh& m = scene.meshes[mesh];
-    const double width = 2.2 + c * 0.8, level = -0.12 + 0.01 * c;
-    const std::size_t columns = (strip + 2 + 1) / 2;
-    for (std::size_t k = 0; k < strip + 2; ++k) {
-      const double z = -199.0 + 398.0 * static_cast<double>(k / 2) / static_cast<double>(std::max<std::size_t>(1, columns - 1));
-      const double x = creek_x(z) + (k % 2 == 0 ? -width : width);
-      push(m, x, level, z, 0, 1, 0, k % 2, (z + 200) / 400);
+  for (int side = 0; side < 2; ++side) {
+    Mesh& m = scene.meshes[side == 0 ? gravel : leaves];
+    const std::size_t v_side = left_v / 2 + (side == 1 ? left_v % 2 : 0);
+    const std::size_t t_side = left_t / 2 + (side == 1 ? left_t % 2 : 0);
+    const double bank = side == 0 ? -4.5 : 4.5;
+    const auto on_ground = [&](double x, double z) { return ground.at(x, z) + 0.02; };
+    // A band of L lanes and C columns has (L + 1)(C + 1) vertices and 2 L C triangles; the ribbon after it
+    // takes t triangles on t + 2 vertices and each flake 3 on 1, so the band needs C >= (T - V + L + 3) / (L - 1).
+    const std::int64_t lanes = BAND_LANES;
+    const std::int64_t excess = static_cast<std::int64_t>(t_side) - static_cast<std::int64_t>(v_side) + lanes + 3;
+    const std::int64_t columns = std::max<std::int64_t>(1, (excess + lanes - 2) / (lanes - 1));
+    const std::int64_t band_v = (lanes + 1) * (columns + 1), band_t = 2 * lanes * columns;
+    const std::int64_t rest_v = static_cast<std::int64_t>(v_side) - band_v, rest_t = static_cast<std::int64_t>(t_side) - band_t;
+    if (rest_t < 0 || rest_v < rest_t + 2) {
+      throw std::runtime_error("forest shore cannot take " + std::to_string(v_side) + " vertices and " +
+                               std::to_string(t_side) + " triangles");
     }
-    for (std::uint32_t k = 0; k < strip; ++k) {
-      if (k % 2 == 0) {
-        m.indices.insert(m.indices.end(), {k, k + 1, k + 2});
-      } else {
-        m.indices.insert(m.indices.end(), {k + 1, k, k + 2});
-      }
-    }
-    Random ripples(0xC7EE0u + static_cast<std::uint64_t>(c));
+    add_band(m, static_cast<int>(lanes), static_cast<int>(columns), bank, 1.2, on_ground);
+    const auto loose = static_cast<std::size_t>((rest_v - rest_t - 2) / 2);
+    const bool spare = (rest_v - rest_t - 2) % 2 != 0;
+    add_ribbon(m, static_cast<int>(rest_t) - static_cast<int>(loose), 0.4, bank * 1.5, on_ground);
+    Random flakes(0x5A0E0u + static_cast<std::uint64_t>(side));
     for (std::size_t k = 0; k < loose; ++k) {
-      const double z = ripples.range(-198, 198), x = creek_x(z) + ripples.range(-width, width), s = ripples.range(0.05, 0.2);
+      const double z = flakes.range(-198, 198), x = creek_x(z) + bank + flakes.range(-2.5, 2.5), s = flakes.range(0.05, 0.2);
+      const double y = ground.at(x, z) + 0.025;
       const auto base = static_cast<std::uint32_t>(m.vertices.size());
-      push(m, x - s, level + 0.015, z, 0, 1, 0, 0, 0);
-      push(m, x + s, level + 0.015, z + s * 0.3, 0, 1, 0, 1, 0);
-      push(m, x, level + 0.015, z + s, 0, 1, 0, 0.5, 1);
+      push(m, x - s, y, z, 0, 1, 0, 0, 0);
+      push(m, x + s, y, z + s * 0.3, 0, 1, 0, 1, 0);
+      push(m, x, y, z + s, 0, 1, 0, 0.5, 1);
       m.indices.insert(m.indices.end(), {base, base + 2, base + 1});
     }
-    if (c == 2 && spare) push(m, creek_x(0), level, 0, 0, 1, 0, 0, 0);
-    scene.objects.push_back({mesh, 0, 0, 0, 0, 1, 1, 1, 240});
+    if (spare) push(m, creek_x(0) + bank, ground.at(creek_x(0) + bank, 0), 0, 0, 1, 0, 0, 0);
   }
+  check_budgets(scene);
 }
 
 // ---------------------------------------------------------------- writing
@@ -839,6 +1051,65 @@ Bytes albedo_png(const std::vector<float>& heights) {
   return png_rgb8(ALBEDO, ALBEDO, rgb);
 }
 
+// ---------------------------------------------------------------- grass tufts
+
+constexpr std::size_t GRASS_TUFTS = 26'829;
+constexpr int GRASS_CELLS = 25;           // 16 m cells over the map, per side
+constexpr double GRASS_CELL = 16.0;
+constexpr int GRASS_BARE_CELLS = 3;       // the highest rim cells stay bare: 622 of 625 hold grass
+constexpr double GRASS_SCALE_MIN = 0.56, GRASS_SCALE_MAX = 2.28;
+constexpr double GRASS_EDGE = 197.0;
+
+// How welcome a tuft is at a point: none in the creek and on its banks, on trails or steep rock;
+// most in the meadow patches, thinner under the groves.
+double grass_welcome(const Ground& ground, double x, double z) {
+  const double h = ground.at(x, z);
+  if (h < 0.12 || ground.slope(x, z) > 0.55 || trail_distance(x, z) < 1.4) return 0.0;
+  const double meadow = smoothstep(-0.2, 0.4, fbm(x / 27.0, z / 27.0, 3, 41));
+  return (0.25 + 0.75 * meadow) * (1.0 - 0.6 * smoothstep(14.0, 20.0, h));
+}
+
+// The grass tuft table: x, y (the ground there), z, scale and yaw as little-endian floats, one tuft in
+// each open 16 m cell first so every open cell holds grass, the rest scattered by welcome.
+Bytes grass_tufts(const Ground& ground) {
+  Random random(0x6A55u);
+  std::vector<std::pair<double, int>> heights;
+  for (int c = 0; c < GRASS_CELLS * GRASS_CELLS; ++c) {
+    const double x = (c % GRASS_CELLS + 0.5) * GRASS_CELL - 200.0, z = (c / GRASS_CELLS + 0.5) * GRASS_CELL - 200.0;
+    heights.push_back({ground.at(x, z), c});
+  }
+  std::sort(heights.begin(), heights.end(), [](const auto& a, const auto& b) { return a.first > b.first || (a.first == b.first && a.second < b.second); });
+  std::vector<bool> bare(GRASS_CELLS * GRASS_CELLS, false);
+  for (int i = 0; i < GRASS_BARE_CELLS; ++i) bare[static_cast<std::size_t>(heights[static_cast<std::size_t>(i)].second)] = true;
+  const auto cell_of = [](double v) { return std::clamp(static_cast<int>(std::floor((v + 200.0) / GRASS_CELL)), 0, GRASS_CELLS - 1); };
+
+  Bytes out;
+  std::size_t count = 0;
+  const auto put = [&](double x, double z) {
+    const double scale = GRASS_SCALE_MIN + (GRASS_SCALE_MAX - GRASS_SCALE_MIN) * std::pow(random.unit(), 1.6);
+    for (double v : {x, ground.at(x, z), z, scale, random.range(-PI, PI)}) put_f32(out, static_cast<float>(v));
+    ++count;
+  };
+  for (int c = 0; c < GRASS_CELLS * GRASS_CELLS; ++c) {
+    if (bare[static_cast<std::size_t>(c)]) continue;
+    const double x0 = std::max((c % GRASS_CELLS) * GRASS_CELL - 200.0, -GRASS_EDGE);
+    const double z0 = std::max((c / GRASS_CELLS) * GRASS_CELL - 200.0, -GRASS_EDGE);
+    const double x1 = std::min(x0 + GRASS_CELL, GRASS_EDGE), z1 = std::min(z0 + GRASS_CELL, GRASS_EDGE);
+    double x = 0.5 * (x0 + x1), z = 0.5 * (z0 + z1), best = -1.0;
+    for (int attempt = 0; attempt < 64; ++attempt) {
+      const double tx = random.range(x0, x1), tz = random.range(z0, z1), w = grass_welcome(ground, tx, tz);
+      if (w > best) x = tx, z = tz, best = w;
+    }
+    put(x, z);
+  }
+  while (count < GRASS_TUFTS) {
+    const double x = random.range(-GRASS_EDGE, GRASS_EDGE), z = random.range(-GRASS_EDGE, GRASS_EDGE);
+    if (bare[static_cast<std::size_t>(cell_of(z) * GRASS_CELLS + cell_of(x))]) continue;
+    if (random.unit() < grass_welcome(ground, x, z)) put(x, z);
+  }
+  return out;
+}
+
 }  // namespace
 
 void make_forest(const std::filesystem::path& out) {
@@ -875,6 +1146,7 @@ void make_forest(const std::filesystem::path& out) {
   write_file(out / "forest_manifest.json.zst",
              zstd_frame({reinterpret_cast<const std::uint8_t*>(manifest.data()), manifest.size()}));
   write_file(out / "forest_heights.bin", height_bytes);
+  write_file(out / "forest_grass.bin", grass_tufts(ground));
   albedo.join();
 }
 

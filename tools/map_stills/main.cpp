@@ -1,5 +1,6 @@
 // map_stills DIR [SLUG EX EY EZ TX TY TZ]: builds each layout map's scene in both themes, views it from the
-// map's overview camera under the game's sun and writes DIR/<slug>-<theme>.png (960 x 540). With a slug
+// map's overview camera under the game's sun and writes DIR/<slug>-<theme>.png (960 x 540), then
+// lantern_wilds from each of its views under the forest's light (DIR/lantern_wilds-<view>.png). With a slug
 // and two points, only that map, seen from the eye point towards the target (DIR/<slug>-<theme>-near.png).
 //
 // map_stills --references [DIR]: writes the half-size references that tests/client/map_look compares
@@ -16,6 +17,7 @@
 
 #include "base/maps/catalogue.h"
 #include "client/map_look/stills.h"
+#include "client/maps/forest.h"
 #include "client/maps/scene.h"
 #include "engine/ui_layout/still.h"
 
@@ -65,6 +67,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "map_stills: %s: %s\n", path.c_str(), error.c_str());
         ++failures;
       }
+    }
+  }
+  // lantern_wilds from each of its views under the forest's light.
+  for (std::size_t v = 0; v < maps::forest::forest_views().size() && !only && !near; ++v) {
+    const map_look::Still still = map_look::forest_still(rig->renderer, v);
+    for (const std::string& e : still.renderer_errors) std::fprintf(stderr, "map_stills: lantern_wilds: %s\n", e.c_str());
+    const std::filesystem::path path = dir / map_look::forest_still_name(v);
+    if (!render::write_png(path, references ? map_look::half_size(still.pixels) : still.pixels, error)) {
+      std::fprintf(stderr, "map_stills: %s: %s\n", path.c_str(), error.c_str());
+      ++failures;
     }
   }
   return failures == 0 ? 0 : 1;

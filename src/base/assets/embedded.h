@@ -40,6 +40,7 @@ VANTOR_EMBEDDED(icon_smoke)
 VANTOR_EMBEDDED(icon_net)
 VANTOR_EMBEDDED(forest_manifest)      // Zstandard frame of the forest manifest JSON
 VANTOR_EMBEDDED(forest_heights)       // 401 x 401 little-endian 32-bit floats
+VANTOR_EMBEDDED(forest_grass)         // 26,829 grass tufts: x, y, z, scale, yaw as little-endian 32-bit floats
 VANTOR_EMBEDDED(forest_diffuse_cube)  // raw 6 x 32 x 32 RGB9E5 cube, one level
 VANTOR_EMBEDDED(night_diffuse_cube)   // the night city's diffuse cube, same shape
 // vantor_assets_scene: the big scene blobs.

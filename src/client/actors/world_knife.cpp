@@ -39,9 +39,9 @@ std::optional<ThrowRecord> throw_record(std::uint64_t slot, const simulation::Si
     return ThrowRecord{f.throw_cooldown, f.knives_thrown};
   }
   const std::uint64_t s = table_slot(slot);
-  if (!crowd || s - 2 >= crowd->entries.size() || !crowd->entries[s - 2]) return std::nullopt;
-  const network::FighterWire& w = *crowd->entries[s - 2];
-  return ThrowRecord{w.throw_cooldown, w.knives};
+  if (!crowd || s - 2 >= crowd->fighters.size() || !crowd->fighters[s - 2]) return std::nullopt;
+  const simulation::Fighter& f = *crowd->fighters[s - 2];
+  return ThrowRecord{f.throw_cooldown, f.knives_thrown};
 }
 
 void follow(ecs::Commands commands, ecs::Res<simulation::Simulation> sim, ecs::OptRes<Crowd> crowd,

@@ -12,6 +12,7 @@
 
 #include "base/math/transform.h"
 #include "client/actors/actor.h"
+#include "client/actors/crowd.h"
 #include "client/knife/knife.h"
 #include "engine/ecs/ecs.h"
 #include "engine/engine/engine.h"
@@ -37,7 +38,7 @@ struct Grip {
 // The knife's figure-local transform from the hand frame (rotation q, position p).
 Grip grip(const glm::quat& hand_rotation, glm::vec3 hand_position);
 
-// The actor's record as far as the knife goes: "tc" (time left of the current throw) and "ks" (knives thrown).
+// The actor's record as far as the knife goes: the time left of the current throw and the knives thrown.
 struct ThrowRecord {
   float throw_left = 0.0f;
   std::uint64_t thrown = 0;

@@ -24,7 +24,9 @@ namespace maps::forest_look {
 
 // ---- plugin
 
-// Registers the forest detail material with the renderer and schedules dress and camera_look.
+// Registers the forest detail material with the renderer and schedules dress, the forest's light
+// (forest::environment) and camera_look after it, and on lantern_wilds the motes' drift and the
+// lanterns' breathing.
 struct ForestLookPlugin : ecs::Plugin {
   void build(ecs::App& app) override;
   void finish(ecs::App& app) override;

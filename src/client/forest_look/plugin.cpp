@@ -1,4 +1,7 @@
 #include "client/forest_look/look.h"
+#include "client/maps/forest.h"
+#include "client/maps/forest_dens.h"
+#include "client/maps/forest_life.h"
 #include "client/midnight/environment.h"
 #include "client/midnight/night_ibl.h"
 
@@ -9,10 +12,12 @@ bool in_forest(ecs::OptRes<Settings> settings) { return settings && settings->ma
 void ForestLookPlugin::build(ecs::App& app) {
   if (!app.world().has_resource<ForestDetailShader>()) app.insert_resource(ForestDetailShader{});
   app.add_systems(ecs::Update, dress);
-  // After the other maps' camera looks, so that on the forest its writes come last; before the night
-  // city's sky light, which writes last on the courtyard.
+  app.add_systems(ecs::Update, ecs::systems(forest_life::breathe, forest_life::drift, forest_dens::flock).run_if(in_forest));
+  // After the other maps' looks, so that on the forest its writes come last: the forest's light and fog,
+  // then the cameras' look; before the night city's sky light, which writes last on the courtyard.
+  app.add_systems(ecs::Update, ecs::systems(forest::environment).after(&midnight::environment));
   app.add_systems(ecs::Update,
-                  ecs::systems(camera_look).after(&midnight::environment).before(&midnight::night_ibl::dress));
+                  ecs::systems(camera_look).after(&forest::environment).before(&midnight::night_ibl::dress));
 }
 
 void ForestLookPlugin::finish(ecs::App& app) {

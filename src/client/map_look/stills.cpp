@@ -9,6 +9,8 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include "client/maps/forest.h"
+#include "client/maps/forest_life.h"
 #include "client/maps/models.h"
 #include "client/maps/scene.h"
 #include "engine/engine/engine.h"
@@ -95,6 +97,48 @@ Still draw_still(render::Renderer& renderer, MapId map, bool classic, const math
   const std::vector<std::string> errors = render::renderer_errors(renderer);
   still.renderer_errors.assign(errors.begin() + static_cast<std::ptrdiff_t>(std::min(errors_before, errors.size())), errors.end());
   return still;
+}
+
+Still forest_still(render::Renderer& renderer, std::size_t view, glm::uvec2 size) {
+  const maps::forest::ForestView& v = maps::forest::forest_views()[view];
+  ecs::App app;
+  app.insert_resource(engine::Assets{});
+  {
+    ecs::CommandQueue queue;
+    ecs::Commands commands(app.world(), queue);
+    maps::build_map_scene(commands, *app.world().resource_mut<engine::Assets>(), true, MapId::LanternWilds);
+    queue.apply(app.world());
+  }
+  ecs::World& world = app.world();
+  maps::forest::stage_light(world, false);
+  // The scene's hierarchies (the den birds' pieces) placed under their roots, as the game's frame does.
+  ecs::propagate_transforms(world);
+  render::Camera camera;
+  camera.projection = render::Perspective{v.fov, 0.05f, 800.0f};
+  camera.fog = maps::forest::forest_distance_fog();
+  const math::Transform eye = maps::forest::view_transform(v);
+  world.spawn(engine::Camera{camera}, eye, ecs::GlobalTransform{math::to_matrix(eye)});
+  const float scope = maps::forest_life::scope_fade(camera.projection);
+  world.query<const maps::forest_life::Mote, math::Transform, ecs::GlobalTransform>().each(
+      [&](const maps::forest_life::Mote& mote, ecs::Mut<math::Transform> at, ecs::Mut<ecs::GlobalTransform> global) {
+        const maps::forest_life::MotePose pose = maps::forest_life::mote_pose(mote.index, 0.0f, eye.translation, scope);
+        at->translation = pose.position;
+        at->scale = glm::vec3(pose.scale);
+        global->matrix = math::to_matrix(at.get());
+      });
+  Still still;
+  still.models_dressed = true;
+  const engine::Assets& assets = world.resource<engine::Assets>();
+  const std::size_t errors_before = render::renderer_errors(renderer).size();
+  render::render_frame(renderer, {assets.meshes, assets.images, assets.materials}, engine::extract_frame(world), size);
+  still.pixels = render::read_pixels(renderer);
+  const std::vector<std::string> errors = render::renderer_errors(renderer);
+  still.renderer_errors.assign(errors.begin() + static_cast<std::ptrdiff_t>(std::min(errors_before, errors.size())), errors.end());
+  return still;
+}
+
+std::string forest_still_name(std::size_t view) {
+  return std::string(maps::slug(MapId::LanternWilds)) + "-" + std::string(maps::forest::forest_views()[view].name) + ".png";
 }
 
 Still overview_still(render::Renderer& renderer, MapId map, bool classic) {

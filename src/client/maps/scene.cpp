@@ -4,7 +4,7 @@
 #include <array>
 
 #include "client/arena/courtyard.h"
-#include "client/maps/forest_surface.h"
+#include "client/maps/forest.h"
 #include "client/maps/kit.h"
 #include "client/maps/paints.h"
 #include "client/midnight/sky.h"
@@ -21,7 +21,6 @@ const render::Color SOLID = render::srgb(0.62f, 0.60f, 0.56f);
 const render::Color COVER = render::srgb(0.42f, 0.50f, 0.58f);
 const render::Color RAMP = render::srgb(0.55f, 0.50f, 0.44f);
 const render::Color GROUND = render::srgb(0.36f, 0.40f, 0.33f);
-const render::Color BARK = render::srgb(0.42f, 0.34f, 0.27f);
 constexpr float GROUND_DEPTH = 0.2f;
 constexpr float GROUND_MARGIN = 40.0f;
 constexpr std::uint32_t TERRAIN_CELLS = 96;
@@ -116,34 +115,6 @@ void spawn_arena_boxes(ecs::Commands& commands, engine::Assets& assets, const wo
   }
 }
 
-void spawn_forest_placeholder(ecs::Commands& commands, engine::Assets& assets, const world::Arena& arena) {
-  using forest_look::ForestSurface;
-  // One base material per scan kind: the forest look makes one detail material per base material.
-  const render::Handle<render::Mesh> cube = engine::add_scene_asset(assets.meshes, render::cube(1.0f));
-  const auto bark = matte(assets, BARK);
-  const auto rock = matte(assets, SOLID);
-  const auto cover = matte(assets, COVER);
-  for (const world::ColliderBox& box : arena.boxes) {
-    const glm::vec3 size = glm::max(box.max - box.min, glm::vec3(0.01f));
-    const math::Transform at{(box.min + box.max) * 0.5f, {1, 0, 0, 0}, size};
-    if (box.pass_through) {
-      spawn_piece(commands, assets, cube, cover, at);
-      continue;
-    }
-    // Tall thin boxes are trunks, the rest boulders and ruins.
-    const bool trunk = size.y > 2.0f * std::max(size.x, size.z);
-    commands.spawn(MapScene{}, engine::held_mesh3d(assets, cube, trunk ? bark : rock), at, ecs::GlobalTransform{math::to_matrix(at)},
-                   trunk ? ForestSurface::Bark : ForestSurface::Rock);
-  }
-  const auto ramp = matte(assets, RAMP);
-  for (const world::Ramp& r : arena.ramps) spawn_piece(commands, assets, engine::add_scene_asset(assets.meshes, ramp_mesh(r)), ramp, math::Transform{});
-  if (arena.terrain) {
-    const math::Transform at{};
-    commands.spawn(MapScene{}, engine::held_mesh3d(assets, engine::add_scene_asset(assets.meshes, terrain_mesh(*arena.terrain, TERRAIN_CELLS)), matte(assets, GROUND)),
-                   at, ecs::GlobalTransform{math::to_matrix(at)}, ForestSurface::Terrain);
-  }
-}
-
 bool has_kit(MapId map) { return map != MapId::Courtyard && map != MapId::LanternWilds; }
 
 world::Arena build_map_scene(ecs::Commands& commands, engine::Assets& assets, bool classic, MapId map) {
@@ -157,9 +128,7 @@ world::Arena build_map_scene(ecs::Commands& commands, engine::Assets& assets, bo
     kit::build(commands, assets, classic, layout::build(map));
     if (!classic) midnight::dress_sky(commands, assets, static_cast<std::uint8_t>(map));
   } else {
-    // The forest keeps the placeholder until its own scene lands; its pieces already carry the scans
-    // of the forest look.
-    spawn_forest_placeholder(commands, assets, arena);
+    forest::build(commands, assets);
     // The footsteps' ground classes read the albedo masks: decoded with the scene, not at the first step.
     (void)maps::forest_life::albedo_masks();
   }

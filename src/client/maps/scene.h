@@ -7,8 +7,7 @@
 #include "game/world/world_entity.h"
 
 // The map's scene on the client. The layout maps are drawn by the map kit (maps::kit::build), the
-// courtyard as the night city (midnight::build); the forest is drawn for now from its collision world:
-// collider boxes and ramps as boxes, terrain as a coarse grid.
+// courtyard as the night city (midnight::build), lantern_wilds from its manifest (forest::build).
 namespace maps {
 
 // Marker of every entity the map scene spawned (a map change despawns them).
@@ -23,10 +22,6 @@ world::Arena build_map_scene(ecs::Commands& commands, engine::Assets& assets, bo
 
 // The placeholder scene of an arena: its collider boxes and ramps as boxes, its terrain or one slab.
 void spawn_arena_boxes(ecs::Commands& commands, engine::Assets& assets, const world::Arena& arena);
-
-// The forest's placeholder: as spawn_arena_boxes, with trunks, rocks and the terrain tagged for the
-// forest look's scans.
-void spawn_forest_placeholder(ecs::Commands& commands, engine::Assets& assets, const world::Arena& arena);
 
 // A closed prism under a ramp's sloped top: down to y = 0 for a wedge, `thickness` deep for a deck.
 render::Mesh ramp_mesh(const world::Ramp& ramp);

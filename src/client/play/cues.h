@@ -24,6 +24,7 @@ inline constexpr std::uint16_t DRY_FIRE = 22;
 inline constexpr std::uint16_t ROUND_START = 23;
 inline constexpr std::uint16_t HURT = 24;
 inline constexpr std::uint16_t KILL_HEAD = 25;
+inline constexpr std::uint16_t BODY_FALL = 26;
 inline constexpr std::uint16_t RELOADED = 27;
 inline constexpr std::uint16_t SHOT = 12;
 inline constexpr std::uint16_t SWAP = 31;

@@ -104,7 +104,7 @@ void room_deathmatch_step(TickContext& c) {
   c.sim.events.clear();
   for (const deathmatch_online::FeedLine& line : frame.feed) log_deathmatch_kill(c, line.killer, line.victim, line.knife, line.head);
   for (const deathmatch_online::FragShown& frag : frame.frags) {
-    if (frag.line.victim == d.local_slot) local_death_fall(c.feedback.death_reactions[0], c.sim.fighters[0], frag.origin, frag.line.head);
+    if (frag.line.victim == d.local_slot) local_death_fall(c.deaths.fighters[0], c.sim.fighters[0], frag.origin, frag.line.head);
     if (frag.line.killer == d.local_slot && frag.line.victim != d.local_slot) hit_confirm(c, frag.line.head, true, true);
   }
   death_music(c, health_before);
@@ -132,7 +132,7 @@ void deathmatch_step(TickContext& c) {
   for (const simulation::deathmatch::HitNotice& hit : d.sim.hit_notices) {
     if (hit.victim == d.local_slot) {
       local_hurt(c);
-      local_death_fall(c.feedback.death_reactions[0], c.sim.fighters[0], hit.attacker_point, hit.headshot);
+      local_death_fall(c.deaths.fighters[0], c.sim.fighters[0], hit.attacker_point, hit.headshot);
     }
     if (hit.attacker == d.local_slot && hit.victim != d.local_slot) {
       const bool killed = d.sim.taken(hit.victim) && d.sim.player(hit.victim).fighter.health == 0;

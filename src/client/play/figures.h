@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/actors/animate.h"
 #include "client/actors/creature.h"
 #include "client/actors/crowd.h"
 #include "client/actors/remote_motion.h"
@@ -8,31 +9,14 @@
 #include "engine/engine/engine.h"
 #include "game/simulation/monster.h"
 
-// The fighters and drones in the world, drawn as placeholders: a capsule per fighter (lying when dead,
-// none when hidden or when it is the camera's own), a box per active drone.
+// The fighters in the world are soldier figures (`actors::build_soldier_kit`, `actors::spawn_crowd`,
+// posed by `actors::animate`); the drones are drawn as placeholders, a box per active drone, and the
+// monsters as their posed hit-zone capsules.
 namespace play {
 
-struct FighterFigure {
-  std::uint8_t index = 0;
-};
 struct DroneFigure {
   std::uint8_t index = 0;
 };
-
-// The figure of crowd entry `slot` (a deathmatch or hunt player other than the local one), and the
-// outfit its material shows (255: none yet).
-struct CrowdFigure {
-  std::uint8_t slot = 0;
-  std::uint8_t outfit = 255;
-};
-
-// The crowd's placeholder materials, one per outfit in outfit order (resource).
-struct CrowdLooks {
-  std::vector<render::Handle<render::StandardMaterial>> by_outfit;
-};
-
-inline constexpr float FIGURE_RADIUS = 0.3f;
-inline constexpr float FIGURE_HALF_LENGTH = 0.55f;
 
 // One hit-zone capsule of the drawn monsters, by its place in the frame's flat list of capsules.
 struct CreatureZone {
@@ -40,32 +24,29 @@ struct CreatureZone {
 };
 inline constexpr std::uint8_t CREATURE_ZONES = 64;
 
-// Where a fighter's capsule stands (and whether it is shown).
-struct FigurePose {
-  math::Transform at;
-  bool shown = false;
-};
-FigurePose fighter_figure(const simulation::Fighter& fighter, bool own_view);
-
-// Start-up: the two fighters' and the two drones' figures.
+// Start-up: the soldier kit with the two duel fighters' figures, the two drones' and the monsters' figures.
 void spawn_figures(ecs::Commands& commands, engine::Assets& assets);
 
-// Update: the figures follow the simulation (the remote fighter of an online duel through its motion buffer).
-void sync_figures(ecs::Res<simulation::Simulation> sim, ecs::Res<ViewState> view, ecs::Res<Controls> controls,
-                  ecs::Res<actors::RemoteMotion> motion, ecs::Res<ecs::Time> time,
-                  ecs::Query<const FighterFigure, math::Transform, engine::Visibility> fighters,
-                  ecs::Query<const DroneFigure, math::Transform, engine::Visibility> drones);
+// Update: the drones follow the simulation.
+void sync_drones(ecs::Res<simulation::Simulation> sim, ecs::Res<ViewState> view,
+                 ecs::Query<const DroneFigure, math::Transform, engine::Visibility> drones);
+
+// Update, before `actors::animate`: a spectator sees the local side's figure too.
+void figure_view(ecs::Res<Controls> controls, ecs::ResMut<actors::FigureView> view);
+
+// Update, after `actors::animate`: the body-fall sound of a duel fighter whose fall lands this frame, with
+// the ground class under the body.
+inline constexpr float BODY_FALL_VOLUME = 0.9f;
+inline constexpr float BODY_FALL_RANGE = 18.0f;
+void landing_cues(ecs::Res<simulation::Simulation> sim, ecs::Res<world::Arena> arena, ecs::Res<ViewState> view,
+                  ecs::Res<Settings> settings, ecs::ResMut<Cues> cues,
+                  ecs::Query<const actors::Actor, const actors::ActorPose> actors);
 
 // Update: the crowd follows the players of the deathmatch or hunt in `Controls`; emptied on the first
 // frame without one.
 void sync_crowd(ecs::Res<Controls> controls, ecs::ResMut<actors::Crowd> crowd);
 // The same over plain records (the system's body).
 void refresh_crowd(const LocalDeathmatch* match, actors::Crowd& crowd);
-
-// Update, after sync_crowd: the crowd's figures stand where its fighters are, dressed by outfit (all
-// hidden without a crowd).
-void crowd_figures(ecs::Res<actors::Crowd> crowd, ecs::OptRes<CrowdLooks> looks,
-                   ecs::Query<CrowdFigure, math::Transform, engine::Visibility, engine::Mesh3d> figures);
 
 // Update: during a live online hunt, the monsters to draw this frame from the hunt's two newest states;
 // emptied once when the hunt stops being live, otherwise left to whoever fills it.

@@ -100,7 +100,7 @@ void local_step_events(TickContext& c, std::uint8_t local_score_before) {
         if (std::get<simulation::event::Hurt>(event).fighter == seat) local_hurt(c);
         break;
       case simulation::SimEventKind::MatchStarted:
-        c.feedback.death_reactions = {};
+        c.deaths = {};
         own_sound<MatchStarted>(c);
         c.controls.frame_input.yaw = c.sim.fighters[seat].yaw;
         c.controls.frame_input.pitch = c.sim.fighters[seat].pitch;
@@ -193,7 +193,7 @@ void range_events(TickContext& c, const std::vector<warmup::Event>& events, bool
     } else if (!survival && e.kind == warmup::NEW_WAVE) {
       own_sound<MatchStarted>(c);
     } else if (!survival && e.kind == warmup::RESTARTED) {
-      c.feedback.death_reactions = {};
+      c.deaths = {};
       c.controls.frame_input.yaw = c.sim.fighters[0].yaw;
       c.controls.frame_input.pitch = c.sim.fighters[0].pitch;
     }

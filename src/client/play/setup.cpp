@@ -4,6 +4,9 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include "client/actors/model.h"
+#include "client/actors/world_knife.h"
+#include "client/actors/world_rifle.h"
 #include "client/knife/held.h"
 #include "client/rifle/spawn.h"
 #include "client/maps/scene.h"
@@ -184,6 +187,8 @@ void install(ecs::App& app) {
   app.init_resource<actors::spectate::SpectateCam>();
   app.init_resource<actors::RemoteMotion>();
   app.init_resource<actors::Crowd>();
+  app.init_resource<actors::death::DeathReactions>();
+  app.init_resource<actors::FigureView>();
   app.init_resource<actors::creature::Creatures>();
   app.init_resource<decals::notice::DropNotice>();
   app.init_resource<effects::Requests>();
@@ -195,7 +200,8 @@ void install(ecs::App& app) {
   app.add_systems(ecs::PreUpdate, ecs::systems(collect_input).after(engine::InputSystem::Read).after(&chat_keys));
   app.add_systems(ecs::PreUpdate, ecs::systems(drive_capture_autopilot).after(&collect_input).run_if(ecs::resource_exists<CaptureAutopilot>()));
   app.add_systems(ecs::FixedUpdate, tick);
-  app.add_systems(ecs::Update, ecs::systems(rebuild_map_scene, presentation, killcam_context, drive_shuttle_car, track_decal_wins, raise_requested_drop, maps::sky::follow, maps::surfaces::flow_water, deliver_cues, sync_figures, sync_crowd, crowd_figures, sync_creatures, creature_figures, effects::spawn_requested,
+  app.add_systems(ecs::Update, ecs::systems(rebuild_map_scene, presentation, killcam_context, drive_shuttle_car, track_decal_wins, raise_requested_drop, maps::sky::follow, maps::surfaces::flow_water, sync_crowd, figure_view, actors::spawn_crowd, actors::animate, landing_cues,
+                                            actors::world_knife::follow, actors::world_rifle::follow, actors::bleed, deliver_cues, sync_drones, sync_creatures, creature_figures, effects::spawn_requested,
                                             effects::animate, place_centre_dot, chat_draw)
                                    .chain());
   // The kill-cam, then the spectator camera, over the world camera's presentation.

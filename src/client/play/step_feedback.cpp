@@ -44,12 +44,7 @@ void reset_online_presentation(TickContext& c) {
 void bump(std::uint16_t& v, std::uint16_t by) { v = static_cast<std::uint16_t>(std::min<std::uint32_t>(65535u, std::uint32_t{v} + by)); }
 
 void set_reaction(TickContext& c, std::size_t victim, glm::vec3 from, glm::vec3 to, bool head) {
-  DeathReaction& r = c.feedback.death_reactions[victim];
-  r.pending = true;
-  r.push = to - from;
-  r.head = head;
-  r.blow_from = from;
-  r.blow_to = to;
+  c.deaths.fighters[victim] = actors::death::shot_death(from, to, c.sim.fighters[victim].feet, head);
 }
 
 // The spark of a shot striking a drone: on the drone when the hit lies within 0.6 of it, else just
@@ -89,15 +84,12 @@ void weapon_cues(TickContext& c, bool online) {
 // How a fighter a blast killed falls: away from the newest blast of another owner, else straight down.
 void blast_reaction(TickContext& c, std::size_t victim) {
   const Fighter& v = c.sim.fighters[victim];
-  const glm::vec3 chest = v.feet + glm::vec3(0.0f, 1.2f, 0.0f);
   for (auto it = c.sim.blasts.rbegin(); it != c.sim.blasts.rend(); ++it)
     if (it->owner != victim) {
-      set_reaction(c, victim, it->point, chest, false);
-      c.feedback.death_reactions[victim].push = v.feet - it->point;
+      c.deaths.fighters[victim] = actors::death::blow_death(it->point, v.feet);
       return;
     }
-  set_reaction(c, victim, v.feet + glm::vec3(0.0f, 3.0f, 0.0f), chest, false);
-  c.feedback.death_reactions[victim].push = glm::vec3(0.0f, -1.0f, 0.0f);
+  c.deaths.fighters[victim] = actors::death::blow_death(std::nullopt, v.feet);
 }
 
 void kill_music(TickContext& c) {
@@ -139,10 +131,12 @@ void death_music(TickContext& c, std::uint16_t health_before) {
   if (health_before > 0 && now == 0 && !(c.feedback.outcome_flash > 0.0f && c.feedback.outcome_is_kill)) kill_music(c);
 }
 
-std::uint8_t ground_under(const TickContext& c, glm::vec3 point) {
-  const std::uint8_t fallback = midnight::classic_look(c.sim.map, c.settings.theme) ? 1 : 0;
-  return sound::forest_floor::ground_at(static_cast<std::uint8_t>(c.sim.map),
-                                        sound::forest_floor::ground_kind(c.sim.map), fallback, c.arena.boxes, point);
+std::uint8_t ground_under(const TickContext& c, glm::vec3 point) { return ground_class(c.sim, c.settings, c.arena, point); }
+
+std::uint8_t ground_class(const simulation::Simulation& sim, const Settings& settings, const world::Arena& arena, glm::vec3 point) {
+  const std::uint8_t fallback = midnight::classic_look(sim.map, settings.theme) ? 1 : 0;
+  return sound::forest_floor::ground_at(static_cast<std::uint8_t>(sim.map), sound::forest_floor::ground_kind(sim.map),
+                                        fallback, arena.boxes, point);
 }
 
 void impact_cue(TickContext& c, glm::vec3 point) {

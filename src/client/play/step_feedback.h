@@ -28,6 +28,7 @@ inline std::uint8_t local_seat(const ViewState& view) { return view.seat == 1 ? 
 // The ground class under `point` on the simulation's map, over the current arena's boxes; the map's
 // look (classic or future) is the default class that the coarse rule passes through.
 std::uint8_t ground_under(const TickContext& c, glm::vec3 point);
+std::uint8_t ground_class(const simulation::Simulation& sim, const Settings& settings, const world::Arena& arena, glm::vec3 point);
 
 // A fighter's sound with the ground under its feet: unplaced for the local fighter, at its eye for the
 // other.

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "client/actors/remote_motion.h"
+#include "game/actors/death.h"
 #include "client/effects/effects.h"
 #include "client/play/records.h"
 #include "client/preferences/file.h"
@@ -27,6 +28,7 @@ struct TickContext {
   actors::RemoteMotion& motion;
   Cues& cues;
   effects::Requests& effects;
+  actors::death::DeathReactions& deaths;
   float now = 0.0f;
 };
 
@@ -44,6 +46,7 @@ void local_step_events(TickContext& c, std::uint8_t local_score_before);
 void tick(ecs::ResMut<simulation::Simulation> sim, ecs::ResMut<world::Arena> arena, ecs::ResMut<Controls> controls,
           ecs::ResMut<ViewState> view, ecs::ResMut<Settings> settings, ecs::ResMut<preferences::PreferenceStore> store,
           ecs::ResMut<Feedback> feedback, ecs::ResMut<actors::RemoteMotion> motion, ecs::ResMut<Cues> cues,
-          ecs::ResMut<effects::Requests> effects, ecs::Res<ecs::Time> time);
+          ecs::ResMut<effects::Requests> effects, ecs::ResMut<actors::death::DeathReactions> deaths,
+          ecs::Res<ecs::Time> time);
 
 }  // namespace play

@@ -57,16 +57,6 @@ inline constexpr std::size_t MATCH_LOG_LIMIT = 4;
 
 
 
-// A fighter that just died and how it falls.
-struct DeathReaction {
-  bool pending = false;
-  glm::vec3 push{0.0f};
-  bool head = false;
-  glm::vec3 blow_from{0.0f};
-  glm::vec3 blow_to{0.0f};
-  bool operator==(const DeathReaction&) const = default;
-};
-
 // A sound the frame asks for; the audio thread plays them (`sound::Sound` takes them when it lands).
 struct CueRequest {
   std::uint16_t cue = 0;
@@ -117,7 +107,6 @@ struct Feedback {
   std::uint8_t hit_was_head = 0;
   std::uint8_t outcome_is_kill = 0;
   WeaponMemory weapon_memory;
-  std::array<DeathReaction, 2> death_reactions{};
 };
 
 // Marker of the world camera and of the first-person weapon camera (which draws render layer 1).
@@ -134,7 +123,6 @@ using view::WeaponMemory;
 using view::PlayerStats;
 using view::KillEntry;
 using view::MATCH_LOG_LIMIT;
-using view::DeathReaction;
 using view::CueRequest;
 using view::Cues;
 using view::ViewState;

@@ -25,11 +25,27 @@ void draw_frame(ecs::ResMut<RenderDevice> device, ecs::ResMut<ExtractedFrame> ex
   const render::AssetRefs refs{x.assets->meshes, x.assets->images, x.assets->materials};
   render::set_upload_budget(renderer, x.upload_budget);
   render::render_frame(renderer, refs, x.frame, window_pixels(*x.window));
+  release_drawn_meshes(renderer, x.assets->meshes);
   platform::swap_window(x.window->window);
   if (x.results) {
     for (render::ScreenshotResult& r : render::take_screenshot_results(renderer)) x.results->finished.push_back(std::move(r));
   }
   if (x.drawn) collect_drawn(x.item_entities, render::last_item_draws(renderer), x.drawn->entities);
+}
+
+std::size_t release_drawn_meshes(const render::Renderer& renderer, render::Store<render::Mesh>& meshes) {
+  std::size_t released = 0;
+  for (std::uint32_t i = 0; i < meshes.slots.size(); ++i) {
+    auto& slot = meshes.slots[i];
+    if (!slot.value || !slot.value->render_only || slot.value->positions.empty()) continue;
+    if (!render::mesh_resident(renderer, meshes, render::Handle<render::Mesh>{i, slot.generation})) continue;
+    render::Mesh& m = *slot.value;
+    // Written in place, not through edit: the version, and so the GPU copy, stay.
+    m.positions = {}, m.normals = {}, m.uv0 = {}, m.uv1 = {}, m.tangents = {}, m.colors = {};
+    m.joints = {}, m.weights = {}, m.indices = {};
+    ++released;
+  }
+  return released;
 }
 
 void collect_drawn(const std::vector<ecs::Entity>& items, const std::vector<render::ItemDraw>& draws,
@@ -328,7 +344,7 @@ void RenderPlugin::build(ecs::App& app) {
                            render::take_render_only_uploads(sub.resource_mut<RenderDevice>().bypass().renderer));
     }
     extract_frame_into(main, x.frame, &x.item_entities);
-    x.assets = main.get_resource<Assets>();
+    x.assets = main.has_resource<Assets>() ? &main.resource_mut<Assets>().bypass() : nullptr;
     x.window = main.has_resource<PrimaryWindow>() ? &main.resource_mut<PrimaryWindow>().bypass() : nullptr;
     x.results = main.has_resource<Screenshots>() ? &main.resource_mut<Screenshots>().bypass() : nullptr;
     x.drawn = main.has_resource<DrawnEntities>() ? &main.resource_mut<DrawnEntities>().bypass() : nullptr;

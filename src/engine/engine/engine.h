@@ -206,7 +206,7 @@ struct RenderDevice {
 // The frame extracted from the main world, and the stores it refers to (the main world's).
 struct ExtractedFrame {
   render::Frame frame;
-  const Assets* assets = nullptr;
+  Assets* assets = nullptr;  // the main world's (render-only meshes are released after drawing)
   PrimaryWindow* window = nullptr;
   std::vector<std::filesystem::path> screenshots;
   Screenshots* results = nullptr;
@@ -214,6 +214,10 @@ struct ExtractedFrame {
   DrawnEntities* drawn = nullptr;           // the main world's
   std::optional<std::uint64_t> upload_budget;
 };
+
+// Drops the vertex and index lists of the render-only meshes whose GPU copy is in place, keeping
+// their versions (so the copy stays theirs); returns how many it released.
+std::size_t release_drawn_meshes(const render::Renderer& renderer, render::Store<render::Mesh>& meshes);
 
 // Pre-update: drains the device events into Input; a close request asks the application to exit.
 void read_input(ecs::ResMut<PrimaryWindow> window, ecs::ResMut<Input> input, ecs::EventWriter<ecs::AppExit> exit);

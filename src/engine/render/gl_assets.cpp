@@ -257,10 +257,12 @@ GLuint texture_for(RendererState& s, const Store<Image>& store, Handle<Image> ha
 
 const GpuMesh* mesh_for(RendererState& s, const Store<Mesh>& store, Handle<Mesh> handle) {
   const Mesh* mesh = store.get(handle);
-  if (!mesh || mesh->positions.empty()) return nullptr;
+  if (!mesh) return nullptr;
   GpuMesh& gpu = s.meshes[handle.index];
   const std::uint64_t version = store.version_of(handle);
+  // A render-only mesh's lists go once its copy is up: the copy of its version stands for it.
   if (gpu.vao && gpu.generation == handle.generation && gpu.version == version) return &gpu;
+  if (mesh->positions.empty()) return nullptr;
   if (!upload_turn(s, gpu, {UploadKey::Kind::Mesh, handle.index, handle.generation}, upload_bytes(*mesh))) return nullptr;
   glDeleteVertexArrays(1, &gpu.vao);
   glDeleteBuffers(1, &gpu.vbo);
@@ -366,6 +368,7 @@ const GpuMaterial* material_for(RendererState& s, const Store<StandardMaterial>&
   const glm::mat3& uv = m->uv_transform;
   block.uv_row0 = {uv[0][0], uv[1][0], uv[2][0], m->parallax_depth_scale};
   block.uv_row1 = {uv[0][1], uv[1][1], uv[2][1], std::max(m->max_parallax_layer_count, 1.0f)};
+  block.extra = {std::clamp(m->diffuse_transmission, 0.0f, 1.0f), 0.0f, 0.0f, 0.0f};
   glNamedBufferSubData(gpu.block, 0, sizeof(block), &block);
 
   const auto ext_size = static_cast<GLsizeiptr>(m->extension ? m->extension->uniforms.size() : 0);

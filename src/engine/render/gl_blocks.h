@@ -57,11 +57,12 @@ struct MaterialBlock {
   glm::uvec4 flags;
   glm::vec4 uv_row0;  // w: parallax depth scale
   glm::vec4 uv_row1;  // w: most parallax layers
+  glm::vec4 extra;    // x: diffuse transmission
 };
 
 static_assert(sizeof(ViewBlock) == 5 * 64 + 9 * 16);
 static_assert(sizeof(DirectionalLightBlock) == 5 * 16 + kMaxCascades * 64);
-static_assert(sizeof(MaterialBlock) == 6 * 16);
+static_assert(sizeof(MaterialBlock) == 7 * 16);
 
 // Texture units shared with the shaders.
 enum Unit : unsigned {

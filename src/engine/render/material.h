@@ -68,6 +68,9 @@ struct StandardMaterial {
   // own roughness, taking from the layer below what it reflects. 0: none.
   float clearcoat = 0.0f;
   float clearcoat_perceptual_roughness = 0.5f;
+  // The share (0..1) of the diffuse light that passes through a thin surface: lit from behind, its seen
+  // side shows that share of what the back receives, and its front reflects that much less.
+  float diffuse_transmission = 0.0f;
   AlphaMode alpha_mode = AlphaMode::Opaque;
   float alpha_cutoff = 0.5f;
   bool unlit = false;

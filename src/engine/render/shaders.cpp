@@ -87,6 +87,7 @@ layout(std140, binding = 2) uniform Material {
   uvec4 flags;   // x: textures present, y: alpha mode, z: switches, w: clear coat and its roughness (two halves)
   vec4 uv_row0;  // w: parallax depth scale
   vec4 uv_row1;  // w: most parallax layers
+  vec4 extra;    // x: diffuse transmission
 } material;
 const uint TEX_BASE = 1u, TEX_EMISSIVE = 2u, TEX_METALLIC_ROUGHNESS = 4u, TEX_NORMAL = 8u, TEX_OCCLUSION = 16u;
 const uint MODE_OPAQUE = 0u, MODE_MASK = 1u, MODE_BLEND = 2u, MODE_PREMULTIPLIED = 3u, MODE_ADD = 4u,
@@ -195,6 +196,7 @@ struct PbrInput {
   float reflectance;
   float clearcoat;
   float clearcoat_perceptual_roughness;
+  float diffuse_transmission;  // share of the diffuse light let through from behind the surface
   float occlusion;
   vec3 N;                    // shading normal (normal map applied)
   vec3 geometric_normal;
@@ -288,6 +290,7 @@ struct Surface {
   float NoV;
   float clearcoat;
   float clearcoat_roughness;
+  float transmission;
 };
 
 float V_Kelemen(float LoH) { return 0.25 / max(LoH * LoH, 1e-5); }
@@ -299,14 +302,17 @@ vec3 light_contribution(Surface s, vec3 N, vec3 V, vec3 L, vec3 light_color) {
   float LoH = clamp(dot(L, H), 0.0, 1.0);
   vec3 specular = D_GGX(s.roughness, NoH) * V_SmithGGXCorrelated(s.roughness, s.NoV, NoL) *
                   F_Schlick3(s.f0, s.f90, LoH);
-  vec3 diffuse = s.diffuse_color * Fd_Burley(s.roughness, s.NoV, NoL, LoH);
+  vec3 diffuse = s.diffuse_color * Fd_Burley(s.roughness, s.NoV, NoL, LoH) * (1.0 - s.transmission);
   vec3 lit = diffuse + specular;
   if (s.clearcoat > 0.0) {
     float coat_fresnel = F_Schlick(0.04, 1.0, LoH) * s.clearcoat;
     float coat = D_GGX(s.clearcoat_roughness, NoH) * V_Kelemen(LoH) * coat_fresnel;
     lit = lit * (1.0 - coat_fresnel) + coat;
   }
-  return lit * light_color * NoL;
+  // A thin translucent surface (a leaf) lets its transmitted share of diffuse light through from a light
+  // behind it, spread evenly (Lambert) on the side seen.
+  vec3 through = s.diffuse_color * (s.transmission / PI) * clamp(dot(-N, L), 0.0, 1.0);
+  return (lit * NoL + through) * light_color;
 }
 
 float distance_attenuation(float distance_squared, float inverse_range_squared) {
@@ -376,6 +382,7 @@ vec4 apply_lighting(PbrInput pbr, float lightmap_exposure) {
   float coat_perceptual_roughness = clamp(pbr.clearcoat_perceptual_roughness, 0.089, 1.0);
   s.clearcoat = pbr.clearcoat;
   s.clearcoat_roughness = coat_perceptual_roughness * coat_perceptual_roughness;
+  s.transmission = clamp(pbr.diffuse_transmission, 0.0, 1.0);
 
   vec3 direct = vec3(0.0);
   for (int i = 0; i < SUN_COUNT; ++i) {
@@ -444,6 +451,7 @@ vec4 apply_lighting(PbrInput pbr, float lightmap_exposure) {
   {
     vec3 R = environment_direction(reflect(-pbr.V, pbr.N));
     vec3 irradiance = texture(environment_diffuse, environment_direction(pbr.N)).rgb;
+    if (s.transmission > 0.0) irradiance = mix(irradiance, texture(environment_diffuse, environment_direction(-pbr.N)).rgb, s.transmission);
     vec3 radiance = textureLod(environment_specular, R, perceptual_roughness * max(view.globals.z - 1.0, 0.0)).rgb;
     occludable += (diffuse_ambient * irradiance + specular_ambient * radiance) * view.globals.y * pbr.occlusion;
   }
@@ -615,6 +623,7 @@ PbrInput standard_input() {
   vec2 clearcoat = unpackHalf2x16(material.flags.w);
   pbr.clearcoat = clearcoat.x;
   pbr.clearcoat_perceptual_roughness = clearcoat.y;
+  pbr.diffuse_transmission = material.extra.x;
 #ifdef METALLIC_ROUGHNESS_TEXTURE
   vec4 mr = texture(metallic_roughness_texture, pbr.uv);
   pbr.perceptual_roughness *= mr.g;

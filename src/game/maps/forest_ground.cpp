@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "game/maps/forest_manifest.h"
+#include "game/maps/forest_sites.h"
 
 namespace maps {
 namespace {
@@ -16,11 +17,9 @@ constexpr float FLAT = 0.035f;       // an obstacle no higher than this above th
 constexpr float HEADROOM = 1.8f;     // nor one that begins this high above it
 constexpr float CLEARANCE = 0.8f;
 
-constexpr std::array<std::array<float, 2>, 8> RING_SITES = {
-    {{0, -140}, {100, -50}, {130, 0}, {60, 150}, {0, 140}, {-50, 160}, {-150, 0}, {-30, -90}}};
-constexpr std::array<std::array<float, 2>, 6> DEN_SITES = {
-    {{120, 120}, {-120, -120}, {130, -120}, {-120, 130}, {11, -35}, {-90, 90}}};
-constexpr std::array<float, 2> START_WISH = {-10, 58};
+using forest_sites::DEN_SITES;
+using forest_sites::RING_SITES;
+using forest_sites::START_WISH;
 constexpr float PAIR_STEP = 2.0f;
 
 bool blocked(const std::vector<world::ColliderBox>& obstacles, float cx, float cz, float h) {

@@ -34,12 +34,12 @@ void build(Row& row) {
   app.insert_resource(knife::KnifeAssets{});
   app.insert_resource(simulation::Simulation{});
   Crowd crowd;
-  crowd.entries.resize(FIGURES);
+  crowd.fighters.resize(FIGURES);
   for (int i = 0; i < FIGURES; ++i) {
     const std::uint64_t slot = 2 + static_cast<std::uint64_t>(i);
-    network::FighterWire record;
-    record.knives = (static_cast<std::uint64_t>(i) + 6 * 6 - 3 * slot) % 6;  // (m + 3 s) mod 6 = i
-    crowd.entries[static_cast<std::size_t>(i)] = record;
+    simulation::Fighter record;
+    record.knives_thrown = (static_cast<std::uint64_t>(i) + 6 * 6 - 3 * slot) % 6;  // (m + 3 s) mod 6 = i
+    crowd.fighters[static_cast<std::size_t>(i)] = record;
   }
   app.insert_resource(std::move(crowd));
   app.add_systems(ecs::Update, ecs::systems(follow).before(&gltf::spawn_scenes));

@@ -156,14 +156,42 @@ TEST(WorldKnifeFollow, AThrowSwapsTheModelOnceAndAHiddenKnifeKeepsIt) {
   EXPECT_EQ(*stage.knife(k).child, second);  // no swap while the kind holds
 }
 
+// The crowd the schedule fills is the one the knife reads: its records' throw timer and knife count.
+TEST(WorldKnife, ThrowRecordReadsTheFightersOfTheScheduledCrowd) {
+  simulation::Simulation sim;
+  sim.fighters[1].throw_cooldown = 0.3f;
+  sim.fighters[1].knives_thrown = 4;
+  Crowd crowd;
+  crowd.fighters.resize(3);
+  simulation::Fighter f;
+  f.throw_cooldown = 0.25f;
+  f.knives_thrown = 7;
+  crowd.fighters[2] = f;
+  struct Row {
+    std::uint64_t slot;
+    const Crowd* crowd;
+    std::optional<ThrowRecord> record;
+  };
+  const Row rows[] = {{1, nullptr, ThrowRecord{0.3f, 4}}, {4, &crowd, ThrowRecord{0.25f, 7}},
+                      {3, &crowd, std::nullopt}, {5, &crowd, std::nullopt}, {4, nullptr, std::nullopt}};
+  for (const Row& r : rows) {
+    const std::optional<ThrowRecord> got = throw_record(r.slot, sim, r.crowd);
+    ASSERT_EQ(got.has_value(), r.record.has_value()) << r.slot;
+    if (got) {
+      EXPECT_FLOAT_EQ(got->throw_left, r.record->throw_left) << r.slot;
+      EXPECT_EQ(got->thrown, r.record->thrown) << r.slot;
+    }
+  }
+}
+
 TEST(WorldKnifeFollow, CrowdRecordsAndTheLastSlot) {
   Stage stage(true);
   Crowd crowd;
-  crowd.entries.resize(40);
-  network::FighterWire record;
-  record.knives = 2;
-  crowd.entries[31] = record;  // actor slot 33
-  crowd.entries[0] = record;   // actor slot 2, but its figure below has none
+  crowd.fighters.resize(40);
+  simulation::Fighter record;
+  record.knives_thrown = 2;
+  crowd.fighters[31] = record;  // actor slot 33
+  crowd.fighters[0] = record;   // actor slot 2, but its figure below has none
   stage.app.insert_resource(std::move(crowd));
   const std::size_t last = stage.add(50, holding());  // reads slot 33's pose, record and kind
   stage.add(33, holding());

@@ -6,6 +6,7 @@
 #include "base/assets/embedded.h"
 #include "base/zstd_blob/inflate.h"
 #include "client/forest_look/look.h"
+#include "client/maps/forest_dens.h"
 #include "client/tonemap/single_tonemap.h"
 #include "game/maps/forest_sky.h"
 
@@ -353,6 +354,25 @@ TEST(CameraLook, TheForestLookBySettingsAndItsRemoval) {
   EXPECT_FALSE(w.app.world().get<engine::Camera>(late)->camera.skybox);
   w.change(Quality::High, Shadows::Low);
   EXPECT_TRUE(w.app.world().get<engine::Camera>(late)->camera.skybox);
+}
+
+TEST(ForestLookPlugin, CirclesTheDenBirdsOnTheForestOnly) {
+  ecs::App app;
+  app.insert_resource(engine::Assets{});
+  app.add_plugins(ForestLookPlugin{});
+  Settings s;
+  s.map = MapId::Gallery;
+  app.insert_resource(s);
+  const math::Transform at{glm::vec3(1.0f), {1, 0, 0, 0}, glm::vec3(0.45f)};
+  const ecs::Entity bird = app.world().spawn(maps::forest_dens::DenBird{2, 1}, at);
+  app.update();
+  EXPECT_EQ(*app.world().get<math::Transform>(bird), at);
+  app.insert_resource(forest_settings(Quality::Low, Shadows::Low));
+  app.update();
+  const float t = app.world().resource<ecs::Time>().elapsed_secs();
+  const maps::forest_dens::BirdPose pose = maps::forest_dens::bird_pose(maps::forest_dens::den_layout().dens[2], 2, 1, t);
+  EXPECT_EQ(app.world().get<math::Transform>(bird)->translation, pose.position);
+  EXPECT_EQ(app.world().get<math::Transform>(bird)->scale, glm::vec3(0.45f));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "client/map_look/stills.h"
+#include "client/maps/forest.h"
 #include "client/maps/scene.h"
 #include "engine/ui_layout/still.h"
 
@@ -69,6 +70,33 @@ TEST(MapLookStills, EveryLayoutMapMatchesItsReference) {
         std::filesystem::create_directories(out);
         render::write_png(out / name, half, error);
       }
+    }
+  }
+}
+
+// lantern_wilds from each of its views under the forest's light matches its looked-at reference.
+TEST(MapLookStills, EveryForestViewMatchesItsReference) {
+  std::string error;
+  std::optional<ui_layout::StillRig> rig = ui_layout::open_still_rig(error);
+  ASSERT_TRUE(rig) << error;
+  const std::filesystem::path out = std::filesystem::temp_directory_path() / "vantor-map-look";
+  for (std::size_t v = 0; v < maps::forest::forest_views().size(); ++v) {
+    const std::string name = map_look::forest_still_name(v);
+    SCOPED_TRACE(name);
+    const map_look::Still still = map_look::forest_still(rig->renderer, v);
+    EXPECT_TRUE(still.renderer_errors.empty()) << still.renderer_errors.front();
+    ASSERT_EQ(still.pixels.size, map_look::still_size);
+    const render::Pixels half = map_look::half_size(still.pixels);
+    const std::optional<render::Pixels> reference = map_look::read_png(references() / name);
+    ASSERT_TRUE(reference) << "no reference " << (references() / name);
+    const map_look::Difference d = map_look::compare(half, *reference);
+    ASSERT_TRUE(d.same_size);
+    const bool close = d.mean <= kMeanLimit && d.share_off <= kShareLimit;
+    EXPECT_TRUE(close) << "mean " << d.mean * 255.0 << "/255, " << d.share_off * 100.0 << " % of pixels off by more than "
+                       << map_look::far_off << "; the still is in " << (out / name);
+    if (!close) {
+      std::filesystem::create_directories(out);
+      render::write_png(out / name, half, error);
     }
   }
 }

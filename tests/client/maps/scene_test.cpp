@@ -5,19 +5,17 @@
 
 namespace {
 
-TEST(MapScene, MapsWithoutAKitOrCitySpawnTheirCollidersRampsAndGround) {
-  for (std::size_t i = 0; i < maps::MAP_COUNT; ++i) {
-    const MapId map = static_cast<MapId>(i);
-    if (maps::has_kit(map) || map == MapId::Courtyard) continue;
+TEST(MapScene, ArenaBoxesSpawnTheCollidersRampsAndGround) {
+  for (const MapId map : {MapId::LanternWilds, static_cast<MapId>(0)}) {
     ecs::App app;
     engine::Assets assets;
     ecs::CommandQueue queue;
     ecs::Commands commands(app.world(), queue);
-    const world::Arena arena = maps::build_map_scene(commands, assets, false, map);
+    const world::Arena arena = maps::build_arena(map);
+    maps::spawn_arena_boxes(commands, assets, arena);
     queue.apply(app.world());
     const std::size_t pieces = app.world().query<const maps::MapScene, const engine::Mesh3d>().count();
     EXPECT_EQ(pieces, arena.boxes.size() + arena.ramps.size() + 1) << maps::slug(map);
-    EXPECT_EQ(arena.boxes, maps::build_arena(map).boxes) << maps::slug(map);
   }
 }
 

@@ -35,6 +35,7 @@ struct SessionFixture {
   Cues cues;
   actors::RemoteMotion motion;
   effects::Requests effects;
+  actors::death::DeathReactions deaths;
   float now = 0.0f;
   network::UdpSocket listener = std::get<0>(network::open_udp("127.0.0.1:0"));
   FrameFlags last;
@@ -49,7 +50,7 @@ struct SessionFixture {
   }
   void run(int steps) {
     for (int i = 0; i < steps; ++i) {
-      play::TickContext c{sim, arena, controls, view, settings, store, feedback, motion, cues, effects, now};
+      play::TickContext c{sim, arena, controls, view, settings, store, feedback, motion, cues, effects, deaths, now};
       play::run_tick(c);
       now += simulation::STEP_SECONDS;
       MenuContext m{screen, ui, flow, controls, view, settings, store, sim, arena, feedback, cues};

@@ -259,8 +259,9 @@ TEST(LocalCues, BlastDeathsAndDownedDronesAreLogged) {
       EXPECT_EQ(f.feedback.match_log[k].drone, c.entries[k].second);
     }
     if (c.push) {
-      EXPECT_TRUE(f.feedback.death_reactions[1].pending);
-      EXPECT_EQ(f.feedback.death_reactions[1].push, *c.push);
+      EXPECT_TRUE(f.deaths.fighters[1].pending());
+      EXPECT_EQ(f.deaths.fighters[1].reaction.direction, *c.push);
+      EXPECT_EQ(f.deaths.fighters[1].hit.kind, actors::death::OTHER_KILL);
     }
   }
 }

@@ -54,18 +54,20 @@ TEST(DeathmatchFall, AFatalHitOnTheLocalFighterMakesItFallAwayFromTheOrigin) {
     simulation::Fighter local;
     local.feet = glm::vec3(1.0f, 0.5f, 3.0f);
     local.health = k.health;
-    DeathReaction reaction;
+    actors::death::FighterDeath reaction;
     play::local_death_fall(reaction, local, origin, k.head);
-    EXPECT_EQ(reaction.pending, k.falls);
+    EXPECT_EQ(reaction.pending(), k.falls);
     if (!k.falls) {
-      EXPECT_EQ(reaction, DeathReaction{});
+      EXPECT_EQ(reaction, actors::death::FighterDeath{});
       continue;
     }
     const glm::vec3 chest(1.0f, 1.7f, 3.0f);
-    EXPECT_EQ(reaction.head, k.head);
-    EXPECT_EQ(reaction.blow_from, origin);
-    EXPECT_EQ(reaction.blow_to, chest);
-    EXPECT_EQ(reaction.push, chest - origin);
+    EXPECT_EQ(reaction.reaction.head_hit, k.head ? 1 : 0);
+    EXPECT_EQ(reaction.hit.state, k.head ? 1 : 0);
+    EXPECT_EQ(reaction.hit.origin, origin);
+    EXPECT_EQ(reaction.hit.point, chest);
+    EXPECT_EQ(reaction.hit.victim, local.feet);
+    EXPECT_EQ(reaction.reaction.direction, chest - origin);
   }
 }
 

@@ -19,11 +19,12 @@ struct TickFixture {
   actors::RemoteMotion motion;
   Cues cues;
   effects::Requests effects;
+  actors::death::DeathReactions deaths;
   float now = 0.0f;
 
   TickFixture() { play::launch_offline(play::Launch::DuelVsBot, sim, arena, controls, view, settings, feedback); }
 
-  play::TickContext context() { return play::TickContext{sim, arena, controls, view, settings, store, feedback, motion, cues, effects, now}; }
+  play::TickContext context() { return play::TickContext{sim, arena, controls, view, settings, store, feedback, motion, cues, effects, deaths, now}; }
   void run(int steps = 1) {
     for (int i = 0; i < steps; ++i) {
       play::TickContext c = context();

@@ -153,4 +153,29 @@ TEST(RenderOnlyImages, DropTheirBytesOnceUploaded) {
   EXPECT_TRUE(render::renderer_errors(renderer()).empty());
 }
 
+// A render-only mesh's lists leave the main world once its GPU copy is up, and it is still drawn; a
+// plain mesh keeps them.
+TEST(RenderOnlyMeshes, ReleasedAfterTheirUploadAndStillDrawn) {
+  Drawing d;
+  ecs::World& w = d.app.world();
+  render::Mesh only = render::cube(0.5f);
+  only.render_only = true;
+  const auto released = w.resource_mut<engine::Assets>().bypass().meshes.add(std::move(only));
+  const ecs::Entity e = d.mesh(at(-1, 0, -5));
+  w.get_mut<engine::Mesh3d>(e)->item.mesh = released;
+  d.mesh(at(1, 0, -5));
+  w.spawn(engine::Camera{}, at(0, 0, 0), ecs::GlobalTransform{});
+  const engine::Assets& assets = w.resource<engine::Assets>();
+  const std::uint64_t version = assets.meshes.version_of(released);
+  for (int frame = 0; frame < 3; ++frame) d.app.update();
+  EXPECT_TRUE(assets.meshes.get(released)->positions.empty());
+  EXPECT_TRUE(assets.meshes.get(released)->indices.empty());
+  EXPECT_EQ(assets.meshes.version_of(released), version);
+  EXPECT_FALSE(assets.meshes.get(d.cube)->positions.empty());
+  const render::Renderer& renderer = d.app.sub_app(ecs::RenderApp)->world.resource<engine::RenderDevice>().renderer;
+  const std::vector<render::ItemDraw>& draws = render::last_item_draws(renderer);
+  EXPECT_EQ(std::count(draws.begin(), draws.end(), render::ItemDraw::Drawn), 2);
+  EXPECT_TRUE(render::mesh_resident(renderer, assets.meshes, released));
+}
+
 }  // namespace

@@ -599,6 +599,37 @@ TEST_F(Features, SpotLightsShineOnlyInsideTheirCone) {
   expect_rgb(pixel(read_pixels(*renderer_), 32, 32), {0, 0, 0});
 }
 
+// A translucent surface shows its transmitted share of the light falling on its back, and reflects that
+// much less of the light on its front.
+TEST_F(Features, DiffuseTransmissionLetsLightThroughFromBehind) {
+  const auto lit_centre = [&](float transmission, glm::vec3 travels) {
+    test::Stores stores;
+    Frame frame;
+    frame.ambient.brightness = 0.0f;
+    StandardMaterial leaf;
+    leaf.base_color = linear(0.5f, 0.5f, 0.5f);
+    leaf.reflectance = 0.0f;
+    leaf.perceptual_roughness = 1.0f;
+    leaf.diffuse_transmission = transmission;
+    DrawItem item = wall(stores, kWhite, 5.0f);
+    item.material = stores.materials.add(leaf);
+    frame.items.push_back(item);
+    DirectionalLight sun;
+    sun.direction = travels;
+    sun.illuminance = 1000.0f;  // below saturation either way
+    frame.directional_lights.push_back(sun);
+    frame.cameras.push_back(flat_camera());
+    render_frame(*renderer_, stores.refs(), frame, kSmall);
+    EXPECT_TRUE(new_errors().empty());
+    return static_cast<int>(pixel(read_pixels(*renderer_), 32, 32).r);
+  };
+  const glm::vec3 from_behind(0.0f, 0.0f, 1.0f), from_front(0.0f, 0.0f, -1.0f);
+  EXPECT_EQ(lit_centre(0.0f, from_behind), 0);
+  EXPECT_GT(lit_centre(0.35f, from_behind), 40);
+  EXPECT_GT(lit_centre(1.0f, from_behind), lit_centre(0.35f, from_behind));
+  EXPECT_LT(lit_centre(0.35f, from_front), lit_centre(0.0f, from_front));
+}
+
 // The emitted light takes emissive x mix(1, exposure, weight); its alpha plays no part (an alpha above
 // one, once read as the weight, turned the surface black).
 TEST_F(Features, EmissiveFollowsTheExposureByItsWeight) {

@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include "client/actors/model.h"
 #include "client/deathmatch_online/online.h"
 #include "client/play/camera.h"
 #include "client/play/deathmatch.h"
@@ -31,10 +32,11 @@ struct Frame {
   actors::RemoteMotion motion;
   Cues cues;
   effects::Requests effects;
+  actors::death::DeathReactions deaths;
   float now = 0.0f;
 
   Frame() { play::launch_offline(play::Launch::DuelVsBot, sim, arena, controls, view, settings, feedback); }
-  play::TickContext context() { return play::TickContext{sim, arena, controls, view, settings, store, feedback, motion, cues, effects, now}; }
+  play::TickContext context() { return play::TickContext{sim, arena, controls, view, settings, store, feedback, motion, cues, effects, deaths, now}; }
   void drain() {
     cues.requests.clear();
     effects.list.clear();
@@ -217,7 +219,7 @@ void deathmatch_state_application(benchmark::State& state) {
 BENCHMARK(deathmatch_state_application);
 
 // The frame's update systems that follow the match: the world camera and view model (presentation) and
-// the crowd of a deathmatch and its 32 figures (sync_crowd, crowd_figures), one frame each.
+// the crowd of a deathmatch and its figures, posed and placed (sync_crowd, actors::animate), one frame each.
 void presentation_and_crowd(benchmark::State& state) {
   Frame f;
   f.arena = maps::build_arena(MapId::GrandCourtyard);
@@ -241,10 +243,15 @@ void presentation_and_crowd(benchmark::State& state) {
   app.insert_resource(std::move(controls));
   w.spawn(WorldCamera{}, engine::Camera{}, math::Transform{});
   w.spawn(rifle::RifleModel{}, engine::Visibility::Hidden);
-  for (std::uint8_t slot = 0; slot < simulation::deathmatch::MAX_PLAYERS; ++slot)
-    w.spawn(play::CrowdFigure{slot}, math::Transform{}, engine::Visibility::Hidden, engine::Mesh3d{});
   app.insert_resource(actors::Crowd{});
-  app.add_systems(ecs::Update, ecs::systems(play::presentation, play::sync_crowd, play::crowd_figures).chain());
+  app.insert_resource(engine::Assets{});
+  app.insert_resource(f.arena);
+  app.insert_resource(actors::RemoteMotion{});
+  app.init_resource<actors::death::DeathReactions>();
+  app.add_systems(ecs::Startup, [](ecs::Commands c, ecs::ResMut<engine::Assets> a) { actors::build_soldier_kit(c, *a); });
+  app.add_systems(ecs::Update, ecs::systems(play::presentation, play::sync_crowd, actors::spawn_crowd, actors::animate).chain());
+  app.run_schedule(ecs::Startup);
+  app.run_schedule(ecs::Update);  // the crowd's figures are spawned
   float step = 0.01f;
   for (auto _ : state) {
     // The fighters move between frames, so the figures are written every frame.

@@ -5,7 +5,12 @@
 #include <SDL2/SDL.h>
 
 #include "engine/engine/engine.h"
+#include "client/actors/animate.h"
+#include "client/actors/model.h"
+#include "client/actors/world_knife.h"
+#include "client/actors/world_rifle.h"
 #include "client/icon/icon.h"
+#include "client/play/figures.h"
 #include "client/midnight/animate.h"
 #include "client/midnight/door_field.h"
 #include "client/midnight/environment.h"
@@ -102,6 +107,11 @@ TEST(ClientAssembly, SchedulesHoldTheirSystemsInOrder) {
   EXPECT_TRUE(runs_before(update, &play::present_room_rifles, &rifle_models::present_offline_rifles));
   for (ecs::Label l : {ecs::Label(&icon::set_window_icon), ecs::Label(&client::note_window_up), ecs::Label(&client::timed_capture)})
     EXPECT_TRUE(has(update, l));
+  // The figures follow the crowd of this frame; their knives, rifles, body falls and pools follow the figures.
+  EXPECT_TRUE(runs_before(update, &play::sync_crowd, &actors::animate));
+  for (ecs::Label l : {ecs::Label(&actors::world_knife::follow), ecs::Label(&actors::world_rifle::follow),
+                       ecs::Label(&play::landing_cues), ecs::Label(&actors::bleed)})
+    EXPECT_TRUE(runs_before(update, &actors::animate, l));
   // The night city's hologram and cars move after the look is in place.
   EXPECT_TRUE(runs_before(update, &midnight::equipment_theme, &midnight::animate));
   // The night city's shader materials reach their meshes; their plugins come before the night sky light's.

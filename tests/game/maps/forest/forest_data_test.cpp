@@ -97,6 +97,33 @@ TEST(ForestManifest, MeshesResolveIntoTheGeometry) {
   }
 }
 
+// Each family of the forest's meshes keeps to its triangles, so a view of the forest stays cheap.
+TEST(ForestManifest, MeshFamiliesKeepTheirTriangleBudgets) {
+  struct Family {
+    const char* prefix;
+    const char* part;  // a second piece of the name, or empty
+    std::uint64_t triangles;
+    std::size_t meshes;
+  };
+  const Family families[] = {
+      {"Ironwood", "/ crown", 240, 6},          {"Ironwood", "/ limbs", 96, 6},
+      {"Basalt specimen", "", 80, 5},           {"Weathered ridge", "", 96, 5},
+      {"Spire cedar / wood", "", 48, 3},        {"Spire cedar / shade", "", 144, 3},
+      {"Spire cedar / tips", "", 72, 3},        {"Fern /", "", 96, 3},
+      {"Sedge /", "", 64, 1},                   {"Seed / stem", "", 32, 339},
+      {"Creek /", "", 1500, 3},
+  };
+  for (const Family& f : families) {
+    std::size_t found = 0;
+    for (const auto& mesh : maps::forest::manifest().meshes) {
+      if (!mesh.name.starts_with(f.prefix) || mesh.name.find(f.part) == std::string::npos) continue;
+      ++found;
+      EXPECT_LE(mesh.indices / 3, f.triangles) << mesh.name;
+    }
+    EXPECT_EQ(found, f.meshes) << f.prefix << " " << f.part;
+  }
+}
+
 TEST(ForestGrids, CellRule) {
   EXPECT_EQ(cell_of(-200.0f), 0);
   EXPECT_EQ(cell_of(199.9f), 49);

@@ -1,0 +1,312 @@
+#include "client/maps/forest.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+
+#include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "base/assets/embedded.h"
+#include "base/fatal/fatal.h"
+#include "base/math/transform.h"
+#include "base/zstd_blob/inflate.h"
+#include "engine/render/clusters.h"
+#include "client/level_surfaces/textures.h"
+#include "client/maps/forest_cairns.h"
+#include "client/maps/forest_dens.h"
+#include "client/maps/forest_grass.h"
+#include "client/maps/forest_landmarks.h"
+#include "client/maps/forest_life.h"
+#include "client/sound/forest_floor.h"
+#include "game/maps/forest_albedo.h"
+#include "game/maps/forest_ground.h"
+#include "game/maps/forest_placement.h"
+#include "game/maps/forest_sky.h"
+#include "game/world/world_entity.h"
+
+namespace maps::forest {
+
+namespace {
+
+// Clusters of dense meshes, and the distances from which they are drawn coarser.
+constexpr float CLUSTER_CELL = 32.0f;
+const std::vector<float> LOD_DISTANCES = {30.0f, 80.0f};
+
+template <class T>
+const T& checked(const std::vector<T>& list, std::uint64_t i, std::string_view what) {
+  if (i >= list.size()) fatal::end("forest manifest", std::string(what) + " " + std::to_string(i) + " past the list's " + std::to_string(list.size()));
+  return list[i];
+}
+
+glm::quat rotation_of(const std::array<float, 4>& r) {
+  // Stored (x, y, z, w).
+  const glm::quat q(r[3], r[0], r[1], r[2]);
+  const float length = glm::length(q);
+  return length > 0.0f && std::isfinite(length) ? q / length : glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+}
+
+glm::vec3 vec3_of(const std::array<float, 3>& v) { return {v[0], v[1], v[2]}; }
+
+// A mesh of many triangles (the terrain, the creek, a dense cell of the shore) goes by clusters, coarser
+// farther out.
+render::Mesh detailed(render::Mesh mesh) {
+  if (mesh.indices.size() / 3 > render::kClusterTriangles) {
+    mesh.cluster_cell = CLUSTER_CELL;
+    mesh.lod_distances = LOD_DISTANCES;
+  }
+  return mesh;
+}
+
+// The lowest vertex height of a mesh.
+float lowest_y(std::span<const std::uint8_t> blob, const MeshRecord& mesh) { return mesh_bounds(blob, mesh).min.y; }
+
+void spawn_piece(ecs::Commands& commands, engine::Assets& assets, render::Handle<render::Mesh> mesh,
+                 render::Handle<render::StandardMaterial> material, const math::Transform& at, const Placement& p,
+                 std::optional<forest_look::ForestSurface> surface) {
+  engine::VisibilityRange range;
+  range.fade_out_start = p.fade_start;
+  range.fade_out_end = p.fade_end;
+  range.use_box = true;
+  auto spawned = commands.spawn(world::WorldEntity{}, engine::held_mesh3d(assets, mesh, material), at,
+                                ecs::GlobalTransform{math::to_matrix(at)}, range);
+  if (surface) spawned.insert(*surface);
+}
+
+// The manifest's objects, each either sharing its (cached) manifest mesh or cut into cells.
+void spawn_objects(ecs::Commands& commands, engine::Assets& assets, const Manifest& manifest,
+                   std::span<const std::uint8_t> blob, std::span<const render::Handle<render::StandardMaterial>> materials,
+                   std::span<const std::uint8_t> classes, std::vector<std::optional<render::Handle<render::Mesh>>>& cache) {
+  const std::vector<MeshBounds> bounds = mesh_bounds(manifest.meshes, blob);
+  const std::map<PositionKey, float> sinks = cedar_sinks(manifest, blob);
+  for (const ObjectRecord& object : manifest.objects) {
+    const MeshRecord& mesh = checked(manifest.meshes, object.mesh, "mesh");
+    const Placement p = placement(object, mesh, sinks);
+    const auto material_index = static_cast<std::size_t>(mesh.material);
+    if (material_index >= materials.size()) checked(manifest.materials, mesh.material, "material");
+    const render::Handle<render::StandardMaterial> material = materials[material_index];
+    const std::optional<forest_look::ForestSurface> surface = surface_of(classes[material_index]);
+    const MeshBounds& box = bounds[object.mesh];
+    const float extent = forest_cells::world_extent(box.min, box.max, p.transform);
+    if (split_object(object.range, extent)) {
+      for (forest_cells::ForestCell& cell : forest_cells::split_into_cells(read_mesh(blob, mesh), p.transform)) {
+        const math::Transform at{cell.centre, {1, 0, 0, 0}, glm::vec3(1.0f)};
+        spawn_piece(commands, assets, engine::add_scene_asset(assets.meshes, detailed(mesh_from_buffers(std::move(cell.buffers)))),
+                    material, at, p, surface);
+      }
+      continue;
+    }
+    std::optional<render::Handle<render::Mesh>>& slot = cache[object.mesh];
+    if (!slot) {
+      slot = engine::add_scene_asset(assets.meshes, detailed(mesh_from_buffers(read_mesh(blob, mesh))));
+    }
+    const math::Transform at{p.transform.translation, p.transform.rotation, p.transform.scale};
+    spawn_piece(commands, assets, *slot, material, at, p, surface);
+  }
+}
+
+// The birds' manifest meshes with their names, each through the mesh cache (added on first use).
+forest_dens::NamedMeshes bird_meshes(const Manifest& manifest, std::span<const std::uint8_t> blob,
+                                     std::vector<std::optional<render::Handle<render::Mesh>>>& cache, engine::Assets& assets) {
+  forest_dens::NamedMeshes named;
+  for (std::size_t i = 0; i < manifest.meshes.size(); ++i) {
+    const MeshRecord& mesh = manifest.meshes[i];
+    if (!has_prefix(mesh.name, BIRD_PREFIX)) continue;
+    if (!cache[i]) cache[i] = engine::add_scene_asset(assets.meshes, mesh_from_buffers(read_mesh(blob, mesh)));
+    named.emplace_back(mesh.name, *cache[i]);
+  }
+  return named;
+}
+
+}  // namespace
+
+PositionKey position_key(const std::array<float, 3>& p) {
+  return {std::bit_cast<std::uint32_t>(p[0]), std::bit_cast<std::uint32_t>(p[1]), std::bit_cast<std::uint32_t>(p[2])};
+}
+
+float cedar_sink(std::span<const glm::vec3> foot, const ObjectRecord& object) {
+  const glm::quat q = rotation_of(object.rotation);
+  const glm::vec3 position = vec3_of(object.position), scale = vec3_of(object.scale);
+  float lowest = std::numeric_limits<float>::infinity();
+  for (const glm::vec3& v : foot) {
+    const glm::vec3 w = position + q * (scale * v);
+    lowest = std::min(lowest, terrain_height(w.x, w.z));
+  }
+  return std::clamp(position.y - lowest + SINK_BELOW, 0.0f, MAX_SINK);
+}
+
+std::map<PositionKey, float> cedar_sinks(const Manifest& manifest, std::span<const std::uint8_t> blob) {
+  std::map<PositionKey, float> sinks;
+  std::map<std::uint64_t, std::vector<glm::vec3>> feet;  // per wood mesh, found once
+  for (const ObjectRecord& object : manifest.objects) {
+    const MeshRecord& mesh = checked(manifest.meshes, object.mesh, "mesh");
+    if (!has_prefix(mesh.name, CEDAR_WOOD_PREFIX)) continue;
+    auto [it, added] = feet.try_emplace(object.mesh);
+    if (added) it->second = base_vertices(mesh, blob, lowest_y(blob, mesh));
+    sinks[position_key(object.position)] = cedar_sink(it->second, object);
+  }
+  return sinks;
+}
+
+Placement placement(const ObjectRecord& object, const MeshRecord& mesh, const std::map<PositionKey, float>& sinks) {
+  Placement p;
+  p.transform.rotation = rotation_of(object.rotation);
+  p.transform.translation = vec3_of(object.position);
+  p.transform.scale = vec3_of(object.scale);
+  if (has_prefix(mesh.name, CEDAR_PREFIX)) {
+    const auto it = sinks.find(position_key(object.position));
+    if (it != sinks.end()) p.transform.translation.y -= it->second;
+  }
+  if (has_prefix(mesh.name, FERN_PREFIX) || has_prefix(mesh.name, SEDGE_PREFIX)) {
+    p.fade_start = p.fade_end = UNDERGROWTH_RANGE;
+  } else {
+    p.fade_start = object.range - FADE_BAND;
+    p.fade_end = object.range;
+  }
+  return p;
+}
+
+std::optional<forest_look::ForestSurface> surface_of(std::uint8_t surface_class) {
+  if (surface_class > static_cast<std::uint8_t>(forest_look::ForestSurface::Terrain)) return std::nullopt;
+  return static_cast<forest_look::ForestSurface>(surface_class);
+}
+
+render::Image albedo_image() {
+  forest_albedo::Picture picture = forest_albedo::decode_albedo();
+  render::Image image;
+  image.size = {picture.width, picture.height};
+  image.format = render::TextureFormat::Rgba8Srgb;
+  image.data = std::move(picture.data);
+  level_surfaces::build_mip_chain(image, render::Filter::Linear, level_surfaces::MipMode::Srgb);
+  return image;
+}
+
+void build(ecs::Commands& commands, engine::Assets& assets) {
+  const Manifest& manifest = maps::forest::manifest();
+  const std::vector<std::uint8_t> blob = zstd_blob::inflate(assets::forest_geometry());
+  const render::Handle<render::Image> albedo = engine::add_scene_asset(assets.images, albedo_image());
+  const std::vector<render::Handle<render::StandardMaterial>> materials =
+      forest_materials(manifest.materials, assets.materials, albedo);
+  std::vector<std::uint8_t> classes;
+  classes.reserve(manifest.materials.size());
+  for (const MaterialRecord& m : manifest.materials) classes.push_back(sound::forest_floor::surface_class(m.name, m.terrain));
+  std::vector<std::optional<render::Handle<render::Mesh>>> cache(manifest.meshes.size());
+  spawn_objects(commands, assets, manifest, blob, materials, classes, cache);
+  forest_grass::spawn_grass(commands, assets);
+
+  std::optional<render::Handle<render::StandardMaterial>> lantern;
+  for (std::size_t i = 0; i < manifest.materials.size() && !lantern; ++i) {
+    if (is_lantern_material(manifest.materials[i].name)) lantern = materials[i];
+  }
+  const glm::vec3 start = maps::forest_start_point();
+  const forest_life::LifePlacements& placements = forest_life::placements();
+  const forest_life::LifeMaterials life = forest_life::spawn_life(commands, assets, placements, {start.x, start.z}, lantern);
+  forest_landmarks::spawn_landmarks(commands, assets, life.vegetation, life.glow);
+  forest_dens::spawn_dens(commands, assets, bird_meshes(manifest, blob, cache, assets));
+  forest_trails::spawn_cairns(commands, assets, forest_trails::build_cairns(forest_trails::trail_grid(), {start.x, start.z}),
+                              life.vegetation, life.glow);
+}
+
+render::Color fog_colour() {
+  const auto& h = forest_look::forest_sky().horizon_linear;
+  return render::Color{HORIZON_GAIN * h[0], HORIZON_GAIN * h[1], HORIZON_GAIN * h[2], 1.0f};
+}
+
+glm::quat sun_rotation() {
+  const auto& t = forest_look::forest_sky().toward_sun;
+  const glm::vec3 toward(t[0], t[1], t[2]);
+  return math::look_rotation(-toward / glm::length(toward), glm::vec3(0.0f, 1.0f, 0.0f));
+}
+
+render::DistanceFog forest_distance_fog() {
+  render::DistanceFog fog;
+  fog.color = fog_colour();
+  fog.directional_light_color = fog_sun_colour();
+  fog.directional_light_exponent = FOG_SUN_EXPONENT;
+  fog.falloff = render::FogFalloff::Linear;
+  fog.start = FOG_START;
+  fog.end = FOG_END;
+  return fog;
+}
+
+namespace {
+
+// The views: the start toward the halo, spawn 0 toward the start, den 0, the creek, the halo's glade,
+// the valley from above; the start scoped.
+constexpr ForestView VIEWS[] = {
+    {"start", {-10.0f, 58.0f}, {11.0f, -35.0f}},
+    {"spawn0", {0.0f, -140.0f}, {-10.0f, 58.0f}},
+    {"den0", {110.0f, 110.0f}, {120.0f, 120.0f}},
+    {"creek", {6.0f, 0.0f}, {14.0f, 50.0f}},
+    {"halo", {9.0f, -6.0f}, {11.0f, -35.0f}, 1.7f, 1.2f},
+    {"valley", {0.0f, 150.0f}, {0.0f, 20.0f}, 45.0f},
+    {"scoped", {-10.0f, 58.0f}, {11.0f, -35.0f}, 1.7f, SCOPED_FOV},
+};
+
+}  // namespace
+
+std::span<const ForestView> forest_views() { return VIEWS; }
+
+math::Transform view_transform(const ForestView& v) {
+  const glm::vec3 eye(v.eye.x, forest_life::ground_height(v.eye.x, v.eye.y) + v.eye_height, v.eye.y);
+  const glm::vec3 target(v.target.x, forest_life::ground_height(v.target.x, v.target.y) + 1.5f, v.target.y);
+  return math::Transform{eye, math::look_rotation(target - eye), glm::vec3(1.0f)};
+}
+
+void stage_light(ecs::World& world, bool shadow_high) {
+  world.insert_resource(engine::ClearColor{fog_colour()});
+  world.insert_resource(engine::AmbientLight{ambient_colour(), AMBIENT_BRIGHTNESS});
+  world.insert_resource(engine::DirectionalLightShadowMap{shadow_high ? 4096u : 2048u});
+  render::DirectionalLight sun;
+  sun.color = sun_colour();
+  sun.illuminance = SUN_ILLUMINANCE;
+  sun.shadows = true;
+  sun.cascades = render::CascadeConfig{shadow_high ? 4u : 2u, 0.1f, shadow_high ? 12.0f : 24.0f, 140.0f, 0.2f};
+  const math::Transform at{glm::vec3(0.0f), sun_rotation(), glm::vec3(1.0f)};
+  world.spawn(engine::DirectionalLight{sun}, maps::sky::SceneLight{}, at, ecs::GlobalTransform{math::to_matrix(at)});
+}
+
+render::Color fog_sun_colour() { return render::srgb(1.0f, 0.86f, 0.66f, 0.5f); }
+render::Color ambient_colour() { return render::srgb(0.65f, 0.78f, 0.86f, 1.0f); }
+render::Color sun_colour() { return render::srgb(1.0f, 0.88f, 0.72f, 1.0f); }
+
+void environment(ecs::Res<Settings> settings, ecs::OptResMut<engine::ClearColor> clear,
+                 ecs::OptResMut<engine::AmbientLight> ambient,
+                 ecs::Query<engine::DirectionalLight, math::Transform, ecs::With<maps::sky::SceneLight>> suns,
+                 ecs::Query<engine::Camera> cameras) {
+  if (!settings.is_changed() || settings->map != MapId::LanternWilds) return;
+  const render::Color fog = fog_colour();
+  cameras.each([&](ecs::Mut<engine::Camera> camera) {
+    const std::optional<render::DistanceFog>& have = camera.get().camera.fog;
+    if (!have) return;
+    render::DistanceFog next = *have;
+    next.color = fog;
+    next.directional_light_color = fog_sun_colour();
+    next.directional_light_exponent = FOG_SUN_EXPONENT;
+    next.falloff = render::FogFalloff::Linear;
+    next.start = FOG_START;
+    next.end = FOG_END;
+    const render::DistanceFog& old = *have;
+    if (old.color != next.color || old.directional_light_color != next.directional_light_color ||
+        old.directional_light_exponent != next.directional_light_exponent || old.falloff != next.falloff ||
+        old.start != next.start || old.end != next.end) {
+      camera->camera.fog = next;
+    }
+  });
+  if (clear && clear.get().color != fog) clear->color = fog;
+  if (ambient && (ambient.get().color != ambient_colour() || ambient.get().brightness != AMBIENT_BRIGHTNESS)) {
+    ambient->color = ambient_colour();
+    ambient->brightness = AMBIENT_BRIGHTNESS;
+  }
+  const glm::quat rotation = sun_rotation();
+  suns.each([&](ecs::Mut<engine::DirectionalLight> sun, ecs::Mut<math::Transform> at) {
+    if (sun.get().light.color != sun_colour() || sun.get().light.illuminance != SUN_ILLUMINANCE) {
+      sun->light.color = sun_colour();
+      sun->light.illuminance = SUN_ILLUMINANCE;
+    }
+    if (at.get().rotation != rotation) at->rotation = rotation;
+  });
+}
+
+}  // namespace maps::forest

@@ -1,0 +1,81 @@
+#pragma once
+
+// The forest's grass: the embedded table of tufts expanded into blades (twelve a tuft, each a
+// five-vertex bent quad standing 5 mm into the terrain), baked into vertex-coloured triangle lists
+// per occupied 16 m cell and spawned as the cells' meshes, thinned with distance.
+
+#include <cstdint>
+#include <map>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+
+#include "engine/ecs/ecs.h"
+#include "engine/engine/engine.h"
+
+namespace maps::forest_grass {
+
+struct Tuft {
+  float x = 0.0f;
+  float y = 0.0f;  // not read: blades take the terrain's height
+  float z = 0.0f;
+  float scale = 1.0f;
+  float yaw = 0.0f;
+};
+
+inline constexpr std::size_t TUFT_BYTES = 20;
+inline constexpr std::uint32_t BLADES_PER_TUFT = 12;
+inline constexpr std::uint32_t BLADE_VERTICES = 5;
+inline constexpr std::uint32_t BLADE_INDICES = 9;
+inline constexpr float CELL = 16.0f;
+
+// Five little-endian floats a tuft; a table whose size is not a whole number of tufts ends the program
+// with "embedded forest grass".
+std::vector<Tuft> decode_tufts(std::span<const std::uint8_t> bytes);
+// The embedded table, decoded on each call.
+std::vector<Tuft> embedded_tufts();
+
+// A cell's blades, positions relative to its centre (16 cx - 192, 0, 16 cz - 192).
+struct GrassCell {
+  std::vector<glm::vec3> positions;
+  std::vector<glm::vec3> normals;
+  std::vector<glm::vec4> colours;
+  std::vector<std::uint32_t> indices;
+};
+using CellKey = std::pair<std::int32_t, std::int32_t>;  // (cx, cz), ordered by cx then cz
+using GrassCells = std::map<CellKey, GrassCell>;
+
+// The cell of (x, z): each axis floor((c + 200) / 16), converted with saturation (not-a-number: 0).
+CellKey cell_of(float x, float z);
+glm::vec3 cell_centre(CellKey key);
+
+// Every tuft's twelve blades, in table order, each in its tuft's cell (also where its root leans over
+// into the next cell).
+GrassCells grow_grass(std::span<const Tuft> tufts);
+
+// Thinning: blade i of a tuft is drawn out to reach (i mod 4 == 3: far, i mod 4 == 1: middle, else
+// near), so beyond the near distance half the blades are left and beyond the middle one a quarter.
+enum class Reach : std::uint8_t { Near = 0, Middle = 1, Far = 2 };
+Reach blade_reach(std::uint32_t blade);
+// The blades of one reach only, laid out as `grow_grass` lays them.
+GrassCells grow_grass(std::span<const Tuft> tufts, Reach reach);
+
+// How far each reach is drawn: fully to the first distance, faded out by the second (metres).
+struct ReachFade {
+  float start = 0.0f;
+  float end = 0.0f;
+};
+ReachFade reach_fade(Reach reach);
+
+// One material for all grass: white (the vertices carry the colour), rough, double-sided.
+render::StandardMaterial grass_material();
+render::Mesh cell_mesh(GrassCell&& cell);
+
+// Adds the grass material and spawns each occupied cell's blades, one world-scene entity per cell and
+// reach at the cell's centre, each fading out by its reach (measured to its box); grass casts no shadow.
+void spawn_grass(ecs::Commands& commands, engine::Assets& assets);
+
+}  // namespace maps::forest_grass

@@ -1,0 +1,94 @@
+#include "client/maps/forest_landmarks.h"
+
+#include <array>
+#include <cmath>
+
+#include "base/math/transform.h"
+#include "client/maps/forest_life.h"
+#include "client/maps/forest_seed_groups.h"
+#include "game/world/world_entity.h"
+
+namespace maps::forest_landmarks {
+
+namespace {
+
+constexpr float CORD_LEAD = 0.04f;  // every cord starts this far behind its start point
+constexpr float SHORTEST = 0.0001f;
+constexpr std::uint32_t CORD_SEGMENTS = 4;
+constexpr glm::vec3 DOWN{0.0f, -1.0f, 0.0f};
+
+void spawn_builder(ecs::Commands& commands, engine::Assets& assets, forest_life::MeshBuffers&& buffers,
+                   render::Handle<render::StandardMaterial> material, forest_trails::FadeOut fade) {
+  render::Mesh mesh = forest_life::buffers_into_mesh(std::move(buffers));
+  const render::Handle<render::Mesh> handle = engine::add_scene_asset(assets.meshes, std::move(mesh));
+  engine::Mesh3d drawn = engine::held_mesh3d(assets, handle, material);
+  drawn.item.casts_shadows = false;
+  engine::VisibilityRange range;
+  range.fade_out_start = fade.start;
+  range.fade_out_end = fade.end;
+  range.use_box = true;
+  const math::Transform at{};
+  commands.spawn(world::WorldEntity{}, std::move(drawn), at, ecs::GlobalTransform{math::to_matrix(at)}, range);
+}
+
+}  // namespace
+
+void cord_into(forest_life::MeshBuffers& buffers, glm::vec3 from, glm::vec3 axis, float length, float radius) {
+  const std::array<forest_life::ProfilePoint, 2> profile{forest_life::ProfilePoint(-CORD_LEAD, radius),
+                                                         forest_life::ProfilePoint(length, radius)};
+  forest_life::revolve_into(buffers, from, axis, profile, CORD_SEGMENTS, false, 0, CORD_COLOUR);
+}
+
+void hanging_into(LandmarkGroup& group, const HangingLantern& lantern, float cord_radius) {
+  if (lantern.cord > SHORTEST) cord_into(group.cords, lantern.anchor, DOWN, lantern.cord, cord_radius);
+  forest_life::bulb_into(group.bodies, lantern.anchor - glm::vec3(0.0f, lantern.cord, 0.0f), DOWN, lantern.radius);
+}
+
+std::uint32_t rope_segments(const LanternString& string) {
+  const float span = glm::length(string.end_b - string.end_a);
+  return std::max(static_cast<std::uint32_t>(std::ceil(span / ROPE_SEGMENT)), 1u);
+}
+
+std::vector<LandmarkGroup> landmark_groups(const LandmarkSet& set) {
+  std::vector<LandmarkGroup> groups;
+  LandmarkGroup& halo = groups.emplace_back(LandmarkGroup{{}, {}, HALO_FADE});
+  for (const HangingLantern& l : set.halo_lanterns) hanging_into(halo, l, HALO_CORD_RADIUS);
+  for (const StandingLantern& l : set.crown_lanterns) forest_life::bulb_into(halo.bodies, l.base, l.up, l.radius);
+
+  LandmarkGroup strings{{}, {}, STRING_FADE};
+  for (const LanternString& s : set.lantern_strings) {
+    const std::uint32_t p = rope_segments(s);
+    for (std::uint32_t i = 0; i < p; ++i) {
+      const glm::vec3 a = rope_point(s, static_cast<float>(i) / static_cast<float>(p));
+      const glm::vec3 b = rope_point(s, static_cast<float>(i + 1) / static_cast<float>(p));
+      const float length = glm::length(b - a);
+      if (length > SHORTEST) cord_into(strings.cords, a, (b - a) / length, length, ROPE_RADIUS);
+    }
+    for (const HangingLantern& l : s.lanterns) hanging_into(strings, l, DROP_CORD_RADIUS);
+  }
+  groups.push_back(std::move(strings));
+
+  for (const SeedLanternGroup& seeds : set.seed_lanterns) {
+    LandmarkGroup group{{}, {}, STRING_FADE};
+    for (const HangingLantern& l : seeds.lanterns) hanging_into(group, l, DROP_CORD_RADIUS);
+    groups.push_back(std::move(group));
+  }
+  return groups;
+}
+
+void spawn_landmarks(ecs::Commands& commands, engine::Assets& assets, const LandmarkSet& set,
+                     render::Handle<render::StandardMaterial> vegetation, render::Handle<render::StandardMaterial> glow) {
+  for (LandmarkGroup& group : landmark_groups(set)) {
+    spawn_builder(commands, assets, std::move(group.bodies), glow, group.body_fade);
+    spawn_builder(commands, assets, std::move(group.cords), vegetation, CORD_FADE);
+  }
+}
+
+void spawn_landmarks(ecs::Commands& commands, engine::Assets& assets, render::Handle<render::StandardMaterial> vegetation,
+                     render::Handle<render::StandardMaterial> glow) {
+  LandmarkSet set = landmarks();
+  set.seed_lanterns = embedded_seed_lanterns();
+  spawn_landmarks(commands, assets, set, vegetation, glow);
+}
+
+}  // namespace maps::forest_landmarks

@@ -1,0 +1,143 @@
+#pragma once
+
+// The pieces every forest geometry builder shares: the forest's scatter hash and value noise, the
+// growing vertex-coloured triangle lists kept per 16 m chunk, flat polygons, solids of revolution and
+// elliptical lathes appended to them, the weathered-wood colour of lathed posts, and the chunk meshes
+// and entities they end as. Forest frame: x and z horizontal over -200..200, y up.
+
+#include <cstdint>
+#include <map>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+
+#include "engine/ecs/ecs.h"
+#include "engine/engine/engine.h"
+// The dens' and the forest look's scatter hash, forest_dens::unit_hash (not forest_hash).
+#include "game/maps/forest_dens.h"
+#include "game/maps/forest_placement.h"
+
+namespace maps::forest_life {
+
+// The scatter hash and noise, the spot lists and the clamped ground height are the placements'
+// (game/maps/forest_placement.h).
+
+inline constexpr float TWO_PI = 6.2831855f;
+
+// (3 - 2t) t², for t already in [0, 1].
+inline float smoothstep(float t) { return (3.0f - 2.0f * t) * t * t; }
+
+// ---- growing meshes
+
+// A vertex-coloured triangle list; positions are stored relative to `origin`, and the first three
+// lists always have one entry per vertex.
+struct MeshBuffers {
+  std::vector<glm::vec3> positions;
+  std::vector<glm::vec3> normals;
+  std::vector<glm::vec4> colours;  // linear RGBA
+  std::vector<std::uint32_t> indices;
+  glm::vec3 origin{0.0f};
+};
+
+// One (h, r) point of a revolution profile: distance along the axis, radius there.
+using ProfilePoint = glm::vec2;
+
+// The forest's 16 m chunks: 25 x 25 over the map, keyed (cx, cz) and ordered cx first.
+inline constexpr float CHUNK_SIZE = 16.0f;
+using ChunkKey = std::pair<std::int32_t, std::int32_t>;
+using ChunkMap = std::map<ChunkKey, MeshBuffers>;
+
+// The chunk of (x, z): floor((c + 200) / 16) each, saturating, not-a-number giving 0.
+ChunkKey chunk_of(float x, float z);
+// A chunk's buffers' origin: its cell's centre at height 0.
+glm::vec3 chunk_origin(ChunkKey key);
+
+// The three chunk maps of the forest's living details.
+struct LifeChunks {
+  ChunkMap ground;  // flowers, mushrooms, fallen leaves
+  ChunkMap glow;    // lantern bulbs
+  ChunkMap stems;   // lantern stems and their leaves
+};
+
+// Vector `v` over its length, or zero when that is not a finite positive factor.
+glm::vec3 normalised(glm::vec3 v);
+
+// A flat convex polygon of two or more world points as a fan from its first point, facing up: its
+// normal from the second and the last point, turned up when it points down, (0, 1, 0) when degenerate.
+void polygon_into(MeshBuffers& buffers, std::span<const glm::vec3> points, glm::vec4 colour);
+
+// A closed, capless surface of revolution about the unit `axis` through the world point `origin`:
+// `segments` vertices per profile ring, faces outward for h growing along the profile. With `jitter`
+// each vertex's radius takes a factor 0.8..1.2 from `seed` (the normals ignore it).
+void revolve_into(MeshBuffers& buffers, glm::vec3 origin, glm::vec3 axis, std::span<const ProfilePoint> profile,
+                  std::uint32_t segments, bool jitter, std::uint32_t seed, glm::vec4 colour);
+
+// The buffers as a render-only triangle mesh of positions, normals and colours (the origin is the entity's).
+render::Mesh buffers_into_mesh(MeshBuffers&& buffers);
+
+// The buffers of the chunk of (x, z), made empty with the chunk's origin when missing.
+MeshBuffers& chunk_buffers(ChunkMap& chunks, float x, float z);
+
+// ---- the ground under a point (coordinates clamped to the height grid's inner border)
+
+glm::vec3 ground_point(float x, float z);  // keeps the unclamped x and z
+struct Wetness {
+  bool wet = false;
+  float height = 0.0f;
+};
+Wetness is_wet(float x, float z);
+
+}  // namespace maps::forest_life
+
+namespace maps::forest_trails {
+
+// A per-vertex colour: from its context, the vertex's world position and unit normal.
+using VertexColour = glm::vec4 (*)(glm::vec4 context, glm::vec3 position, glm::vec3 normal);
+
+// Radial scales along the reference's side direction (a) and across it (b).
+struct LatheScales {
+  float along = 1.0f;
+  float across = 1.0f;
+};
+
+// A closed, capless elliptical surface of revolution about the unit axis `axis` through the world point
+// `origin`: `ring` vertices per profile point (at least 2; profiles of two or more points), the first
+// side direction from `reference` (the axis's own basis when they are parallel), each radius jittered
+// by up to `jitter` from `seed`, each vertex coloured by `colour`.
+void lathe_into(forest_life::MeshBuffers& buffers, glm::vec3 origin, glm::vec3 axis, glm::vec3 reference,
+                LatheScales scales, std::span<const forest_life::ProfilePoint> profile, std::uint32_t ring,
+                float jitter, std::uint32_t seed, VertexColour colour, glm::vec4 context);
+
+// Weathered wood of base colour `base` at a world position: moss streaks (more with `moss`), dark patches
+// and a darker foot at the ground line.
+glm::vec4 post_colour(glm::vec3 base, float moss, glm::vec3 position);
+
+// The centre of chunk (cx, cz)'s cell at height 0, where its chunk entity stands.
+glm::vec3 chunk_centre(std::uint32_t cx, std::uint32_t cz);
+
+// A visibility range's fade-out band: fully shown to `start`, gone from `end`.
+struct FadeOut {
+  float start = 0.0f;
+  float end = 0.0f;
+};
+
+// Adds the mesh and spawns its chunk entity at the chunk's centre (a world-scene entity that holds its
+// mesh and material), fading out over `fade`; one that casts no shadow is left out of the shadow maps.
+ecs::Entity spawn_chunk_mesh(ecs::Commands& commands, engine::Assets& assets, render::Mesh&& mesh, std::uint32_t cx,
+                             std::uint32_t cz, render::Handle<render::StandardMaterial> material, FadeOut fade,
+                             bool casts_shadows);
+
+}  // namespace maps::forest_trails
+
+namespace maps::forest {
+
+// Colour callbacks for lathe_into. fixed_colour: the context itself for every vertex. moss_by_normal:
+// post_colour of the context's base colour (rgb) with the normal's y as the moss amount.
+glm::vec4 fixed_colour(glm::vec4 context, glm::vec3 position, glm::vec3 normal);
+glm::vec4 moss_by_normal(glm::vec4 context, glm::vec3 position, glm::vec3 normal);
+
+}  // namespace maps::forest

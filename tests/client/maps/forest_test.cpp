@@ -1,0 +1,127 @@
+#include "client/maps/forest.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <tuple>
+#include <vector>
+
+#include "client/maps/forest_life.h"
+#include "client/maps/scene.h"
+#include "game/maps/assembly.h"
+#include "game/maps/forest_ground.h"
+
+namespace {
+
+using maps::forest::MeshRecord;
+using maps::forest::ObjectRecord;
+
+ObjectRecord object_at(float x, float y, float z, float range = 240.0f) {
+  ObjectRecord o;
+  o.position = {x, y, z};
+  o.rotation = {0, 0, 0, 1};
+  o.scale = {1, 1, 1};
+  o.range = range;
+  return o;
+}
+
+TEST(ForestBuild, CedarsSinkAtMostTwentyCentimetresAndNeverRise) {
+  const float x = 20.0f, z = -30.0f, ground = maps::forest::terrain_height(x, z);
+  const std::vector<glm::vec3> foot{{0, 0, 0}};
+  struct Case {
+    float above;  // the object's height over the ground
+    float sink;
+  };
+  const Case cases[] = {{0.5f, 0.2f}, {0.18f, 0.2f}, {0.1f, 0.12f}, {-0.02f, 0.0f}, {-1.0f, 0.0f}};
+  for (const Case& c : cases) {
+    EXPECT_NEAR(maps::forest::cedar_sink(foot, object_at(x, ground + c.above, z)), c.sink, 1e-5f) << c.above;
+  }
+}
+
+TEST(ForestBuild, PlacementsFadeByRangeAndLowerOnlyCedarsWithASink) {
+  const ObjectRecord o = object_at(3, 4, 5, 100.0f);
+  std::map<maps::forest::PositionKey, float> sinks{{maps::forest::position_key(o.position), 0.15f}};
+  struct Case {
+    const char* mesh;
+    float y, start, end;
+  };
+  const Case cases[] = {{"Spire cedar / wood 1.005", 3.85f, 85, 100},
+                        {"Spire cedar / shade 1.005", 3.85f, 85, 100},
+                        {"Ironwood 1 / limbs.011", 4.0f, 85, 100},
+                        {"Fern / colony habit 1.0", 4.0f, 65, 65},
+                        {"Sedge / curved blades.011", 4.0f, 65, 65}};
+  for (const Case& c : cases) {
+    MeshRecord mesh;
+    mesh.name = c.mesh;
+    const maps::forest::Placement p = maps::forest::placement(o, mesh, sinks);
+    EXPECT_FLOAT_EQ(p.transform.translation.y, c.y) << c.mesh;
+    EXPECT_EQ(p.fade_start, c.start) << c.mesh;
+    EXPECT_EQ(p.fade_end, c.end) << c.mesh;
+  }
+  // A cedar shade where no wood stands is not lowered.
+  MeshRecord shade;
+  shade.name = "Spire cedar / tips 2.005";
+  EXPECT_EQ(maps::forest::placement(object_at(9, 4, 9), shade, sinks).transform.translation.y, 4.0f);
+}
+
+TEST(ForestBuild, OnlyNearDrawnWideObjectsAreCut) {
+  EXPECT_TRUE(maps::forest::split_object(65.0f, 30.0f));
+  EXPECT_FALSE(maps::forest::split_object(100.0f, 30.0f));
+  EXPECT_FALSE(maps::forest::split_object(65.0f, 24.0f));
+  EXPECT_FALSE(maps::forest::split_object(2000.0f, 400.0f));
+}
+
+TEST(ForestBuild, SurfaceClassesPickTheScans) {
+  EXPECT_EQ(maps::forest::surface_of(0), maps::forest_look::ForestSurface::Bark);
+  EXPECT_EQ(maps::forest::surface_of(3), maps::forest_look::ForestSurface::Terrain);
+  EXPECT_EQ(maps::forest::surface_of(255), std::nullopt);
+}
+
+// The whole scene from the embedded forest: what it spawns, and the same again on a second build.
+struct Built {
+  ecs::App app;
+  engine::Assets assets;
+  world::Arena arena;
+  Built() {
+    ecs::CommandQueue queue;
+    ecs::Commands commands(app.world(), queue);
+    arena = maps::build_map_scene(commands, assets, true, MapId::LanternWilds);
+    queue.apply(app.world());
+  }
+  // (mesh vertex count, translation, material colour) of every drawn piece, in spawn order.
+  std::vector<std::tuple<std::size_t, float, float, float>> pieces() {
+    std::vector<std::tuple<std::size_t, float, float, float>> out;
+    app.world().query<const engine::Mesh3d, const math::Transform>().each([&](const engine::Mesh3d& d, const math::Transform& at) {
+      const render::Mesh* m = assets.meshes.get(d.item.mesh);
+      out.emplace_back(m ? m->positions.size() : 0, at.translation.x, at.translation.y, at.translation.z);
+    });
+    return out;
+  }
+};
+
+TEST(ForestBuild, TheEmbeddedForestIsDrawnTheSameEachTime) {
+  Built first;
+  const maps::forest::Manifest& manifest = maps::forest::manifest();
+  EXPECT_EQ(first.arena.boxes, maps::build_arena(MapId::LanternWilds).boxes);
+  const auto a = first.pieces();
+  // Every object at least once, the 90 motes besides.
+  EXPECT_GT(a.size(), manifest.objects.size() + maps::forest_life::MOTE_COUNT);
+  std::size_t surfaces = 0, terrain = 0;
+  first.app.world().query<const maps::forest_look::ForestSurface>().each([&](const maps::forest_look::ForestSurface& s) {
+    ++surfaces;
+    terrain += s == maps::forest_look::ForestSurface::Terrain;
+  });
+  EXPECT_GT(surfaces, 0u);
+  EXPECT_EQ(terrain, 1u);  // the terrain is drawn whole, by clusters
+  // Every drawn mesh's indices stay inside its vertices.
+  for (const auto& slot : first.assets.meshes.slots) {
+    if (!slot.value) continue;
+    for (std::uint32_t i : slot.value->indices) ASSERT_LT(i, slot.value->positions.size());
+  }
+  EXPECT_NE(first.app.world().get_resource<maps::forest_life::LanternGlow>(), nullptr);
+  Built second;
+  EXPECT_EQ(a, second.pieces());
+}
+
+}  // namespace

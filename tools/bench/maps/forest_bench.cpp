@@ -1,0 +1,119 @@
+// lantern_wilds: building its scene, drawing it from six of its views at 960 x 540 under the LOW
+// settings (the forest's camera look: its baked sky and image-based light, bloom and grade; its own sun
+// with two cascades in a 2048 map, its distance fog, FXAA, the one-tap shadow filter, the game's
+// tonemapping volume), and the forest's per-frame look work. Run with
+// SDL_VIDEODRIVER=offscreen and LP_NUM_THREADS set on a shared machine.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "client/forest_look/look.h"
+#include "client/maps/forest.h"
+#include "client/maps/forest_life.h"
+#include "client/maps/scene.h"
+#include "client/tonemap/single_tonemap.h"
+#include "engine/engine/engine.h"
+#include "engine/ui_layout/still.h"
+
+namespace {
+
+constexpr glm::uvec2 kForestSize{960, 540};
+constexpr std::size_t kFrameViews = 6;  // every view but the scoped one
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0.0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+void build_forest(ecs::App& app) {
+  app.insert_resource(engine::Assets{});
+  ecs::CommandQueue queue;
+  ecs::Commands commands(app.world(), queue);
+  maps::build_map_scene(commands, *app.world().resource_mut<engine::Assets>(), true, MapId::LanternWilds);
+  queue.apply(app.world());
+}
+
+// One build after another of the whole scene, each into a new world as a map change does; "first_ms"
+// is the first of the process (the manifest, grids and masks decoded on the way).
+void BM_ForestBuild(benchmark::State& state) {
+  std::optional<double> first;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    ecs::App app;
+    build_forest(app);
+    benchmark::DoNotOptimize(app.world().entity_count());
+    if (!first) first = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  }
+  state.counters["first_ms"] = first.value_or(0.0);
+}
+
+// Frames of one view: "median_ms" the median whole frame (waited for), "extract_ms" the median
+// extraction of the frame from the world, "draws" and "triangles" (scene, shadow and prepass) of a frame.
+void BM_ForestFrame(benchmark::State& state) {
+  const auto view = static_cast<std::size_t>(state.range(0));
+  std::string error;
+  static std::optional<ui_layout::StillRig> rig = ui_layout::open_still_rig(error);
+  if (!rig) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  render::set_tonemap_lut(rig->renderer, tonemap::lut_image());
+  render::set_anisotropy_limit(rig->renderer, tonemap::anisotropy_limit(Quality::Low));
+  render::set_mip_blending(rig->renderer, tonemap::mip_blending(Quality::Low));
+  render::set_shadow_one_tap(rig->renderer, true);
+  ecs::App app;
+  build_forest(app);
+  ecs::World& world = app.world();
+  maps::forest::stage_light(world, false);
+  const maps::forest::ForestView& v = maps::forest::forest_views()[view];
+  render::Camera camera;
+  camera.projection = render::Perspective{v.fov, 0.05f, 350.0f};
+  camera.fog = maps::forest::forest_distance_fog();
+  camera.fxaa = true;
+  const maps::forest_look::ForestSkyImages sky = maps::forest_look::make_sky_images(world.resource_mut<engine::Assets>().bypass().images);
+  maps::forest_look::put_world_look(camera, sky, Quality::Low, Shadows::Low);
+  const math::Transform eye = maps::forest::view_transform(v);
+  world.spawn(engine::Camera{camera}, eye, ecs::GlobalTransform{math::to_matrix(eye)});
+  const engine::Assets& assets = world.resource<engine::Assets>();
+  const render::AssetRefs refs{assets.meshes, assets.images, assets.materials};
+  render::render_frame(rig->renderer, refs, engine::extract_frame(world), kForestSize);
+  render::read_pixels(rig->renderer);
+  std::vector<double> frames, extract;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    const render::Frame frame = engine::extract_frame(world);
+    extract.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    render::render_frame(rig->renderer, refs, frame, kForestSize);
+    render::Pixels pixels = render::read_pixels(rig->renderer);
+    benchmark::DoNotOptimize(pixels);
+    frames.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  }
+  state.counters["median_ms"] = median(frames);
+  state.counters["extract_ms"] = median(extract);
+  state.counters["draws"] = render::last_draw_calls(rig->renderer);
+  state.counters["triangles"] = static_cast<double>(render::last_triangles(rig->renderer));
+  state.SetLabel(std::string(v.name) + " LOW");
+}
+
+// The forest's per-frame look work on the 90 motes: each placed and sized, and the lanterns' pulse.
+void BM_ForestMotes(benchmark::State& state) {
+  float t = 0.0f;
+  for (auto _ : state) {
+    for (std::uint32_t i = 0; i < maps::forest_life::MOTE_COUNT; ++i) {
+      benchmark::DoNotOptimize(maps::forest_life::mote_pose(i, t, glm::vec3(-10.0f, 3.0f, 58.0f), 1.0f));
+    }
+    benchmark::DoNotOptimize(maps::forest_life::breath(t));
+    t += 0.016f;
+  }
+}
+
+BENCHMARK(BM_ForestBuild)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_ForestFrame)->DenseRange(0, kFrameViews - 1)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_ForestMotes)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,153 @@
+// soldier_stills DIR: draws the soldier figures headless through the game's figure systems (the kit,
+// actors::animate, the crowd's figures, the knife in the hand, the blood pool) and writes
+// DIR/soldier-rival.png (the duel rival standing with its rifle, three quarters from the front),
+// DIR/soldier-side.png (the same from its left),
+// DIR/soldier-knife.png (its knife out), DIR/soldier-fallen.png (its fall settled after a head shot) and
+// DIR/soldier-crowd.png (eight crowd soldiers). Set SDL_VIDEODRIVER=offscreen where there is no display.
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include <glm/gtc/quaternion.hpp>
+
+#include "client/actors/animate.h"
+#include "client/actors/model.h"
+#include "client/actors/world_knife.h"
+#include "client/actors/world_rifle.h"
+#include "client/knife/held.h"
+#include "engine/ui_layout/still.h"
+
+namespace {
+
+constexpr glm::uvec2 SIZE{960, 720};
+constexpr glm::vec3 RIVAL_AT(0.0f);
+
+void build(ecs::App& app) {
+  app.insert_resource(engine::Assets{});
+  app.add_plugins(gltf::GltfPlugin{});
+  knife::embed_assets(*app.world().resource_mut<gltf::EmbeddedFiles>());
+  simulation::Simulation sim;
+  sim.fighters[0].feet = glm::vec3(0.0f, 0.0f, -30.0f);  // the local fighter, far ahead of the rival's aim
+  sim.fighters[1].feet = RIVAL_AT;
+  app.insert_resource(std::move(sim));
+  app.insert_resource(ViewState{});  // the local fighter is seat 0: the rival and the crowd are drawn
+  app.insert_resource(world::Arena{});
+  app.insert_resource(actors::RemoteMotion{});
+  app.insert_resource(actors::Crowd{});
+  app.init_resource<actors::death::DeathReactions>();
+  app.insert_resource(ecs::TimeUpdateStrategy::manual_duration(ecs::CHECK_FRAME_TIME));
+  app.add_systems(ecs::Startup, [](ecs::Commands commands, ecs::ResMut<engine::Assets> assets) {
+    actors::build_soldier_kit(commands, *assets);
+    knife::build_assets(commands, *assets);
+  });
+  app.add_systems(ecs::Update, ecs::systems(actors::spawn_crowd, actors::animate, actors::world_knife::follow, actors::world_rifle::follow, actors::bleed)
+                                   .chain()
+                                   .before(&gltf::spawn_scenes));
+  ecs::World& w = app.world();
+  w.insert_resource(engine::ClearColor{render::srgb(0.55f, 0.62f, 0.68f)});
+  w.insert_resource(engine::AmbientLight{render::kWhite, 1400.0f});
+  render::DirectionalLight sun;
+  sun.illuminance = 20000.0f;
+  sun.shadows = true;
+  const math::Transform sun_at{glm::vec3(0.0f), glm::angleAxis(-0.9f, glm::vec3(1, 0, 0)) * glm::angleAxis(0.6f, glm::vec3(0, 1, 0)),
+                               glm::vec3(1.0f)};
+  w.spawn(engine::DirectionalLight{sun}, sun_at, ecs::GlobalTransform{math::to_matrix(sun_at)});
+  engine::Assets& assets = *w.resource_mut<engine::Assets>();
+  render::StandardMaterial ground;
+  ground.base_color = render::srgb(0.36f, 0.35f, 0.32f);
+  ground.perceptual_roughness = 0.95f;
+  const math::Transform floor{glm::vec3(0.0f, -0.05f, 0.0f), glm::quat(1, 0, 0, 0), glm::vec3(1.0f)};
+  w.spawn(engine::mesh3d(assets.meshes.add(render::cuboid(glm::vec3(30.0f, 0.1f, 30.0f))), assets.materials.add(ground)), floor,
+          ecs::GlobalTransform{math::to_matrix(floor)});
+}
+
+void camera(ecs::World& w, glm::vec3 eye, glm::vec3 target) {
+  render::Camera c;
+  c.projection = render::Perspective{0.7f, 0.05f, 80.0f};
+  const math::Transform at{eye, math::look_rotation(target - eye), glm::vec3(1.0f)};
+  w.spawn(engine::Camera{c}, at, ecs::GlobalTransform{math::to_matrix(at)});
+}
+
+// `frames` frames, then until the knife scenes asked for are spawned (at most 30 s).
+void run(ecs::App& app, int frames) {
+  for (int i = 0; i < frames; ++i) app.update();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < until &&
+         app.world().query<const gltf::SceneRoot, ecs::Without<gltf::SceneSpawned>>().count() != 0) {
+    app.update();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  app.update();
+}
+
+bool write(ui_layout::StillRig& rig, ecs::World& world, const std::filesystem::path& path) {
+  ecs::propagate_transforms(world);
+  const engine::Assets& assets = world.resource<engine::Assets>();
+  render::render_frame(rig.renderer, {assets.meshes, assets.images, assets.materials}, engine::extract_frame(world), SIZE);
+  for (const std::string& e : render::renderer_errors(rig.renderer)) std::fprintf(stderr, "soldier_stills: %s\n", e.c_str());
+  std::string error;
+  if (!render::write_png(path, render::read_pixels(rig.renderer), error)) {
+    std::fprintf(stderr, "soldier_stills: %s: %s\n", path.c_str(), error.c_str());
+    return false;
+  }
+  return true;
+}
+
+simulation::Fighter& rival(ecs::App& app) { return app.world().resource_mut<simulation::Simulation>()->fighters[1]; }
+
+int standing(ui_layout::StillRig& rig, const std::filesystem::path& dir, bool knife_out, glm::vec3 eye, const char* name) {
+  ecs::App app;
+  build(app);
+  camera(app.world(), eye, glm::vec3(0.0f, 0.95f, 0.0f));
+  rival(app).knife_out = knife_out;
+  run(app, 90);
+  return write(rig, app.world(), dir / name) ? 0 : 1;
+}
+
+int fallen(ui_layout::StillRig& rig, const std::filesystem::path& dir) {
+  ecs::App app;
+  build(app);
+  camera(app.world(), glm::vec3(1.8f, 2.3f, 3.8f), glm::vec3(0.0f, 0.15f, 0.7f));
+  run(app, 60);
+  const glm::vec3 from(0.0f, 1.6f, -30.0f), head(0.0f, 1.62f, 0.0f);
+  rival(app).health = 0;
+  app.world().resource_mut<actors::death::DeathReactions>()->fighters[1] = actors::death::shot_death(from, head, RIVAL_AT, true);
+  run(app, static_cast<int>(4.5f / std::chrono::duration<float>(ecs::CHECK_FRAME_TIME).count()));
+  return write(rig, app.world(), dir / "soldier-fallen.png") ? 0 : 1;
+}
+
+int crowd(ui_layout::StillRig& rig, const std::filesystem::path& dir) {
+  ecs::App app;
+  build(app);
+  rival(app).hidden = true;
+  actors::Crowd& c = *app.world().resource_mut<actors::Crowd>();
+  for (int i = 0; i < 8; ++i) {
+    simulation::Fighter f;
+    f.feet = glm::vec3(-4.2f + 1.2f * static_cast<float>(i), 0.0f, 0.6f * static_cast<float>(i % 2));
+    f.yaw = 2.6f + 0.15f * static_cast<float>(i);
+    f.crouched = i % 3 == 2;
+    f.knife_out = i % 4 == 1;
+    c.fighters.push_back(f);
+  }
+  camera(app.world(), glm::vec3(0.0f, 2.0f, 6.5f), glm::vec3(0.0f, 0.8f, 0.0f));
+  run(app, 90);
+  return write(rig, app.world(), dir / "soldier-crowd.png") ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: soldier_stills DIR\n");
+    return 2;
+  }
+  const std::filesystem::path dir = argv[1];
+  std::optional<ui_layout::StillRig> rig = ui_layout::open_still_folder(dir, "soldier_stills");
+  if (!rig) return 1;
+  const glm::vec3 front(1.3f, 1.45f, -2.6f), side(2.9f, 1.3f, 0.2f);
+  const int failures = standing(*rig, dir, false, front, "soldier-rival.png") + standing(*rig, dir, false, side, "soldier-side.png") +
+                       standing(*rig, dir, true, glm::vec3(0.7f, 1.4f, -2.0f), "soldier-knife.png") + fallen(*rig, dir) + crowd(*rig, dir);
+  return failures == 0 ? 0 : 1;
+}
