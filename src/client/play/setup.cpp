@@ -205,7 +205,7 @@ void install(ecs::App& app) {
                                             effects::animate, place_centre_dot, chat_draw)
                                    .chain());
   // The kill-cam, then the spectator camera, over the world camera's presentation.
-  app.add_systems(ecs::Update, ecs::systems(actors::killcam::drive, spectate_camera).chain().after(&presentation).after(&killcam_context).before(&effects::spawn_requested));
+  app.add_systems(ecs::Update, ecs::systems(actors::killcam::drive, spectate_camera).chain().after(&presentation).after(&killcam_context).after(&actors::animate).before(&effects::spawn_requested));
   add_audio_frame(app);
 }
 
