@@ -471,6 +471,17 @@ TEST(KillcamDrive, ReplaysTheShotInTheRoundOver) {
   EXPECT_NEAR(stage.fov(), 0.87266463f, 1e-6f);
   EXPECT_NEAR(glm::distance(stage.placed().translation, k.anchor + 1.9f * k.side - 0.35f * k.direction + glm::vec3(0, 0.1f, 0)),
               0.0f, 1e-3f);
+  // The tracer's head and trail, stretched along its z behind it, casting no shadow.
+  ecs::Entity tracer;
+  stage.app.world().query<ecs::Entity, const KillcamTracer>().each([&](ecs::Entity e, const KillcamTracer&) { tracer = e; });
+  std::vector<glm::vec3> pieces;
+  stage.app.world().query<const ecs::Parent, const math::Transform, const engine::Mesh3d>().each(
+      [&](const ecs::Parent& p, const math::Transform& at, const engine::Mesh3d& m) {
+        if (p.entity != tracer) return;
+        pieces.push_back(at.scale);
+        EXPECT_FALSE(m.item.casts_shadows);
+      });
+  EXPECT_EQ(pieces, (std::vector<glm::vec3>{{0.008f, 0.008f, 0.16f}, {0.005f, 0.005f, 0.6f}}));
   stage.at(t1 + 0.7f * (t2 - t1));
   EXPECT_EQ(stage.tracers(), 1u);  // moved, not spawned again
   EXPECT_EQ(stage.impacts(), 0u);
