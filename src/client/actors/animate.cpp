@@ -72,8 +72,46 @@ struct Frame {
   const Crowd* crowd;
   death::DeathReactions& deaths;
   RecentPoses& recent;
+  killcam::Killcam* killcam;  // none without the replay
   float dt = 0.0f, now = 0.0f;
 };
+
+bool replaying(const Frame& fr, std::uint64_t slot) {
+  return fr.killcam && fr.killcam->armed() && slot == fr.killcam->victim && fr.killcam->time >= killcam::WAIT;
+}
+
+// The local fighter's death armed into the kill-cam, with the kill as the frame learnt it.
+void arm_killcam(Frame& fr, std::uint64_t slot, const death::FighterDeath& death, glm::vec3 away, const death::DeathReaction& fall) {
+  killcam::Arming in;
+  in.victim = slot;
+  if (death.hit.present())
+    in.shot = killcam::Shot{death.hit.kind, death.hit.origin, death.hit.point, death.hit.state};
+  in.hit_vector = away;
+  in.hit_height = death.reaction.height;
+  in.settle_time = fall.fall.settle_time;
+  in.fall_frames = fall.fall.frames.size();
+  in.start_position = fall.root;
+  in.start_yaw = fall.yaw;
+  in.last_pose = fall.pose_at_death;
+  in.reaction = math::rotation_y(fall.yaw) * fall.direction;
+  in.scope_level = slot < 2 ? fr.sim.fighters[1 - slot].scope : 0;
+  killcam::arm(*fr.killcam, in, fr.sim.phase == simulation::MatchPhase::RoundOver, fr.sim.timer, fr.arena);
+}
+
+// The kill-cam's victim drawn from its history while the replay runs before the impact.
+bool replayed_frame(Frame& fr, std::uint64_t slot, ActorPose& p, math::Transform& at, PartSource& source) {
+  if (!replaying(fr, slot)) return false;
+  const std::optional<float> when = killcam::victim_history_time(*fr.killcam);
+  if (!when) return false;
+  const std::optional<killcam::HistorySample> s = killcam::sample(*fr.killcam, slot, *when);
+  if (!s) return false;
+  p.joints = JointPoints{JointTag::Posed, {}, s->pose};
+  at = root_transform(s->position, s->yaw);
+  source = PartSource{PartSource::Kind::Pose, s->pose, nullptr};
+  fr.killcam->victim_head = killcam::world_point(s->pose.head, s->position, s->yaw);
+  fr.killcam->victim_chest = killcam::world_point(s->pose.chest, s->position, s->yaw);
+  return true;
+}
 
 void live_frame(Frame& fr, std::uint64_t slot, const simulation::Fighter& f, ActorPose& p, motion::Motion& m,
                 math::Transform& at, PartSource& source, bool was_hidden) {
@@ -92,6 +130,7 @@ void live_frame(Frame& fr, std::uint64_t slot, const simulation::Fighter& f, Act
   const auto probe = [&](glm::vec3 q) { return ground_probe(fr.arena, height, q); };
   const poses::FigurePose pose = poses::figure_pose(m, in, probe);
   if (slot < 2) fr.recent.push(slot, ragdoll::PoseSnapshot{d.position, d.yaw, pose}, fr.now);
+  if (slot < 2 && fr.killcam && !fr.killcam->armed()) killcam::record(fr.killcam->histories[slot], pose, fr.now, d.position, d.yaw);
   p.pose = pose;
   p.joints = JointPoints{JointTag::Posed, {}, pose};
   p.root = d.position;
@@ -112,18 +151,26 @@ void dead_frame(Frame& fr, std::uint64_t slot, const simulation::Fighter& f, Act
     const float yaw = keep_root ? p.yaw : f.yaw;
     death::DeathHit hit{0, 0.0f, away, 0, death::NO_SECOND};
     std::optional<ragdoll::PosePair> pair;
+    const death::FighterDeath death = slot < 2 ? fr.deaths.fighters[slot] : death::FighterDeath{};
     if (slot < 2) {
-      hit = death::handed_on(fr.deaths.fighters[slot], away);
+      hit = death::handed_on(death, away);
       fr.deaths.fighters[slot] = death::FighterDeath{};
       pair = fr.recent.pair(slot, fr.now);
     }
     p.ragdoll = death::start_fall(fr.arena, start, yaw, hit, pair, captured ? *captured : model::PartTransforms{}, p.pose);
+    if (slot == fr.view.seat && fr.killcam) arm_killcam(fr, slot, death, away, *p.ragdoll);
   } else if (!fr.view.menu_open) {
-    p.landed = death::advance(*p.ragdoll, fr.dt);
+    const bool victim = fr.killcam && fr.killcam->armed() && slot == fr.killcam->victim;
+    p.landed = death::advance(*p.ragdoll, victim ? killcam::ragdoll_increment(*fr.killcam) : fr.dt);
   }
+  if (replayed_frame(fr, slot, p, at, source)) return;
   const death::DeathReaction& fall = *p.ragdoll;
   const poses::FigurePose pose = death::fallen_pose(fall, fr.arena);
   p.focus = fall.root + math::rotation_y(fall.yaw) * pose.head;
+  if (fr.killcam && fr.killcam->armed() && slot == fr.killcam->victim) {
+    fr.killcam->victim_head = p.focus;
+    fr.killcam->victim_chest = fall.root + math::rotation_y(fall.yaw) * pose.chest;
+  }
   p.joints = fallen_points(pose, fall);
   hold_knife(p, pose, f, false);
   at = root_transform(fall.root, fall.yaw);
@@ -214,10 +261,15 @@ poses::FigureInput figure_input(const simulation::Fighter& f, glm::vec3 position
 void animate(ecs::Res<simulation::Simulation> sim, ecs::Res<view::ViewState> view, ecs::Res<world::Arena> arena,
              ecs::Res<ecs::Time> time, ecs::Res<RemoteMotion> remote, ecs::OptRes<Crowd> crowd,
              ecs::OptRes<FigureView> figure_view, ecs::ResMut<death::DeathReactions> deaths,
-             ecs::Local<RecentPoses> recent,
+             ecs::OptResMut<killcam::Killcam> killcam, ecs::Local<RecentPoses> recent,
              ecs::Query<const Actor, ActorPose, motion::Motion, math::Transform, engine::Visibility, ecs::Without<ActorPart>> roots,
              ecs::Query<const ActorPart, math::Transform, ecs::Without<Actor>> parts) {
   const Crowd* c = crowd ? &*crowd : nullptr;
+  killcam::Killcam* replay = killcam ? &killcam.bypass() : nullptr;
+  if (replay) {
+    killcam::advance_clock(*replay, *sim, *view, time->delta_secs());
+    killcam.set_changed();
+  }
   const bool own_shown = figure_view && figure_view->own_shown;
   // Falls start from where the parts are: capture the parts of every figure whose fall starts now.
   std::array<bool, ACTOR_SLOTS> starting{};
@@ -232,7 +284,7 @@ void animate(ecs::Res<simulation::Simulation> sim, ecs::Res<view::ViewState> vie
       if (part.actor < ACTOR_SLOTS && starting[part.actor]) captured[part.actor][model::part_key(part.kind, part.sub)] = at.get();
     });
 
-  Frame fr{*sim, *view, *arena, *remote, c, *deaths, *recent, time->delta_secs(), time->elapsed_secs()};
+  Frame fr{*sim, *view, *arena, *remote, c, *deaths, *recent, replay, time->delta_secs(), time->elapsed_secs()};
   if (!std::isfinite(fr.dt) || fr.dt < 0.0f) fr.dt = 0.0f;
   std::array<PartSource, ACTOR_SLOTS> sources{};
   roots.each([&](const Actor& a, ecs::Mut<ActorPose> pose, ecs::Mut<motion::Motion> m, ecs::Mut<math::Transform> at,
@@ -247,7 +299,9 @@ void animate(ecs::Res<simulation::Simulation> sim, ecs::Res<view::ViewState> vie
       p.present = false;
       return;
     }
-    visible.set_if_neq(actor_shown(a.slot, *sim, *view, own_shown) ? engine::Visibility::Visible : engine::Visibility::Hidden);
+    bool shown = actor_shown(a.slot, *sim, *view, own_shown) || replaying(fr, a.slot);
+    if (replay && killcam::killer_hidden(*replay, a.slot) && !view->menu_open) shown = false;
+    visible.set_if_neq(shown ? engine::Visibility::Visible : engine::Visibility::Hidden);
     const bool was_hidden = p.hidden;
     p.hidden = false;
     p.present = true;

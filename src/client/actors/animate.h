@@ -13,6 +13,7 @@
 #include "base/actors/motion.h"
 #include "client/actors/actor.h"
 #include "client/actors/crowd.h"
+#include "client/actors/killcam.h"
 #include "client/actors/remote_motion.h"
 #include "client/view/records.h"
 #include "engine/ecs/ecs.h"
@@ -71,7 +72,7 @@ struct PartSource {
 void animate(ecs::Res<simulation::Simulation> sim, ecs::Res<view::ViewState> view, ecs::Res<world::Arena> arena,
              ecs::Res<ecs::Time> time, ecs::Res<RemoteMotion> remote, ecs::OptRes<Crowd> crowd,
              ecs::OptRes<FigureView> figure_view, ecs::ResMut<death::DeathReactions> deaths,
-             ecs::Local<RecentPoses> recent,
+             ecs::OptResMut<killcam::Killcam> killcam, ecs::Local<RecentPoses> recent,
              ecs::Query<const Actor, ActorPose, motion::Motion, math::Transform, engine::Visibility, ecs::Without<ActorPart>> roots,
              ecs::Query<const ActorPart, math::Transform, ecs::Without<Actor>> parts);
 

@@ -5,6 +5,8 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include "client/deathmatch_online/online.h"
+
 namespace play {
 
 namespace {
@@ -105,6 +107,44 @@ void killcam_context(ecs::Res<ViewState> view, ecs::Res<Controls> controls, ecs:
                      ecs::ResMut<actors::killcam::Killcam> killcam) {
   const bool allowed = killcam_allowed(*view, *controls, *sim);
   if (killcam->enabled != allowed) killcam->enabled = allowed;
+}
+
+actors::spectate::Following following(const Controls& controls) {
+  actors::spectate::Following out;
+  const LocalDeathmatch* match = controls.deathmatch();
+  if (match == nullptr || !match->active || match->hunt || match->sim.players.empty() || !match->watched) return out;
+  out.spectating = true;
+  const std::size_t slot = *match->watched;
+  if (!match->sim.taken(slot)) return out;  // gone: held where it was
+  const std::optional<simulation::Fighter> seen = deathmatch_online::fighter_view(*match, slot);
+  if (!seen) {
+    out.view_missing = true;
+    return out;
+  }
+  const simulation::Fighter& f = match->sim.player(slot).fighter;
+  if (f.hidden || f.health == 0 || seen->health == 0 || match->watch_lost) return out;
+  out.usable = actors::spectate::FollowedView{seen->feet, seen->yaw, seen->pitch, seen->crouched};
+  return out;
+}
+
+void spectate_camera(ecs::Res<ecs::Time> time, ecs::Res<ViewState> view, ecs::Res<world::Arena> arena,
+                     ecs::Res<Controls> controls, ecs::Res<actors::killcam::Killcam> killcam,
+                     ecs::ResMut<actors::spectate::SpectateCam> cam,
+                     ecs::Query<math::Transform, engine::Camera, ecs::With<WorldCamera>> camera) {
+  auto single = camera.single();
+  const math::Transform current = single ? std::get<0>(*single).get() : math::Transform{};
+  actors::spectate::SpectateCam next = *cam;
+  const std::optional<actors::spectate::Shot> shot = actors::spectate::drive(
+      next, following(*controls), *killcam, view->menu_open, *arena, time->delta_secs(), current);
+  if (next.active != cam->active || next.camera != cam->camera || next.look_target != cam->look_target) *cam = next;
+  if (!shot || !single) return;
+  auto& [transform, cam_entity] = *single;
+  transform.set_if_neq(math::Transform{shot->camera, shot->rotation, glm::vec3(1.0f)});
+  if (auto* p = std::get_if<render::Perspective>(&cam_entity.get().camera.projection); p && p->fov_y != shot->fov) {
+    render::Perspective wide = *p;
+    wide.fov_y = shot->fov;
+    cam_entity->camera.projection = wide;
+  }
 }
 
 }  // namespace play

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/actors/killcam.h"
+#include "client/actors/spectate.h"
 #include "client/play/records.h"
 #include "client/rifle/parts.h"
 #include "engine/ecs/ecs.h"
@@ -45,5 +46,15 @@ bool killcam_allowed(const ViewState& view, const Controls& controls, const simu
 // Update, every frame: writes the kill-cam's enabled flag when it changes.
 void killcam_context(ecs::Res<ViewState> view, ecs::Res<Controls> controls, ecs::Res<simulation::Simulation> sim,
                      ecs::ResMut<actors::killcam::Killcam> killcam);
+
+// What the spectator camera follows this frame: while the local player is down in a deathmatch (not a
+// hunt) and follows another, that player's view while it can be followed; on hold while it is lost.
+actors::spectate::Following following(const Controls& controls);
+
+// Update, after the kill-cam: flies the world camera behind the followed player.
+void spectate_camera(ecs::Res<ecs::Time> time, ecs::Res<ViewState> view, ecs::Res<world::Arena> arena,
+                     ecs::Res<Controls> controls, ecs::Res<actors::killcam::Killcam> killcam,
+                     ecs::ResMut<actors::spectate::SpectateCam> cam,
+                     ecs::Query<math::Transform, engine::Camera, ecs::With<WorldCamera>> camera);
 
 }  // namespace play

@@ -185,6 +185,7 @@ void install(ecs::App& app) {
   app.init_resource<Cues>();
   app.init_resource<chat::ChatState>();
   app.init_resource<actors::killcam::Killcam>();
+  app.init_resource<actors::spectate::SpectateCam>();
   app.init_resource<actors::RemoteMotion>();
   app.init_resource<actors::Crowd>();
   app.init_resource<actors::death::DeathReactions>();
@@ -207,6 +208,8 @@ void install(ecs::App& app) {
                                             actors::world_knife::follow, actors::world_rifle::follow, actors::bleed, deliver_cues, sync_drones, sync_creatures, creature_figures, effects::spawn_requested,
                                             effects::animate, place_centre_dot, chat_draw)
                                    .chain());
+  // The kill-cam, then the spectator camera, over the world camera's presentation.
+  app.add_systems(ecs::Update, ecs::systems(actors::killcam::drive, spectate_camera).chain().after(&presentation).after(&killcam_context).after(&actors::animate).before(&effects::spawn_requested));
   add_audio_frame(app);
 }
 

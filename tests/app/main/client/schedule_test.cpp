@@ -10,6 +10,7 @@
 #include "client/actors/world_knife.h"
 #include "client/actors/world_rifle.h"
 #include "client/icon/icon.h"
+#include "client/play/camera.h"
 #include "client/play/figures.h"
 #include "client/midnight/animate.h"
 #include "client/midnight/door_field.h"
@@ -112,6 +113,10 @@ TEST(ClientAssembly, SchedulesHoldTheirSystemsInOrder) {
   for (ecs::Label l : {ecs::Label(&actors::world_knife::follow), ecs::Label(&actors::world_rifle::follow),
                        ecs::Label(&play::landing_cues), ecs::Label(&actors::bleed)})
     EXPECT_TRUE(runs_before(update, &actors::animate, l));
+  // The kill-cam drives the world camera after its presentation and the replay's frame, the spectator after it.
+  EXPECT_TRUE(runs_before(update, &play::presentation, &actors::killcam::drive));
+  EXPECT_TRUE(runs_before(update, &actors::animate, &actors::killcam::drive));
+  EXPECT_TRUE(runs_before(update, &actors::killcam::drive, &play::spectate_camera));
   // The night city's hologram and cars move after the look is in place.
   EXPECT_TRUE(runs_before(update, &midnight::equipment_theme, &midnight::animate));
   // The night city's shader materials reach their meshes; their plugins come before the night sky light's.
