@@ -22,6 +22,8 @@ constexpr float RAY_START = 1e-3f;  // metres off the surface, against self-hits
 constexpr float FILL_OCCUPANCY = 0.55f;
 constexpr float DENSITY_STEP = 0.85f;
 constexpr float PI = std::numbers::pi_v<float>;
+constexpr float SPOT_MIN_CONE = 1e-4f;
+constexpr float CAMERA_EXPOSURE_SCALE = 1.2f;  // a camera scales light by 1 / (1.2 x 2^ev100), as in the renderer  // the least gap between the cosines of a cone's edges, as in the renderer
 
 struct Tri {
   glm::vec3 a, e1, e2;  // corner and edges
@@ -284,7 +286,8 @@ struct Scene {
       const glm::vec3 l = to / d;
       const float c = glm::dot(n, l);
       const float fade = 1.0f - std::pow(d / lamp.range, 4.0f);
-      if (c > 0.0f && open(p, l, d)) direct += lamp.intensity * (c * fade * fade / (d * d));
+      const float cone = std::clamp(glm::dot(-l, lamp.direction) * lamp.cone_scale + lamp.cone_offset, 0.0f, 1.0f);
+      if (c > 0.0f && cone > 0.0f && open(p, l, d)) direct += lamp.intensity * (c * fade * fade * cone * cone / (d * d));
     }
     return s.emissive + s.albedo * direct / PI;
   }
@@ -506,6 +509,21 @@ glm::vec3 mean_colour(const render::Image& image) {
   return glm::vec3(sum / static_cast<double>(std::max<std::size_t>(count, 1)));
 }
 
+namespace {
+
+// Opaque or cut out, and emitting: a surface that lights the bake without taking baked light itself.
+bool unlit_glow(const render::StandardMaterial& m) {
+  const bool solid = m.alpha_mode == render::AlphaMode::Opaque || m.alpha_mode == render::AlphaMode::Mask;
+  return m.unlit && solid && (m.emissive.r > 0.0f || m.emissive.g > 0.0f || m.emissive.b > 0.0f);
+}
+
+}  // namespace
+
+float emitted_light_scale(float exposure_weight) {
+  const float exposure = 1.0f / (CAMERA_EXPOSURE_SCALE * std::exp2(render::Camera{}.exposure_ev100));
+  return glm::mix(1.0f, exposure, exposure_weight) / exposure;
+}
+
 std::vector<Surface> gather_surfaces(ecs::World& world) {
   std::vector<Surface> out;
   const engine::Assets& assets = world.resource<engine::Assets>();
@@ -513,9 +531,11 @@ std::vector<Surface> gather_surfaces(ecs::World& world) {
       [&](const engine::Mesh3d& m, const math::Transform& at) {
         const render::Mesh* mesh = assets.meshes.get(m.item.mesh);
         const render::StandardMaterial* material = assets.materials.get(m.item.material);
-        if (!m.visible || !mesh || !material || !lightmaps::takes_baked_light(*material) ||
-            mesh->topology != render::Topology::Triangles || mesh->positions.empty())
+        if (!m.visible || !mesh || !material || mesh->topology != render::Topology::Triangles || mesh->positions.empty())
           return;
+        // An unlit glow (opaque or cut out) takes no baked light but lights its surroundings.
+        const bool lit = lightmaps::takes_baked_light(*material);
+        if (!lit && !unlit_glow(*material)) return;
         Surface s;
         s.mesh = *mesh;
         s.at = at;
@@ -526,8 +546,10 @@ std::vector<Surface> gather_surfaces(ecs::World& world) {
         const render::Color base = material->base_color;
         s.albedo = glm::vec3(base.r, base.g, base.b) * texture_mean(material->base_color_texture);
         const render::Color glow = material->emissive;
-        s.emissive = glm::vec3(glow.r, glow.g, glow.b) * texture_mean(material->emissive_texture);
-        s.charted = lightmaps::inside_bake_volume(*mesh, at);
+        s.emissive = glm::vec3(glow.r, glow.g, glow.b) * texture_mean(material->emissive_texture) *
+                     emitted_light_scale(material->emissive_exposure_weight);
+        if (!lit) s.albedo = glm::vec3(0.0f);
+        s.charted = lit && lightmaps::inside_bake_volume(*mesh, at);
         out.push_back(std::move(s));
       });
   return out;
@@ -543,6 +565,14 @@ void gather_lights(ecs::World& world, Lights& lights) {
   world.query<const engine::PointLight, const math::Transform>().each([&](const engine::PointLight& l, const math::Transform& at) {
     const glm::vec3 c(l.light.color.r, l.light.color.g, l.light.color.b);
     lights.lamps.push_back(Lamp{at.translation, c * l.light.intensity * LUMENS_TO_INTENSITY, l.light.range});
+  });
+  // A spot lamp's lumens count as a point lamp's, as the renderer counts them; its cone fades as there.
+  world.query<const engine::SpotLight, const math::Transform>().each([&](const engine::SpotLight& l, const math::Transform& at) {
+    const glm::vec3 c(l.light.color.r, l.light.color.g, l.light.color.b);
+    const float cos_outer = std::cos(l.light.outer_angle);
+    const float scale = 1.0f / std::max(std::cos(l.light.inner_angle) - cos_outer, SPOT_MIN_CONE);
+    lights.lamps.push_back(Lamp{at.translation, c * l.light.intensity * LUMENS_TO_INTENSITY, l.light.range,
+                                glm::normalize(at.rotation * glm::vec3(0.0f, 0.0f, -1.0f)), scale, -cos_outer * scale});
   });
 }
 

@@ -34,6 +34,10 @@ struct Lamp {
   glm::vec3 position{0.0f};
   glm::vec3 intensity{1.0f};  // radiant intensity: irradiance at 1 m
   float range = 20.0f;
+  // A spot lamp's cone as the renderer fades it: clamp(cos(angle off `direction`) x scale + offset, 0,
+  // 1), squared. A point lamp keeps scale 0 and offset 1.
+  glm::vec3 direction{0.0f, 0.0f, -1.0f};
+  float cone_scale = 0.0f, cone_offset = 1.0f;
 };
 struct Lights {
   glm::vec3 sky{0.0f};  // radiance of the open sky
@@ -74,9 +78,14 @@ glm::vec3 mean_colour(const render::Image& image);
 
 // The surfaces of a built scene as the game lights them: top-level map-scene meshes with lit opaque or
 // cut-out materials, their colour and emission scaled by the mean of their textures; those inside the
-// baked volume are charted, the rest only occlude. Lights of the
-// scene (directional, point, spot) join `lights`.
+// baked volume are charted, the rest only occlude. Unlit opaque or cut-out glows are not charted and
+// reflect nothing but emit (in the scene's units, see emitted_light_scale). Lights of the scene
+// (directional, point, spot) join `lights`.
 std::vector<Surface> gather_surfaces(ecs::World& world);
+
+// What a unit of a material's emissive colour is in the scene's light units (nits) under the cameras'
+// default exposure: the picture shows emissive x mix(1, exposure, weight), light x exposure.
+float emitted_light_scale(float exposure_weight);
 void gather_lights(ecs::World& world, Lights& lights);
 
 }  // namespace bake

@@ -9,17 +9,25 @@
 
 #include "bake.h"
 #include "client/maps/scene.h"
+#include "client/midnight/environment.h"
 #include "engine/ecs/ecs.h"
 #include "engine/engine/engine.h"
 
 namespace {
 
-// The night over the courtyard: a dim blue sky and the moon; the city's lamps and glowing surfaces
-// come with its scene.
+// The night over the courtyard: a dim blue sky and the moon as the night look lights the plaza (its
+// direction, colour and illuminance), so that the baked bounce belongs to the direct light drawn; the
+// city's lamps and glowing surfaces come with its scene.
 constexpr glm::vec3 NIGHT_SKY{0.020f, 0.028f, 0.060f};
-constexpr glm::vec3 MOON_DIRECTION{0.35f, -0.80f, 0.48f};
-constexpr glm::vec3 MOON_IRRADIANCE{0.30f, 0.34f, 0.42f};
 constexpr std::uint32_t MAX_THREADS = 6;
+
+bake::Sun night_moon() {
+  Settings settings;
+  settings.map = MapId::Courtyard;
+  const midnight::SceneLook look = midnight::scene_look(settings);
+  const glm::vec3 colour(look.sun.r, look.sun.g, look.sun.b);
+  return bake::Sun{look.sun_rotation * glm::vec3(0.0f, 0.0f, -1.0f), colour * look.sun_illuminance};
+}
 
 bool write_file(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -47,7 +55,7 @@ int main(int argc, char** argv) {
 
   bake::Lights lights;
   lights.sky = NIGHT_SKY;
-  lights.suns.push_back(bake::Sun{MOON_DIRECTION, MOON_IRRADIANCE});
+  lights.suns.push_back(night_moon());
   bake::gather_lights(world, lights);
   const std::vector<bake::Surface> surfaces = bake::gather_surfaces(world);
   bake::Options options;

@@ -1141,7 +1141,13 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
   // the reflections then read the darkened picture.
   const bool screen_space = s.samples == 1 && !opaque.empty();
   const bool occlusion = camera.ambient_occlusion && screen_space;
-  const bool reflections = camera.reflections && screen_space;
+  // Where no opaque surface is smooth enough to reflect, the rays have nothing to do: the shading pass
+  // then writes no normals for them either.
+  const std::optional<glm::uvec4> reflecting =
+      camera.reflections && screen_space
+          ? reflecting_area(v, opaque, camera.reflections->perceptual_roughness_threshold)
+          : std::nullopt;
+  const bool reflections = reflecting.has_value();
   for (Prepared& p : opaque) p.lays_depth = lays_depth(p);
 
   // Opaque: the items left out of the prepass first (drawn at their own depth, they hide what lies
@@ -1186,10 +1192,7 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
   pass.surface_normals = pass.occludable_light = false;
   if (prepassed) glDepthFunc(GL_GREATER);
   if (occlusion) pass.ambient_occlusion = occlude(s, v, *camera.ambient_occlusion);
-  if (reflections) {
-    const auto area = reflecting_area(v, opaque, camera.reflections->perceptual_roughness_threshold);
-    if (area) reflect(s, *camera.reflections, v.origin, v.size, *area);
-  }
+  if (reflecting) reflect(s, *camera.reflections, v.origin, v.size, *reflecting);
   if (camera.skybox) draw_skybox(s, assets, *camera.skybox);
   // Blended materials whose code reads the opaque depth get a copy of it; a full-screen copy costs a
   // software rasteriser a pass, so only when one of them is drawn.

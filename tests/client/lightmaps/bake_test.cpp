@@ -147,6 +147,75 @@ TEST(LightmapBake, TheRendererReadsTheBakeWhereItWasBaked) {
   EXPECT_LT(grey(18, 18), grey(64, 64) * 9 / 10) << grey(18, 18) << " against " << grey(64, 64);
 }
 
+// The scene's spot lamps join the bake with their cones: pointed down at the floor one lights it and the
+// walls receive its bounce; pointed up it lights nothing the bake could see.
+TEST(LightmapBake, SpotLampsLightThroughTheirConesOnly) {
+  const auto baked_light = [](float turn) {
+    ecs::World world;
+    engine::SpotLight spot;
+    spot.light.intensity = 600000.0f;
+    spot.light.range = 11.0f;
+    spot.light.inner_angle = 0.06f;
+    spot.light.outer_angle = 0.24f;
+    world.spawn(spot, math::Transform{{0.0f, 3.0f, 0.0f}, glm::angleAxis(turn, glm::vec3(1, 0, 0)), glm::vec3(1.0f)});
+    bake::Lights lights;
+    bake::gather_lights(world, lights);
+    EXPECT_EQ(lights.lamps.size(), 1u);
+    const bake::Result r = bake::bake(corner_scene(), lights, small());
+    float sum = 0.0f;
+    for (const glm::vec3& t : r.texels) sum += t.r + t.g + t.b;
+    return std::pair(lights.lamps.empty() ? glm::vec3(0.0f) : lights.lamps[0].direction, sum);
+  };
+  const float quarter = glm::half_pi<float>();
+  const auto [down, lit] = baked_light(-quarter);
+  EXPECT_NEAR(down.y, -1.0f, 1e-5f);
+  EXPECT_GT(lit, 0.0f);
+  const auto [up, dark] = baked_light(quarter);
+  EXPECT_NEAR(up.y, 1.0f, 1e-5f);
+  EXPECT_EQ(dark, 0.0f);
+}
+
+// A glow shown as is (weight 0) is as bright as light the default exposure scales down to it; a glow
+// that follows the exposure (weight 1) is light already.
+TEST(LightmapBake, EmittedLightIsInTheSceneUnits) {
+  const float shown_as_is = 1.2f * std::exp2(render::Camera{}.exposure_ev100);
+  EXPECT_NEAR(bake::emitted_light_scale(0.0f), shown_as_is, 1e-3f * shown_as_is);
+  EXPECT_NEAR(bake::emitted_light_scale(1.0f), 1.0f, 1e-5f);
+  EXPECT_NEAR(bake::emitted_light_scale(0.5f), (shown_as_is + 1.0f) / 2.0f, 1e-3f * shown_as_is);
+}
+
+// A scene's unlit glow lights the bake without being charted; a blended glow and a dark unlit surface
+// stay out, and a lit surface is charted with its colour.
+TEST(LightmapBake, UnlitGlowsEmitWithoutBeingCharted) {
+  ecs::World world;
+  world.insert_resource(engine::Assets{});
+  engine::Assets& a = world.resource_mut<engine::Assets>().bypass();
+  const auto mesh = a.meshes.add(render::cuboid({1.0f, 1.0f, 1.0f}));
+  render::StandardMaterial glow;
+  glow.unlit = true;
+  glow.emissive = render::linear(0.5f, 0.25f, 0.0f, 1.0f);
+  render::StandardMaterial blended_glow = glow;
+  blended_glow.alpha_mode = render::AlphaMode::Blend;
+  render::StandardMaterial dark_unlit;
+  dark_unlit.unlit = true;
+  render::StandardMaterial lit;
+  lit.base_color = render::linear(0.2f, 0.3f, 0.4f, 1.0f);
+  for (const render::StandardMaterial& m : {glow, blended_glow, dark_unlit, lit}) {
+    world.spawn(maps::MapScene{}, engine::mesh3d(mesh, a.materials.add(m)), math::Transform{});
+  }
+  const std::vector<bake::Surface> surfaces = bake::gather_surfaces(world);
+  ASSERT_EQ(surfaces.size(), 2u);
+  const float scale = bake::emitted_light_scale(0.0f);
+  const bake::Surface& emitter = surfaces[0].charted ? surfaces[1] : surfaces[0];
+  const bake::Surface& charted = surfaces[0].charted ? surfaces[0] : surfaces[1];
+  EXPECT_FALSE(emitter.charted);
+  EXPECT_EQ(emitter.albedo, glm::vec3(0.0f));
+  EXPECT_NEAR(emitter.emissive.r, 0.5f * scale, 1e-3f * scale);
+  EXPECT_NEAR(emitter.emissive.g, 0.25f * scale, 1e-3f * scale);
+  EXPECT_TRUE(charted.charted);
+  EXPECT_NEAR(charted.albedo.b, 0.4f, 1e-5f);
+}
+
 TEST(LightmapBake, TheSameBakeTwiceIsTheSameBytes) {
   const Baked a = bake_corner(corner_scene()), b = bake_corner(corner_scene());
   EXPECT_EQ(a.ktx2, b.ktx2);
