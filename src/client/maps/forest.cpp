@@ -4,6 +4,8 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <tuple>
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -69,17 +71,59 @@ void spawn_piece(ecs::Commands& commands, engine::Assets& assets, render::Handle
   range.fade_out_start = p.fade_start;
   range.fade_out_end = p.fade_end;
   range.use_box = true;
-  auto spawned = commands.spawn(world::WorldEntity{}, engine::held_mesh3d(assets, mesh, material), at,
-                                ecs::GlobalTransform{math::to_matrix(at)}, range);
+  engine::Mesh3d drawn = engine::held_mesh3d(assets, mesh, material);
+  drawn.item.casts_shadows = p.casts_shadow;
+  auto spawned = commands.spawn(world::WorldEntity{}, std::move(drawn), at, ecs::GlobalTransform{math::to_matrix(at)}, range);
   if (surface) spawned.insert(*surface);
 }
 
-// The manifest's objects, each either sharing its (cached) manifest mesh or cut into cells.
+// The small objects alone on their meshes, gathered by cell, material, fade and shadow: world positions
+// until they are spawned.
+using MergeKey = std::tuple<std::int32_t, std::int32_t, std::size_t, float, float, bool>;
+using Merged = std::map<MergeKey, UvMeshBuffers>;
+
+void merge_piece(Merged& merged, std::size_t material, const Placement& p, forest_cells::ForestCell&& cell) {
+  UvMeshBuffers& into = merged[{cell.cell.first, cell.cell.second, material, p.fade_start, p.fade_end, p.casts_shadow}];
+  const auto base = static_cast<std::uint32_t>(into.positions.size());
+  for (const glm::vec3& v : cell.buffers.positions) into.positions.push_back(v + cell.centre);
+  into.normals.insert(into.normals.end(), cell.buffers.normals.begin(), cell.buffers.normals.end());
+  into.uvs.insert(into.uvs.end(), cell.buffers.uvs.begin(), cell.buffers.uvs.end());
+  for (const std::uint32_t i : cell.buffers.indices) into.indices.push_back(base + i);
+}
+
+void spawn_merged(ecs::Commands& commands, engine::Assets& assets, Merged&& merged,
+                  std::span<const render::Handle<render::StandardMaterial>> materials, std::span<const std::uint8_t> classes) {
+  for (auto& [key, buffers] : merged) {
+    const auto& [cx, cz, material, fade_start, fade_end, shadow] = key;
+    glm::vec3 lo(std::numeric_limits<float>::infinity()), hi(-std::numeric_limits<float>::infinity());
+    for (const glm::vec3& v : buffers.positions) {
+      lo = glm::min(lo, v);
+      hi = glm::max(hi, v);
+    }
+    const glm::vec3 centre = (lo + hi) * 0.5f;
+    for (glm::vec3& v : buffers.positions) v -= centre;
+    Placement p;
+    p.fade_start = fade_start;
+    p.fade_end = fade_end;
+    p.casts_shadow = shadow;
+    const math::Transform at{centre, {1, 0, 0, 0}, glm::vec3(1.0f)};
+    spawn_piece(commands, assets, engine::add_scene_asset(assets.meshes, detailed(mesh_from_buffers(std::move(buffers)))),
+                materials[material], at, p, surface_of(classes[material]));
+  }
+}
+
+// The manifest's objects, each sharing its (cached) manifest mesh, cut into cells or, small and alone
+// on its mesh, merged with its cell's others.
 void spawn_objects(ecs::Commands& commands, engine::Assets& assets, const Manifest& manifest,
                    std::span<const std::uint8_t> blob, std::span<const render::Handle<render::StandardMaterial>> materials,
                    std::span<const std::uint8_t> classes, std::vector<std::optional<render::Handle<render::Mesh>>>& cache) {
   const std::vector<MeshBounds> bounds = mesh_bounds(manifest.meshes, blob);
   const std::map<PositionKey, float> sinks = cedar_sinks(manifest, blob);
+  std::vector<std::size_t> uses(manifest.meshes.size());
+  for (const ObjectRecord& object : manifest.objects) {
+    if (object.mesh < uses.size()) ++uses[object.mesh];
+  }
+  Merged merged;
   for (const ObjectRecord& object : manifest.objects) {
     const MeshRecord& mesh = checked(manifest.meshes, object.mesh, "mesh");
     const Placement p = placement(object, mesh, sinks);
@@ -97,6 +141,12 @@ void spawn_objects(ecs::Commands& commands, engine::Assets& assets, const Manife
       }
       continue;
     }
+    if (merged_object(uses[object.mesh], mesh.indices / 3) && !has_prefix(mesh.name, BIRD_PREFIX)) {
+      for (forest_cells::ForestCell& cell : forest_cells::split_into_cells(read_mesh(blob, mesh), p.transform)) {
+        merge_piece(merged, material_index, p, std::move(cell));
+      }
+      continue;
+    }
     std::optional<render::Handle<render::Mesh>>& slot = cache[object.mesh];
     if (!slot) {
       slot = engine::add_scene_asset(assets.meshes, detailed(mesh_from_buffers(read_mesh(blob, mesh))));
@@ -104,6 +154,7 @@ void spawn_objects(ecs::Commands& commands, engine::Assets& assets, const Manife
     const math::Transform at{p.transform.translation, p.transform.rotation, p.transform.scale};
     spawn_piece(commands, assets, *slot, material, at, p, surface);
   }
+  spawn_merged(commands, assets, std::move(merged), materials, classes);
 }
 
 // The birds' manifest meshes with their names, each through the mesh cache (added on first use).
@@ -158,7 +209,9 @@ Placement placement(const ObjectRecord& object, const MeshRecord& mesh, const st
     const auto it = sinks.find(position_key(object.position));
     if (it != sinks.end()) p.transform.translation.y -= it->second;
   }
-  if (has_prefix(mesh.name, FERN_PREFIX) || has_prefix(mesh.name, SEDGE_PREFIX)) {
+  const bool undergrowth = has_prefix(mesh.name, FERN_PREFIX) || has_prefix(mesh.name, SEDGE_PREFIX);
+  p.casts_shadow = !has_prefix(mesh.name, SHORE_PREFIX) && !has_prefix(mesh.name, CREEK_PREFIX);
+  if (undergrowth) {
     p.fade_start = p.fade_end = UNDERGROWTH_RANGE;
   } else {
     p.fade_start = object.range - FADE_BAND;

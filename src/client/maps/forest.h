@@ -30,6 +30,8 @@ inline constexpr std::string_view CEDAR_WOOD_PREFIX = "Spire cedar / wood";
 inline constexpr std::string_view FERN_PREFIX = "Fern /";
 inline constexpr std::string_view SEDGE_PREFIX = "Sedge /";
 inline constexpr std::string_view BIRD_PREFIX = "Zizavuvoza /";
+inline constexpr std::string_view SHORE_PREFIX = "Shore /";
+inline constexpr std::string_view CREEK_PREFIX = "Creek /";
 
 // A cedar trunk sinks until its lowest foot point is this far under the ground, by at most MAX_SINK.
 inline constexpr float SINK_BELOW = 0.02f;
@@ -40,6 +42,10 @@ inline constexpr float FADE_BAND = 15.0f;
 // Objects nearer-drawn than SPLIT_RANGE and wider than SPLIT_EXTENT are cut into cells.
 inline constexpr float SPLIT_RANGE = 100.0f;
 inline constexpr float SPLIT_EXTENT = 24.0f;
+// An object alone on its mesh with at most this many triangles is drawn merged with the others of its
+// cell (16 m, as the cut objects' cells) that share its material, fade and shadow: one draw for them
+// all (objects sharing a mesh are drawn as copies of it already).
+inline constexpr std::uint64_t MERGE_TRIANGLES = 2000;
 
 // An object position as the cedar sinks key it: the three coordinates' bit patterns.
 using PositionKey = std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>;
@@ -50,15 +56,19 @@ PositionKey position_key(const std::array<float, 3>& position);
 std::map<PositionKey, float> cedar_sinks(const Manifest& manifest, std::span<const std::uint8_t> blob);
 float cedar_sink(std::span<const glm::vec3> foot, const ObjectRecord& object);
 
-// An object's placement with its fade: the manifest's own (a cedar lowered by its sink).
+// An object's placement with its fade: the manifest's own (a cedar lowered by its sink). What lies flat
+// on the ground (the shore's litter and gravel, the creek's water) casts no shadow.
 struct Placement {
   forest_cells::ObjectTransform transform;
   float fade_start = 0.0f;
   float fade_end = 0.0f;
+  bool casts_shadow = true;
 };
 Placement placement(const ObjectRecord& object, const MeshRecord& mesh, const std::map<PositionKey, float>& sinks);
 // Whether an object of this draw range and world extent is cut into cells.
 inline bool split_object(float range, float extent) { return range < SPLIT_RANGE && extent > SPLIT_EXTENT; }
+// Whether an object whose mesh of `triangles` is used by `uses` objects is merged into its cell's mesh.
+inline bool merged_object(std::size_t uses, std::uint64_t triangles) { return uses == 1 && triangles <= MERGE_TRIANGLES; }
 
 // The forest look's scan for a material's surface class (0 wood, 1 stone, 2 litter, 3 terrain), none
 // for any other.

@@ -30,7 +30,7 @@ constexpr float GREEN_RED = 0.105f, GREEN_GREEN = 0.22f, GREEN_STEP = 0.02f, GRE
 constexpr std::uint32_t GREEN_CYCLE = 3;
 constexpr float ROOT_SHADE = 0.42f, MID_SHADE = 0.8f, TIP_SHADE = 1.08f;
 constexpr float CELL_ORIGIN = 200.0f, CELL_CENTRE0 = -192.0f;
-constexpr float GRASS_ROUGHNESS = 0.95f;
+constexpr float GRASS_ROUGHNESS = 0.95f, GRASS_TRANSMISSION = 0.3f;
 // Thinning: all blades to 25 m, half to 40 m, a quarter to the grass's end at 42-58 m.
 constexpr std::array<ReachFade, 3> REACH_FADES = {{{21.0f, 25.0f}, {36.0f, 40.0f}, {42.0f, 58.0f}}};
 
@@ -115,6 +115,7 @@ render::StandardMaterial grass_material() {
   m.perceptual_roughness = GRASS_ROUGHNESS;
   m.metallic = 0.0f;
   m.reflectance = 0.5f;
+  m.diffuse_transmission = GRASS_TRANSMISSION;
   m.double_sided = true;
   m.cull = render::Cull::None;
   return m;
@@ -126,6 +127,7 @@ render::Mesh cell_mesh(GrassCell&& cell) {
   mesh.normals = std::move(cell.normals);
   mesh.colors = std::move(cell.colours);
   mesh.indices = std::move(cell.indices);
+  mesh.render_only = true;
   return mesh;
 }
 

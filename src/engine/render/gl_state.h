@@ -312,6 +312,8 @@ struct RendererState {
   std::vector<ItemDraw> item_draws;  // the last frame's items, in frame order
   std::uint32_t draw_calls = 0;      // draw commands issued by the current (then last) frame
   std::uint64_t triangles = 0;       // triangles those draws submitted
+  DrawPass pass = DrawPass::Shading;  // the pass issuing mesh draws now
+  std::array<PassCount, kDrawPasses> pass_counts{};  // the mesh draws by pass
   std::vector<const Camera*> cameras;  // the frame's active cameras by order
 
   std::vector<std::filesystem::path> screenshot_requests;

@@ -266,6 +266,7 @@ void render_frame(Renderer& renderer, const AssetRefs& assets, const Frame& fram
   s.item_draws.assign(frame.items.size(), ItemDraw::NotDrawn);
   s.draw_calls = 0;
   s.triangles = 0;
+  s.pass_counts = {};
 
   std::vector<const Camera*>& cameras = s.cameras;
   cameras.clear();
@@ -389,6 +390,10 @@ const std::vector<ItemDraw>& last_item_draws(const Renderer& renderer) { return 
 std::uint32_t last_draw_calls(const Renderer& renderer) { return renderer.state->draw_calls; }
 
 std::uint64_t last_triangles(const Renderer& renderer) { return renderer.state->triangles; }
+
+PassCount last_pass_count(const Renderer& renderer, DrawPass pass) {
+  return renderer.state->pass_counts[static_cast<std::size_t>(pass)];
+}
 
 namespace {
 

@@ -166,6 +166,16 @@ std::uint32_t last_draw_calls(const Renderer& renderer);
 // clusters drawn).
 std::uint64_t last_triangles(const Renderer& renderer);
 
+// The last frame's mesh draws and their triangles by the pass that issued them (a multi-draw of
+// clusters counts once).
+enum class DrawPass : std::uint8_t { Shadow, Prepass, Shading };
+inline constexpr std::size_t kDrawPasses = 3;
+struct PassCount {
+  std::uint32_t draws = 0;
+  std::uint64_t triangles = 0;
+};
+PassCount last_pass_count(const Renderer& renderer, DrawPass pass);
+
 // The render-only images (Image::render_only) uploaded since the last call, with the versions uploaded:
 // their bytes in the main world are no longer needed while those versions stand.
 struct RenderOnlyUpload {

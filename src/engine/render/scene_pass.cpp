@@ -231,7 +231,13 @@ void set_draw_uniforms(PassBindings& b, const DrawItem& item, float lightmap_exp
 // Draws `copies` copies of `mesh`, placed by the instance list's entries from `first` on.
 void issue(RendererState& s, const GpuMesh& mesh, std::uint32_t first, GLsizei copies) {
   ++s.draw_calls;
-  if (mesh.mode == GL_TRIANGLES) s.triangles += static_cast<std::uint64_t>(mesh.count / 3) * static_cast<std::uint64_t>(copies);
+  PassCount& counted = s.pass_counts[static_cast<std::size_t>(s.pass)];
+  ++counted.draws;
+  if (mesh.mode == GL_TRIANGLES) {
+    const std::uint64_t triangles = static_cast<std::uint64_t>(mesh.count / 3) * static_cast<std::uint64_t>(copies);
+    s.triangles += triangles;
+    counted.triangles += triangles;
+  }
   glBindVertexArray(mesh.vao);
   glVertexArrayVertexBuffer(mesh.vao, gl::kInstanceBinding, s.instances, 0, sizeof(gl::InstanceData));
   if (mesh.indexed) {
@@ -256,6 +262,7 @@ void issue_clustered(RendererState& s, const GpuMesh& mesh, const Prepared* cons
     for (std::uint32_t r = 0; r < n; ++r) {
       commands.push_back({runs[r].count, 1, runs[r].first, 0, first + static_cast<std::uint32_t>(k)});
       s.triangles += runs[r].count / 3;
+      s.pass_counts[static_cast<std::size_t>(s.pass)].triangles += runs[r].count / 3;
     }
   }
   if (commands.empty()) return;
@@ -273,6 +280,7 @@ void issue_clustered(RendererState& s, const GpuMesh& mesh, const Prepared* cons
                        commands.data());
   s.commands_used += commands.size();
   ++s.draw_calls;
+  ++s.pass_counts[static_cast<std::size_t>(s.pass)].draws;
   glBindVertexArray(mesh.vao);
   glVertexArrayVertexBuffer(mesh.vao, gl::kInstanceBinding, s.instances, 0, sizeof(gl::InstanceData));
   glBindBuffer(GL_DRAW_INDIRECT_BUFFER, s.commands);
@@ -1086,7 +1094,9 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
   // A camera that sees no shadow receiver (an overlay of unlit quads, say) costs no shadow maps.
   const auto receives = [](const Prepared& p) { return p.item->receives_shadows && !p.material->unlit; };
   if (std::any_of(opaque.begin(), opaque.end(), receives) || std::any_of(blended.begin(), blended.end(), receives)) {
+    s.pass = DrawPass::Shadow;
     render_shadows(s, assets, frame, v, camera, casters, suns, lights);
+    s.pass = DrawPass::Shading;
   }
   glNamedBufferSubData(s.lights_block, 0, sizeof(gl::LightsBlock), &lights);
   glBindBufferBase(GL_UNIFORM_BUFFER, gl::kBindLights, s.lights_block);
@@ -1181,7 +1191,9 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
   // The depth prepass checks the shading programs with the tiles' lists in, as they will be drawn.
   pass.lamp_tiles = !opaque.empty() && lamp_tiles_possible(s, v, lights);
   pass.lamp_tile_bounds = s.samples > 1;
+  s.pass = DrawPass::Prepass;
   const bool prepassed = depth_prepass(s, assets, frame, pass, opaque);
+  s.pass = DrawPass::Shading;
   pass.lamp_tiles = pass.lamp_tiles && prepassed;
   if (pass.lamp_tiles) list_lamp_tiles(s, v, lights, pass);
   const GLsizei targets = occlusion ? 3 : reflections ? 2 : 1;

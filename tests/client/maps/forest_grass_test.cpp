@@ -91,6 +91,22 @@ TEST(ForestGrass, CellKeysAndThinningBands) {
   for (std::uint32_t i = 0; i < 12; ++i) EXPECT_EQ(fg::blade_reach(i), reaches[i % 4]);
 }
 
+// The grass lets light through its blades, and its meshes live on the GPU only once drawn.
+TEST(ForestGrass, MaterialTransmitsAndCellsAreRenderOnly) {
+  const render::StandardMaterial m = fg::grass_material();
+  EXPECT_FLOAT_EQ(m.diffuse_transmission, 0.3f);
+  EXPECT_TRUE(m.double_sided);
+  EXPECT_EQ(m.cull, render::Cull::None);
+  fg::GrassCell cell;
+  cell.positions = {glm::vec3(0.0f), glm::vec3(1.0f, 0.0f, 0.0f), glm::vec3(0.0f, 1.0f, 0.0f)};
+  cell.normals.assign(3, glm::vec3(0.0f, 1.0f, 0.0f));
+  cell.colours.assign(3, glm::vec4(1.0f));
+  cell.indices = {0, 1, 2};
+  const render::Mesh mesh = fg::cell_mesh(std::move(cell));
+  EXPECT_TRUE(mesh.render_only);
+  EXPECT_EQ(mesh.indices.size(), 3u);
+}
+
 TEST(ForestGrassDeathTest, BrokenTableEnds) {
   const std::vector<std::uint8_t> broken(21);
   EXPECT_EXIT(fg::decode_tufts(broken), testing::ExitedWithCode(fatal::FATAL_STATUS), "embedded forest grass");

@@ -45,12 +45,16 @@ TEST(ForestBuild, PlacementsFadeByRangeAndLowerOnlyCedarsWithASink) {
   struct Case {
     const char* mesh;
     float y, start, end;
+    bool shadow;
   };
-  const Case cases[] = {{"Spire cedar / wood 1.005", 3.85f, 85, 100},
-                        {"Spire cedar / shade 1.005", 3.85f, 85, 100},
-                        {"Ironwood 1 / limbs.011", 4.0f, 85, 100},
-                        {"Fern / colony habit 1.0", 4.0f, 65, 65},
-                        {"Sedge / curved blades.011", 4.0f, 65, 65}};
+  const Case cases[] = {{"Spire cedar / wood 1.005", 3.85f, 85, 100, true},
+                        {"Spire cedar / shade 1.005", 3.85f, 85, 100, true},
+                        {"Ironwood 1 / limbs.011", 4.0f, 85, 100, true},
+                        {"Seed / stem.001", 4.0f, 85, 100, true},
+                        {"Fern / colony habit 1.0", 4.0f, 65, 65, true},
+                        {"Sedge / curved blades.011", 4.0f, 65, 65, true},
+                        {"Shore / clustered fine gravel.011", 4.0f, 85, 100, false},
+                        {"Creek / shore-faded wavelets", 4.0f, 85, 100, false}};
   for (const Case& c : cases) {
     MeshRecord mesh;
     mesh.name = c.mesh;
@@ -58,6 +62,7 @@ TEST(ForestBuild, PlacementsFadeByRangeAndLowerOnlyCedarsWithASink) {
     EXPECT_FLOAT_EQ(p.transform.translation.y, c.y) << c.mesh;
     EXPECT_EQ(p.fade_start, c.start) << c.mesh;
     EXPECT_EQ(p.fade_end, c.end) << c.mesh;
+    EXPECT_EQ(p.casts_shadow, c.shadow) << c.mesh;
   }
   // A cedar shade where no wood stands is not lowered.
   MeshRecord shade;
@@ -70,6 +75,13 @@ TEST(ForestBuild, OnlyNearDrawnWideObjectsAreCut) {
   EXPECT_FALSE(maps::forest::split_object(100.0f, 30.0f));
   EXPECT_FALSE(maps::forest::split_object(65.0f, 24.0f));
   EXPECT_FALSE(maps::forest::split_object(2000.0f, 400.0f));
+}
+
+TEST(ForestBuild, OnlySmallObjectsAloneOnTheirMeshesAreMerged) {
+  EXPECT_TRUE(maps::forest::merged_object(1, 32));  // a seed stem
+  EXPECT_TRUE(maps::forest::merged_object(1, maps::forest::MERGE_TRIANGLES));
+  EXPECT_FALSE(maps::forest::merged_object(1, maps::forest::MERGE_TRIANGLES + 1));
+  EXPECT_FALSE(maps::forest::merged_object(2, 32));  // copies of one mesh are drawn together already
 }
 
 TEST(ForestBuild, SurfaceClassesPickTheScans) {
@@ -105,7 +117,8 @@ TEST(ForestBuild, TheEmbeddedForestIsDrawnTheSameEachTime) {
   const maps::forest::Manifest& manifest = maps::forest::manifest();
   EXPECT_EQ(first.arena.boxes, maps::build_arena(MapId::LanternWilds).boxes);
   const auto a = first.pieces();
-  // Every object at least once, the 90 motes besides.
+  // More pieces than objects: the cut objects' cells, the grass and the 90 motes besides (the small
+  // objects alone on their meshes merged by cell).
   EXPECT_GT(a.size(), manifest.objects.size() + maps::forest_life::MOTE_COUNT);
   std::size_t surfaces = 0, terrain = 0;
   first.app.world().query<const maps::forest_look::ForestSurface>().each([&](const maps::forest_look::ForestSurface& s) {

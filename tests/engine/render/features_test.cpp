@@ -1386,6 +1386,15 @@ TEST_F(Features, ClusteredMeshesDrawOnlyTheClustersInView) {
   EXPECT_EQ(culled.rgba, whole.rgba);
   EXPECT_GE(whole_triangles, 3u * 20000u);  // the camera and both cascades
   EXPECT_LT(culled_triangles, whole_triangles * 2 / 3);
+  // Each pass's share: the ground whole in both cascades (the post besides) and in the shading; the
+  // shares add up to the frame's triangles.
+  const PassCount shadow = last_pass_count(*renderer_, DrawPass::Shadow);
+  const PassCount shading = last_pass_count(*renderer_, DrawPass::Shading);
+  const PassCount prepass = last_pass_count(*renderer_, DrawPass::Prepass);
+  EXPECT_GE(shadow.triangles, 2u * 20000u);
+  EXPECT_GE(shadow.draws, 2u);
+  EXPECT_GE(shading.triangles, 20000u);
+  EXPECT_EQ(shadow.triangles + shading.triangles + prepass.triangles, whole_triangles);
   // The post's shadow shows on the ground it falls on.
   const auto darkest = *std::min_element(culled.rgba.begin(), culled.rgba.end());
   EXPECT_LT(darkest, 20);

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/forest_look/look.h"
@@ -53,7 +54,8 @@ void BM_ForestBuild(benchmark::State& state) {
 }
 
 // Frames of one view: "median_ms" the median whole frame (waited for), "extract_ms" the median
-// extraction of the frame from the world, "draws" and "triangles" (scene, shadow and prepass) of a frame.
+// extraction of the frame from the world, "draws" and "triangles" (scene, shadow and prepass) of a frame,
+// and the mesh draws and triangles of each pass: "main_" the shading, "shadow_" the cascades, "prepass_" the depth.
 void BM_ForestFrame(benchmark::State& state) {
   const auto view = static_cast<std::size_t>(state.range(0));
   std::string error;
@@ -97,6 +99,12 @@ void BM_ForestFrame(benchmark::State& state) {
   state.counters["extract_ms"] = median(extract);
   state.counters["draws"] = render::last_draw_calls(rig->renderer);
   state.counters["triangles"] = static_cast<double>(render::last_triangles(rig->renderer));
+  for (const auto& [name, pass] : {std::pair{"main", render::DrawPass::Shading}, std::pair{"shadow", render::DrawPass::Shadow},
+                                   std::pair{"prepass", render::DrawPass::Prepass}}) {
+    const render::PassCount count = render::last_pass_count(rig->renderer, pass);
+    state.counters[std::string(name) + "_draws"] = count.draws;
+    state.counters[std::string(name) + "_triangles"] = static_cast<double>(count.triangles);
+  }
   state.SetLabel(std::string(v.name) + " LOW");
 }
 
