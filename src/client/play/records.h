@@ -202,7 +202,6 @@ struct Controls {
   bool arena_rebuilt = false;
   std::array<std::string, 2> session_texts;
   std::array<FootstepTracker, 2> footsteps;
-  std::array<std::array<std::uint8_t, 2>, 3> presented_pairs{{{0, 0}, {0, 0}, {2, 2}}};
 
   std::uint8_t ascend_held = 0;
   std::uint8_t pilot_net_press = 0;

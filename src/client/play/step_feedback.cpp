@@ -32,13 +32,12 @@ std::optional<std::uint16_t> action_cue(simulation::DroneAction action) {
 }  // namespace
 
 // Off a duel room, nothing of its presentation stays: the remote motion, the footsteps, the session
-// texts, the predicted shot and the room's cosmetics.
+// texts and the predicted shot (the presenters turn the room's cosmetics back to the settings').
 void reset_online_presentation(TickContext& c) {
   c.motion.clear();
   c.controls.footsteps = {};
   c.controls.session_texts = {};
   c.controls.predicted_shot = PredictedShot{};
-  c.controls.presented_pairs = {{{0, 0}, {0, 0}, {2, 2}}};
 }
 
 void bump(std::uint16_t& v, std::uint16_t by) { v = static_cast<std::uint16_t>(std::min<std::uint32_t>(65535u, std::uint32_t{v} + by)); }
