@@ -308,14 +308,24 @@ void read_materials(const tinygltf::Model& model, Scene& scene) {
     const tinygltf::Material& m = model.materials[i];
     Material out{m.name, standard(m), {}};
     const std::string item = "material " + std::to_string(i) + (m.name.empty() ? "" : " (" + m.name + ")");
-    const auto slot = [&](TextureSlot s, int texture, bool srgb, const char* what) {
-      out.textures[static_cast<std::size_t>(s)] = textures.read(texture, srgb, item + " " + what + " texture");
+    // `uv` is the texture's place in the material's coordinate choice; texCoord picks the mesh's set.
+    const auto slot = [&](TextureSlot s, int texture, int tex_coord, render::UvSet& uv, bool srgb, const char* what) {
+      const std::string name = item + " " + what + " texture";
+      if (texture >= 0 && tex_coord != 0 && tex_coord != 1) {
+        scene.warnings.push_back(name + " left out: texture coordinates " + std::to_string(tex_coord) + " are not read");
+        return;
+      }
+      out.textures[static_cast<std::size_t>(s)] = textures.read(texture, srgb, name);
+      uv = tex_coord == 1 ? render::UvSet::Second : render::UvSet::First;
     };
-    slot(TextureSlot::BaseColor, m.pbrMetallicRoughness.baseColorTexture.index, true, "base colour");
-    slot(TextureSlot::MetallicRoughness, m.pbrMetallicRoughness.metallicRoughnessTexture.index, false, "metallic-roughness");
-    slot(TextureSlot::Normal, m.normalTexture.index, false, "normal");
-    slot(TextureSlot::Occlusion, m.occlusionTexture.index, false, "occlusion");
-    slot(TextureSlot::Emissive, m.emissiveTexture.index, true, "emissive");
+    render::TextureUvSets& uvs = out.material.texture_uvs;
+    const tinygltf::PbrMetallicRoughness& pbr = m.pbrMetallicRoughness;
+    slot(TextureSlot::BaseColor, pbr.baseColorTexture.index, pbr.baseColorTexture.texCoord, uvs.base_color, true, "base colour");
+    slot(TextureSlot::MetallicRoughness, pbr.metallicRoughnessTexture.index, pbr.metallicRoughnessTexture.texCoord, uvs.metallic_roughness,
+         false, "metallic-roughness");
+    slot(TextureSlot::Normal, m.normalTexture.index, m.normalTexture.texCoord, uvs.normal_map, false, "normal");
+    slot(TextureSlot::Occlusion, m.occlusionTexture.index, m.occlusionTexture.texCoord, uvs.occlusion, false, "occlusion");
+    slot(TextureSlot::Emissive, m.emissiveTexture.index, m.emissiveTexture.texCoord, uvs.emissive, true, "emissive");
     scene.materials.push_back(std::move(out));
   }
 }

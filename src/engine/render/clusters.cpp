@@ -24,45 +24,53 @@ struct Sharing {
   std::vector<glm::vec3> lows, highs;
 };
 
+// A triangle's centre beside its number: the splits move these records, not indices into a table.
+struct Centred {
+  glm::vec3 centre;
+  std::uint32_t triangle;
+};
+
 // The index list of `order`'s triangles [begin, end) appended to `out`, and its cluster, noted in
 // `sharing` as cluster number `id`.
 Cluster append_cluster(const Mesh& mesh, const std::vector<std::uint32_t>& order, std::size_t begin,
                        std::size_t end, std::vector<std::uint32_t>& out, std::uint32_t id, Sharing& sharing) {
   Cluster c;
   c.triangles.first = static_cast<std::uint32_t>(out.size());
+  out.resize(out.size() + (end - begin) * 3);
+  // Plain pointers in the loops below: this runs over every corner of a mesh of millions.
+  std::uint32_t* const written = out.data() + c.triangles.first;
+  std::uint32_t* at = written;
+  const glm::vec3* const positions = mesh.positions.data();
+  std::uint32_t* const owners = sharing.owner.data();
+  std::uint8_t* const border = sharing.border.data();
   glm::vec3 low(std::numeric_limits<float>::max()), high(-std::numeric_limits<float>::max());
   for (std::size_t t = begin; t < end; ++t) {
+    const std::size_t base = std::size_t{order[t]} * 3;
     for (std::size_t k = 0; k < 3; ++k) {
-      const std::uint32_t v = corner(mesh, std::size_t{order[t]} * 3 + k);
-      out.push_back(v);
-      low = glm::min(low, mesh.positions[v]);
-      high = glm::max(high, mesh.positions[v]);
-      std::uint32_t& owner = sharing.owner[v];
+      const std::uint32_t v = corner(mesh, base + k);
+      *at++ = v;
+      low = glm::min(low, positions[v]);
+      high = glm::max(high, positions[v]);
+      std::uint32_t& owner = owners[v];
       if (owner == kNone) {
         owner = id;
       } else if (owner != id) {
-        sharing.border[v] = 1;
+        border[v] = 1;
       }
     }
   }
   sharing.lows.push_back(low);
   sharing.highs.push_back(high);
-  c.triangles.count = static_cast<std::uint32_t>(out.size()) - c.triangles.first;
+  c.triangles.count = static_cast<std::uint32_t>(at - written);
   c.centre = (low + high) * 0.5f;
   float radius_squared = 0.0f;
-  for (std::size_t i = c.triangles.first; i < out.size(); ++i) {
-    const glm::vec3 d = mesh.positions[out[i]] - c.centre;
+  for (const std::uint32_t* v = written; v != at; ++v) {
+    const glm::vec3 d = positions[*v] - c.centre;
     radius_squared = std::max(radius_squared, glm::dot(d, d));
   }
   c.radius = std::sqrt(radius_squared);
   return c;
 }
-
-// A triangle's centre beside its number: the splits move these records, not indices into a table.
-struct Centred {
-  glm::vec3 centre;
-  std::uint32_t triangle;
-};
 
 // Splits [begin, end) across the longest extent of its centres' box, at the share of the extent that
 // leaves whole clusters' worth on each side were the triangles spread evenly (one pass, no sort),
@@ -107,16 +115,15 @@ void split_by_halves(std::vector<Centred>& items, std::vector<std::pair<std::siz
 }
 
 // Groups the triangles by the cell of their centres, cells in order of their coordinates.
-void split_by_cells(const std::vector<glm::vec3>& centres, float cell, std::vector<std::uint32_t>& order,
-                    std::vector<std::pair<std::size_t, std::size_t>>& parts) {
-  const auto key = [&](std::uint32_t t) {
-    const glm::vec3 c = glm::floor(centres[t] / cell);
+void split_by_cells(std::vector<Centred>& items, float cell, std::vector<std::pair<std::size_t, std::size_t>>& parts) {
+  const auto key = [&](const Centred& t) {
+    const glm::vec3 c = glm::floor(t.centre / cell);
     return std::tuple<float, float, float>(c.x, c.y, c.z);
   };
-  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return key(a) < key(b); });
-  for (std::size_t begin = 0; begin < order.size();) {
+  std::stable_sort(items.begin(), items.end(), [&](const Centred& a, const Centred& b) { return key(a) < key(b); });
+  for (std::size_t begin = 0; begin < items.size();) {
     std::size_t end = begin + 1;
-    while (end < order.size() && key(order[end]) == key(order[begin])) ++end;
+    while (end < items.size() && key(items[end]) == key(items[begin])) ++end;
     parts.emplace_back(begin, end);
     begin = end;
   }
@@ -124,19 +131,20 @@ void split_by_cells(const std::vector<glm::vec3>& centres, float cell, std::vect
 
 // Appends every cluster's coarser levels to `out` (vertex clustering on a grid over each cluster;
 // vertices used by more than one cluster are kept as they are).
-void append_levels(const Mesh& mesh, const Sharing& sharing, std::vector<Cluster>& clusters,
+void append_levels(const Mesh& mesh, Sharing& sharing, std::vector<Cluster>& clusters,
                    std::vector<std::uint32_t>& out) {
   // A level that keeps more than this share of the level before it is not worth its indices.
   constexpr float kWorthwhile = 0.8f;
   const std::size_t n = mesh.positions.size();
   const std::vector<std::uint8_t>& border = sharing.border;
+  const glm::vec3* const positions = mesh.positions.data();
   // Each vertex's stand-in at the level being made: border vertices stand for themselves throughout,
   // the others are set while their cluster is made and cleared after it.
-  std::vector<std::uint32_t> merged(n, kNone);
-  for (std::uint32_t v = 0; v < n; ++v) {
-    if (border[v]) merged[v] = v;
-  }
-  std::vector<std::uint32_t> cells, touched, assigned;
+  // (Made in the owners' table, which is done with: one big table less to fill.)
+  std::vector<std::uint32_t> merged = std::move(sharing.owner);
+  for (std::uint32_t v = 0; v < n; ++v) merged[v] = border[v] ? v : kNone;
+  // One cluster's level is made in `coarse` (never longer than the level before it), then appended.
+  std::vector<std::uint32_t> cells, touched, assigned, coarse;
   std::vector<bool> alive(clusters.size(), true);
   for (std::size_t level = 0; level < kCoarserLevels; ++level) {
     const std::uint32_t g = kLevelCells[level];
@@ -150,33 +158,40 @@ void append_levels(const Mesh& mesh, const Sharing& sharing, std::vector<Cluster
       const float per_metre = static_cast<float>(g) / std::max({high.x - low.x, high.y - low.y, high.z - low.z, 1e-6f});
       touched.clear();
       assigned.clear();
-      const auto representative = [&](std::uint32_t v) {
-        if (merged[v] != kNone) return merged[v];  // a border vertex, or one met before
-        const glm::uvec3 at = glm::min(glm::uvec3((mesh.positions[v] - low) * per_metre), glm::uvec3(g - 1));
-        std::uint32_t& cell = cells[(std::size_t{at.z} * g + at.y) * g + at.x];
-        if (cell == kNone) {
-          cell = v;
-          touched.push_back((at.z * g + at.y) * g + at.x);
+      if (coarse.size() < before.count) coarse.resize(before.count);
+      const std::uint32_t* const corners = out.data() + before.first;
+      std::uint32_t* made = coarse.data();
+      for (std::uint32_t i = 0; i + 2 < before.count; i += 3) {
+        std::array<std::uint32_t, 3> stand_in{};
+        for (std::size_t k = 0; k < 3; ++k) {
+          const std::uint32_t v = corners[i + k];
+          std::uint32_t m = merged[v];  // a border vertex, or one met before
+          if (m == kNone) {
+            const glm::uvec3 at = glm::min(glm::uvec3((positions[v] - low) * per_metre), glm::uvec3(g - 1));
+            const std::uint32_t index = (at.z * g + at.y) * g + at.x;
+            std::uint32_t& cell = cells[index];
+            if (cell == kNone) {
+              cell = v;
+              touched.push_back(index);
+            }
+            assigned.push_back(v);
+            m = merged[v] = cell;
+          }
+          stand_in[k] = m;
         }
-        assigned.push_back(v);
-        return merged[v] = cell;
-      };
-      IndexRange coarse{static_cast<std::uint32_t>(out.size()), 0};
-      for (std::uint32_t i = before.first; i + 2 < before.first + before.count; i += 3) {
-        const std::uint32_t a = representative(out[i]), b = representative(out[i + 1]), d = representative(out[i + 2]);
-        if (a == b || b == d || a == d) continue;
-        out.insert(out.end(), {a, b, d});
+        if (stand_in[0] == stand_in[1] || stand_in[1] == stand_in[2] || stand_in[0] == stand_in[2]) continue;
+        made = std::copy(stand_in.begin(), stand_in.end(), made);
       }
-      coarse.count = static_cast<std::uint32_t>(out.size()) - coarse.first;
+      const auto count = static_cast<std::uint32_t>(made - coarse.data());
       // Undo this cluster's marks for the next one.
       for (const std::uint32_t cell : touched) cells[cell] = kNone;
       for (const std::uint32_t v : assigned) merged[v] = kNone;
-      if (coarse.count == 0 || static_cast<float>(coarse.count) > kWorthwhile * static_cast<float>(before.count)) {
-        out.resize(coarse.first);
+      if (count == 0 || static_cast<float>(count) > kWorthwhile * static_cast<float>(before.count)) {
         alive[c] = false;
         continue;
       }
-      cluster.coarser[cluster.coarser_count++] = coarse;
+      cluster.coarser[cluster.coarser_count++] = IndexRange{static_cast<std::uint32_t>(out.size()), count};
+      out.insert(out.end(), coarse.data(), made);
     }
   }
 }
@@ -193,17 +208,19 @@ std::optional<ClusteredMesh> cluster_mesh(const Mesh& mesh, float cell) {
     return (mesh.positions[corner(mesh, 3 * t)] + mesh.positions[corner(mesh, 3 * t + 1)] +
             mesh.positions[corner(mesh, 3 * t + 2)]) / 3.0f;
   };
+  // The triangles in cluster order; the records the splits moved are let go before the output is
+  // made, which keeps the build's memory (and the fresh pages it touches) to what it was before.
   std::vector<std::uint32_t> order(triangles);
   std::vector<std::pair<std::size_t, std::size_t>> parts;
-  if (cell > 0.0f && std::isfinite(cell)) {
-    std::vector<glm::vec3> centres(triangles);
-    for (std::size_t t = 0; t < triangles; ++t) centres[t] = centre(t);
-    std::iota(order.begin(), order.end(), 0u);
-    split_by_cells(centres, cell, order, parts);
-  } else {
-    std::vector<Centred> items(triangles);
-    for (std::uint32_t t = 0; t < triangles; ++t) items[t] = {centre(t), t};
-    split_by_halves(items, parts);
+  {
+    std::vector<Centred> items;
+    items.reserve(triangles);
+    for (std::size_t t = 0; t < triangles; ++t) items.push_back({centre(t), static_cast<std::uint32_t>(t)});
+    if (cell > 0.0f && std::isfinite(cell)) {
+      split_by_cells(items, cell, parts);
+    } else {
+      split_by_halves(items, parts);
+    }
     for (std::size_t t = 0; t < triangles; ++t) order[t] = items[t].triangle;
   }
   ClusteredMesh out;

@@ -363,6 +363,15 @@ const GpuMaterial* material_for(RendererState& s, const Store<StandardMaterial>&
   // Bits 8 to 15: the relief mapping's search steps (0: occlusion mapping).
   const bool relief = m->parallax_mapping_method == ParallaxMethod::Relief;
   switches |= (relief ? std::min(m->max_relief_mapping_search_steps, 255u) : 0u) << 8;
+  // Bits 16 to 20: the textures (by their bit above) that sample the second texture coordinates.
+  const TextureUvSets& uvs = m->texture_uvs;
+  std::uint32_t second = 0;
+  second |= uvs.base_color == UvSet::Second ? 1u : 0u;
+  second |= uvs.emissive == UvSet::Second ? 2u : 0u;
+  second |= uvs.metallic_roughness == UvSet::Second ? 4u : 0u;
+  second |= uvs.normal_map == UvSet::Second ? 8u : 0u;
+  second |= uvs.occlusion == UvSet::Second ? 16u : 0u;
+  switches |= second << 16;
   block.flags = {textures, alpha_code(m->alpha_mode), switches,
                  glm::packHalf2x16({std::clamp(m->clearcoat, 0.0f, 1.0f), std::clamp(m->clearcoat_perceptual_roughness, 0.0f, 1.0f)})};
   const glm::mat3& uv = m->uv_transform;

@@ -39,6 +39,17 @@ struct ExtensionData {
   std::array<std::optional<Handle<Image>>, extension_texture_slots> textures;
 };
 
+// The texture coordinates a material texture samples: the mesh's first set (`Mesh::uv0`, through the
+// material's `uv_transform`) or its second (`Mesh::uv1`, as it is; a lightmap reads it too).
+enum class UvSet : std::uint8_t { First, Second };
+struct TextureUvSets {
+  UvSet base_color = UvSet::First;
+  UvSet emissive = UvSet::First;
+  UvSet metallic_roughness = UvSet::First;
+  UvSet normal_map = UvSet::First;
+  UvSet occlusion = UvSet::First;
+};
+
 // The physically based surface every lit mesh uses. Colours are linear; roughness is perceptual
 // (squared in the lighting); reflectance 0.5 is a 4 % reflection at normal incidence.
 struct StandardMaterial {
@@ -79,6 +90,7 @@ struct StandardMaterial {
   bool fog_enabled = true;
   float depth_bias = 0.0f;
   glm::mat3 uv_transform{1.0f};  // applied to the first texture coordinates
+  TextureUvSets texture_uvs;     // which coordinates each of the five textures above samples
   std::optional<ExtensionData> extension;
 };
 

@@ -102,6 +102,11 @@ layout(binding = 17) uniform sampler2D depth_map_texture;
 vec2 material_uv(vec2 uv) {
   return vec2(dot(material.uv_row0.xyz, vec3(uv, 1.0)), dot(material.uv_row1.xyz, vec3(uv, 1.0)));
 }
+// The coordinates the texture of bit `texture` (of material.flags.x) samples: `first` (the material's
+// from the first set) or the mesh's second set as it is.
+vec2 texture_uv(uint texture, vec2 first, vec2 second) {
+  return (material.flags.z & (texture << 16)) != 0u ? second : first;
+}
 )";
 
 constexpr std::string_view kDrawUniforms = R"(
@@ -115,7 +120,7 @@ constexpr std::string_view kVaryings = R"(
   vec3 world_normal;
   vec4 world_tangent;
   vec2 uv0;
-  vec2 uv1;
+  vec2 uv1;  // the mesh's second set as it is (a lightmap maps it into its rectangle per pixel)
   vec4 color;
 #ifdef VISIBILITY_FADE
   flat float fade;
@@ -172,7 +177,7 @@ void main() {
   v.world_normal = normal_matrix * a_normal;
   v.world_tangent = vec4(mat3(model) * a_tangent.xyz, a_tangent.w);
   v.uv0 = a_uv0;
-  v.uv1 = u_lightmap_rect.xy + a_uv1 * (u_lightmap_rect.zw - u_lightmap_rect.xy);
+  v.uv1 = a_uv1;
   v.color = a_color;
 #ifdef VISIBILITY_FADE
   v.fade = a_fade;
@@ -203,7 +208,7 @@ struct PbrInput {
   vec3 V;                    // towards the eye
   vec3 world_position;
   vec2 uv;                   // material texture coordinates (UV transform applied)
-  vec2 uv1;
+  vec2 uv1;                  // lightmap coordinates
   bool unlit;
   bool fog;
   bool front_facing;
@@ -583,7 +588,7 @@ PbrInput standard_input() {
   uint textures = material.flags.x;
   uint switches = material.flags.z;
   pbr.uv = material_uv(v.uv0);
-  pbr.uv1 = v.uv1;
+  pbr.uv1 = u_lightmap_rect.xy + v.uv1 * (u_lightmap_rect.zw - u_lightmap_rect.xy);
   pbr.front_facing = gl_FrontFacing;
   pbr.world_position = v.world_position;
   pbr.V = normalize(view.camera_position.xyz - v.world_position);
@@ -610,12 +615,12 @@ PbrInput standard_input() {
 #endif
   pbr.base_color = material.base_color * v.color;
 #ifdef BASE_TEXTURE
-  pbr.base_color *= texture(base_color_texture, pbr.uv);
+  pbr.base_color *= texture(base_color_texture, texture_uv(1u, pbr.uv, v.uv1));
 #endif
   pbr.emissive = material.emissive.rgb;
   pbr.emissive_exposure = material.emissive.a;
 #ifdef EMISSIVE_TEXTURE
-  pbr.emissive *= texture(emissive_texture, pbr.uv).rgb;
+  pbr.emissive *= texture(emissive_texture, texture_uv(2u, pbr.uv, v.uv1)).rgb;
 #endif
   pbr.perceptual_roughness = material.params.x;
   pbr.metallic = material.params.y;
@@ -625,17 +630,17 @@ PbrInput standard_input() {
   pbr.clearcoat_perceptual_roughness = clearcoat.y;
   pbr.diffuse_transmission = material.extra.x;
 #ifdef METALLIC_ROUGHNESS_TEXTURE
-  vec4 mr = texture(metallic_roughness_texture, pbr.uv);
+  vec4 mr = texture(metallic_roughness_texture, texture_uv(4u, pbr.uv, v.uv1));
   pbr.perceptual_roughness *= mr.g;
   pbr.metallic *= mr.b;
 #endif
 #ifdef OCCLUSION_TEXTURE
-  pbr.occlusion = texture(occlusion_texture, pbr.uv).r;
+  pbr.occlusion = texture(occlusion_texture, texture_uv(16u, pbr.uv, v.uv1)).r;
 #else
   pbr.occlusion = 1.0;
 #endif
 #ifdef NORMAL_MAP
-  vec3 Nt = texture(normal_map_texture, pbr.uv).rgb * 2.0 - 1.0;
+  vec3 Nt = texture(normal_map_texture, texture_uv(8u, pbr.uv, v.uv1)).rgb * 2.0 - 1.0;
 #ifdef TWO_CHANNEL_NORMAL_MAP
   Nt.z = sqrt(max(1.0 - dot(Nt.xy, Nt.xy), 0.0));
 #endif
@@ -808,7 +813,7 @@ void main() {
 #ifdef ALPHA_MASK
   float alpha = material.base_color.a * v.color.a;
 #ifdef BASE_TEXTURE
-  alpha *= texture(base_color_texture, material_uv(v.uv0)).a;
+  alpha *= texture(base_color_texture, texture_uv(1u, material_uv(v.uv0), v.uv1)).a;
 #endif
   if (alpha < material.params.w) discard;
 #endif

@@ -12,43 +12,12 @@
 
 #include "base/assets/fixtures.h"
 #include "engine/gltf/gltf.h"
+#include "glb_rewrite.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-std::uint32_t u32(const Bytes& b, std::size_t at) {
-  std::uint32_t v;
-  std::memcpy(&v, b.data() + at, 4);
-  return v;
-}
-void put(Bytes& b, std::uint32_t v) {
-  const auto* p = reinterpret_cast<const std::uint8_t*>(&v);
-  b.insert(b.end(), p, p + 4);
-}
-
-// The fixture with its document and binary buffer changed by `change`, packed again.
-Bytes rewritten(std::span<const std::uint8_t> file, const std::function<void(nlohmann::json&, Bytes&)>& change) {
-  const Bytes in(file.begin(), file.end());
-  const std::uint32_t json_length = u32(in, 12);
-  nlohmann::json doc = nlohmann::json::parse(in.begin() + 20, in.begin() + 20 + json_length);
-  const std::size_t bin_at = 20 + json_length;
-  Bytes bin(in.begin() + static_cast<std::ptrdiff_t>(bin_at + 8), in.begin() + static_cast<std::ptrdiff_t>(bin_at + 8 + u32(in, bin_at)));
-  change(doc, bin);
-  std::string json = doc.dump();
-  while (json.size() % 4) json.push_back(' ');
-  Bytes out;
-  put(out, 0x46546C67);
-  put(out, 2);
-  put(out, static_cast<std::uint32_t>(12 + 8 + json.size() + 8 + bin.size()));
-  put(out, static_cast<std::uint32_t>(json.size()));
-  put(out, 0x4E4F534A);
-  out.insert(out.end(), json.begin(), json.end());
-  put(out, static_cast<std::uint32_t>(bin.size()));
-  put(out, 0x004E4942);
-  out.insert(out.end(), bin.begin(), bin.end());
-  return out;
-}
+using test::Bytes;
+using test::rewritten;
 
 // Where accessor `index`'s first element lies in the binary buffer.
 std::size_t offset_of(const nlohmann::json& doc, int index) {
@@ -137,6 +106,28 @@ TEST(GltfFixtures, TheBoxFillsEveryTextureSlotWithItsSamplerAndEncoding) {
   EXPECT_EQ(mesh.tangents.size(), mesh.positions.size());
   EXPECT_EQ(mesh.uv1.size(), mesh.positions.size());
   EXPECT_EQ(mesh.tangents[0], glm::vec4(1, 0, 0, 1));
+}
+
+// A texture's texCoord picks the coordinates it samples; a set the meshes do not carry (a third) leaves
+// that texture out with a warning naming it, and the others are read as they are.
+TEST(GltfFixtures, ATexturesTexCoordPicksItsCoordinateSet) {
+  const Bytes file = rewritten(assets::fixtures::fixture_textured_box(), [](nlohmann::json& doc, Bytes&) {
+    doc["materials"][0]["pbrMetallicRoughness"]["baseColorTexture"]["texCoord"] = 1;
+    doc["materials"][0]["normalTexture"]["texCoord"] = 1;
+    doc["materials"][0]["occlusionTexture"]["texCoord"] = 2;
+  });
+  const gltf::Parsed parsed = gltf::parse(file);
+  ASSERT_TRUE(parsed.scene) << parsed.error;
+  const gltf::Material& m = parsed.scene->materials[0];
+  const render::TextureUvSets& uvs = m.material.texture_uvs;
+  EXPECT_EQ(uvs.base_color, render::UvSet::Second);
+  EXPECT_EQ(uvs.normal_map, render::UvSet::Second);
+  EXPECT_EQ(uvs.metallic_roughness, render::UvSet::First);
+  EXPECT_EQ(uvs.emissive, render::UvSet::First);
+  EXPECT_FALSE(m.textures[static_cast<std::size_t>(gltf::TextureSlot::Occlusion)]);
+  EXPECT_TRUE(m.textures[static_cast<std::size_t>(gltf::TextureSlot::BaseColor)]);
+  ASSERT_EQ(parsed.scene->warnings.size(), 1u);
+  EXPECT_TRUE(warned(*parsed.scene, "occlusion texture left out: texture coordinates 2")) << parsed.scene->warnings[0];
 }
 
 TEST(GltfFixtures, TheClearCoatIsReadFromItsExtension) {

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <string>
 
 #include "base/assets/fixtures.h"
 #include "engine/gltf/still.h"
 #include "engine/render/gl_fixture.h"
+#include "glb_rewrite.h"
 
 namespace {
 
@@ -49,6 +52,40 @@ TEST_F(GltfStill, TheGpuSkinnedBarMatchesTheCpuSkinnedOne) {
   bent.clip = "bend_linear";
   bent.time = 1.0f;
   EXPECT_GT(differing(rest.pixels, gltf::draw_still(*renderer_, *parsed.scene, bent).pixels, 8), 0.01);
+}
+
+// The textured box with only its base colour (a checker) and no glow, changed by `change`.
+gltf::Still checker_box(render::Renderer& renderer, const std::function<void(nlohmann::json&)>& change) {
+  const test::Bytes file = test::rewritten(assets::fixtures::fixture_textured_box(), [&](nlohmann::json& doc, test::Bytes&) {
+    nlohmann::json& m = doc["materials"][0];
+    for (const char* slot : {"normalTexture", "occlusionTexture", "emissiveTexture", "emissiveFactor"}) m.erase(slot);
+    m["pbrMetallicRoughness"].erase("metallicRoughnessTexture");
+    change(doc);
+  });
+  const gltf::Parsed parsed = gltf::parse(file);
+  EXPECT_TRUE(parsed.scene && parsed.scene->warnings.empty()) << parsed.error;
+  if (!parsed.scene) return {};
+  return gltf::draw_still(renderer, *parsed.scene, {{1.4f, 1.2f, 1.8f}, {0.0f, 0.0f, 0.0f}, {160, 160}});
+}
+
+// A base colour of texCoord 1 samples the box's second coordinates (half the first, so its checker
+// squares are twice as big): it draws as the box whose first set is the second one, not as the box.
+TEST_F(GltfStill, ATextureOfTexCoordOneSamplesTheSecondCoordinates) {
+  const gltf::Still second = checker_box(*renderer_, [](nlohmann::json& doc) {
+    doc["materials"][0]["pbrMetallicRoughness"]["baseColorTexture"]["texCoord"] = 1;
+  });
+  const gltf::Still moved = checker_box(*renderer_, [](nlohmann::json& doc) {
+    nlohmann::json& attributes = doc["meshes"][0]["primitives"][0]["attributes"];
+    attributes["TEXCOORD_0"] = attributes["TEXCOORD_1"];
+  });
+  const gltf::Still first = checker_box(*renderer_, [](nlohmann::json&) {});
+  EXPECT_TRUE(second.renderer_errors.empty());
+  if (const char* dir = std::getenv("VANTOR_STILL_DIR")) {
+    std::string error;
+    render::write_png(std::string(dir) + "/second_uv_box.png", second.pixels, error);
+  }
+  EXPECT_LT(differing(second.pixels, moved.pixels, 3), 0.002);
+  EXPECT_GT(differing(second.pixels, first.pixels, 8), 0.05);
 }
 
 // The textured box and the coated sphere draw without renderer errors, and the coat shows: the coated
