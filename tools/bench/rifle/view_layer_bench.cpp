@@ -48,15 +48,7 @@ void build(ecs::App& app) {
                                    .after(&gltf::spawn_scenes));
   ecs::World& w = app.world();
   w.resource_mut<simulation::Simulation>()->fighters[0].grounded = true;
-  w.insert_resource(engine::ClearColor{render::srgb(0.55f, 0.62f, 0.68f)});
-  w.insert_resource(engine::AmbientLight{render::kWhite, 1400.0f});
-  render::DirectionalLight sun;
-  sun.illuminance = 20000.0f;
-  sun.layers = WEAPON_LAYER;
-  const math::Transform sun_at{glm::vec3(0.0f),
-                               glm::angleAxis(-0.9f, glm::vec3(1, 0, 0)) * glm::angleAxis(0.6f, glm::vec3(0, 1, 0)),
-                               glm::vec3(1.0f)};
-  w.spawn(engine::DirectionalLight{sun}, sun_at, ecs::GlobalTransform{math::to_matrix(sun_at)});
+  ui_layout::light_still_day(w, false, WEAPON_LAYER);
   render::Camera c;
   c.projection = render::Perspective{GUN_FOV, 0.01f, 50.0f};
   c.layers = WEAPON_LAYER;
