@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include <glm/gtc/quaternion.hpp>
 
@@ -54,19 +53,8 @@ ecs::Entity camera(ecs::World& w, glm::vec3 eye, glm::vec3 target, render::Rende
   return w.spawn(engine::Camera{c}, engine::RenderLayers{layers}, at, ecs::GlobalTransform{math::to_matrix(at)});
 }
 
-// Frames until every asked-for scene is spawned (the parse runs on a worker); false after 30 s.
-bool settle(ecs::App& app) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (std::chrono::steady_clock::now() < until) {
-    app.update();
-    if (app.world().query<const gltf::SceneRoot, ecs::Without<gltf::SceneSpawned>>().count() == 0) {
-      app.update();  // the spawned scenes' parts are prepared
-      return true;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return false;
-}
+// Frames until every asked-for scene is spawned and prepared; false after 30 s.
+bool settle(ecs::App& app) { return gltf::settle_scenes(app, std::chrono::seconds(30)); }
 
 bool write(ui_layout::StillRig& rig, ecs::World& world, const std::filesystem::path& path) {
   return ui_layout::write_world_still(rig, world, SIZE, path, "weapon_stills");

@@ -8,7 +8,6 @@
 #include <chrono>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <glm/gtc/quaternion.hpp>
@@ -59,20 +58,6 @@ void build(ecs::App& app) {
   });
 }
 
-// Frames until the chosen model's scene is spawned and its parts prepared (the parse runs on a worker).
-bool settle(ecs::App& app) {
-  const auto until = std::chrono::steady_clock::now() + LOAD_LIMIT;
-  while (std::chrono::steady_clock::now() < until) {
-    app.update();
-    if (app.world().query<const gltf::SceneRoot, ecs::Without<gltf::SceneSpawned>>().count() == 0) {
-      app.update();
-      return true;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return false;
-}
-
 double median(std::vector<double> v) {
   if (v.empty()) return 0.0;
   std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
@@ -89,7 +74,7 @@ void first_person_layer(benchmark::State& state) {
   }
   ecs::App app;
   build(app);
-  if (!settle(app)) {
+  if (!gltf::settle_scenes(app, LOAD_LIMIT)) {
     state.SkipWithError("the rifle model did not load");
     return;
   }
