@@ -240,29 +240,21 @@ Pictures pictures(const Look& look, std::uint32_t seed) {
   return p;
 }
 
-template <class T>
-int accessor(Bytes& bin, nlohmann::json& views, nlohmann::json& accessors, const std::vector<T>& items, int component,
-             const char* type, int target) {
-  const int view = add_buffer_view(bin, views, items.data(), items.size() * sizeof(T), target);
-  accessors.push_back({{"bufferView", view}, {"componentType", component}, {"count", items.size()}, {"type", type}});
-  return static_cast<int>(accessors.size() - 1);
-}
-
 nlohmann::json primitive(Bytes& bin, nlohmann::json& views, nlohmann::json& accessors, const Vertices& v) {
   Vec3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
   for (const Vec3& p : v.positions)
     for (int a = 0; a < 3; ++a) lo[a] = std::min(lo[a], p[a]), hi[a] = std::max(hi[a], p[a]);
-  const int position = accessor(bin, views, accessors, v.positions, kFloat, "VEC3", kArrayBuffer);
+  const int position = add_accessor(bin, views, accessors, v.positions, kFloat, "VEC3", kArrayBuffer);
   accessors[position]["min"] = lo;
   accessors[position]["max"] = hi;
   return {{"attributes",
            {{"POSITION", position},
-            {"NORMAL", accessor(bin, views, accessors, v.normals, kFloat, "VEC3", kArrayBuffer)},
-            {"TEXCOORD_0", accessor(bin, views, accessors, v.uv, kFloat, "VEC2", kArrayBuffer)},
-            {"TANGENT", accessor(bin, views, accessors, v.tangents, kFloat, "VEC4", kArrayBuffer)},
-            {"JOINTS_0", accessor(bin, views, accessors, v.joints, kUnsignedShort, "VEC4", kArrayBuffer)},
-            {"WEIGHTS_0", accessor(bin, views, accessors, v.weights, kFloat, "VEC4", kArrayBuffer)}}},
-          {"indices", accessor(bin, views, accessors, v.indices, kUnsignedInt, "SCALAR", kIndexBuffer)},
+            {"NORMAL", add_accessor(bin, views, accessors, v.normals, kFloat, "VEC3", kArrayBuffer)},
+            {"TEXCOORD_0", add_accessor(bin, views, accessors, v.uv, kFloat, "VEC2", kArrayBuffer)},
+            {"TANGENT", add_accessor(bin, views, accessors, v.tangents, kFloat, "VEC4", kArrayBuffer)},
+            {"JOINTS_0", add_accessor(bin, views, accessors, v.joints, kUnsignedShort, "VEC4", kArrayBuffer)},
+            {"WEIGHTS_0", add_accessor(bin, views, accessors, v.weights, kFloat, "VEC4", kArrayBuffer)}}},
+          {"indices", add_accessor(bin, views, accessors, v.indices, kUnsignedInt, "SCALAR", kIndexBuffer)},
           {"material", 0}};
 }
 

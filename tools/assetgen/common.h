@@ -3,12 +3,14 @@
 // Shared pieces of the asset generator: files, compression, pictures, seeded randomness and noise.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -32,6 +34,26 @@ Bytes png_rgba16(int width, int height, std::span<const std::uint16_t> rgba);
 // Binary glTF: appends `bytes` to the buffer `bin` (at a four-byte boundary) as a new buffer view of
 // `views` with the given target (0: none) and returns the view's index.
 int add_buffer_view(Bytes& bin, nlohmann::json& views, const void* data, std::size_t bytes, int target);
+// Binary glTF: an accessor of `items` (`component` and `type` as glTF names them) over a new buffer view
+// of them, appended to `accessors`; returns its index. With `bounds`, a list of three-float positions
+// also carries its minimum and maximum.
+template <class T>
+int add_accessor(Bytes& bin, nlohmann::json& views, nlohmann::json& accessors, const std::vector<T>& items, int component,
+                 const char* type, int target, bool bounds = false) {
+  const int view = add_buffer_view(bin, views, items.data(), items.size() * sizeof(T), target);
+  nlohmann::json a = {{"bufferView", view}, {"componentType", component}, {"count", items.size()}, {"type", type}};
+  if constexpr (std::is_same_v<T, std::array<float, 3>>) {
+    if (bounds) {
+      std::array<float, 3> lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
+      for (const auto& p : items)
+        for (std::size_t c = 0; c < 3; ++c) lo[c] = std::min(lo[c], p[c]), hi[c] = std::max(hi[c], p[c]);
+      a["min"] = lo;
+      a["max"] = hi;
+    }
+  }
+  accessors.push_back(a);
+  return static_cast<int>(accessors.size() - 1);
+}
 // The binary glTF container of a document and its one buffer.
 Bytes glb(const nlohmann::json& doc, Bytes bin);
 

@@ -252,19 +252,7 @@ struct Document {
 
   template <class T>
   int accessor(const std::vector<T>& items, int component, const char* type, int target, bool bounds = false) {
-    const int view = add_buffer_view(bin, views, items.data(), items.size() * sizeof(T), target);
-    nlohmann::json a = {{"bufferView", view}, {"componentType", component}, {"count", items.size()}, {"type", type}};
-    if constexpr (std::is_same_v<T, std::array<float, 3>>) {
-      if (bounds) {
-        std::array<float, 3> lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
-        for (const auto& p : items)
-          for (std::size_t c = 0; c < 3; ++c) lo[c] = std::min(lo[c], p[c]), hi[c] = std::max(hi[c], p[c]);
-        a["min"] = lo;
-        a["max"] = hi;
-      }
-    }
-    accessors.push_back(a);
-    return static_cast<int>(accessors.size() - 1);
+    return add_accessor(bin, views, accessors, items, component, type, target, bounds);
   }
 
   nlohmann::json primitive(const Vertices& v, int material) {

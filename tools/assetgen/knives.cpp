@@ -284,14 +284,6 @@ Pictures pictures(const Kind& k, std::uint32_t seed) {
   return p;
 }
 
-template <class T>
-int accessor(Bytes& bin, nlohmann::json& views, nlohmann::json& accessors, const std::vector<T>& items, int component,
-             const char* type, int target) {
-  const int view = add_buffer_view(bin, views, items.data(), items.size() * sizeof(T), target);
-  accessors.push_back({{"bufferView", view}, {"componentType", component}, {"count", items.size()}, {"type", type}});
-  return static_cast<int>(accessors.size() - 1);
-}
-
 Bytes knife_glb(const Kind& kind, std::uint32_t seed) {
   Vertices v;
   blade(v, kind);
@@ -303,12 +295,12 @@ Bytes knife_glb(const Kind& kind, std::uint32_t seed) {
   Vec3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
   for (const Vec3& p : v.positions)
     for (int a = 0; a < 3; ++a) lo[a] = std::min(lo[a], p[a]), hi[a] = std::max(hi[a], p[a]);
-  const int position = accessor(bin, views, accessors, v.positions, kFloat, "VEC3", kArrayBuffer);
+  const int position = add_accessor(bin, views, accessors, v.positions, kFloat, "VEC3", kArrayBuffer);
   accessors[position]["min"] = lo;
   accessors[position]["max"] = hi;
-  const int normal = accessor(bin, views, accessors, v.normals, kFloat, "VEC3", kArrayBuffer);
-  const int uv = accessor(bin, views, accessors, v.uv, kFloat, "VEC2", kArrayBuffer);
-  const int indices = accessor(bin, views, accessors, v.indices, kUnsignedInt, "SCALAR", kIndexBuffer);
+  const int normal = add_accessor(bin, views, accessors, v.normals, kFloat, "VEC3", kArrayBuffer);
+  const int uv = add_accessor(bin, views, accessors, v.uv, kFloat, "VEC2", kArrayBuffer);
+  const int indices = add_accessor(bin, views, accessors, v.indices, kUnsignedInt, "SCALAR", kIndexBuffer);
 
   const Pictures pics = pictures(kind, seed);
   nlohmann::json images = nlohmann::json::array(), textures = nlohmann::json::array();

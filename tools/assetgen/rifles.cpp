@@ -392,9 +392,7 @@ struct Document {
 
   template <class T>
   int accessor(const std::vector<T>& items, int component, const char* type, int target) {
-    const int view = add_buffer_view(bin, views, items.data(), items.size() * sizeof(T), target);
-    accessors.push_back({{"bufferView", view}, {"componentType", component}, {"count", items.size()}, {"type", type}});
-    return static_cast<int>(accessors.size() - 1);
+    return add_accessor(bin, views, accessors, items, component, type, target);
   }
   nlohmann::json primitive(const Vertices& v, int material) {
     glm::vec3 lo(1e30f), hi(-1e30f);

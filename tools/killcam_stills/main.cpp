@@ -63,21 +63,8 @@ void build(ecs::App& app) {
   effects::EffectAssets shapes;
   effects::build_assets(*w.resource_mut<engine::Assets>(), shapes);
   w.insert_resource(std::move(shapes));
-  w.insert_resource(engine::ClearColor{render::srgb(0.55f, 0.62f, 0.68f)});
-  w.insert_resource(engine::AmbientLight{render::kWhite, 1400.0f});
-  render::DirectionalLight sun;
-  sun.illuminance = 20000.0f;
-  sun.shadows = true;
-  const math::Transform sun_at{glm::vec3(0.0f), glm::angleAxis(-0.9f, glm::vec3(1, 0, 0)) * glm::angleAxis(0.6f, glm::vec3(0, 1, 0)),
-                               glm::vec3(1.0f)};
-  w.spawn(engine::DirectionalLight{sun}, sun_at, ecs::GlobalTransform{math::to_matrix(sun_at)});
-  engine::Assets& assets = *w.resource_mut<engine::Assets>();
-  render::StandardMaterial ground;
-  ground.base_color = render::srgb(0.36f, 0.35f, 0.32f);
-  ground.perceptual_roughness = 0.95f;
-  const math::Transform floor{glm::vec3(0.0f, -0.05f, -8.0f), glm::quat(1, 0, 0, 0), glm::vec3(1.0f)};
-  w.spawn(engine::mesh3d(assets.meshes.add(render::cuboid(glm::vec3(40.0f, 0.1f, 50.0f))), assets.materials.add(ground)), floor,
-          ecs::GlobalTransform{math::to_matrix(floor)});
+  ui_layout::light_still_day(w, true);
+  ui_layout::spawn_still_ground(w, glm::vec3(0.0f, -0.05f, -8.0f), glm::vec3(40.0f, 0.1f, 50.0f));
   render::Camera c;
   c.projection = render::Perspective{0.87f, 0.05f, 120.0f};
   const math::Transform at{glm::vec3(0.0f, 1.7f, 3.0f), glm::quat(1, 0, 0, 0), glm::vec3(1.0f)};
@@ -95,16 +82,7 @@ void run(ecs::App& app, int frames) {
 }
 
 bool write(ui_layout::StillRig& rig, ecs::World& world, const std::filesystem::path& path) {
-  ecs::propagate_transforms(world);
-  const engine::Assets& assets = world.resource<engine::Assets>();
-  render::render_frame(rig.renderer, {assets.meshes, assets.images, assets.materials}, engine::extract_frame(world), SIZE);
-  for (const std::string& e : render::renderer_errors(rig.renderer)) std::fprintf(stderr, "killcam_stills: %s\n", e.c_str());
-  std::string error;
-  if (!render::write_png(path, render::read_pixels(rig.renderer), error)) {
-    std::fprintf(stderr, "killcam_stills: %s: %s\n", path.c_str(), error.c_str());
-    return false;
-  }
-  return true;
+  return ui_layout::write_world_still(rig, world, SIZE, path, "killcam_stills");
 }
 
 const actors::killcam::Killcam& replay(ecs::App& app) { return app.world().resource<actors::killcam::Killcam>(); }

@@ -46,21 +46,8 @@ void build(ecs::App& app) {
                                    .chain()
                                    .before(&gltf::spawn_scenes));
   ecs::World& w = app.world();
-  w.insert_resource(engine::ClearColor{render::srgb(0.55f, 0.62f, 0.68f)});
-  w.insert_resource(engine::AmbientLight{render::kWhite, 1400.0f});
-  render::DirectionalLight sun;
-  sun.illuminance = 20000.0f;
-  sun.shadows = true;
-  const math::Transform sun_at{glm::vec3(0.0f), glm::angleAxis(-0.9f, glm::vec3(1, 0, 0)) * glm::angleAxis(0.6f, glm::vec3(0, 1, 0)),
-                               glm::vec3(1.0f)};
-  w.spawn(engine::DirectionalLight{sun}, sun_at, ecs::GlobalTransform{math::to_matrix(sun_at)});
-  engine::Assets& assets = *w.resource_mut<engine::Assets>();
-  render::StandardMaterial ground;
-  ground.base_color = render::srgb(0.36f, 0.35f, 0.32f);
-  ground.perceptual_roughness = 0.95f;
-  const math::Transform floor{glm::vec3(0.0f, -0.05f, 0.0f), glm::quat(1, 0, 0, 0), glm::vec3(1.0f)};
-  w.spawn(engine::mesh3d(assets.meshes.add(render::cuboid(glm::vec3(30.0f, 0.1f, 30.0f))), assets.materials.add(ground)), floor,
-          ecs::GlobalTransform{math::to_matrix(floor)});
+  ui_layout::light_still_day(w, true);
+  ui_layout::spawn_still_ground(w, glm::vec3(0.0f, -0.05f, 0.0f), glm::vec3(30.0f, 0.1f, 30.0f));
 }
 
 void camera(ecs::World& w, glm::vec3 eye, glm::vec3 target) {
@@ -83,16 +70,7 @@ void run(ecs::App& app, int frames) {
 }
 
 bool write(ui_layout::StillRig& rig, ecs::World& world, const std::filesystem::path& path) {
-  ecs::propagate_transforms(world);
-  const engine::Assets& assets = world.resource<engine::Assets>();
-  render::render_frame(rig.renderer, {assets.meshes, assets.images, assets.materials}, engine::extract_frame(world), SIZE);
-  for (const std::string& e : render::renderer_errors(rig.renderer)) std::fprintf(stderr, "soldier_stills: %s\n", e.c_str());
-  std::string error;
-  if (!render::write_png(path, render::read_pixels(rig.renderer), error)) {
-    std::fprintf(stderr, "soldier_stills: %s: %s\n", path.c_str(), error.c_str());
-    return false;
-  }
-  return true;
+  return ui_layout::write_world_still(rig, world, SIZE, path, "soldier_stills");
 }
 
 simulation::Fighter& rival(ecs::App& app) { return app.world().resource_mut<simulation::Simulation>()->fighters[1]; }

@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include <glm/gtc/quaternion.hpp>
 
@@ -43,14 +42,7 @@ void build(ecs::App& app) {
                                    .chain()
                                    .before(&gltf::spawn_scenes));
   ecs::World& w = app.world();
-  w.insert_resource(engine::ClearColor{render::srgb(0.55f, 0.62f, 0.68f)});
-  w.insert_resource(engine::AmbientLight{render::kWhite, 1400.0f});
-  render::DirectionalLight sun;
-  sun.illuminance = 20000.0f;
-  sun.layers = WORLD_LAYER | WEAPON_LAYER;
-  const math::Transform sun_at{glm::vec3(0.0f), glm::angleAxis(-0.9f, glm::vec3(1, 0, 0)) * glm::angleAxis(0.6f, glm::vec3(0, 1, 0)),
-                               glm::vec3(1.0f)};
-  w.spawn(engine::DirectionalLight{sun}, sun_at, ecs::GlobalTransform{math::to_matrix(sun_at)});
+  ui_layout::light_still_day(w, false, WORLD_LAYER | WEAPON_LAYER);
 }
 
 ecs::Entity camera(ecs::World& w, glm::vec3 eye, glm::vec3 target, render::RenderLayers layers, float fov) {
@@ -61,31 +53,11 @@ ecs::Entity camera(ecs::World& w, glm::vec3 eye, glm::vec3 target, render::Rende
   return w.spawn(engine::Camera{c}, engine::RenderLayers{layers}, at, ecs::GlobalTransform{math::to_matrix(at)});
 }
 
-// Frames until every asked-for scene is spawned (the parse runs on a worker); false after 30 s.
-bool settle(ecs::App& app) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (std::chrono::steady_clock::now() < until) {
-    app.update();
-    if (app.world().query<const gltf::SceneRoot, ecs::Without<gltf::SceneSpawned>>().count() == 0) {
-      app.update();  // the spawned scenes' parts are prepared
-      return true;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return false;
-}
+// Frames until every asked-for scene is spawned and prepared; false after 30 s.
+bool settle(ecs::App& app) { return gltf::settle_scenes(app, std::chrono::seconds(30)); }
 
 bool write(ui_layout::StillRig& rig, ecs::World& world, const std::filesystem::path& path) {
-  ecs::propagate_transforms(world);
-  const engine::Assets& assets = world.resource<engine::Assets>();
-  render::render_frame(rig.renderer, {assets.meshes, assets.images, assets.materials}, engine::extract_frame(world), SIZE);
-  for (const std::string& e : render::renderer_errors(rig.renderer)) std::fprintf(stderr, "weapon_stills: %s\n", e.c_str());
-  std::string error;
-  if (!render::write_png(path, render::read_pixels(rig.renderer), error)) {
-    std::fprintf(stderr, "weapon_stills: %s: %s\n", path.c_str(), error.c_str());
-    return false;
-  }
-  return true;
+  return ui_layout::write_world_still(rig, world, SIZE, path, "weapon_stills");
 }
 
 // Each kind in the hand: the local fighter's knife out, with as many knives thrown as the kind's index.

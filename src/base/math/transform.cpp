@@ -21,4 +21,14 @@ glm::quat look_rotation(glm::vec3 direction, glm::vec3 up) {
   return glm::quat_cast(glm::mat3(right, true_up, back));
 }
 
+Transform combine(const Transform& outer, const Transform& inner) {
+  const glm::mat4 m = to_matrix(outer) * to_matrix(inner);
+  Transform out;
+  out.translation = glm::vec3(m[3]);
+  out.scale = glm::vec3(glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2])));
+  const glm::mat3 turn(glm::vec3(m[0]) / out.scale.x, glm::vec3(m[1]) / out.scale.y, glm::vec3(m[2]) / out.scale.z);
+  out.rotation = glm::normalize(glm::quat_cast(turn));
+  return out;
+}
+
 }  // namespace math

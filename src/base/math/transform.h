@@ -31,4 +31,8 @@ inline glm::mat4 to_matrix(const Transform& t) {
   return m;
 }
 
+// The outer transform applied after the inner one, decomposed back into scale, rotation and translation
+// (exact where the scales are uniform).
+Transform combine(const Transform& outer, const Transform& inner);
+
 }  // namespace math

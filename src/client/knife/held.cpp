@@ -64,17 +64,6 @@ const glm::quat& rest_rotation() {
   return q;
 }
 
-// The outer transform applied after the inner one, decomposed back (the scales are uniform).
-math::Transform compose(const math::Transform& outer, const math::Transform& inner) {
-  const glm::mat4 m = math::to_matrix(outer) * math::to_matrix(inner);
-  math::Transform out;
-  out.translation = glm::vec3(m[3]);
-  out.scale = glm::vec3(glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2])));
-  const glm::mat3 turn(glm::vec3(m[0]) / out.scale.x, glm::vec3(m[1]) / out.scale.y, glm::vec3(m[2]) / out.scale.z);
-  out.rotation = glm::normalize(glm::quat_cast(turn));
-  return out;
-}
-
 const simulation::Fighter& local_fighter(const simulation::Simulation& sim, const ViewState& view) {
   if (view.seat >= sim.fighters.size()) fatal::end("the view state seats the local fighter 0 or 1");
   return sim.fighters[view.seat];
@@ -171,7 +160,7 @@ void animate_held(ecs::Res<simulation::Simulation> sim, ecs::Res<ViewState> view
   const simulation::Fighter& f = local_fighter(*sim, *view);
   const bool shown = !view->knives_hidden && !view->held_knife_hidden && f.health != 0 && f.knife_out;
   const HeldPose pose = held_pose(f.swap_timer, f.throw_cooldown);
-  const math::Transform held = motion ? compose(motion->transform, pose.knife) : pose.knife;
+  const math::Transform held = motion ? math::combine(motion->transform, pose.knife) : pose.knife;
   roots.each([&](ecs::Mut<math::Transform> at, ecs::Mut<engine::Visibility> visible) {
     if (!shown) {
       visible.set_if_neq(engine::Visibility::Hidden);

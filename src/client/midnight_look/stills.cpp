@@ -51,22 +51,25 @@ void spawn_cameras(ecs::World& world, const math::Transform& eye) {
 
 std::span<const Row> rows() { return kRows; }
 
+Shaders register_shaders(render::Renderer& renderer) {
+  namespace mn = midnight;
+  return {render::register_material_extension(renderer, {"door_field", std::string(mn::door_field::shader_source()), {}}),
+          render::register_material_extension(renderer, {"shaft", std::string(mn::shaft::shader_source()), {}}),
+          render::register_material_extension(renderer, {"windows", std::string(mn::windows::shader_source()), {}})};
+}
+
 bool prepare(render::Renderer& renderer, Shaders& shaders) {
   if (!render::set_tonemap_lut(renderer, tonemap::lut_image())) return false;
-  namespace mn = midnight;
-  shaders = {render::register_material_extension(renderer, {"door_field", std::string(mn::door_field::shader_source()), {}}),
-             render::register_material_extension(renderer, {"shaft", std::string(mn::shaft::shader_source()), {}}),
-             render::register_material_extension(renderer, {"windows", std::string(mn::windows::shader_source()), {}})};
+  shaders = register_shaders(renderer);
   return true;
 }
 
-Still draw(render::Renderer& renderer, const Shaders& shaders, const Row& row) {
-  ecs::World world;
+void stage(ecs::World& world, const Shaders& shaders, bool high, bool menu_open, const math::Transform& eye) {
   Settings settings;
   settings.map = MapId::Courtyard;
-  settings.shadows = Shadows::Low;
-  settings.reflections = Quality::Low;
-  settings.anti_aliasing = Quality::Low;
+  settings.shadows = high ? Shadows::High : Shadows::Low;
+  settings.reflections = high ? Quality::High : Quality::Low;
+  settings.anti_aliasing = high ? Quality::High : Quality::Low;
   world.insert_resource(settings);
   world.insert_resource(engine::Assets{});
   world.insert_resource(engine::ClearColor{});
@@ -74,7 +77,7 @@ Still draw(render::Renderer& renderer, const Shaders& shaders, const Row& row) {
   world.insert_resource(engine::DirectionalLightShadowMap{});
   world.insert_resource(lightmaps::embedded_data());
   ViewState view;
-  view.menu_open = row.menu_open;
+  view.menu_open = menu_open;
   world.insert_resource(view);
   world.insert_resource(midnight::door_field::DoorFieldShader{shaders.door_field});
   world.insert_resource(midnight::shaft::ShaftShader{shaders.shaft});
@@ -88,7 +91,6 @@ Still draw(render::Renderer& renderer, const Shaders& shaders, const Row& row) {
     maps::build_map_scene(commands, world.resource_mut<engine::Assets>().bypass(), false, MapId::Courtyard);
     queue.apply(world);
   }
-  const math::Transform eye = row.overview ? maps::overview_camera(MapId::Courtyard) : math::looking_at(row.eye, row.target);
   spawn_cameras(world, eye);
   ecs::System systems[] = {
       ecs::make_system(midnight::spawn_lights),   ecs::make_system(lightmaps::apply),
@@ -99,6 +101,12 @@ Still draw(render::Renderer& renderer, const Shaders& shaders, const Row& row) {
   };
   for (ecs::System& s : systems) ecs::run_system(s, world);
   ecs::propagate_transforms(world);
+}
+
+Still draw(render::Renderer& renderer, const Shaders& shaders, const Row& row) {
+  ecs::World world;
+  const math::Transform eye = row.overview ? maps::overview_camera(MapId::Courtyard) : math::looking_at(row.eye, row.target);
+  stage(world, shaders, false, row.menu_open, eye);
   const engine::Assets& assets = world.resource<engine::Assets>();
   const std::size_t before = render::renderer_errors(renderer).size();
   render::render_frame(renderer, {assets.meshes, assets.images, assets.materials}, engine::extract_frame(world), still_size);

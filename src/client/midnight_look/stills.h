@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "base/math/transform.h"
+#include "engine/ecs/ecs.h"
 #include "engine/render/renderer.h"
 
 namespace midnight_look {
@@ -33,9 +35,17 @@ struct Shaders {
   render::ExtensionId door_field, shaft, windows;
 };
 
+// Registers the door field, shaft and window materials with the renderer.
+Shaders register_shaders(render::Renderer& renderer);
+
 // Registers the door field, shaft and window materials and the tonemapping volume with the renderer;
 // false (with the renderer's errors saying why) when the volume does not load.
 bool prepare(render::Renderer& renderer, Shaders& shaders);
+
+// The courtyard built into `world` as the game builds it, 40 s into the game, with the game's look systems
+// run over it once under the LOW (with `high`, HIGH) shadows, reflections and anti-aliasing, the menu
+// open or not, the world and weapon cameras at `eye`, and the transforms propagated.
+void stage(ecs::World& world, const Shaders& shaders, bool high, bool menu_open, const math::Transform& eye);
 
 struct Still {
   render::Pixels pixels;

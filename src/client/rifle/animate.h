@@ -18,6 +18,16 @@ namespace rifle {
 // seat ends the program).
 const simulation::Fighter& local_fighter(const simulation::Simulation& sim, const ViewState& view);
 
+// The pieces of the view model the held rifle moves besides its root, bolt and glove digits: the hands,
+// sleeves, cuffs, magazine pieces and arm pieces.
+using HeldPieces =
+    ecs::Query<math::Transform, ecs::Opt<const HandPart>, ecs::Opt<const SleevePart>, ecs::Opt<const CuffPart>,
+               ecs::Opt<const MagazinePart>, ecs::Opt<const UpperArmPart>, ecs::Opt<const ElbowPart>,
+               ecs::Opt<const ShoulderPart>,
+               ecs::Or<ecs::With<HandPart>, ecs::With<SleevePart>, ecs::With<CuffPart>, ecs::With<MagazinePart>,
+                       ecs::With<UpperArmPart>, ecs::With<ElbowPart>, ecs::With<ShoulderPart>>,
+               ecs::Without<RifleModel>, ecs::Without<BoltPart>, ecs::Without<GloveDigit>>;
+
 // Every frame, after the frame's simulation and view state, while its records exist: the rifle root
 // and bolt transforms (written every frame), the hands, arms, magazine pieces and digits, `HeldMotion`
 // and `ViewGloveRig` every frame, and `ModelPose` and `ViewArmJoints` only when a value changed.
@@ -25,13 +35,7 @@ void animate(ecs::Res<simulation::Simulation> sim, ecs::Res<ViewState> view, ecs
              ecs::Local<ViewmodelMotion> motion,
              ecs::Query<math::Transform, ecs::With<RifleModel>, ecs::Without<BoltPart>> roots,
              ecs::Query<math::Transform, ecs::With<BoltPart>, ecs::Without<RifleModel>> bolts,
-             ecs::Query<math::Transform, ecs::Opt<const HandPart>, ecs::Opt<const SleevePart>, ecs::Opt<const CuffPart>,
-                        ecs::Opt<const MagazinePart>, ecs::Opt<const UpperArmPart>, ecs::Opt<const ElbowPart>,
-                        ecs::Opt<const ShoulderPart>,
-                        ecs::Or<ecs::With<HandPart>, ecs::With<SleevePart>, ecs::With<CuffPart>, ecs::With<MagazinePart>,
-                                ecs::With<UpperArmPart>, ecs::With<ElbowPart>, ecs::With<ShoulderPart>>,
-                        ecs::Without<RifleModel>, ecs::Without<BoltPart>, ecs::Without<GloveDigit>>
-                 parts,
+             HeldPieces parts,
              ecs::Query<math::Transform, const GloveDigit, ecs::Without<RifleModel>, ecs::Without<BoltPart>> digits,
              ecs::OptResMut<rifle_models::ModelPose> model_pose, ecs::OptRes<rifle_models::ActiveModel> active,
              ecs::OptResMut<HeldMotion> held, ecs::OptResMut<ViewArmJoints> joints, ecs::OptResMut<ViewGloveRig> rig,

@@ -148,7 +148,7 @@ ArmsFrame arms_frame(const MotionFrame& motion, const simulation::Fighter& f) {
   const float w = motion.hand_scalar;
   const float wc = std::clamp(w, 0.0f, 1.0f), u = std::clamp(w / POUCH_SCALAR, 0.0f, 1.0f);
   const float walk = WALK_SWAY * motion.walk_amount * std::sin(motion.bob_phase);
-  const math::Transform M = compose(inverse(motion.pose), hip_pose());
+  const math::Transform M = math::combine(inverse(motion.pose), hip_pose());
   const glm::vec3 knob = bolt_knob_point(motion.bolt_angle, motion.bolt_travel);
 
   ArmsFrame out;
@@ -181,7 +181,7 @@ ArmsFrame arms_frame(const MotionFrame& motion, const simulation::Fighter& f) {
   if (out.knife_in_hand) {
     const math::Transform back = inverse(motion.lowered);
     const math::Transform knife_hand =
-        compose(compose(back, motion.held_motion), knife::held_pose(f.swap_timer, f.throw_cooldown).knife);
+        math::combine(math::combine(back, motion.held_motion), knife::held_pose(f.swap_timer, f.throw_cooldown).knife);
     trigger = solve(apply(back, KNIFE_SHOULDER), apply(knife_hand, KNIFE_GRIP), TRIGGER_FOREARM, back.rotation * KNIFE_HINT);
     trigger_hand = {knife_hand.translation, knife_hand.rotation, glm::vec3(1.0f)};
     if (motion.knife_blend > OFF_ARM_HANGS)

@@ -127,16 +127,6 @@ float smoothstep(float a, float b, float v) {
 
 glm::vec3 apply(const math::Transform& t, glm::vec3 p) { return t.rotation * (t.scale * p) + t.translation; }
 
-math::Transform compose(const math::Transform& outer, const math::Transform& inner) {
-  const glm::mat4 m = math::to_matrix(outer) * math::to_matrix(inner);
-  math::Transform out;
-  out.translation = glm::vec3(m[3]);
-  out.scale = glm::vec3(glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2])));
-  const glm::mat3 turn(glm::vec3(m[0]) / out.scale.x, glm::vec3(m[1]) / out.scale.y, glm::vec3(m[2]) / out.scale.z);
-  out.rotation = glm::normalize(glm::quat_cast(turn));
-  return out;
-}
-
 math::Transform inverse(const math::Transform& t) {
   const glm::quat r = glm::inverse(t.rotation);
   const glm::vec3 s = 1.0f / t.scale;
@@ -267,7 +257,7 @@ MotionFrame step_motion(ViewmodelMotion& m, const simulation::Fighter& fighter, 
                    0.075f * cyc;
   const glm::quat E = glm::angleAxis(ex, X) * glm::angleAxis(ey, Y) * glm::angleAxis(ez, Z);
   out.pose = {glm::vec3(x, y, z), base * E, glm::vec3(1.0f)};
-  out.held_motion = compose(out.pose, inverse(hip));
+  out.held_motion = math::combine(out.pose, inverse(hip));
 
   if (f.knife_out) {
     m.knife_blend += (1.0f - m.knife_blend) * (1.0f - std::exp(-KNIFE_RISE * dt));

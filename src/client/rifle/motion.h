@@ -108,8 +108,6 @@ math::Transform bolt_part_transform(float angle, float travel);
 // t t (3 - 2 t) of t = (v - a) / (b - a) clamped to 0..1.
 float smoothstep(float a, float b, float v);
 
-// The outer transform applied after the inner one, decomposed back into scale, rotation and translation.
-math::Transform compose(const math::Transform& outer, const math::Transform& inner);
 // The inverse of a transform with a uniform scale.
 math::Transform inverse(const math::Transform& t);
 glm::vec3 apply(const math::Transform& t, glm::vec3 p);

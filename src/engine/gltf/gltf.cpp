@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <thread>
 #include <tuple>
 
 #include <glm/geometric.hpp>
@@ -736,6 +737,19 @@ void GltfPlugin::build(ecs::App& app) {
   if (!app.has_plugin<animation::AnimationPlugin>()) app.add_plugins(animation::AnimationPlugin{});
   app.add_systems(ecs::Update, spawn_scenes);
   app.add_systems(ecs::PostUpdate, ecs::systems(bind_scene_players).before(&animation::animate));
+}
+
+bool settle_scenes(ecs::App& app, std::chrono::steady_clock::duration limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < until) {
+    app.update();
+    if (app.world().query<const SceneRoot, ecs::Without<SceneSpawned>>().count() == 0) {
+      app.update();
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
 }
 
 }  // namespace gltf

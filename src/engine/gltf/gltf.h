@@ -12,6 +12,7 @@
 // nodes down, bound once the scene is spawned.
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <future>
@@ -185,5 +186,9 @@ void bind_scene_players(ecs::World& world);
 struct GltfPlugin : ecs::Plugin {
   void build(ecs::App& app) override;
 };
+
+// Frames of `app` until every asked-for scene is spawned (the parse runs on a worker), 5 ms apart, then
+// one more so the spawned scenes' parts are prepared; false when scenes still wait after `limit`.
+bool settle_scenes(ecs::App& app, std::chrono::steady_clock::duration limit);
 
 }  // namespace gltf

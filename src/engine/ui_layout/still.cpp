@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <system_error>
 
+#include <glm/gtc/quaternion.hpp>
+
 #include "engine/engine/engine.h"
 
 namespace ui_layout {
@@ -46,6 +48,42 @@ bool write_still(StillRig& rig, ecs::World& world, glm::uvec2 size, const std::f
   const engine::Assets& assets = world.resource<engine::Assets>();
   render::render_frame(rig.renderer, {assets.meshes, assets.images, assets.materials}, frame, size);
   return render::write_png(path, render::read_pixels(rig.renderer), error);
+}
+
+bool write_world_still(StillRig& rig, ecs::World& world, glm::uvec2 size, const std::filesystem::path& path, const char* tool) {
+  ecs::propagate_transforms(world);
+  const engine::Assets& assets = world.resource<engine::Assets>();
+  render::render_frame(rig.renderer, {assets.meshes, assets.images, assets.materials}, engine::extract_frame(world), size);
+  for (const std::string& e : render::renderer_errors(rig.renderer)) std::fprintf(stderr, "%s: %s\n", tool, e.c_str());
+  std::string error;
+  if (!render::write_png(path, render::read_pixels(rig.renderer), error)) {
+    std::fprintf(stderr, "%s: %s: %s\n", tool, path.c_str(), error.c_str());
+    return false;
+  }
+  return true;
+}
+
+void light_still_day(ecs::World& world, bool shadows, render::RenderLayers layers) {
+  world.insert_resource(engine::ClearColor{render::srgb(0.55f, 0.62f, 0.68f)});
+  world.insert_resource(engine::AmbientLight{render::kWhite, 1400.0f});
+  render::DirectionalLight sun;
+  sun.illuminance = 20000.0f;
+  sun.shadows = shadows;
+  sun.layers = layers;
+  const math::Transform sun_at{glm::vec3(0.0f),
+                               glm::angleAxis(-0.9f, glm::vec3(1, 0, 0)) * glm::angleAxis(0.6f, glm::vec3(0, 1, 0)),
+                               glm::vec3(1.0f)};
+  world.spawn(engine::DirectionalLight{sun}, sun_at, ecs::GlobalTransform{math::to_matrix(sun_at)});
+}
+
+void spawn_still_ground(ecs::World& world, glm::vec3 centre, glm::vec3 size) {
+  engine::Assets& assets = *world.resource_mut<engine::Assets>();
+  render::StandardMaterial ground;
+  ground.base_color = render::srgb(0.36f, 0.35f, 0.32f);
+  ground.perceptual_roughness = 0.95f;
+  const math::Transform at{centre, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)};
+  world.spawn(engine::mesh3d(assets.meshes.add(render::cuboid(size)), assets.materials.add(ground)), at,
+              ecs::GlobalTransform{math::to_matrix(at)});
 }
 
 }  // namespace ui_layout

@@ -11,8 +11,9 @@
 #include "engine/render/color.h"
 #include "engine/render/renderer.h"
 
-// Stills of a world's UI without the application loop: a hidden window and a renderer draw the quads
-// that ui_layout::draw listed, over a plain backdrop, into a PNG. For the still driver and tests.
+// Stills without the application loop: a hidden window and a renderer draw the quads that
+// ui_layout::draw listed, over a plain backdrop, or what a world's cameras see, into a PNG. For the still
+// driver, the still tools and tests.
 namespace ui_layout {
 
 struct StillRig {
@@ -33,5 +34,16 @@ inline const render::Color STILL_BACKDROP = render::srgb(0.11f, 0.14f, 0.16f);
 // reason.
 bool write_still(StillRig& rig, ecs::World& world, glm::uvec2 size, const std::filesystem::path& path,
                  std::string& error, render::Color backdrop = STILL_BACKDROP);
+
+// Draws `world` as its cameras see it at `size` pixels and writes the PNG. The renderer's errors, and the
+// reason when the PNG is not written, go to standard error as lines naming `tool`; false when not written.
+bool write_world_still(StillRig& rig, ecs::World& world, glm::uvec2 size, const std::filesystem::path& path, const char* tool);
+
+// The daylight of the figure and weapon stills: a pale sky clear colour, a white ambient and a sun from
+// above the front left that lights `layers`.
+void light_still_day(ecs::World& world, bool shadows, render::RenderLayers layers = render::kDefaultLayers);
+
+// A flat grey ground of the figure stills: a box of `size` metres about `centre`.
+void spawn_still_ground(ecs::World& world, glm::vec3 centre, glm::vec3 size);
 
 }  // namespace ui_layout

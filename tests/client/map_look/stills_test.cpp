@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "client/map_look/reference_check.h"
 #include "client/map_look/stills.h"
 #include "client/maps/forest.h"
 #include "client/maps/scene.h"
@@ -13,9 +14,6 @@ namespace {
 // When a change alters the maps' look on purpose, regenerate the references with
 //   SDL_VIDEODRIVER=offscreen build/tools/map_stills/map_stills --references
 // look at them and commit them.
-constexpr double kMeanLimit = 1.0 / 255.0;
-constexpr double kShareLimit = 0.005;
-
 std::filesystem::path references() {
   const char* source = std::getenv("VANTOR_SOURCE_DIR");
   return std::filesystem::path(source ? source : ".") / "tests/client/map_look/references";
@@ -57,19 +55,8 @@ TEST(MapLookStills, EveryLayoutMapMatchesItsReference) {
       EXPECT_EQ(still.non_finite, 0u);
       EXPECT_TRUE(still.models_dressed);
       ASSERT_EQ(still.pixels.size, map_look::still_size);
-      const render::Pixels half = map_look::half_size(still.pixels);
-      const std::optional<render::Pixels> reference = map_look::read_png(references() / name);
-      ASSERT_TRUE(reference) << "no reference " << (references() / name);
-      const map_look::Difference d = map_look::compare(half, *reference);
-      ASSERT_TRUE(d.same_size);
-      const bool close = d.mean <= kMeanLimit && d.share_off <= kShareLimit;
-      EXPECT_TRUE(close) << "mean " << d.mean * 255.0 << "/255, " << d.share_off * 100.0 << " % of pixels off by more than "
-                         << map_look::far_off << "; the still is in " << (out / name)
-                         << " (map_stills --references regenerates the references)";
-      if (!close) {
-        std::filesystem::create_directories(out);
-        render::write_png(out / name, half, error);
-      }
+      ASSERT_NO_FATAL_FAILURE(map_look_check::expect_matches_reference(
+          still.pixels, references(), name, out, " (map_stills --references regenerates the references)"));
     }
   }
 }
@@ -86,18 +73,7 @@ TEST(MapLookStills, EveryForestViewMatchesItsReference) {
     const map_look::Still still = map_look::forest_still(rig->renderer, v);
     EXPECT_TRUE(still.renderer_errors.empty()) << still.renderer_errors.front();
     ASSERT_EQ(still.pixels.size, map_look::still_size);
-    const render::Pixels half = map_look::half_size(still.pixels);
-    const std::optional<render::Pixels> reference = map_look::read_png(references() / name);
-    ASSERT_TRUE(reference) << "no reference " << (references() / name);
-    const map_look::Difference d = map_look::compare(half, *reference);
-    ASSERT_TRUE(d.same_size);
-    const bool close = d.mean <= kMeanLimit && d.share_off <= kShareLimit;
-    EXPECT_TRUE(close) << "mean " << d.mean * 255.0 << "/255, " << d.share_off * 100.0 << " % of pixels off by more than "
-                       << map_look::far_off << "; the still is in " << (out / name);
-    if (!close) {
-      std::filesystem::create_directories(out);
-      render::write_png(out / name, half, error);
-    }
+    ASSERT_NO_FATAL_FAILURE(map_look_check::expect_matches_reference(still.pixels, references(), name, out, ""));
   }
 }
 

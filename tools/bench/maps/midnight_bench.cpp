@@ -13,18 +13,13 @@
 #include <vector>
 
 #include "client/level_surfaces/textures.h"
-#include "client/lightmaps/apply.h"
 #include "client/maps/scene.h"
 #include "client/midnight/animate.h"
 #include "client/midnight/build.h"
 #include "client/midnight/city_signs.h"
-#include "client/midnight/door_field.h"
-#include "client/midnight/environment.h"
-#include "client/midnight/night_ibl.h"
 #include "client/midnight/panels.h"
-#include "client/midnight/shaft.h"
 #include "client/midnight/sky.h"
-#include "client/midnight/windows.h"
+#include "client/midnight_look/stills.h"
 #include "client/tonemap/single_tonemap.h"
 #include "engine/ecs/hierarchy.h"
 #include "engine/engine/engine.h"
@@ -84,18 +79,6 @@ BENCHMARK(BM_MidnightAnimate)->Unit(benchmark::kMicrosecond);
 
 constexpr glm::uvec2 kFrameSize{960, 540};
 
-// The renderer's ids of the night city's shader materials, registered once with the rig's renderer.
-struct Shaders {
-  render::ExtensionId door_field, shaft, windows;
-};
-
-Shaders register_shaders(render::Renderer& renderer) {
-  namespace mn = midnight;
-  return {render::register_material_extension(renderer, {"door_field", std::string(mn::door_field::shader_source()), {}}),
-          render::register_material_extension(renderer, {"shaft", std::string(mn::shaft::shader_source()), {}}),
-          render::register_material_extension(renderer, {"windows", std::string(mn::windows::shader_source()), {}})};
-}
-
 // Where the frame is seen from: the overview camera with the menu open (the hologram shows), or the
 // first start of side A at standing eye height, looking over the plaza's middle.
 math::Transform courtyard_eye(bool spawn) {
@@ -103,54 +86,6 @@ math::Transform courtyard_eye(bool spawn) {
   const glm::vec3 feet = maps::build_arena(MapId::Courtyard).starts[0].front();
   const glm::vec3 eye = feet + glm::vec3(0.0f, simulation::EYE_HEIGHT_STANDING, 0.0f);
   return math::looking_at(eye, glm::vec3(0.0f, simulation::EYE_HEIGHT_STANDING, 0.0f));
-}
-
-// The courtyard built as the game builds it, with the game's look systems run over it once (the night
-// look, the equipment colours, the baked and the sky light, the motion, the single tonemapping and the
-// shader materials) under the LOW or HIGH settings, and the world and weapon cameras at `eye`.
-void courtyard_view(ecs::World& world, const Shaders& shaders, bool high, bool menu, const math::Transform& eye) {
-  Settings settings;
-  settings.map = MapId::Courtyard;
-  settings.shadows = high ? Shadows::High : Shadows::Low;
-  settings.reflections = high ? Quality::High : Quality::Low;
-  settings.anti_aliasing = high ? Quality::High : Quality::Low;
-  world.insert_resource(settings);
-  world.insert_resource(engine::Assets{});
-  world.insert_resource(engine::ClearColor{});
-  world.insert_resource(engine::AmbientLight{});
-  world.insert_resource(engine::DirectionalLightShadowMap{});
-  world.insert_resource(lightmaps::embedded_data());
-  world.insert_resource(ViewState{.menu_open = menu});
-  world.insert_resource(midnight::door_field::DoorFieldShader{shaders.door_field});
-  world.insert_resource(midnight::shaft::ShaftShader{shaders.shaft});
-  world.insert_resource(midnight::windows::WindowsShader{shaders.windows});
-  ecs::Time time;
-  time.elapsed = std::chrono::seconds(40);
-  world.insert_resource(time);
-  {
-    ecs::CommandQueue queue;
-    ecs::Commands commands(world, queue);
-    maps::build_map_scene(commands, world.resource_mut<engine::Assets>().bypass(), false, MapId::Courtyard);
-    queue.apply(world);
-  }
-  render::Camera scene;
-  scene.projection = render::Perspective{1.0f, 0.05f, 350.0f};
-  scene.fog = render::DistanceFog{};
-  world.spawn(WorldCamera{}, engine::Camera{scene}, engine::RenderLayers{WORLD_LAYER}, eye, ecs::GlobalTransform{math::to_matrix(eye)});
-  render::Camera gun;
-  gun.order = 1;
-  gun.clear = render::ClearMode::None;
-  gun.projection = render::Perspective{0.7853982f, 0.01f, 10.0f};
-  world.spawn(GunCamera{}, engine::Camera{gun}, engine::RenderLayers{WEAPON_LAYER}, eye, ecs::GlobalTransform{math::to_matrix(eye)});
-  ecs::System systems[] = {
-      ecs::make_system(midnight::spawn_lights),          ecs::make_system(lightmaps::apply),
-      ecs::make_system(midnight::environment),           ecs::make_system(midnight::equipment_theme),
-      ecs::make_system(midnight::animate),               ecs::make_system(midnight::night_ibl::dress),
-      ecs::make_system(tonemap::single_tonemap),         ecs::make_system(midnight::door_field::dress),
-      ecs::make_system(midnight::shaft::dress),          ecs::make_system(midnight::windows::dress),
-  };
-  for (ecs::System& s : systems) ecs::run_system(s, world);
-  ecs::propagate_transforms(world);
 }
 
 double median(std::vector<double> v) {
@@ -171,13 +106,13 @@ void BM_CourtyardFrame(benchmark::State& state) {
     state.SkipWithError(error.c_str());
     return;
   }
-  static const Shaders shaders = register_shaders(rig->renderer);
+  static const midnight_look::Shaders shaders = midnight_look::register_shaders(rig->renderer);
   render::set_tonemap_lut(rig->renderer, tonemap::lut_image());
   render::set_anisotropy_limit(rig->renderer, tonemap::anisotropy_limit(high ? Quality::High : Quality::Low));
   render::set_mip_blending(rig->renderer, tonemap::mip_blending(high ? Quality::High : Quality::Low));
   render::set_shadow_one_tap(rig->renderer, !high);
   ecs::World world;
-  courtyard_view(world, shaders, high, !spawn, courtyard_eye(spawn));
+  midnight_look::stage(world, shaders, high, !spawn, courtyard_eye(spawn));
   const engine::Assets& assets = world.resource<engine::Assets>();
   const render::AssetRefs refs{assets.meshes, assets.images, assets.materials};
   const render::Frame frame = engine::extract_frame(world);

@@ -8,7 +8,6 @@
 #include <chrono>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <glm/gtc/quaternion.hpp>
@@ -48,15 +47,7 @@ void build(ecs::App& app) {
                                    .after(&gltf::spawn_scenes));
   ecs::World& w = app.world();
   w.resource_mut<simulation::Simulation>()->fighters[0].grounded = true;
-  w.insert_resource(engine::ClearColor{render::srgb(0.55f, 0.62f, 0.68f)});
-  w.insert_resource(engine::AmbientLight{render::kWhite, 1400.0f});
-  render::DirectionalLight sun;
-  sun.illuminance = 20000.0f;
-  sun.layers = WEAPON_LAYER;
-  const math::Transform sun_at{glm::vec3(0.0f),
-                               glm::angleAxis(-0.9f, glm::vec3(1, 0, 0)) * glm::angleAxis(0.6f, glm::vec3(0, 1, 0)),
-                               glm::vec3(1.0f)};
-  w.spawn(engine::DirectionalLight{sun}, sun_at, ecs::GlobalTransform{math::to_matrix(sun_at)});
+  ui_layout::light_still_day(w, false, WEAPON_LAYER);
   render::Camera c;
   c.projection = render::Perspective{GUN_FOV, 0.01f, 50.0f};
   c.layers = WEAPON_LAYER;
@@ -65,20 +56,6 @@ void build(ecs::App& app) {
   app.add_systems(ecs::Startup, [gun](ecs::Commands commands, ecs::ResMut<engine::Assets> assets) {
     rifle::spawn_view_model(commands, *assets, gun);
   });
-}
-
-// Frames until the chosen model's scene is spawned and its parts prepared (the parse runs on a worker).
-bool settle(ecs::App& app) {
-  const auto until = std::chrono::steady_clock::now() + LOAD_LIMIT;
-  while (std::chrono::steady_clock::now() < until) {
-    app.update();
-    if (app.world().query<const gltf::SceneRoot, ecs::Without<gltf::SceneSpawned>>().count() == 0) {
-      app.update();
-      return true;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return false;
 }
 
 double median(std::vector<double> v) {
@@ -97,7 +74,7 @@ void first_person_layer(benchmark::State& state) {
   }
   ecs::App app;
   build(app);
-  if (!settle(app)) {
+  if (!gltf::settle_scenes(app, LOAD_LIMIT)) {
     state.SkipWithError("the rifle model did not load");
     return;
   }
