@@ -50,7 +50,7 @@ TEST(GearBuilders, APieceIsStoredDividedByItsPartsSizeAndSharedByItsKeys) {
   const std::optional<render::Mesh> m = gear_mesh(b, size);
   ASSERT_TRUE(m);
   EXPECT_NEAR(m->positions[0].y, 0.0f, 1e-6f);
-  EXPECT_NEAR(m->positions[2].y, 0.5f, 1e-6f);  // 0.2 up, over a part 0.4 tall
+  EXPECT_NEAR(m->positions[2].y, 0.5f, 1e-6f);  // 0.2 up, divided by the segment's 0.4 height
   for (const glm::vec3& n : m->normals) EXPECT_NEAR(glm::length(n), 1.0f, 1e-5f);
   EXPECT_FALSE(gear_mesh(GearBuilder{}, size));
 
