@@ -1,0 +1,121 @@
+// The sprite shader drawn by the renderer: one sprite of each kind over a grey wall.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "client/pyro/pyro.h"
+#include "engine/render/gl_fixture.h"
+#include "engine/render/scene.h"
+
+namespace pyro {
+namespace {
+
+constexpr glm::uvec2 SIZE{96, 96};
+constexpr float WALL_GREY = 0.25f;
+
+class PyroShaderTest : public render::test::GlTest {
+ protected:
+  void SetUp() override {
+    GlTest::SetUp();
+    if (!shader_.value) {
+      const std::string text(shader_source());
+      shader_ = render::register_material_extension(*renderer_, {"pyro", text, text});
+    }
+  }
+
+  // The wall at depth `wall_z` and, when given, one sprite of the block at (0, 0, -4), 0.6 m across.
+  render::Pixels draw(std::optional<PyroMaterial> sprite, float wall_z = -5.0f, float age = 0.3f) {
+    render::test::Stores stores;
+    render::Frame frame;
+    frame.ambient.brightness = 0.0f;
+    render::StandardMaterial grey;
+    grey.unlit = true;
+    grey.base_color = render::linear(WALL_GREY, WALL_GREY, WALL_GREY);
+    render::DrawItem wall;
+    wall.mesh = stores.meshes.add(render::rectangle(glm::vec2(10.0f)));
+    wall.material = stores.materials.add(grey);
+    wall.world = glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 0.0f, wall_z));
+    frame.items.push_back(wall);
+    if (sprite) {
+      Particle p;
+      p.kind = static_cast<std::uint8_t>(sprite->kind);
+      p.size_start = p.size_end = 0.6f;
+      p.life = 1.0f;
+      p.age = age;
+      p.seed = 9;
+      p.velocity = {0.0f, 8.0f, 0.0f};
+      p.streak = 0.06f;
+      render::DrawItem item;
+      item.mesh = stores.meshes.add(render::rectangle(glm::vec2(1.0f)));
+      item.material = stores.materials.add(sprite_material(shader_, *sprite));
+      item.world = math::to_matrix(pack(p, glm::vec3(0.0f, 0.0f, -4.0f)));
+      item.casts_shadows = false;
+      item.frustum_culled = false;
+      frame.items.push_back(item);
+    }
+    render::Camera camera;
+    camera.projection = render::Perspective{0.5f, 0.1f, 100.0f};
+    camera.tonemapping = render::Tonemapping::None;
+    frame.cameras.push_back(camera);
+    render::render_frame(*renderer_, stores.refs(), frame, SIZE);
+    const auto errors = new_errors();
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    return render::read_pixels(*renderer_);
+  }
+
+  static inline render::ExtensionId shader_{};
+};
+
+// Over the picture: the most a channel fell, and the sum of what the channels rose, in bytes.
+struct Change {
+  int darkest = 0;
+  long brighter = 0;
+};
+Change compare(const render::Pixels& base, const render::Pixels& with) {
+  Change c;
+  for (std::size_t i = 0; i < base.rgba.size(); ++i) {
+    if (i % 4 == 3) continue;
+    const int d = static_cast<int>(with.rgba[i]) - static_cast<int>(base.rgba[i]);
+    c.darkest = std::max(c.darkest, -d);
+    c.brighter += std::max(d, 0);
+  }
+  return c;
+}
+
+TEST_F(PyroShaderTest, LightKindsNeverDarkenSmokeAndFireCoverAndKindFiveDrawsNothing) {
+  const render::Pixels base = draw(std::nullopt);
+  for (std::size_t variant = 0; variant < SPRITE_VARIANTS.size(); ++variant) {
+    PyroMaterial block = SPRITE_VARIANTS[variant];
+    block.softness = 0.0f;
+    const Change c = compare(base, draw(block));
+    SCOPED_TRACE(variant);
+    if (block.kind == SPARK || block.kind == EMBER || block.kind == FLASH) {
+      EXPECT_LE(c.darkest, 1);
+      EXPECT_GT(c.brighter, 200);
+    } else {
+      EXPECT_GT(c.darkest, 20);  // soot and smoke cover the wall
+    }
+  }
+  PyroMaterial none = SPRITE_VARIANTS[7];
+  none.kind = 5;
+  const Change c = compare(base, draw(none));
+  EXPECT_EQ(c.darkest, 0);
+  EXPECT_EQ(c.brighter, 0);
+}
+
+TEST_F(PyroShaderTest, ASoftSpriteFadesWhereTheWallIsJustBehindIt) {
+  PyroMaterial dim = SPRITE_VARIANTS[7];  // a flash, dimmed so nothing saturates
+  dim.intensity = 0.02f;
+  const auto added = [&](float softness, float wall_z) {
+    PyroMaterial block = dim;
+    block.softness = softness;
+    return compare(draw(std::nullopt, wall_z), draw(block, wall_z)).brighter;
+  };
+  const long far = added(0.5f, -5.0f), near = added(0.5f, -4.05f);
+  EXPECT_GT(far, 200);
+  EXPECT_LT(near, far / 4);  // 0.05 m of 0.5 m: a tenth
+  EXPECT_GT(added(0.0f, -4.05f), far * 3 / 4);  // hard: no fade
+}
+
+}  // namespace
+}  // namespace pyro
