@@ -10,7 +10,6 @@ namespace wreck {
 
 namespace {
 
-constexpr std::uint64_t GOLDEN = 0x9e3779b97f4a7c15ull;
 constexpr std::uint64_t WRECK_START = 0x9e372eeb3a093734ull;  // a start of its own, not the pyro emitters'
 
 // Launch speeds, spin and burn time of each kind (a range lo..hi is lo + (hi - lo) u).
@@ -68,17 +67,11 @@ std::optional<render::Handle<render::StandardMaterial>> copy_of(
 
 }  // namespace
 
-std::uint64_t WreckStream::next() {
-  state += GOLDEN;
-  std::uint64_t z = state;
-  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
-  z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
-  return z ^ (z >> 31);
+pyro::Stream wreck_stream(std::uint64_t seed) {
+  pyro::Stream stream(0);
+  stream.state = seed ^ WRECK_START;
+  return stream;
 }
-
-float WreckStream::uniform() { return static_cast<float>(next() >> 40) * (1.0f / 16777216.0f); }
-
-WreckStream wreck_stream(std::uint64_t seed) { return WreckStream{seed ^ WRECK_START}; }
 
 void spawn_wreck(ecs::Commands& commands, engine::Assets* assets, const ModelKit& kit, const pyro::Burst::DroneDown& burst) {
   std::vector<std::pair<render::Handle<render::StandardMaterial>, render::Handle<render::StandardMaterial>>> copies;
@@ -91,7 +84,7 @@ void spawn_wreck(ecs::Commands& commands, engine::Assets* assets, const ModelKit
       copies.emplace_back(glowing, held.back().id());
     }
   }
-  WreckStream stream = wreck_stream(burst.seed);
+  pyro::Stream stream = wreck_stream(burst.seed);
   for (const PieceTemplate& t : kit.pieces) {
     const Launch& launch = LAUNCH[static_cast<std::size_t>(t.kind)];
     const glm::vec3 o = burst.rotation * (t.offset * burst.scale);

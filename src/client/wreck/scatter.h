@@ -12,6 +12,7 @@
 
 #include "base/math/transform.h"
 #include "client/pyro/burst.h"
+#include "client/pyro/pyro.h"
 #include "client/view/records.h"
 #include "client/wreck/kit.h"
 #include "engine/ecs/ecs.h"
@@ -43,15 +44,8 @@ struct Firelight {
 inline constexpr float kPieceLife = 14.5f;  // seconds
 inline constexpr float kMaxStep = 0.05f;    // the wreck systems' longest frame step
 
-// The random stream of one wreck (SplitMix64): the burst's seed sets its start, every draw adds the
-// golden step and returns the mixed state.
-struct WreckStream {
-  std::uint64_t state = 0;
-  std::uint64_t next();
-  float uniform();  // the top 24 bits of a draw, [0, 1)
-};
-// The stream a burst's wreck draws from.
-WreckStream wreck_stream(std::uint64_t seed);
+// The random stream a burst's wreck draws from: the pyro emitters' SplitMix64 draws from a start of its own.
+pyro::Stream wreck_stream(std::uint64_t seed);
 
 // Spawns the wreck of one drone-down burst from a built kit.
 void spawn_wreck(ecs::Commands& commands, engine::Assets* assets, const ModelKit& kit, const pyro::Burst::DroneDown& burst);

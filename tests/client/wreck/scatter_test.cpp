@@ -10,7 +10,7 @@ using wreck::Piece;
 using wreck::PieceKind;
 
 TEST(WreckScatter, TheStreamOfSeedZeroStartsWithTheKnownDraws) {
-  wreck::WreckStream stream = wreck::wreck_stream(0);
+  pyro::Stream stream = wreck::wreck_stream(0);
   EXPECT_NEAR(stream.uniform(), 0.8900723f, 1e-7f);
   EXPECT_NEAR(stream.uniform(), 0.5489870f, 1e-7f);
 }
