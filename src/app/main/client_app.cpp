@@ -24,6 +24,7 @@
 #include "client/midnight/shaft.h"
 #include "client/midnight/windows.h"
 #include "client/post_style/plugin.h"
+#include "client/pyro/pyro.h"
 #include "client/tonemap/single_tonemap.h"
 #include "client/view_gpu/warmup.h"
 #include "client/play/autopilot.h"
@@ -148,6 +149,8 @@ void assemble(ecs::App& app, const ClientRun& run) {
   app.add_plugins(midnight::door_field::DoorFieldPlugin{}, midnight::shaft::ShaftPlugin{}, midnight::windows::WindowsPlugin{});
   // The courtyard's night sky light, after the forest look has taken its own off the cameras.
   app.add_plugins(midnight::night_ibl::NightIblPlugin{});
+  // The pyrotechnic sprites: their shader, the Burst event, the shared assets and the sprite chain.
+  app.add_plugins(pyro::PyroPlugin{});
   app.add_plugins(splash::SplashPlugin(s.splash));
   // The menus and HUD; the UI root is spawned at start-up until the client's scene set-up takes it over.
   ui::add_ui(app);
