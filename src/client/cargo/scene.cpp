@@ -7,8 +7,8 @@
 namespace cargo {
 namespace {
 
-constexpr float BLUR_RADIUS_MIN = 0.03f;
-constexpr float BLUR_RADIUS_MAX = 0.12f;
+constexpr double BLUR_RADIUS_MIN = 0.03;
+constexpr double BLUR_RADIUS_MAX = 0.12;
 // The blur disc's material: the strongest (alpha 1).
 constexpr std::size_t STRONGEST_BLUR = BLUR_STRENGTHS.size() - 1;
 
