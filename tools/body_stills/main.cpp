@@ -14,6 +14,7 @@
 #include "client/actors/animate.h"
 #include "client/actors/body.h"
 #include "client/actors/model.h"
+#include "client/actors/outfit.h"
 #include "client/actors/world_knife.h"
 #include "client/actors/world_rifle.h"
 #include "client/knife/held.h"
@@ -44,7 +45,7 @@ void build(ecs::App& app) {
     knife::build_assets(commands, *assets);
   });
   app.add_systems(ecs::Update, ecs::systems(actors::spawn_crowd, actors::animate, actors::world_knife::follow, actors::world_rifle::follow, actors::bleed,
-                                            actors::body::swap, actors::body::prepare_bodies, actors::body::pose, actors::body::cover,
+                                            actors::outfit::dress, actors::body::swap, actors::body::prepare_bodies, actors::body::pose, actors::body::cover,
                                             actors::body::finish_mips)
                                    .chain()
                                    .before(&gltf::spawn_scenes));

@@ -8,6 +8,7 @@
 #include "base/fatal/fatal.h"
 #include "client/actors/animate.h"
 #include "client/actors/body.h"
+#include "client/actors/outfit.h"
 #include "client/icon/icon.h"
 #include "client/knife/held.h"
 #include "client/knife/thrown.h"
@@ -172,13 +173,16 @@ void assemble(ecs::App& app, const ClientRun& run) {
                                    .after(&play::presentation)
                                    .after(&play::knife_view_flags)
                                    .after(&rifle::animate));
-  // The body models follow the actor frame: scenes swapped and prepared, posed, then shown in place of
-  // the duel fighters' procedural parts; loaded textures gain their mip chains.
+  // The outfits go on after the actor frame (the figures' parts and gear, the first-person arm wear);
+  // then the body models: scenes swapped and prepared, posed, then shown in place of the duel fighters'
+  // procedural parts; loaded textures gain their mip chains.
+  app.add_systems(ecs::Update, ecs::systems(actors::outfit::dress).after(&actors::animate));
+  app.add_systems(ecs::Update, actors::outfit::dress_view_arms);
   actors::body::embed_built_in(app.world());
   app.add_systems(ecs::Update, ecs::systems(actors::body::swap, actors::body::prepare_bodies, actors::body::pose,
                                             actors::body::cover, actors::body::finish_mips)
                                    .chain()
-                                   .after(&actors::animate));
+                                   .after(&actors::outfit::dress));
   lightmaps::install(app);
   app.add_systems(ecs::Update, ecs::systems(mirror_play_into_ui).before(&ui::update));
   // The scene's sun, the weapon layer's sun and rims, and the look over them and the cameras.
