@@ -60,9 +60,12 @@ void camera(ecs::World& w, glm::vec3 eye, glm::vec3 target) {
   w.spawn(engine::Camera{c}, at, ecs::GlobalTransform{math::to_matrix(at)});
 }
 
-// `frames` frames, then until the knife scenes asked for are spawned (at most 30 s).
+// `frames` frames, then until the knife scenes asked for are spawned (at most 30 s), the clock held.
 void run(ecs::App& app, int frames) {
   for (int i = 0; i < frames; ++i) app.update();
+  // The frames spent waiting on workers vary from run to run: the clock stands still meanwhile, so the
+  // figures are drawn as they were after `frames` frames, every time.
+  app.world().insert_resource(ecs::TimeUpdateStrategy::manual_duration(ecs::Duration::zero()));
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (std::chrono::steady_clock::now() < until &&
          app.world().query<const gltf::SceneRoot, ecs::Without<gltf::SceneSpawned>>().count() != 0) {
@@ -70,6 +73,7 @@ void run(ecs::App& app, int frames) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   app.update();
+  app.world().insert_resource(ecs::TimeUpdateStrategy::manual_duration(ecs::CHECK_FRAME_TIME));
 }
 
 bool write(ui_layout::StillRig& rig, ecs::World& world, const std::filesystem::path& path) {
