@@ -48,6 +48,8 @@ void make_map_models(const std::filesystem::path& out);
 void make_characters(const std::filesystem::path& out);
 // The four drone models (binary glTF), drone-<skin>.glb: named hull, eye and rotor nodes.
 void make_drones(const std::filesystem::path& out);
+// The outfit textures: outfit_<name>.png and outfit_<name>_normal.png (none for the visor), seamless.
+void make_outfits(const std::filesystem::path& out);
 // The six knife models (binary glTF), knife_<kind>.glb.
 void make_knives(const std::filesystem::path& out);
 // The seven rifle models (binary glTF), rifle_<id>.glb: scoped bolt-action rifles with a textured atlas.

@@ -14,6 +14,7 @@
 #include "client/actors/animate.h"
 #include "client/actors/body.h"
 #include "client/actors/model.h"
+#include "client/actors/outfit.h"
 #include "client/actors/world_knife.h"
 #include "client/actors/world_rifle.h"
 #include "client/knife/held.h"
@@ -44,7 +45,7 @@ void build(ecs::App& app) {
     knife::build_assets(commands, *assets);
   });
   app.add_systems(ecs::Update, ecs::systems(actors::spawn_crowd, actors::animate, actors::world_knife::follow, actors::world_rifle::follow, actors::bleed,
-                                            actors::body::swap, actors::body::prepare_bodies, actors::body::pose, actors::body::cover,
+                                            actors::outfit::dress, actors::body::swap, actors::body::prepare_bodies, actors::body::pose, actors::body::cover,
                                             actors::body::finish_mips)
                                    .chain()
                                    .before(&gltf::spawn_scenes));
@@ -60,9 +61,13 @@ void camera(ecs::World& w, glm::vec3 eye, glm::vec3 target) {
   w.spawn(engine::Camera{c}, at, ecs::GlobalTransform{math::to_matrix(at)});
 }
 
-// `frames` frames, then until the knife scenes asked for are spawned (at most 30 s).
+// `frames` frames, then until the knife scenes and the body models asked for are ready (at most 30 s),
+// the clock held.
 void run(ecs::App& app, int frames) {
   for (int i = 0; i < frames; ++i) app.update();
+  // The frames spent waiting on workers vary from run to run: the clock stands still meanwhile, so the
+  // figures are drawn as they were after `frames` frames, every time.
+  app.world().insert_resource(ecs::TimeUpdateStrategy::manual_duration(ecs::Duration::zero()));
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   const auto waiting = [&] {
     std::size_t busy = app.world().query<const gltf::SceneRoot, ecs::Without<gltf::SceneSpawned>>().count();
@@ -76,6 +81,7 @@ void run(ecs::App& app, int frames) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   app.update();
+  app.world().insert_resource(ecs::TimeUpdateStrategy::manual_duration(ecs::CHECK_FRAME_TIME));
 }
 
 bool write(ui_layout::StillRig& rig, ecs::World& world, const std::filesystem::path& path) {

@@ -3,7 +3,8 @@
 // DIR/soldier-rival.png (the duel rival standing with its rifle, three quarters from the front),
 // DIR/soldier-side.png (the same from its left),
 // DIR/soldier-knife.png (its knife out), DIR/soldier-fallen.png (its fall settled after a head shot) and
-// DIR/soldier-crowd.png (eight crowd soldiers). Set SDL_VIDEODRIVER=offscreen where there is no display.
+// DIR/soldier-crowd.png (eight crowd soldiers, one in each outfit, vanguard to arctic from the left) and
+// DIR/soldier-outfits.png (the same eight facing the camera, closer). Set SDL_VIDEODRIVER=offscreen where there is no display.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +15,7 @@
 
 #include "client/actors/animate.h"
 #include "client/actors/model.h"
+#include "client/actors/outfit.h"
 #include "client/actors/world_knife.h"
 #include "client/actors/world_rifle.h"
 #include "client/knife/held.h"
@@ -42,7 +44,8 @@ void build(ecs::App& app) {
     actors::build_soldier_kit(commands, *assets);
     knife::build_assets(commands, *assets);
   });
-  app.add_systems(ecs::Update, ecs::systems(actors::spawn_crowd, actors::animate, actors::world_knife::follow, actors::world_rifle::follow, actors::bleed)
+  app.add_systems(ecs::Update, ecs::systems(actors::spawn_crowd, actors::animate, actors::world_knife::follow, actors::world_rifle::follow, actors::bleed,
+                                            actors::outfit::dress)
                                    .chain()
                                    .before(&gltf::spawn_scenes));
   ecs::World& w = app.world();
@@ -57,9 +60,12 @@ void camera(ecs::World& w, glm::vec3 eye, glm::vec3 target) {
   w.spawn(engine::Camera{c}, at, ecs::GlobalTransform{math::to_matrix(at)});
 }
 
-// `frames` frames, then until the knife scenes asked for are spawned (at most 30 s).
+// `frames` frames, then until the knife scenes asked for are spawned (at most 30 s), the clock held.
 void run(ecs::App& app, int frames) {
   for (int i = 0; i < frames; ++i) app.update();
+  // The frames spent waiting on workers vary from run to run: the clock stands still meanwhile, so the
+  // figures are drawn as they were after `frames` frames, every time.
+  app.world().insert_resource(ecs::TimeUpdateStrategy::manual_duration(ecs::Duration::zero()));
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (std::chrono::steady_clock::now() < until &&
          app.world().query<const gltf::SceneRoot, ecs::Without<gltf::SceneSpawned>>().count() != 0) {
@@ -67,6 +73,7 @@ void run(ecs::App& app, int frames) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   app.update();
+  app.world().insert_resource(ecs::TimeUpdateStrategy::manual_duration(ecs::CHECK_FRAME_TIME));
 }
 
 bool write(ui_layout::StillRig& rig, ecs::World& world, const std::filesystem::path& path) {
@@ -96,22 +103,27 @@ int fallen(ui_layout::StillRig& rig, const std::filesystem::path& dir) {
   return write(rig, app.world(), dir / "soldier-fallen.png") ? 0 : 1;
 }
 
-int crowd(ui_layout::StillRig& rig, const std::filesystem::path& dir) {
+// Eight crowd soldiers in a row, slot i wearing outfit i; `facing` turns them all toward +Z and the camera
+// comes closer.
+int crowd(ui_layout::StillRig& rig, const std::filesystem::path& dir, bool facing, const char* name) {
   ecs::App app;
   build(app);
   rival(app).hidden = true;
   actors::Crowd& c = *app.world().resource_mut<actors::Crowd>();
-  for (int i = 0; i < 8; ++i) {
+  for (int i = 0; i < static_cast<int>(actors::outfit::OUTFIT_COUNT); ++i) {
     simulation::Fighter f;
-    f.feet = glm::vec3(-4.2f + 1.2f * static_cast<float>(i), 0.0f, 0.6f * static_cast<float>(i % 2));
-    f.yaw = 2.6f + 0.15f * static_cast<float>(i);
-    f.crouched = i % 3 == 2;
-    f.knife_out = i % 4 == 1;
+    const float spacing = facing ? 0.95f : 1.2f;
+    f.feet = glm::vec3(spacing * (static_cast<float>(i) - 3.5f), 0.0f, facing ? 0.0f : 0.6f * static_cast<float>(i % 2));
+    f.yaw = facing ? 3.1415927f : 2.6f + 0.15f * static_cast<float>(i);
+    f.crouched = !facing && i % 3 == 2;
+    f.knife_out = !facing && i % 4 == 1;
     c.fighters.push_back(f);
+    c.outfits.push_back(static_cast<std::uint8_t>(i));
   }
-  camera(app.world(), glm::vec3(0.0f, 2.0f, 6.5f), glm::vec3(0.0f, 0.8f, 0.0f));
+  if (facing) camera(app.world(), glm::vec3(0.0f, 1.4f, 7.6f), glm::vec3(0.0f, 0.95f, 0.0f));
+  else camera(app.world(), glm::vec3(0.0f, 2.0f, 6.5f), glm::vec3(0.0f, 0.8f, 0.0f));
   run(app, 90);
-  return write(rig, app.world(), dir / "soldier-crowd.png") ? 0 : 1;
+  return write(rig, app.world(), dir / name) ? 0 : 1;
 }
 
 }  // namespace
@@ -126,6 +138,7 @@ int main(int argc, char** argv) {
   if (!rig) return 1;
   const glm::vec3 front(1.3f, 1.45f, -2.6f), side(2.9f, 1.3f, 0.2f);
   const int failures = standing(*rig, dir, false, front, "soldier-rival.png") + standing(*rig, dir, false, side, "soldier-side.png") +
-                       standing(*rig, dir, true, glm::vec3(0.7f, 1.4f, -2.0f), "soldier-knife.png") + fallen(*rig, dir) + crowd(*rig, dir);
+                       standing(*rig, dir, true, glm::vec3(0.7f, 1.4f, -2.0f), "soldier-knife.png") + fallen(*rig, dir) +
+                       crowd(*rig, dir, false, "soldier-crowd.png") + crowd(*rig, dir, true, "soldier-outfits.png");
   return failures == 0 ? 0 : 1;
 }

@@ -12,6 +12,7 @@
 #include "client/actors/body.h"
 #include "client/effects/flights.h"
 #include "client/effects/hud.h"
+#include "client/actors/outfit.h"
 #include "client/icon/icon.h"
 #include "client/knife/held.h"
 #include "client/knife/thrown.h"
@@ -189,13 +190,16 @@ void assemble(ecs::App& app, const ClientRun& run) {
                                    .after(&play::presentation)
                                    .after(&play::knife_view_flags)
                                    .after(&rifle::animate));
-  // The body models follow the actor frame: scenes swapped and prepared, posed, then shown in place of
-  // the duel fighters' procedural parts; loaded textures gain their mip chains.
+  // The outfits go on after the actor frame (the figures' parts and gear, the first-person arm wear);
+  // then the body models: scenes swapped and prepared, posed, then shown in place of the duel fighters'
+  // procedural parts; loaded textures gain their mip chains.
+  app.add_systems(ecs::Update, ecs::systems(actors::outfit::dress).after(&actors::animate));
+  app.add_systems(ecs::Update, actors::outfit::dress_view_arms);
   actors::body::embed_built_in(app.world());
   app.add_systems(ecs::Update, ecs::systems(actors::body::swap, actors::body::prepare_bodies, actors::body::pose,
                                             actors::body::cover, actors::body::finish_mips)
                                    .chain()
-                                   .after(&actors::animate));
+                                   .after(&actors::outfit::dress));
   lightmaps::install(app);
   // The duel's visual rocket and net flights, the thrown nets, the netted player's overlay and the
   // effect HUD over the world view.

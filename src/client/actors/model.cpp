@@ -233,7 +233,7 @@ void build_soldier_kit(ecs::Commands& commands, engine::Assets& assets) {
     midnight::equipment_material(commands, assets.materials, kit.materials[row.slot], row.base,
                                  row.metallic, row.roughness, row.emissive);
   kit.meshes = build_figure_mesh(assets.meshes);
-  outfit::OutfitAssets outfits;
+  outfit::OutfitAssets outfits = outfit::build_outfit_meshes(assets.meshes, assets.materials, assets.images);
   model::spawn_soldier(commands, 0, kit, outfits);
   model::spawn_soldier(commands, 1, kit, outfits);
   render::StandardMaterial blood;

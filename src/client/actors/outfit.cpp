@@ -20,6 +20,7 @@ constexpr std::array<glm::vec2, 4> FACE_UVS = {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}}
 constexpr float STRAP_NARROWING = 0.8f;  // the strip ends at a fifth of its start width
 constexpr int STRAP_SECTIONS = 4;
 constexpr float TWO_PI = 6.2831853f;
+constexpr std::string_view JUNGLE = "jungle";
 
 std::uint32_t next_index(const GearBuilder& b) { return static_cast<std::uint32_t>(b.positions.size()); }
 
@@ -27,9 +28,11 @@ std::uint32_t next_index(const GearBuilder& b) { return static_cast<std::uint32_
 
 void spawn_gear(const OutfitAssets& assets, ecs::ChildBuilder& part, std::uint64_t actor, std::uint8_t kind,
                 std::uint8_t sub) {
-  for (const GearEntry& e : assets.gear[model::part_key(kind, sub)])
-    part.spawn(engine::mesh3d(e.mesh, e.material), math::Transform{}, ecs::GlobalTransform{}, engine::Visibility::Inherited,
-               OutfitGear{actor, 1}, Role{e.role});
+  for (const GearEntry& e : assets.gear[model::part_key(kind, sub)]) {
+    engine::Mesh3d drawn = engine::mesh3d(e.mesh, e.material);
+    drawn.item.casts_shadows = e.casts_shadow;
+    part.spawn(drawn, math::Transform{}, ecs::GlobalTransform{}, engine::Visibility::Hidden, OutfitGear{actor, e.outfit});
+  }
 }
 
 void push_box(GearBuilder& b, glm::vec3 centre, glm::vec3 size, glm::quat rotation) {
@@ -104,12 +107,18 @@ std::optional<render::Mesh> gear_mesh(const GearBuilder& b, glm::vec3 part_size)
 }
 
 void add_gear_piece(render::Store<render::Mesh>& meshes, OutfitAssets& assets, std::span<const model::PartId> keys,
-                    std::uint8_t role, const GearBuilder& builder, glm::vec3 part_size,
-                    render::Handle<render::StandardMaterial> material) {
+                    OutfitId outfit, const GearBuilder& builder, glm::vec3 part_size, const SurfaceRecipe& recipe,
+                    MaterialCache& cache) {
   std::optional<render::Mesh> mesh = gear_mesh(builder, part_size);
-  if (!mesh) return;
+  if (!mesh || keys.empty()) return;
+  render::generate_tangents(*mesh);
+  const render::Handle<render::StandardMaterial> material = make_material(cache, recipe);
+  const std::uint8_t first = keys.front().kind;
+  const bool shadow = first == model::Chest || first == model::UpperArmL ||
+                      (outfit == OutfitId::Canopy && recipe.pattern == JUNGLE);
   const render::Handle<render::Mesh> handle = meshes.add(std::move(*mesh));
-  for (const model::PartId& key : keys) assets.gear[model::part_key(key.kind, key.sub)].push_back({handle, material, role});
+  for (const model::PartId& key : keys)
+    assets.gear[model::part_key(key.kind, key.sub)].push_back({handle, material, shadow, outfit});
 }
 
 }  // namespace actors::outfit

@@ -264,7 +264,7 @@ struct CoverStage {
       holders[i] = app.world().spawn(std::move(h), engine::Visibility::Hidden);
       torsos[i] = app.world().spawn(ActorPart{actors[i], 2, 0}, outfit::Role{outfit::BodyShell}, engine::Visibility::Inherited);
       gloves[i] = app.world().spawn(ActorPart{actors[i], 19, 0}, outfit::Role{outfit::Glove}, engine::Visibility::Inherited);
-      gear[i] = app.world().spawn(outfit::OutfitGear{actors[i], 1}, engine::Visibility::Inherited);
+      gear[i] = app.world().spawn(outfit::OutfitGear{actors[i], OutfitId::Canopy}, engine::Visibility::Inherited);
     }
   }
   engine::Visibility vis(ecs::Entity e) { return *app.world().get<engine::Visibility>(e); }

@@ -55,16 +55,22 @@ TEST(GearBuilders, APieceIsStoredDividedByItsPartsSizeAndSharedByItsKeys) {
   EXPECT_FALSE(gear_mesh(GearBuilder{}, size));
 
   render::Store<render::Mesh> meshes;
+  render::Store<render::StandardMaterial> materials;
+  render::Store<render::Image> images;
+  MaterialCache cache{materials, images, {}, {}};
   OutfitAssets assets;
   const model::PartId shoulders[] = {{model::ShoulderL, 0}, {model::ShoulderR, 0}};
-  add_gear_piece(meshes, assets, shoulders, 3, b, size, render::Handle<render::StandardMaterial>{});
-  add_gear_piece(meshes, assets, shoulders, 3, GearBuilder{}, size, render::Handle<render::StandardMaterial>{});
+  const SurfaceRecipe recipe{std::nullopt, 1.0f, {0.5f, 0.5f, 0.5f}, 0.5f, 0.0f};
+  add_gear_piece(meshes, assets, shoulders, OutfitId::Freight, b, size, recipe, cache);
+  add_gear_piece(meshes, assets, shoulders, OutfitId::Freight, GearBuilder{}, size, recipe, cache);
   const auto& left = assets.gear[model::part_key(model::ShoulderL, 0)];
   const auto& right = assets.gear[model::part_key(model::ShoulderR, 0)];
   ASSERT_EQ(left.size(), 1u);  // the empty piece adds nothing
   ASSERT_EQ(right.size(), 1u);
   EXPECT_EQ(left[0].mesh, right[0].mesh);
-  EXPECT_EQ(left[0].role, 3);
+  EXPECT_EQ(left[0].material, right[0].material);
+  EXPECT_EQ(left[0].outfit, OutfitId::Freight);
+  EXPECT_FALSE(left[0].casts_shadow);  // only the first key decides: neither the chest nor the left upper arm
   EXPECT_TRUE(assets.gear[model::part_key(model::Head, 0)].empty());
 }
 

@@ -6,6 +6,7 @@
 
 #include "engine/engine/engine.h"
 #include "client/actors/animate.h"
+#include "client/actors/body.h"
 #include "client/actors/model.h"
 #include "client/actors/world_knife.h"
 #include "client/actors/world_rifle.h"
@@ -113,6 +114,10 @@ TEST(ClientAssembly, SchedulesHoldTheirSystemsInOrder) {
   for (ecs::Label l : {ecs::Label(&actors::world_knife::follow), ecs::Label(&actors::world_rifle::follow),
                        ecs::Label(&play::landing_cues), ecs::Label(&actors::bleed)})
     EXPECT_TRUE(runs_before(update, &actors::animate, l));
+  // The outfits go on after the actor frame and before the body models decide what they cover.
+  EXPECT_TRUE(runs_before(update, &actors::animate, &actors::outfit::dress));
+  EXPECT_TRUE(runs_before(update, &actors::outfit::dress, &actors::body::cover));
+  EXPECT_TRUE(has(update, &actors::outfit::dress_view_arms));
   // The kill-cam drives the world camera after its presentation and the replay's frame, the spectator after it.
   EXPECT_TRUE(runs_before(update, &play::presentation, &actors::killcam::drive));
   EXPECT_TRUE(runs_before(update, &actors::animate, &actors::killcam::drive));
