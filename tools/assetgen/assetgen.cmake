@@ -73,6 +73,9 @@ assetgen_group(map_models OUTPUTS ${ASSETGEN_MAP_MODELS})
 set(ASSETGEN_CHARACTERS character_vanguard.glb character_canopy.glb character_glacier.glb character_nightfall.glb
     character_freight.glb character_heirloom.glb character_wraith.glb character_arctic.glb)
 assetgen_group(characters OUTPUTS ${ASSETGEN_CHARACTERS} character_normal.png)
+set(ASSETGEN_VIEWARMS viewarms_vanguard.glb viewarms_canopy.glb viewarms_glacier.glb viewarms_nightfall.glb
+    viewarms_freight.glb viewarms_heirloom.glb viewarms_wraith.glb viewarms_arctic.glb)
+assetgen_group(viewarms OUTPUTS ${ASSETGEN_VIEWARMS} viewarms_normal.png)
 set(ASSETGEN_KNIVES knife_dirk.glb knife_karambit.glb knife_bayonet.glb knife_stiletto.glb knife_bowie.glb knife_talon.glb)
 assetgen_group(knives OUTPUTS ${ASSETGEN_KNIVES})
 assetgen_group(gloves OUTPUTS gloves.glb)
