@@ -50,6 +50,8 @@ void make_characters(const std::filesystem::path& out);
 void make_drones(const std::filesystem::path& out);
 // The outfit textures: outfit_<name>.png and outfit_<name>_normal.png (none for the visor), seamless.
 void make_outfits(const std::filesystem::path& out);
+// The eight first-person arms models (binary glTF), viewarms_<outfit>.glb, and their cloth's shared normal map.
+void make_viewarms(const std::filesystem::path& out);
 // The six knife models (binary glTF), knife_<kind>.glb.
 void make_knives(const std::filesystem::path& out);
 // The seven rifle models (binary glTF), rifle_<id>.glb: scoped bolt-action rifles with a textured atlas.

@@ -2,7 +2,8 @@
 // first person, its hands pinned on the grip and the fore-end), DIR/rifle-side.png (the procedural rifle
 // alone, from its right), DIR/rifle-grip.png and DIR/rifle-fore.png (close to the trigger hand and to the off
 // hand), DIR/rifle-<moment>.png (the view model with the chosen rifle's model and the glTF gloves held in first
-// person at rest, mid-bolt and mid-reload, posed by the held rifle's motion as the view pin stages it),
+// person at rest, mid-bolt and mid-reload, posed by the held rifle's motion as the view pin stages it, the arms
+// in the vanguard outfit), DIR/arms-<outfit>.png (the same at rest in the glacier and freight outfits' arms),
 // DIR/knives-held-<kind>.png (each of the six kinds in the first-person hand), DIR/knives-flying.png (six
 // knives in flight, tumbling) and DIR/knives-stuck.png (six knives stuck in the ground). Set
 // SDL_VIDEODRIVER=offscreen where there is no display.
@@ -19,6 +20,7 @@
 #include "client/rifle/parts.h"
 #include "client/rifle/presented_model.h"
 #include "client/rifle/spawn.h"
+#include "client/view_arms/view_arms.h"
 #include "client/view_gloves/view_gloves.h"
 #include "engine/ui_layout/still.h"
 
@@ -149,14 +151,17 @@ const RifleMoment RIFLE_MOMENTS[] = {
     {"mid-reload", {view_strip::ViewPin::Action::Reload, 0.3f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f}},
 };
 
-// The view model with the chosen rifle's model, posed by the held rifle's motion.
-int held_rifle(ui_layout::StillRig& rig, const std::filesystem::path& dir) {
+// The view model with the chosen rifle's model, posed by the held rifle's motion, in the arms of `outfit`;
+// every moment in the first outfit, at rest in the others.
+constexpr OutfitId ARMS_OUTFITS[] = {OutfitId::Vanguard, OutfitId::Glacier, OutfitId::Freight};
+int held_rifle(ui_layout::StillRig& rig, const std::filesystem::path& dir, OutfitId outfit) {
   ecs::App app;
   build(app);
   rifle_look::embed_assets(*app.world().resource_mut<gltf::EmbeddedFiles>());
   Settings settings;
   settings.rifle_model = STILL_RIFLE;
   app.insert_resource(settings);
+  app.insert_resource(skins::PresentedOutfits{false, {outfit, outfit}});
   app.insert_resource(HeldMotion{});
   app.insert_resource(rifle::ViewArmJoints{});
   app.insert_resource(rifle::ViewGloveRig{});
@@ -169,6 +174,7 @@ int held_rifle(ui_layout::StillRig& rig, const std::filesystem::path& dir) {
   // The glTF gloves on the hands, posed from the rifle's motion (no render world: always warm).
   app.insert_resource(view_gpu::ViewGpu{std::make_shared<view_gpu::ViewGpuShared>()});
   actors::view_gloves::install(app);
+  actors::view_arms::install(app);
   ecs::World& w = app.world();
   w.resource_mut<simulation::Simulation>()->fighters[0].grounded = true;
   const ecs::Entity gun = camera(w, glm::vec3(0.0f), glm::vec3(0, 0, -1), WEAPON_LAYER, 0.7853982f);
@@ -180,7 +186,12 @@ int held_rifle(ui_layout::StillRig& rig, const std::filesystem::path& dir) {
     app.insert_resource(moment.pin);
     app.update();
     rifle_models::show_ocular(app.world());
-    failures += write(rig, app.world(), dir / ("rifle-" + std::string(moment.name) + ".png")) ? 0 : 1;
+    if (outfit == ARMS_OUTFITS[0]) {
+      failures += write(rig, app.world(), dir / ("rifle-" + std::string(moment.name) + ".png")) ? 0 : 1;
+    } else {
+      const std::string name(actors::outfit::outfit_name(outfit));
+      return failures + (write(rig, app.world(), dir / ("arms-" + name + ".png")) ? 0 : 1);
+    }
   }
   return failures;
 }
@@ -224,6 +235,7 @@ int main(int argc, char** argv) {
   if (!rig) return 1;
   int failures = 0;
   for (const ViewModelShot& shot : VIEW_MODEL_SHOTS) failures += view_model(*rig, dir, shot);
-  failures += held_rifle(*rig, dir) + held(*rig, dir) + in_world(*rig, dir, false) + in_world(*rig, dir, true);
+  for (const OutfitId outfit : ARMS_OUTFITS) failures += held_rifle(*rig, dir, outfit);
+  failures += held(*rig, dir) + in_world(*rig, dir, false) + in_world(*rig, dir, true);
   return failures == 0 ? 0 : 1;
 }

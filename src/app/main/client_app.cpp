@@ -40,6 +40,7 @@
 #include "client/play/view_flags.h"
 #include "client/rifle/animate.h"
 #include "client/rifle/presented_model.h"
+#include "client/view_arms/view_arms.h"
 #include "client/view_gloves/view_gloves.h"
 #include "client/ui/state.h"
 #include "client/ui/text_writers.h"
@@ -184,6 +185,8 @@ void assemble(ecs::App& app, const ClientRun& run) {
   app.add_systems(ecs::Update, play::knife_view_flags);
   // The glTF gloves on the view model's hands, posed from the rifle's motion of the frame.
   actors::view_gloves::install(app);
+  // The outfit's first-person arms over the view model's sleeves, posed from the same motion.
+  actors::view_arms::install(app);
   // The knives after the rifle's motion of the frame (the held knife follows it).
   app.add_systems(ecs::Update, ecs::systems(knife::animate_held, knife::sync_held_scene, knife::animate, knife::prepare_knife)
                                    .chain()

@@ -1,5 +1,6 @@
 // The first-person layer alone: the view model with the chosen rifle's model held at rest, gloved hands on
 // it, drawn by the gun camera (weapon layer only) at 720p, each frame waited for. Target on llvmpipe: 8 ms.
+// Row 0 draws the procedural gloves and sleeves, row 1 the glTF gloves and the outfit's arms over them.
 // Run with SDL_VIDEODRIVER=offscreen (and LP_NUM_THREADS to pin llvmpipe's threads on a shared machine).
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
@@ -16,6 +17,8 @@
 #include "client/rifle/parts.h"
 #include "client/rifle/presented_model.h"
 #include "client/rifle/spawn.h"
+#include "client/view_arms/view_arms.h"
+#include "client/view_gloves/view_gloves.h"
 #include "engine/ui_layout/still.h"
 
 namespace {
@@ -25,8 +28,8 @@ constexpr float GUN_FOV = 0.7853982f;
 constexpr auto LOAD_LIMIT = std::chrono::seconds(30);
 
 // The gun camera's world: the view model, the chosen rifle's model and the held rifle's motion, lit by a
-// sun on the weapon layer.
-void build(ecs::App& app) {
+// sun on the weapon layer; with `dressed`, the glTF gloves and arms (no render world gates them: always warm).
+void build(ecs::App& app, bool dressed) {
   app.insert_resource(engine::Assets{});
   app.add_plugins(gltf::GltfPlugin{});
   rifle_look::embed_assets(*app.world().resource_mut<gltf::EmbeddedFiles>());
@@ -45,6 +48,11 @@ void build(ecs::App& app) {
                                             rifle_models::drive_model)
                                    .chain()
                                    .after(&gltf::spawn_scenes));
+  if (dressed) {
+    app.insert_resource(view_gpu::ViewGpu{std::make_shared<view_gpu::ViewGpuShared>()});
+    actors::view_gloves::install(app);
+    actors::view_arms::install(app);
+  }
   ecs::World& w = app.world();
   w.resource_mut<simulation::Simulation>()->fighters[0].grounded = true;
   ui_layout::light_still_day(w, false, WEAPON_LAYER);
@@ -73,11 +81,12 @@ void first_person_layer(benchmark::State& state) {
     return;
   }
   ecs::App app;
-  build(app);
+  build(app, state.range(0) != 0);
   if (!gltf::settle_scenes(app, LOAD_LIMIT)) {
-    state.SkipWithError("the rifle model did not load");
+    state.SkipWithError("the rifle, glove or arms model did not load");
     return;
   }
+  app.update();  // the spawned scenes prepared and posed
   rifle_models::show_ocular(app.world());
   ecs::World& world = app.world();
   ecs::propagate_transforms(world);
@@ -98,6 +107,6 @@ void first_person_layer(benchmark::State& state) {
   state.counters["draws"] = render::last_draw_calls(rig->renderer);
   state.counters["triangles"] = static_cast<double>(render::last_triangles(rig->renderer));
 }
-BENCHMARK(first_person_layer)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(first_person_layer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
 }  // namespace
