@@ -10,6 +10,7 @@
 #include "engine/ecs/ecs.h"
 #include "engine/ui_layout/node.h"
 #include "game/simulation/simulation.h"
+#include "game/simulation/weapon.h"
 
 namespace effects {
 
@@ -28,8 +29,6 @@ inline constexpr std::string_view NOTICE_HEADSHOT = "YOU  /  HEADSHOT";
 inline constexpr int EDGE_RINGS = 6;
 inline constexpr float EDGE_STRIP = 7.0f;  // px
 inline constexpr float PROGRESS_WIDTH = 166.0f;  // px, a finished reload or bolt cycle
-inline constexpr float FULL_RELOAD = 3.7f;
-inline constexpr float FULL_BOLT = 1.455f;
 // The stacking level of the full-screen root the HUD nodes hang under, drawn by the weapon camera.
 inline constexpr std::int32_t HUD_ROOT_Z = 7;
 
