@@ -60,9 +60,8 @@ void build(ecs::App& app) {
                                    .chain()
                                    .before(&gltf::spawn_scenes));
   ecs::World& w = app.world();
-  effects::EffectAssets shapes;
-  effects::build_assets(*w.resource_mut<engine::Assets>(), shapes);
-  w.insert_resource(std::move(shapes));
+  engine::Assets& assets = *w.resource_mut<engine::Assets>();
+  w.insert_resource(effects::make_assets(assets.meshes, assets.materials));
   ui_layout::light_still_day(w, true);
   ui_layout::spawn_still_ground(w, glm::vec3(0.0f, -0.05f, -8.0f), glm::vec3(40.0f, 0.1f, 50.0f));
   render::Camera c;

@@ -396,10 +396,9 @@ float camera_clearance(const world::Arena& arena, glm::vec3 target, glm::vec3 sh
 }
 
 void drive_children(ecs::ChildBuilder& children, const effects::EffectAssets& assets) {
-  if (!assets.ball || assets.materials.empty()) return;
-  const auto material = assets.materials[static_cast<std::size_t>(effects::Kind::Tracer)];
+  if (!assets.sphere_mesh || !assets.tracer_material) return;
   for (const TracerPiece& piece : {TRACER_HEAD, TRACER_TRAIL}) {
-    engine::Mesh3d shape = engine::mesh3d(*assets.ball, material);
+    engine::Mesh3d shape = engine::mesh3d(assets.sphere_mesh, assets.tracer_material);
     shape.item.casts_shadows = false;
     const math::Transform at{piece.translation, glm::quat(1.0f, 0.0f, 0.0f, 0.0f), piece.scale};
     children.spawn(shape, at, ecs::GlobalTransform{math::to_matrix(at)});
@@ -477,7 +476,7 @@ void drive(ecs::Commands commands, ecs::Res<ecs::Time> time, ecs::Res<view::View
            ecs::OptResMut<effects::Requests> requests, ecs::OptRes<sound::Sound> sound,
            ecs::Query<math::Transform, engine::Camera, ecs::With<view::WorldCamera>> cameras,
            ecs::Query<ecs::Entity, math::Transform, ecs::With<KillcamTracer>> tracers,
-           ecs::Query<ecs::Entity, const math::Transform, ecs::With<effects::Effect>> particles) {
+           ecs::Query<ecs::Entity, const math::Transform, ecs::With<effects::Particle>> particles) {
   const auto despawn_tracers = [&] {
     tracers.each([&](ecs::Entity e, ecs::Mut<math::Transform>) { commands.entity(e).despawn_recursive(); });
   };

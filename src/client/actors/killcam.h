@@ -188,7 +188,7 @@ void drive(ecs::Commands commands, ecs::Res<ecs::Time> time, ecs::Res<view::View
            ecs::OptResMut<effects::Requests> requests, ecs::OptRes<sound::Sound> sound,
            ecs::Query<math::Transform, engine::Camera, ecs::With<view::WorldCamera>> cameras,
            ecs::Query<ecs::Entity, math::Transform, ecs::With<KillcamTracer>> tracers,
-           ecs::Query<ecs::Entity, const math::Transform, ecs::With<effects::Effect>> particles);
+           ecs::Query<ecs::Entity, const math::Transform, ecs::With<effects::Particle>> particles);
 
 // The tracer's two pieces (head and trail) from the effects' shapes.
 void drive_children(ecs::ChildBuilder& children, const effects::EffectAssets& assets);

@@ -109,17 +109,6 @@ void spawn_hud_nodes(ecs::ChildBuilder& root) {
              ActionProgress{});
 }
 
-ecs::Entity spawn_hud(ecs::Commands& commands, ecs::Entity camera) {
-  ui_layout::Style s;
-  s.width = pct(100);
-  s.height = pct(100);
-  return commands
-      .spawn(ui_layout::Node{s}, ui_layout::TargetCamera{camera}, ui_layout::GlobalZ{HUD_ROOT_Z},
-             ui_layout::DebugName{"effect hud"})
-      .with_children([](ecs::ChildBuilder& b) { spawn_hud_nodes(b); })
-      .id();
-}
-
 HudLook hud_look(const Feedback& feedback, const ViewState& view, const simulation::Simulation& sim) {
   HudLook look;
   const bool menu = view.menu_open;

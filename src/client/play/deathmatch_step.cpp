@@ -84,7 +84,7 @@ void room_deathmatch_step(TickContext& c) {
         const auto& s = std::get<simulation::event::Shot>(event);
         sound_at<Shot>(c, s.from);
         flyby(c.cues, s.from, s.to);
-        shot_trail(c, s.from, s.to, true, true);
+        shot_trail(c, ShownShot{s.from, s.to, false, false, std::nullopt, s.shooter}, true);
         break;
       }
       case simulation::SimEventKind::Footstep:
@@ -127,7 +127,7 @@ void deathmatch_step(TickContext& c) {
     const auto& s = std::get<simulation::event::Shot>(event);
     sound_at<Shot>(c, s.from);
     if (s.shooter != d.local_slot) flyby(c.cues, s.from, s.to);
-    shot_trail(c, s.from, s.to, !s.dealt_damage, !s.dealt_damage);
+    shot_trail(c, ShownShot{s.from, s.to, s.dealt_damage, false, std::nullopt, s.shooter}, !s.dealt_damage);
   }
   for (const simulation::deathmatch::HitNotice& hit : d.sim.hit_notices) {
     if (hit.victim == d.local_slot) {

@@ -72,7 +72,10 @@ void local_step_events(TickContext& c, std::uint8_t local_score_before) {
           hit_confirm(c, s.headshot, killed, true);
           if (killed) add_credits(c.settings, c.store, c.controls, c.settings.practice ? PRACTICE_KILL_CREDITS : KILL_CREDITS);
         }
-        shot_trail(c, s.from, s.to, !s.dealt_damage, !s.dealt_damage && !s.struck_drone);
+        const bool body_hit = s.dealt_damage && !s.struck_drone;
+        shot_trail(c, ShownShot{s.from, s.to, body_hit, s.struck_drone, simulation::chest_point(c.sim.fighters[victim]),
+                                c.sim.fighters[shooter].shots},
+                   !s.dealt_damage && !s.struck_drone);
         if (s.struck_drone) {
           const glm::vec3 centre = c.sim.drones[victim].position;
           const std::optional<glm::vec3> entry =

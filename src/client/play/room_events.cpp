@@ -206,7 +206,10 @@ void snapshot_changes(TickContext& c, const Remembered& old, std::uint32_t unsho
         drone_hit_effect(c, a, *entry, centre);
     }
     if (!shown) {
-      shot_trail(c, a, b, !hit && !drone_struck, !hit && !drone_struck);
+      // The local player's own shot flashed at its muzzle when it was fired.
+      const bool own_shot = i == seat && !spectating(c);
+      shot_trail(c, ShownShot{a, b, hit, drone_struck && !hit, simulation::chest_point(r), f.shots, !own_shot},
+                 !hit && !drone_struck);
     }
   }
   for (std::size_t i = 0; i < 2; ++i) {

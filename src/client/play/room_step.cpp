@@ -273,9 +273,9 @@ void send_step_input(TickContext& c) {
       fighter_sound<Shot>(c, seat);
       const Fighter& f = c.sim.fighters[seat];
       const glm::vec3 eye = simulation::eye_point(f);
-      c.effects.list.push_back(effects::Request{effects::Kind::Muzzle, eye + direction_of(in.yaw, in.pitch) * 0.8f, eye});
+      muzzle_flash(c, eye, direction_of(in.yaw, in.pitch));
       if (trace) {
-        effects::spawn_shot_effects(c.effects, trace->first, trace->second, true);
+        shot_effects(c, ShownShot{trace->first, trace->second, false, false, std::nullopt, f.shots + 1u, false});
         impact_cue(c, trace->second);
         c.controls.predicted_shot.state = 1;
         c.controls.predicted_shot.shots = f.shots + 1;

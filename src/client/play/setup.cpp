@@ -5,7 +5,6 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "client/actors/model.h"
-#include "client/effects/hud.h"
 #include "client/actors/world_knife.h"
 #include "client/actors/world_rifle.h"
 #include "client/knife/held.h"
@@ -141,8 +140,7 @@ bool classic_look(const Settings& s) {
 
 void setup(ecs::Commands commands, ecs::ResMut<engine::Assets> assets, ecs::ResMut<Settings> settings,
            ecs::Res<servers::ServerList> servers, ecs::ResMut<Controls> controls, ecs::ResMut<ViewState> view,
-           ecs::ResMut<simulation::Simulation> sim, ecs::ResMut<world::Arena> arena, ecs::ResMut<Feedback> feedback,
-           ecs::ResMut<effects::EffectAssets> effect_assets) {
+           ecs::ResMut<simulation::Simulation> sim, ecs::ResMut<world::Arena> arena, ecs::ResMut<Feedback> feedback) {
   Settings& s = *settings;
   // The offline deathmatch plays on a map with deathmatch starts.
   if (s.deathmatch && !s.spectate && !s.connect) s.map = simulation::deathmatch::deathmatch_map(s.map);
@@ -157,8 +155,7 @@ void setup(ecs::Commands commands, ecs::ResMut<engine::Assets> assets, ecs::ResM
   knife::build_assets(commands, *assets);
   knife::spawn_held_knife(commands, *assets, gun_camera);
   spawn_figures(commands, *assets);
-  effects::build_assets(*assets, *effect_assets);
-  effects::spawn_hud(commands, gun_camera);
+  effects::build_assets(commands, assets->meshes, assets->materials, gun_camera);
 }
 
 void rebuild_map_scene(ecs::Commands commands, ecs::ResMut<Controls> controls, ecs::Res<Settings> settings,
@@ -195,7 +192,6 @@ void install(ecs::App& app) {
   app.init_resource<actors::creature::Creatures>();
   app.init_resource<decals::notice::DropNotice>();
   app.init_resource<effects::Requests>();
-  app.init_resource<effects::EffectAssets>();
   app.init_resource<simulation::Simulation>();
   app.init_resource<world::Arena>();
   // The outfits the duel fighters wear: the room's roster while a duel room is on, the settings otherwise.

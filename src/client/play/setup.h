@@ -19,8 +19,7 @@ struct CentreDot {};
 // cameras, the view model, the figures and the effect assets.
 void setup(ecs::Commands commands, ecs::ResMut<engine::Assets> assets, ecs::ResMut<Settings> settings,
            ecs::Res<servers::ServerList> servers, ecs::ResMut<Controls> controls, ecs::ResMut<ViewState> view,
-           ecs::ResMut<simulation::Simulation> sim, ecs::ResMut<world::Arena> arena, ecs::ResMut<Feedback> feedback,
-           ecs::ResMut<effects::EffectAssets> effect_assets);
+           ecs::ResMut<simulation::Simulation> sim, ecs::ResMut<world::Arena> arena, ecs::ResMut<Feedback> feedback);
 
 // Update: a snapshot on another map rebuilt the arena; the scene follows it.
 void rebuild_map_scene(ecs::Commands commands, ecs::ResMut<Controls> controls, ecs::Res<Settings> settings,

@@ -142,9 +142,30 @@ void impact_cue(TickContext& c, glm::vec3 point) {
   play_at(c.cues, cue::IMPACT, point, 0.34f, 40.0f, ground_under(c, point));
 }
 
-void shot_trail(TickContext& c, glm::vec3 from, glm::vec3 to, bool missed, bool struck_world) {
-  effects::spawn_shot_effects(c.effects, from, to, missed);
-  if (struck_world && glm::distance(from, to) <= IMPACT_RANGE) impact_cue(c, to);
+void muzzle_flash(TickContext& c, glm::vec3 eye, glm::vec3 view) {
+  effects::Request r{effects::Kind::Muzzle, eye, view};
+  r.seed = c.sim.tick;
+  c.effects.list.push_back(r);
+}
+
+void shot_effects(TickContext& c, const ShownShot& shot) {
+  if (shot.muzzle) muzzle_flash(c, shot.from, shot.to - shot.from);
+  effects::Request r{effects::Kind::Shot, shot.from, shot.to};
+  if (shot.body_hit && shot.victim) {
+    if (const std::optional<glm::vec3> entry = effects::shot_entry_point(shot.from, shot.to, *shot.victim, BODY_ENTRY_RADIUS)) r.to = *entry;
+  }
+  r.seed = shot.seed;
+  r.body_hit = shot.body_hit;
+  r.no_impact = shot.no_impact;
+  r.surface_flag = midnight::classic_look(c.sim.map, c.settings.theme);
+  r.map = static_cast<std::uint8_t>(c.sim.map);
+  r.viewer = simulation::eye_point(c.sim.fighters[local_seat(c.view)]);
+  c.effects.list.push_back(r);
+}
+
+void shot_trail(TickContext& c, const ShownShot& shot, bool struck_world) {
+  shot_effects(c, shot);
+  if (struck_world && glm::distance(shot.from, shot.to) <= IMPACT_RANGE) impact_cue(c, shot.to);
 }
 
 }  // namespace play

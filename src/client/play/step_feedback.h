@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include <glm/vec3.hpp>
 
@@ -22,6 +23,7 @@ inline constexpr std::uint32_t ROUND_CREDITS = 35;
 // A blast this close to a downed drone already made its explosion heard.
 inline constexpr float BLAST_COVERS = 2.0f;
 inline constexpr float IMPACT_RANGE = 149.8f;  // a shot ending farther off struck nothing heard
+inline constexpr float BODY_ENTRY_RADIUS = 0.55f;  // a body hit shows where the shot enters this sphere round the victim
 
 inline std::uint8_t local_seat(const ViewState& view) { return view.seat == 1 ? 1 : 0; }
 
@@ -91,9 +93,27 @@ void death_music(TickContext& c, std::uint16_t health_before);
 // A shot striking the world at `point`, with the ground class there.
 void impact_cue(TickContext& c, glm::vec3 point);
 
-// What a shot leaves: its tracer and strike effects (`missed`: it struck no one) and, when it struck the
-// world within reach, the impact's sound.
-void shot_trail(TickContext& c, glm::vec3 from, glm::vec3 to, bool missed, bool struck_world);
+// A shown shot: its ends, whether it ended in a body (with the victim's reference point, when known)
+// or showed no impact (a drone's hull took it), the seed from the shooter's record, and whether its
+// muzzle flash is still to show.
+struct ShownShot {
+  glm::vec3 from{0.0f};
+  glm::vec3 to{0.0f};
+  bool body_hit = false;
+  bool no_impact = false;
+  std::optional<glm::vec3> victim;
+  std::uint64_t seed = 0;
+  bool muzzle = true;
+};
+
+// The effect requests of one shot: the muzzle flash at the shooter's eye along the shot, the shot
+// effects seen from the local eye.
+void shot_effects(TickContext& c, const ShownShot& shot);
+// A muzzle flash at `eye` along `view`, seeded by the step counter.
+void muzzle_flash(TickContext& c, glm::vec3 eye, glm::vec3 view);
+
+// What a shot leaves: its effects and, when it struck the world within reach, the impact's sound.
+void shot_trail(TickContext& c, const ShownShot& shot, bool struck_world);
 
 // Off a duel room, nothing of its presentation stays: the remote motion, the footsteps, the session
 // texts, the predicted shot and the room's cosmetics.

@@ -414,8 +414,7 @@ struct ReplayStage {
     app.insert_resource(view::ViewState{});
     app.insert_resource(world::Arena{});
     engine::Assets assets;
-    effects::EffectAssets shapes;
-    effects::build_assets(assets, shapes);
+    effects::EffectAssets shapes = effects::make_assets(assets.meshes, assets.materials);
     app.insert_resource(std::move(assets));
     app.insert_resource(std::move(shapes));
     app.insert_resource(effects::Requests{});
@@ -520,8 +519,8 @@ TEST(KillcamDrive, ANearbyEffectIsClearedWhenTheReplayStarts) {
   ReplayStage stage;
   const glm::vec3 anchor = stage.killcam().anchor;
   ecs::World& w = stage.app.world();
-  const ecs::Entity near = w.spawn(effects::Effect{1.0f, 1.0f}, math::Transform{anchor + glm::vec3(1.5f, 0, 0)});
-  const ecs::Entity far = w.spawn(effects::Effect{1.0f, 1.0f}, math::Transform{anchor + glm::vec3(3.0f, 0, 0)});
+  const ecs::Entity near = w.spawn(effects::Particle{{}, {}, 1.0f, 1.0f}, math::Transform{anchor + glm::vec3(1.5f, 0, 0)});
+  const ecs::Entity far = w.spawn(effects::Particle{{}, {}, 1.0f, 1.0f}, math::Transform{anchor + glm::vec3(3.0f, 0, 0)});
   stage.at(0.05f);
   EXPECT_TRUE(w.alive(near));
   stage.at(WAIT);
