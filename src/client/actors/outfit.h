@@ -118,7 +118,8 @@ void dress_view_arms(ecs::OptRes<skins::PresentedOutfits> presented, ecs::Res<Vi
                      ecs::Query<const rifle::ArmWear, engine::Mesh3d> wear);
 
 // The outfit the figure of `actor` wears: a duel fighter's from the presented pair (vanguard without
-// it), crowd slot n's from the crowd's outfit list (vanguard past it or without the crowd).
+// it), crowd slot n's from the crowd's outfit list (vanguard past it or without the crowd); an outfit byte
+// past the catalogue is an invariant fault.
 OutfitId actor_outfit(std::uint64_t actor, const skins::PresentedOutfits* presented, const Crowd* crowd);
 
 // A mesh under construction; every index refers to one of its positions.

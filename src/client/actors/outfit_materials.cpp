@@ -162,7 +162,8 @@ OutfitAssets build_outfit_meshes(render::Store<render::Mesh>& meshes, render::St
 OutfitId actor_outfit(std::uint64_t actor, const skins::PresentedOutfits* presented, const Crowd* crowd) {
   if (actor < 2) return skins::presented_outfit(presented, static_cast<std::size_t>(actor));
   const std::uint64_t n = actor - 2;
-  if (!crowd || n >= crowd->outfits.size() || crowd->outfits[n] >= OUTFIT_COUNT) return OutfitId::Vanguard;
+  if (!crowd || n >= crowd->outfits.size()) return OutfitId::Vanguard;
+  if (crowd->outfits[n] >= OUTFIT_COUNT) fatal::end("crowd outfit");
   return static_cast<OutfitId>(crowd->outfits[n]);
 }
 

@@ -339,7 +339,7 @@ TEST(OutfitDress, EveryFigureCarriesEveryOutfitsGearHiddenUntilDressed) {
 TEST(OutfitDress, TheOutfitOfAnActor) {
   const skins::PresentedOutfits pair{true, {OutfitId::Wraith, OutfitId::Arctic}};
   Crowd crowd;
-  crowd.outfits = {3, 200};
+  crowd.outfits = {3};
   struct Row {
     std::uint64_t actor;
     const skins::PresentedOutfits* presented;
@@ -348,9 +348,15 @@ TEST(OutfitDress, TheOutfitOfAnActor) {
   };
   for (const Row& r : {Row{0, &pair, &crowd, OutfitId::Wraith}, Row{1, &pair, nullptr, OutfitId::Arctic},
                        Row{1, nullptr, &crowd, OutfitId::Vanguard}, Row{2, &pair, &crowd, OutfitId::Nightfall},
-                       Row{3, &pair, &crowd, OutfitId::Vanguard}, Row{4, &pair, &crowd, OutfitId::Vanguard},
+                       Row{3, &pair, &crowd, OutfitId::Vanguard},
                        Row{2, &pair, nullptr, OutfitId::Vanguard}})
     EXPECT_EQ(actor_outfit(r.actor, r.presented, r.crowd), r.outfit) << r.actor;
+}
+
+TEST(OutfitDressDeath, ACrowdOutfitPastTheCatalogueEndsTheProgram) {
+  Crowd crowd;
+  crowd.outfits = {3, 8};
+  EXPECT_DEATH(actor_outfit(3, nullptr, &crowd), "crowd outfit");
 }
 
 TEST(OutfitDress, TheFirstPersonArmsFollowTheLocalFightersOutfit) {
