@@ -5,11 +5,12 @@ set(ASSETGEN_DIR ${CMAKE_BINARY_DIR}/generated/assets)
 file(GLOB assetgen_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/assetgen/*.cpp)
 # The sounds are made with the game's own synthesis primitives (plain C++, no game headers).
 # The pictures are written banded by the renderer's own PNG writer (zlib only); the decal masks follow the
-# decal catalogue's slugs.
+# decal catalogue's slugs; the body models wear the outfit catalogue's surface recipes.
 add_executable(assetgen ${assetgen_sources} ${CMAKE_SOURCE_DIR}/src/client/sound/synth.cpp
                ${CMAKE_SOURCE_DIR}/src/engine/render/png_bands.cpp
                ${CMAKE_SOURCE_DIR}/src/base/decals/catalogue.cpp ${CMAKE_SOURCE_DIR}/src/base/text/fold.cpp
-               ${CMAKE_SOURCE_DIR}/src/base/text/utf8.cpp)
+               ${CMAKE_SOURCE_DIR}/src/base/text/utf8.cpp ${CMAKE_SOURCE_DIR}/src/base/actors/outfit.cpp
+               ${CMAKE_SOURCE_DIR}/src/base/fatal/fatal.cpp)
 target_include_directories(assetgen PRIVATE ${CMAKE_SOURCE_DIR}/tools/assetgen ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(assetgen PRIVATE zstd::libzstd_shared ZLIB::ZLIB PkgConfig::STB nlohmann_json::nlohmann_json Threads::Threads)
 

@@ -5,7 +5,9 @@
 // knee pads, boots, neck, head and helmet) named after the outfit, and "hands" (the gloves). Each vertex
 // has positions, normals, texture coordinates, tangents, four 16-bit joints and four weights summing to 1.
 // One material: the outfit's colour and metallic-roughness pictures (512 x 512; the layout's six regions
-// painted in its colours) and a 2 x 2 stand-in normal texture, which the game replaces by the shared map.
+// painted with the outfit's surfaces as the soldier figure wears them: recipe colour times outfit texture,
+// its roughness and metalness) and a 2 x 2 stand-in normal texture, which the game replaces by the shared
+// map.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -14,8 +16,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/actors/outfit.h"
 #include "common.h"
 #include "groups.h"
+#include "outfit_patterns.h"
 
 namespace assetgen {
 namespace {
@@ -46,23 +50,10 @@ constexpr std::array<std::array<float, 4>, 6> kRegions = {{
     {0.0f, 0.5f, 0.333f, 1.0f}, {0.333f, 0.5f, 0.667f, 1.0f}, {0.667f, 0.5f, 1.0f, 1.0f},
 }};
 
-// One outfit's look: the colours (linear) of the trousers, jacket, vest, helmet and boots, the camouflage
-// colour mixed in, its share, and the roughness and metalness of the hard parts.
-struct Look {
-  const char* name;
-  Vec3 trousers, jacket, vest, helmet, boots, camo;
-  float camo_share, hard_roughness, hard_metal;
-};
-constexpr std::array<Look, 8> kLooks = {{
-    {"vanguard", {0.12f, 0.13f, 0.1f}, {0.16f, 0.17f, 0.13f}, {0.08f, 0.1f, 0.07f}, {0.12f, 0.14f, 0.1f}, {0.03f, 0.03f, 0.03f}, {0.06f, 0.06f, 0.04f}, 0.35f, 0.5f, 0.1f},
-    {"canopy", {0.09f, 0.12f, 0.05f}, {0.12f, 0.16f, 0.06f}, {0.07f, 0.09f, 0.04f}, {0.1f, 0.13f, 0.06f}, {0.04f, 0.03f, 0.02f}, {0.03f, 0.05f, 0.02f}, 0.55f, 0.6f, 0.05f},
-    {"glacier", {0.45f, 0.5f, 0.58f}, {0.55f, 0.62f, 0.72f}, {0.1f, 0.22f, 0.5f}, {0.12f, 0.26f, 0.55f}, {0.05f, 0.06f, 0.08f}, {0.8f, 0.85f, 0.9f}, 0.3f, 0.35f, 0.1f},
-    {"nightfall", {0.02f, 0.02f, 0.025f}, {0.03f, 0.03f, 0.035f}, {0.015f, 0.015f, 0.02f}, {0.02f, 0.02f, 0.025f}, {0.01f, 0.01f, 0.01f}, {0.05f, 0.05f, 0.06f}, 0.25f, 0.25f, 0.2f},
-    {"freight", {0.12f, 0.1f, 0.08f}, {0.5f, 0.08f, 0.05f}, {0.6f, 0.05f, 0.03f}, {0.7f, 0.06f, 0.04f}, {0.04f, 0.03f, 0.02f}, {0.3f, 0.05f, 0.03f}, 0.2f, 0.35f, 0.15f},
-    {"heirloom", {0.1f, 0.08f, 0.05f}, {0.3f, 0.22f, 0.08f}, {0.6f, 0.42f, 0.12f}, {0.7f, 0.5f, 0.15f}, {0.05f, 0.03f, 0.02f}, {0.4f, 0.3f, 0.1f}, 0.15f, 0.25f, 0.9f},
-    {"wraith", {0.06f, 0.05f, 0.07f}, {0.6f, 0.2f, 0.45f}, {0.5f, 0.15f, 0.38f}, {0.65f, 0.25f, 0.5f}, {0.03f, 0.02f, 0.03f}, {0.2f, 0.05f, 0.15f}, 0.3f, 0.35f, 0.1f},
-    {"arctic", {0.72f, 0.74f, 0.76f}, {0.85f, 0.87f, 0.9f}, {0.65f, 0.68f, 0.7f}, {0.8f, 0.82f, 0.85f}, {0.05f, 0.05f, 0.06f}, {0.55f, 0.58f, 0.6f}, 0.35f, 0.4f, 0.05f},
-}};
+// The outfits in OutfitId order; each body wears its outfit's surfaces (the soldier figure's recipes).
+constexpr std::array<OutfitId, 8> kOutfits = {OutfitId::Vanguard, OutfitId::Canopy, OutfitId::Glacier, OutfitId::Nightfall,
+                                              OutfitId::Freight, OutfitId::Heirloom, OutfitId::Wraith, OutfitId::Arctic};
+constexpr double kPatternRepeats = 2.0;  // times an outfit texture repeats across a region at tiling 1
 constexpr Vec3 kSkinTone = {0.42f, 0.27f, 0.19f};
 constexpr Vec3 kGlove = {0.025f, 0.025f, 0.03f};
 
@@ -191,18 +182,27 @@ struct Pictures {
   std::vector<std::uint8_t> color, data;  // RGB
 };
 
-Vec3 region_colour(const Look& look, int region, bool lower) {
+// The surface a region wears, as the soldier figure's parts of that region: the body shell (trousers and
+// jacket), the carrier (vest, pack and pads), the helmet shell (the carrier's where the outfit wears gear
+// on its head instead) and the boot shell; none for the skin. The gloves (the boots' last column) are
+// plain.
+std::optional<actors::outfit::SurfaceRecipe> region_recipe(OutfitId outfit, int region) {
+  namespace o = actors::outfit;
   switch (region) {
-    case Trousers: return look.trousers;
-    case Jacket: return look.jacket;
-    case Vest: return look.vest;
-    case Helmet: return look.helmet;
-    case Skin: return kSkinTone;
-    default: return lower ? look.boots : kGlove;
+    case Trousers: case Jacket: return o::surface_recipe(outfit, o::BodyShell);
+    case Vest: return o::surface_recipe(outfit, o::Carrier);
+    case Helmet: {
+      const auto shell = o::surface_recipe(outfit, o::HelmetShell);
+      return shell ? shell : o::surface_recipe(outfit, o::Carrier);
+    }
+    case Boots: return o::surface_recipe(outfit, o::BootShell);
+    default: return std::nullopt;
   }
 }
 
-Pictures pictures(const Look& look, std::uint32_t seed) {
+double srgb_to_linear(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
+
+Pictures pictures(OutfitId outfit, std::uint32_t seed) {
   Pictures p;
   p.color.resize(std::size_t(kPicture) * kPicture * 3);
   p.data.resize(p.color.size());
@@ -215,23 +215,25 @@ Pictures pictures(const Look& look, std::uint32_t seed) {
       }
       const auto& rr = kRegions[region];
       const float s = (u - rr[0]) / (rr[2] - rr[0]), tt = (t - rr[1]) / (rr[3] - rr[1]);
-      Vec3 c = region_colour(look, region, s < 0.999f);
-      const bool cloth = region == Trousers || region == Jacket;
-      double shade = 1.0;
-      if (region != Skin && region != Boots) {  // boots and gloves stay plain
-        const double n = fbm(x / 40.0, y / 40.0, 4, seed + std::uint32_t(region));
-        const double blob = smoothstep(0.05, 0.2, n);
-        for (int k = 0; k < 3; ++k) c[k] = float(c[k] * (1.0 - look.camo_share * blob) + look.camo[k] * look.camo_share * blob);
-        shade = 0.9 + 0.1 * fbm(x / 6.0, y / 6.0, 2, seed + 77);
-      } else if (tt > 0.55f && tt < 0.62f && (std::abs(s - 0.38f) < 0.05f || std::abs(s - 0.62f) < 0.05f)) {
+      const bool glove = region == Boots && s >= 0.999f;
+      const auto recipe = glove ? std::nullopt : region_recipe(outfit, region);
+      Vec3 c = glove ? kGlove : kSkinTone;
+      float rough = region == Skin ? 0.6f : 0.82f, metal = 0.0f;
+      if (recipe) {
+        std::array<double, 3> pattern = {1.0, 1.0, 1.0};
+        if (recipe->pattern) {
+          const double k = kPatternRepeats * recipe->tiling;
+          pattern = *outfit_pattern_colour(*recipe->pattern, s * k, tt * k);
+        }
+        for (int i = 0; i < 3; ++i) c[i] = float(srgb_to_linear(recipe->base_colour[i]) * pattern[i]);
+        rough = recipe->roughness;
+        metal = recipe->metallic;
+      } else if (region == Skin && tt > 0.55f && tt < 0.62f && (std::abs(s - 0.38f) < 0.05f || std::abs(s - 0.62f) < 0.05f)) {
         c = {0.02f, 0.02f, 0.02f};  // the eyes, on the face (the front of the head's longitudes)
       }
-      if (region == Vest && std::fmod(tt * 6.0f, 1.0f) < 0.08f) shade *= 0.6;  // webbing rows
+      const double shade = region == Skin || glove ? 1.0 : 0.92 + 0.08 * fbm(x / 6.0, y / 6.0, 2, seed + 77);
       const std::size_t i = (std::size_t(y) * kPicture + x) * 3;
       for (int k = 0; k < 3; ++k) p.color[i + k] = srgb_byte(std::clamp(double(c[k]) * shade, 0.0, 1.0));
-      const bool hard = region == Helmet || region == Vest || region == Boots;
-      const float rough = cloth ? 0.9f : region == Skin ? 0.6f : look.hard_roughness;
-      const float metal = hard && region != Boots ? look.hard_metal : 0.0f;
       p.data[i] = 255;  // occlusion
       p.data[i + 1] = std::uint8_t(std::lround(rough * 255));
       p.data[i + 2] = std::uint8_t(std::lround(metal * 255));
@@ -258,7 +260,8 @@ nlohmann::json primitive(Bytes& bin, nlohmann::json& views, nlohmann::json& acce
           {"material", 0}};
 }
 
-Bytes character_glb(const Look& look, std::uint32_t seed) {
+Bytes character_glb(OutfitId outfit, std::uint32_t seed) {
+  const std::string name(actors::outfit::outfit_name(outfit));
   Bytes bin;
   nlohmann::json views = nlohmann::json::array(), accessors = nlohmann::json::array();
   const nlohmann::json body = primitive(bin, views, accessors, body_mesh());
@@ -272,7 +275,7 @@ Bytes character_glb(const Look& look, std::uint32_t seed) {
   accessors.push_back({{"bufferView", bind_view}, {"componentType", kFloat}, {"count", kJoints.size()}, {"type", "MAT4"}});
   const int bind_accessor = int(accessors.size() - 1);
 
-  const Pictures pics = pictures(look, seed);
+  const Pictures pics = pictures(outfit, seed);
   const std::vector<std::uint8_t> flat(std::size_t(kStandIn) * kStandIn * 3, 0);
   std::vector<std::uint8_t> stand_in = flat;
   for (std::size_t i = 0; i < stand_in.size(); i += 3) stand_in[i] = 128, stand_in[i + 1] = 128, stand_in[i + 2] = 255;
@@ -291,10 +294,10 @@ Bytes character_glb(const Look& look, std::uint32_t seed) {
     nodes[0]["children"].push_back(j + 1);
     skin_joints.push_back(j + 1);
   }
-  nodes.push_back({{"name", look.name}, {"mesh", 0}, {"skin", 0}});
+  nodes.push_back({{"name", name}, {"mesh", 0}, {"skin", 0}});
   nodes.push_back({{"name", "hands"}, {"mesh", 1}, {"skin", 0}});
   const nlohmann::json material = {
-      {"name", std::string(look.name) + "_kit"},
+      {"name", name + "_kit"},
       {"pbrMetallicRoughness",
        {{"baseColorTexture", {{"index", 0}}}, {"metallicRoughnessTexture", {{"index", 1}}}, {"metallicFactor", 1.0}, {"roughnessFactor", 1.0}}},
       {"normalTexture", {{"index", 2}}},
@@ -307,7 +310,7 @@ Bytes character_glb(const Look& look, std::uint32_t seed) {
       {"scenes", {{{"nodes", {0, kJoints.size() + 1, kJoints.size() + 2}}}}},
       {"nodes", nodes},
       {"skins", {{{"joints", skin_joints}, {"inverseBindMatrices", bind_accessor}, {"skeleton", 0}}}},
-      {"meshes", {{{"name", look.name}, {"primitives", {body}}}, {{"name", "hands"}, {"primitives", {hands}}}}},
+      {"meshes", {{{"name", name}, {"primitives", {body}}}, {{"name", "hands"}, {"primitives", {hands}}}}},
       {"materials", {material}},
       {"textures", textures},
       {"images", images},
@@ -340,7 +343,8 @@ Bytes normal_map(std::uint32_t seed) {
 
 void make_characters(const std::filesystem::path& out) {
   std::uint32_t seed = 0x736F6C64;  // "sold"
-  for (const Look& look : kLooks) write_file(out / (std::string("character_") + look.name + ".glb"), character_glb(look, seed++));
+  for (OutfitId outfit : kOutfits)
+    write_file(out / ("character_" + std::string(actors::outfit::outfit_name(outfit)) + ".glb"), character_glb(outfit, seed++));
   write_file(out / "character_normal.png", normal_map(seed));
 }
 

@@ -9,12 +9,15 @@
 #include <cstdint>
 #include <exception>
 #include <numbers>
+#include <optional>
+#include <string_view>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "common.h"
 #include "groups.h"
+#include "outfit_patterns.h"
 
 namespace assetgen {
 namespace {
@@ -250,6 +253,12 @@ void make_texture(const std::filesystem::path& out, const TextureRow& row) {
 }
 
 }  // namespace
+
+std::optional<std::array<double, 3>> outfit_pattern_colour(std::string_view name, double u, double v) {
+  for (const TextureRow& row : TEXTURES)
+    if (row.name == name) return texel(row.kind, u - std::floor(u), v - std::floor(v)).colour;
+  return std::nullopt;
+}
 
 void make_outfits(const std::filesystem::path& out) {
   std::array<std::exception_ptr, TEXTURES.size()> failed{};

@@ -98,11 +98,17 @@ void build_assets(render::Store<render::Mesh>& meshes, MaterialCache& cache, Out
 void spawn_gear(const OutfitAssets& assets, ecs::ChildBuilder& part, std::uint64_t actor, std::uint8_t kind,
                 std::uint8_t sub);
 
+// What `dress` applied last: the presented pair (none before its first pass) and the crowd's outfits.
+struct DressMemory {
+  std::optional<std::array<OutfitId, 2>> pair;
+  std::vector<std::uint8_t> crowd;
+};
 // Every frame, after the actor frame: each body part of every figure in the material of its actor's
 // outfit and role (hidden where the outfit does not draw the role), and only the gear of each actor's
-// own outfit shown. Works only when the presented pair, the set of roles or the crowd changed.
+// own outfit shown. Works only when the presented pair, the set of roles or the crowd's outfits changed
+// (the crowd is rewritten every frame of a match; its fighters alone do not count).
 void dress(ecs::OptRes<skins::PresentedOutfits> presented, ecs::OptRes<OutfitAssets> assets, ecs::OptRes<Crowd> crowd,
-           ecs::Local<std::optional<std::array<OutfitId, 2>>> applied, ecs::Query<const Role, ecs::Added<Role>> added,
+           ecs::Local<DressMemory> applied, ecs::Query<const Role, ecs::Added<Role>> added,
            ecs::Query<const ActorPart, const Role, engine::Mesh3d, engine::Visibility> parts,
            ecs::Query<const OutfitGear, engine::Visibility, ecs::Without<Role>> gear);
 // Every frame: the first-person arm wear in the local fighter's outfit; a material is written only when
@@ -112,7 +118,8 @@ void dress_view_arms(ecs::OptRes<skins::PresentedOutfits> presented, ecs::Res<Vi
                      ecs::Query<const rifle::ArmWear, engine::Mesh3d> wear);
 
 // The outfit the figure of `actor` wears: a duel fighter's from the presented pair (vanguard without
-// it), crowd slot n's from the crowd's outfit list (vanguard past it or without the crowd).
+// it), crowd slot n's from the crowd's outfit list (vanguard past it or without the crowd); an outfit byte
+// past the catalogue is an invariant fault.
 OutfitId actor_outfit(std::uint64_t actor, const skins::PresentedOutfits* presented, const Crowd* crowd);
 
 // A mesh under construction; every index refers to one of its positions.

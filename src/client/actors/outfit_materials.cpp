@@ -162,20 +162,22 @@ OutfitAssets build_outfit_meshes(render::Store<render::Mesh>& meshes, render::St
 OutfitId actor_outfit(std::uint64_t actor, const skins::PresentedOutfits* presented, const Crowd* crowd) {
   if (actor < 2) return skins::presented_outfit(presented, static_cast<std::size_t>(actor));
   const std::uint64_t n = actor - 2;
-  if (!crowd || n >= crowd->outfits.size() || crowd->outfits[n] >= OUTFIT_COUNT) return OutfitId::Vanguard;
+  if (!crowd || n >= crowd->outfits.size()) return OutfitId::Vanguard;
+  if (crowd->outfits[n] >= OUTFIT_COUNT) fatal::end("crowd outfit");
   return static_cast<OutfitId>(crowd->outfits[n]);
 }
 
 void dress(ecs::OptRes<skins::PresentedOutfits> presented, ecs::OptRes<OutfitAssets> assets, ecs::OptRes<Crowd> crowd,
-           ecs::Local<std::optional<std::array<OutfitId, 2>>> applied, ecs::Query<const Role, ecs::Added<Role>> added,
+           ecs::Local<DressMemory> applied, ecs::Query<const Role, ecs::Added<Role>> added,
            ecs::Query<const ActorPart, const Role, engine::Mesh3d, engine::Visibility> parts,
            ecs::Query<const OutfitGear, engine::Visibility, ecs::Without<Role>> gear) {
   if (!assets) return;
   const skins::PresentedOutfits* pair = presented ? &*presented : nullptr;
   const std::array<OutfitId, 2> wanted = {skins::presented_outfit(pair, 0), skins::presented_outfit(pair, 1)};
-  const bool crowd_changed = crowd && crowd.is_changed();
-  if (*applied == wanted && added.count() == 0 && !crowd_changed) return;
-  *applied = wanted;
+  const bool crowd_changed = crowd && crowd.is_changed() && crowd->outfits != applied->crowd;
+  if (applied->pair == wanted && added.count() == 0 && !crowd_changed) return;
+  applied->pair = wanted;
+  if (crowd) applied->crowd = crowd->outfits;
   const Crowd* members = crowd ? &*crowd : nullptr;
   parts.each([&](const ActorPart& part, const Role& role, ecs::Mut<engine::Mesh3d> drawn, ecs::Mut<engine::Visibility> shown) {
     const auto found = assets->materials.find(key_of(actor_outfit(part.actor, pair, members), role.role));

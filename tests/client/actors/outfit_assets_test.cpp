@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "client/actors/model.h"
 #include "client/actors/outfit.h"
 #include "engine/ecs/ecs.h"
 #include "game/poses/rig.h"
@@ -293,6 +294,14 @@ TEST(OutfitDress, ACrowdMemberFollowsItsOutfitEntryAndVanguardPastTheList) {
   EXPECT_EQ(s.vis(s.vanguard_visors[2]), V::Hidden);
   EXPECT_EQ(s.vis(s.helmets[2]), V::Hidden);
   EXPECT_EQ(s.vis(s.canopy_hats[0]), V::Hidden);  // the duel fighters keep the pair
+  // The crowd rewritten with the same outfits (as every frame of a match) dresses nothing again.
+  s.app.world().insert(s.canopy_hats[2], V::Hidden);
+  s.app.world().resource_mut<Crowd>()->fighters.resize(1);
+  s.app.update();
+  EXPECT_EQ(s.vis(s.canopy_hats[2]), V::Hidden);
+  s.app.world().resource_mut<Crowd>()->outfits = {static_cast<std::uint8_t>(OutfitId::Canopy), 0};
+  s.app.update();
+  EXPECT_EQ(s.vis(s.canopy_hats[2]), V::Inherited);
   // A part that gets its role later is dressed in that frame.
   const ecs::Entity late = s.app.world().spawn(ActorPart{2, model::Helmet, 0}, Role{HelmetShell}, engine::mesh3d({}, {}),
                                                engine::Visibility::Inherited);
@@ -300,10 +309,37 @@ TEST(OutfitDress, ACrowdMemberFollowsItsOutfitEntryAndVanguardPastTheList) {
   EXPECT_EQ(s.vis(late), V::Hidden);
 }
 
+TEST(OutfitDress, EveryFigureCarriesEveryOutfitsGearHiddenUntilDressed) {
+  ecs::App app;
+  app.insert_resource(engine::Assets{});
+  app.add_systems(ecs::Startup, [](ecs::Commands c, ecs::ResMut<engine::Assets> a) { build_soldier_kit(c, *a); });
+  app.insert_resource(skins::PresentedOutfits{false, {OutfitId::Glacier, OutfitId::Freight}});
+  app.update();
+  std::array<std::size_t, 2> pieces{}, hidden{};
+  app.world().query<const OutfitGear, const engine::Visibility, ecs::Opt<const Role>>().each(
+      [&](const OutfitGear& g, const engine::Visibility& v, const Role* role) {
+        EXPECT_EQ(role, nullptr);
+        ++pieces[g.actor];
+        hidden[g.actor] += v == engine::Visibility::Hidden;
+      });
+  EXPECT_EQ(pieces, (std::array<std::size_t, 2>{34, 34}));
+  EXPECT_EQ(hidden, (std::array<std::size_t, 2>{34, 34}));
+  app.add_systems(ecs::Update, dress);
+  app.update();
+  std::array<std::size_t, 2> shown{};
+  app.world().query<const OutfitGear, const engine::Visibility>().each([&](const OutfitGear& g, const engine::Visibility& v) {
+    if (v != engine::Visibility::Hidden) {
+      ++shown[g.actor];
+      EXPECT_EQ(g.outfit, OutfitId::Glacier);
+    }
+  });
+  EXPECT_EQ(shown, (std::array<std::size_t, 2>{5 + 1 + 1 + 2, 0}));  // head, vest, chest, both upper arms
+}
+
 TEST(OutfitDress, TheOutfitOfAnActor) {
   const skins::PresentedOutfits pair{true, {OutfitId::Wraith, OutfitId::Arctic}};
   Crowd crowd;
-  crowd.outfits = {3, 200};
+  crowd.outfits = {3};
   struct Row {
     std::uint64_t actor;
     const skins::PresentedOutfits* presented;
@@ -312,9 +348,15 @@ TEST(OutfitDress, TheOutfitOfAnActor) {
   };
   for (const Row& r : {Row{0, &pair, &crowd, OutfitId::Wraith}, Row{1, &pair, nullptr, OutfitId::Arctic},
                        Row{1, nullptr, &crowd, OutfitId::Vanguard}, Row{2, &pair, &crowd, OutfitId::Nightfall},
-                       Row{3, &pair, &crowd, OutfitId::Vanguard}, Row{4, &pair, &crowd, OutfitId::Vanguard},
+                       Row{3, &pair, &crowd, OutfitId::Vanguard},
                        Row{2, &pair, nullptr, OutfitId::Vanguard}})
     EXPECT_EQ(actor_outfit(r.actor, r.presented, r.crowd), r.outfit) << r.actor;
+}
+
+TEST(OutfitDressDeath, ACrowdOutfitPastTheCatalogueEndsTheProgram) {
+  Crowd crowd;
+  crowd.outfits = {3, 8};
+  EXPECT_DEATH(actor_outfit(3, nullptr, &crowd), "crowd outfit");
 }
 
 TEST(OutfitDress, TheFirstPersonArmsFollowTheLocalFightersOutfit) {
