@@ -19,6 +19,7 @@
 #include "engine/ecs/ecs.h"
 #include "engine/engine/engine.h"
 #include "game/world/arena.h"
+#include "game/world/world_entity.h"
 
 namespace pyro {
 
