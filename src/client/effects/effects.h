@@ -11,6 +11,7 @@
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
+#include "client/effects/box_surface.h"
 #include "client/pyro/burst.h"
 #include "client/view/records.h"
 #include "engine/ecs/ecs.h"
@@ -116,10 +117,6 @@ struct Pool {
   float age = 0.0f;
   float size = 0.0f;
 };
-
-// On a level box and on the moving shuttle car: the global transform maps the unit cube
-// [-0.5, 0.5]³ onto the visible box; the shot effects land on these.
-struct BoxSurface {};
 
 // The shortest-arc rotation taking +Z to the unit vector `to`.
 glm::quat from_forward(glm::vec3 to);

@@ -11,7 +11,8 @@
 namespace level_surfaces {
 
 // Batches the piece as add_piece does and spawns its entity: placed at the piece's position and
-// rotation, unit scale, marked world::WorldEntity; returns it.
+// rotation, scaled to its size (the unit cube's placement onto the box), marked world::WorldEntity;
+// returns it.
 ecs::Entity spawn_box_surfaces(SurfaceBatches& batches, ecs::Commands& commands, const Piece& piece);
 
 // Spawns each non-empty batch as one mesh entity (identity transform, its shadow flag, marked

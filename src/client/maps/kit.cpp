@@ -88,7 +88,16 @@ using scenery::block;
 
 void spawn_breakwater_ground(SceneryCtx& scene, const layout::Layout& layout, const KitMaterials& kit) {
   const auto mesh = engine::add_scene_asset(scene.assets.meshes, level_surfaces::add_tangents(breakwater_ground(layout.half_extents)));
-  scenery::spawn_mesh(scene, mesh, kit.ground, math::Transform{glm::vec3(0.0f, -0.2f, 0.0f), scenery::identity, glm::vec3(1.0f)});
+  constexpr float kLift = -0.2f, kSkirt = 0.4f;  // the mesh's top and the depth of its skirt
+  scenery::spawn_mesh(scene, mesh, kit.ground, math::Transform{glm::vec3(0.0f, kLift, 0.0f), scenery::identity, glm::vec3(1.0f)});
+  const glm::vec2 h = layout.half_extents;
+  scenery::surface_box(scene, {0.0f, kLift - kSkirt * 0.5f, 0.0f}, {2 * h.x, kSkirt, 2 * h.y});
+}
+
+// A floor slab: batched for drawing, standing for the shots.
+void floor_box(SceneryCtx& scene, glm::vec3 centre, glm::vec3 size, level_surfaces::MaterialHandle material) {
+  block(scene, centre, size, material);
+  scenery::surface_box(scene, centre, size);
 }
 
 // The ground slabs lie under everything and cast no shadow anyone sees; out of the shadow maps they
@@ -99,17 +108,17 @@ void ground_and_floor(SceneryCtx& scene, const layout::Layout& layout, const Kit
   scene.casts_shadows = false;
   switch (layout.map) {
     case MapId::Clerestory:
-      block(scene, {0, -8, 0}, {700, 0.4f, 700}, kit.dark);
+      floor_box(scene, {0, -8, 0}, {700, 0.4f, 700}, kit.dark);
       break;
     case MapId::Breakwater:
       spawn_breakwater_ground(scene, layout, kit);
       break;
     case MapId::CableSpan:
-      block(scene, {0, -0.2f, 0}, {2 * h.x, 0.4f, 2 * h.y}, kit.ground);
+      floor_box(scene, {0, -0.2f, 0}, {2 * h.x, 0.4f, 2 * h.y}, kit.ground);
       break;
     default:
-      block(scene, {0, -0.5f, 0}, {700, 0.3f, 700}, kit.ground);
-      block(scene, {0, -0.2f, 0}, {2 * h.x, 0.4f, 2 * h.y}, kit.ground);
+      floor_box(scene, {0, -0.5f, 0}, {700, 0.3f, 700}, kit.ground);
+      floor_box(scene, {0, -0.2f, 0}, {2 * h.x, 0.4f, 2 * h.y}, kit.ground);
       break;
   }
   scene.casts_shadows = casts;
@@ -123,6 +132,7 @@ void layout_boxes(SceneryCtx& scene, const layout::Layout& layout, const KitMate
       continue;
     }
     block(scene, c, s, piece_material(kit, piece));
+    scenery::surface_box(scene, c, s);
     const std::string_view name = piece.name;
     if (name.find("shield") != std::string_view::npos || name.find("parapet") != std::string_view::npos ||
         name.find("crenel") != std::string_view::npos) {

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "client/arena/courtyard.h"
+#include "client/effects/box_surface.h"
 #include "client/maps/forest.h"
 #include "client/maps/kit.h"
 #include "client/maps/paints.h"
@@ -32,9 +33,9 @@ render::Handle<render::StandardMaterial> matte(engine::Assets& assets, render::C
   return engine::add_scene_asset(assets.materials, m);
 }
 
-void spawn_piece(ecs::Commands& commands, engine::Assets& assets, render::Handle<render::Mesh> mesh,
-                 render::Handle<render::StandardMaterial> material, const math::Transform& at) {
-  commands.spawn(MapScene{}, engine::held_mesh3d(assets, mesh, material), at, ecs::GlobalTransform{math::to_matrix(at)});
+ecs::EntityCommands spawn_piece(ecs::Commands& commands, engine::Assets& assets, render::Handle<render::Mesh> mesh,
+                                render::Handle<render::StandardMaterial> material, const math::Transform& at) {
+  return commands.spawn(MapScene{}, engine::held_mesh3d(assets, mesh, material), at, ecs::GlobalTransform{math::to_matrix(at)});
 }
 
 void add_face(render::Mesh& mesh, const std::array<glm::vec3, 4>& quad) {
@@ -102,7 +103,8 @@ void spawn_arena_boxes(ecs::Commands& commands, engine::Assets& assets, const wo
   const auto cover = matte(assets, COVER);
   for (const world::ColliderBox& box : arena.boxes) {
     const glm::vec3 size = glm::max(box.max - box.min, glm::vec3(0.01f));
-    spawn_piece(commands, assets, cube, box.pass_through ? cover : solid, math::Transform{(box.min + box.max) * 0.5f, {1, 0, 0, 0}, size});
+    spawn_piece(commands, assets, cube, box.pass_through ? cover : solid, math::Transform{(box.min + box.max) * 0.5f, {1, 0, 0, 0}, size})
+        .insert(effects::BoxSurface{});
   }
   const auto ramp = matte(assets, RAMP);
   for (const world::Ramp& r : arena.ramps) spawn_piece(commands, assets, engine::add_scene_asset(assets.meshes, ramp_mesh(r)), ramp, math::Transform{});
@@ -111,7 +113,8 @@ void spawn_arena_boxes(ecs::Commands& commands, engine::Assets& assets, const wo
     spawn_piece(commands, assets, engine::add_scene_asset(assets.meshes, terrain_mesh(*arena.terrain, TERRAIN_CELLS)), ground, math::Transform{});
   } else {
     const glm::vec3 size(2.0f * arena.hx + GROUND_MARGIN, GROUND_DEPTH, 2.0f * arena.hz + GROUND_MARGIN);
-    spawn_piece(commands, assets, cube, ground, math::Transform{glm::vec3(0.0f, -GROUND_DEPTH * 0.5f, 0.0f), {1, 0, 0, 0}, size});
+    spawn_piece(commands, assets, cube, ground, math::Transform{glm::vec3(0.0f, -GROUND_DEPTH * 0.5f, 0.0f), {1, 0, 0, 0}, size})
+        .insert(effects::BoxSurface{});
   }
 }
 

@@ -6,6 +6,7 @@
 #include <glm/geometric.hpp>
 #include <glm/matrix.hpp>
 
+#include "client/effects/box_surface.h"
 #include "client/level_surfaces/faces.h"
 #include "client/level_surfaces/spawn.h"
 #include "client/maps/kit.h"
@@ -132,6 +133,11 @@ void block(SceneryCtx& ctx, glm::vec3 position, glm::vec3 size, glm::quat rotati
   const glm::vec2 offset = kit::texture_offset(position);
   level_surfaces::add_piece(ctx.batches,
                             level_surfaces::Piece{size, offset.x, offset.y, position, rotation, material, ctx.casts_shadows});
+}
+
+ecs::Entity surface_box(SceneryCtx& ctx, glm::vec3 position, glm::vec3 size, glm::quat rotation) {
+  const math::Transform at{position, rotation, size};
+  return ctx.commands.spawn(MapScene{}, effects::BoxSurface{}, at, ecs::GlobalTransform{math::to_matrix(at)}).id();
 }
 
 ecs::Entity spawn_mesh(SceneryCtx& ctx, render::Handle<render::Mesh> mesh, level_surfaces::MaterialHandle material,

@@ -52,6 +52,10 @@ ecs::Entity cylinder(SceneryCtx& ctx, glm::vec3 position, float radius, float he
 ecs::Entity torus(SceneryCtx& ctx, glm::vec3 position, float ring_radius, float tube_radius, level_surfaces::MaterialHandle material,
                   glm::quat rotation = identity);
 
+// A box that shots land on, drawn through the batches: a mesh-less entity whose transform places the
+// unit cube onto it (marked effects::BoxSurface).
+ecs::Entity surface_box(SceneryCtx& ctx, glm::vec3 position, glm::vec3 size, glm::quat rotation = identity);
+
 // A whole mesh of the scene with its own transform, not casting shadows while the context says so.
 ecs::Entity spawn_mesh(SceneryCtx& ctx, render::Handle<render::Mesh> mesh, level_surfaces::MaterialHandle material,
                        const math::Transform& at);

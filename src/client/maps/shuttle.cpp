@@ -6,6 +6,7 @@
 
 #include "base/assets/embedded.h"
 #include "base/fatal/fatal.h"
+#include "client/effects/box_surface.h"
 #include "client/level_surfaces/faces.h"
 #include "client/level_surfaces/textures.h"
 #include "client/maps/scene.h"
@@ -87,6 +88,9 @@ ecs::Entity build_carriage(ecs::Commands& commands, engine::Assets& assets, glm:
       const auto mesh = engine::add_scene_asset(assets.meshes, level_surfaces::add_tangents(std::move(meshes[i])));
       children.spawn(MapScene{}, engine::held_mesh3d(assets, mesh, materials[i]), math::Transform{}, placed);
     }
+    // What shots land on: the car's box, scaled on a child so that the root's meshes keep their size.
+    const math::Transform box{glm::vec3(0.0f), {1, 0, 0, 0}, size};
+    children.spawn(MapScene{}, effects::BoxSurface{}, box, ecs::GlobalTransform{placed.matrix * math::to_matrix(box)});
   });
   return root.id();
 }

@@ -54,7 +54,7 @@ void spawn_block(ecs::Commands& commands, level_surfaces::SurfaceBatches& surfac
                  render::Handle<render::StandardMaterial> material, glm::vec3 center, glm::vec3 size) {
   const glm::vec2 offset = uv_offsets(center);
   const level_surfaces::Piece piece{size, offset.x, offset.y, center, glm::quat(1.0f, 0.0f, 0.0f, 0.0f), material, true};
-  commands.entity(level_surfaces::spawn_box_surfaces(surfaces, commands, piece)).insert(BoxSurface{});
+  commands.entity(level_surfaces::spawn_box_surfaces(surfaces, commands, piece)).insert(effects::BoxSurface{});
 }
 
 void push_box(SurfaceBatch& batch, glm::vec3 center, glm::vec3 size, glm::quat rotation) {

@@ -14,6 +14,7 @@
 
 #include "engine/ecs/ecs.h"
 #include "engine/engine/engine.h"
+#include "client/effects/box_surface.h"
 #include "client/level_surfaces/batches.h"
 #include "engine/render/mesh.h"
 
@@ -36,12 +37,9 @@ glm::vec2 uv_offsets(glm::vec3 center);
 void push_box(SurfaceBatch& batch, glm::vec3 center, glm::vec3 size, glm::quat rotation);
 void push_aligned_box(SurfaceBatch& batch, glm::vec3 center, glm::vec3 size);
 
-// On a level box of the night city: the surfaces effects look for when something hits them.
-struct BoxSurface {};
-
 // One solid level box of full extents `size` at `center` in `material`, unturned and shadow-casting,
 // its texture shifted by uv_offsets(center) like a batched box there: batched into `surfaces` and
-// spawned as an entity marked BoxSurface.
+// spawned as an entity marked effects::BoxSurface.
 void spawn_block(ecs::Commands& commands, level_surfaces::SurfaceBatches& surfaces,
                  render::Handle<render::StandardMaterial> material, glm::vec3 center, glm::vec3 size);
 

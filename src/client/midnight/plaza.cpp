@@ -73,7 +73,7 @@ void edge_lines(City& city) {
 void glass_walls(City& city) {
   for (const Wall& w : kWalls) {
     spawn_mesh(city, city.meshes.unit_cube, city.materials.glass, math::Transform{w.center, kIdentity, w.size})
-        .insert(BoxSurface{});
+        .insert(effects::BoxSurface{});
     block(city, city.materials.block_panel, {w.center.x, 0.575f, w.center.z}, {w.size.x, 1.15f, w.size.z});
     const glm::vec3 cap(w.size.x < 1.0f ? kCapThickness : w.size.x, 0.055f, w.size.z < 1.0f ? kCapThickness : w.size.z);
     box(city.batches.amber, {w.center.x, 1.2f, w.center.z}, cap);
@@ -144,7 +144,7 @@ void ramps_and_deck(City& city, const std::array<render::Handle<render::Mesh>, 2
   box(b.cyan_trim, {0, 3.817f, 3.7f}, {14, 0.023f, 0.04f});
   spawn_mesh(city, city.meshes.unit_cube, city.materials.dark_metal,
              math::Transform{{0, 4.01f, 0}, kIdentity, {3.8f, 0.42f, 2.3f}})
-      .insert(BoxSurface{});
+      .insert(effects::BoxSurface{});
   box(b.amber, {0, 4.24f, -1.07f}, {3.45f, 0.04f, 0.035f});
   box(b.amber, {0, 4.24f, 1.07f}, {3.45f, 0.04f, 0.035f});
   box(b.cyan_trim, {-1.77f, 4.24f, 0}, {0.035f, 0.04f, 1.94f});
@@ -187,7 +187,7 @@ void build_cupolas_and_cover(City& city) {
   }
   for (const glm::vec2 c : kCover) {
     spawn_mesh(city, city.meshes.cuboid, city.materials.steel, math::Transform{{c.x, 0.85f, c.y}, kIdentity, {2.2f, 1.7f, 2.2f}})
-        .insert(BoxSurface{});
+        .insert(effects::BoxSurface{});
     box(b.frames, {c.x, 1.73f, c.y}, {2.26f, 0.045f, 2.26f});
     for (const float zf : {c.y - 1.09f, c.y + 1.09f}) {
       box(b.panels, {c.x, 0.92f, zf}, {1.75f, 0.85f, 0.035f});

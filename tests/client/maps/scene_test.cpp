@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "client/effects/box_surface.h"
 #include "client/maps/scene.h"
 #include "game/maps/assembly.h"
 
@@ -16,6 +17,9 @@ TEST(MapScene, ArenaBoxesSpawnTheCollidersRampsAndGround) {
     queue.apply(app.world());
     const std::size_t pieces = app.world().query<const maps::MapScene, const engine::Mesh3d>().count();
     EXPECT_EQ(pieces, arena.boxes.size() + arena.ramps.size() + 1) << maps::slug(map);
+    // Shots land on every box and on a ground slab; a terrain is no box.
+    const std::size_t surfaces = app.world().query<const effects::BoxSurface>().count();
+    EXPECT_EQ(surfaces, arena.boxes.size() + (arena.terrain ? 0 : 1)) << maps::slug(map);
   }
 }
 

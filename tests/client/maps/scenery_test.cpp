@@ -3,6 +3,7 @@
 #include <cmath>
 #include <set>
 
+#include "client/effects/box_surface.h"
 #include "client/maps/kit.h"
 #include "client/maps/landmarks.h"
 #include "client/maps/scene.h"
@@ -246,8 +247,36 @@ TEST(ShuttleCarriage, FacesPointOutAndPicturesStandUpright) {
   }
 }
 
+// Every layout box of a kit map, and its floor, stands as a mesh-less box the shots land on: the unit
+// cube placed onto the box as it is drawn.
+TEST(MapKitSurfaces, EveryLayoutBoxAndTheFloorStandForTheShots) {
+  for (const MapId map : {MapId::Switchyard, MapId::Breakwater, MapId::CableSpan}) {
+    SCOPED_TRACE(maps::slug(map));
+    const auto built = build(map, true);
+    std::vector<math::Transform> boxes;
+    built->app.world().query<const effects::BoxSurface, const math::Transform>().each(
+        [&](const effects::BoxSurface&, const math::Transform& at) { boxes.push_back(at); });
+    built->app.world().query<const effects::BoxSurface, const engine::Mesh3d>().each(
+        [&](const effects::BoxSurface&, const engine::Mesh3d&) { ADD_FAILURE() << "a drawn box surface"; });
+    const maps::layout::Layout plan = maps::layout::build(map);
+    for (const maps::layout::LayoutPiece& piece : plan.pieces) {
+      const bool found = std::any_of(boxes.begin(), boxes.end(), [&](const math::Transform& at) {
+        return at.translation == piece.centre && at.scale == piece.size;
+      });
+      EXPECT_TRUE(found) << piece.name;
+    }
+    // The floor's top at ground level or just under it, as wide as the play space.
+    const glm::vec2 h = plan.half_extents;
+    const bool floor = std::any_of(boxes.begin(), boxes.end(), [&](const math::Transform& at) {
+      return at.scale.x >= 2 * h.x && at.scale.z >= 2 * h.y && at.translation.y + at.scale.y * 0.5f <= 0.0f &&
+             at.translation.y + at.scale.y * 0.5f >= -0.2f;
+    });
+    EXPECT_TRUE(floor);
+  }
+}
+
 // night_shuttle's layout car becomes the carriage: a root marked ShuttleCar at the car's centre with
-// its three children; no steel box stands in for it.
+// its three drawn children and the mesh-less box that shots land on; no steel box stands in for it.
 TEST(ShuttleCarriage, TheLayoutCarBecomesTheCarriage) {
   const auto built = build(MapId::NightShuttle, false);
   ecs::World& world = built->app.world();
@@ -260,7 +289,14 @@ TEST(ShuttleCarriage, TheLayoutCarBecomesTheCarriage) {
   ASSERT_EQ(roots.size(), 1u);
   const ecs::Children* children = world.get<ecs::Children>(roots[0]);
   ASSERT_NE(children, nullptr);
-  ASSERT_EQ(children->list.size(), 3u);
+  ASSERT_EQ(children->list.size(), 4u);
+  const ecs::Entity box = children->list[3];
+  EXPECT_NE(world.get<effects::BoxSurface>(box), nullptr);
+  EXPECT_EQ(world.get<engine::Mesh3d>(box), nullptr);
+  const maps::layout::Layout plan = maps::layout::build(MapId::NightShuttle);
+  const auto car = std::find_if(plan.pieces.begin(), plan.pieces.end(), [](const auto& p) { return p.name == "shuttle car"; });
+  ASSERT_NE(car, plan.pieces.end());
+  EXPECT_EQ(world.get<math::Transform>(box)->scale, car->size);
   const engine::Mesh3d* sides = world.get<engine::Mesh3d>(children->list[0]);
   ASSERT_NE(sides, nullptr);
   const render::StandardMaterial* picture = built->assets.materials.get(sides->item.material);

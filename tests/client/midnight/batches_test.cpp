@@ -182,11 +182,12 @@ TEST(SpawnBlock, EntitiesAtTheirCentresAndBoxesInTheirBatches) {
   queue.apply(app.world());
 
   std::vector<glm::vec3> placed;
-  app.world().query<const BoxSurface, const math::Transform, const world::WorldEntity>().each(
-      [&](const BoxSurface&, const math::Transform& at, const world::WorldEntity&) {
+  app.world().query<const effects::BoxSurface, const math::Transform, const world::WorldEntity>().each(
+      [&](const effects::BoxSurface&, const math::Transform& at, const world::WorldEntity&) {
         EXPECT_EQ(at.rotation, glm::quat(1, 0, 0, 0));
-        EXPECT_EQ(at.scale, glm::vec3(1.0f));
         placed.push_back(at.translation);
+        const auto b = std::find_if(std::begin(blocks), std::end(blocks), [&](const auto& b) { return b.center == at.translation; });
+        if (b != std::end(blocks)) EXPECT_EQ(at.scale, b->size);  // the unit cube onto the box
       });
   ASSERT_EQ(placed.size(), std::size(blocks));
   for (const auto& b : blocks) EXPECT_NE(std::find(placed.begin(), placed.end(), b.center), placed.end());

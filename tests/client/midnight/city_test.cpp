@@ -231,7 +231,7 @@ TEST(NightCity, LightsShaftsDoorsAndMarkers) {
   EXPECT_EQ(doors, 1u);
   EXPECT_EQ((world.query<const WallCupola, const engine::Mesh3d>().count()), 2u);
   // Glass walls 4, kiosk, cover 4, and the blocks: slab, 4 kerbs, deck, 3 piers, 4 towers.
-  EXPECT_EQ((world.query<const BoxSurface, const world::WorldEntity>().count()), 22u);
+  EXPECT_EQ((world.query<const effects::BoxSurface, const world::WorldEntity>().count()), 22u);
   // Every entity is a top-level piece of the map or a part under one (signs, hologram, cars).
   EXPECT_EQ((world.query<const math::Transform, ecs::Without<ecs::Parent>>().count()),
             (world.query<const math::Transform, const world::WorldEntity>().count()));

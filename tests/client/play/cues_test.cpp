@@ -215,6 +215,71 @@ TEST(LocalCues, TheOwnShotSoundsAroundTheListenerAndOnlyTheRivalsFliesBy) {
   }
 }
 
+std::optional<effects::Request> first_effect(const effects::Requests& effects, effects::Kind kind) {
+  for (const effects::Request& r : effects.list)
+    if (r.kind == kind) return r;
+  return std::nullopt;
+}
+
+// Every shot of a local step flashes at its muzzle (seeded by the step) and asks for its effects: a body
+// hit lands where the shot enters the victim, a drone's hull shows no surface impact.
+TEST(LocalCues, EachShotFlashesAtItsMuzzleAndAsksForItsEffects) {
+  const struct {
+    const char* name;
+    bool dealt_damage, struck_drone;
+    bool body_hit, no_impact;
+  } cases[] = {
+      {"a miss", false, false, false, false},
+      {"a body hit", true, false, true, false},
+      {"a drone struck", true, true, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TickFixture f;
+    simulation::event::Shot shot;
+    shot.shooter = 1;
+    shot.dealt_damage = c.dealt_damage;
+    shot.struck_drone = c.struck_drone;
+    shot.from = simulation::eye_point(f.sim.fighters[1]);
+    shot.to = simulation::chest_point(f.sim.fighters[0]);
+    f.sim.events = {shot};
+    play::TickContext ctx = f.context();
+    play::local_step_events(ctx, 0);
+    const std::optional<effects::Request> muzzle = first_effect(f.effects, effects::Kind::Muzzle);
+    ASSERT_TRUE(muzzle);
+    EXPECT_EQ(muzzle->from, shot.from);
+    EXPECT_EQ(muzzle->seed, f.sim.tick);
+    const std::optional<effects::Request> trail = first_effect(f.effects, effects::Kind::Shot);
+    ASSERT_TRUE(trail);
+    EXPECT_EQ(trail->body_hit, c.body_hit);
+    EXPECT_EQ(trail->no_impact, c.no_impact);
+    EXPECT_EQ(trail->seed, f.sim.fighters[1].shots);
+    EXPECT_EQ(trail->viewer, simulation::eye_point(f.sim.fighters[0]));
+    const float to_chest = glm::distance(trail->to, shot.to);
+    if (c.body_hit) {
+      EXPECT_NEAR(to_chest, 0.55f, 1e-3f);  // where the shot enters the body
+    } else {
+      EXPECT_EQ(to_chest, 0.0f);
+    }
+  }
+}
+
+// Between snapshots: the rival's shot flashes at its muzzle; the local player's own shot flashed when it
+// was fired, so only its effects follow.
+TEST(SnapshotCues, OnlyTheRivalsShotFlashesAgain) {
+  for (const std::size_t shooter : {0u, 1u}) {
+    SCOPED_TRACE(shooter);
+    ChangeFixture f;
+    Simulation next = f.sim;
+    next.fighters[shooter].shots += 1;
+    next.fighters[shooter].last_shot_from = glm::vec3(0, 1.6f, -20);
+    next.fighters[shooter].last_shot_to = glm::vec3(3, 1.0f, 10);
+    f.apply(next);
+    EXPECT_EQ(effects_of(f.effects, effects::Kind::Muzzle), shooter == 1 ? 1u : 0u);
+    EXPECT_EQ(effects_of(f.effects, effects::Kind::Shot), 1u);
+  }
+}
+
 // Kill entries of a local step: a death that no shot or knife explains is the other side's blast, and a
 // downed drone is logged as the other side's kill.
 TEST(LocalCues, BlastDeathsAndDownedDronesAreLogged) {
