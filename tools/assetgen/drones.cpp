@@ -356,7 +356,7 @@ Bytes drone_glb(const Skin& skin, std::uint32_t seed) {
     return first;
   };
   const int body_tex = add_set(panel_pictures(0.85, 0.42, 0.25, seed));
-  const int trim_tex = add_set(panel_pictures(0.32, 0.6, 0.7, seed + 1));
+  const int trim_tex = add_set(panel_pictures(0.05, 0.55, 0.7, seed + 1));
   const auto textured = [&](const char* name, std::array<float, 3> colour, int first, float metallic, float roughness) {
     return nlohmann::json{
         {"name", name},

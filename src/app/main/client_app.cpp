@@ -6,6 +6,8 @@
 #include "engine/engine/engine.h"
 #include "engine/platform/window.h"
 #include "base/fatal/fatal.h"
+#include "client/cargo/cargo.h"
+#include "client/play/presenters.h"
 #include "client/actors/animate.h"
 #include "client/actors/body.h"
 #include "client/icon/icon.h"
@@ -164,6 +166,14 @@ void assemble(ecs::App& app, const ClientRun& run) {
   // The knife models, beside the map models in the glTF registry that the kit's plugin brought.
   auto files = app.world().resource_mut<gltf::EmbeddedFiles>();
   if (!files) fatal::end("the knife models need the glTF registry (gltf::EmbeddedFiles)");
+  // The drone models first, then the knives; the drones follow the presented airframes and the range's
+  // drones that the play frame publishes.
+  cargo::install(app);
+  app.add_systems(ecs::Update, ecs::systems(cargo::animate, cargo::spin_rotors, cargo::mip_drones, cargo::animate_warmup,
+                                            cargo::animate_survival, cargo::animate_beacons)
+                                   .chain()
+                                   .after(&play::presentation)
+                                   .after(&play::publish_range_drones));
   knife::embed_assets(*files);
   // The held rifle and its model, beside the knives in the same registry; the rifles on show follow the
   // room while one supplies them, the settings otherwise.
