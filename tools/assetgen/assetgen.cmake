@@ -75,6 +75,8 @@ set(ASSETGEN_CHARACTERS character_vanguard.glb character_canopy.glb character_gl
 assetgen_group(characters OUTPUTS ${ASSETGEN_CHARACTERS} character_normal.png)
 set(ASSETGEN_KNIVES knife_dirk.glb knife_karambit.glb knife_bayonet.glb knife_stiletto.glb knife_bowie.glb knife_talon.glb)
 assetgen_group(knives OUTPUTS ${ASSETGEN_KNIVES})
+set(ASSETGEN_DRONES drone-razor.glb drone-saber.glb drone-lumen.glb drone-wraith.glb)
+assetgen_group(drones OUTPUTS ${ASSETGEN_DRONES})
 assetgen_group(gloves OUTPUTS gloves.glb)
 set(ASSETGEN_RIFLES rifle_lunar-50.glb rifle_heirloom.glb rifle_shadow-50.glb rifle_polymer-x.glb rifle_wraith-50.glb
     rifle_jungle-k.glb rifle_arctic-50.glb)

@@ -46,6 +46,8 @@ void make_kit_textures(const std::filesystem::path& out);
 void make_map_models(const std::filesystem::path& out);
 // The eight soldier body models (binary glTF), character_<outfit>.glb, and their cloth's shared normal map.
 void make_characters(const std::filesystem::path& out);
+// The four drone models (binary glTF), drone-<skin>.glb: named hull, eye and rotor nodes.
+void make_drones(const std::filesystem::path& out);
 // The six knife models (binary glTF), knife_<kind>.glb.
 void make_knives(const std::filesystem::path& out);
 // The seven rifle models (binary glTF), rifle_<id>.glb: scoped bolt-action rifles with a textured atlas.

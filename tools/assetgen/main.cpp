@@ -8,7 +8,7 @@
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::fprintf(stderr, "usage: assetgen forest|forest_scans|sky|night_backdrop|city_signs|panels|sky_bands|carriage|surfaces|concept|grime|kit_textures|map_models|characters|knives|gloves|rifles|engine_fixtures|creatures|rig|decals|decal_masks|icons|sound OUT_DIR ASSETS_DIR\n");
+    std::fprintf(stderr, "usage: assetgen forest|forest_scans|sky|night_backdrop|city_signs|panels|sky_bands|carriage|surfaces|concept|grime|kit_textures|map_models|characters|knives|drones|gloves|rifles|engine_fixtures|creatures|rig|decals|decal_masks|icons|sound OUT_DIR ASSETS_DIR\n");
     return 2;
   }
   const std::string_view group = argv[1];
@@ -49,6 +49,8 @@ int main(int argc, char** argv) {
       assetgen::make_characters(out);
     } else if (group == "knives") {
       assetgen::make_knives(out);
+    } else if (group == "drones") {
+      assetgen::make_drones(out);
     } else if (group == "gloves") {
       assetgen::make_gloves(out);
     } else if (group == "rifles") {

@@ -6,6 +6,8 @@
 #include "engine/engine/engine.h"
 #include "engine/platform/window.h"
 #include "base/fatal/fatal.h"
+#include "client/cargo/cargo.h"
+#include "client/play/presenters.h"
 #include "client/actors/animate.h"
 #include "client/actors/body.h"
 #include "client/icon/icon.h"
@@ -25,6 +27,7 @@
 #include "client/midnight/windows.h"
 #include "client/post_style/plugin.h"
 #include "client/pyro/pyro.h"
+#include "client/wreck/plugin.h"
 #include "client/tonemap/single_tonemap.h"
 #include "client/view_gpu/warmup.h"
 #include "client/play/autopilot.h"
@@ -151,6 +154,8 @@ void assemble(ecs::App& app, const ClientRun& run) {
   app.add_plugins(midnight::night_ibl::NightIblPlugin{});
   // The pyrotechnic sprites: their shader, the Burst event, the shared assets and the sprite chain.
   app.add_plugins(pyro::PyroPlugin{});
+  // The drone wrecks: the kits cut from the drone models and the chain that throws, tumbles and burns them.
+  app.add_plugins(wreck::WreckPlugin{});
   app.add_plugins(splash::SplashPlugin(s.splash));
   // The menus and HUD; the UI root is spawned at start-up until the client's scene set-up takes it over.
   ui::add_ui(app);
@@ -161,6 +166,14 @@ void assemble(ecs::App& app, const ClientRun& run) {
   // The knife models, beside the map models in the glTF registry that the kit's plugin brought.
   auto files = app.world().resource_mut<gltf::EmbeddedFiles>();
   if (!files) fatal::end("the knife models need the glTF registry (gltf::EmbeddedFiles)");
+  // The drone models first, then the knives; the drones follow the presented airframes and the range's
+  // drones that the play frame publishes.
+  cargo::install(app);
+  app.add_systems(ecs::Update, ecs::systems(cargo::animate, cargo::spin_rotors, cargo::mip_drones, cargo::animate_warmup,
+                                            cargo::animate_survival, cargo::animate_beacons)
+                                   .chain()
+                                   .after(&play::presentation)
+                                   .after(&play::publish_range_drones));
   knife::embed_assets(*files);
   // The held rifle and its model, beside the knives in the same registry; the rifles on show follow the
   // room while one supplies them, the settings otherwise.

@@ -186,6 +186,11 @@ bool moves(const math::Transform& correction);
 
 // ---- mip chains
 
+// Queues a mip-chain job for one texture (`plain` 1: data averaged as it is) when it is in the store with
+// one level and no pending job nor earlier call of this pass holds it; returns whether it started one.
+bool queue_image_mips(render::Handle<render::Image> texture, std::uint8_t plain, engine::Assets& assets,
+                      std::span<const render::Handle<render::Image>> pending, std::unordered_set<std::uint64_t>& queued,
+                      ecs::Commands& commands);
 // Queues a mip-chain job for every one-level texture of the material (base colour, normal map,
 // metallic-roughness, occlusion) that no pending job and no earlier call of this pass (`queued`) holds.
 void queue_material_mips(const render::StandardMaterial& material, engine::Assets& assets,

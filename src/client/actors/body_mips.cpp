@@ -51,27 +51,32 @@ bool material_uses_image(const render::StandardMaterial& material, render::Handl
   return false;
 }
 
+bool queue_image_mips(render::Handle<render::Image> texture, std::uint8_t plain, engine::Assets& assets,
+                      std::span<const render::Handle<render::Image>> pending, std::unordered_set<std::uint64_t>& queued,
+                      ecs::Commands& commands) {
+  const render::Image* image = assets.images.get(texture);
+  if (!image || image->mip_levels != 1) return false;
+  bool busy = false;
+  for (const auto& p : pending) busy = busy || p == texture;
+  if (busy || !queued.insert(image_key(texture)).second) return false;
+  // The job reads a copy that shares the pixels: starting it copies no picture.
+  if (!image->shared) {
+    render::Image* stored = assets.images.edit(texture);
+    *stored = render::share_pixels(std::move(*stored));
+    image = stored;
+  }
+  render::Image copy = *image;
+  auto job = ecs::spawn_compute([linear = plain != 0, copy = std::move(copy)]() mutable { return generate_mips(linear, std::move(copy)); });
+  commands.spawn(view_gpu::BodyMips{texture, std::move(job)});
+  return true;
+}
+
 void queue_material_mips(const render::StandardMaterial& material, engine::Assets& assets,
                          std::span<const render::Handle<render::Image>> pending,
                          std::unordered_set<std::uint64_t>& queued, ecs::Commands& commands) {
   for (const MipSlot& slot : MIP_SLOTS) {
     const auto& texture = material.*slot.texture;
-    if (!texture) continue;
-    const render::Image* image = assets.images.get(*texture);
-    if (!image || image->mip_levels != 1) continue;
-    bool busy = false;
-    for (const auto& p : pending) busy = busy || p == *texture;
-    if (busy || !queued.insert(image_key(*texture)).second) continue;
-    // The job reads a copy that shares the pixels: starting it copies no picture.
-    if (!image->shared) {
-      render::Image* stored = assets.images.edit(*texture);
-      *stored = render::share_pixels(std::move(*stored));
-      image = stored;
-    }
-    render::Image copy = *image;
-    auto job = ecs::spawn_compute(
-        [linear = slot.linear, copy = std::move(copy)]() mutable { return generate_mips(linear, std::move(copy)); });
-    commands.spawn(view_gpu::BodyMips{*texture, std::move(job)});
+    if (texture) queue_image_mips(*texture, slot.linear ? 1 : 0, assets, pending, queued, commands);
   }
 }
 

@@ -20,8 +20,14 @@ std::uint64_t explosion_seed(glm::vec3 point, std::uint64_t tick) { return bits_
 std::uint64_t range_wreck_seed(glm::vec3 point, std::uint64_t tick) { return bits_of(point.x) ^ (bits_of(point.z) << 20) ^ tick; }
 
 void spawn_requested(ecs::Commands commands, ecs::ResMut<Requests> requests, ecs::OptRes<EffectAssets> assets,
-                     ecs::OptRes<world::Arena> arena, ecs::Query<const ecs::GlobalTransform, ecs::With<BoxSurface>> boxes) {
+                     ecs::OptRes<world::Arena> arena, ecs::Query<const ecs::GlobalTransform, ecs::With<BoxSurface>> boxes,
+                     ecs::OptResMut<ecs::Events<pyro::Burst>> bursts) {
   if (requests.get().list.empty()) return;
+  if (bursts) {
+    for (const Request& r : requests.get().list)
+      if (r.kind == Kind::Wreck)
+        bursts->send(pyro::Burst{pyro::Burst::DroneDown{0, r.from, glm::vec3(0.0f), r.scale, r.seed, glm::angleAxis(r.yaw, glm::vec3(0.0f, 1.0f, 0.0f))}});
+  }
   if (!assets || !assets->sphere_mesh) {
     requests->list.clear();
     return;
@@ -51,7 +57,7 @@ void spawn_requested(ecs::Commands commands, ecs::ResMut<Requests> requests, ecs
       }
       case Kind::Explosion: spawn_spray(commands, a, r.from, r.seed, EXPLOSION_SPRAY * r.scale); break;
       case Kind::DroneHit: spawn_spray(commands, a, r.from, r.seed, DRONE_HIT_SPRAY * r.scale); break;
-      case Kind::Wreck: break;
+      case Kind::Wreck: break;  // sent as a burst above
     }
   }
   requests->list.clear();

@@ -12,6 +12,7 @@
 #include <glm/vec3.hpp>
 
 #include "client/effects/box_surface.h"
+#include "client/pyro/burst.h"
 #include "client/view/records.h"
 #include "engine/ecs/ecs.h"
 #include "engine/engine/engine.h"
@@ -190,8 +191,10 @@ std::uint64_t wreck_seed(std::uint64_t tick, std::size_t side);
 std::uint64_t explosion_seed(glm::vec3 point, std::uint64_t tick);
 std::uint64_t range_wreck_seed(glm::vec3 point, std::uint64_t tick);
 
-// Update: spawns the frame's requests.
+// Update: spawns the frame's requests; a drone's wreck goes out as a drone-down burst (a razor at the
+// request's place, still, turned by its yaw about the vertical).
 void spawn_requested(ecs::Commands commands, ecs::ResMut<Requests> requests, ecs::OptRes<EffectAssets> assets,
-                     ecs::OptRes<world::Arena> arena, ecs::Query<const ecs::GlobalTransform, ecs::With<BoxSurface>> boxes);
+                     ecs::OptRes<world::Arena> arena, ecs::Query<const ecs::GlobalTransform, ecs::With<BoxSurface>> boxes,
+                     ecs::OptResMut<ecs::Events<pyro::Burst>> bursts);
 
 }  // namespace effects

@@ -49,7 +49,8 @@ bool audio_silent(std::size_t world_cameras, const Controls& controls, const Vie
   return world_cameras != 1 || (controls.watch() && !controls.room()) || view.menu_open;
 }
 
-std::array<DroneSlot, 8> drone_slots(const simulation::Simulation& sim, const ViewState& view, const Controls& controls) {
+std::array<DroneSlot, 8> drone_slots(const simulation::Simulation& sim, const ViewState& view, const Controls& controls,
+                                     const cargo::PresentedDrones* presented) {
   std::array<DroneSlot, 8> slots{};
   const bool spectating = controls.watch() != nullptr;
   for (std::uint64_t s = 0; s < 2; ++s) {
@@ -59,7 +60,7 @@ std::array<DroneSlot, 8> drone_slots(const simulation::Simulation& sim, const Vi
     if (!d.active) continue;  // a downed drone is inactive
     const bool own = !spectating && view.seat == s && !view.piloting && !d.piloted;
     slot.presence = own && d.velocity == glm::vec3(0.0f) ? DroneSlot::Presence::Position : DroneSlot::Presence::Moving;
-    slot.position = d.position;
+    slot.position = presented ? presented->positions[s] : d.position;
     slot.velocity = d.velocity;
     slot.level = d.stun <= 0.0f ? 1.0f : std::exp(-1.2f * d.stun);
     slot.muffled = own;
@@ -211,7 +212,7 @@ void drone_audio(ecs::World& world) {
   }
   const simulation::Simulation& sim = world.resource<simulation::Simulation>();
   const glm::vec3 right = camera->rotation * glm::vec3(1.0f, 0.0f, 0.0f);
-  const DroneFrame frame = drone_frame(state, drone_slots(sim, view, controls), drone_mode(controls), camera->translation,
+  const DroneFrame frame = drone_frame(state, drone_slots(sim, view, controls, world.get_resource<cargo::PresentedDrones>()), drone_mode(controls), camera->translation,
                                        right, world.resource<ecs::Time>().delta_secs());
   sound->set_drone_voices(frame.rows);
   if (frame.arrival) {

@@ -7,6 +7,7 @@
 
 #include <glm/vec3.hpp>
 
+#include "client/cargo/cargo.h"
 #include "client/play/records.h"
 #include "client/sound/drone.h"
 #include "client/sound/ambience.h"
@@ -47,7 +48,9 @@ struct DroneFrame {
 
 // The camera, the spectator still connecting, or a menu silence the drones and the ambience.
 bool audio_silent(std::size_t world_cameras, const Controls& controls, const ViewState& view);
-std::array<DroneSlot, 8> drone_slots(const simulation::Simulation& sim, const ViewState& view, const Controls& controls);
+// The match drones sit where the screen shows them (`presented`) when given, else at the simulation's.
+std::array<DroneSlot, 8> drone_slots(const simulation::Simulation& sim, const ViewState& view, const Controls& controls,
+                                     const cargo::PresentedDrones* presented = nullptr);
 // 1 range, 2 survival, 0 offline or a synced room, 3 a room not yet synced.
 std::uint8_t drone_mode(const Controls& controls);
 DroneFrame drone_frame(DroneAudioState& state, const std::array<DroneSlot, 8>& slots, std::uint8_t mode, glm::vec3 camera,

@@ -12,16 +12,8 @@
 
 namespace play {
 
-namespace {
-
-const render::Color SIDE_COLOURS[2] = {render::srgb(0.25f, 0.45f, 0.85f), render::srgb(0.85f, 0.3f, 0.2f)};
-const glm::vec3 DRONE_SIZE(0.7f, 0.22f, 0.7f);
-
-}  // namespace
-
 void spawn_figures(ecs::Commands& commands, engine::Assets& assets) {
   actors::build_soldier_kit(commands, assets);
-  const auto box = assets.meshes.add(render::cuboid(DRONE_SIZE));
   // Monsters: a pool of unit capsules (radius 0.5, two long) stretched over their hit zones.
   const auto zone_mesh = assets.meshes.add(render::capsule(0.5f, 0.5f, 16, 8));
   render::StandardMaterial hide;
@@ -31,14 +23,6 @@ void spawn_figures(ecs::Commands& commands, engine::Assets& assets) {
   for (std::uint8_t i = 0; i < CREATURE_ZONES; ++i)
     commands.spawn(CreatureZone{i}, engine::mesh3d(zone_mesh, hide_material), math::Transform{}, ecs::GlobalTransform{},
                    engine::Visibility::Hidden);
-  for (std::uint8_t i = 0; i < 2; ++i) {
-    render::StandardMaterial m;
-    m.base_color = SIDE_COLOURS[i];
-    m.perceptual_roughness = 0.6f;
-    const auto material = assets.materials.add(m);
-    commands.spawn(DroneFigure{i}, engine::mesh3d(box, material), math::Transform{}, ecs::GlobalTransform{},
-                   engine::Visibility::Hidden);
-  }
 }
 
 void refresh_crowd(const LocalDeathmatch* match, actors::Crowd& crowd) {
@@ -115,17 +99,6 @@ void creature_figures(ecs::Res<actors::creature::Creatures> creatures, ecs::Loca
     }
     at.set_if_neq(zone_transform((*capsules)[zone.index]));
     visible.set_if_neq(engine::Visibility::Inherited);
-  });
-}
-
-void sync_drones(ecs::Res<simulation::Simulation> sim, ecs::Res<ViewState> view,
-                 ecs::Query<const DroneFigure, math::Transform, engine::Visibility> drones) {
-  const std::size_t seat = view->seat == 1 ? 1 : 0;
-  drones.each([&](const DroneFigure& figure, ecs::Mut<math::Transform> at, ecs::Mut<engine::Visibility> visible) {
-    const simulation::Drone& d = sim->drones[figure.index < 2 ? figure.index : 0];
-    const bool own = view->piloting && figure.index == seat;
-    at.set_if_neq(math::Transform{d.position, glm::angleAxis(d.yaw, glm::vec3(0.0f, 1.0f, 0.0f)), glm::vec3(1.0f)});
-    visible.set_if_neq(d.active && !d.hidden && !own ? engine::Visibility::Inherited : engine::Visibility::Hidden);
   });
 }
 

@@ -10,13 +10,9 @@
 #include "game/simulation/monster.h"
 
 // The fighters in the world are soldier figures (`actors::build_soldier_kit`, `actors::spawn_crowd`,
-// posed by `actors::animate`); the drones are drawn as placeholders, a box per active drone, and the
-// monsters as their posed hit-zone capsules.
+// posed by `actors::animate`) and the monsters their posed hit-zone capsules; the drones are the drone
+// models of `cargo`.
 namespace play {
-
-struct DroneFigure {
-  std::uint8_t index = 0;
-};
 
 // One hit-zone capsule of the drawn monsters, by its place in the frame's flat list of capsules.
 struct CreatureZone {
@@ -24,12 +20,8 @@ struct CreatureZone {
 };
 inline constexpr std::uint8_t CREATURE_ZONES = 64;
 
-// Start-up: the soldier kit with the two duel fighters' figures, the two drones' and the monsters' figures.
+// Start-up: the soldier kit with the two duel fighters' figures and the monsters' figures.
 void spawn_figures(ecs::Commands& commands, engine::Assets& assets);
-
-// Update: the drones follow the simulation.
-void sync_drones(ecs::Res<simulation::Simulation> sim, ecs::Res<ViewState> view,
-                 ecs::Query<const DroneFigure, math::Transform, engine::Visibility> drones);
 
 // Update, before `actors::animate`: a spectator sees the local side's figure too.
 void figure_view(ecs::Res<Controls> controls, ecs::ResMut<actors::FigureView> view);

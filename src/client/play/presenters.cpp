@@ -36,4 +36,58 @@ void present_room_outfits(ecs::Res<::Controls> controls, ecs::ResMut<PresentedOu
   write_if_changed(presented, PresentedOutfits{true, {outfit_at(room->roster_outfits[0]), outfit_at(room->roster_outfits[1])}});
 }
 
+PresentedDroneSkins offline_drones(const Settings& settings) {
+  return PresentedDroneSkins{false, {settings.drone_skin, settings.practice ? settings.drone_skin : cargo::DroneSkin::Razor}};
+}
+
+void present_offline_drones(ecs::OptRes<Settings> settings, ecs::ResMut<PresentedDroneSkins> presented) {
+  if (!settings || presented->from_roster) return;
+  const PresentedDroneSkins want = offline_drones(*settings);
+  if (presented.get() != want) *presented = want;
+}
+
+void present_room_drones(ecs::Res<::Controls> controls, ecs::ResMut<PresentedDroneSkins> presented) {
+  const network::RoomClient* room = controls->room();
+  PresentedDroneSkins want{false, presented->pair};
+  if (room) {
+    // The room client keeps only skins it could name (razor otherwise).
+    for (std::size_t i = 0; i < 2; ++i)
+      want.pair[i] = room->roster_drone_skins[i] < cargo::DRONE_SKIN_COUNT ? static_cast<cargo::DroneSkin>(room->roster_drone_skins[i])
+                                                                            : cargo::DroneSkin::Razor;
+    want.from_roster = true;
+  } else if (!presented->from_roster) {
+    return;
+  }
+  if (presented.get() != want) *presented = want;
+}
+
 }  // namespace skins
+
+namespace play {
+namespace {
+
+void copy_targets(const std::vector<warmup::Drone>& drones, std::vector<view::TargetDrone>& out) {
+  out.resize(drones.size());
+  for (std::size_t i = 0; i < drones.size(); ++i) out[i] = view::TargetDrone{drones[i].position, drones[i].yaw, drones[i].live != 0};
+}
+
+}  // namespace
+
+RangeDrones range_drones(const ::Controls& controls) {
+  RangeDrones out;
+  out.warmup_active = controls.warmup.active != 0;
+  out.warmup_clock = controls.warmup.clock;
+  copy_targets(controls.warmup.drones, out.warmup);
+  out.survival_active = controls.survival.active != 0;
+  out.survival_finished = controls.survival.over != 0;
+  out.survival_clock = controls.survival.clock;
+  copy_targets(controls.survival.drones, out.survival);
+  return out;
+}
+
+void publish_range_drones(ecs::Res<::Controls> controls, ecs::ResMut<RangeDrones> range) {
+  RangeDrones want = range_drones(*controls);
+  if (range.get() != want) *range = std::move(want);
+}
+
+}  // namespace play

@@ -1,7 +1,7 @@
 #pragma once
 
-// Who wears which outfit: the duel fighters' pair comes from the room's roster while a duel room is on,
-// from the settings otherwise.
+// Who wears which outfit and which airframe each match drone shows: the pair comes from the room's
+// roster while a duel room is on, from the settings otherwise.
 
 #include "client/play/records.h"
 #include "client/preferences/run_settings.h"
@@ -19,4 +19,21 @@ void present_offline_outfits(ecs::OptRes<Settings> settings, ecs::ResMut<Present
 // Update, before the offline presenter: a duel room's roster supplies the pair while the room is on.
 void present_room_outfits(ecs::Res<::Controls> controls, ecs::ResMut<PresentedOutfits> presented);
 
+// The settings' drone pair: the own airframe, and the rival's (the same in practice, else razor).
+PresentedDroneSkins offline_drones(const Settings& settings);
+// Update: while no roster supplies the pair, presents the settings' drone pair (written only when it
+// differs; nothing without settings).
+void present_offline_drones(ecs::OptRes<Settings> settings, ecs::ResMut<PresentedDroneSkins> presented);
+// Update, before the offline presenter: a duel room's roster supplies the drone pair while the room is on.
+void present_room_drones(ecs::Res<::Controls> controls, ecs::ResMut<PresentedDroneSkins> presented);
+
 }  // namespace skins
+
+namespace play {
+
+// What the drone models follow of the warm-up range and the survival run in `controls`.
+RangeDrones range_drones(const ::Controls& controls);
+// Update: publishes `range_drones` for the drone systems, written only when it differs.
+void publish_range_drones(ecs::Res<::Controls> controls, ecs::ResMut<RangeDrones> range);
+
+}  // namespace play

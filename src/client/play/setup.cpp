@@ -26,6 +26,7 @@
 #include "client/play/input.h"
 #include "client/play/launch.h"
 #include "client/play/presenters.h"
+#include "client/cargo/cargo.h"
 #include "client/play/shuttle_drive.h"
 #include "client/play/tick.h"
 
@@ -157,6 +158,7 @@ void setup(ecs::Commands commands, ecs::ResMut<engine::Assets> assets, ecs::ResM
   knife::spawn_held_knife(commands, *assets, gun_camera);
   spawn_figures(commands, *assets);
   effects::build_assets(commands, assets->meshes, assets->materials, gun_camera);
+  cargo::build_assets(commands, *assets);
 }
 
 void rebuild_map_scene(ecs::Commands commands, ecs::ResMut<Controls> controls, ecs::Res<Settings> settings,
@@ -198,13 +200,17 @@ void install(ecs::App& app) {
   // The outfits the duel fighters wear: the room's roster while a duel room is on, the settings otherwise.
   app.init_resource<skins::PresentedOutfits>();
   app.add_systems(ecs::Update, ecs::systems(skins::present_room_outfits, skins::present_offline_outfits).chain().before(&actors::animate));
+  // The match drones' airframes likewise; the drone models follow the warm-up and survival drones.
+  app.init_resource<skins::PresentedDroneSkins>();
+  app.init_resource<RangeDrones>();
+  app.add_systems(ecs::Update, ecs::systems(skins::present_room_drones, skins::present_offline_drones, publish_range_drones).chain());
   app.add_systems(ecs::Startup, setup);
   app.add_systems(ecs::PreUpdate, ecs::systems(chat_keys).after(engine::InputSystem::Read));
   app.add_systems(ecs::PreUpdate, ecs::systems(collect_input).after(engine::InputSystem::Read).after(&chat_keys));
   app.add_systems(ecs::PreUpdate, ecs::systems(drive_capture_autopilot).after(&collect_input).run_if(ecs::resource_exists<CaptureAutopilot>()));
   app.add_systems(ecs::FixedUpdate, tick);
   app.add_systems(ecs::Update, ecs::systems(rebuild_map_scene, presentation, killcam_context, drive_shuttle_car, track_decal_wins, raise_requested_drop, maps::sky::follow, maps::surfaces::flow_water, sync_crowd, figure_view, actors::spawn_crowd, actors::animate, landing_cues,
-                                            actors::world_knife::follow, actors::world_rifle::follow, actors::bleed, deliver_cues, sync_drones, sync_creatures, creature_figures, effects::spawn_requested,
+                                            actors::world_knife::follow, actors::world_rifle::follow, actors::bleed, deliver_cues, sync_creatures, creature_figures, effects::spawn_requested,
                                             effects::animate, effects::rockets, place_centre_dot, chat_draw)
                                    .chain());
   // The kill-cam, then the spectator camera, over the world camera's presentation.

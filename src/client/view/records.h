@@ -84,6 +84,25 @@ struct ViewState {
   bool held_knife_hidden = false;  // the first-person knife is not drawn
 };
 
+// The warm-up range's targets and the survival run's swarm as the drone models follow them (resource,
+// written by the play frame from its controls whenever they change).
+struct TargetDrone {
+  glm::vec3 position{0.0f};
+  float heading = 0.0f;  // radians about the vertical axis
+  bool live = false;
+  bool operator==(const TargetDrone&) const = default;
+};
+struct RangeDrones {
+  bool warmup_active = false;
+  float warmup_clock = 0.0f;
+  std::vector<TargetDrone> warmup;
+  bool survival_active = false;
+  bool survival_finished = false;
+  float survival_clock = 0.0f;
+  std::vector<TargetDrone> survival;
+  bool operator==(const RangeDrones&) const = default;
+};
+
 // The held weapon's motion this frame (sway, bob, recoil, scope), in the gun camera's space: the
 // first-person rifle writes it and the held knife follows it. Identity while nothing moves the rifle.
 struct HeldMotion {
@@ -127,6 +146,7 @@ using view::CueRequest;
 using view::Cues;
 using view::ViewState;
 using view::HeldMotion;
+using view::RangeDrones;
 using view::Feedback;
 using view::WorldCamera;
 using view::GunCamera;

@@ -1,12 +1,13 @@
 #pragma once
 
-// The outfits the duel fighters are shown in (resource): set from the room's roster online, from the
-// settings otherwise.
+// The outfits the duel fighters are shown in and the airframes of the two match drones (resources): set
+// from the room's roster online, from the settings otherwise.
 
 #include <array>
 #include <cstdint>
 
 #include "base/actors/outfit.h"
+#include "base/cargo/drone_skin.h"
 
 namespace skins {
 
@@ -18,6 +19,17 @@ struct PresentedOutfits {
 // The outfit duel fighter `fighter` (0 or 1) wears: vanguard without the resource.
 inline OutfitId presented_outfit(const PresentedOutfits* presented, std::size_t fighter) {
   return presented ? presented->pair[fighter] : OutfitId::Vanguard;
+}
+
+struct PresentedDroneSkins {
+  bool from_roster = false;  // clear: the settings' pair is presented each frame
+  std::array<cargo::DroneSkin, 2> pair{cargo::DroneSkin::Razor, cargo::DroneSkin::Razor};  // by match drone
+  bool operator==(const PresentedDroneSkins&) const = default;
+};
+
+// The airframe of match drone `drone` (0 or 1): razor without the resource.
+inline cargo::DroneSkin presented_drone_skin(const PresentedDroneSkins* presented, std::size_t drone) {
+  return presented ? presented->pair[drone] : cargo::DroneSkin::Razor;
 }
 
 }  // namespace skins

@@ -171,6 +171,15 @@ std::vector<ecs::Entity> spawn_scene(ecs::Commands& commands, engine::Assets& as
                                      const std::function<void(ecs::EntityCommands&)>& on_spawn = {},
                                      SceneAssets* shared = nullptr, animation::Animations* animations = nullptr);
 
+// The parse of the scene path ("embedded://PATH#SceneN"), started on a worker when first asked for and
+// kept in the loader; none while the file is not registered.
+const std::shared_future<Parsed>* request_scene(SceneLoader& loader, const EmbeddedFiles& files, const std::string& path);
+
+// The scene's assets in the stores for a user that spawns no entities of it: those of `shared` while
+// they are live (a spawned instance's), else added anew (and `shared` filled); the returned share keeps
+// them alive as a SceneHold does.
+std::shared_ptr<const SceneHandles> hold_scene_assets(engine::Assets& assets, const Scene& scene, SceneAssets& shared);
+
 // Update system: starts the parse of every asked-for scene, and spawns those whose parse finished.
 // A path that is not registered or does not parse is reported once and marked loaded = false.
 // A scene's warnings are printed once, naming the scene path.
