@@ -44,8 +44,15 @@ struct Request {
   bool surface_flag = false;
   std::uint8_t map = 0;
   glm::vec3 viewer{0.0f};
+  glm::vec3 centre{0.0f};  // a drone hit: the struck drone's centre (`to` the shot's origin)
   bool operator==(const Request&) const = default;
 };
+
+// The hull a drone hit's sparks fly from: where the line from the shot's origin to the drone's centre
+// enters a sphere of this radius (m) around it.
+inline constexpr float HULL_RADIUS = 0.45f;
+// The burst of a drone hit's request: on the hull facing the shot's origin.
+pyro::Burst hull_hit_of(const Request& request);
 
 // The frame's effect requests (resource), drained by spawn_requested.
 struct Requests {
