@@ -16,6 +16,7 @@
 #include "engine/ecs/app.h"
 #include "engine/ecs/command_queue.h"
 #include "engine/ui_layout/still.h"
+#include "rows.h"
 
 namespace {
 
@@ -241,5 +242,6 @@ int main(int argc, char** argv) {
   if (!rig) return 1;
   int failures = 0;
   for (const Row& row : ROWS) failures += still(*rig, row, dir) ? 0 : 1;
+  failures += effects_stills::write_net_rows(*rig, dir);
   return failures == 0 ? 0 : 1;
 }

@@ -10,6 +10,8 @@
 #include "client/play/presenters.h"
 #include "client/actors/animate.h"
 #include "client/actors/body.h"
+#include "client/effects/flights.h"
+#include "client/effects/hud.h"
 #include "client/icon/icon.h"
 #include "client/knife/held.h"
 #include "client/knife/thrown.h"
@@ -25,6 +27,8 @@
 #include "client/midnight/night_ibl.h"
 #include "client/midnight/shaft.h"
 #include "client/midnight/windows.h"
+#include "client/net_fx/net_fx.h"
+#include "client/net_overlay/overlay.h"
 #include "client/post_style/plugin.h"
 #include "client/pyro/pyro.h"
 #include "client/wreck/plugin.h"
@@ -196,6 +200,13 @@ void assemble(ecs::App& app, const ClientRun& run) {
                                    .chain()
                                    .after(&actors::animate));
   lightmaps::install(app);
+  // The duel's visual rocket and net flights, the thrown nets, the netted player's overlay and the
+  // effect HUD over the world view.
+  app.init_resource<effects::DuelFlights>();
+  app.add_systems(ecs::Update, ecs::systems(effects::duel_flights).after(&play::presentation));
+  app.add_systems(ecs::Update, ecs::systems(effects::hud).after(&effects::animate));
+  net_fx::install(app, &actors::animate);
+  net_overlay::install(app);
   app.add_systems(ecs::Update, ecs::systems(mirror_play_into_ui).before(&ui::update));
   // The scene's sun, the weapon layer's sun and rims, and the look over them and the cameras.
   app.add_systems(ecs::Startup, midnight::spawn_lights);

@@ -146,6 +146,22 @@ void spawn_panel(ecs::ChildBuilder& hud);
 namespace net_overlay {
 struct NetOverlay {};
 struct NetPrompt {};
-inline constexpr ui_layout::ImageId NET_IMAGE_ID{0x0000'0000'4E45'545Full, 0x4F56'4552'4C41'5900ull};
+// The two painted pictures' fixed ids: sixteen ASCII bytes each, the first eight the high word.
+constexpr ui_layout::ImageId image_id_of(const char (&text)[17]) {
+  ui_layout::ImageId id;
+  for (int i = 0; i < 8; ++i) id.high = id.high << 8 | static_cast<unsigned char>(text[i]);
+  for (int i = 8; i < 16; ++i) id.low = id.low << 8 | static_cast<unsigned char>(text[i]);
+  return id;
+}
+inline constexpr ui_layout::ImageId HIP_IMAGE_ID = image_id_of("NET_HIP_OVERLAY\0");
+inline constexpr ui_layout::ImageId SCOPED_IMAGE_ID = image_id_of("NET_SCOPEDOVERLY");
+inline constexpr std::int32_t OVERLAY_Z = 3;
+inline constexpr std::int32_t PROMPT_Z = 6;
+inline constexpr float PROMPT_ALPHA = 0.72f;  // of the plate, at full fade
+inline constexpr float PROMPT_TOP_HIP = 30.0f;     // % of the screen height
+inline constexpr float PROMPT_TOP_SCOPED = 84.0f;  // below the scope picture
+render::Color prompt_plate(float alpha);
+render::Color prompt_ink(float alpha);
+// The overlay image node, then the prompt plate beside it, both hidden, under `root`.
 void spawn_overlay(ecs::ChildBuilder& root);
 }  // namespace net_overlay

@@ -326,6 +326,7 @@ struct Sprite {
   std::int32_t z = 0;
   std::optional<glm::vec4> clip;  // x, y, width, height in pixels
   float corner_radius = 0.0f;     // pixels
+  float rotation = 0.0f;          // radians about the quad's centre, clockwise on the screen (y runs down)
   glm::vec4 border{0.0f};         // left, top, right, bottom widths in pixels, inside the quad's edge
   Color border_color = kTransparent;
   // Above 0, the quad is a soft shadow: its rounded box blurred by a Gaussian of deviation

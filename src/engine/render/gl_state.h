@@ -192,7 +192,7 @@ struct SpriteInstance {
   glm::vec4 clip;
   glm::vec4 border_color;  // a shadow's: its caster's corner radius in x
   glm::vec4 border;        // left, top, right, bottom widths; a shadow's: its caster's box
-  glm::vec2 shape;         // corner radius, shadow blur
+  glm::vec3 shape;         // corner radius, shadow blur, rotation
 };
 
 struct ExtensionEntry {

@@ -158,7 +158,7 @@ void create_sprite_layer(RendererState& s) {
                             offsetof(SpriteInstance, color), offsetof(SpriteInstance, clip),
                             offsetof(SpriteInstance, border_color), offsetof(SpriteInstance, border),
                             offsetof(SpriteInstance, shape)};
-  const GLint sizes[] = {4, 4, 4, 4, 4, 4, 2};
+  const GLint sizes[] = {4, 4, 4, 4, 4, 4, 3};
   for (GLuint i = 0; i < 7; ++i) {
     glEnableVertexArrayAttrib(s.sprite_vao, i);
     glVertexArrayAttribFormat(s.sprite_vao, i, sizes[i], GL_FLOAT, GL_FALSE, offsets[i]);
@@ -194,7 +194,7 @@ void draw_sprites(RendererState& s, const AssetRefs& assets, const Frame& frame)
                                        shadow ? glm::vec4(sp.shadow_caster_radius, 0.0f, 0.0f, 0.0f)
                                               : sp.border_color.vec(),
                                        shadow ? sp.shadow_caster : sp.border,
-                                       glm::vec2(sp.corner_radius, sp.shadow_blur)});
+                                       glm::vec3(sp.corner_radius, sp.shadow_blur, sp.rotation)});
     if (runs.empty() || runs.back().first != texture) runs.emplace_back(texture, 0);
     ++runs.back().second;
   }

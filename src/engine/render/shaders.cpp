@@ -1149,7 +1149,7 @@ layout(location = 2) in vec4 a_color;
 layout(location = 3) in vec4 a_clip;
 layout(location = 4) in vec4 a_border_color;
 layout(location = 5) in vec4 a_border;        // left, top, right, bottom widths
-layout(location = 6) in vec2 a_shape;         // x: corner radius, y: shadow blur
+layout(location = 6) in vec3 a_shape;         // x: corner radius, y: shadow blur, z: rotation (clockwise)
 layout(location = 0) uniform vec2 u_target_size;
 out vec2 uv;
 out vec4 color;
@@ -1171,8 +1171,11 @@ void main() {
   local = (corner - 0.5) * size;
   border_color = a_border_color;
   border = a_border;
-  shape = a_shape;
-  vec2 ndc = (a_rect.xy - pad + corner * size) / u_target_size * 2.0 - 1.0;
+  shape = a_shape.xy;
+  // Turned about the quad's centre; `local` stays in the quad's own frame for the shape tests.
+  float c = cos(a_shape.z), s = sin(a_shape.z);
+  vec2 centre = a_rect.xy + 0.5 * a_rect.zw;
+  vec2 ndc = (centre + mat2(c, s, -s, c) * local) / u_target_size * 2.0 - 1.0;
   gl_Position = vec4(ndc.x, -ndc.y, 0.0, 1.0);
 }
 )";

@@ -38,6 +38,10 @@ struct BorderColor {
 struct CornerRadius {
   float radius = 0.0f;
 };
+// The node's background quad turned about its centre, clockwise on the screen (radians).
+struct Rotation {
+  float radians = 0.0f;
+};
 struct BoxShadow {
   render::Color color = render::kTransparent;
   glm::vec2 offset{0.0f};

@@ -331,6 +331,7 @@ struct Painter {
       sp.color = bg ? bg->color : render::kTransparent;
       sp.z = st.z;
       sp.corner_radius = radius;
+      if (const Rotation* r = world.get<Rotation>(e)) sp.rotation = r->radians;
       if (border) {
         sp.border = widths;
         sp.border_color = bc->color;

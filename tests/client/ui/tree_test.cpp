@@ -61,7 +61,7 @@ struct Tree : ::testing::Test {
 TEST_F(Tree, RootChildrenInDrawingOrder) {
   ui.frame();
   const auto& kids = children_of(w, ui.root);
-  ASSERT_EQ(kids.size(), 69u);
+  ASSERT_EQ(kids.size(), 70u);
   EXPECT_TRUE(w.has<MenuStage>(kids[0]));
   EXPECT_EQ(w.get<Action>(kids[1])->kind, ActionKind::ToggleTitleMusic);
   EXPECT_EQ(w.get<OnScreens>(kids[1])->mask, 0x1fef);
@@ -70,9 +70,10 @@ TEST_F(Tree, RootChildrenInDrawingOrder) {
   for (std::size_t i = 4; i < 64; ++i) EXPECT_TRUE(w.has<hud_glyphs::Warm>(kids[i])) << i;
   EXPECT_TRUE(w.has<ScopeRoot>(kids[64]));
   EXPECT_TRUE(w.has<net_overlay::NetOverlay>(kids[65]));
-  EXPECT_TRUE(w.has<chat::ChatRoot>(kids[66]));
-  EXPECT_TRUE(w.has<decals::notice::NoticeCard>(kids[67]));
-  EXPECT_TRUE(w.has<FpsReadout>(kids[68]));
+  EXPECT_TRUE(w.has<net_overlay::NetPrompt>(kids[66]));  // beside the overlay, not inside it
+  EXPECT_TRUE(w.has<chat::ChatRoot>(kids[67]));
+  EXPECT_TRUE(w.has<decals::notice::NoticeCard>(kids[68]));
+  EXPECT_TRUE(w.has<FpsReadout>(kids[69]));
 }
 
 TEST_F(Tree, SixtyWarmUpTextsOfTheWholeLineAreShapedAtStartUp) {
