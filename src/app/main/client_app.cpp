@@ -30,6 +30,7 @@
 #include "client/net_fx/net_fx.h"
 #include "client/net_overlay/overlay.h"
 #include "client/post_style/plugin.h"
+#include "client/effects/rockets.h"
 #include "client/pyro/pyro.h"
 #include "client/wreck/plugin.h"
 #include "client/tonemap/single_tonemap.h"
@@ -203,8 +204,8 @@ void assemble(ecs::App& app, const ClientRun& run) {
   // The duel's visual rocket and net flights, the thrown nets, the netted player's overlay and the
   // effect HUD over the world view.
   app.init_resource<effects::DuelFlights>();
-  app.add_systems(ecs::Update, ecs::systems(effects::duel_flights).after(&play::presentation));
-  app.add_systems(ecs::Update, ecs::systems(effects::hud).after(&effects::animate));
+  app.add_systems(ecs::Update, ecs::systems(effects::duel_flights).after(&play::presentation).before(&effects::rockets));
+  app.add_systems(ecs::Update, ecs::systems(effects::hud).after(&effects::rockets));
   net_fx::install(app, &actors::animate);
   net_overlay::install(app);
   app.add_systems(ecs::Update, ecs::systems(mirror_play_into_ui).before(&ui::update));
