@@ -31,7 +31,9 @@
 #include "client/net_fx/net_fx.h"
 #include "client/net_overlay/overlay.h"
 #include "client/post_style/plugin.h"
+#include "client/effects/rockets.h"
 #include "client/pyro/pyro.h"
+#include "client/wreck/plugin.h"
 #include "client/tonemap/single_tonemap.h"
 #include "client/view_gpu/warmup.h"
 #include "client/play/autopilot.h"
@@ -159,6 +161,8 @@ void assemble(ecs::App& app, const ClientRun& run) {
   app.add_plugins(midnight::night_ibl::NightIblPlugin{});
   // The pyrotechnic sprites: their shader, the Burst event, the shared assets and the sprite chain.
   app.add_plugins(pyro::PyroPlugin{});
+  // The drone wrecks: the kits cut from the drone models and the chain that throws, tumbles and burns them.
+  app.add_plugins(wreck::WreckPlugin{});
   app.add_plugins(splash::SplashPlugin(s.splash));
   // The menus and HUD; the UI root is spawned at start-up until the client's scene set-up takes it over.
   ui::add_ui(app);
@@ -207,8 +211,8 @@ void assemble(ecs::App& app, const ClientRun& run) {
   // The duel's visual rocket and net flights, the thrown nets, the netted player's overlay and the
   // effect HUD over the world view.
   app.init_resource<effects::DuelFlights>();
-  app.add_systems(ecs::Update, ecs::systems(effects::duel_flights).after(&play::presentation));
-  app.add_systems(ecs::Update, ecs::systems(effects::hud).after(&effects::animate));
+  app.add_systems(ecs::Update, ecs::systems(effects::duel_flights).after(&play::presentation).before(&effects::rockets));
+  app.add_systems(ecs::Update, ecs::systems(effects::hud).after(&effects::rockets));
   net_fx::install(app, &actors::animate);
   net_overlay::install(app);
   app.add_systems(ecs::Update, ecs::systems(mirror_play_into_ui).before(&ui::update));

@@ -19,9 +19,23 @@ std::uint64_t wreck_seed(std::uint64_t tick, std::size_t side) { return tick * 2
 std::uint64_t explosion_seed(glm::vec3 point, std::uint64_t tick) { return bits_of(point.x) ^ tick; }
 std::uint64_t range_wreck_seed(glm::vec3 point, std::uint64_t tick) { return bits_of(point.x) ^ (bits_of(point.z) << 20) ^ tick; }
 
+pyro::Burst hull_hit_of(const Request& r) {
+  const glm::vec3 point = shot_entry_point(r.to, r.centre, r.centre, HULL_RADIUS).value_or(r.from);
+  return pyro::Burst{pyro::Burst::HullHit{point, r.to, r.centre, r.seed}};
+}
+
 void spawn_requested(ecs::Commands commands, ecs::ResMut<Requests> requests, ecs::OptRes<EffectAssets> assets,
-                     ecs::OptRes<world::Arena> arena, ecs::Query<const ecs::GlobalTransform, ecs::With<BoxSurface>> boxes) {
+                     ecs::OptRes<world::Arena> arena, ecs::Query<const ecs::GlobalTransform, ecs::With<BoxSurface>> boxes,
+                     ecs::OptResMut<ecs::Events<pyro::Burst>> bursts) {
   if (requests.get().list.empty()) return;
+  if (bursts) {
+    for (const Request& r : requests.get().list) {
+      if (r.kind == Kind::Wreck)
+        bursts->send(pyro::Burst{pyro::Burst::DroneDown{0, r.from, glm::vec3(0.0f), r.scale, r.seed, glm::angleAxis(r.yaw, glm::vec3(0.0f, 1.0f, 0.0f))}});
+      if (r.kind == Kind::Explosion) bursts->send(pyro::Burst{pyro::Burst::Blast{r.from, r.seed}});
+      if (r.kind == Kind::DroneHit) bursts->send(hull_hit_of(r));
+    }
+  }
   if (!assets || !assets->sphere_mesh) {
     requests->list.clear();
     return;
@@ -49,9 +63,14 @@ void spawn_requested(ecs::Commands commands, ecs::ResMut<Requests> requests, ecs
         spawn_burst(commands, a, r.from, length > 0.0f ? d / length : glm::vec3(0.0f), r.seed, r.scale);
         break;
       }
-      case Kind::Explosion: spawn_spray(commands, a, r.from, r.seed, EXPLOSION_SPRAY * r.scale); break;
-      case Kind::DroneHit: spawn_spray(commands, a, r.from, r.seed, DRONE_HIT_SPRAY * r.scale); break;
-      case Kind::Wreck: break;
+      // With the pyro sprites these went out as bursts above; without them, a spark spray stands in.
+      case Kind::Explosion:
+        if (!bursts) spawn_spray(commands, a, r.from, r.seed, EXPLOSION_SPRAY * r.scale);
+        break;
+      case Kind::DroneHit:
+        if (!bursts) spawn_spray(commands, a, r.from, r.seed, DRONE_HIT_SPRAY * r.scale);
+        break;
+      case Kind::Wreck: break;  // sent as a burst above
     }
   }
   requests->list.clear();

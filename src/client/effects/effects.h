@@ -12,6 +12,7 @@
 #include <glm/vec3.hpp>
 
 #include "client/effects/box_surface.h"
+#include "client/pyro/burst.h"
 #include "client/view/records.h"
 #include "engine/ecs/ecs.h"
 #include "engine/engine/engine.h"
@@ -43,8 +44,15 @@ struct Request {
   bool surface_flag = false;
   std::uint8_t map = 0;
   glm::vec3 viewer{0.0f};
+  glm::vec3 centre{0.0f};  // a drone hit: the struck drone's centre (`to` the shot's origin)
   bool operator==(const Request&) const = default;
 };
+
+// The hull a drone hit's sparks fly from: where the line from the shot's origin to the drone's centre
+// enters a sphere of this radius (m) around it.
+inline constexpr float HULL_RADIUS = 0.45f;
+// The burst of a drone hit's request: on the hull facing the shot's origin.
+pyro::Burst hull_hit_of(const Request& request);
 
 // The frame's effect requests (resource), drained by spawn_requested.
 struct Requests {
@@ -190,8 +198,10 @@ std::uint64_t wreck_seed(std::uint64_t tick, std::size_t side);
 std::uint64_t explosion_seed(glm::vec3 point, std::uint64_t tick);
 std::uint64_t range_wreck_seed(glm::vec3 point, std::uint64_t tick);
 
-// Update: spawns the frame's requests.
+// Update: spawns the frame's requests; a drone's wreck goes out as a drone-down burst (a razor at the
+// request's place, still, turned by its yaw about the vertical).
 void spawn_requested(ecs::Commands commands, ecs::ResMut<Requests> requests, ecs::OptRes<EffectAssets> assets,
-                     ecs::OptRes<world::Arena> arena, ecs::Query<const ecs::GlobalTransform, ecs::With<BoxSurface>> boxes);
+                     ecs::OptRes<world::Arena> arena, ecs::Query<const ecs::GlobalTransform, ecs::With<BoxSurface>> boxes,
+                     ecs::OptResMut<ecs::Events<pyro::Burst>> bursts);
 
 }  // namespace effects

@@ -110,19 +110,21 @@ void spawn_rocket_parts(ecs::ChildBuilder& parts, const EffectAssets& assets, st
   }
 }
 
-std::vector<ShownRocket> listed_rockets(const simulation::Simulation& sim) {
+std::vector<ShownRocket> listed_rockets(const simulation::Simulation& sim, const DuelFlights* flights) {
   std::vector<ShownRocket> out;
-  out.reserve(sim.rockets.size());
+  out.reserve(sim.rockets.size() + (flights ? flights->rockets.size() : 0));
   for (const simulation::Rocket& r : sim.rockets) out.push_back({r.owner, r.serial, r.position, r.velocity});
+  if (flights)
+    for (const Flight& f : flights->rockets) out.push_back({f.owner, f.shot, f.position, f.velocity});
   return out;
 }
 
 void rockets(ecs::Commands commands, ecs::Res<simulation::Simulation> sim, ecs::Res<view::ViewState> view,
              ecs::Res<ecs::Time> time, ecs::Res<EffectAssets> assets, ecs::OptRes<pyro::PyroAssets> pyro_assets,
-             ecs::Query<ecs::Entity, RocketVisual, math::Transform, ecs::Without<RocketFlame>> visuals,
+             ecs::OptRes<DuelFlights> flights, ecs::Query<ecs::Entity, RocketVisual, math::Transform, ecs::Without<RocketFlame>> visuals,
              ecs::Query<const RocketFlame, math::Transform, ecs::Without<RocketVisual>> flames) {
   const bool live = !view->menu_open && sim->phase == simulation::MatchPhase::Active;
-  const std::vector<ShownRocket> listed = listed_rockets(*sim);
+  const std::vector<ShownRocket> listed = listed_rockets(*sim, flights ? &flights.get() : nullptr);
   std::vector<std::pair<std::uint64_t, std::uint64_t>> shown;
   visuals.each([&](ecs::Entity e, ecs::Mut<RocketVisual> visual, ecs::Mut<math::Transform> at) {
     const ShownRocket* rocket = live ? find(listed, visual->owner, visual->shot) : nullptr;

@@ -12,6 +12,7 @@
 
 #include "base/math/transform.h"
 #include "client/effects/effects.h"
+#include "client/effects/flights.h"
 #include "client/pyro/pyro.h"
 #include "client/view/records.h"
 #include "engine/ecs/ecs.h"
@@ -57,13 +58,13 @@ void lay_trail(ecs::Commands& commands, const pyro::PyroAssets& assets, RocketVi
 // The model under a new root: body, nose, band, nozzle, four fins, glow and flame.
 void spawn_rocket_parts(ecs::ChildBuilder& parts, const EffectAssets& assets, std::uint64_t shot);
 
-// The listed rockets: the simulation's live ones.
-std::vector<ShownRocket> listed_rockets(const simulation::Simulation& sim);
+// The listed rockets: the simulation's live ones, then the duel's visual flights (when there are any).
+std::vector<ShownRocket> listed_rockets(const simulation::Simulation& sim, const DuelFlights* flights);
 
 // Update (after effects::animate, before effects::hud): the rocket visuals of the frame.
 void rockets(ecs::Commands commands, ecs::Res<simulation::Simulation> sim, ecs::Res<view::ViewState> view,
              ecs::Res<ecs::Time> time, ecs::Res<EffectAssets> assets, ecs::OptRes<pyro::PyroAssets> pyro_assets,
-             ecs::Query<ecs::Entity, RocketVisual, math::Transform, ecs::Without<RocketFlame>> visuals,
+             ecs::OptRes<DuelFlights> flights, ecs::Query<ecs::Entity, RocketVisual, math::Transform, ecs::Without<RocketFlame>> visuals,
              ecs::Query<const RocketFlame, math::Transform, ecs::Without<RocketVisual>> flames);
 
 }  // namespace effects

@@ -52,7 +52,10 @@ void drone_hit_effect(TickContext& c, glm::vec3 from, glm::vec3 hit, glm::vec3 d
   const glm::vec3 d = hit - from;
   const float len = glm::length(d);
   const glm::vec3 at = glm::distance(hit, drone) <= 0.6f ? drone : hit + (len > 0.0f ? d / len : glm::vec3(0.0f)) * 0.2f;
-  c.effects.list.push_back(effects::Request{effects::Kind::DroneHit, at, at});
+  effects::Request r{effects::Kind::DroneHit, at, from};
+  r.seed = effects::explosion_seed(hit, c.sim.tick);
+  r.centre = drone;
+  c.effects.list.push_back(r);
 }
 
 void explosion_cue(TickContext& c, glm::vec3 point) { sound_at<Exploded>(c, point); }

@@ -149,5 +149,21 @@ TEST(Rockets, TheNosePointsAlongTheFlight) {
   EXPECT_NE(flame_scale(1.25f, 3), flame_scale(1.25f, 4));
 }
 
+TEST(Rockets, TheDuelsVisualFlightsAreShownBesideTheSimulationsRockets) {
+  RocketStage stage;
+  DuelFlights flights;
+  flights.rockets.push_back(Flight{1, 7, {3.0f, 4.0f, 0.0f}, {0.0f, 0.0f, -20.0f}});
+  stage.app.insert_resource(std::move(flights));
+  stage.sim().rockets.push_back(rocket(0, 1, {0.0f, 2.0f, 0.0f}, {0.0f, 0.0f, -30.0f}));
+  stage.app.update();
+  auto shown = stage.visuals();
+  ASSERT_EQ(shown.size(), 2u);
+  std::sort(shown.begin(), shown.end(), [](const RocketVisual& a, const RocketVisual& b) { return a.owner < b.owner; });
+  EXPECT_EQ(shown[1], (RocketVisual{1, 7, 0, {3.0f, 4.0f, 0.0f}}));
+  stage.app.world().resource_mut<DuelFlights>().bypass().rockets.clear();
+  stage.app.update();
+  EXPECT_EQ(stage.visuals().size(), 1u);
+}
+
 }  // namespace
 }  // namespace effects
