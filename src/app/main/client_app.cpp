@@ -180,7 +180,8 @@ void assemble(ecs::App& app, const ClientRun& run) {
                                             cargo::animate_survival, cargo::animate_beacons)
                                    .chain()
                                    .after(&play::presentation)
-                                   .after(&play::publish_range_drones));
+                                   .after(&play::publish_range_drones)
+                                   .after(&skins::present_offline_drones));
   knife::embed_assets(*files);
   // The held rifle and its model, beside the knives in the same registry; the rifles on show follow the
   // room while one supplies them, the settings otherwise.

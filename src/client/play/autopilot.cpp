@@ -1,16 +1,38 @@
 #include "client/play/autopilot.h"
 
 #include <cmath>
+#include <tuple>
 
 #include "client/deathmatch_play/views.h"
 
 namespace play {
 
-std::pair<float, float> look_at(const simulation::Fighter& from, const simulation::Fighter& to) {
-  const glm::vec3 d = simulation::chest_point(to) - simulation::eye_point(from);
+namespace {
+
+std::pair<float, float> look_toward(glm::vec3 eye, glm::vec3 point) {
+  const glm::vec3 d = point - eye;
   const float flat = std::sqrt(d.x * d.x + d.z * d.z);
   // A view looks along -Z turned by yaw about +Y: yaw = atan2(-x, -z).
   return {std::atan2(-d.x, -d.z), std::atan2(d.y, flat)};
+}
+
+}  // namespace
+
+std::pair<float, float> look_at(const simulation::Fighter& from, const simulation::Fighter& to) {
+  return look_toward(simulation::eye_point(from), simulation::chest_point(to));
+}
+
+std::optional<glm::vec3> nearest_range_drone(const Controls& controls, glm::vec3 from) {
+  const std::vector<warmup::Drone>* drones = nullptr;
+  if (controls.warmup.active != 0) drones = &controls.warmup.drones;
+  else if (controls.survival.active != 0 && controls.survival.over == 0) drones = &controls.survival.drones;
+  if (!drones) return std::nullopt;
+  std::optional<glm::vec3> best;
+  for (const warmup::Drone& d : *drones) {
+    if (d.live == 0) continue;
+    if (!best || glm::distance(d.position, from) < glm::distance(*best, from)) best = d.position;
+  }
+  return best;
 }
 
 void steer(CaptureAutopilot& pilot, const simulation::Fighter& me, const simulation::Fighter& rival,
@@ -43,6 +65,14 @@ void drive_capture_autopilot(ecs::ResMut<CaptureAutopilot> pilot, ecs::Res<simul
     return;
   }
   const std::size_t seat = view->seat == 1 ? 1 : 0;
+  const simulation::Fighter& me = sim->fighters[seat];
+  if (const std::optional<glm::vec3> drone = nearest_range_drone(controls.get(), me.feet)) {
+    simulation::FighterInput& input = controls->frame_input;
+    std::tie(input.yaw, input.pitch) = look_toward(simulation::eye_point(me), *drone);
+    input.move_forward = 0.0f;
+    input.move_right = 0.0f;
+    return;
+  }
   steer(pilot.bypass(), sim->fighters[seat], sim->fighters[1 - seat], *arena, controls->frame_input, time->delta_secs());
 }
 

@@ -8,7 +8,8 @@
 
 // The capture run's stand-in for the player's hands: in a duel (offline or in a room) it steps the local fighter out of
 // cover until the rival is in sight and keeps the view on the rival, so the stills show the match; in a deathmatch
-// or hunt the rival is the nearest other fighter on show.
+// or hunt the rival is the nearest other fighter on show; in the warm-up range or a survival run it stands and
+// watches the nearest live drone.
 namespace play {
 
 struct CaptureAutopilot {
@@ -27,6 +28,9 @@ void steer(CaptureAutopilot& pilot, const simulation::Fighter& me, const simulat
 
 // In a deathmatch or hunt: the nearest other fighter that is shown and alive, none without one.
 std::optional<simulation::Fighter> nearest_other_fighter(const LocalDeathmatch& match, glm::vec3 from);
+
+// In the warm-up range or a survival run still going: the nearest live drone, none without one.
+std::optional<glm::vec3> nearest_range_drone(const Controls& controls, glm::vec3 from);
 
 // Pre-update system, after input collection; runs only while the resource exists.
 void drive_capture_autopilot(ecs::ResMut<CaptureAutopilot> pilot, ecs::Res<simulation::Simulation> sim,

@@ -202,6 +202,44 @@ TEST(HitShake, StageRiseShakesLongerAndTheFirstFrameNever) {
   EXPECT_TRUE(std::isfinite(cargo::drone_rotation(std::nanf(""), 0, 0.0f, fx, 0).w));
 }
 
+TEST(BoundMaterials, DimWhileDisabledBlinkWhileShakenRazorSideOneForRangeDrones) {
+  render::Store<render::StandardMaterial> store;
+  cargo::CargoAssets c;
+  const std::array<std::array<render::StandardMaterial, 3>, cargo::DRONE_SKIN_COUNT> captured{};
+  c.side_materials = std::array<std::array<cargo::SkinMaterials, cargo::DRONE_SKIN_COUNT>, 2>{
+      cargo::side_material_sets(store, captured, cargo::SIDE_COLOURS[0]), cargo::side_material_sets(store, captured, cargo::SIDE_COLOURS[1])};
+  const auto& sets = *c.side_materials;
+  // The side set's colours: the eye in the side colour at five times as emissive.
+  const render::StandardMaterial* eye = store.get(sets[1][2].materials[cargo::EYE].id());
+  EXPECT_NEAR(eye->base_color.g, 0.72f, 1e-6f);
+  EXPECT_NEAR(eye->emissive.g, 3.6f, 1e-5f);
+  EXPECT_NEAR(store.get(sets[0][1].materials[cargo::ACCENT_DIM].id())->base_color.r, 0.3f, 1e-6f);
+  simulation::Simulation sim;
+  const skins::PresentedDroneSkins skins{true, {cargo::DroneSkin::Saber, cargo::DroneSkin::Wraith}};
+  cargo::DroneHitFx fx;
+  using Slot = cargo::BindingSlot;
+  const auto bound = [&](std::uint64_t drone, Slot slot, float now) {
+    return *cargo::bound_material(c, cargo::DroneMaterialBinding{drone, slot}, sim, &skins, fx, now);
+  };
+  EXPECT_EQ(bound(0, Slot::Body, 0.0f), sets[0][1].materials[cargo::BODY].id());
+  EXPECT_EQ(bound(1, Slot::Accent, 0.0f), sets[1][3].materials[cargo::ACCENT].id());
+  EXPECT_EQ(bound(1, Slot::Eye, 0.0f), sets[1][3].materials[cargo::EYE].id());
+  // Shaking: the eye goes dark where sin(102 t + 1.4) <= -0.25.
+  fx.until[1] = 10.0f;
+  const float dark_at = (3.14159265f * 1.5f - 1.4f) / 102.0f, bright_at = (3.14159265f * 0.5f - 1.4f + 6.2831853f) / 102.0f;
+  EXPECT_EQ(bound(1, Slot::Eye, dark_at), sets[1][3].materials[cargo::EYE_DARK].id());
+  EXPECT_EQ(bound(1, Slot::Eye, bright_at), sets[1][3].materials[cargo::EYE].id());
+  // Disabled: dim lights, and no blink shows.
+  sim.drones[1].stun = 2.0f;
+  EXPECT_EQ(bound(1, Slot::Eye, dark_at), sets[1][3].materials[cargo::EYE_DIM].id());
+  EXPECT_EQ(bound(1, Slot::Accent, dark_at), sets[1][3].materials[cargo::ACCENT_DIM].id());
+  // Practice and swarm drones: side 1's razor, never dimmed.
+  EXPECT_EQ(bound(cargo::FIRST_SWARM_ID, Slot::Eye, dark_at), sets[1][0].materials[cargo::EYE].id());
+  EXPECT_EQ(bound(cargo::FIRST_WARMUP_ID + 4, Slot::Accent, 0.0f), sets[1][0].materials[cargo::ACCENT].id());
+  // Without the side materials the drones keep their own.
+  EXPECT_FALSE(cargo::bound_material(cargo::CargoAssets{}, cargo::DroneMaterialBinding{0, Slot::Body}, sim, &skins, fx, 0.0f));
+}
+
 TEST(Beacons, FlashForFourTenthsEveryFiveSeconds) {
   struct Case {
     float clock;

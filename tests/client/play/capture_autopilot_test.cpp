@@ -41,3 +41,22 @@ TEST(CaptureAutopilot, InADeathmatchTheNearestOtherFighterOnShowIsTheRival) {
 }
 
 }  // namespace
+
+namespace {
+
+// In the warm-up range or a survival run still going, the capture run watches the nearest live drone.
+TEST(CaptureAutopilot, InTheRangeTheNearestLiveDroneIsWatched) {
+  Controls controls;
+  EXPECT_FALSE(play::nearest_range_drone(controls, glm::vec3(0.0f)));
+  controls.survival.active = 1;
+  controls.survival.drones = {warmup::Drone{{2, 3, 0}, 0, {}, 0, 0, 0}, warmup::Drone{{9, 3, 0}, 0, {}, 0, 0, 1},
+                              warmup::Drone{{5, 3, 0}, 0, {}, 0, 0, 1}};
+  EXPECT_EQ(play::nearest_range_drone(controls, glm::vec3(0.0f)), glm::vec3(5, 3, 0));
+  controls.survival.over = 1;
+  EXPECT_FALSE(play::nearest_range_drone(controls, glm::vec3(0.0f))) << "the run is over";
+  controls.warmup.active = 1;
+  controls.warmup.drones = {warmup::Drone{{-4, 2, 0}, 0, {}, 0, 0, 1}};
+  EXPECT_EQ(play::nearest_range_drone(controls, glm::vec3(0.0f)), glm::vec3(-4, 2, 0));
+}
+
+}  // namespace
