@@ -28,7 +28,9 @@ TEST(ShotEntryPoint, EntersTheSphereOrPassesCloseOrMisses) {
     SCOPED_TRACE(c.name);
     const std::optional<glm::vec3> p = shot_entry_point(c.from, c.to, c.centre, 0.55f);
     ASSERT_EQ(p.has_value(), c.point.has_value());
-    if (p) EXPECT_NEAR(glm::distance(*p, *c.point), 0.0f, 1e-5f);
+    if (p) {
+      EXPECT_NEAR(glm::distance(*p, *c.point), 0.0f, 1e-5f);
+    }
   }
 }
 

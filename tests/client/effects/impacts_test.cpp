@@ -185,7 +185,9 @@ TEST(ShotImpact, ABodyHitBurstsThrowsDebrisBackAndMarksOnlyTheCoverCrossed) {
       [&](const Mark&, const math::Transform& at) { EXPECT_NEAR(std::abs(at.translation.z), 5.0f, 0.06f); });
   // The debris flies back towards the shooter.
   s.world.query<const engine::Mesh3d, const Particle>().each([&](const engine::Mesh3d& m, const Particle& p) {
-    if (m.item.material == s.a.debris_material.id()) EXPECT_GT(p.velocity.z, 0.0f);
+    if (m.item.material == s.a.debris_material.id()) {
+      EXPECT_GT(p.velocity.z, 0.0f);
+    }
   });
   EXPECT_EQ(s.pieces(), 1u + 27u + 7u + 4u + 8u);
 }
