@@ -96,8 +96,7 @@ int main(int argc, char** argv) {
   const std::filesystem::path dir = argv[1];
   std::optional<ui_layout::StillRig> rig = ui_layout::open_still_folder(dir, "wreck_stills");
   if (!rig) return 1;
-  const std::string shader(pyro::shader_source());
-  const render::ExtensionId sprites = render::register_material_extension(rig->renderer, {"pyro", shader, shader});
+  const render::ExtensionId sprites = render::register_material_extension(rig->renderer, pyro::shader_desc());
   int failures = 0;
   for (const Row& row : ROWS) failures += still(*rig, sprites, row, dir) ? 0 : 1;
   return failures == 0 ? 0 : 1;
