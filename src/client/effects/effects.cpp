@@ -24,14 +24,20 @@ pyro::Burst hull_hit_of(const Request& r) {
   return pyro::Burst{pyro::Burst::HullHit{point, r.to, r.centre, r.seed}};
 }
 
+pyro::Burst wreck_burst(const Request& wreck, const skins::PresentedDroneSkins* skins) {
+  const std::uint8_t model =
+      wreck.drone < 2 ? static_cast<std::uint8_t>(skins::presented_drone_skin(skins, wreck.drone)) : static_cast<std::uint8_t>(cargo::DroneSkin::Razor);
+  return pyro::Burst{pyro::Burst::DroneDown{model, wreck.from, wreck.velocity, wreck.scale, wreck.seed,
+                                            glm::angleAxis(wreck.yaw, glm::vec3(0.0f, 1.0f, 0.0f))}};
+}
+
 void spawn_requested(ecs::Commands commands, ecs::ResMut<Requests> requests, ecs::OptRes<EffectAssets> assets,
                      ecs::OptRes<world::Arena> arena, ecs::Query<const ecs::GlobalTransform, ecs::With<BoxSurface>> boxes,
-                     ecs::OptResMut<ecs::Events<pyro::Burst>> bursts) {
+                     ecs::OptResMut<ecs::Events<pyro::Burst>> bursts, ecs::OptRes<skins::PresentedDroneSkins> skins) {
   if (requests.get().list.empty()) return;
   if (bursts) {
     for (const Request& r : requests.get().list) {
-      if (r.kind == Kind::Wreck)
-        bursts->send(pyro::Burst{pyro::Burst::DroneDown{0, r.from, glm::vec3(0.0f), r.scale, r.seed, glm::angleAxis(r.yaw, glm::vec3(0.0f, 1.0f, 0.0f))}});
+      if (r.kind == Kind::Wreck) bursts->send(wreck_burst(r, skins ? &skins.get() : nullptr));
       if (r.kind == Kind::Explosion) bursts->send(pyro::Burst{pyro::Burst::Blast{r.from, r.seed}});
       if (r.kind == Kind::DroneHit) bursts->send(hull_hit_of(r));
     }

@@ -24,4 +24,20 @@ TEST(EffectRequests, ADronesWreckGoesOutAsADroneDownBurstEvenWithoutTheEffectAss
   EXPECT_TRUE(world.resource<effects::Requests>().list.empty());
 }
 
+TEST(EffectRequests, AMatchDronesWreckIsOfItsPresentedAirframeAndKeepsItsVelocity) {
+  skins::PresentedDroneSkins presented;
+  presented.pair = {cargo::DroneSkin::Lumen, cargo::DroneSkin::Wraith};
+  effects::Request wreck{effects::Kind::Wreck, glm::vec3(0, 3, 0), glm::vec3(0, 3, 0), 0.0f, 1.0f, 5};
+  const auto model = [&](std::uint8_t drone, const skins::PresentedDroneSkins* skins) {
+    wreck.drone = drone;
+    return std::get<pyro::Burst::DroneDown>(effects::wreck_burst(wreck, skins).value).model;
+  };
+  EXPECT_EQ(model(1, &presented), 3u);
+  EXPECT_EQ(model(0, &presented), 2u);
+  EXPECT_EQ(model(effects::NO_DRONE, &presented), 0u);  // a range drone
+  EXPECT_EQ(model(1, nullptr), 0u);
+  wreck.velocity = glm::vec3(4, 0, -1);
+  EXPECT_EQ(std::get<pyro::Burst::DroneDown>(effects::wreck_burst(wreck, nullptr).value).velocity, glm::vec3(4, 0, -1));
+}
+
 }  // namespace
