@@ -45,6 +45,7 @@ constexpr float STANDOFF_MIN_LENGTH = 1e-4f, STANDOFF_GAP = 0.2f, STANDOFF_CLOSE
 constexpr float CLEAR_RADIUS = 2.0f, BLAST_CLEAR_RADIUS = 4.5f;
 constexpr float TRACER_SPEED = 14.0f, TRACER_REACH = 9.0f;
 constexpr float IMPACT_SIZE = 0.5f, BLAST_SIZE = 0.25f;
+constexpr float FLOOR_STEP = 0.05f;  // the step allowance of the floor under a blast
 constexpr float IMPACT_VOLUME = 0.5f, LEAD_IN_SHOT_VOLUME = 0.8f;
 constexpr float LEAD_IN_SHOT_AT = 0.68f;  // share of the lead-in when the shot is heard
 constexpr float DRIFT = 0.06f, KICK = 0.1f, KICK_SETTLE = 0.55f, KICK_RISE = 0.12f;
@@ -476,7 +477,8 @@ void drive(ecs::Commands commands, ecs::Res<ecs::Time> time, ecs::Res<view::View
            ecs::OptResMut<effects::Requests> requests, ecs::OptRes<sound::Sound> sound,
            ecs::Query<math::Transform, engine::Camera, ecs::With<view::WorldCamera>> cameras,
            ecs::Query<ecs::Entity, math::Transform, ecs::With<KillcamTracer>> tracers,
-           ecs::Query<ecs::Entity, const math::Transform, ecs::With<effects::Particle>> particles) {
+           ecs::Query<ecs::Entity, const math::Transform, ecs::With<effects::Particle>> particles,
+           ecs::OptRes<pyro::PyroAssets> pyro_assets, ecs::Query<ecs::Entity, const math::Transform, PyroPieces> pyro_pieces) {
   const auto despawn_tracers = [&] {
     tracers.each([&](ecs::Entity e, ecs::Mut<math::Transform>) { commands.entity(e).despawn_recursive(); });
   };
@@ -491,11 +493,13 @@ void drive(ecs::Commands commands, ecs::Res<ecs::Time> time, ecs::Res<view::View
 
   if (r.phase != Phase::Wait && k.cleared == 0) {
     k.cleared = 1;
-    particles.each([&](ecs::Entity e, const math::Transform& at) {
+    const auto clear_near = [&](ecs::Entity e, const math::Transform& at) {
       const bool near_anchor = glm::distance(at.translation, k.anchor) <= CLEAR_RADIUS;
       const bool near_blast = k.hit_kind == BLAST_HIT && glm::distance(at.translation, k.tracer_start) <= BLAST_CLEAR_RADIUS;
       if (near_anchor || near_blast) commands.entity(e).despawn();
-    });
+    };
+    particles.each(clear_near);
+    pyro_pieces.each(clear_near);
   }
 
   if (!r.tracer) {
@@ -523,7 +527,14 @@ void drive(ecs::Commands commands, ecs::Res<ecs::Time> time, ecs::Res<view::View
       if (requests) requests->list.push_back(effects::Request{effects::Kind::Impact, k.anchor, k.anchor + facing_dir, 0.0f, IMPACT_SIZE, k.serial});
       cue = k.head_hit != 0 ? sound::HEADSHOT_KILL : sound::HIT_THUMP;
     } else if (k.hit_kind == BLAST_HIT) {
-      if (requests) requests->list.push_back(effects::Request{effects::Kind::Explosion, k.tracer_start, k.tracer_start, 0.0f, BLAST_SIZE, k.serial});
+      if (pyro_assets) {
+        // The pyro burst of the preset: no velocity, a quarter of the size, no shards.
+        const float floor = arena->floor_height(k.tracer_start, FLOOR_STEP);
+        pyro::spawn_burst(commands, *pyro_assets, k.tracer_start, glm::vec3(0.0f), BLAST_SIZE, std::isfinite(floor) ? floor : 0.0f,
+                          k.serial, false);
+      } else if (requests) {
+        requests->list.push_back(effects::Request{effects::Kind::Explosion, k.tracer_start, k.tracer_start, 0.0f, BLAST_SIZE, k.serial});
+      }
       cue = sound::BLAST;
     }
     if (cue && player) player->play(*cue, IMPACT_VOLUME);

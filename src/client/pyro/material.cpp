@@ -216,7 +216,8 @@ render::StandardMaterial sprite_material(render::ExtensionId shader, const PyroM
   m.cull = render::Cull::None;
   m.double_sided = true;
   m.fog_enabled = false;
-  m.extension = render::ExtensionData{shader, bytes_of(values), {}};
+  // A sprite without soft edges never reads the scene's depth: the pilot light alone costs no depth copy.
+  m.extension = render::ExtensionData{shader, bytes_of(values), {}, values.softness > 0.0f};
   return m;
 }
 

@@ -37,6 +37,9 @@ struct ExtensionData {
   ExtensionId id;
   std::vector<std::byte> uniforms;
   std::array<std::optional<Handle<Image>>, extension_texture_slots> textures;
+  // False: this material's values keep its code from reading the opaque depth (its soft edges off), so
+  // a frame that draws it needs no copy of that depth for it.
+  bool reads_scene_depth = true;
 };
 
 // The texture coordinates a material texture samples: the mesh's first set (`Mesh::uv0`, through the

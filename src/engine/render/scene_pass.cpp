@@ -1234,7 +1234,8 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
   // Blended materials whose code reads the opaque depth get a copy of it; a full-screen copy costs a
   // software rasteriser a pass, so only when one of them is drawn.
   const auto reads_depth = [&](const Prepared& p) {
-    return p.material->extension && extension_reads_depth(s, p.material->extension->id.value);
+    return p.material->extension && p.material->extension->reads_scene_depth &&
+           extension_reads_depth(s, p.material->extension->id.value);
   };
   if (std::any_of(blended.begin(), blended.end(), reads_depth)) {
     const auto w = static_cast<GLsizei>(s.size.x), h = static_cast<GLsizei>(s.size.y);

@@ -521,11 +521,38 @@ TEST(KillcamDrive, ANearbyEffectIsClearedWhenTheReplayStarts) {
   ecs::World& w = stage.app.world();
   const ecs::Entity near = w.spawn(effects::Particle{{}, {}, 1.0f, 1.0f}, math::Transform{anchor + glm::vec3(1.5f, 0, 0)});
   const ecs::Entity far = w.spawn(effects::Particle{{}, {}, 1.0f, 1.0f}, math::Transform{anchor + glm::vec3(3.0f, 0, 0)});
+  pyro::Particle sprite;
+  sprite.life = 10.0f;
+  const ecs::Entity near_sprite = w.spawn(sprite, math::Transform{anchor + glm::vec3(0, 1.0f, 0)});
+  const ecs::Entity near_shard = w.spawn(pyro::Shard{}, math::Transform{anchor + glm::vec3(0, 0, 1.0f)});
+  const ecs::Entity near_flare = w.spawn(pyro::Flare{}, math::Transform{anchor});
+  const ecs::Entity far_sprite = w.spawn(sprite, math::Transform{anchor + glm::vec3(0, 3.0f, 0)});
   stage.at(0.05f);
   EXPECT_TRUE(w.alive(near));
+  EXPECT_TRUE(w.alive(near_sprite));
   stage.at(WAIT);
   EXPECT_FALSE(w.alive(near));
   EXPECT_TRUE(w.alive(far));
+  EXPECT_FALSE(w.alive(near_sprite));
+  EXPECT_FALSE(w.alive(near_shard));
+  EXPECT_FALSE(w.alive(near_flare));
+  EXPECT_TRUE(w.alive(far_sprite));
+}
+
+TEST(KillcamDrive, ABlastKillReplaysItsPyroBurstOnceWithoutShards) {
+  ReplayStage stage;
+  Killcam k = recorded(0.75f);
+  Arming a = rifle_kill(0.7f);
+  a.shot = Shot{BLAST_HIT, {0.0f, 1.0f, -3.0f}, {0.0f, 1.0f, 0.0f}, 0};
+  arm(k, a, true, 2.5f, OPEN);
+  stage.app.insert_resource(std::move(k));
+  stage.app.insert_resource(pyro::PyroAssets{});
+  for (float t = 0.0f; t < 2.5f; t += 1.0f / 60.0f) stage.at(t);
+  ASSERT_EQ(stage.killcam().impact_done, 1);
+  EXPECT_EQ(stage.app.world().query<const pyro::Particle>().count(), 180u);
+  EXPECT_EQ(stage.app.world().query<const pyro::Shard>().count(), 0u);
+  EXPECT_EQ(stage.app.world().query<const pyro::Flare>().count(), 1u);
+  EXPECT_EQ(stage.impacts(), 0u);  // no stand-in spray asked for
 }
 
 }  // namespace
