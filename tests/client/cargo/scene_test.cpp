@@ -202,6 +202,44 @@ TEST_F(DroneWorld, MatchDronesAreMarkedOnceWithOneBlurDiscPerRotor) {
   });
 }
 
+TEST_F(DroneWorld, ThePayloadCaseShowsWhileItIsInPlay) {
+  for (int i = 0; i < 3; ++i) app.update();
+  EXPECT_EQ(count<cargo::CaseVisual>(), 0u);
+  sim().payload = true;
+  sim().cargo.position = glm::vec3(1.0f, 0.5f, -2.0f);
+  app.update();
+  ASSERT_EQ(count<cargo::CaseVisual>(), 1u);
+  const auto the_case = [&]() {
+    std::pair<math::Transform, engine::Visibility> out;
+    world().query<const cargo::CaseVisual, const math::Transform, const engine::Visibility>().each(
+        [&](const cargo::CaseVisual&, const math::Transform& t, const engine::Visibility& v) { out = {t, v}; });
+    return out;
+  };
+  EXPECT_EQ(the_case().first.translation, glm::vec3(1.0f, 0.5f, -2.0f));
+  EXPECT_EQ(the_case().second, engine::Visibility::Inherited);
+  sim().cargo.position = glm::vec3(3.0f, 0.5f, -2.0f);
+  world().resource_mut<ViewState>()->menu_open = true;
+  app.update();
+  EXPECT_EQ(the_case().second, engine::Visibility::Hidden);
+  world().resource_mut<ViewState>()->menu_open = false;
+  app.update();
+  EXPECT_EQ(the_case().first.translation.x, 3.0f);
+  sim().payload = false;
+  app.update();
+  EXPECT_EQ(the_case().second, engine::Visibility::Hidden);
+  EXPECT_EQ(count<cargo::CaseVisual>(), 1u);
+}
+
+TEST_F(DroneWorld, PilotingHidesTheOwnDrone) {
+  for (auto& d : sim().drones) d.active = true;
+  settle();
+  world().resource_mut<ViewState>()->piloting = true;
+  app.update();
+  world().query<const cargo::DroneVisual, const engine::Visibility>().each([&](const cargo::DroneVisual& d, const engine::Visibility& v) {
+    EXPECT_EQ(v == engine::Visibility::Hidden, d.index == 0) << int(d.index);
+  });
+}
+
 TEST_F(DroneWorld, ASkinChangeReplacesOnlyThatDronesRoot) {
   for (auto& d : sim().drones) d.active = true;
   world().insert_resource(skins::PresentedDroneSkins{true, {cargo::DroneSkin::Razor, cargo::DroneSkin::Razor}});
