@@ -71,7 +71,10 @@ bool put_away(const poses::FigurePose& pose) { return pose.hands_released > AWAY
 
 std::uint8_t wanted_rifle(const rifle_models::PresentedRifles* presented, std::uint64_t seat, std::uint64_t slot) {
   if (!presented || slot >= body::FIRST_CROWD_SLOT) return COMMON_RIFLE;
-  return slot == seat ? presented->local : presented->rival;
+  const std::uint8_t rifle = slot == seat ? presented->local : presented->rival;
+  // A byte past the catalogue shows the fallback model unfinished; none (255) asks for no model yet.
+  if (rifle != rifle_models::NO_RIFLE && rifle >= rifle_models::RIFLE_COUNT) return static_cast<std::uint8_t>(rifle_models::FALLBACK_MODEL);
+  return rifle;
 }
 
 math::Transform in_hand() {

@@ -29,7 +29,8 @@ bool put_away(const poses::FigurePose& pose);
 // The rifle the crowd carries, and the duel fighters' without presented rifles.
 inline constexpr std::uint8_t COMMON_RIFLE = 2;
 // The rifle actor `slot` shows: the local fighter's (the seat's) or the rival's of the presented pair,
-// the common rifle for the crowd and without the pair.
+// the common rifle for the crowd and without the pair; a byte past the catalogue the fallback model, and
+// none (255) while the pair names none.
 std::uint8_t wanted_rifle(const rifle_models::PresentedRifles* presented, std::uint64_t seat, std::uint64_t slot);
 
 // On a bolt or magazine node of a spawned rifle model.

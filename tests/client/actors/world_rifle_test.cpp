@@ -18,6 +18,8 @@ constexpr float EPS = 1e-5f;
 
 TEST(WorldRifleChoice, TheDuelFightersShowThePresentedPairAndTheCrowdTheCommonRifle) {
   const rifle_models::PresentedRifles pair{false, 5, 9};
+  const rifle_models::PresentedRifles odd{false, 13, rifle_models::NO_RIFLE};
+  const auto fallback = static_cast<std::uint8_t>(rifle_models::FALLBACK_MODEL);
   struct Case {
     const rifle_models::PresentedRifles* presented;
     std::uint64_t seat, slot;
@@ -27,6 +29,7 @@ TEST(WorldRifleChoice, TheDuelFightersShowThePresentedPairAndTheCrowdTheCommonRi
       {nullptr, 0, 0, COMMON_RIFLE}, {nullptr, 0, 1, COMMON_RIFLE}, {nullptr, 0, 7, COMMON_RIFLE},
       {&pair, 0, 0, 5},              {&pair, 0, 1, 9},              {&pair, 1, 1, 5},
       {&pair, 1, 0, 9},              {&pair, 0, 2, COMMON_RIFLE},   {&pair, 0, 33, COMMON_RIFLE},
+      {&odd, 0, 0, fallback},        {&odd, 0, 1, rifle_models::NO_RIFLE},
   };
   for (const Case& c : cases) EXPECT_EQ(wanted_rifle(c.presented, c.seat, c.slot), c.rifle) << c.seat << "/" << c.slot;
 }
