@@ -226,7 +226,7 @@ Preparation prepare_scene(ecs::World& world, ecs::Entity root) {
       binds.matrices.push_back(it == joint_of.end() ? glm::mat4(1.0f)
                                                     : body::inverse_rest_frame(rest, body::joint_index(it->second)));
     }
-    skin->inverse_binds = engine::add_scene_asset(assets.inverse_binds, std::move(binds));
+    body::rebind_skin(world, assets, e, std::move(binds));
     engine::Mesh3d* drawn = world.get<engine::Mesh3d>(e);
     if (!drawn) continue;
     dress_material(world, assets, drawn->item.material, queued, commands);
