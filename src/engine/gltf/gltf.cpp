@@ -688,24 +688,28 @@ std::vector<ecs::Entity> spawn_scene(ecs::Commands& commands, engine::Assets& as
   return roots;
 }
 
+bool request_scene(SceneLoader& loader, const EmbeddedFiles& files, const std::string& path) {
+  if (loader.scenes.contains(path)) return true;
+  const std::optional<ScenePath> where = parse_scene_path(path);
+  const auto file = where ? files.files.find(where->path) : files.files.end();
+  if (file == files.files.end()) return false;
+  const std::span<const std::uint8_t> bytes = file->second;
+  const int scene = where->scene;
+  loader.scenes.emplace(path, std::async(std::launch::async, [bytes, scene] { return parse(bytes, scene); }).share());
+  return true;
+}
+
 void spawn_scenes(ecs::Commands commands, ecs::OptResMut<engine::Assets> assets, ecs::ResMut<SceneLoader> loader,
                   ecs::Res<EmbeddedFiles> files, ecs::OptResMut<animation::Animations> animations,
                   ecs::Query<ecs::Entity, const SceneRoot, ecs::Opt<const ecs::GlobalTransform>, ecs::Without<SceneSpawned>> roots) {
   if (!assets) return;
   roots.each([&](ecs::Entity e, const SceneRoot& root, const ecs::GlobalTransform* global) {
-    auto job = loader->scenes.find(root.path);
-    if (job == loader->scenes.end()) {
-      const std::optional<ScenePath> where = parse_scene_path(root.path);
-      const auto file = where ? files->files.find(where->path) : files->files.end();
-      if (file == files->files.end()) {
-        std::fprintf(stderr, "scene %s: no such embedded file\n", root.path.c_str());
-        commands.entity(e).insert(SceneSpawned{false});
-        return;
-      }
-      const std::span<const std::uint8_t> bytes = file->second;
-      const int scene = where->scene;
-      job = loader->scenes.emplace(root.path, std::async(std::launch::async, [bytes, scene] { return parse(bytes, scene); }).share()).first;
+    if (!request_scene(*loader, *files, root.path)) {
+      std::fprintf(stderr, "scene %s: no such embedded file\n", root.path.c_str());
+      commands.entity(e).insert(SceneSpawned{false});
+      return;
     }
+    const auto job = loader->scenes.find(root.path);
     if (job->second.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
     const Parsed& parsed = job->second.get();
     const bool first = loader->reported.emplace(root.path, true).second;

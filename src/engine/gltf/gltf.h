@@ -171,6 +171,10 @@ std::vector<ecs::Entity> spawn_scene(ecs::Commands& commands, engine::Assets& as
                                      const std::function<void(ecs::EntityCommands&)>& on_spawn = {},
                                      SceneAssets* shared = nullptr, animation::Animations* animations = nullptr);
 
+// Starts the parse of the scene at `path` ("embedded://PATH#SceneN") on a worker unless it was started
+// before, so a later spawn of it finds it parsed; false when the path names no registered file.
+bool request_scene(SceneLoader& loader, const EmbeddedFiles& files, const std::string& path);
+
 // Update system: starts the parse of every asked-for scene, and spawns those whose parse finished.
 // A path that is not registered or does not parse is reported once and marked loaded = false.
 // A scene's warnings are printed once, naming the scene path.

@@ -242,6 +242,10 @@ TEST(ArmsWorld, BothOutfitsOfThePairAreAskedForAndTheSeatPicksTheOneShown) {
   EXPECT_EQ(arms.scenes[0].first, OutfitId::Glacier);
   EXPECT_EQ(arms.scenes[1].first, OutfitId::Heirloom);
   EXPECT_EQ(arms.outfit, static_cast<std::uint8_t>(OutfitId::Heirloom));
+  // Both are parsing already, the one not on show too.
+  const gltf::SceneLoader& loader = stage.app.world().resource<gltf::SceneLoader>();
+  EXPECT_TRUE(loader.scenes.contains(gltf::scene_path("viewarms/glacier.glb", 0)));
+  EXPECT_TRUE(loader.scenes.contains(gltf::scene_path("viewarms/heirloom.glb", 0)));
   const ecs::Entity first = *arms.scene;
   // The other seat shows the other outfit without a new request; the first scene goes.
   stage.app.world().resource_mut<view::ViewState>()->seat = 0;
