@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "client/actors/body.h"
+#include "client/rifle/presented_model.h"
 #include "client/rifle_look/finishes.h"
 #include "client/rifle_look/model.h"
 #include "engine/gltf/gltf.h"
@@ -18,7 +19,6 @@ namespace {
 // Where the model's origin (its bolt pivot's foot on the bore line) sits in the figure's rifle frame:
 // the model's pistol grip at the figure's trigger hand, its fore-end over the supporting hand.
 constexpr glm::vec3 MODEL_ORIGIN{0.0f, -0.025f, -0.02f};
-const glm::quat HALF_TURN{-4.371139e-8f, 0.0f, 1.0f, 0.0f};  // (w, x, y, z): half a turn about +Y
 
 // The figure's rifle pieces the model replaces, and the magazine box that stands in while the model's
 // magazine is out.
@@ -82,7 +82,8 @@ math::Transform in_hand() {
   at_origin.rifle = math::Transform{};
   const math::Transform part = model::part_transform(model::RifleBody, 0, at_origin);
   const glm::vec3 inverse_size = 1.0f / part.scale;
-  return {(MODEL_ORIGIN - part.translation) * inverse_size, HALF_TURN, inverse_size};
+  // The model turned as the held rifle's is under its root.
+  return {(MODEL_ORIGIN - part.translation) * inverse_size, rifle_models::MODEL_PLACE.rotation, inverse_size};
 }
 
 math::Transform bolt_node(float angle, float travel) { return rifle_look::bolt_transform(angle, travel); }
@@ -90,7 +91,7 @@ math::Transform bolt_node(float angle, float travel) { return rifle_look::bolt_t
 SlotValues slot_values(const ActorPose& p) {
   SlotValues out;
   const poses::FigurePose& pose = p.pose;  // the live pose, or the last one before the fall
-  const glm::vec3 seat = pose.rifle.translation + pose.rifle.rotation * (pose.rifle.scale * MAGAZINE_SEAT);
+  const glm::vec3 seat = pose.rifle.translation + pose.rifle.rotation * (pose.rifle.scale * poses::MAGAZINE_SEAT);
   out.mag_out = glm::distance(seat, pose.magazine.translation) > MAGAZINE_SEATED;
   out.away = put_away(pose);
   out.bolt_angle = pose.bolt_turn;

@@ -49,8 +49,7 @@ math::Transform in_hand();
 // The bolt node's transform for a bolt angle about the bore line and a travel back.
 math::Transform bolt_node(float angle, float travel);
 inline constexpr float WORLD_BOLT_TRAVEL = 0.85f;  // of the pose's bolt travel
-// The magazine counts as out of the rifle farther than this from its seat (rifle frame, scaled).
-inline constexpr glm::vec3 MAGAZINE_SEAT{0.0f, -0.15f, 0.02f};
+// The magazine counts as out of the rifle farther than this from its seat (poses::MAGAZINE_SEAT).
 inline constexpr float MAGAZINE_SEATED = 0.017f;
 
 // What the rifle of one actor shows this frame.

@@ -57,7 +57,7 @@ ActorPose pose_with(float off, float released) {
   ActorPose p;
   p.present = true;
   p.pose.rifle = {glm::vec3(0.0f, 1.0f, 0.0f), glm::quat(1, 0, 0, 0), glm::vec3(1.0f)};
-  p.pose.magazine.translation = p.pose.rifle.translation + MAGAZINE_SEAT + glm::vec3(off, 0.0f, 0.0f);
+  p.pose.magazine.translation = p.pose.rifle.translation + poses::MAGAZINE_SEAT + glm::vec3(off, 0.0f, 0.0f);
   p.pose.hands_released = released;
   return p;
 }
@@ -175,7 +175,7 @@ TEST(WorldRifleWorld, EachSoldierHoldsThePresentedModelWithItsBoltAndMagazineTag
   // The magazines seated (the spawn pose leaves them at the origin, out of the rifle).
   stage.app.world().query<ActorPose>().each([](ecs::Mut<ActorPose> p) {
     p->pose.rifle = math::Transform{};
-    p->pose.magazine.translation = MAGAZINE_SEAT;
+    p->pose.magazine.translation = poses::MAGAZINE_SEAT;
   });
   stage.app.update();
   EXPECT_EQ(stage.holder(0).rifle, 5);
