@@ -210,7 +210,7 @@ Pictures pictures(const ArmsLook& look, std::uint32_t seed) {
         if (std::abs(std::sin(tt * 2.0 * kPi * 4.0 + 0.6 * fbm(x / 20.0, 1.0, 2, seed + 9))) > 0.985) shade *= 0.8;  // folds
         if (region == ForeSleeve && s >= kStripFrom && s < kStripTo && tt > 0.12f && tt < 0.88f) {
           const std::size_t i = (std::size_t(y) * kPicture + x) * 3;
-          for (int k = 0; k < 3; ++k) p.glow[i + k] = srgb_byte(look.glow[k] * 4.0);
+          for (int k = 0; k < 3; ++k) p.glow[i + k] = srgb_byte(look.glow[k] * 1.5);
           c = {0.02f, 0.02f, 0.02f};
         }
       } else if (region == Cuff) {

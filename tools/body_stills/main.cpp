@@ -1,5 +1,5 @@
 // body_stills DIR: draws the duel rival headless through the game's figure systems and the body models
-// (actors::animate, then actors::body's swap, preparation, posing and cover) and writes
+// (actors::animate, the glTF world rifle, then actors::body's swap, preparation, posing and cover) and writes
 // DIR/body-<outfit>.png for each of the eight outfits (three quarters from the front) and
 // DIR/body-fallen.png (vanguard's body settled after a head shot). Set SDL_VIDEODRIVER=offscreen where
 // there is no display.
@@ -18,6 +18,7 @@
 #include "client/actors/world_knife.h"
 #include "client/actors/world_rifle.h"
 #include "client/knife/held.h"
+#include "client/rifle_look/model.h"
 #include "engine/ui_layout/still.h"
 
 namespace {
@@ -29,6 +30,7 @@ void build(ecs::App& app) {
   app.insert_resource(engine::Assets{});
   app.add_plugins(gltf::GltfPlugin{});
   knife::embed_assets(*app.world().resource_mut<gltf::EmbeddedFiles>());
+  rifle_look::embed_assets(*app.world().resource_mut<gltf::EmbeddedFiles>());
   actors::body::embed_built_in(app.world());
   simulation::Simulation sim;
   sim.fighters[0].feet = glm::vec3(0.0f, 0.0f, -30.0f);  // the local fighter, far ahead of the rival's aim
@@ -44,7 +46,8 @@ void build(ecs::App& app) {
     actors::build_soldier_kit(commands, *assets);
     knife::build_assets(commands, *assets);
   });
-  app.add_systems(ecs::Update, ecs::systems(actors::spawn_crowd, actors::animate, actors::world_knife::follow, actors::world_rifle::follow, actors::bleed,
+  app.add_systems(ecs::Update, ecs::systems(actors::spawn_crowd, actors::animate, actors::world_knife::follow, actors::world_rifle::swap,
+                                            actors::world_rifle::prepare, actors::world_rifle::follow, actors::bleed,
                                             actors::outfit::dress, actors::body::swap, actors::body::prepare_bodies, actors::body::pose, actors::body::cover,
                                             actors::body::finish_mips)
                                    .chain()

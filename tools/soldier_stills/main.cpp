@@ -1,5 +1,6 @@
 // soldier_stills DIR: draws the soldier figures headless through the game's figure systems (the kit,
-// actors::animate, the crowd's figures, the knife in the hand, the blood pool) and writes
+// actors::animate, the crowd's figures, the knife in the hand, the glTF rifle in the hands, the blood pool)
+// and writes
 // DIR/soldier-rival.png (the duel rival standing with its rifle, three quarters from the front),
 // DIR/soldier-side.png (the same from its left),
 // DIR/soldier-knife.png (its knife out), DIR/soldier-fallen.png (its fall settled after a head shot) and
@@ -19,6 +20,7 @@
 #include "client/actors/world_knife.h"
 #include "client/actors/world_rifle.h"
 #include "client/knife/held.h"
+#include "client/rifle_look/model.h"
 #include "engine/ui_layout/still.h"
 
 namespace {
@@ -30,6 +32,7 @@ void build(ecs::App& app) {
   app.insert_resource(engine::Assets{});
   app.add_plugins(gltf::GltfPlugin{});
   knife::embed_assets(*app.world().resource_mut<gltf::EmbeddedFiles>());
+  rifle_look::embed_assets(*app.world().resource_mut<gltf::EmbeddedFiles>());
   simulation::Simulation sim;
   sim.fighters[0].feet = glm::vec3(0.0f, 0.0f, -30.0f);  // the local fighter, far ahead of the rival's aim
   sim.fighters[1].feet = RIVAL_AT;
@@ -44,7 +47,8 @@ void build(ecs::App& app) {
     actors::build_soldier_kit(commands, *assets);
     knife::build_assets(commands, *assets);
   });
-  app.add_systems(ecs::Update, ecs::systems(actors::spawn_crowd, actors::animate, actors::world_knife::follow, actors::world_rifle::follow, actors::bleed,
+  app.add_systems(ecs::Update, ecs::systems(actors::spawn_crowd, actors::animate, actors::world_knife::follow,
+                                            actors::world_rifle::swap, actors::world_rifle::prepare, actors::world_rifle::follow, actors::bleed,
                                             actors::outfit::dress)
                                    .chain()
                                    .before(&gltf::spawn_scenes));

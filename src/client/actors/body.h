@@ -101,6 +101,13 @@ struct BodyBounds {
   std::array<JointBox, JOINT_COUNT> boxes{};
   Box posed;
 };
+// On a skinned mesh whose skin was re-bound: the new inverse bind matrices, kept alive while the mesh lives
+// (an asset no holder keeps goes at the end of the frame, and the skin would be drawn unposed).
+struct HeldBinds {
+  render::StrongHandle<engine::InverseBindPoses> binds;
+};
+// Re-binds the skin of mesh entity `e` to `binds`, held by the entity.
+void rebind_skin(ecs::World& world, engine::Assets& assets, ecs::Entity e, engine::InverseBindPoses binds);
 // The decoded shared normal map of the body models (none until the first body needs it) and its PNG.
 struct SharedBodyNormal {
   std::optional<render::Handle<render::Image>> image;

@@ -186,6 +186,12 @@ void swap(ecs::World& world) {
   }
 }
 
+void rebind_skin(ecs::World& world, engine::Assets& assets, ecs::Entity e, engine::InverseBindPoses binds) {
+  render::StrongHandle<engine::InverseBindPoses> held = assets.inverse_binds.add_strong(std::move(binds));
+  world.get<engine::SkinnedMesh>(e)->inverse_binds = held.id();
+  world.insert(e, HeldBinds{std::move(held)});
+}
+
 std::optional<Prepared> prepare_scene(ecs::World& world, ecs::Entity root, std::uint64_t slot) {
   Prepared out;
   std::unordered_map<std::uint64_t, std::size_t> joint_of;  // entity bits -> joint index
@@ -226,12 +232,12 @@ std::optional<Prepared> prepare_scene(ecs::World& world, ecs::Entity root, std::
       const auto it = joint_of.find(j.bits());
       binds.matrices.push_back(it == joint_of.end() ? glm::mat4(1.0f) : inverse_rest[it->second]);
     }
-    skin->inverse_binds = engine::add_scene_asset(assets.inverse_binds, std::move(binds));
+    rebind_skin(world, assets, e, std::move(binds));
     engine::Mesh3d* drawn = world.get<engine::Mesh3d>(e);
     if (!drawn) continue;
     dress_material(world, assets, drawn->item.material, queued, commands);
     const render::Mesh* mesh = assets.meshes.get(drawn->item.mesh);
-    const auto boxes = mesh ? measure_bounds(*mesh, skin_joints(world, *skin), inverse_rest) : std::nullopt;
+    const auto boxes = mesh ? measure_bounds(*mesh, skin_joints(world, *world.get<engine::SkinnedMesh>(e)), inverse_rest) : std::nullopt;
     if (boxes) {
       world.insert(e, BodyBounds{slot, *boxes, posed_bounds(*boxes, rest_joints)});
     } else {

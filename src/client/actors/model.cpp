@@ -7,6 +7,7 @@
 #include "client/actors/world_knife.h"
 #include "client/figure/render_mesh.h"
 #include "client/midnight/environment.h"
+#include "client/rifle/world_rifle.h"
 #include "game/figure/shapes.h"
 #include "game/world/arena.h"
 
@@ -196,6 +197,7 @@ ecs::Entity spawn_soldier(ecs::Commands& commands, std::uint64_t actor, const So
   };
   root.with_children([&](ecs::ChildBuilder& children) {
     for (PartId id : body_parts()) part(children, id);
+    rifle::spawn_child_at_origin(children, actor);
     children.spawn(world_knife::WorldKnife{actor}, math::Transform{}, ecs::GlobalTransform{}, engine::Visibility::Hidden);
     children.spawn(body::BodyHolder{actor}, math::Transform{}, ecs::GlobalTransform{}, engine::Visibility::Hidden);
     for (PartId id : rifle_parts()) part(children, id);

@@ -5,8 +5,8 @@
 
 namespace rifle {
 
-void spawn_child_at_origin(ecs::ChildBuilder& builder, std::uint64_t id) {
-  builder.spawn(WorldRifle{id}, math::Transform{}, ecs::GlobalTransform{}, engine::Visibility::Inherited);
+void spawn_child_at_origin(ecs::ChildBuilder& builder, std::uint64_t slot) {
+  builder.spawn(WorldRifle{slot}, math::Transform{}, ecs::GlobalTransform{}, engine::Visibility::Inherited);
 }
 
 }  // namespace rifle

@@ -152,7 +152,8 @@ OutfitId wanted_outfit(const skins::PresentedOutfits* presented, std::uint64_t s
 }
 
 void swap(ecs::Commands commands, ecs::OptRes<skins::PresentedOutfits> presented, ecs::Res<view::ViewState> view,
-          ecs::OptRes<engine::Assets> assets, ecs::Query<ecs::Entity, rifle::ViewArms> holders) {
+          ecs::OptRes<engine::Assets> assets, ecs::OptResMut<gltf::SceneLoader> loader, ecs::OptRes<gltf::EmbeddedFiles> files,
+          ecs::Query<ecs::Entity, rifle::ViewArms> holders) {
   if (!assets) return;
   const skins::PresentedOutfits* shown = presented ? &*presented : nullptr;
   const std::array<OutfitId, 2> pair{skins::presented_outfit(shown, 0), skins::presented_outfit(shown, 1)};
@@ -174,7 +175,9 @@ void swap(ecs::Commands commands, ecs::OptRes<skins::PresentedOutfits> presented
     for (const OutfitId o : pair) {
       bool there = false;
       for (const auto& entry : a.scenes) there = there || entry.first == o;
-      if (!there) a.scenes.emplace_back(o, gltf::scene_path(arms_asset(o).path, 0));
+      if (there) continue;
+      a.scenes.emplace_back(o, gltf::scene_path(arms_asset(o).path, 0));
+      if (loader && files) gltf::request_scene(*loader, *files, a.scenes.back().second);
     }
     if (!changed) return;
     a.ready = false;
@@ -226,7 +229,7 @@ Preparation prepare_scene(ecs::World& world, ecs::Entity root) {
       binds.matrices.push_back(it == joint_of.end() ? glm::mat4(1.0f)
                                                     : body::inverse_rest_frame(rest, body::joint_index(it->second)));
     }
-    skin->inverse_binds = engine::add_scene_asset(assets.inverse_binds, std::move(binds));
+    body::rebind_skin(world, assets, e, std::move(binds));
     engine::Mesh3d* drawn = world.get<engine::Mesh3d>(e);
     if (!drawn) continue;
     dress_material(world, assets, drawn->item.material, queued, commands);

@@ -25,6 +25,7 @@
 #include "client/view_gpu/warmup.h"
 #include "engine/ecs/ecs.h"
 #include "engine/engine/engine.h"
+#include "engine/gltf/gltf.h"
 
 namespace actors::view_arms {
 
@@ -88,9 +89,11 @@ bool differs(const math::Transform& a, const math::Transform& b);
 OutfitId wanted_outfit(const skins::PresentedOutfits* presented, std::uint64_t seat);
 
 // Keeps the wanted outfit's arms scene under the holder: both outfits of the pair asked for (once
-// each), the scene swapped when the wanted outfit changes.
+// each, their parse started at once, so a swap between them spawns a parsed scene), the scene swapped
+// when the wanted outfit changes.
 void swap(ecs::Commands commands, ecs::OptRes<skins::PresentedOutfits> presented, ecs::Res<view::ViewState> view,
-          ecs::OptRes<engine::Assets> assets, ecs::Query<ecs::Entity, rifle::ViewArms> holders);
+          ecs::OptRes<engine::Assets> assets, ecs::OptResMut<gltf::SceneLoader> loader, ecs::OptRes<gltf::EmbeddedFiles> files,
+          ecs::Query<ecs::Entity, rifle::ViewArms> holders);
 
 // What preparing an arms scene decided, and the warning it logs when it refuses.
 inline constexpr std::string_view MISSING_JOINT = "first-person arms lack a joint; drawing the sleeves";

@@ -504,7 +504,6 @@ glm::vec3 on_rifle(const math::Transform& rifle, glm::vec3 local) {
 }
 
 constexpr float MAGAZINE_TILT = -0.18f;
-constexpr glm::vec3 MAGAZINE_SEAT(0.0f, -0.15f, 0.02f);
 
 // The rifle, its magazine on it, bolt scalars and the head drawn to the eyepiece.
 void place_rifle(const Motion& mo, const Frame& f, FigurePose& pose) {

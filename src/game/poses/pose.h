@@ -37,6 +37,8 @@ inline constexpr float UPPER_ARM = 0.31f;
 inline constexpr float FOREARM = 0.285f;
 inline constexpr float THIGH = 0.46f;
 inline constexpr float SHIN = 0.45f;
+// Where the magazine sits in the rifle frame (scaled by the frame's scale) while it is in the rifle.
+inline constexpr glm::vec3 MAGAZINE_SEAT{0.0f, -0.15f, 0.02f};
 
 // The gait's shape at a ground speed (m/s) and crouch weight (0 standing .. 1 crouched).
 struct GaitShape {

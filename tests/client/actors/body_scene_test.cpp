@@ -157,6 +157,24 @@ TEST(BodyScene, APreparedBodyIsTaggedMeasuredAndItsHandsHidden) {
   EXPECT_EQ(hidden_hands, 2u);
 }
 
+// A re-bound skin's matrices outlive the frame's collection of unheld assets: without a holder the
+// body would be drawn unposed from the next frame on.
+TEST(BodyScene, AReboundSkinKeepsItsMatricesPastTheFrame) {
+  Stage stage({});
+  stage.settle(stage.holder0);
+  stage.app.add_systems(ecs::Last, engine::collect_unused_assets);
+  stage.app.update();
+  stage.app.update();
+  std::size_t skins = 0;
+  const engine::Assets& assets = stage.app.world().resource<engine::Assets>();
+  stage.app.world().query<const engine::SkinnedMesh, const HeldBinds>().each([&](const engine::SkinnedMesh& skin, const HeldBinds& held) {
+    ++skins;
+    EXPECT_EQ(held.binds.id(), skin.inverse_binds);
+    EXPECT_TRUE(assets.inverse_binds.contains(skin.inverse_binds));
+  });
+  EXPECT_EQ(skins, 4u);  // body and hands of both fighters
+}
+
 TEST(BodyScene, ARepeatedJointNameLeavesTheSoldier) {
   Stage stage({.repeat_joint = true});
   testing::internal::CaptureStderr();

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "client/rifle/spawn.h"
+#include "client/actors/body.h"
 #include "client/view_arms/view_arms.h"
 #include "engine/gltf/gltf.h"
 
@@ -241,6 +242,10 @@ TEST(ArmsWorld, BothOutfitsOfThePairAreAskedForAndTheSeatPicksTheOneShown) {
   EXPECT_EQ(arms.scenes[0].first, OutfitId::Glacier);
   EXPECT_EQ(arms.scenes[1].first, OutfitId::Heirloom);
   EXPECT_EQ(arms.outfit, static_cast<std::uint8_t>(OutfitId::Heirloom));
+  // Both are parsing already, the one not on show too.
+  const gltf::SceneLoader& loader = stage.app.world().resource<gltf::SceneLoader>();
+  EXPECT_TRUE(loader.scenes.contains(gltf::scene_path("viewarms/glacier.glb", 0)));
+  EXPECT_TRUE(loader.scenes.contains(gltf::scene_path("viewarms/heirloom.glb", 0)));
   const ecs::Entity first = *arms.scene;
   // The other seat shows the other outfit without a new request; the first scene goes.
   stage.app.world().resource_mut<view::ViewState>()->seat = 0;
@@ -301,6 +306,24 @@ TEST(ArmsWorld, TheShippedArmsReplaceTheSleevesOnceReady) {
     }
   });
   EXPECT_TRUE(seen);
+}
+
+// The re-bound skin's matrices outlive the frame's collection of unheld assets (the arms would be drawn
+// unposed, above the view, otherwise).
+TEST(ArmsWorld, TheReboundSkinKeepsItsMatricesPastTheFrame) {
+  ArmsStage stage;
+  stage.app.add_systems(ecs::Last, engine::collect_unused_assets);
+  ASSERT_TRUE(stage.run_until_prepared());
+  stage.app.update();
+  std::size_t skins = 0;
+  const engine::Assets& assets = stage.app.world().resource<engine::Assets>();
+  stage.app.world().query<const engine::SkinnedMesh, const body::HeldBinds>().each(
+      [&](const engine::SkinnedMesh& skin, const body::HeldBinds& held) {
+        ++skins;
+        EXPECT_EQ(held.binds.id(), skin.inverse_binds);
+        EXPECT_TRUE(assets.inverse_binds.contains(skin.inverse_binds));
+      });
+  EXPECT_EQ(skins, 1u);
 }
 
 TEST(ArmsWorld, ColdArmsWaitParkedWhileTheSleevesShow) {

@@ -10,6 +10,7 @@
 #include "client/actors/model.h"
 #include "client/actors/world_knife.h"
 #include "client/actors/world_rifle.h"
+#include "client/view_arms/view_arms.h"
 #include "client/icon/icon.h"
 #include "client/play/camera.h"
 #include "client/play/figures.h"
@@ -111,13 +112,18 @@ TEST(ClientAssembly, SchedulesHoldTheirSystemsInOrder) {
     EXPECT_TRUE(has(update, l));
   // The figures follow the crowd of this frame; their knives, rifles, body falls and pools follow the figures.
   EXPECT_TRUE(runs_before(update, &play::sync_crowd, &actors::animate));
-  for (ecs::Label l : {ecs::Label(&actors::world_knife::follow), ecs::Label(&actors::world_rifle::follow),
+  for (ecs::Label l : {ecs::Label(&actors::world_knife::follow), ecs::Label(&actors::world_rifle::swap),
+                       ecs::Label(&actors::world_rifle::prepare), ecs::Label(&actors::world_rifle::follow),
                        ecs::Label(&play::landing_cues), ecs::Label(&actors::bleed)})
     EXPECT_TRUE(runs_before(update, &actors::animate, l));
   // The outfits go on after the actor frame and before the body models decide what they cover.
   EXPECT_TRUE(runs_before(update, &actors::animate, &actors::outfit::dress));
   EXPECT_TRUE(runs_before(update, &actors::outfit::dress, &actors::body::cover));
   EXPECT_TRUE(has(update, &actors::outfit::dress_view_arms));
+  EXPECT_TRUE(runs_before(update, &actors::world_rifle::swap, &actors::world_rifle::follow));
+  // The first-person arms follow the held rifle's arm points of the frame.
+  for (ecs::Label l : {ecs::Label(&actors::view_arms::swap), ecs::Label(&actors::view_arms::prepare), ecs::Label(&actors::view_arms::pose)})
+    EXPECT_TRUE(runs_before(update, &rifle::animate, l));
   // The kill-cam drives the world camera after its presentation and the replay's frame, the spectator after it.
   EXPECT_TRUE(runs_before(update, &play::presentation, &actors::killcam::drive));
   EXPECT_TRUE(runs_before(update, &actors::animate, &actors::killcam::drive));
