@@ -48,9 +48,9 @@ struct Scene {
     const math::Transform at = math::looking_at(glm::vec3(0.0f, 1.7f, 3.0f), glm::vec3(0.0f, 1.4f, -4.0f));
     w.spawn(WorldCamera{}, engine::Camera{c}, at, ecs::GlobalTransform{math::to_matrix(at)});
     ecs::run_once(w, [](ecs::Commands commands) {
-      effects::spawn_hud(commands, ecs::Entity::null());
       ui_layout::Style full;
       full.width = full.height = ui_layout::pct(100);
+      commands.spawn(ui_layout::Node{full}).with_children([](ecs::ChildBuilder& b) { effects::spawn_hud_nodes(b); });
       commands.spawn(ui_layout::Node{full}).with_children([](ecs::ChildBuilder& b) { net_overlay::spawn_overlay(b); });
     });
     app.add_systems(ecs::Startup, net_fx::setup);

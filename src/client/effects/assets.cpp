@@ -3,6 +3,7 @@
 
 #include "base/fatal/fatal.h"
 #include "client/effects/effects.h"
+#include "client/effects/hud.h"
 #include "engine/ui_layout/node.h"
 
 namespace effects {
@@ -133,7 +134,8 @@ void build_assets(ecs::Commands& commands, render::Store<render::Mesh>& meshes, 
   ui_layout::Style full;
   full.width = ui_layout::pct(100.0f);
   full.height = ui_layout::pct(100.0f);
-  commands.spawn(ui_layout::Node{full}, ui_layout::TargetCamera{camera}, ui_layout::GlobalZ{OVERLAY_Z});
+  commands.spawn(ui_layout::Node{full}, ui_layout::TargetCamera{camera}, ui_layout::GlobalZ{OVERLAY_Z})
+      .with_children([](ecs::ChildBuilder& root) { spawn_hud_nodes(root); });
 }
 
 }  // namespace effects

@@ -109,17 +109,6 @@ void spawn_hud_nodes(ecs::ChildBuilder& root) {
              ActionProgress{});
 }
 
-ecs::Entity spawn_hud(ecs::Commands& commands, ecs::Entity camera) {
-  ui_layout::Style s;
-  s.width = pct(100);
-  s.height = pct(100);
-  return commands
-      .spawn(ui_layout::Node{s}, ui_layout::TargetCamera{camera}, ui_layout::GlobalZ{HUD_ROOT_Z},
-             ui_layout::DebugName{"effect hud"})
-      .with_children([](ecs::ChildBuilder& b) { spawn_hud_nodes(b); })
-      .id();
-}
-
 HudLook hud_look(const Feedback& feedback, const ViewState& view, const simulation::Simulation& sim) {
   HudLook look;
   const bool menu = view.menu_open;
@@ -136,7 +125,7 @@ HudLook hud_look(const Feedback& feedback, const ViewState& view, const simulati
   const simulation::Fighter& me = sim.fighters[std::min<std::uint64_t>(view.seat, 1)];
   const bool in_round = sim.phase == simulation::MatchPhase::Active || sim.phase == simulation::MatchPhase::RoundOver;
   look.progress_shown = !menu && !view.piloting && in_round && me.health != 0 && (me.reload_timer > 0.0f || me.bolt_timer > 0.0f);
-  const float f = me.reload_timer > 0.0f ? me.reload_timer / FULL_RELOAD : me.bolt_timer / FULL_BOLT;
+  const float f = me.reload_timer > 0.0f ? me.reload_timer / simulation::RELOAD_SECONDS : me.bolt_timer / simulation::BOLT_CYCLE_SECONDS;
   look.progress_width = std::clamp(1.0f - f, 0.0f, 1.0f) * PROGRESS_WIDTH;
   return look;
 }

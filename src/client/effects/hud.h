@@ -10,6 +10,7 @@
 #include "engine/ecs/ecs.h"
 #include "engine/ui_layout/node.h"
 #include "game/simulation/simulation.h"
+#include "game/simulation/weapon.h"
 
 namespace effects {
 
@@ -28,16 +29,9 @@ inline constexpr std::string_view NOTICE_HEADSHOT = "YOU  /  HEADSHOT";
 inline constexpr int EDGE_RINGS = 6;
 inline constexpr float EDGE_STRIP = 7.0f;  // px
 inline constexpr float PROGRESS_WIDTH = 166.0f;  // px, a finished reload or bolt cycle
-inline constexpr float FULL_RELOAD = 3.7f;
-inline constexpr float FULL_BOLT = 1.455f;
-// The stacking level of the full-screen root the HUD nodes hang under, drawn by the weapon camera.
-inline constexpr std::int32_t HUD_ROOT_Z = 7;
-
 // The 4 hit-marker bars, 24 damage strips, the kill notice and the progress bar, in that order, under
-// `root`.
+// `root` (the effect assets' full-screen root, drawn by the weapon camera).
 void spawn_hud_nodes(ecs::ChildBuilder& root);
-// The full-screen root drawn by `camera` with the HUD nodes under it.
-ecs::Entity spawn_hud(ecs::Commands& commands, ecs::Entity camera);
 
 // What the frame shows, from the feedback, view and simulation (pure, for the system and tests).
 struct HudLook {

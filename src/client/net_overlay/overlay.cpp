@@ -74,6 +74,15 @@ bool ensure_image(ImageCache& cache, std::uint32_t window_width, std::uint32_t w
   return true;
 }
 
+std::optional<Variant> paint_ahead(ImageCache& cache, std::uint32_t window_width, std::uint32_t window_height,
+                                   render::Store<render::Image>& images, ui_layout::ImageIds& ids) {
+  const auto size = picture_size(window_width, window_height);
+  for (const Variant v : {Variant::Hip, Variant::Scoped})
+    if (cache.painted[static_cast<std::size_t>(v)] != size)
+      return ensure_image(cache, window_width, window_height, v, images, ids) ? std::optional(v) : std::nullopt;
+  return std::nullopt;
+}
+
 float step_fade(float fade, bool netted, float dt) {
   const float step = std::min(dt, FADE_STEP_CAP);
   const float target = netted ? 1.0f : 0.0f;
@@ -108,26 +117,24 @@ void update(ecs::Res<ecs::Time> time, ecs::Res<simulation::Simulation> sim, ecs:
   if (!overlay || !prompt) return;
   auto& [overlay_visible, image] = *overlay;
   auto& [prompt_visible, text, plate, node] = *prompt;
-  const std::optional<glm::uvec2> pixels = window ? std::optional(engine::window_pixels(*window)) : std::nullopt;
+  // Without a window the size is zero, which paints nothing.
+  const glm::uvec2 pixels = window ? engine::window_pixels(*window) : glm::uvec2(0);
 
   if (s.fade <= SHOWN_ABOVE) {
     set_visibility(overlay_visible, ui_layout::Visibility::Hidden);
     set_visibility(prompt_visible, ui_layout::Visibility::Hidden);
-    if (view->menu_open || ui_state->menu_open || !pixels) return;
-    // Ahead of time, one picture a frame, the hip picture first.
-    const auto size = picture_size(pixels->x, pixels->y);
-    for (const Variant v : {Variant::Hip, Variant::Scoped})
-      if (s.cache.painted[static_cast<std::size_t>(v)] != size) {
-        ensure_image(s.cache, pixels->x, pixels->y, v, assets.write().images, ids.write());
-        break;
-      }
+    const auto size = picture_size(pixels.x, pixels.y);
+    const bool stale = s.cache.painted[0] != size || s.cache.painted[1] != size;
+    if (view->menu_open || ui_state->menu_open || !size || !stale) return;
+    paint_ahead(s.cache, pixels.x, pixels.y, assets.write().images, ids.write());
     return;
   }
 
   const simulation::Fighter* me = local_fighter(*sim, *view);
   const bool scoped = me && me->scope != 0;
   const Variant variant = scoped ? Variant::Scoped : Variant::Hip;
-  if (pixels) ensure_image(s.cache, pixels->x, pixels->y, variant, assets.write().images, ids.write());
+  if (const auto size = picture_size(pixels.x, pixels.y); size && s.cache.painted[static_cast<std::size_t>(variant)] != size)
+    ensure_image(s.cache, pixels.x, pixels.y, variant, assets.write().images, ids.write());
   if (image.get().id != image_id(variant)) image->id = image_id(variant);
   image->tint = render::srgb(1.0f, 1.0f, 1.0f, s.fade);
   set_visibility(overlay_visible, ui_layout::Visibility::Inherited);

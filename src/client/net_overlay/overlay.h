@@ -54,6 +54,9 @@ ui_layout::ImageId image_id(Variant variant);
 // Brings one picture up to date for the window; true when it painted.
 bool ensure_image(ImageCache& cache, std::uint32_t window_width, std::uint32_t window_height, Variant variant,
                   render::Store<render::Image>& images, ui_layout::ImageIds& ids);
+// While the overlay is hidden: brings at most one picture up to date, the hip one first; the one painted.
+std::optional<Variant> paint_ahead(ImageCache& cache, std::uint32_t window_width, std::uint32_t window_height,
+                                   render::Store<render::Image>& images, ui_layout::ImageIds& ids);
 
 // The fade after one frame of `dt` seconds towards shown or hidden.
 float step_fade(float fade, bool netted, float dt);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 #include <optional>
+#include <utility>
 
 #include <glm/geometric.hpp>
 #include <glm/vec3.hpp>
@@ -99,16 +100,36 @@ float mask(const Frame& f, vec2 q, float jitter) {
 // The thickening towards the edges shared by cords and knots.
 float edge_gain(const Frame& f, vec2 at) { return 0.35f * std::min(edge_distance(f, at), 1.3f) + 0.85f; }
 
-// Lays `shade(pixel centre) -> (k, colour)` over the box: each channel becomes pixel (1 - k) + k C.
-template <class Shade>
-void lay(Canvas& c, const PixelBox& box, Shade&& shade) {
-  for (std::int64_t y = box.y0; y < box.y1; ++y)
-    for (std::int64_t x = box.x0; x < box.x1; ++x) {
-      const auto [k, colour] = shade(vec2(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f));
+// Lays `shade(pixel centre) -> (k, colour)` over the box: each channel becomes pixel (1 - k) + k C. Only
+// the pixels of each row that `row_span(y centre) -> [x0, x1)` keeps are visited.
+template <class Shade, class Span>
+void lay(Canvas& c, const PixelBox& box, Shade&& shade, Span&& row_span) {
+  for (std::int64_t y = box.y0; y < box.y1; ++y) {
+    const float yc = static_cast<float>(y) + 0.5f;
+    const auto [from, to] = row_span(yc);
+    const std::int64_t x0 = std::max(box.x0, static_cast<std::int64_t>(std::max(std::floor(from), -1.0f)));
+    const std::int64_t x1 = std::min(box.x1, static_cast<std::int64_t>(std::min(std::ceil(to), static_cast<float>(box.x1))));
+    for (std::int64_t x = x0; x < x1; ++x) {
+      const auto [k, colour] = shade(vec2(static_cast<float>(x) + 0.5f, yc));
       if (!(k > 0.0f)) continue;
       glm::vec4& p = c.pixels[static_cast<std::size_t>(y) * c.width + static_cast<std::size_t>(x)];
       p = p * (1.0f - k) + k * glm::vec4(colour, 1.0f);
     }
+  }
+}
+template <class Shade>
+void lay(Canvas& c, const PixelBox& box, Shade&& shade) {
+  lay(c, box, std::forward<Shade>(shade), [&](float) { return std::pair(static_cast<float>(box.x0), static_cast<float>(box.x1)); });
+}
+
+// The pixel centres of a row within `reach` of the line through `at` across `normal` (a unit vector):
+// every point nearer the segment than that lies there too.
+std::pair<float, float> line_span(vec2 at, vec2 normal, float reach, float y, float x0, float x1) {
+  if (std::abs(normal.x) < 0.001f) return {x0, x1};
+  const float base = at.x - (y - at.y) * normal.y / normal.x;
+  const float half = reach / std::abs(normal.x);
+  // Pixel x covers centres x + 0.5: one pixel of slack each side.
+  return {std::max(base - half - 1.0f, x0), std::min(base + half + 1.0f, x1)};
 }
 
 struct Laid {
@@ -269,21 +290,30 @@ void stroke_cord(Canvas& c, vec2 a, vec2 b, float x, float opacity, bool shadow,
   const float length = glm::length(ab);
   const vec2 u = ab / std::max(length, 0.000001f);
   const vec2 n(-u.y, u.x);
-  const auto along = [&](vec2 sample) { return clamp01(glm::dot(sample - a, ab) / std::max(glm::dot(ab, ab), 0.000001f)); };
+  const float inverse_length2 = 1.0f / std::max(glm::dot(ab, ab), 0.000001f);
+  const auto along = [&](vec2 sample) { return clamp01(glm::dot(sample - a, ab) * inverse_length2); };
+  // Most pixels of a box lie beyond the shape's reach: the squared distance rules them out first.
+  const auto distance2 = [&](vec2 sample, float tau) {
+    const vec2 off = sample - (a + tau * ab);
+    return glm::dot(off, off);
+  };
   if (shadow) {
     const vec2 offset(0.9f * x, 1.4f * x);
+    const float reach = 3.0f * x;
     lay(c, pixel_box(c.width, c.height, a + offset, b + offset, 3.4f * x), [&](vec2 pc) {
       const vec2 sample = pc - offset;
-      const float d = glm::distance(sample, a + along(sample) * ab);
-      return Laid{0.42f * sq(clamp01(1.0f - d / (3.0f * x))) * opacity, BLACK};
-    });
+      const float d2 = distance2(sample, along(sample));
+      if (!(d2 < reach * reach)) return Laid{0.0f, BLACK};
+      return Laid{0.42f * sq(clamp01(1.0f - std::sqrt(d2) / reach)) * opacity, BLACK};
+    }, [&](float y) { return line_span(a + offset, n, reach, y, -1.0f, static_cast<float>(c.width) + 1.0f); });
     return;
   }
+  const float reach = 0.5f + x;
   lay(c, pixel_box(c.width, c.height, a, b, 1.5f + x), [&](vec2 pc) {
     const float tau = along(pc);
-    const float d = glm::distance(pc, a + tau * ab);
-    const float cv = clamp01(0.5f + x - d);
-    if (cv <= 0.0f) return Laid{0.0f, BLACK};
+    const float d2 = distance2(pc, tau);
+    if (!(d2 < reach * reach)) return Laid{0.0f, BLACK};
+    const float cv = clamp01(reach - std::sqrt(d2));
     const float j = std::clamp(glm::dot(pc - a, n) / x, -1.0f, 1.0f);
     const float up = std::sqrt(1.0f - j * j);
     const float s = std::max((LIGHT.z * up + LIGHT.x * n.x * j + LIGHT.y * n.y * j) / LIGHT_LENGTH, 0.0f);
@@ -291,7 +321,7 @@ void stroke_cord(Canvas& c, vec2 a, vec2 b, float x, float opacity, bool shadow,
     const float stripe = 0.14f * std::sin(2.6f * j + 0.62f * (tau * length + arc_start));
     const vec3 colour = (0.86f + stripe) * vec3(0.085f + 0.335f * lit, 0.092f + 0.358f * lit, 0.052f + 0.228f * lit);
     return Laid{cv * opacity, colour};
-  });
+  }, [&](float y) { return line_span(a, n, reach, y, -1.0f, static_cast<float>(c.width) + 1.0f); });
 }
 
 void stamp_knot(Canvas& c, vec2 centre, float r, float opacity, bool shadow) {

@@ -6,7 +6,6 @@
 
 #include "client/actors/model.h"
 #include "client/effects/rockets.h"
-#include "client/effects/hud.h"
 #include "client/actors/world_knife.h"
 #include "client/actors/world_rifle.h"
 #include "client/knife/held.h"
@@ -159,7 +158,6 @@ void setup(ecs::Commands commands, ecs::ResMut<engine::Assets> assets, ecs::ResM
   knife::spawn_held_knife(commands, *assets, gun_camera);
   spawn_figures(commands, *assets);
   effects::build_assets(commands, assets->meshes, assets->materials, gun_camera);
-  effects::spawn_hud(commands, gun_camera);
   cargo::build_assets(commands, *assets);
 }
 

@@ -100,7 +100,9 @@ struct HudApp {
     simulation::Simulation sim;
     sim.phase = simulation::MatchPhase::Active;
     app.insert_resource(sim);
-    ecs::run_once(app.world(), [this](ecs::Commands commands) { root = spawn_hud(commands, ecs::Entity::null()); });
+    ecs::run_once(app.world(), [this](ecs::Commands commands) {
+      root = commands.spawn(ui_layout::Node{}).with_children([](ecs::ChildBuilder& b) { spawn_hud_nodes(b); }).id();
+    });
     app.add_systems(ecs::Update, hud);
   }
 };

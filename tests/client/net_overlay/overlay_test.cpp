@@ -83,6 +83,20 @@ TEST(NetOverlay, EachPictureIsPaintedOncePerSizeAndReplacedInPlace) {
   EXPECT_NE(ids.images.at(SCOPED_IMAGE_ID), hip);
 }
 
+TEST(NetOverlay, WhileHiddenThePicturesArePaintedAheadOneAFrameHipFirst) {
+  ImageCache cache;
+  render::Store<render::Image> images;
+  ui_layout::ImageIds ids;
+  EXPECT_EQ(paint_ahead(cache, 800, 600, images, ids), Variant::Hip);
+  EXPECT_EQ(paint_ahead(cache, 800, 600, images, ids), Variant::Scoped);
+  EXPECT_EQ(paint_ahead(cache, 800, 600, images, ids), std::nullopt);
+  // A resize repaints them the same way; a minimised window paints nothing and keeps the cache.
+  EXPECT_EQ(paint_ahead(cache, 1024, 768, images, ids), Variant::Hip);
+  EXPECT_EQ(paint_ahead(cache, 0, 0, images, ids), std::nullopt);
+  EXPECT_EQ(paint_ahead(cache, 1024, 768, images, ids), Variant::Scoped);
+  EXPECT_EQ(images.size(), 2u);
+}
+
 // The overlay and prompt nodes under a root, with the system run each frame (no window: nothing painted).
 struct OverlayApp {
   ecs::App app;
