@@ -171,7 +171,7 @@ int nets(ui_layout::StillRig& rig, const std::filesystem::path& dir) {
                                     std::tuple{pose.knee_l, pose.ankle_l, 0.06f}, std::tuple{pose.hip_r, pose.knee_r, 0.075f},
                                     std::tuple{pose.knee_r, pose.ankle_r, 0.06f}})
     limb(w, figure, unit, m, from, to, r);
-  w.set_parent(w.spawn(actors::net_wrap::NetWrap{.slot = 0}, math::Transform{}, ecs::GlobalTransform{}, engine::Visibility::Hidden), figure);
+  w.set_parent(w.spawn(actors::net_wrap::NetWrap::of_slot(0), math::Transform{}, ecs::GlobalTransform{}, engine::Visibility::Hidden), figure);
   s.frames(1);
   simulation::Fighter& f = w.resource_mut<simulation::Simulation>().bypass().fighters[0];
   f.health = 100;

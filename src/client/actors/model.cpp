@@ -198,7 +198,7 @@ ecs::Entity spawn_soldier(ecs::Commands& commands, std::uint64_t actor, const So
   root.with_children([&](ecs::ChildBuilder& children) {
     for (PartId id : body_parts()) part(children, id);
     children.spawn(world_knife::WorldKnife{actor}, math::Transform{}, ecs::GlobalTransform{}, engine::Visibility::Hidden);
-    children.spawn(net_wrap::NetWrap{.slot = actor}, math::Transform{}, ecs::GlobalTransform{}, engine::Visibility::Hidden);
+    children.spawn(net_wrap::NetWrap::of_slot(actor), math::Transform{}, ecs::GlobalTransform{}, engine::Visibility::Hidden);
     children.spawn(body::BodyHolder{actor}, math::Transform{}, ecs::GlobalTransform{}, engine::Visibility::Hidden);
     for (PartId id : rifle_parts()) part(children, id);
   });

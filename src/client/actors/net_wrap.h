@@ -45,6 +45,11 @@ std::array<glm::vec3, 4> anchor_points(const std::array<std::uint64_t, 4>& point
 // On the hidden child of each figure that carries its net (identity transform, so the mesh is built in
 // the figure's frame).
 struct NetWrap {
+  static NetWrap of_slot(std::uint64_t slot) {
+    NetWrap w;
+    w.slot = slot;
+    return w;
+  }
   std::array<glm::vec3, 4> anchors{};  // the weights of the last shown frame, figure frame
   math::Transform root{};              // the actor's root of the last shown frame
   std::uint64_t slot = 0;              // the figure's actor slot
