@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "client/deathmatch_online/play.h"
+#include "client/play/session.h"
 #include "game/maps/forest_ground.h"
 
 namespace hunt_fx {
@@ -135,6 +137,32 @@ TEST(HuntPad, ARisingBankFlashesForNineTenthsOfASecond) {
   EXPECT_NEAR(diamond(), 13.0f, 1e-4f);
   for (int i = 0; i < 60; ++i) w.frame();
   EXPECT_NEAR(diamond(), 1.0f, 1e-4f);
+}
+
+
+TEST(HuntFxSystem, RunsWhileTheSessionsHuntIsLiveAndClearsWhenItEnds) {
+  ecs::App app;
+  app.insert_resource(ecs::TimeUpdateStrategy::manual_duration(ecs::CHECK_FRAME_TIME));
+  app.insert_resource(engine::Assets{});
+  app.insert_resource(Controls{});
+  app.add_systems(ecs::Update, sync);
+  const auto pads = [&] { return app.world().query<const ecs::Name>().count(); };
+  app.update();
+  EXPECT_EQ(pads(), 0u);  // no hunt: nothing built or spawned
+  EXPECT_EQ(app.world().resource<engine::Assets>().meshes.size(), 0u);
+
+  auto match = std::make_shared<play::LocalDeathmatch>();
+  match->hunt = hunt_client::HuntSnapshots{};
+  match->hunt->current.trophies = {trophy(3, 12)};
+  play::start_session(app.world().resource_mut<Controls>().bypass(), play::HuntRoomSession{match});
+  app.update();
+  EXPECT_EQ(pads(), 0u);  // not live until the local fighter has a seat
+  match->active = true;
+  app.update();
+  EXPECT_EQ(pads(), 2u);  // the pad and the trophy
+  match->hunt.reset();
+  app.update();
+  EXPECT_EQ(pads(), 0u);
 }
 
 }  // namespace
