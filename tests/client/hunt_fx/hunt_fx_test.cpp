@@ -140,6 +140,20 @@ TEST(HuntPad, ARisingBankFlashesForNineTenthsOfASecond) {
 }
 
 
+TEST(HuntPad, EntitiesDespawnedElsewhereAreLeftAlone) {
+  FxWorld w;
+  w.hunt.current.trophies = {trophy(2, 5)};
+  w.frame();
+  ASSERT_TRUE(w.state.pad);
+  w.world.despawn_recursive(*w.state.pad);
+  w.world.despawn_recursive(w.state.trophies.front().entity);
+  w.hunt.current.trophies = {trophy(2, 6)};  // the rebuild despawns a gone trophy first
+  w.frame();
+  EXPECT_EQ(w.named("hunt trophy"), 1u);
+  w.frame(false);
+  EXPECT_EQ(w.world.entity_count(), 0u);
+}
+
 TEST(HuntFxSystem, RunsWhileTheSessionsHuntIsLiveAndClearsWhenItEnds) {
   ecs::App app;
   app.insert_resource(ecs::TimeUpdateStrategy::manual_duration(ecs::CHECK_FRAME_TIME));
