@@ -10,6 +10,7 @@
 #include "client/play/presenters.h"
 #include "client/actors/animate.h"
 #include "client/actors/body.h"
+#include "client/actors/net_wrap.h"
 #include "client/effects/flights.h"
 #include "client/effects/hud.h"
 #include "client/actors/outfit.h"
@@ -22,6 +23,7 @@
 #include "client/menu/actions.h"
 #include "client/menu/hud_lines.h"
 #include "client/forest_look/look.h"
+#include "client/hunt_fx/hunt_fx.h"
 #include "client/midnight/animate.h"
 #include "client/midnight/environment.h"
 #include "client/midnight/door_field.h"
@@ -209,13 +211,16 @@ void assemble(ecs::App& app, const ClientRun& run) {
                                    .chain()
                                    .after(&actors::outfit::dress));
   lightmaps::install(app);
-  // The duel's visual rocket and net flights, the thrown nets, the netted player's overlay and the
-  // effect HUD over the world view.
+  // The duel's visual rocket and net flights, the thrown nets, the net wrapped around a caught figure, the
+  // netted player's overlay and the effect HUD over the world view.
   app.init_resource<effects::DuelFlights>();
   app.add_systems(ecs::Update, ecs::systems(effects::duel_flights).after(&play::presentation).before(&effects::rockets));
   app.add_systems(ecs::Update, ecs::systems(effects::hud).after(&effects::rockets));
   net_fx::install(app, &actors::animate);
+  app.add_systems(ecs::Update, ecs::systems(actors::net_wrap::follow).in_set(net_fx::NetWrap::Follow));
   net_overlay::install(app);
+  // The hunt's extract pad and trophies, from the live hunt's states.
+  app.add_systems(ecs::Update, hunt_fx::sync);
   app.add_systems(ecs::Update, ecs::systems(mirror_play_into_ui).before(&ui::update));
   // The scene's sun, the weapon layer's sun and rims, and the look over them and the cameras.
   app.add_systems(ecs::Startup, midnight::spawn_lights);

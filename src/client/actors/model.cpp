@@ -4,6 +4,7 @@
 
 #include "base/fatal/fatal.h"
 #include "client/actors/body.h"
+#include "client/actors/net_wrap.h"
 #include "client/actors/world_knife.h"
 #include "client/figure/render_mesh.h"
 #include "client/midnight/environment.h"
@@ -199,6 +200,7 @@ ecs::Entity spawn_soldier(ecs::Commands& commands, std::uint64_t actor, const So
     for (PartId id : body_parts()) part(children, id);
     rifle::spawn_child_at_origin(children, actor);
     children.spawn(world_knife::WorldKnife{actor}, math::Transform{}, ecs::GlobalTransform{}, engine::Visibility::Hidden);
+    children.spawn(net_wrap::NetWrap::of_slot(actor), math::Transform{}, ecs::GlobalTransform{}, engine::Visibility::Hidden);
     children.spawn(body::BodyHolder{actor}, math::Transform{}, ecs::GlobalTransform{}, engine::Visibility::Hidden);
     for (PartId id : rifle_parts()) part(children, id);
   });

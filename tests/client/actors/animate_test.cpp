@@ -4,6 +4,7 @@
 
 #include "client/actors/animate.h"
 #include "client/actors/model.h"
+#include "client/actors/net_wrap.h"
 #include "client/actors/world_knife.h"
 #include "client/actors/world_rifle.h"
 #include "client/midnight/environment.h"
@@ -62,6 +63,11 @@ TEST(SoldierRig, ADuelFigureHasItsPartsHoldersAndRoles) {
     }
   });
   w.app.world().query<const world_knife::WorldKnife>().each([&](const world_knife::WorldKnife& k) { knives += k.slot == 0; });
+  std::size_t wraps = 0;  // one hidden net wrap under each figure
+  w.app.world().query<const net_wrap::NetWrap, const engine::Visibility>().each([&](const net_wrap::NetWrap& n, const engine::Visibility& v) {
+    wraps += n.slot == 0 && v == engine::Visibility::Hidden && !n.mesh && !n.started;
+  });
+  EXPECT_EQ(wraps, 1u);
   EXPECT_EQ(parts, 63u);
   EXPECT_EQ(digits, 20u);
   EXPECT_EQ(roles, 53u);
