@@ -28,6 +28,8 @@
 #include "client/midnight/night_ibl.h"
 #include "client/midnight/shaft.h"
 #include "client/midnight/windows.h"
+#include "client/hunt_hud/draw.h"
+#include "client/hunt_shots/run.h"
 #include "client/net_fx/net_fx.h"
 #include "client/net_overlay/overlay.h"
 #include "client/post_style/plugin.h"
@@ -218,6 +220,8 @@ void assemble(ecs::App& app, const ClientRun& run) {
   // The hologram and the hover cars of the night city move after the look is in place.
   app.add_systems(ecs::Update, ecs::systems(midnight::animate).after(&midnight::equipment_theme));
   app.add_systems(ecs::Update, ecs::systems(mirror_kill_feed).before(&ui::update));
+  // The hunt HUD reads the room connection's hunt state and fills its nodes before the UI lays them out.
+  app.add_systems(ecs::Update, ecs::systems(hunt_hud::draw).before(&ui::update));
   menu::install(app);
   app.add_systems(ecs::First, start_update_clock);
   // The frame's own figures, then the menus' frame cap as the very last work of the frame.
@@ -231,6 +235,12 @@ void assemble(ecs::App& app, const ClientRun& run) {
     // The stills of a capture run show the match: the local fighter steps into sight of its rival.
     app.insert_resource(play::CaptureAutopilot{});
     app.add_systems(ecs::Update, timed_capture);
+  }
+  // A "--shots" run: the folder now, the stills once the hunt is live (each capture seen before the
+  // general report clears the frame's results).
+  if (run.shots) {
+    app.insert_resource(hunt_shots::prepare_dir(*run.shots));
+    app.add_systems(ecs::Update, ecs::systems(hunt_shots::shoot).before(&report_capture_failures));
   }
   app.add_systems(ecs::Update, report_capture_failures);
 }

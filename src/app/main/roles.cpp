@@ -106,7 +106,8 @@ int run_client(ClientStart start) {
   for (const std::string& line : run.stdout_lines) std::printf("%s\n", line.c_str());
   std::fflush(stdout);
   return client::run(client::ClientRun{std::move(run.settings), std::move(store), std::move(start.server_list),
-                                       std::move(start.room_watch), start.args, std::move(run.audio)});
+                                       std::move(start.room_watch), start.args, std::move(run.audio),
+                                       std::move(start.shots)});
 }
 
 }  // namespace launch

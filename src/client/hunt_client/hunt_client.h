@@ -58,10 +58,14 @@ struct HunterView {
   float yaw = 0.0f;
 };
 
+// The same values written into a kept record (no allocation once its texts hold their longest).
+void write_hud_values(HudValues& out, const HuntSnapshots& snapshots, const std::optional<HunterView>& hunter,
+                      bool hunter_down, glm::vec3 pad, network::Instant now);
 HudValues hud_values(const HuntSnapshots& snapshots, const std::optional<HunterView>& hunter, bool hunter_down,
                      glm::vec3 pad, network::Instant now);
 
 // The pad line alone: "ON THE PAD" within 3.5 m, else the distance, compass word and arrow.
 std::string pad_text(glm::vec3 pad, const HunterView& hunter);
+void write_pad_text(std::string& out, glm::vec3 pad, const HunterView& hunter);
 
 }  // namespace hunt_client
