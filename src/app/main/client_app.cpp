@@ -30,6 +30,7 @@
 #include "client/midnight/windows.h"
 #include "client/hunt_hud/draw.h"
 #include "client/hunt_shots/run.h"
+#include "client/hunt_view/stills.h"
 #include "client/net_fx/net_fx.h"
 #include "client/net_overlay/overlay.h"
 #include "client/post_style/plugin.h"
@@ -236,6 +237,8 @@ void assemble(ecs::App& app, const ClientRun& run) {
     app.insert_resource(play::CaptureAutopilot{});
     app.add_systems(ecs::Update, timed_capture);
   }
+  // A hunt-view run: the viewpoints' stills, the camera held at each.
+  hunt_view::install(app, run.args);
   // A "--shots" run: the folder now, the stills once the hunt is live (each capture seen before the
   // general report clears the frame's results).
   if (run.shots) {
