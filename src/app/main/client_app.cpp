@@ -97,6 +97,13 @@ void mirror_play_into_ui(ecs::Res<ViewState> view, ecs::Res<Controls> controls, 
 
 kill_feed::FeedEntry kill_feed_line(const KillEntry& kill) {
   kill_feed::FeedEntry e;
+  if (kill.hunt) {
+    e.kind = kill.hunt->kind;
+    e.creature = kill.hunt->creature;
+    e.banked = kill.hunt->amount;
+    e.hunter = kill.hunt->hunter;
+    return e;
+  }
   e.kind = 255;
   e.killer = kill.killer;
   e.victim = kill.victim;
