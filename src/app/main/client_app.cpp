@@ -10,6 +10,7 @@
 #include "client/play/presenters.h"
 #include "client/actors/animate.h"
 #include "client/actors/body.h"
+#include "client/actors/creature.h"
 #include "client/effects/flights.h"
 #include "client/effects/hud.h"
 #include "client/actors/outfit.h"
@@ -185,6 +186,8 @@ void assemble(ecs::App& app, const ClientRun& run) {
                                    .after(&play::presentation)
                                    .after(&play::publish_range_drones));
   knife::embed_assets(*files);
+  // The two monster models, loaded the first frame a monster of their kind is listed.
+  actors::creature::embed_assets(app);
   // The held rifle and its model, beside the knives in the same registry; the rifles on show follow the
   // room while one supplies them, the settings otherwise.
   app.add_plugins(rifle_models::RifleModelsPlugin{});

@@ -150,27 +150,4 @@ TEST(OnlineDrone, APilotOutsideADroneSeatMovesAndReplaysItsDrone) {
   EXPECT_LT(f.sim.drones[0].position.x, flown.x);
 }
 
-// The monsters are drawn as their posed hit zones: both kinds fit the figure pool, and a zone's unit
-// capsule is stretched over it end to end.
-TEST(Creatures, HitZonesFitThePoolAndCoverTheirCapsules) {
-  actors::creature::Creatures creatures;
-  creatures.list.push_back({"walk", 0.4f, glm::vec3(5.0f, 0.0f, 2.0f), 1.0f, 1.0f, 0, MonsterKind::Strider});
-  creatures.list.push_back({"no such clip", 0.0f, glm::vec3(-5.0f, 6.0f, 2.0f), 0.0f, 1.0f, 1, MonsterKind::Matriarch});
-  std::vector<simulation::monster::ZoneCapsule> capsules;
-  play::creature_capsules(creatures, capsules);
-  const std::size_t strider = simulation::monster::model(MonsterKind::Strider).zones.size();
-  const std::size_t matriarch = simulation::monster::model(MonsterKind::Matriarch).zones.size();
-  ASSERT_EQ(capsules.size(), strider + matriarch);
-  EXPECT_LE(capsules.size(), play::CREATURE_ZONES);
-  EXPECT_LT(glm::distance(capsules.front().start, glm::vec3(5.0f, 0.0f, 2.0f)), 40.0f) << "the strider's zones stand where it is";
-
-  const simulation::monster::ZoneCapsule upright{glm::vec3(0, 1, 0), glm::vec3(0, 3, 0), 0.5f, 0};
-  const math::Transform up = play::zone_transform(upright);
-  EXPECT_EQ(up.translation, glm::vec3(0, 2, 0));
-  EXPECT_FLOAT_EQ(up.scale.y, 1.5f);  // the unit capsule spans -1..1: half the length plus the radius
-  const simulation::monster::ZoneCapsule along_x{glm::vec3(0, 0, 0), glm::vec3(4, 0, 0), 1.0f, 0};
-  const glm::vec3 tip = math::to_matrix(play::zone_transform(along_x)) * glm::vec4(0, 1, 0, 1);
-  EXPECT_NEAR(glm::distance(tip, glm::vec3(5, 0, 0)), 0.0f, 1e-4f) << "the cap reaches a radius past the end";
-}
-
 }  // namespace
