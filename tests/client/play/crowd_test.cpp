@@ -150,4 +150,32 @@ TEST(OnlineDrone, APilotOutsideADroneSeatMovesAndReplaysItsDrone) {
   EXPECT_LT(f.sim.drones[0].position.x, flown.x);
 }
 
+// The pacing system over the session: frames 29 and 30 of a live hunt room, then the room left.
+TEST(UploadPacing, TheBudgetFollowsALiveHuntRoomAndTheFrameCounter) {
+  ecs::World world;
+  auto dm = std::make_shared<play::LocalDeathmatch>();
+  dm->online.emplace();
+  dm->online->client.hunt = true;
+  dm->active = true;
+  dm->hunt = hunt_client::first_snapshot(network_deathmatch::HuntWire{}, network::monotonic_now());
+  Controls controls;
+  play::start_session(controls, play::HuntRoomSession{dm});
+  world.insert_resource(std::move(controls));
+  world.insert_resource(ecs::FrameCount{29});
+  world.insert_resource(engine::UploadBudget{});
+  ecs::System pace = ecs::make_system(play::pace_uploads);
+  const auto budget = [&] { return world.resource<engine::UploadBudget>().bytes_per_frame; };
+  ecs::run_system(pace, world);
+  EXPECT_FALSE(budget()) << "frame 29: unlimited";
+  world.resource_mut<ecs::FrameCount>()->value = 30;
+  ecs::run_system(pace, world);
+  EXPECT_EQ(budget(), std::optional<std::uint64_t>(hunt_client::PACED_UPLOAD_BYTES)) << "frame 30: 48 MiB";
+  play::end_session(world.resource_mut<Controls>().bypass(), "");
+  ecs::run_system(pace, world);
+  EXPECT_FALSE(budget()) << "left: unlimited in the same frame";
+  // Without the setting there is nothing to write.
+  world.remove_resource<engine::UploadBudget>();
+  ecs::run_system(pace, world);
+}
+
 }  // namespace
