@@ -10,6 +10,7 @@
 #include "client/play/presenters.h"
 #include "client/actors/animate.h"
 #include "client/actors/body.h"
+#include "client/actors/creature.h"
 #include "client/effects/flights.h"
 #include "client/effects/hud.h"
 #include "client/actors/outfit.h"
@@ -100,6 +101,13 @@ void mirror_play_into_ui(ecs::Res<ViewState> view, ecs::Res<Controls> controls, 
 
 kill_feed::FeedEntry kill_feed_line(const KillEntry& kill) {
   kill_feed::FeedEntry e;
+  if (kill.hunt) {
+    e.kind = kill.hunt->kind;
+    e.creature = kill.hunt->creature;
+    e.banked = kill.hunt->amount;
+    e.hunter = kill.hunt->hunter;
+    return e;
+  }
   e.kind = 255;
   e.killer = kill.killer;
   e.victim = kill.victim;
@@ -181,6 +189,8 @@ void assemble(ecs::App& app, const ClientRun& run) {
                                    .after(&play::presentation)
                                    .after(&play::publish_range_drones));
   knife::embed_assets(*files);
+  // The two monster models, loaded the first frame a monster of their kind is listed.
+  actors::creature::embed_assets(app);
   // The held rifle and its model, beside the knives in the same registry; the rifles on show follow the
   // room while one supplies them, the settings otherwise.
   app.add_plugins(rifle_models::RifleModelsPlugin{});

@@ -229,4 +229,10 @@ HudValues hud_values(const HuntSnapshots& s, const std::optional<HunterView>& hu
   return v;
 }
 
+std::optional<std::optional<std::uint64_t>> paced_budget(bool live, std::uint32_t frame, bool limited) {
+  const bool wanted = live && frame >= PACED_FROM_FRAME;
+  if (wanted == limited) return std::nullopt;
+  return wanted ? std::optional<std::uint64_t>(PACED_UPLOAD_BYTES) : std::optional<std::uint64_t>();
+}
+
 }  // namespace hunt_client
