@@ -5,6 +5,7 @@
 
 #include "base/fatal/fatal.h"
 #include "base/math/transform.h"
+#include "client/actors/creature.h"
 #include "client/play/camera.h"
 #include "client/preferences/run_settings.h"
 #include "client/ui/update.h"
@@ -89,7 +90,7 @@ void install(ecs::App& app, const std::vector<std::string>& args) {
   stills.specs = std::move(plan->specs);
   stills.rifle = plan->rifle;
   app.insert_resource(std::move(stills));
-  app.add_systems(ecs::Update, ecs::systems(stage).after(&play::presentation).after(&ui::update));
+  app.add_systems(ecs::Update, ecs::systems(stage).after(&play::presentation).after(&ui::update).before(&actors::creature::draw));
   app.add_systems(ecs::PostUpdate, ecs::systems(capture).after(ecs::TransformSystem::Propagate));
 }
 

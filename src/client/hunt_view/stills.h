@@ -63,7 +63,7 @@ CaptureStep capture_step(Stills& stills, Instant now, bool (*on_disk)(const std:
 // the settings").
 void install(ecs::App& app, const std::vector<std::string>& args);
 
-// Update, after the presentation and ui::update: the camera, the weapon view, the HUD and the pause menu.
+// Update, after the presentation and ui::update, before the monsters are drawn: the camera, the weapon view, the HUD and the pause menu.
 void stage(ecs::ResMut<Stills> stills, ecs::OptRes<world::Arena> arena, ecs::ResMut<view::ViewState> view,
            ecs::Query<math::Transform, engine::Camera, ecs::With<view::WorldCamera>> cameras,
            ecs::Query<engine::RenderLayers, ecs::With<view::GunCamera>> guns,
