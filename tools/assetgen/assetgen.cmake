@@ -37,7 +37,7 @@ assetgen_group(forest_scans OUTPUTS ${ASSETGEN_FOREST_SCAN_FILES})
 assetgen_group(sky OUTPUTS forest_sky_cube.zst forest_specular_cube.zst night_sky_cube.zst forest_diffuse_cube.bin
                night_diffuse_cube.bin
                INPUTS ${CMAKE_SOURCE_DIR}/assets/maps/forest/sky.json ${CMAKE_SOURCE_DIR}/assets/midnight/sky.json)
-assetgen_group(creatures OUTPUTS strider.motion.bin matriarch.motion.bin
+assetgen_group(creatures OUTPUTS strider.motion.bin matriarch.motion.bin strider.glb matriarch.glb
                INPUTS ${CMAKE_SOURCE_DIR}/assets/creatures/strider.json ${CMAKE_SOURCE_DIR}/assets/creatures/matriarch.json)
 assetgen_group(rig OUTPUTS rig.json)
 assetgen_group(sky_bands OUTPUTS sky_band_a.png sky_band_b.png)

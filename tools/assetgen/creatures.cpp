@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common.h"
+#include "creature_models.h"
 #include "groups.h"
 
 namespace assetgen {
@@ -163,6 +164,22 @@ Bytes motion_table(const nlohmann::json& contract, const std::function<std::vect
   return out;
 }
 
+// The same poses as the motion tables, for the models' clips.
+ZonesAt zones_of(std::vector<Capsule> (*pose)(const Motion&)) {
+  return [pose](const std::string& clip, double t, double seconds) {
+    std::vector<ZoneEnds> out;
+    for (const Capsule& c : pose(motion_of(clip, t, seconds))) out.push_back({{{c.a.x, c.a.y, c.a.z}}, {{c.b.x, c.b.y, c.b.z}}});
+    return out;
+  };
+}
+
+// A grey-green giant with a pale belly, a heavy trunk and neck, and a blue-white lure.
+const CreatureLook STRIDER_LOOK{{0.3, 0.32, 0.24}, {0.62, 0.56, 0.44}, {0.55, 0.85, 1.0}, {0.1, 0.09, 0.08},
+                                {"lure"}, {}, 1.12, false, {{"body", 1.45}, {"neck", 1.25}, {"leg", 1.2}}};
+// A rust-brown bird with a cream breast, a glowing crop and horn talons.
+const CreatureLook MATRIARCH_LOOK{{0.42, 0.2, 0.09}, {0.72, 0.62, 0.46}, {1.0, 0.45, 0.12}, {0.6, 0.52, 0.32},
+                                  {"crop"}, {"leg"}, 1.1, true, {{"body", 1.2}}};
+
 }  // namespace
 
 void make_creatures(const std::filesystem::path& out, const std::filesystem::path& docs) {
@@ -170,6 +187,8 @@ void make_creatures(const std::filesystem::path& out, const std::filesystem::pat
   const auto matriarch = nlohmann::json::parse(read_text(docs / "creatures/matriarch.json"));
   write_file(out / "strider.motion.bin", motion_table(strider, strider_pose));
   write_file(out / "matriarch.motion.bin", motion_table(matriarch, matriarch_pose));
+  write_file(out / "strider.glb", creature_model(strider, zones_of(strider_pose), STRIDER_LOOK));
+  write_file(out / "matriarch.glb", creature_model(matriarch, zones_of(matriarch_pose), MATRIARCH_LOOK));
 }
 
 }  // namespace assetgen

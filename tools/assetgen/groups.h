@@ -10,7 +10,7 @@ void make_forest(const std::filesystem::path& out);
 void make_forest_scans(const std::filesystem::path& out);
 // The baked cube maps of the forest and the night city, shaped by their sky descriptions.
 void make_skies(const std::filesystem::path& out, const std::filesystem::path& docs);
-// The creatures' motion tables, shaped by their contracts.
+// The creatures' motion tables and skinned models, shaped by their contracts.
 void make_creatures(const std::filesystem::path& out, const std::filesystem::path& docs);
 // The authored rig document, its free gait rows fitted to the authored ones.
 void make_rig(const std::filesystem::path& out);

@@ -11,6 +11,7 @@
 #include "client/actors/animate.h"
 #include "client/actors/body.h"
 #include "client/actors/net_wrap.h"
+#include "client/actors/creature.h"
 #include "client/effects/flights.h"
 #include "client/effects/hud.h"
 #include "client/actors/outfit.h"
@@ -30,6 +31,9 @@
 #include "client/midnight/night_ibl.h"
 #include "client/midnight/shaft.h"
 #include "client/midnight/windows.h"
+#include "client/hunt_hud/draw.h"
+#include "client/hunt_shots/run.h"
+#include "client/hunt_view/stills.h"
 #include "client/net_fx/net_fx.h"
 #include "client/net_overlay/overlay.h"
 #include "client/post_style/plugin.h"
@@ -101,6 +105,13 @@ void mirror_play_into_ui(ecs::Res<ViewState> view, ecs::Res<Controls> controls, 
 
 kill_feed::FeedEntry kill_feed_line(const KillEntry& kill) {
   kill_feed::FeedEntry e;
+  if (kill.hunt) {
+    e.kind = kill.hunt->kind;
+    e.creature = kill.hunt->creature;
+    e.banked = kill.hunt->amount;
+    e.hunter = kill.hunt->hunter;
+    return e;
+  }
   e.kind = 255;
   e.killer = kill.killer;
   e.victim = kill.victim;
@@ -185,6 +196,8 @@ void assemble(ecs::App& app, const ClientRun& run) {
                                    .after(&play::publish_range_drones)
                                    .after(&skins::present_offline_drones));
   knife::embed_assets(*files);
+  // The two monster models, loaded the first frame a monster of their kind is listed.
+  actors::creature::embed_assets(app);
   // The held rifle and its model, beside the knives in the same registry; the rifles on show follow the
   // room while one supplies them, the settings otherwise.
   app.add_plugins(rifle_models::RifleModelsPlugin{});
@@ -228,6 +241,8 @@ void assemble(ecs::App& app, const ClientRun& run) {
   // The hologram and the hover cars of the night city move after the look is in place.
   app.add_systems(ecs::Update, ecs::systems(midnight::animate).after(&midnight::equipment_theme));
   app.add_systems(ecs::Update, ecs::systems(mirror_kill_feed).before(&ui::update));
+  // The hunt HUD reads the room connection's hunt state and fills its nodes before the UI lays them out.
+  app.add_systems(ecs::Update, ecs::systems(hunt_hud::draw).before(&ui::update));
   menu::install(app);
   app.add_systems(ecs::First, start_update_clock);
   // The frame's own figures, then the menus' frame cap as the very last work of the frame.
@@ -241,6 +256,14 @@ void assemble(ecs::App& app, const ClientRun& run) {
     // The stills of a capture run show the match: the local fighter steps into sight of its rival.
     app.insert_resource(play::CaptureAutopilot{});
     app.add_systems(ecs::Update, timed_capture);
+  }
+  // A hunt-view run: the viewpoints' stills, the camera held at each.
+  hunt_view::install(app, run.args);
+  // A "--shots" run: the folder now, the stills once the hunt is live (each capture seen before the
+  // general report clears the frame's results).
+  if (run.shots) {
+    app.insert_resource(hunt_shots::prepare_dir(*run.shots));
+    app.add_systems(ecs::Update, ecs::systems(hunt_shots::shoot).before(&report_capture_failures));
   }
   app.add_systems(ecs::Update, report_capture_failures);
 }

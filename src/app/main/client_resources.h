@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "app/main/settings.h"
+#include "client/hunt_shots/options.h"
 #include "client/menu/mixer.h"
 #include "client/sound/sound.h"
 #include "engine/ecs/ecs.h"
@@ -28,6 +30,7 @@ struct ClientRun {
   servers::RoomWatch room_watch;
   Args args;
   AudioStart audio;  // without an audio thread unless start-up asks for one
+  std::optional<hunt_shots::ShotOptions> shots;  // a "--shots" run's plan
 };
 
 // Puts the client's global resources into the new application, in their fixed order, each inserted

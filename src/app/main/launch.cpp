@@ -9,6 +9,7 @@
 #include "app/main/version.h"
 #include "base/fatal/fatal.h"
 #include "base/posix/env.h"
+#include "client/hunt_view/options.h"
 #include "client/preferences/location.h"
 #include "net/queue/key.h"
 
@@ -60,7 +61,7 @@ int run_server_role(const Roles& roles, const std::string& value, const SharedOp
   return roles.dedicated_server(value, options.map);
 }
 
-// The client path: check folders, window position, the shots plan and the preferences location.
+// The client path: check folders, window position, the shots and stills plans and the preferences location.
 int run_client_path(const Roles& roles, const Args& args, SharedOptions options, servers::ServerList server_list,
                     servers::RoomWatch room_watch) {
   if (const std::optional<std::string> message = check_map_check(args)) exit_with_string(*message);
@@ -76,6 +77,10 @@ int run_client_path(const Roles& roles, const Args& args, SharedOptions options,
   hunt_shots::ParsedShots shots = hunt_shots::parse_options(args);
   if (const auto* error = std::get_if<hunt_shots::OptionError>(&shots)) exit_with_string(error->message);
   if (auto* plan = std::get_if<hunt_shots::ShotOptions>(&shots)) start.shots = std::move(*plan);
+  // The stills tool's options end the run before the window opens; the tool installs with the client.
+  const hunt_view::ParsedPlan view_plan = hunt_view::read_plan(args);
+  if (const auto* error = std::get_if<hunt_view::OptionError>(&view_plan)) exit_with_string(error->message);
+  if (const auto* error = std::get_if<hunt_view::SpecError>(&view_plan)) hunt_view::fail_view_spec(error->message);
 
   const bool check_run = start.check_folder || start.menu_check_folder || start.survival_check_folder;
   if (has_arg(args, SMOKE_SKINS)) {

@@ -19,16 +19,6 @@
 
 namespace launch {
 
-namespace {
-
-int not_available(std::string_view role) {
-  std::fflush(stdout);
-  std::fprintf(stderr, "%.*s is not available in this build.\n", static_cast<int>(role.size()), role.data());
-  return ROLE_FAILED_EXIT_STATUS;
-}
-
-}  // namespace
-
 int run_matchmaker(const std::string& address, const queue::Key& key, bool dev_rooms) {
   const std::string error = matchmaker::run(address, key, dev_rooms);
   std::fflush(stdout);
@@ -88,7 +78,6 @@ int run_status_query(const std::string& address) {
 }
 
 int run_client(ClientStart start) {
-  if (start.hunt_stills) return not_available("The hunt stills run (--hunt-view)");
   preferences::PreferenceStore store = preferences::load(start.preferences_path);
   const StoredSettings stored = repair_player_secret(store);
   LaunchFacts facts;
@@ -106,7 +95,8 @@ int run_client(ClientStart start) {
   for (const std::string& line : run.stdout_lines) std::printf("%s\n", line.c_str());
   std::fflush(stdout);
   return client::run(client::ClientRun{std::move(run.settings), std::move(store), std::move(start.server_list),
-                                       std::move(start.room_watch), start.args, std::move(run.audio)});
+                                       std::move(start.room_watch), start.args, std::move(run.audio),
+                                       std::move(start.shots)});
 }
 
 }  // namespace launch

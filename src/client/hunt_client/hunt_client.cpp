@@ -1,6 +1,7 @@
 #include "client/hunt_client/hunt_client.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <limits>
 
@@ -148,38 +149,65 @@ void creature_poses(const HuntSnapshots& s, network::Instant now, std::vector<Cr
   }
 }
 
-std::string pad_text(glm::vec3 pad, const HunterView& hunter) {
+namespace {
+
+// Appends a decimal number without a scratch string.
+void append_number(std::string& out, long long value) {
+  char digits[24];
+  const int n = std::snprintf(digits, sizeof digits, "%lld", value);
+  out.append(digits, static_cast<std::size_t>(n > 0 ? n : 0));
+}
+
+}  // namespace
+
+void write_pad_text(std::string& out, glm::vec3 pad, const HunterView& hunter) {
   const float dx = pad.x - hunter.position.x;
   const float dz = pad.z - hunter.position.z;
   const float distance = std::sqrt(dx * dx + dz * dz);
-  if (distance <= PAD_REACH) return "ON THE PAD";
+  if (distance <= PAD_REACH) {
+    out.assign("ON THE PAD");
+    return;
+  }
   const float bearing = std::atan2(dx, -dz);
   const float c = std::cos(hunter.yaw);
   const float s = std::sin(hunter.yaw);
   const float relative = std::atan2(dx * c - dz * s, -dz * c - dx * s);
-  std::string text = "PAD " + std::to_string(std::lround(distance)) + " M  ";
-  text += COMPASS[eighth(bearing)];
-  text += "  ";
-  text += ARROWS[eighth(relative)];
+  out.assign("PAD ");
+  append_number(out, std::llround(distance));
+  out.append(" M  ");
+  out.append(COMPASS[eighth(bearing)]);
+  out.append("  ");
+  out.append(ARROWS[eighth(relative)]);
+}
+
+std::string pad_text(glm::vec3 pad, const HunterView& hunter) {
+  std::string text;
+  write_pad_text(text, pad, hunter);
   return text;
 }
 
-HudValues hud_values(const HuntSnapshots& s, const std::optional<HunterView>& hunter, bool hunter_down, glm::vec3 pad,
-                     network::Instant now) {
-  HudValues v;
+void write_hud_values(HudValues& v, const HuntSnapshots& s, const std::optional<HunterView>& hunter, bool hunter_down,
+                      glm::vec3 pad, network::Instant now) {
   const ndm::HuntMe& me = s.current.me;
+  v.action.clear();
+  v.progress = 0.0f;
   if (me.extracting != 0.0f) {
-    v.action = "EXTRACTING";
+    v.action.assign("EXTRACTING");
     v.progress = std::min(me.extracting, 1.0f);
   } else if (me.looting != 0.0f) {
-    v.action = "LOOTING";
+    v.action.assign("LOOTING");
     v.progress = std::min(me.looting, 1.0f);
   }
-  v.status = std::string(STATUS_TITLE) + std::to_string(me.carrying) + "\n   BANKED " + std::to_string(me.banked);
-  if (hunter) v.pad = pad_text(pad, *hunter);
+  v.status.assign(STATUS_TITLE);
+  append_number(v.status, static_cast<long long>(me.carrying));
+  v.status.append("\n   BANKED ");
+  append_number(v.status, static_cast<long long>(me.banked));
+  if (hunter) write_pad_text(v.pad, pad, *hunter);
+  else v.pad.clear();
   for (const MonsterKind kind : {MonsterKind::Strider, MonsterKind::Matriarch}) {
     const ndm::MonsterWire* m = first_of_kind(s.current.monsters, kind);
     MonsterRow& row = v.monsters[static_cast<std::size_t>(kind)];
+    row = MonsterRow{};
     if (!m || m->dying || hunter_down) continue;
     bool near = false;
     if (hunter) {
@@ -192,7 +220,19 @@ HudValues hud_values(const HuntSnapshots& s, const std::optional<HunterView>& hu
     row.shown = near || recently_hurt;
     if (row.shown) row.health = std::clamp(m->health, 0.0f, 1.0f);
   }
+}
+
+HudValues hud_values(const HuntSnapshots& s, const std::optional<HunterView>& hunter, bool hunter_down, glm::vec3 pad,
+                     network::Instant now) {
+  HudValues v;
+  write_hud_values(v, s, hunter, hunter_down, pad, now);
   return v;
+}
+
+std::optional<std::optional<std::uint64_t>> paced_budget(bool live, std::uint32_t frame, bool limited) {
+  const bool wanted = live && frame >= PACED_FROM_FRAME;
+  if (wanted == limited) return std::nullopt;
+  return wanted ? std::optional<std::uint64_t>(PACED_UPLOAD_BYTES) : std::optional<std::uint64_t>();
 }
 
 }  // namespace hunt_client

@@ -39,6 +39,13 @@ MonsterKind monster_kind(std::uint8_t wire_kind);
 // by kind, within 20 m, not across a death), never extrapolated; clip times run on from the state's.
 void creature_poses(const HuntSnapshots& snapshots, network::Instant now, std::vector<actors::creature::CreaturePose>& out);
 
+// Upload pacing: while a hunt is live, from frame 30 on, the renderer uploads at most 48 MiB of render
+// assets a frame. The budget to write this frame (none: leave it) for the live flag, the engine's frame
+// counter and whether the budget is limited now: written only when limited or not changes.
+inline constexpr std::uint32_t PACED_FROM_FRAME = 30;
+inline constexpr std::uint64_t PACED_UPLOAD_BYTES = 0x3000000;
+std::optional<std::optional<std::uint64_t>> paced_budget(bool live, std::uint32_t frame, bool limited);
+
 // The hunt HUD's values for one frame.
 struct MonsterRow {
   bool shown = false;
@@ -58,10 +65,14 @@ struct HunterView {
   float yaw = 0.0f;
 };
 
+// The same values written into a kept record (no allocation once its texts hold their longest).
+void write_hud_values(HudValues& out, const HuntSnapshots& snapshots, const std::optional<HunterView>& hunter,
+                      bool hunter_down, glm::vec3 pad, network::Instant now);
 HudValues hud_values(const HuntSnapshots& snapshots, const std::optional<HunterView>& hunter, bool hunter_down,
                      glm::vec3 pad, network::Instant now);
 
 // The pad line alone: "ON THE PAD" within 3.5 m, else the distance, compass word and arrow.
 std::string pad_text(glm::vec3 pad, const HunterView& hunter);
+void write_pad_text(std::string& out, glm::vec3 pad, const HunterView& hunter);
 
 }  // namespace hunt_client

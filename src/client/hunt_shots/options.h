@@ -18,9 +18,17 @@ struct ShotOptions {
   bool operator==(const ShotOptions&) const = default;
 };
 
-// The run's resource: the options; the capture system keeps its progress after them.
+// The run's resource: the options, then the progress the shooting system keeps (real-time seconds).
 struct Shooting {
   ShotOptions options;
+  std::vector<std::filesystem::path> requested;
+  bool started = false;
+  float started_at = 0.0f;
+  bool done = false;
+  float done_at = 0.0f;
+  std::uint64_t taken = 0;
+  float next_at = 0.0f;
+  bool warned = false;
 };
 
 // The option group is absent (monostate), read, or refused with its message.

@@ -59,6 +59,22 @@ simulation::FighterInput deathmatch_input(const TickContext& c) {
 
 }  // namespace
 
+KillEntry hunt_entry(const network_deathmatch::HuntLine& line, std::size_t local_slot) {
+  const auto as_fighter = [&](std::uint64_t slot) -> std::uint64_t { return slot == local_slot ? 0 : 1; };
+  HuntFeedLine hunt;
+  if (const auto* m = std::get_if<network_deathmatch::MonsterKilledHunter>(&line)) {
+    hunt = {HUNT_LINE_MONSTER_KILLED, static_cast<std::uint8_t>(m->monster), 0, as_fighter(m->victim)};
+  } else if (const auto* h = std::get_if<network_deathmatch::HunterKilledMonster>(&line)) {
+    hunt = {HUNT_LINE_HUNTER_KILLED, static_cast<std::uint8_t>(h->monster), 0, as_fighter(h->hunter)};
+  } else if (const auto* b = std::get_if<network_deathmatch::Banked>(&line)) {
+    hunt = {HUNT_LINE_BANKED, 0, b->amount, as_fighter(b->seat)};
+  }
+  KillEntry entry;
+  entry.excluded = true;
+  entry.hunt = hunt;
+  return entry;
+}
+
 // The step of a deathmatch or hunt room: the room's word applied, the local fighter predicted, the changes
 // turned into cues, effects, flashes and kill entries.
 void room_deathmatch_step(TickContext& c) {
@@ -103,6 +119,7 @@ void room_deathmatch_step(TickContext& c) {
   local_step_events(c, c.sim.scores[0]);
   c.sim.events.clear();
   for (const deathmatch_online::FeedLine& line : frame.feed) log_deathmatch_kill(c, line.killer, line.victim, line.knife, line.head);
+  for (const network_deathmatch::HuntLine& line : frame.hunt_lines) record_kill(c.feedback, hunt_entry(line, d.local_slot));
   for (const deathmatch_online::FragShown& frag : frame.frags) {
     if (frag.line.victim == d.local_slot) local_death_fall(c.deaths.fighters[0], c.sim.fighters[0], frag.origin, frag.line.head);
     if (frag.line.killer == d.local_slot && frag.line.victim != d.local_slot) hit_confirm(c, frag.line.head, true, true);

@@ -7,20 +7,13 @@
 #include "client/play/records.h"
 #include "engine/ecs/ecs.h"
 #include "engine/engine/engine.h"
-#include "game/simulation/monster.h"
 
 // The fighters in the world are soldier figures (`actors::build_soldier_kit`, `actors::spawn_crowd`,
-// posed by `actors::animate`) and the monsters their posed hit-zone capsules; the drones are the drone
-// models of `cargo`.
+// posed by `actors::animate`) and the monsters their models (`actors::creature::draw`); the drones are
+// the drone models of `cargo`.
 namespace play {
 
-// One hit-zone capsule of the drawn monsters, by its place in the frame's flat list of capsules.
-struct CreatureZone {
-  std::uint8_t index = 0;
-};
-inline constexpr std::uint8_t CREATURE_ZONES = 64;
-
-// Start-up: the soldier kit with the two duel fighters' figures and the monsters' figures.
+// Start-up: the soldier kit with the two duel fighters' figures.
 void spawn_figures(ecs::Commands& commands, engine::Assets& assets);
 
 // Update, before `actors::animate`: a spectator sees the local side's figure too.
@@ -44,14 +37,8 @@ void refresh_crowd(const LocalDeathmatch* match, actors::Crowd& crowd);
 // emptied once when the hunt stops being live, otherwise left to whoever fills it.
 void sync_creatures(ecs::Res<Controls> controls, ecs::ResMut<actors::creature::Creatures> creatures, ecs::Local<bool> was_live);
 
-// The monsters' posed hit-zone capsules, in list order (a monster's zones in its model's order).
-void creature_capsules(const actors::creature::Creatures& creatures, std::vector<simulation::monster::ZoneCapsule>& out);
-
-// A unit capsule's transform that covers one zone capsule.
-math::Transform zone_transform(const simulation::monster::ZoneCapsule& capsule);
-
-// Update, after sync_creatures: the monsters drawn as their posed hit zones.
-void creature_figures(ecs::Res<actors::creature::Creatures> creatures, ecs::Local<std::vector<simulation::monster::ZoneCapsule>> capsules,
-                      ecs::Query<const CreatureZone, math::Transform, engine::Visibility> zones);
+// Update: while an online hunt is live, render-asset uploads are capped from frame 30 on; unlimited
+// otherwise. The budget is written only when that changes (nothing without the setting).
+void pace_uploads(ecs::Res<Controls> controls, ecs::Res<ecs::FrameCount> frames, ecs::OptResMut<engine::UploadBudget> budget);
 
 }  // namespace play

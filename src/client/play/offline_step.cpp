@@ -5,6 +5,7 @@
 #include <glm/geometric.hpp>
 
 #include "client/play/helpers.h"
+#include "client/play/session.h"
 #include "client/play/step_feedback.h"
 #include "game/simulation/drones.h"
 #include "game/simulation/setup.h"
@@ -26,8 +27,10 @@ bool explosion_near(const std::vector<simulation::SimEvent>& events, glm::vec3 p
 }
 
 // A fighter hurt to death this step by neither a shot nor a knife fell to the other side's blast: its
-// kill entry (once) and its fall.
+// kill entry (once) and its fall. In a hunt room such a death is a monster's, which the room's feed
+// line names: only the fall.
 void blast_deaths(TickContext& c) {
+  const bool hunt = session_kind(c.controls) == SessionKind::HuntRoom;
   std::array<bool, 2> explained{};
   for (const simulation::SimEvent& event : c.sim.events) {
     if (const auto* s = std::get_if<simulation::event::Shot>(&event); s && s->dealt_damage && !s->struck_drone)
@@ -41,7 +44,7 @@ void blast_deaths(TickContext& c) {
     if (explained[v] || c.sim.fighters[v].health != 0) continue;
     explained[v] = true;
     blast_reaction(c, v);
-    record_kill(c.feedback, KillEntry{1 - v, v, 3, false});
+    if (!hunt) record_kill(c.feedback, KillEntry{1 - v, v, 3, false});
   }
 }
 

@@ -210,10 +210,11 @@ void install(ecs::App& app) {
   app.add_systems(ecs::PreUpdate, ecs::systems(drive_capture_autopilot).after(&collect_input).run_if(ecs::resource_exists<CaptureAutopilot>()));
   app.add_systems(ecs::FixedUpdate, tick);
   app.add_systems(ecs::Update, ecs::systems(rebuild_map_scene, presentation, killcam_context, drive_shuttle_car, track_decal_wins, raise_requested_drop, maps::sky::follow, maps::surfaces::flow_water, sync_crowd, figure_view, actors::spawn_crowd, actors::animate, landing_cues,
-                                            actors::world_knife::follow, actors::world_rifle::swap, actors::world_rifle::prepare, actors::world_rifle::follow, actors::bleed, deliver_cues, sync_creatures, creature_figures, effects::spawn_requested,
+                                            actors::world_knife::follow, actors::world_rifle::swap, actors::world_rifle::prepare, actors::world_rifle::follow, actors::bleed, deliver_cues, sync_creatures, actors::creature::draw, effects::spawn_requested,
                                             effects::animate, effects::rockets, place_centre_dot, chat_draw)
                                    .chain());
   // The kill-cam, then the spectator camera, over the world camera's presentation.
+  app.add_systems(ecs::Update, pace_uploads);
   app.add_systems(ecs::Update, ecs::systems(actors::killcam::drive, spectate_camera).chain().after(&presentation).after(&killcam_context).after(&actors::animate).before(&effects::spawn_requested));
   add_audio_frame(app);
 }

@@ -140,6 +140,17 @@ void stats_line(std::size_t n, const ui::StatsLine& row, std::string& out);
 }  // namespace match_stats
 
 namespace hunt_hud {
+// The hunt HUD's nodes that `hunt_hud::draw` fills; the monster parts carry their kind (0 Strider,
+// 1 Matriarch).
+enum class HuntNode : std::uint8_t {
+  StatusText = 0, PadText = 1, Hold = 2, HoldLabel = 3, HoldFill = 4, MonsterRow = 5, MonsterName = 6, MonsterBar = 7
+};
+struct HuntPart {
+  HuntNode node = HuntNode::StatusText;
+  std::uint8_t kind = 0;
+  bool operator==(const HuntPart&) const = default;
+};
+// The status block (top left), the monster bars (top centre) and the progress panel, all hidden.
 void spawn_panel(ecs::ChildBuilder& hud);
 }  // namespace hunt_hud
 

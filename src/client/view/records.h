@@ -40,7 +40,19 @@ struct PlayerStats {
   bool operator==(const PlayerStats&) const = default;
 };
 
-// One kill for the match log (cause: 0 rifle, 2 knife, 3 blast).
+// A line of the hunt feed in the match log: kind 0 a monster killed a hunter, 1 a hunter killed a
+// monster, 2 a hunter banked loot; the creature 0 the strider, 1 the matriarch; the hunter as the log
+// names fighters (0 the local one).
+inline constexpr std::uint8_t HUNT_LINE_MONSTER_KILLED = 0, HUNT_LINE_HUNTER_KILLED = 1, HUNT_LINE_BANKED = 2;
+struct HuntFeedLine {
+  std::uint8_t kind = 0;
+  std::uint8_t creature = 0;
+  std::uint16_t amount = 0;  // the banked loot
+  std::uint64_t hunter = 0;
+  bool operator==(const HuntFeedLine&) const = default;
+};
+
+// One kill for the match log (cause: 0 rifle, 2 knife, 3 blast), or a hunt feed line.
 struct KillEntry {
   std::uint64_t killer = 0;
   std::uint64_t victim = 0;
@@ -50,6 +62,7 @@ struct KillEntry {
   bool excluded = false;
   std::string killer_name;
   std::string victim_name;
+  std::optional<HuntFeedLine> hunt;  // set: the entry is this hunt line (never counted)
   bool operator==(const KillEntry&) const = default;
 };
 
@@ -141,6 +154,10 @@ inline constexpr render::RenderLayers WEAPON_LAYER = 1u << 1;
 using view::WeaponMemory;
 using view::PlayerStats;
 using view::KillEntry;
+using view::HuntFeedLine;
+using view::HUNT_LINE_MONSTER_KILLED;
+using view::HUNT_LINE_HUNTER_KILLED;
+using view::HUNT_LINE_BANKED;
 using view::MATCH_LOG_LIMIT;
 using view::CueRequest;
 using view::Cues;

@@ -178,12 +178,13 @@ TEST(Dispatch, ClientStart) {
   EXPECT_FALSE(shots.client->window_cloak);
 
   for (const std::vector<std::string>& uncloaked : std::vector<std::vector<std::string>>{
-           {"--capture"}, {"--hunt-view", "v"}, {"--hunt-view-rifle"}}) {
+           {"--capture"}, {"--hunt-view", "v", "--hunt-view-at", "a:1,2,3,4,5"},
+           {"--hunt-view", "v", "--hunt-view-at", "a:1,2,3,4,5", "--hunt-view-rifle"}}) {
     const Call call = launch_with(uncloaked);
     ASSERT_TRUE(call.client);
     EXPECT_FALSE(call.client->window_cloak) << uncloaked.front();
   }
-  EXPECT_TRUE(launch_with({"--hunt-view", "v"}).client->hunt_stills);
+  EXPECT_TRUE(launch_with({"--hunt-view", "v", "--hunt-view-at", "a:1,2,3,4,5"}).client->hunt_stills);
 }
 
 TEST(Dispatch, ClientFoldersAndPreferencesLocation) {

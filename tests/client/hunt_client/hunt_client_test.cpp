@@ -189,3 +189,24 @@ TEST(HuntHud, MonsterRowsNearOrRecentlyHurt) {
 }
 
 }  // namespace
+
+// Uploads are unlimited until frame 30 of a live hunt, capped at 48 MiB from then on, and unlimited
+// again the frame the hunt stops being live; the budget is written only on those changes.
+TEST(UploadPacing, CappedFromFrame30OfALiveHuntOnly) {
+  struct Case {
+    bool live;
+    std::uint32_t frame;
+    bool limited;
+    std::optional<std::optional<std::uint64_t>> write;
+  } cases[] = {
+      {true, 29, false, std::nullopt},
+      {true, 30, false, std::optional<std::uint64_t>(0x3000000)},
+      {true, 31, true, std::nullopt},
+      {true, 29, true, std::optional<std::uint64_t>()},  // a wrapped counter below 30 again
+      {false, 30, true, std::optional<std::uint64_t>()},  // leaving the hunt
+      {false, 500, false, std::nullopt},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(hunt_client::paced_budget(c.live, c.frame, c.limited), c.write) << c.live << " " << c.frame << " " << c.limited;
+  EXPECT_EQ(hunt_client::PACED_UPLOAD_BYTES, 50331648u);
+}

@@ -150,27 +150,32 @@ TEST(OnlineDrone, APilotOutsideADroneSeatMovesAndReplaysItsDrone) {
   EXPECT_LT(f.sim.drones[0].position.x, flown.x);
 }
 
-// The monsters are drawn as their posed hit zones: both kinds fit the figure pool, and a zone's unit
-// capsule is stretched over it end to end.
-TEST(Creatures, HitZonesFitThePoolAndCoverTheirCapsules) {
-  actors::creature::Creatures creatures;
-  creatures.list.push_back({"walk", 0.4f, glm::vec3(5.0f, 0.0f, 2.0f), 1.0f, 1.0f, 0, MonsterKind::Strider});
-  creatures.list.push_back({"no such clip", 0.0f, glm::vec3(-5.0f, 6.0f, 2.0f), 0.0f, 1.0f, 1, MonsterKind::Matriarch});
-  std::vector<simulation::monster::ZoneCapsule> capsules;
-  play::creature_capsules(creatures, capsules);
-  const std::size_t strider = simulation::monster::model(MonsterKind::Strider).zones.size();
-  const std::size_t matriarch = simulation::monster::model(MonsterKind::Matriarch).zones.size();
-  ASSERT_EQ(capsules.size(), strider + matriarch);
-  EXPECT_LE(capsules.size(), play::CREATURE_ZONES);
-  EXPECT_LT(glm::distance(capsules.front().start, glm::vec3(5.0f, 0.0f, 2.0f)), 40.0f) << "the strider's zones stand where it is";
-
-  const simulation::monster::ZoneCapsule upright{glm::vec3(0, 1, 0), glm::vec3(0, 3, 0), 0.5f, 0};
-  const math::Transform up = play::zone_transform(upright);
-  EXPECT_EQ(up.translation, glm::vec3(0, 2, 0));
-  EXPECT_FLOAT_EQ(up.scale.y, 1.5f);  // the unit capsule spans -1..1: half the length plus the radius
-  const simulation::monster::ZoneCapsule along_x{glm::vec3(0, 0, 0), glm::vec3(4, 0, 0), 1.0f, 0};
-  const glm::vec3 tip = math::to_matrix(play::zone_transform(along_x)) * glm::vec4(0, 1, 0, 1);
-  EXPECT_NEAR(glm::distance(tip, glm::vec3(5, 0, 0)), 0.0f, 1e-4f) << "the cap reaches a radius past the end";
+// The pacing system over the session: frames 29 and 30 of a live hunt room, then the room left.
+TEST(UploadPacing, TheBudgetFollowsALiveHuntRoomAndTheFrameCounter) {
+  ecs::World world;
+  auto dm = std::make_shared<play::LocalDeathmatch>();
+  dm->online.emplace();
+  dm->online->client.hunt = true;
+  dm->active = true;
+  dm->hunt = hunt_client::first_snapshot(network_deathmatch::HuntWire{}, network::monotonic_now());
+  Controls controls;
+  play::start_session(controls, play::HuntRoomSession{dm});
+  world.insert_resource(std::move(controls));
+  world.insert_resource(ecs::FrameCount{29});
+  world.insert_resource(engine::UploadBudget{});
+  ecs::System pace = ecs::make_system(play::pace_uploads);
+  const auto budget = [&] { return world.resource<engine::UploadBudget>().bytes_per_frame; };
+  ecs::run_system(pace, world);
+  EXPECT_FALSE(budget()) << "frame 29: unlimited";
+  world.resource_mut<ecs::FrameCount>()->value = 30;
+  ecs::run_system(pace, world);
+  EXPECT_EQ(budget(), std::optional<std::uint64_t>(hunt_client::PACED_UPLOAD_BYTES)) << "frame 30: 48 MiB";
+  play::end_session(world.resource_mut<Controls>().bypass(), "");
+  ecs::run_system(pace, world);
+  EXPECT_FALSE(budget()) << "left: unlimited in the same frame";
+  // Without the setting there is nothing to write.
+  world.remove_resource<engine::UploadBudget>();
+  ecs::run_system(pace, world);
 }
 
 }  // namespace

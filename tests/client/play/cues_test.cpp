@@ -4,6 +4,8 @@
 #include <functional>
 
 #include "client/play/cues.h"
+#include "client/play/deathmatch_step.h"
+#include "client/deathmatch_online/play.h"
 #include "client/play/session.h"
 #include "fixture.h"
 #include "game/simulation/snapshot.h"
@@ -395,6 +397,47 @@ TEST(SnapshotCues, AHiddenThrowerIsHeardAtItsKnife) {
 }  // namespace
 
 namespace {
+
+// A fighter hurt to death by no shot or knife: the rival's blast in a duel; in a hunt room the monster's,
+// whose room line is the only feed entry (no "RIVAL [DRONE]").
+TEST(LocalCues, AnUnexplainedDeathIsABlastOutsideAHuntRoom) {
+  for (const bool hunt : {false, true}) {
+    TickFixture f;
+    if (hunt) {
+      auto dm = std::make_shared<play::LocalDeathmatch>();
+      dm->online.emplace();
+      dm->online->client.hunt = true;
+      play::start_session(f.controls, play::HuntRoomSession{dm});
+    }
+    f.sim.fighters[0].health = 0;
+    f.sim.events = {simulation::event::Hurt{0}};
+    play::TickContext ctx = f.context();
+    play::local_step_events(ctx, 0);
+    EXPECT_EQ(f.feedback.kills_recorded, hunt ? 0u : 1u) << hunt;
+    EXPECT_TRUE(f.deaths.fighters[0].pending()) << hunt;  // the fall either way
+  }
+}
+
+TEST(HuntFeed, RoomLinesBecomeUncountedLogEntries) {
+  using namespace network_deathmatch;
+  struct Case {
+    HuntLine line;
+    HuntFeedLine want;
+  } cases[] = {
+      {MonsterKilledHunter{wire::MonsterKind::Strider, 3}, {HUNT_LINE_MONSTER_KILLED, 0, 0, 0}},
+      {MonsterKilledHunter{wire::MonsterKind::Matriarch, 5}, {HUNT_LINE_MONSTER_KILLED, 1, 0, 1}},
+      {HunterKilledMonster{wire::MonsterKind::Matriarch, 3}, {HUNT_LINE_HUNTER_KILLED, 1, 0, 0}},
+      {Banked{6, 420}, {HUNT_LINE_BANKED, 0, 420, 1}},
+  };
+  for (const Case& c : cases) {
+    Feedback feedback;
+    play::record_kill(feedback, play::hunt_entry(c.line, 3));
+    ASSERT_EQ(feedback.match_log.size(), 1u);
+    EXPECT_EQ(feedback.match_log.front().hunt, c.want);
+    EXPECT_EQ(feedback.player_stats[0], PlayerStats{});
+    EXPECT_EQ(feedback.player_stats[1], PlayerStats{});
+  }
+}
 
 // A step's explosions and wrecks carry the seeds of their moment.
 TEST(LocalCues, ExplosionsAndWrecksAreSeededByTheirMoment) {

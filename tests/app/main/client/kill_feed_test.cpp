@@ -34,6 +34,20 @@ TEST(KillFeedMirror, LoggedKillsBecomeFeedLines) {
   EXPECT_EQ(client::kill_feed_line(named).killer_name, "MARROW");
 }
 
+TEST(KillFeedMirror, HuntLinesKeepTheirKindCreatureAmountAndHunter) {
+  const HuntFeedLine lines[] = {{0, 1, 0, 0}, {1, 0, 0, 1}, {2, 0, 350, 0}};
+  for (const HuntFeedLine& line : lines) {
+    KillEntry kill;
+    kill.hunt = line;
+    const kill_feed::FeedEntry e = client::kill_feed_line(kill);
+    EXPECT_EQ(e.kind, line.kind);
+    EXPECT_EQ(e.creature, line.creature);
+    EXPECT_EQ(e.banked, line.amount);
+    EXPECT_EQ(e.hunter, line.hunter);
+    EXPECT_FALSE(e.killer_drone);
+  }
+}
+
 TEST(KillFeedMirror, EachNewKillOnceNewestFirstAndANewLogStartsOver) {
   ecs::World world;
   world.insert_resource(Feedback{});

@@ -31,6 +31,11 @@
 #include "client/rifle/stow.h"
 #include "client/splash/splash.h"
 #include "client/view_gpu/warmup.h"
+#include "client/actors/creature.h"
+#include "client/hunt_hud/draw.h"
+#include "client/hunt_shots/run.h"
+#include "client/hunt_view/stills.h"
+#include "client/ui/update.h"
 
 namespace {
 
@@ -145,6 +150,36 @@ TEST(ClientAssembly, SchedulesHoldTheirSystemsInOrder) {
   EXPECT_EQ(capture.next, 0u);
   EXPECT_TRUE(std::filesystem::is_directory(dir / "a" / "b"));
   std::filesystem::remove_all(dir);
+}
+
+// The hunt HUD fills its nodes before the UI lays them out; a shots run sees each frame's captures before
+// the general report clears them; a hunt-view run stages after the presentation and the UI, before the
+// monsters, and captures after the transforms.
+TEST(ClientAssembly, TheHuntHudShotsAndStillsRunsTakeTheirPlaces) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("vantor-hunt-sched-" + std::to_string(::getpid()));
+  ecs::App app;
+  client::ClientRun run = small_run({"vantor", "--hunt-view", (dir / "view").string(), "--hunt-view-at", "a:1,2,3,4,5"});
+  run.shots = hunt_shots::ShotOptions{(dir / "shots").string()};
+  client::insert_client_resources(app, run);
+  client::assemble(app, run);
+  const std::vector<ecs::Label> update = app.schedule(ecs::Update).order_labels();
+  EXPECT_TRUE(runs_before(update, &hunt_hud::draw, &ui::update));
+  EXPECT_TRUE(runs_before(update, &hunt_shots::shoot, &client::report_capture_failures));
+  EXPECT_TRUE(runs_before(update, &play::presentation, &hunt_view::stage));
+  EXPECT_TRUE(runs_before(update, &ui::update, &hunt_view::stage));
+  EXPECT_TRUE(runs_before(update, &hunt_view::stage, &actors::creature::draw));
+  EXPECT_TRUE(has(app.schedule(ecs::PostUpdate).order_labels(), &hunt_view::capture));
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "shots"));
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "view"));
+  EXPECT_FALSE(app.world().resource<Settings>().show_fps);
+  EXPECT_EQ(app.world().resource<hunt_view::Stills>().specs.size(), 1u);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(ClientAssemblyDeath, TheStillsToolBeforeTheSettingsEndsTheRun) {
+  ecs::App app;
+  EXPECT_DEATH(hunt_view::install(app, {"vantor", "--hunt-view", "v", "--hunt-view-at", "a:1,2,3,4,5"}),
+               "--hunt-view is installed after the settings");
 }
 
 TEST(ClientAssembly, ClosingTheWindowEndsTheRunWithStatusZero) {
