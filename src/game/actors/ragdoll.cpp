@@ -146,6 +146,13 @@ constexpr float PROBE_REACH = 0.12f;
 // length of the lists against how often a query scans them all.
 constexpr float STEP_HULL_MARGIN = 0.3f;
 
+// The inverse masses, worked out once: the same quotients the projections would divide out every time.
+constexpr std::array<float, PARTICLES> INVERSE_MASSES = [] {
+  std::array<float, PARTICLES> w{};
+  for (std::size_t k = 0; k < PARTICLES; ++k) w[k] = 1.0f / MASSES[k];
+  return w;
+}();
+
 float smooth(float u) {
   u = std::clamp(u, 0.0f, 1.0f);
   return u * u * (3.0f - 2.0f * u);
@@ -687,7 +694,7 @@ void project_distance(Points& x, const Link& link, bool push_only) {
   const glm::vec3 d = x[link.b] - x[link.a];
   const float len = glm::length(d);
   if (len < 1e-6f || (push_only && len >= link.length)) return;
-  const float wa = 1.0f / MASSES[link.a], wb = 1.0f / MASSES[link.b];
+  const float wa = INVERSE_MASSES[link.a], wb = INVERSE_MASSES[link.b];
   const float k = (len - link.length) / (len * (wa + wb));
   x[link.a] += wa * k * d;
   x[link.b] -= wb * k * d;
@@ -705,20 +712,49 @@ glm::quat limit_angle(glm::quat q, float limit) {
   return q;
 }
 
-void cone_joints(Body& b) {
+// The rest directions of the cones, normalised once.
+const std::array<glm::vec3, CONES>& cone_rests() {
+  static const std::array<glm::vec3, CONES> rests = [] {
+    std::array<glm::vec3, CONES> r{};
+    for (std::size_t i = 0; i < CONES; ++i) r[i] = glm::normalize(CONE_ROWS[i].rest);
+    return r;
+  }();
+  return rests;
+}
+
+// A bone whose direction lies closer to its cone's axis than this share of the cone's narrower half-angle
+// is inside the cone whatever the direction of its swing: the limit about any swing axis is at least the
+// narrower half-angle.
+constexpr double CONE_INSIDE_SHARE = 0.999;
+
+// Per cone, the cosine of that share of its narrower half-angle.
+std::array<float, CONES> cone_inside_cosines(const Body& b) {
+  std::array<float, CONES> c{};
+  for (std::size_t i = 0; i < CONES; ++i) {
+    c[i] = static_cast<float>(std::cos(CONE_INSIDE_SHARE * std::min(b.cones[i].a, b.cones[i].b)));
+  }
+  return c;
+}
+
+void cone_joints(Body& b, const std::array<float, CONES>& inside_cosines) {
+  const glm::quat torso = b.torso * b.pose_chest_rot;
+  const glm::quat pelvis = b.pelvis * b.pose_pelvis_rot;
+  const std::array<glm::vec3, CONES>& rests = cone_rests();
   for (std::size_t i = 0; i < CONES; ++i) {
     const ConeJoint& joint = b.cones[i];
-    const glm::quat f = CONE_ROWS[i].frame == Frame::Torso ? b.torso * b.pose_chest_rot : b.pelvis * b.pose_pelvis_rot;
-    const glm::vec3 axis = f * glm::normalize(CONE_ROWS[i].rest);
-    const glm::vec3 x_axis = f * glm::vec3(1.0f, 0.0f, 0.0f);
-    const glm::vec3 y_axis = glm::cross(axis, x_axis);
+    const glm::quat& f = CONE_ROWS[i].frame == Frame::Torso ? torso : pelvis;
+    const glm::vec3 axis = f * rests[i];
     glm::vec3& child = b.current[joint.child];
     glm::vec3& parent = b.current[joint.parent];
     const glm::vec3 d = child - parent;
     const float len = glm::length(d);
     glm::vec3 u = d / len;
-    if (!finite(u)) u = axis;
-    const float angle = std::acos(std::clamp(glm::dot(axis, u), -1.0f, 1.0f));
+    if (!finite(u)) continue;  // the bone has no direction: it lies along the axis
+    const float along = glm::dot(axis, u);
+    if (along > inside_cosines[i]) continue;
+    const glm::vec3 x_axis = f * glm::vec3(1.0f, 0.0f, 0.0f);
+    const glm::vec3 y_axis = glm::cross(axis, x_axis);
+    const float angle = std::acos(std::clamp(along, -1.0f, 1.0f));
     const glm::vec3 n = math::normalize_or(glm::cross(axis, u), x_axis);
     const float na = glm::dot(n, x_axis) / joint.a, nb = glm::dot(n, y_axis) / joint.b;
     const float limit = 1.0f / std::sqrt(na * na + nb * nb);
@@ -745,6 +781,10 @@ void hold(Body& b, float h) {
   for (const std::size_t k : held) b.current[k] += h * (c + b.hold * (b.rest[k] - c0) - b.current[k]);
 }
 
+// A squared distance above this share of the squared minimum is at least the minimum however the two
+// were rounded.
+constexpr float SEPARATION_CLEAR = 1.0001f;
+
 void separations(Body& b) {
   for (Separation& s : b.separations) {
     glm::vec3& p = b.current[s.particle];
@@ -755,7 +795,14 @@ void separations(Body& b) {
       const float u = len2 > 1e-10f ? std::clamp(glm::dot(p - b.current[s.start], seg) / len2, 0.0f, 1.0f) : 0.0f;
       closest += u * seg;
     }
-    const float dist = glm::length(p - closest);
+    const glm::vec3 away = p - closest;
+    const float dist2 = glm::dot(away, away);
+    // Plainly farther apart than the minimum: the distance itself is not needed.
+    if (dist2 > SEPARATION_CLEAR * s.minimum * s.minimum) {
+      s.apart = 1;
+      continue;
+    }
+    const float dist = std::sqrt(dist2);
     if (s.apart == 0) {
       s.apart = dist >= s.minimum ? 1 : 0;
       continue;
@@ -866,7 +913,7 @@ void bone_damping(Body& b) {
     glm::vec3 va = b.current[bone.a] - b.previous[bone.a];
     glm::vec3 vb = b.current[bone.b] - b.previous[bone.b];
     const glm::vec3 dv = BONE_DAMPING * (vb - va);
-    const float wa = 1.0f / MASSES[bone.a], wb = 1.0f / MASSES[bone.b];
+    const float wa = INVERSE_MASSES[bone.a], wb = INVERSE_MASSES[bone.b];
     va += wa / (wa + wb) * dv;
     vb -= wb / (wa + wb) * dv;
     b.previous[bone.a] = b.current[bone.a] - va;
@@ -955,6 +1002,7 @@ bool advance(Body& b, RagdollRecord& record) {
   const float h = HOLD_WEIGHT * (1.0f - smooth((t - t0) / fade));
   const float grip_time = b.head_hit ? GRIP_TIME_HEAD : GRIP_TIME;
   near_hulls(b);
+  const std::array<float, CONES> inside_cosines = cone_inside_cosines(b);
 
   for (int iteration = 0; iteration < SOLVER_ITERATIONS; ++iteration) {
     for (const Link& bone : b.bones) project_distance(b.current, bone, false);
@@ -966,7 +1014,7 @@ bool advance(Body& b, RagdollRecord& record) {
     b.torso = match_cluster(b.current, b.rest, TORSO_CLUSTER, b.torso);
     b.rifle = match_cluster(b.current, b.rest, RIFLE_CLUSTER, b.rifle);
     spine_joint(b);
-    cone_joints(b);
+    cone_joints(b, inside_cosines);
     knee_planes(b);
     if (h > 0.0f) hold(b, h);
     separations(b);
