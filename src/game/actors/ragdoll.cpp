@@ -188,19 +188,32 @@ glm::vec3 centroid(const Points& x, std::span<const std::size_t> set) {
   return sum / mass;
 }
 
+// The mass-weighted correlation of a set's current shape about c with its rest shape about c0.
+glm::mat3 shape_correlation(const Points& current, const Points& rest, std::span<const std::size_t> set, glm::vec3 c,
+                            glm::vec3 c0) {
+  glm::mat3 a(0.0f);
+  for (const std::size_t k : set) a += MASSES[k] * glm::outerProduct(current[k] - c, rest[k] - c0);
+  return a;
+}
+
+// One pass of the refinement of q towards the rotation that best carries the rest shape onto the current
+// one, given their correlation a; false when q no longer turns (q is then left as it was).
+bool refine_rotation(glm::quat& q, const glm::mat3& a) {
+  const glm::mat3 r = glm::mat3_cast(q);
+  const glm::vec3 num = glm::cross(r[0], a[0]) + glm::cross(r[1], a[1]) + glm::cross(r[2], a[2]);
+  const float den = std::abs(glm::dot(r[0], a[0]) + glm::dot(r[1], a[1]) + glm::dot(r[2], a[2])) + 1e-9f;
+  const glm::vec3 w = num / den;
+  const float angle = glm::length(w);
+  if (angle < 1e-7f) return false;
+  q = glm::normalize(about(w / angle, angle) * q);
+  return true;
+}
+
 // The rotation that best carries the rest shape onto the current one, refined from q.
 glm::quat extract_rotation(const Points& current, const Points& rest, std::span<const std::size_t> set, glm::vec3 c,
                            glm::vec3 c0, glm::quat q) {
-  glm::mat3 a(0.0f);
-  for (const std::size_t k : set) a += MASSES[k] * glm::outerProduct(current[k] - c, rest[k] - c0);
-  for (int pass = 0; pass < EXTRACTION_PASSES; ++pass) {
-    const glm::mat3 r = glm::mat3_cast(q);
-    const glm::vec3 num = glm::cross(r[0], a[0]) + glm::cross(r[1], a[1]) + glm::cross(r[2], a[2]);
-    const float den = std::abs(glm::dot(r[0], a[0]) + glm::dot(r[1], a[1]) + glm::dot(r[2], a[2])) + 1e-9f;
-    const glm::vec3 w = num / den;
-    const float angle = glm::length(w);
-    if (angle < 1e-7f) break;
-    q = glm::normalize(about(w / angle, angle) * q);
+  const glm::mat3 a = shape_correlation(current, rest, set, c, c0);
+  for (int pass = 0; pass < EXTRACTION_PASSES && refine_rotation(q, a); ++pass) {
   }
   return q;
 }
@@ -979,6 +992,28 @@ RagdollRecord start_record(const Body& b) {
   return record;
 }
 
+namespace {
+
+// Matches two clusters that share no particle, as `match_cluster` matches each on its own: the two
+// refinements run interleaved so that neither waits on the other's arithmetic.
+void match_disjoint_clusters(Points& current, const Points& rest, std::span<const std::size_t> first,
+                             glm::quat& first_rotation, std::span<const std::size_t> second,
+                             glm::quat& second_rotation) {
+  const glm::vec3 c1 = centroid(current, first), c2 = centroid(current, second);
+  const glm::vec3 r1 = centroid(rest, first), r2 = centroid(rest, second);
+  const glm::mat3 a1 = shape_correlation(current, rest, first, c1, r1);
+  const glm::mat3 a2 = shape_correlation(current, rest, second, c2, r2);
+  bool turning1 = true, turning2 = true;
+  for (int pass = 0; pass < EXTRACTION_PASSES && (turning1 || turning2); ++pass) {
+    if (turning1) turning1 = refine_rotation(first_rotation, a1);
+    if (turning2) turning2 = refine_rotation(second_rotation, a2);
+  }
+  for (const std::size_t k : first) current[k] = c1 + first_rotation * (rest[k] - r1);
+  for (const std::size_t k : second) current[k] = c2 + second_rotation * (rest[k] - r2);
+}
+
+}  // namespace
+
 bool advance(Body& b, RagdollRecord& record) {
   const auto l = static_cast<std::uint32_t>(record.frames.size());
   if (static_cast<float>(l) * STEP >= LONGEST_FALL) return false;
@@ -1010,9 +1045,10 @@ bool advance(Body& b, RagdollRecord& record) {
       for (const Link& grip : b.grips) project_distance(b.current, grip, false);
     }
     for (const Link& spacer : b.spacers) project_distance(b.current, spacer, true);
-    b.pelvis = match_cluster(b.current, b.rest, PELVIS_CLUSTER, b.pelvis);
+    // The rifle shares no particle with the pelvis and the torso: matching it with the pelvis gives what
+    // matching it after the torso would.
+    match_disjoint_clusters(b.current, b.rest, PELVIS_CLUSTER, b.pelvis, RIFLE_CLUSTER, b.rifle);
     b.torso = match_cluster(b.current, b.rest, TORSO_CLUSTER, b.torso);
-    b.rifle = match_cluster(b.current, b.rest, RIFLE_CLUSTER, b.rifle);
     spine_joint(b);
     cone_joints(b, inside_cosines);
     knee_planes(b);
