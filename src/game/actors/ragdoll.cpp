@@ -849,6 +849,8 @@ void near_hulls(Body& b) {
   b.near.clear();
   b.particle_hulls.clear();
   b.particle_hull_start.fill(0);
+  b.bone_hulls.clear();
+  b.bone_hull_start.assign(b.bones.size() + 1, 0);
   const std::size_t count = std::min(b.world.hulls.size(), b.world.bounds.size());
   if (b.scan == HullScan::Every || count == 0) return;
   for (std::size_t k = 0; k < PARTICLES; ++k) {
@@ -872,10 +874,29 @@ void near_hulls(Body& b) {
     }
   }
   b.particle_hull_start[PARTICLES] = b.particle_hulls.size();
+  b.bone_reach.resize(b.bones.size());
+  b.bone_hull_start.resize(b.bones.size() + 1);
+  for (std::size_t j = 0; j < b.bones.size(); ++j) {
+    const Bounds& ra = b.particle_reach[b.bones[j].a];
+    const Bounds& rb = b.particle_reach[b.bones[j].b];
+    b.bone_reach[j] = {glm::min(ra.min, rb.min), glm::max(ra.max, rb.max)};
+    b.bone_hull_start[j] = b.bone_hulls.size();
+    for (const std::size_t i : b.near) {
+      if (bounds_overlap(b.world.bounds[i], b.bone_reach[j])) b.bone_hulls.push_back(i);
+    }
+  }
+  b.bone_hull_start[b.bones.size()] = b.bone_hulls.size();
 }
 
-// The hulls the bone sweeps look at this step.
-HullSet hulls_near_body(const Body& b) { return {b.near, b.body_reach, b.scan == HullScan::Every}; }
+// The hulls bone j's sweep looks at this step.
+HullSet hulls_near_bone(const Body& b, std::size_t j) {
+  if (b.bone_reach.size() != b.bones.size() || b.bone_hull_start.size() != b.bones.size() + 1) {
+    return {{}, {}, true};  // no lists made for these bones: every hull
+  }
+  const std::span<const std::size_t> all = b.bone_hulls;
+  return {all.subspan(b.bone_hull_start[j], b.bone_hull_start[j + 1] - b.bone_hull_start[j]), b.bone_reach[j],
+          b.scan == HullScan::Every};
+}
 
 // The hulls particle k's contact and probe look at this step.
 HullSet hulls_near_particle(const Body& b, std::size_t k) {
@@ -891,11 +912,12 @@ struct StepContacts {
 };
 
 void bone_sweeps(Body& b, StepContacts& c, glm::vec3 centre) {
-  for (const Link& bone : b.bones) {
+  for (std::size_t j = 0; j < b.bones.size(); ++j) {
+    const Link& bone = b.bones[j];
     const glm::vec3 m = 0.5f * (b.current[bone.a] + b.current[bone.b]);
     const glm::vec3 m_prev = 0.5f * (b.previous[bone.a] + b.previous[bone.b]);
     const float r = std::min(RADII[bone.a], RADII[bone.b]);
-    const Contact hit = collide_among(b.world, hulls_near_body(b), m, m_prev, centre, r);
+    const Contact hit = collide_among(b.world, hulls_near_bone(b, j), m, m_prev, centre, r);
     if (!hit.hit) continue;
     const glm::vec3 d = hit.point - m;
     for (const std::size_t k : {bone.a, bone.b}) {

@@ -150,7 +150,7 @@ struct Body {
   float land_time = 0.0f, impact_time = 0.0f;
   HullScan scan = HullScan::Prefiltered;
   // The hulls whose bounds meet the body's reach this step, in world order, and of those the ones that meet
-  // each particle's reach: particle k's run of `particle_hulls` starts at `particle_hull_start[k]` and ends
+  // each particle's reach (and each bone's, below): particle k's run of `particle_hulls` starts at `particle_hull_start[k]` and ends
   // at `particle_hull_start[k + 1]`. A reach is the box around a particle's place a step ago and its place
   // before the solver, grown on every side.
   std::vector<std::size_t> near;
@@ -158,6 +158,10 @@ struct Body {
   std::array<std::size_t, PARTICLES + 1> particle_hull_start{};
   std::array<Bounds, PARTICLES> particle_reach{};
   Bounds body_reach;
+  // Likewise per bone (entry j belongs to `bones[j]`), the reach being the box around both its ends'.
+  std::vector<std::size_t> bone_hulls;
+  std::vector<std::size_t> bone_hull_start;
+  std::vector<Bounds> bone_reach;
 };
 
 struct Contact {
