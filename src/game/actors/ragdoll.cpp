@@ -198,7 +198,7 @@ glm::mat3 shape_correlation(const Points& current, const Points& rest, std::span
 
 // One pass of the refinement of q towards the rotation that best carries the rest shape onto the current
 // one, given their correlation a; false when q no longer turns (q is then left as it was).
-bool refine_rotation(glm::quat& q, const glm::mat3& a) {
+[[gnu::always_inline]] inline bool refine_rotation(glm::quat& q, const glm::mat3& a) {
   const glm::mat3 r = glm::mat3_cast(q);
   const glm::vec3 num = glm::cross(r[0], a[0]) + glm::cross(r[1], a[1]) + glm::cross(r[2], a[2]);
   const float den = std::abs(glm::dot(r[0], a[0]) + glm::dot(r[1], a[1]) + glm::dot(r[2], a[2])) + 1e-9f;
@@ -703,9 +703,17 @@ Body set_up(const world::Arena& arena, glm::vec3 origin, float yaw, const Figure
 
 namespace {
 
+// A squared length above this share of a squared bound lies beyond the bound however both were rounded;
+// an angle below this share of a limit lies within it however the angle was worked out. The projections
+// skip what such plain cases would not change.
+constexpr float PLAINLY_BEYOND = 1.0001f;
+constexpr double PLAINLY_INSIDE = 0.999;
+
 void project_distance(Points& x, const Link& link, bool push_only) {
   const glm::vec3 d = x[link.b] - x[link.a];
-  const float len = glm::length(d);
+  const float len2 = glm::dot(d, d);
+  if (push_only && len2 > PLAINLY_BEYOND * link.length * link.length) return;  // plainly far enough apart
+  const float len = std::sqrt(len2);
   if (len < 1e-6f || (push_only && len >= link.length)) return;
   const float wa = INVERSE_MASSES[link.a], wb = INVERSE_MASSES[link.b];
   const float k = (len - link.length) / (len * (wa + wb));
@@ -713,11 +721,20 @@ void project_distance(Points& x, const Link& link, bool push_only) {
   x[link.b] -= wb * k * d;
 }
 
-// Limits one of the spine's swing and twist parts to `limit` radians.
-glm::quat limit_angle(glm::quat q, float limit) {
+// The squared tangent of a little less than half of `limit`: a turn whose half-angle tangent squared lies
+// below it turns plainly less than `limit`.
+float inside_tangent2(float limit) {
+  const double t = std::tan(PLAINLY_INSIDE * 0.5 * static_cast<double>(limit));
+  return static_cast<float>(t * t);
+}
+
+// Limits one of the spine's swing and twist parts to `limit` radians (`inside2` its `inside_tangent2`).
+glm::quat limit_angle(glm::quat q, float limit, float inside2) {
   if (q.w < 0.0f) q = -q;
   const glm::vec3 v(q.x, q.y, q.z);
-  const float s = glm::length(v);
+  const float s2 = glm::dot(v, v);
+  if (s2 < inside2 * q.w * q.w) return q;
+  const float s = std::sqrt(s2);
   if (s >= 1e-8f && 2.0f * std::atan2(s, q.w) > limit) {
     const glm::vec3 xyz = v * (std::sin(limit / 2.0f) / s);
     return {std::cos(limit / 2.0f), xyz.x, xyz.y, xyz.z};
@@ -735,16 +752,13 @@ const std::array<glm::vec3, CONES>& cone_rests() {
   return rests;
 }
 
-// A bone whose direction lies closer to its cone's axis than this share of the cone's narrower half-angle
-// is inside the cone whatever the direction of its swing: the limit about any swing axis is at least the
-// narrower half-angle.
-constexpr double CONE_INSIDE_SHARE = 0.999;
-
-// Per cone, the cosine of that share of its narrower half-angle.
+// Per cone, the cosine of a little less than its narrower half-angle: a bone whose direction lies closer
+// to the axis is inside the cone whatever the direction of its swing, the limit about any swing axis being
+// at least the narrower half-angle.
 std::array<float, CONES> cone_inside_cosines(const Body& b) {
   std::array<float, CONES> c{};
   for (std::size_t i = 0; i < CONES; ++i) {
-    c[i] = static_cast<float>(std::cos(CONE_INSIDE_SHARE * std::min(b.cones[i].a, b.cones[i].b)));
+    c[i] = static_cast<float>(std::cos(PLAINLY_INSIDE * std::min(b.cones[i].a, b.cones[i].b)));
   }
   return c;
 }
@@ -760,11 +774,14 @@ void cone_joints(Body& b, const std::array<float, CONES>& inside_cosines) {
     glm::vec3& child = b.current[joint.child];
     glm::vec3& parent = b.current[joint.parent];
     const glm::vec3 d = child - parent;
-    const float len = glm::length(d);
+    const float inside = inside_cosines[i];
+    const float ahead = glm::dot(axis, d), len2 = glm::dot(d, d);
+    if (inside > 0.0f && ahead > 0.0f && ahead * ahead > PLAINLY_BEYOND * inside * inside * len2) continue;
+    const float len = std::sqrt(len2);
     glm::vec3 u = d / len;
     if (!finite(u)) continue;  // the bone has no direction: it lies along the axis
     const float along = glm::dot(axis, u);
-    if (along > inside_cosines[i]) continue;
+    if (along > inside) continue;
     const glm::vec3 x_axis = f * glm::vec3(1.0f, 0.0f, 0.0f);
     const glm::vec3 y_axis = glm::cross(axis, x_axis);
     const float angle = std::acos(std::clamp(along, -1.0f, 1.0f));
@@ -794,10 +811,6 @@ void hold(Body& b, float h) {
   for (const std::size_t k : held) b.current[k] += h * (c + b.hold * (b.rest[k] - c0) - b.current[k]);
 }
 
-// A squared distance above this share of the squared minimum is at least the minimum however the two
-// were rounded.
-constexpr float SEPARATION_CLEAR = 1.0001f;
-
 void separations(Body& b) {
   for (Separation& s : b.separations) {
     glm::vec3& p = b.current[s.particle];
@@ -811,7 +824,7 @@ void separations(Body& b) {
     const glm::vec3 away = p - closest;
     const float dist2 = glm::dot(away, away);
     // Plainly farther apart than the minimum: the distance itself is not needed.
-    if (dist2 > SEPARATION_CLEAR * s.minimum * s.minimum) {
+    if (dist2 > PLAINLY_BEYOND * s.minimum * s.minimum) {
       s.apart = 1;
       continue;
     }
@@ -970,7 +983,8 @@ void spine_joint(Body& b) {
   const float len2 = glm::dot(twist, twist);
   twist = len2 < 1e-12f ? IDENTITY : twist / std::sqrt(len2);
   const glm::quat swing = q * glm::conjugate(twist);
-  const glm::quat qc = limit_angle(swing, SWING_LIMIT) * limit_angle(twist, TWIST_LIMIT);
+  static const float swing_inside = inside_tangent2(SWING_LIMIT), twist_inside = inside_tangent2(TWIST_LIMIT);
+  const glm::quat qc = limit_angle(swing, SWING_LIMIT, swing_inside) * limit_angle(twist, TWIST_LIMIT, twist_inside);
   if (std::abs(glm::dot(qc, q)) > 0.9999999f) return;
   glm::quat d = b.pelvis * qc * glm::conjugate(b.torso);
   if (d.w < 0.0f) d = -d;
