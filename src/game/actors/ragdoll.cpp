@@ -136,6 +136,12 @@ constexpr float LANDING_NORMAL_Y = 0.5f, IMPACT_SPEED = 1.0f;
 constexpr float REST_SPEED = 0.06f, REST_TIME = 0.2999f, LYING_STOP_AFTER = 1.3f, LYING_STOP_TIME = 0.2f;
 constexpr float UNSETTLED_SHARE = 0.6f;
 
+// A squared length above this share of a squared bound lies beyond the bound however both were rounded;
+// an angle below this share of a limit lies within it however the angle was worked out. The solver and
+// the contacts skip what such plain cases would not change.
+constexpr float PLAINLY_BEYOND = 1.0001f;
+constexpr double PLAINLY_INSIDE = 0.999;
+
 // Contacts.
 constexpr float ENTRY_TOLERANCE = 0.01f;
 constexpr float SLOW_CONTACT = 0.0025f, SLOW_BRAKE = 0.7f, FRICTION = 0.75f, EXTRA_FRICTION = 0.15f;
@@ -282,8 +288,9 @@ bool in_hole(const std::vector<world::HoleRect>& holes, glm::vec3 p) {
   return false;
 }
 
-// The upward normal of the terrain's facet under (x, z): the triangle that `height_at` blends in.
-glm::vec3 terrain_normal(const world::HeightField& field, float x, float z) {
+// The upward normal of the terrain's facet under (x, z), the triangle that `height_at` blends in, before
+// it is normalised: its rise per grid step along x and z turned into (-rise x, cell, -rise z).
+glm::vec3 terrain_slope(const world::HeightField& field, float x, float z) {
   const float last = static_cast<float>(field.n - 1);
   const auto grid = [&](float w) {
     const float u = (w - field.origin) / field.cell;
@@ -301,7 +308,7 @@ glm::vec3 terrain_normal(const world::HeightField& field, float x, float z) {
     dx = field.sample(i + 1, j + 1) - field.sample(i, j + 1);
     dz = field.sample(i + 1, j + 1) - field.sample(i + 1, j);
   }
-  return math::normalize_or(glm::vec3(-dx, field.cell, -dz), UP);
+  return {-dx, field.cell, -dz};
 }
 
 // Pushes the world point P out of the ground: the plane y = 0, or the terrain's surface.
@@ -315,8 +322,15 @@ bool push_out_of_ground(const RagdollWorld& world, glm::vec3& p, float r, glm::v
     return false;
   }
   const float ground = world.terrain->height_at(p.x, p.z);
-  const glm::vec3 n = terrain_normal(*world.terrain, p.x, p.z);
-  const float dist = (p.y - ground) * n.y;  // distance from the tangent plane under P
+  const glm::vec3 slope = terrain_slope(*world.terrain, p.x, p.z);
+  // Plainly more than r above the tangent plane: height * cell / |slope| > r, squared.
+  const float height = p.y - ground;
+  if (height > 0.0f &&
+      height * height * slope.y * slope.y > PLAINLY_BEYOND * r * r * glm::dot(slope, slope)) {
+    return false;
+  }
+  const glm::vec3 n = math::normalize_or(slope, UP);
+  const float dist = height * n.y;  // distance from the tangent plane under P
   if (!(dist < r) || in_hole(world.holes, p)) return false;
   p += (r - dist) * n;
   normal = n;
@@ -703,11 +717,6 @@ Body set_up(const world::Arena& arena, glm::vec3 origin, float yaw, const Figure
 
 namespace {
 
-// A squared length above this share of a squared bound lies beyond the bound however both were rounded;
-// an angle below this share of a limit lies within it however the angle was worked out. The projections
-// skip what such plain cases would not change.
-constexpr float PLAINLY_BEYOND = 1.0001f;
-constexpr double PLAINLY_INSIDE = 0.999;
 
 void project_distance(Points& x, const Link& link, bool push_only) {
   const glm::vec3 d = x[link.b] - x[link.a];
