@@ -717,7 +717,6 @@ Body set_up(const world::Arena& arena, glm::vec3 origin, float yaw, const Figure
 
 namespace {
 
-
 void project_distance(Points& x, const Link& link, bool push_only) {
   const glm::vec3 d = x[link.b] - x[link.a];
   const float len2 = glm::dot(d, d);
