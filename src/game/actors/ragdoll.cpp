@@ -363,6 +363,8 @@ Contact collide_among(const RagdollWorld& world, const HullSet& hulls, glm::vec3
   // the ground is done with before anything is turned.
   if (!world.terrain && count == 0 && p.y + world.root.y >= r) return {};
   glm::vec3 at = world.yaw * p + world.root;
+  // Nor does anything reach a sphere above a hole there.
+  if (!world.terrain && count == 0 && in_hole(world.holes, at)) return {};
   const bool listed = count > 0 && !hulls.every && within_reach(hulls.reach, at, r);
   // Over flat ground with no hull near, a sphere clear of the ground is done with.
   if (!world.terrain && listed && hulls.list.empty() && at.y >= r) return {};
