@@ -136,6 +136,12 @@ constexpr float LANDING_NORMAL_Y = 0.5f, IMPACT_SPEED = 1.0f;
 constexpr float REST_SPEED = 0.06f, REST_TIME = 0.2999f, LYING_STOP_AFTER = 1.3f, LYING_STOP_TIME = 0.2f;
 constexpr float UNSETTLED_SHARE = 0.6f;
 
+// A squared length above this share of a squared bound lies beyond the bound however both were rounded;
+// an angle below this share of a limit lies within it however the angle was worked out. The solver and
+// the contacts skip what such plain cases would not change.
+constexpr float PLAINLY_BEYOND = 1.0001f;
+constexpr double PLAINLY_INSIDE = 0.999;
+
 // Contacts.
 constexpr float ENTRY_TOLERANCE = 0.01f;
 constexpr float SLOW_CONTACT = 0.0025f, SLOW_BRAKE = 0.7f, FRICTION = 0.75f, EXTRA_FRICTION = 0.15f;
@@ -145,6 +151,13 @@ constexpr float PROBE_REACH = 0.12f;
 // found nearer than its radius to the edge of that reach meets every hull, so the margin only trades the
 // length of the lists against how often a query scans them all.
 constexpr float STEP_HULL_MARGIN = 0.3f;
+
+// The inverse masses, worked out once: the same quotients the projections would divide out every time.
+constexpr std::array<float, PARTICLES> INVERSE_MASSES = [] {
+  std::array<float, PARTICLES> w{};
+  for (std::size_t k = 0; k < PARTICLES; ++k) w[k] = 1.0f / MASSES[k];
+  return w;
+}();
 
 float smooth(float u) {
   u = std::clamp(u, 0.0f, 1.0f);
@@ -181,19 +194,32 @@ glm::vec3 centroid(const Points& x, std::span<const std::size_t> set) {
   return sum / mass;
 }
 
+// The mass-weighted correlation of a set's current shape about c with its rest shape about c0.
+glm::mat3 shape_correlation(const Points& current, const Points& rest, std::span<const std::size_t> set, glm::vec3 c,
+                            glm::vec3 c0) {
+  glm::mat3 a(0.0f);
+  for (const std::size_t k : set) a += MASSES[k] * glm::outerProduct(current[k] - c, rest[k] - c0);
+  return a;
+}
+
+// One pass of the refinement of q towards the rotation that best carries the rest shape onto the current
+// one, given their correlation a; false when q no longer turns (q is then left as it was).
+[[gnu::always_inline]] inline bool refine_rotation(glm::quat& q, const glm::mat3& a) {
+  const glm::mat3 r = glm::mat3_cast(q);
+  const glm::vec3 num = glm::cross(r[0], a[0]) + glm::cross(r[1], a[1]) + glm::cross(r[2], a[2]);
+  const float den = std::abs(glm::dot(r[0], a[0]) + glm::dot(r[1], a[1]) + glm::dot(r[2], a[2])) + 1e-9f;
+  const glm::vec3 w = num / den;
+  const float angle = glm::length(w);
+  if (angle < 1e-7f) return false;
+  q = glm::normalize(about(w / angle, angle) * q);
+  return true;
+}
+
 // The rotation that best carries the rest shape onto the current one, refined from q.
 glm::quat extract_rotation(const Points& current, const Points& rest, std::span<const std::size_t> set, glm::vec3 c,
                            glm::vec3 c0, glm::quat q) {
-  glm::mat3 a(0.0f);
-  for (const std::size_t k : set) a += MASSES[k] * glm::outerProduct(current[k] - c, rest[k] - c0);
-  for (int pass = 0; pass < EXTRACTION_PASSES; ++pass) {
-    const glm::mat3 r = glm::mat3_cast(q);
-    const glm::vec3 num = glm::cross(r[0], a[0]) + glm::cross(r[1], a[1]) + glm::cross(r[2], a[2]);
-    const float den = std::abs(glm::dot(r[0], a[0]) + glm::dot(r[1], a[1]) + glm::dot(r[2], a[2])) + 1e-9f;
-    const glm::vec3 w = num / den;
-    const float angle = glm::length(w);
-    if (angle < 1e-7f) break;
-    q = glm::normalize(about(w / angle, angle) * q);
+  const glm::mat3 a = shape_correlation(current, rest, set, c, c0);
+  for (int pass = 0; pass < EXTRACTION_PASSES && refine_rotation(q, a); ++pass) {
   }
   return q;
 }
@@ -262,8 +288,9 @@ bool in_hole(const std::vector<world::HoleRect>& holes, glm::vec3 p) {
   return false;
 }
 
-// The upward normal of the terrain's facet under (x, z): the triangle that `height_at` blends in.
-glm::vec3 terrain_normal(const world::HeightField& field, float x, float z) {
+// The upward normal of the terrain's facet under (x, z), the triangle that `height_at` blends in, before
+// it is normalised: its rise per grid step along x and z turned into (-rise x, cell, -rise z).
+glm::vec3 terrain_slope(const world::HeightField& field, float x, float z) {
   const float last = static_cast<float>(field.n - 1);
   const auto grid = [&](float w) {
     const float u = (w - field.origin) / field.cell;
@@ -281,7 +308,7 @@ glm::vec3 terrain_normal(const world::HeightField& field, float x, float z) {
     dx = field.sample(i + 1, j + 1) - field.sample(i, j + 1);
     dz = field.sample(i + 1, j + 1) - field.sample(i + 1, j);
   }
-  return math::normalize_or(glm::vec3(-dx, field.cell, -dz), UP);
+  return {-dx, field.cell, -dz};
 }
 
 // Pushes the world point P out of the ground: the plane y = 0, or the terrain's surface.
@@ -295,8 +322,15 @@ bool push_out_of_ground(const RagdollWorld& world, glm::vec3& p, float r, glm::v
     return false;
   }
   const float ground = world.terrain->height_at(p.x, p.z);
-  const glm::vec3 n = terrain_normal(*world.terrain, p.x, p.z);
-  const float dist = (p.y - ground) * n.y;  // distance from the tangent plane under P
+  const glm::vec3 slope = terrain_slope(*world.terrain, p.x, p.z);
+  // Plainly more than r above the tangent plane: height * cell / |slope| > r, squared.
+  const float height = p.y - ground;
+  if (height > 0.0f &&
+      height * height * slope.y * slope.y > PLAINLY_BEYOND * r * r * glm::dot(slope, slope)) {
+    return false;
+  }
+  const glm::vec3 n = math::normalize_or(slope, UP);
+  const float dist = height * n.y;  // distance from the tangent plane under P
   if (!(dist < r) || in_hole(world.holes, p)) return false;
   p += (r - dist) * n;
   normal = n;
@@ -329,6 +363,8 @@ Contact collide_among(const RagdollWorld& world, const HullSet& hulls, glm::vec3
   // the ground is done with before anything is turned.
   if (!world.terrain && count == 0 && p.y + world.root.y >= r) return {};
   glm::vec3 at = world.yaw * p + world.root;
+  // Nor does anything reach a sphere above a hole there.
+  if (!world.terrain && count == 0 && in_hole(world.holes, at)) return {};
   const bool listed = count > 0 && !hulls.every && within_reach(hulls.reach, at, r);
   // Over flat ground with no hull near, a sphere clear of the ground is done with.
   if (!world.terrain && listed && hulls.list.empty() && at.y >= r) return {};
@@ -685,19 +721,30 @@ namespace {
 
 void project_distance(Points& x, const Link& link, bool push_only) {
   const glm::vec3 d = x[link.b] - x[link.a];
-  const float len = glm::length(d);
+  const float len2 = glm::dot(d, d);
+  if (push_only && len2 > PLAINLY_BEYOND * link.length * link.length) return;  // plainly far enough apart
+  const float len = std::sqrt(len2);
   if (len < 1e-6f || (push_only && len >= link.length)) return;
-  const float wa = 1.0f / MASSES[link.a], wb = 1.0f / MASSES[link.b];
+  const float wa = INVERSE_MASSES[link.a], wb = INVERSE_MASSES[link.b];
   const float k = (len - link.length) / (len * (wa + wb));
   x[link.a] += wa * k * d;
   x[link.b] -= wb * k * d;
 }
 
-// Limits one of the spine's swing and twist parts to `limit` radians.
-glm::quat limit_angle(glm::quat q, float limit) {
+// The squared tangent of a little less than half of `limit`: a turn whose half-angle tangent squared lies
+// below it turns plainly less than `limit`.
+float inside_tangent2(float limit) {
+  const double t = std::tan(PLAINLY_INSIDE * 0.5 * static_cast<double>(limit));
+  return static_cast<float>(t * t);
+}
+
+// Limits one of the spine's swing and twist parts to `limit` radians (`inside2` its `inside_tangent2`).
+glm::quat limit_angle(glm::quat q, float limit, float inside2) {
   if (q.w < 0.0f) q = -q;
   const glm::vec3 v(q.x, q.y, q.z);
-  const float s = glm::length(v);
+  const float s2 = glm::dot(v, v);
+  if (s2 < inside2 * q.w * q.w) return q;
+  const float s = std::sqrt(s2);
   if (s >= 1e-8f && 2.0f * std::atan2(s, q.w) > limit) {
     const glm::vec3 xyz = v * (std::sin(limit / 2.0f) / s);
     return {std::cos(limit / 2.0f), xyz.x, xyz.y, xyz.z};
@@ -705,20 +752,49 @@ glm::quat limit_angle(glm::quat q, float limit) {
   return q;
 }
 
-void cone_joints(Body& b) {
+// The rest directions of the cones, normalised once.
+const std::array<glm::vec3, CONES>& cone_rests() {
+  static const std::array<glm::vec3, CONES> rests = [] {
+    std::array<glm::vec3, CONES> r{};
+    for (std::size_t i = 0; i < CONES; ++i) r[i] = glm::normalize(CONE_ROWS[i].rest);
+    return r;
+  }();
+  return rests;
+}
+
+// Per cone, the cosine of a little less than its narrower half-angle: a bone whose direction lies closer
+// to the axis is inside the cone whatever the direction of its swing, the limit about any swing axis being
+// at least the narrower half-angle.
+std::array<float, CONES> cone_inside_cosines(const Body& b) {
+  std::array<float, CONES> c{};
+  for (std::size_t i = 0; i < CONES; ++i) {
+    c[i] = static_cast<float>(std::cos(PLAINLY_INSIDE * std::min(b.cones[i].a, b.cones[i].b)));
+  }
+  return c;
+}
+
+void cone_joints(Body& b, const std::array<float, CONES>& inside_cosines) {
+  const glm::quat torso = b.torso * b.pose_chest_rot;
+  const glm::quat pelvis = b.pelvis * b.pose_pelvis_rot;
+  const std::array<glm::vec3, CONES>& rests = cone_rests();
   for (std::size_t i = 0; i < CONES; ++i) {
     const ConeJoint& joint = b.cones[i];
-    const glm::quat f = CONE_ROWS[i].frame == Frame::Torso ? b.torso * b.pose_chest_rot : b.pelvis * b.pose_pelvis_rot;
-    const glm::vec3 axis = f * glm::normalize(CONE_ROWS[i].rest);
-    const glm::vec3 x_axis = f * glm::vec3(1.0f, 0.0f, 0.0f);
-    const glm::vec3 y_axis = glm::cross(axis, x_axis);
+    const glm::quat& f = CONE_ROWS[i].frame == Frame::Torso ? torso : pelvis;
+    const glm::vec3 axis = f * rests[i];
     glm::vec3& child = b.current[joint.child];
     glm::vec3& parent = b.current[joint.parent];
     const glm::vec3 d = child - parent;
-    const float len = glm::length(d);
+    const float inside = inside_cosines[i];
+    const float ahead = glm::dot(axis, d), len2 = glm::dot(d, d);
+    if (inside > 0.0f && ahead > 0.0f && ahead * ahead > PLAINLY_BEYOND * inside * inside * len2) continue;
+    const float len = std::sqrt(len2);
     glm::vec3 u = d / len;
-    if (!finite(u)) u = axis;
-    const float angle = std::acos(std::clamp(glm::dot(axis, u), -1.0f, 1.0f));
+    if (!finite(u)) continue;  // the bone has no direction: it lies along the axis
+    const float along = glm::dot(axis, u);
+    if (along > inside) continue;
+    const glm::vec3 x_axis = f * glm::vec3(1.0f, 0.0f, 0.0f);
+    const glm::vec3 y_axis = glm::cross(axis, x_axis);
+    const float angle = std::acos(std::clamp(along, -1.0f, 1.0f));
     const glm::vec3 n = math::normalize_or(glm::cross(axis, u), x_axis);
     const float na = glm::dot(n, x_axis) / joint.a, nb = glm::dot(n, y_axis) / joint.b;
     const float limit = 1.0f / std::sqrt(na * na + nb * nb);
@@ -755,7 +831,14 @@ void separations(Body& b) {
       const float u = len2 > 1e-10f ? std::clamp(glm::dot(p - b.current[s.start], seg) / len2, 0.0f, 1.0f) : 0.0f;
       closest += u * seg;
     }
-    const float dist = glm::length(p - closest);
+    const glm::vec3 away = p - closest;
+    const float dist2 = glm::dot(away, away);
+    // Plainly farther apart than the minimum: the distance itself is not needed.
+    if (dist2 > PLAINLY_BEYOND * s.minimum * s.minimum) {
+      s.apart = 1;
+      continue;
+    }
+    const float dist = std::sqrt(dist2);
     if (s.apart == 0) {
       s.apart = dist >= s.minimum ? 1 : 0;
       continue;
@@ -789,6 +872,8 @@ void near_hulls(Body& b) {
   b.near.clear();
   b.particle_hulls.clear();
   b.particle_hull_start.fill(0);
+  b.bone_hulls.clear();
+  b.bone_hull_start.assign(b.bones.size() + 1, 0);
   const std::size_t count = std::min(b.world.hulls.size(), b.world.bounds.size());
   if (b.scan == HullScan::Every || count == 0) return;
   for (std::size_t k = 0; k < PARTICLES; ++k) {
@@ -812,10 +897,29 @@ void near_hulls(Body& b) {
     }
   }
   b.particle_hull_start[PARTICLES] = b.particle_hulls.size();
+  b.bone_reach.resize(b.bones.size());
+  b.bone_hull_start.resize(b.bones.size() + 1);
+  for (std::size_t j = 0; j < b.bones.size(); ++j) {
+    const Bounds& ra = b.particle_reach[b.bones[j].a];
+    const Bounds& rb = b.particle_reach[b.bones[j].b];
+    b.bone_reach[j] = {glm::min(ra.min, rb.min), glm::max(ra.max, rb.max)};
+    b.bone_hull_start[j] = b.bone_hulls.size();
+    for (const std::size_t i : b.near) {
+      if (bounds_overlap(b.world.bounds[i], b.bone_reach[j])) b.bone_hulls.push_back(i);
+    }
+  }
+  b.bone_hull_start[b.bones.size()] = b.bone_hulls.size();
 }
 
-// The hulls the bone sweeps look at this step.
-HullSet hulls_near_body(const Body& b) { return {b.near, b.body_reach, b.scan == HullScan::Every}; }
+// The hulls bone j's sweep looks at this step.
+HullSet hulls_near_bone(const Body& b, std::size_t j) {
+  if (b.bone_reach.size() != b.bones.size() || b.bone_hull_start.size() != b.bones.size() + 1) {
+    return {{}, {}, true};  // no lists made for these bones: every hull
+  }
+  const std::span<const std::size_t> all = b.bone_hulls;
+  return {all.subspan(b.bone_hull_start[j], b.bone_hull_start[j + 1] - b.bone_hull_start[j]), b.bone_reach[j],
+          b.scan == HullScan::Every};
+}
 
 // The hulls particle k's contact and probe look at this step.
 HullSet hulls_near_particle(const Body& b, std::size_t k) {
@@ -831,11 +935,12 @@ struct StepContacts {
 };
 
 void bone_sweeps(Body& b, StepContacts& c, glm::vec3 centre) {
-  for (const Link& bone : b.bones) {
+  for (std::size_t j = 0; j < b.bones.size(); ++j) {
+    const Link& bone = b.bones[j];
     const glm::vec3 m = 0.5f * (b.current[bone.a] + b.current[bone.b]);
     const glm::vec3 m_prev = 0.5f * (b.previous[bone.a] + b.previous[bone.b]);
     const float r = std::min(RADII[bone.a], RADII[bone.b]);
-    const Contact hit = collide_among(b.world, hulls_near_body(b), m, m_prev, centre, r);
+    const Contact hit = collide_among(b.world, hulls_near_bone(b, j), m, m_prev, centre, r);
     if (!hit.hit) continue;
     const glm::vec3 d = hit.point - m;
     for (const std::size_t k : {bone.a, bone.b}) {
@@ -866,7 +971,7 @@ void bone_damping(Body& b) {
     glm::vec3 va = b.current[bone.a] - b.previous[bone.a];
     glm::vec3 vb = b.current[bone.b] - b.previous[bone.b];
     const glm::vec3 dv = BONE_DAMPING * (vb - va);
-    const float wa = 1.0f / MASSES[bone.a], wb = 1.0f / MASSES[bone.b];
+    const float wa = INVERSE_MASSES[bone.a], wb = INVERSE_MASSES[bone.b];
     va += wa / (wa + wb) * dv;
     vb -= wb / (wa + wb) * dv;
     b.previous[bone.a] = b.current[bone.a] - va;
@@ -888,7 +993,8 @@ void spine_joint(Body& b) {
   const float len2 = glm::dot(twist, twist);
   twist = len2 < 1e-12f ? IDENTITY : twist / std::sqrt(len2);
   const glm::quat swing = q * glm::conjugate(twist);
-  const glm::quat qc = limit_angle(swing, SWING_LIMIT) * limit_angle(twist, TWIST_LIMIT);
+  static const float swing_inside = inside_tangent2(SWING_LIMIT), twist_inside = inside_tangent2(TWIST_LIMIT);
+  const glm::quat qc = limit_angle(swing, SWING_LIMIT, swing_inside) * limit_angle(twist, TWIST_LIMIT, twist_inside);
   if (std::abs(glm::dot(qc, q)) > 0.9999999f) return;
   glm::quat d = b.pelvis * qc * glm::conjugate(b.torso);
   if (d.w < 0.0f) d = -d;
@@ -932,6 +1038,28 @@ RagdollRecord start_record(const Body& b) {
   return record;
 }
 
+namespace {
+
+// Matches two clusters that share no particle, as `match_cluster` matches each on its own: the two
+// refinements run interleaved so that neither waits on the other's arithmetic.
+void match_disjoint_clusters(Points& current, const Points& rest, std::span<const std::size_t> first,
+                             glm::quat& first_rotation, std::span<const std::size_t> second,
+                             glm::quat& second_rotation) {
+  const glm::vec3 c1 = centroid(current, first), c2 = centroid(current, second);
+  const glm::vec3 r1 = centroid(rest, first), r2 = centroid(rest, second);
+  const glm::mat3 a1 = shape_correlation(current, rest, first, c1, r1);
+  const glm::mat3 a2 = shape_correlation(current, rest, second, c2, r2);
+  bool turning1 = true, turning2 = true;
+  for (int pass = 0; pass < EXTRACTION_PASSES && (turning1 || turning2); ++pass) {
+    if (turning1) turning1 = refine_rotation(first_rotation, a1);
+    if (turning2) turning2 = refine_rotation(second_rotation, a2);
+  }
+  for (const std::size_t k : first) current[k] = c1 + first_rotation * (rest[k] - r1);
+  for (const std::size_t k : second) current[k] = c2 + second_rotation * (rest[k] - r2);
+}
+
+}  // namespace
+
 bool advance(Body& b, RagdollRecord& record) {
   const auto l = static_cast<std::uint32_t>(record.frames.size());
   if (static_cast<float>(l) * STEP >= LONGEST_FALL) return false;
@@ -955,6 +1083,7 @@ bool advance(Body& b, RagdollRecord& record) {
   const float h = HOLD_WEIGHT * (1.0f - smooth((t - t0) / fade));
   const float grip_time = b.head_hit ? GRIP_TIME_HEAD : GRIP_TIME;
   near_hulls(b);
+  const std::array<float, CONES> inside_cosines = cone_inside_cosines(b);
 
   for (int iteration = 0; iteration < SOLVER_ITERATIONS; ++iteration) {
     for (const Link& bone : b.bones) project_distance(b.current, bone, false);
@@ -962,11 +1091,12 @@ bool advance(Body& b, RagdollRecord& record) {
       for (const Link& grip : b.grips) project_distance(b.current, grip, false);
     }
     for (const Link& spacer : b.spacers) project_distance(b.current, spacer, true);
-    b.pelvis = match_cluster(b.current, b.rest, PELVIS_CLUSTER, b.pelvis);
+    // The rifle shares no particle with the pelvis and the torso: matching it with the pelvis gives what
+    // matching it after the torso would.
+    match_disjoint_clusters(b.current, b.rest, PELVIS_CLUSTER, b.pelvis, RIFLE_CLUSTER, b.rifle);
     b.torso = match_cluster(b.current, b.rest, TORSO_CLUSTER, b.torso);
-    b.rifle = match_cluster(b.current, b.rest, RIFLE_CLUSTER, b.rifle);
     spine_joint(b);
-    cone_joints(b);
+    cone_joints(b, inside_cosines);
     knee_planes(b);
     if (h > 0.0f) hold(b, h);
     separations(b);

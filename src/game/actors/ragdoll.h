@@ -127,7 +127,7 @@ inline constexpr std::size_t SEPARATIONS = 65;
 inline constexpr std::size_t CONES = 5;
 
 // How a step picks the hulls its contact queries look at: those whose bounds come near the body, and of
-// those the ones near each particle; or every hull of the world in every query (the plain scan, which
+// those the ones near each particle or bone; or every hull of the world in every query (the plain scan, which
 // gives the same fall more slowly).
 enum class HullScan : std::uint8_t { Prefiltered, Every };
 
@@ -150,14 +150,18 @@ struct Body {
   float land_time = 0.0f, impact_time = 0.0f;
   HullScan scan = HullScan::Prefiltered;
   // The hulls whose bounds meet the body's reach this step, in world order, and of those the ones that meet
-  // each particle's reach: particle k's run of `particle_hulls` starts at `particle_hull_start[k]` and ends
-  // at `particle_hull_start[k + 1]`. A reach is the box around a particle's place a step ago and its place
-  // before the solver, grown on every side.
+  // each particle's reach (and each bone's, below): particle k's run of `particle_hulls` starts at
+  // `particle_hull_start[k]` and ends at `particle_hull_start[k + 1]`. A reach is the box around a particle's
+  // place a step ago and its place before the solver, grown on every side.
   std::vector<std::size_t> near;
   std::vector<std::size_t> particle_hulls;
   std::array<std::size_t, PARTICLES + 1> particle_hull_start{};
   std::array<Bounds, PARTICLES> particle_reach{};
   Bounds body_reach;
+  // Likewise per bone (entry j belongs to `bones[j]`), the reach being the box around both its ends'.
+  std::vector<std::size_t> bone_hulls;
+  std::vector<std::size_t> bone_hull_start;
+  std::vector<Bounds> bone_reach;
 };
 
 struct Contact {

@@ -373,6 +373,34 @@ TEST(RagdollJoints, SpineTwistPastItsLimitIsHalvedUpperBodyTurningLess) {
   EXPECT_EQ(within.torso, kept.torso);
 }
 
+// Turns close to a spine limit: those just past it are corrected, those just short of it are left alone.
+TEST(RagdollJoints, SpineTurnsCloseToTheLimits) {
+  const Body start = set_up(world::Arena{}, {}, 0.0f, standing(), std::nullopt, shot({0, 0, 1}));
+  const glm::vec3 twist_axis = start.spine_axis;
+  const glm::vec3 swing_axis = glm::normalize(glm::cross(twist_axis, glm::vec3(0.0f, 0.0f, 1.0f)));
+  struct Case {
+    glm::vec3 axis;
+    float angle;
+    bool corrected;
+  };
+  const Case cases[] = {
+      {twist_axis, 0.6f * 1.002f, true},  {twist_axis, 0.6f * 0.998f, false},
+      {twist_axis, 0.6f * 0.9995f, false}, {swing_axis, 0.85f * 1.002f, true},
+      {swing_axis, 0.85f * 0.998f, false}, {swing_axis, 0.85f * 0.9995f, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.angle);
+    Body b = start;
+    b.torso = glm::angleAxis(c.angle, c.axis);
+    spine_joint(b);
+    EXPECT_EQ(b.torso != start.torso && b.torso != glm::angleAxis(c.angle, c.axis), c.corrected);
+    if (c.corrected) {
+      const glm::quat q = glm::conjugate(b.pelvis) * b.torso;
+      EXPECT_LT(2.0f * std::acos(std::min(std::abs(q.w), 1.0f)), c.angle);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace actors::ragdoll
 
