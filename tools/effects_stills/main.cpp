@@ -11,6 +11,8 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "client/effects/effects.h"
+#include "client/effects/rockets.h"
+#include "client/pyro/pyro.h"
 #include "engine/ecs/app.h"
 #include "engine/ecs/command_queue.h"
 #include "engine/ui_layout/still.h"
@@ -126,6 +128,58 @@ void spark_spray(Stage& s) {
   s.spawn([&](ecs::Commands& c) { effects::spawn_spray(c, s.assets, {0, 1.4f, -2.0f}, 4, 0.5f); });
 }
 
+// ---- pyro: the bursts of each preset and a rocket's trail, over the floor in front of the wall.
+
+void burst(Stage& s, pyro::Burst b) { s.world().resource_mut<ecs::Events<pyro::Burst>>().bypass().send(b); }
+void pyro_view(Stage& s) {
+  wall(s);
+  s.camera({0, 1.4f, 2.2f}, {0, 1.0f, -1.2f});
+}
+void pyro_drone_down(Stage& s) {
+  pyro_view(s);
+  burst(s, pyro::Burst{pyro::Burst::DroneDown{0, {0, 1.2f, -1.2f}, {0, 0, 0}, 1.0f, 11}});
+}
+void pyro_drone_down_large(Stage& s) {
+  pyro_view(s);
+  burst(s, pyro::Burst{pyro::Burst::DroneDown{3, {0, 1.2f, -1.2f}, {1.5f, 0, 0}, 1.3f, 12}});
+}
+void pyro_blast(Stage& s) {
+  pyro_view(s);
+  burst(s, pyro::Burst{pyro::Burst::Blast{{0, 0.3f, -1.2f}, 5}});
+}
+void pyro_hull_hit(Stage& s) {
+  wall(s);
+  s.camera({0.3f, 1.4f, 0.2f}, {0, 1.2f, -1.2f});
+  burst(s, pyro::Burst{pyro::Burst::HullHit{{0, 1.2f, -0.95f}, {0.6f, 1.5f, 0.5f}, {0, 1.2f, -1.2f}, 9}});
+}
+// The kill-cam's burst: no velocity, a quarter of the size, no shards.
+void pyro_killcam(Stage& s) {
+  wall(s);
+  s.camera({0.2f, 1.4f, 0.4f}, {0, 1.1f, -1.2f});
+  s.spawn([&](ecs::Commands& c) {
+    pyro::spawn_burst(c, s.world().resource<pyro::PyroAssets>(), {0, 1.1f, -1.2f}, {0, 0, 0}, 0.25f, 0.0f, 77, false);
+  });
+}
+// A rocket crossing the view from the left, nose down a little, for 0.7 s.
+void move_rockets(ecs::Res<ecs::Time> time, ecs::ResMut<simulation::Simulation> sim) {
+  for (simulation::Rocket& r : sim->rockets) r.position += r.velocity * time->delta_secs();
+}
+void pyro_rocket_trail(Stage& s) {
+  wall(s);
+  s.camera({0, 1.5f, 2.5f}, {0.5f, 1.3f, -1.5f});
+  simulation::Simulation sim;
+  sim.phase = simulation::MatchPhase::Active;
+  simulation::Rocket r;
+  r.owner = 1;
+  r.serial = 2;
+  r.position = {-6.0f, 2.2f, -1.5f};
+  r.velocity = {12.0f, -1.2f, 0.0f};
+  sim.rockets.push_back(r);
+  s.world().insert_resource(std::move(sim));
+  s.world().insert_resource(s.assets);
+  s.app.add_systems(ecs::Update, ecs::systems(move_rockets, effects::rockets).chain());
+}
+
 // The stills: file name, stage, seconds after the spawn.
 struct Row {
   const char* name;
@@ -143,6 +197,13 @@ constexpr Row ROWS[] = {
     {"body-hit-burst", body_hit_burst, 0.03f},
     {"body-hit-burst-late", body_hit_burst, 0.2f},
     {"spark-spray", spark_spray, 0.06f},
+    {"pyro-drone-down", pyro_drone_down, 0.12f},
+    {"pyro-drone-down-late", pyro_drone_down, 0.9f},
+    {"pyro-drone-down-large", pyro_drone_down_large, 0.2f},
+    {"pyro-blast", pyro_blast, 0.15f},
+    {"pyro-hull-hit", pyro_hull_hit, 0.05f},
+    {"pyro-killcam", pyro_killcam, 0.1f},
+    {"pyro-rocket-trail", pyro_rocket_trail, 0.7f},
 };
 
 bool still(ui_layout::StillRig& rig, const Row& row, const std::filesystem::path& dir) {
@@ -158,6 +219,12 @@ bool still(ui_layout::StillRig& rig, const Row& row, const std::filesystem::path
   s.world().insert_resource(engine::AmbientLight{render::kWhite, AMBIENT});
   s.world().insert_resource(engine::ClearColor{render::srgb(0.16f, 0.19f, 0.22f)});
   ui_layout::spawn_still_ground(s.world(), {0, -0.05f, -10}, {40, 0.1f, 40});
+  // The pyro sprites, with the shader registered once on the rig's renderer; their assets are made
+  // by the first update, before any row's burst is lit.
+  static const render::ExtensionId pyro_shader = render::register_material_extension(rig.renderer, pyro::shader_desc());
+  s.world().insert_resource(pyro::PyroShader{pyro_shader});
+  s.app.add_plugins(pyro::PyroPlugin{});
+  s.app.update();
   row.stage(s);
   s.run(row.after);
   return ui_layout::write_world_still(rig, s.world(), SIZE, dir / (std::string(row.name) + ".png"), "effects_stills");

@@ -32,6 +32,7 @@
 #include "client/net_overlay/overlay.h"
 #include "client/post_style/plugin.h"
 #include "client/pyro/pyro.h"
+#include "client/wreck/plugin.h"
 #include "client/tonemap/single_tonemap.h"
 #include "client/view_gpu/warmup.h"
 #include "client/play/autopilot.h"
@@ -159,6 +160,8 @@ void assemble(ecs::App& app, const ClientRun& run) {
   app.add_plugins(midnight::night_ibl::NightIblPlugin{});
   // The pyrotechnic sprites: their shader, the Burst event, the shared assets and the sprite chain.
   app.add_plugins(pyro::PyroPlugin{});
+  // The drone wrecks: the kits cut from the drone models and the chain that throws, tumbles and burns them.
+  app.add_plugins(wreck::WreckPlugin{});
   app.add_plugins(splash::SplashPlugin(s.splash));
   // The menus and HUD; the UI root is spawned at start-up until the client's scene set-up takes it over.
   ui::add_ui(app);

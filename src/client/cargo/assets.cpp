@@ -27,7 +27,8 @@ constexpr std::array<assets::Bytes (*)(), DRONE_SKIN_COUNT> EMBEDDED = {
 constexpr glm::vec3 CASE_HALF{0.27f, 0.19f, 0.21f};
 constexpr float BEACON_RADIUS = 0.22f;
 constexpr std::uint32_t BEACON_SUBDIVISIONS = 1;
-constexpr std::array<std::uint8_t, 4> GLTF_MAGIC = {'g', 'l', 'T', 'F'};
+// The binary container's magic "glTF" and version 2 (little-endian).
+constexpr std::array<std::uint8_t, 8> GLTF_HEADER = {'g', 'l', 'T', 'F', 2, 0, 0, 0};
 
 render::StandardMaterial case_material() {
   render::StandardMaterial m;
@@ -116,7 +117,7 @@ std::string model_path(std::size_t skin) {
 void embed_drone_models(gltf::EmbeddedFiles& files) {
   for (std::size_t skin = 0; skin < DRONE_SKIN_COUNT; ++skin) {
     const assets::Bytes bytes = EMBEDDED[skin]();
-    if (bytes.size() < GLTF_MAGIC.size() || !std::equal(GLTF_MAGIC.begin(), GLTF_MAGIC.end(), bytes.begin()))
+    if (bytes.size() < GLTF_HEADER.size() || !std::equal(GLTF_HEADER.begin(), GLTF_HEADER.end(), bytes.begin()))
       fatal::end("embedded drone model");
     files.insert(model_path(skin), bytes);
   }

@@ -19,9 +19,21 @@ std::uint64_t wreck_seed(std::uint64_t tick, std::size_t side) { return tick * 2
 std::uint64_t explosion_seed(glm::vec3 point, std::uint64_t tick) { return bits_of(point.x) ^ tick; }
 std::uint64_t range_wreck_seed(glm::vec3 point, std::uint64_t tick) { return bits_of(point.x) ^ (bits_of(point.z) << 20) ^ tick; }
 
+pyro::Burst wreck_burst(const Request& wreck, const skins::PresentedDroneSkins* skins) {
+  const std::uint8_t model =
+      wreck.drone < 2 ? static_cast<std::uint8_t>(skins::presented_drone_skin(skins, wreck.drone)) : static_cast<std::uint8_t>(cargo::DroneSkin::Razor);
+  return pyro::Burst{pyro::Burst::DroneDown{model, wreck.from, wreck.velocity, wreck.scale, wreck.seed,
+                                            glm::angleAxis(wreck.yaw, glm::vec3(0.0f, 1.0f, 0.0f))}};
+}
+
 void spawn_requested(ecs::Commands commands, ecs::ResMut<Requests> requests, ecs::OptRes<EffectAssets> assets,
-                     ecs::OptRes<world::Arena> arena, ecs::Query<const ecs::GlobalTransform, ecs::With<BoxSurface>> boxes) {
+                     ecs::OptRes<world::Arena> arena, ecs::Query<const ecs::GlobalTransform, ecs::With<BoxSurface>> boxes,
+                     ecs::OptResMut<ecs::Events<pyro::Burst>> bursts, ecs::OptRes<skins::PresentedDroneSkins> skins) {
   if (requests.get().list.empty()) return;
+  if (bursts) {
+    for (const Request& r : requests.get().list)
+      if (r.kind == Kind::Wreck) bursts->send(wreck_burst(r, skins ? &skins.get() : nullptr));
+  }
   if (!assets || !assets->sphere_mesh) {
     requests->list.clear();
     return;
@@ -51,7 +63,7 @@ void spawn_requested(ecs::Commands commands, ecs::ResMut<Requests> requests, ecs
       }
       case Kind::Explosion: spawn_spray(commands, a, r.from, r.seed, EXPLOSION_SPRAY * r.scale); break;
       case Kind::DroneHit: spawn_spray(commands, a, r.from, r.seed, DRONE_HIT_SPRAY * r.scale); break;
-      case Kind::Wreck: break;
+      case Kind::Wreck: break;  // sent as a burst above
     }
   }
   requests->list.clear();

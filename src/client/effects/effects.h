@@ -12,7 +12,9 @@
 #include <glm/vec3.hpp>
 
 #include "client/effects/box_surface.h"
+#include "client/pyro/burst.h"
 #include "client/view/records.h"
+#include "client/view/skins.h"
 #include "engine/ecs/ecs.h"
 #include "engine/engine/engine.h"
 #include "game/world/arena.h"
@@ -27,6 +29,8 @@ namespace effects {
 // ---- requests of the tick
 
 enum class Kind : std::uint8_t { Shot, Impact, Muzzle, Explosion, DroneHit, Wreck };
+
+inline constexpr std::uint8_t NO_DRONE = 255;
 
 // One moment to show. A shot: `from` its origin, `to` its end, with the body-hit, no-impact and surface
 // flags, the map and the local viewer's eye. A muzzle flash: `from` the shooter's eye, `to` the view
@@ -43,6 +47,9 @@ struct Request {
   bool surface_flag = false;
   std::uint8_t map = 0;
   glm::vec3 viewer{0.0f};
+  // A wreck: the match drone it was (its airframe is the presented one; none: a razor) and its velocity.
+  std::uint8_t drone = NO_DRONE;
+  glm::vec3 velocity{0.0f};
   bool operator==(const Request&) const = default;
 };
 
@@ -190,8 +197,13 @@ std::uint64_t wreck_seed(std::uint64_t tick, std::size_t side);
 std::uint64_t explosion_seed(glm::vec3 point, std::uint64_t tick);
 std::uint64_t range_wreck_seed(glm::vec3 point, std::uint64_t tick);
 
-// Update: spawns the frame's requests.
+// The drone-down burst of a wreck request: at its place with its velocity, turned by its yaw about the
+// vertical, of the presented airframe of its match drone (a razor for the range's drones).
+pyro::Burst wreck_burst(const Request& wreck, const skins::PresentedDroneSkins* skins);
+
+// Update: spawns the frame's requests; a drone's wreck goes out as its drone-down burst.
 void spawn_requested(ecs::Commands commands, ecs::ResMut<Requests> requests, ecs::OptRes<EffectAssets> assets,
-                     ecs::OptRes<world::Arena> arena, ecs::Query<const ecs::GlobalTransform, ecs::With<BoxSurface>> boxes);
+                     ecs::OptRes<world::Arena> arena, ecs::Query<const ecs::GlobalTransform, ecs::With<BoxSurface>> boxes,
+                     ecs::OptResMut<ecs::Events<pyro::Burst>> bursts, ecs::OptRes<skins::PresentedDroneSkins> skins);
 
 }  // namespace effects

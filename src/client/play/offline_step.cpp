@@ -149,8 +149,10 @@ void local_step_events(TickContext& c, std::uint8_t local_score_before) {
         record_kill(c.feedback, std::move(entry));
         if (!blasted) explosion_cue(c, p);
         drone_hit_cues(c, p);
-        c.effects.list.push_back(
-            effects::Request{effects::Kind::Wreck, p, p, c.sim.drones[side].yaw, 1.0f, effects::wreck_seed(c.sim.tick, side)});
+        effects::Request wreck{effects::Kind::Wreck, p, p, c.sim.drones[side].yaw, 1.0f, effects::wreck_seed(c.sim.tick, side)};
+        wreck.drone = static_cast<std::uint8_t>(side);
+        wreck.velocity = c.sim.drones[side].velocity;
+        c.effects.list.push_back(wreck);
         break;
       }
       case simulation::SimEventKind::DroneActed: {

@@ -134,7 +134,10 @@ void drones_destroyed(TickContext& c, const Remembered& old) {
     record_kill(c.feedback, std::move(entry));
     if (d.hidden) continue;
     drone_hit_cues(c, d.position);
-    c.effects.list.push_back(effects::Request{effects::Kind::Wreck, d.position, d.position, d.yaw, 1.0f, effects::wreck_seed(c.sim.tick, i)});
+    effects::Request wreck{effects::Kind::Wreck, d.position, d.position, d.yaw, 1.0f, effects::wreck_seed(c.sim.tick, i)};
+    wreck.drone = static_cast<std::uint8_t>(i);
+    wreck.velocity = d.velocity;
+    c.effects.list.push_back(wreck);
     if (!blast_by) explosion_cue(c, d.position);
   }
 }

@@ -205,6 +205,10 @@ std::vector<std::byte> bytes_of(const PyroMaterial& block) {
 
 std::string_view shader_source() { return SHADER; }
 
+render::MaterialExtensionDesc shader_desc() {
+  return {"pyro", std::string(SHADER), std::string(SHADER), BATCH_DEPTH};
+}
+
 render::StandardMaterial sprite_material(render::ExtensionId shader, const PyroMaterial& values) {
   render::StandardMaterial m;
   m.unlit = true;

@@ -92,9 +92,7 @@ void PyroPlugin::finish(ecs::App& app) {
   ecs::SubApp* render_app = app.sub_app(ecs::RenderApp);
   if (!render_app || !render_app->world.has_resource<engine::RenderDevice>()) return;
   render::Renderer& renderer = render_app->world.resource_mut<engine::RenderDevice>().bypass().renderer;
-  const std::string text(shader_source());
-  app.world().resource_mut<PyroShader>().bypass().id =
-      render::register_material_extension(renderer, {"pyro", text, text});
+  app.world().resource_mut<PyroShader>().bypass().id = render::register_material_extension(renderer, shader_desc());
 }
 
 }  // namespace pyro

@@ -19,6 +19,7 @@
 #include "engine/ecs/ecs.h"
 #include "engine/engine/engine.h"
 #include "game/world/arena.h"
+#include "game/world/world_entity.h"
 
 namespace pyro {
 
@@ -40,6 +41,12 @@ static_assert(sizeof(PyroMaterial) == 32);
 
 // GLSL of the sprite material (a material extension of the renderer with its own vertex stage).
 std::string_view shader_source();
+
+// Sprites within this depth of one another (m) draw grouped by material: one instanced draw per
+// material for a burst's cloud rather than one per change of material in the far-to-near order.
+inline constexpr float BATCH_DEPTH = 1.5f;
+// The sprite shader's registration: one text for both stages.
+render::MaterialExtensionDesc shader_desc();
 
 // The sprite shader, registered with the renderer when the plugin finishes (resource); id 0 without a
 // renderer (headless worlds), where the materials are made all the same.

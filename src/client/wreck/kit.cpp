@@ -282,7 +282,7 @@ void prepare(ecs::ResMut<WreckKit> kit, ecs::OptResMut<gltf::SceneLoader> loader
   if (!waiting || !loader || !files || !assets) return;
   for (std::size_t m = 0; m < kSkins; ++m) {
     if (!kit.get().wanted[m] || kit.get().models[m]) continue;
-    const std::string path(MODEL_PATHS[m]);
+    const std::string path = gltf::scene_path(MODEL_PATHS[m], 0);
     if (!kit.get().scenes[m]) {
       const std::shared_future<gltf::Parsed>* job = gltf::request_scene(*loader, *files, path);
       if (!job) continue;

@@ -81,10 +81,11 @@ struct Submesh {
   glm::vec3 centre{0.0f};
 };
 
-// The model's embedded file of each skin.
+// The embedded file of each skin's model; its first scene is the one cut (asked for as the drones' own
+// scenes are, so the file is parsed once).
 inline constexpr std::array<std::string_view, kSkins> MODEL_PATHS = {
-    "embedded://vantor_game/drones/drone-razor.glb", "embedded://vantor_game/drones/drone-saber.glb",
-    "embedded://vantor_game/drones/drone-lumen.glb", "embedded://vantor_game/drones/drone-wraith.glb"};
+    "vantor_game/drones/drone-razor.glb", "vantor_game/drones/drone-saber.glb", "vantor_game/drones/drone-lumen.glb",
+    "vantor_game/drones/drone-wraith.glb"};
 
 // Which piece a hull triangle with this centroid (x, z) joins: 0 the hull, 1 to 4 the nearest hub nearer
 // than the reach, ties going to the earlier hub (fl, fr, rl, rr).

@@ -164,6 +164,7 @@ void tumble(ecs::Commands commands, ecs::Res<ecs::Time> time, ecs::OptRes<view::
   const float drag = std::max(1.0f - AIR_DRAG * dt, 0.0f);
   const bool menu = view && view->menu_open;
   const world::Arena* world = arena ? &arena.get() : nullptr;
+  const world::FloorProbe floors = world ? world->floor_probe() : world::FloorProbe{};
   pieces.each([&](ecs::Entity e, ecs::Mut<Piece> piece_ref, ecs::Mut<math::Transform> at_ref) {
     Piece& piece = *piece_ref;
     piece.age += dt;
@@ -194,7 +195,7 @@ void tumble(ecs::Commands commands, ecs::Res<ecs::Time> time, ecs::OptRes<view::
             piece.spin *= WALL_SPIN;
           }
         }
-        floor = world->floor_height(next, FLOOR_STEP);
+        floor = floors.height(next, FLOOR_STEP);
         has_floor = std::isfinite(floor);
       }
       if (has_floor && next.y < floor + piece.rest) {

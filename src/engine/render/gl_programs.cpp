@@ -135,6 +135,11 @@ bool extension_reads_depth(const RendererState& s, std::uint32_t id) {
   return entry && entry->reads_depth;
 }
 
+float extension_batch_depth(const RendererState& s, std::uint32_t id) {
+  const ExtensionEntry* entry = extension_entry(s, id);
+  return entry ? entry->batch_depth : 0.0f;
+}
+
 bool extension_has_vertex(const RendererState& s, std::uint32_t id) {
   const ExtensionEntry* entry = extension_entry(s, id);
   return entry && !entry->vertex.empty();

@@ -201,6 +201,7 @@ struct ExtensionEntry {
   PassStage stage = PassStage::Ldr;
   bool reads_depth = false;  // code that names scene_depth (a material's or a full-screen pass's)
   std::string vertex;        // a material's vertex code; empty: none
+  float batch_depth = 0.0f;  // blended items within this depth of one another draw grouped by material
 };
 
 }  // namespace render::gl
@@ -333,6 +334,8 @@ const ExtensionEntry* extension_entry(const RendererState& s, std::uint32_t id);
 bool extension_reads_depth(const RendererState& s, std::uint32_t id);
 // Whether a material's extension `id` has vertex code of its own (false for none).
 bool extension_has_vertex(const RendererState& s, std::uint32_t id);
+// The depth window within which blended items of extension `id` draw grouped by material (0 for none).
+float extension_batch_depth(const RendererState& s, std::uint32_t id);
 // The program for `key`, or 0 while it waits in the queue (or failed to build).
 GLuint program_for(RendererState& s, const ProgramKey& key);
 // The program at once, whatever the budget (taken out of the queue if it waits there): for the few

@@ -14,8 +14,8 @@
 
 namespace render {
 
-// Opaque and Mask write depth and draw first; the others draw afterwards, far to near, without
-// writing depth. Mask keeps fragments whose alpha is at least `alpha_cutoff`.
+// Opaque and Mask write depth and draw first; the others draw afterwards, far to near (see
+// MaterialExtensionDesc::batch_depth), without writing depth. Mask keeps fragments whose alpha is at least `alpha_cutoff`.
 enum class AlphaMode : std::uint8_t { Opaque, Mask, Blend, Premultiplied, Add, Multiply };
 enum class Cull : std::uint8_t { None, Front, Back };
 

@@ -131,16 +131,16 @@ namespace {
 
 // Registers shader code; its id counts from 1 in the order of registration.
 ExtensionId register_code(RendererState& s, const std::string& name, const std::string& fragment, PassStage stage,
-                          const std::string& vertex = {}) {
+                          const std::string& vertex = {}, float batch_depth = 0.0f) {
   const bool reads_depth = fragment.find("scene_depth") != std::string::npos;
-  s.extensions.push_back({name, fragment, stage, reads_depth, vertex});
+  s.extensions.push_back({name, fragment, stage, reads_depth, vertex, batch_depth});
   return {static_cast<std::uint32_t>(s.extensions.size())};
 }
 
 }  // namespace
 
 ExtensionId register_material_extension(Renderer& renderer, const MaterialExtensionDesc& desc) {
-  return register_code(*renderer.state, desc.name, desc.fragment, PassStage::Ldr, desc.vertex);
+  return register_code(*renderer.state, desc.name, desc.fragment, PassStage::Ldr, desc.vertex, desc.batch_depth);
 }
 
 ExtensionId register_fullscreen_pass(Renderer& renderer, const FullscreenPassDesc& desc) {

@@ -24,7 +24,8 @@
 //     colour, with the occlusion their ambient and environment light too); the occlusion, which takes
 //     its share of that light from the picture; the reflections (over the screen bounds of the
 //     surfaces smooth enough, none without any); the sky box behind them, then blended
-//     items far to near (these can read the opaque depth and the occlusion). Items,
+//     items far to near (these can read the opaque depth and the occlusion; those of an extension
+//     that batches grouped by material within its depth window). Items,
 //     shadow casters per cascade and point and spot lights (by their range) are culled against each
 //     camera's view.
 //  2. Bloom (the lowest-order camera that has it) gathered in one pass into an eighth-size level, then
@@ -63,10 +64,15 @@ enum class PassStage : std::uint8_t { Hdr, Ldr };
 // the mesh's attributes (a_position, a_uv0 ...) and the view block, and pass values of its own to the
 // fragment code through `out` variables (read there as `in`). Items in such a material move their
 // vertices where the depth passes do not follow: they cast no shadow and stay out of the prepasses.
+// Blended items whose materials share such an extension and lie within `batch_depth` metres of one
+// another in the far-to-near order are drawn grouped by material (each material's items still far to
+// near), so that a cloud of sprites goes out as one instanced draw per material, not one per change of
+// material; 0 keeps the strict far-to-near order.
 struct MaterialExtensionDesc {
   std::string name;
   std::string fragment;
   std::string vertex;  // empty: the standard placement
+  float batch_depth = 0.0f;
 };
 
 // GLSL 4.50 fragment code of a full-screen pass: it reads `source` (binding 0), `uv`, the view

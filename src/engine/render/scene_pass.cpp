@@ -594,6 +594,30 @@ void issue_item(RendererState& s, const Prepared* const* items, std::uint32_t fi
   }
 }
 
+// Regroups the far-to-near blended list: a run of items in one extension that batches, lying within its
+// depth window of the run's farthest item, is ordered by material and mesh, each group keeping its own
+// far-to-near order, so that it draws as one instanced draw per material. In place, without a buffer.
+void group_blended_batches(const RendererState& s, std::vector<Prepared>& blended, glm::vec3 eye) {
+  const auto extension_of = [](const Prepared& p) { return p.material->extension ? p.material->extension->id.value : 0u; };
+  const auto distance = [&](const Prepared& p) { return glm::length(p.sphere.centre - eye); };
+  for (std::size_t i = 0; i < blended.size();) {
+    const std::uint32_t id = extension_of(blended[i]);
+    const float window = id ? extension_batch_depth(s, id) : 0.0f;
+    std::size_t end = i + 1;
+    if (window > 0.0f) {
+      const float farthest = distance(blended[i]);
+      while (end < blended.size() && extension_of(blended[end]) == id && farthest - distance(blended[end]) <= window) ++end;
+      std::sort(blended.begin() + static_cast<std::ptrdiff_t>(i), blended.begin() + static_cast<std::ptrdiff_t>(end),
+                [&](const Prepared& a, const Prepared& b) {
+                  const float da = distance(a), db = distance(b);
+                  return std::tie(a.item->material.index, a.item->mesh.index, db, a.item) <
+                         std::tie(b.item->material.index, b.item->mesh.index, da, b.item);
+                });
+    }
+    i = end;
+  }
+}
+
 // Whether `b` can be drawn as another copy in the same instanced draw as `a`.
 bool same_draw(const Prepared& a, const Prepared& b, const Frame& frame) {
   return a.mesh == b.mesh && a.item->material == b.item->material && fading(a) == fading(b) &&
@@ -1174,6 +1198,7 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
     const float da = glm::length(a.sphere.centre - eye), db = glm::length(b.sphere.centre - eye);
     return da != db ? da > db : a.item < b.item;
   });
+  group_blended_batches(s, blended, eye);
   PassFeatures pass;
   pass.fog = camera.fog.has_value();
   if (camera.fog) {

@@ -253,6 +253,29 @@ TEST_F(DroneWorld, WarmupWaveOfTenGetsTenDronesAndEightBeacons) {
   EXPECT_EQ(count<cargo::WarmupDroneVisual>(), 10u);
 }
 
+TEST_F(DroneWorld, AFinishedSurvivalRunHidesItsSwarmAndBeacons) {
+  view::RangeDrones& range = *world().resource_mut<view::RangeDrones>();
+  range.survival_active = true;
+  range.survival_clock = 0.1f;
+  for (int k = 0; k < 2; ++k) range.survival.push_back({glm::vec3(3.0f * k, 2.0f, -5.0f), 0.0f, true});
+  settle();
+  ASSERT_EQ(count<cargo::SwarmDroneVisual>(), 2u);
+  const auto visible = [&]() {
+    std::size_t n = 0;
+    world().query<const engine::Visibility, ecs::Or<ecs::With<cargo::SwarmDroneVisual>, ecs::With<cargo::FlightBeacon>>>().each(
+        [&](const engine::Visibility& v) { n += v != engine::Visibility::Hidden; });
+    return n;
+  };
+  EXPECT_EQ(visible(), 3u);  // two drones and drone 0's beacon
+  // Swarm drones keep the size they were spawned with.
+  world().query<const cargo::SwarmDroneVisual, const math::Transform>().each(
+      [&](const cargo::SwarmDroneVisual&, const math::Transform& t) { EXPECT_EQ(t.scale, glm::vec3(1.0f)); });
+  world().resource_mut<view::RangeDrones>()->survival_finished = true;
+  app.update();
+  EXPECT_EQ(visible(), 0u);
+  EXPECT_EQ(count<cargo::SwarmDroneVisual>(), 2u);
+}
+
 TEST(SideMaterials, AModelWithoutAnEyeWarnsOnceAndBuildsNothing) {
   gltf::Scene scene;
   for (const char* name : {"body", "accent"}) scene.materials.push_back(gltf::Material{name, {}, {}});

@@ -61,6 +61,12 @@ TEST(AudioFrame, DroneSlotsFromTheMatchAndTheRange) {
     EXPECT_EQ(slots[2 + k].position.x, k == 3 ? 0.0f : float(k)) << k;
   }
   EXPECT_EQ(drone_mode(controls), 1);
+  // The match drones are heard where the screen shows them.
+  cargo::PresentedDrones shown;
+  shown.positions = {glm::vec3(7.0f, 1.0f, 0.0f), glm::vec3(-7.0f, 1.0f, 0.0f)};
+  const auto heard = drone_slots(sim, view, controls, &shown);
+  EXPECT_EQ(heard[0].position, shown.positions[0]);
+  EXPECT_EQ(heard[1].position, shown.positions[1]);
   // Spectating: the sides keep their own kinds and no drone is the player's.
   play::start_session(controls, play::SpectatorSession{});
   view.seat = 1;

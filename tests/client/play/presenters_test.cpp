@@ -40,4 +40,51 @@ TEST(PresentOutfits, ARosterPairIsLeftAlone) {
   EXPECT_EQ(app.world().resource<skins::PresentedOutfits>().pair[1], OutfitId::Nightfall);
 }
 
+TEST(PresentDroneSkins, TheSettingsPairOfflineAndTheRosterPairLeftAlone) {
+  using cargo::DroneSkin;
+  const struct {
+    DroneSkin own;
+    bool practice;
+    DroneSkin rival;
+  } cases[] = {{DroneSkin::Lumen, false, DroneSkin::Razor}, {DroneSkin::Wraith, true, DroneSkin::Wraith}, {DroneSkin::Razor, false, DroneSkin::Razor}};
+  for (const auto& c : cases) {
+    Settings s;
+    s.drone_skin = c.own;
+    s.practice = c.practice;
+    const skins::PresentedDroneSkins p = skins::offline_drones(s);
+    EXPECT_FALSE(p.from_roster);
+    EXPECT_EQ(p.pair[0], c.own);
+    EXPECT_EQ(p.pair[1], c.rival);
+  }
+  ecs::App app;
+  Settings s;
+  s.drone_skin = DroneSkin::Saber;
+  app.insert_resource(std::move(s));
+  app.insert_resource(skins::PresentedDroneSkins{true, {DroneSkin::Wraith, DroneSkin::Lumen}});
+  app.add_systems(ecs::Update, skins::present_offline_drones);
+  app.update();
+  EXPECT_EQ(app.world().resource<skins::PresentedDroneSkins>().pair[0], DroneSkin::Wraith);
+  app.world().resource_mut<skins::PresentedDroneSkins>()->from_roster = false;
+  app.update();
+  EXPECT_EQ(app.world().resource<skins::PresentedDroneSkins>(), (skins::PresentedDroneSkins{false, {DroneSkin::Saber, DroneSkin::Razor}}));
+}
+
+TEST(RangeDrones, TheWarmupAndSurvivalDronesAsTheModelsFollowThem) {
+  Controls controls;
+  controls.warmup.active = 1;
+  controls.warmup.clock = 2.5f;
+  controls.warmup.drones.push_back(warmup::Drone{{1, 2, 3}, 0.5f, {}, 0, 0, 1});
+  controls.warmup.drones.push_back(warmup::Drone{{4, 5, 6}, -0.5f, {}, 0, 0, 0});
+  controls.survival.over = 1;
+  const RangeDrones r = play::range_drones(controls);
+  EXPECT_TRUE(r.warmup_active);
+  EXPECT_EQ(r.warmup_clock, 2.5f);
+  ASSERT_EQ(r.warmup.size(), 2u);
+  EXPECT_EQ(r.warmup[0], (view::TargetDrone{{1, 2, 3}, 0.5f, true}));
+  EXPECT_FALSE(r.warmup[1].live);
+  EXPECT_FALSE(r.survival_active);
+  EXPECT_TRUE(r.survival_finished);
+  EXPECT_TRUE(r.survival.empty());
+}
+
 }  // namespace

@@ -17,10 +17,7 @@ class PyroShaderTest : public render::test::GlTest {
  protected:
   void SetUp() override {
     GlTest::SetUp();
-    if (!shader_.value) {
-      const std::string text(shader_source());
-      shader_ = render::register_material_extension(*renderer_, {"pyro", text, text});
-    }
+    if (!shader_.value) shader_ = render::register_material_extension(*renderer_, shader_desc());
   }
 
   // The wall at depth `wall_z` and, when given, one sprite of the block at (0, 0, -4), 0.6 m across.
@@ -115,6 +112,42 @@ TEST_F(PyroShaderTest, ASoftSpriteFadesWhereTheWallIsJustBehindIt) {
   EXPECT_GT(far, 200);
   EXPECT_LT(near, far / 4);  // 0.05 m of 0.5 m: a tenth
   EXPECT_GT(added(0.0f, -4.05f), far * 3 / 4);  // hard: no fade
+}
+
+// A drone-down burst's 180 sprites, seen from 12 m as they stand after `seconds`.
+TEST_F(PyroShaderTest, ADroneDownsSpritesAddFewDraws) {
+  ecs::App app;
+  app.insert_resource(view::ViewState{});
+  app.insert_resource(engine::Assets{});
+  app.insert_resource(PyroShader{shader_});
+  app.insert_resource(ecs::TimeUpdateStrategy::manual_duration(ecs::CHECK_FRAME_TIME));
+  app.add_plugins(PyroPlugin{});
+  app.update();
+  app.world().resource_mut<ecs::Events<Burst>>().bypass().send(Burst{Burst::DroneDown{0, {0.0f, 0.0f, -12.0f}}});
+  for (int i = 0; i < 20; ++i) app.update();  // a third of a second: every sprite has started
+  const engine::Assets& store = app.world().resource<engine::Assets>();
+  render::Frame frame;
+  frame.ambient.brightness = 0.0f;
+  std::size_t sprites = 0;
+  app.world().query<const engine::Mesh3d, const math::Transform, const Particle>().each(
+      [&](const engine::Mesh3d& m, const math::Transform& t, const Particle&) {
+        render::DrawItem item = m.item;
+        item.world = math::to_matrix(t);
+        frame.items.push_back(item);
+        ++sprites;
+      });
+  ASSERT_GT(sprites, 150u);
+  render::Camera camera;
+  camera.projection = render::Perspective{0.8f, 0.1f, 100.0f};
+  frame.cameras.push_back(camera);
+  const render::AssetRefs refs{store.meshes, store.images, store.materials};
+  render::render_frame(*renderer_, refs, frame, SIZE);
+  const std::uint32_t with = render::last_draw_calls(*renderer_);
+  frame.items.clear();
+  render::render_frame(*renderer_, refs, frame, SIZE);
+  const std::uint32_t without = render::last_draw_calls(*renderer_);
+  EXPECT_LE(with - without, 30u) << sprites << " sprites";
+  EXPECT_TRUE(new_errors().empty());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <span>
+#include <thread>
 
 #include "client/wreck/kit.h"
 #include "world.h"
@@ -64,6 +65,24 @@ TEST(WreckModels, ARazorDroneDownsNinePiecesSettleAndSinkBy14AndAHalfSeconds) {
   });
   w.frames(60 * 2);
   EXPECT_EQ(w.count<wreck::Piece>(), 0u);
+}
+
+TEST(WreckModels, TheKitIsCutFromTheDronesOwnSceneOnceItsFileIsParsed) {
+  test::WreckWorld w;
+  w.world().resource_mut<gltf::EmbeddedFiles>().bypass().insert("vantor_game/drones/drone-razor.glb", MODELS[0]);
+  w.send(test::drone_down(2));
+  w.send(test::drone_down(3, glm::vec3(0, 2, 0), 2));  // lumen's file is not registered: it waits, silently
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (w.count<wreck::Piece>() == 0 && std::chrono::steady_clock::now() < until) {
+    w.frames(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_EQ(w.count<wreck::Piece>(), 9u);
+  // The same parse as the drones' scenes: "embedded://vantor_game/drones/drone-razor.glb#Scene0".
+  EXPECT_EQ(w.world().resource<gltf::SceneLoader>().scenes.count(gltf::scene_path("vantor_game/drones/drone-razor.glb", 0)), 1u);
+  EXPECT_TRUE(w.kit().wanted[2]);
+  EXPECT_FALSE(w.kit().models[2]);
+  ASSERT_EQ(w.kit().pending.size(), 1u);
 }
 
 }  // namespace
