@@ -16,6 +16,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "client/effects/effects.h"
+#include "client/pyro/pyro.h"
 #include "client/sound/sound.h"
 #include "client/view/records.h"
 #include "engine/ecs/ecs.h"
@@ -185,10 +186,12 @@ float camera_clearance(const world::Arena& arena, glm::vec3 target, glm::vec3 sh
 // Update, after the world camera's presentation: the replay's camera, tracer, impact and clean-up.
 void drive(ecs::Commands commands, ecs::Res<ecs::Time> time, ecs::Res<view::ViewState> view,
            ecs::Res<world::Arena> arena, ecs::ResMut<Killcam> killcam, ecs::OptRes<effects::EffectAssets> effect_assets,
-           ecs::OptResMut<effects::Requests> requests, ecs::OptRes<sound::Sound> sound,
+           ecs::OptRes<pyro::PyroAssets> pyro_assets, ecs::OptRes<sound::Sound> sound,
            ecs::Query<math::Transform, engine::Camera, ecs::With<view::WorldCamera>> cameras,
            ecs::Query<ecs::Entity, math::Transform, ecs::With<KillcamTracer>> tracers,
-           ecs::Query<ecs::Entity, const math::Transform, ecs::With<effects::Particle>> particles);
+           ecs::Query<ecs::Entity, const math::Transform,
+                      ecs::Or<ecs::With<effects::Particle>, ecs::With<pyro::Particle>, ecs::With<pyro::Shard>, ecs::With<pyro::Flare>>>
+               particles);
 
 // The tracer's two pieces (head and trail) from the effects' shapes.
 void drive_children(ecs::ChildBuilder& children, const effects::EffectAssets& assets);
