@@ -182,15 +182,15 @@ bool any_near(const world::BoxGrid& grid, const std::vector<world::ColliderBox>&
 ArenaProbes arena_probes(const world::Arena& arena, WallGrid& kept) {
   if (!kept.built || !world::fingerprint_matches(kept.boxes, arena.boxes) || kept.built_ramps != arena.ramps) {
     kept.boxes = world::build_box_grid(arena.boxes);
-    kept.ramp_boxes.clear();
+    kept.obstacle_boxes = arena.boxes;
     for (const world::Ramp& r : arena.ramps) {
       // The footprint up to the higher end, from the ground as the ray's own ramp test bounds it.
       world::ColliderBox b;
       b.min = glm::vec3(r.x0, 0.0f, r.z0);
       b.max = glm::vec3(r.x1, std::max(r.y0, r.y1), r.z1);
-      kept.ramp_boxes.push_back(b);
+      kept.obstacle_boxes.push_back(b);
     }
-    kept.ramps = world::build_box_grid(kept.ramp_boxes);
+    kept.obstacles = world::build_box_grid(kept.obstacle_boxes);
     kept.built_ramps = arena.ramps;
     kept.built = true;
   }
@@ -204,7 +204,7 @@ bool may_meet_wall(const WallGrid& walls, const world::Arena& arena, glm::vec3 o
   const glm::vec2 lo(std::min(origin.x, end.x), std::min(origin.z, end.z));
   const glm::vec2 hi(std::max(origin.x, end.x), std::max(origin.z, end.z));
   if (arena.terrain || !std::isfinite(lo.x + lo.y + hi.x + hi.y + origin.y) || direction.y != 0.0f) return true;
-  return any_near(walls.boxes, arena.boxes, lo, hi, origin.y) || any_near(walls.ramps, walls.ramp_boxes, lo, hi, origin.y);
+  return any_near(walls.obstacles, walls.obstacle_boxes, lo, hi, origin.y);
 }
 
 void fly(Piece& piece, math::Transform& at, float dt, const ArenaProbes* probes) {

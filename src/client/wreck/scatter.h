@@ -59,9 +59,9 @@ void scatter(ecs::Commands commands, ecs::EventReader<pyro::Burst> bursts, ecs::
 // ramp lies near it, and its floor is looked up among the boxes near it: the answers of the plain scan over
 // all boxes. Built again only when the arena's boxes or ramps change.
 struct WallGrid {
-  world::BoxGrid boxes;
-  world::BoxGrid ramps;
-  std::vector<world::ColliderBox> ramp_boxes;
+  world::BoxGrid boxes;                      // the arena's boxes, for the floor
+  world::BoxGrid obstacles;                  // the boxes and then the ramps' footprints, for the walls
+  std::vector<world::ColliderBox> obstacle_boxes;
   std::vector<world::Ramp> built_ramps;
   bool built = false;
 };

@@ -123,7 +123,7 @@ TEST(WreckWalls, TheGridIsBuiltOnceAndAgainWhenTheBoxesChange) {
   EXPECT_TRUE(world::fingerprint_matches(walls.boxes, arena.boxes));
   arena.ramps.push_back(world::Ramp{});
   wreck::arena_probes(arena, walls);
-  EXPECT_EQ(walls.ramp_boxes.size(), arena.ramps.size());
+  EXPECT_EQ(walls.obstacle_boxes.size(), arena.boxes.size() + arena.ramps.size());
   const world::ColliderBox& box = arena.boxes.front();
   const glm::vec3 centre = (box.min + box.max) * 0.5f;
   const glm::vec3 from(centre.x, box.max.y - 1.0f, box.min.z - 2.0f);
