@@ -1,11 +1,14 @@
 // The rows of the effect HUD and the nets: hud (hit marker, damage edges, a headshot kill notice, the
-// reload bar half way), net-flight-bundle and net-flight-open (a thrown net 0.05 s and 0.5 s after it
+// reload bar half way, over the whole window's weapon camera), hud-viewport (the same HUD following a weapon
+// camera that draws into an inset of the window), net-flight-bundle and net-flight-open (a thrown net 0.05 s and 0.5 s after it
 // appeared), net-fall (a released net a quarter second into its fall), overlay-hip and overlay-scoped (the netted
 // player's pictures with the prompt).
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 
+#include "client/effects/effects.h"
 #include "client/effects/flights.h"
 #include "client/effects/hud.h"
 #include "client/net_fx/mesh.h"
@@ -19,12 +22,14 @@ namespace effects_stills {
 namespace {
 
 constexpr glm::uvec2 SIZE{960, 540};
+constexpr render::Viewport HUD_INSET{{240, 90}, {600, 360}};  // the weapon camera's picture in hud-viewport
 
-// A windowless client frame: the scene camera over a ground, the UI root with the HUD and the overlay,
-// and the systems under test, stepped at 60 frames a second.
+// A windowless client frame: the scene and weapon cameras over a ground, the effect HUD under the overlay
+// root that effects::build_assets spawns over the weapon camera, the UI root with the net overlay, and the
+// systems under test, stepped at 60 frames a second.
 struct Scene {
   ecs::App app;
-  Scene() {
+  explicit Scene(std::optional<render::Viewport> gun_viewport = std::nullopt) {
     app.insert_resource(ecs::TimeUpdateStrategy::manual_duration(ecs::CHECK_FRAME_TIME));
     ecs::World& w = app.world();
     ui_layout::insert_ui_resources(w);
@@ -47,10 +52,16 @@ struct Scene {
     c.projection = render::Perspective{0.87f, 0.05f, 120.0f};
     const math::Transform at = math::looking_at(glm::vec3(0.0f, 1.7f, 3.0f), glm::vec3(0.0f, 1.4f, -4.0f));
     w.spawn(WorldCamera{}, engine::Camera{c}, at, ecs::GlobalTransform{math::to_matrix(at)});
-    ecs::run_once(w, [](ecs::Commands commands) {
+    render::Camera gun;
+    gun.order = 1;
+    gun.clear = render::ClearMode::None;
+    gun.viewport = gun_viewport;
+    const ecs::Entity gun_camera =
+        w.spawn(GunCamera{}, engine::Camera{gun}, engine::RenderLayers{WEAPON_LAYER}, at, ecs::GlobalTransform{math::to_matrix(at)});
+    ecs::run_once(w, [gun_camera](ecs::Commands commands, ecs::ResMut<engine::Assets> assets) {
+      effects::build_assets(commands, assets->meshes, assets->materials, gun_camera);
       ui_layout::Style full;
       full.width = full.height = ui_layout::pct(100);
-      commands.spawn(ui_layout::Node{full}).with_children([](ecs::ChildBuilder& b) { effects::spawn_hud_nodes(b); });
       commands.spawn(ui_layout::Node{full}).with_children([](ecs::ChildBuilder& b) { net_overlay::spawn_overlay(b); });
     });
     app.add_systems(ecs::Startup, net_fx::setup);
@@ -66,8 +77,9 @@ struct Scene {
   ui_layout::StillRig* rig = nullptr;
 };
 
-int hud(ui_layout::StillRig& rig, const std::filesystem::path& dir) {
-  Scene s;
+int hud(ui_layout::StillRig& rig, const std::filesystem::path& dir, std::optional<render::Viewport> gun_viewport,
+        const char* name) {
+  Scene s(gun_viewport);
   s.rig = &rig;
   Feedback& f = s.world().resource_mut<Feedback>().bypass();
   f.hit_marker = 0.48f;
@@ -77,7 +89,7 @@ int hud(ui_layout::StillRig& rig, const std::filesystem::path& dir) {
   f.hit_was_head = 1;
   s.sim().fighters[0].reload_timer = 1.85f;
   s.frames(2);
-  return s.write(dir / "hud.png") ? 0 : 1;
+  return s.write(dir / name) ? 0 : 1;
 }
 
 int net_flight(ui_layout::StillRig& rig, const std::filesystem::path& dir) {
@@ -141,7 +153,7 @@ int overlays(ui_layout::StillRig& rig, const std::filesystem::path& dir) {
 }  // namespace
 
 int write_net_rows(ui_layout::StillRig& rig, const std::filesystem::path& dir) {
-  return hud(rig, dir) + net_flight(rig, dir) + net_fall(rig, dir) + overlays(rig, dir);
+  return hud(rig, dir, std::nullopt, "hud.png") + hud(rig, dir, HUD_INSET, "hud-viewport.png") + net_flight(rig, dir) + net_fall(rig, dir) + overlays(rig, dir);
 }
 
 }  // namespace effects_stills

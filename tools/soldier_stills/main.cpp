@@ -46,10 +46,11 @@ void build(ecs::App& app) {
   app.add_systems(ecs::Startup, [](ecs::Commands commands, ecs::ResMut<engine::Assets> assets) {
     actors::build_soldier_kit(commands, *assets);
     knife::build_assets(commands, *assets);
+    commands.insert_resource(effects::make_assets(assets->meshes, assets->materials));  // the blood pool's disc
   });
   app.add_systems(ecs::Update, ecs::systems(actors::spawn_crowd, actors::animate, actors::world_knife::follow,
                                             actors::world_rifle::swap, actors::world_rifle::prepare, actors::world_rifle::follow, actors::bleed,
-                                            actors::outfit::dress)
+                                            effects::animate, actors::outfit::dress)
                                    .chain()
                                    .before(&gltf::spawn_scenes));
   ecs::World& w = app.world();

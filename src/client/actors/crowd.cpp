@@ -29,7 +29,34 @@ std::optional<math::Transform> pool_place(glm::vec3 focus, float floor, std::uin
                          math::rotation_y(static_cast<float>(static_cast<double>(n) * POOL_TURN)), glm::vec3(1.0f)};
 }
 
-void bleed(ecs::Commands commands, ecs::Res<world::Arena> arena, ecs::OptRes<PoolAssets> pools,
+namespace {
+
+// The two pools of one bleed: where each lies on the holder and the radius it grows to.
+struct PoolPiece {
+  glm::vec3 at;
+  float radius;
+};
+constexpr PoolPiece POOL_PIECES[] = {
+    {{0.0f, 0.0f, 0.0f}, 0.4f},      // main
+    {{0.16f, 0.001f, 0.1f}, 0.26f},  // side, a millimetre higher
+};
+const glm::quat LIE_FLAT(0.7071068f, -0.7071068f, 0.0f, 0.0f);  // the disc's normal from +z to +y
+constexpr glm::vec3 POOL_START_SCALE{0.001f};
+
+}  // namespace
+
+void bleed_children(ecs::ChildBuilder& children, const effects::EffectAssets& assets) {
+  for (const PoolPiece& piece : POOL_PIECES) {
+    engine::Mesh3d drawn = engine::mesh3d(assets.disc_mesh, assets.pool_material);
+    drawn.item.casts_shadows = false;
+    drawn.held_mesh = assets.disc_mesh;
+    drawn.held_material = assets.pool_material;
+    children.spawn(std::move(drawn), math::Transform{piece.at, LIE_FLAT, POOL_START_SCALE}, ecs::GlobalTransform{},
+                   engine::Visibility::Inherited, effects::Pool{0.0f, piece.radius});
+  }
+}
+
+void bleed(ecs::Commands commands, ecs::Res<world::Arena> arena, ecs::OptRes<effects::EffectAssets> effect_assets,
            ecs::Query<const Actor, const ActorPose> actors, ecs::Query<ecs::Entity, const PoolOf> laid,
            ecs::Local<std::uint64_t> counter) {
   std::array<bool, ACTOR_SLOTS> fallen{};
@@ -39,7 +66,8 @@ void bleed(ecs::Commands commands, ecs::Res<world::Arena> arena, ecs::OptRes<Poo
   laid.each([&](ecs::Entity e, const PoolOf& pool) {
     if (pool.actor >= ACTOR_SLOTS || !fallen[pool.actor]) commands.entity(e).despawn_recursive();
   });
-  if (!pools) return;
+  if (!effect_assets) return;
+  const effects::EffectAssets& assets = effect_assets.get();
   actors.each([&](const Actor& a, const ActorPose& p) {
     if (!p.landed || !p.ragdoll || p.ragdoll->head_hit != 1) return;
     const glm::vec3 f = p.focus;
@@ -49,10 +77,7 @@ void bleed(ecs::Commands commands, ecs::Res<world::Arena> arena, ecs::OptRes<Poo
     if (!at) return;
     ++*counter;
     commands.spawn(*at, ecs::GlobalTransform{}, engine::Visibility::Inherited, PoolOf{a.slot})
-        .with_children([&](ecs::ChildBuilder& c) {
-          c.spawn(engine::mesh3d(pools->mesh, pools->material), math::Transform{glm::vec3(0.0f), glm::quat(1, 0, 0, 0), POOL_SIZE},
-                  ecs::GlobalTransform{}, engine::Visibility::Inherited);
-        });
+        .with_children([&](ecs::ChildBuilder& c) { bleed_children(c, assets); });
   });
 }
 

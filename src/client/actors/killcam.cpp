@@ -44,8 +44,8 @@ constexpr float STANDOFF_MIN_LENGTH = 1e-4f, STANDOFF_GAP = 0.2f, STANDOFF_CLOSE
 
 constexpr float CLEAR_RADIUS = 2.0f, BLAST_CLEAR_RADIUS = 4.5f;
 constexpr float TRACER_SPEED = 14.0f, TRACER_REACH = 9.0f;
-constexpr float IMPACT_SIZE = 0.5f, BLAST_SIZE = 0.25f;
-constexpr float FLOOR_STEP = 0.05f;  // the step allowance of the floor under a blast
+constexpr float IMPACT_SIZE = 0.5f, BLAST_SIZE = 0.25f, BLAST_SPRAY_SIZE = 0.2f;
+constexpr float BLAST_FLOOR_STEP = 0.05f;
 constexpr float IMPACT_VOLUME = 0.5f, LEAD_IN_SHOT_VOLUME = 0.8f;
 constexpr float LEAD_IN_SHOT_AT = 0.68f;  // share of the lead-in when the shot is heard
 constexpr float DRIFT = 0.06f, KICK = 0.1f, KICK_SETTLE = 0.55f, KICK_RISE = 0.12f;
@@ -474,11 +474,12 @@ void chase_camera(Killcam& k, const Replay& r, const world::Arena& arena, float 
 
 void drive(ecs::Commands commands, ecs::Res<ecs::Time> time, ecs::Res<view::ViewState> view,
            ecs::Res<world::Arena> arena, ecs::ResMut<Killcam> killcam, ecs::OptRes<effects::EffectAssets> effect_assets,
-           ecs::OptResMut<effects::Requests> requests, ecs::OptRes<sound::Sound> sound,
+           ecs::OptRes<pyro::PyroAssets> pyro_assets, ecs::OptRes<sound::Sound> sound,
            ecs::Query<math::Transform, engine::Camera, ecs::With<view::WorldCamera>> cameras,
            ecs::Query<ecs::Entity, math::Transform, ecs::With<KillcamTracer>> tracers,
-           ecs::Query<ecs::Entity, const math::Transform, ecs::With<effects::Particle>> particles,
-           ecs::OptRes<pyro::PyroAssets> pyro_assets, ecs::Query<ecs::Entity, const math::Transform, PyroPieces> pyro_pieces) {
+           ecs::Query<ecs::Entity, const math::Transform,
+                      ecs::Or<ecs::With<effects::Particle>, ecs::With<pyro::Particle>, ecs::With<pyro::Shard>, ecs::With<pyro::Flare>>>
+               particles) {
   const auto despawn_tracers = [&] {
     tracers.each([&](ecs::Entity e, ecs::Mut<math::Transform>) { commands.entity(e).despawn_recursive(); });
   };
@@ -493,13 +494,11 @@ void drive(ecs::Commands commands, ecs::Res<ecs::Time> time, ecs::Res<view::View
 
   if (r.phase != Phase::Wait && k.cleared == 0) {
     k.cleared = 1;
-    const auto clear_near = [&](ecs::Entity e, const math::Transform& at) {
+    particles.each([&](ecs::Entity e, const math::Transform& at) {
       const bool near_anchor = glm::distance(at.translation, k.anchor) <= CLEAR_RADIUS;
       const bool near_blast = k.hit_kind == BLAST_HIT && glm::distance(at.translation, k.tracer_start) <= BLAST_CLEAR_RADIUS;
       if (near_anchor || near_blast) commands.entity(e).despawn();
-    };
-    particles.each(clear_near);
-    pyro_pieces.each(clear_near);
+    });
   }
 
   if (!r.tracer) {
@@ -524,16 +523,15 @@ void drive(ecs::Commands commands, ecs::Res<ecs::Time> time, ecs::Res<view::View
     const glm::vec3 facing_dir = normalized(k.direction).value_or(glm::vec3(0.0f, 0.0f, -1.0f));
     std::optional<std::uint8_t> cue;
     if (k.hit_kind == RIFLE_HIT || k.hit_kind == 1) {
-      if (requests) requests->list.push_back(effects::Request{effects::Kind::Impact, k.anchor, k.anchor + facing_dir, 0.0f, IMPACT_SIZE, k.serial});
+      if (effect_assets) effects::spawn_burst(commands, effect_assets.get(), k.anchor, facing_dir, k.serial, IMPACT_SIZE);
       cue = k.head_hit != 0 ? sound::HEADSHOT_KILL : sound::HIT_THUMP;
     } else if (k.hit_kind == BLAST_HIT) {
       if (pyro_assets) {
-        // The pyro burst of the preset: no velocity, a quarter of the size, no shards.
-        const float floor = arena->floor_height(k.tracer_start, FLOOR_STEP);
-        pyro::spawn_burst(commands, *pyro_assets, k.tracer_start, glm::vec3(0.0f), BLAST_SIZE, std::isfinite(floor) ? floor : 0.0f,
-                          k.serial, false);
-      } else if (requests) {
-        requests->list.push_back(effects::Request{effects::Kind::Explosion, k.tracer_start, k.tracer_start, 0.0f, BLAST_SIZE, k.serial});
+        const float floor = arena->floor_height(k.tracer_start, BLAST_FLOOR_STEP);
+        pyro::spawn_burst(commands, pyro_assets.get(), k.tracer_start, glm::vec3(0.0f), BLAST_SIZE,
+                          std::isfinite(floor) ? floor : 0.0f, k.serial, false);
+      } else if (effect_assets) {
+        effects::spawn_spray(commands, effect_assets.get(), k.tracer_start, k.serial, BLAST_SPRAY_SIZE);
       }
       cue = sound::BLAST;
     }

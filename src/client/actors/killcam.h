@@ -184,16 +184,14 @@ float camera_clearance(const world::Arena& arena, glm::vec3 target, glm::vec3 sh
 // --- The drive ------------------------------------------------------------------------------------------
 
 // Update, after the world camera's presentation: the replay's camera, tracer, impact and clean-up.
-// The pyro sprites, shards and flares, cleared near the replay's scene as it begins.
-using PyroPieces = ecs::Or<ecs::With<pyro::Particle>, ecs::With<pyro::Shard>, ecs::With<pyro::Flare>>;
-
 void drive(ecs::Commands commands, ecs::Res<ecs::Time> time, ecs::Res<view::ViewState> view,
            ecs::Res<world::Arena> arena, ecs::ResMut<Killcam> killcam, ecs::OptRes<effects::EffectAssets> effect_assets,
-           ecs::OptResMut<effects::Requests> requests, ecs::OptRes<sound::Sound> sound,
+           ecs::OptRes<pyro::PyroAssets> pyro_assets, ecs::OptRes<sound::Sound> sound,
            ecs::Query<math::Transform, engine::Camera, ecs::With<view::WorldCamera>> cameras,
            ecs::Query<ecs::Entity, math::Transform, ecs::With<KillcamTracer>> tracers,
-           ecs::Query<ecs::Entity, const math::Transform, ecs::With<effects::Particle>> particles,
-           ecs::OptRes<pyro::PyroAssets> pyro_assets, ecs::Query<ecs::Entity, const math::Transform, PyroPieces> pyro_pieces);
+           ecs::Query<ecs::Entity, const math::Transform,
+                      ecs::Or<ecs::With<effects::Particle>, ecs::With<pyro::Particle>, ecs::With<pyro::Shard>, ecs::With<pyro::Flare>>>
+               particles);
 
 // The tracer's two pieces (head and trail) from the effects' shapes.
 void drive_children(ecs::ChildBuilder& children, const effects::EffectAssets& assets);

@@ -240,10 +240,6 @@ void build_soldier_kit(ecs::Commands& commands, engine::Assets& assets) {
   outfit::OutfitAssets outfits = outfit::build_outfit_meshes(assets.meshes, assets.materials, assets.images);
   model::spawn_soldier(commands, 0, kit, outfits);
   model::spawn_soldier(commands, 1, kit, outfits);
-  render::StandardMaterial blood;
-  blood.base_color = render::srgb(0.22f, 0.015f, 0.01f);
-  blood.perceptual_roughness = 0.18f;
-  commands.insert_resource(PoolAssets{kit.meshes[UnitCylinder], assets.materials.add(blood)});
   commands.insert_resource(std::move(outfits));
   commands.insert_resource(std::move(kit));
 }

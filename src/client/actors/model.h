@@ -14,6 +14,7 @@
 #include "client/actors/actor.h"
 #include "client/actors/crowd.h"
 #include "client/actors/outfit.h"
+#include "client/effects/effects.h"
 #include "engine/ecs/ecs.h"
 #include "engine/engine/engine.h"
 
@@ -69,20 +70,19 @@ void spawn_crowd(ecs::Commands commands, ecs::OptRes<Crowd> crowd, ecs::OptRes<S
 struct PoolOf {
   std::uint64_t actor = 0;
 };
-// Resource: what a pool is drawn with.
-struct PoolAssets {
-  render::Handle<render::Mesh> mesh;
-  render::Handle<render::StandardMaterial> material;
-};
 inline constexpr float POOL_LIFT = 0.004f;   // above the floor
 inline constexpr float POOL_TURN = 1.13f;    // radians between one pool's outline and the next
 inline constexpr float POOL_PROBE_STEP = 0.4f;
-inline constexpr glm::vec3 POOL_SIZE{0.62f, 0.003f, 0.46f};  // the stand-in pool's flat disc
 // Where a pool lies for a head at `focus` over `floor` (the n-th pool); none over no floor or a non-finite focus.
 std::optional<math::Transform> pool_place(glm::vec3 focus, float floor, std::uint64_t n);
 
-// Every frame: pools whose fighter has no fall any more go; a fall that lands after a head hit lays one.
-void bleed(ecs::Commands commands, ecs::Res<world::Arena> arena, ecs::OptRes<PoolAssets> pools,
+// The visible children of a new pool: a main and a side pool, the effects' disc laid flat in the pool
+// material, each an effects::Pool that effects::animate grows from nothing to its final radius.
+void bleed_children(ecs::ChildBuilder& children, const effects::EffectAssets& assets);
+
+// Every frame: pools whose fighter has no fall any more go; a fall that lands after a head hit lays one
+// (nothing is laid without the effect assets).
+void bleed(ecs::Commands commands, ecs::Res<world::Arena> arena, ecs::OptRes<effects::EffectAssets> effect_assets,
            ecs::Query<const Actor, const ActorPose> actors, ecs::Query<ecs::Entity, const PoolOf> laid,
            ecs::Local<std::uint64_t> counter);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 #include <glm/gtc/quaternion.hpp>
 
@@ -158,13 +159,107 @@ void scatter(ecs::Commands commands, ecs::EventReader<pyro::Burst> bursts, ecs::
   if (stores) assets.set_changed();
 }
 
-void tumble(ecs::Commands commands, ecs::Res<ecs::Time> time, ecs::OptRes<view::ViewState> view, ecs::OptRes<world::Arena> arena,
-            ecs::Query<ecs::Entity, Piece, math::Transform> pieces) {
-  const float dt = std::min(time->delta_secs(), kMaxStep);
+namespace {
+
+constexpr float NEAR_WALL = 0.05f;  // the broad phase's margin about each box and ramp, metres
+
+bool overlaps(const world::ColliderBox& b, glm::vec2 lo, glm::vec2 hi, float y) {
+  return b.min.x - NEAR_WALL <= hi.x && lo.x <= b.max.x + NEAR_WALL && b.min.z - NEAR_WALL <= hi.y &&
+         lo.y <= b.max.z + NEAR_WALL && b.min.y - NEAR_WALL <= y && y <= b.max.y + NEAR_WALL;
+}
+
+// Whether a box of `list` (indexed by `grid`) lies near the rectangle at height y.
+bool any_near(const world::BoxGrid& grid, const std::vector<world::ColliderBox>& list, glm::vec2 lo, glm::vec2 hi, float y) {
+  if (list.empty() || y < grid.min_y - NEAR_WALL || y > grid.max_y + NEAR_WALL) return false;
+  bool near = false;
+  grid.for_each_region_box(list.size(), lo.x - NEAR_WALL, lo.y - NEAR_WALL, hi.x + NEAR_WALL, hi.y + NEAR_WALL,
+                           [&](std::uint32_t i) { near = near || overlaps(list[i], lo, hi, y); });
+  return near;
+}
+
+}  // namespace
+
+ArenaProbes arena_probes(const world::Arena& arena, WallGrid& kept) {
+  if (!kept.built || !world::fingerprint_matches(kept.boxes, arena.boxes) || kept.built_ramps != arena.ramps) {
+    kept.boxes = world::build_box_grid(arena.boxes);
+    kept.obstacle_boxes = arena.boxes;
+    for (const world::Ramp& r : arena.ramps) {
+      // The footprint up to the higher end, from the ground as the ray's own ramp test bounds it.
+      world::ColliderBox b;
+      b.min = glm::vec3(r.x0, 0.0f, r.z0);
+      b.max = glm::vec3(r.x1, std::max(r.y0, r.y1), r.z1);
+      kept.obstacle_boxes.push_back(b);
+    }
+    kept.obstacles = world::build_box_grid(kept.obstacle_boxes);
+    kept.built_ramps = arena.ramps;
+    kept.built = true;
+  }
+  const world::BoxGrid* own = arena.valid_box_grid();
+  const world::BoxGrid* floors = own ? own : (arena.boxes.empty() ? nullptr : &kept.boxes);
+  return {arena.ray_probe(), world::FloorProbe{&arena, floors}, &kept};
+}
+
+bool may_meet_wall(const WallGrid& walls, const world::Arena& arena, glm::vec3 origin, glm::vec3 direction, float length) {
+  const glm::vec3 end = origin + direction * length;
+  const glm::vec2 lo(std::min(origin.x, end.x), std::min(origin.z, end.z));
+  const glm::vec2 hi(std::max(origin.x, end.x), std::max(origin.z, end.z));
+  if (arena.terrain || !std::isfinite(lo.x + lo.y + hi.x + hi.y + origin.y) || direction.y != 0.0f) return true;
+  return any_near(walls.obstacles, walls.obstacle_boxes, lo, hi, origin.y);
+}
+
+void fly(Piece& piece, math::Transform& at, float dt, const ArenaProbes* probes) {
   const float drag = std::max(1.0f - AIR_DRAG * dt, 0.0f);
+  piece.velocity.y = piece.velocity.y * drag - GRAVITY * dt;
+  piece.velocity.x *= drag;
+  piece.velocity.z *= drag;
+  const glm::vec3 p = at.translation;
+  glm::vec3 next = p + piece.velocity * dt;
+  float floor = 0.0f;
+  bool has_floor = true;
+  if (probes) {
+    const glm::vec2 h(piece.velocity.x * dt, piece.velocity.z * dt);
+    const float reach = glm::length(h);
+    if (reach > MIN_MOVE) {
+      const glm::vec3 dir(h.x / reach, 0.0f, h.y / reach);
+      const float length = reach + piece.rest;
+      const bool near = !probes->walls || may_meet_wall(*probes->walls, *probes->rays.arena, p, dir, length);
+      if (const std::optional<float> t = near ? probes->rays.cast(p, dir, length, true) : std::nullopt) {
+        const float go = std::max(*t - piece.rest, 0.0f);
+        next.x = p.x + dir.x * go;
+        next.z = p.z + dir.z * go;
+        piece.velocity.x *= WALL_BOUNCE;
+        piece.velocity.z *= WALL_BOUNCE;
+        piece.spin *= WALL_SPIN;
+      }
+    }
+    floor = probes->floors.height(next, FLOOR_STEP);
+    has_floor = std::isfinite(floor);
+  }
+  if (has_floor && next.y < floor + piece.rest) {
+    if (piece.velocity.y < 0.0f) piece.velocity.y *= FLOOR_BOUNCE;
+    piece.velocity.x *= FLOOR_FRICTION;
+    piece.velocity.z *= FLOOR_FRICTION;
+    piece.spin *= FLOOR_SPIN;
+    next.y = floor + piece.rest;
+    if (glm::dot(piece.velocity, piece.velocity) < REST_SPEED_SQ) {
+      piece.resting = true;
+      piece.velocity = glm::vec3(0.0f);
+    }
+  }
+  at.translation = next;
+  if (!piece.resting) {
+    const glm::vec3 r = piece.spin * dt;
+    const float angle = glm::length(r);
+    if (angle > 0.0f && std::isfinite(angle)) at.rotation = glm::normalize(glm::angleAxis(angle, r / angle) * at.rotation);
+  }
+}
+
+void tumble(ecs::Commands commands, ecs::Res<ecs::Time> time, ecs::OptRes<view::ViewState> view, ecs::OptRes<world::Arena> arena,
+            ecs::Local<WallGrid> walls, ecs::Query<ecs::Entity, Piece, math::Transform> pieces) {
+  const float dt = std::min(time->delta_secs(), kMaxStep);
   const bool menu = view && view->menu_open;
-  const world::Arena* world = arena ? &arena.get() : nullptr;
-  const world::FloorProbe floors = world ? world->floor_probe() : world::FloorProbe{};
+  std::optional<ArenaProbes> probes;
+  if (arena) probes = arena_probes(arena.get(), *walls);
   pieces.each([&](ecs::Entity e, ecs::Mut<Piece> piece_ref, ecs::Mut<math::Transform> at_ref) {
     Piece& piece = *piece_ref;
     piece.age += dt;
@@ -172,51 +267,9 @@ void tumble(ecs::Commands commands, ecs::Res<ecs::Time> time, ecs::OptRes<view::
       commands.entity(e).despawn_recursive();
       return;
     }
-    math::Transform& at = *at_ref;
-    if (!piece.resting) {
-      piece.velocity.y = piece.velocity.y * drag - GRAVITY * dt;
-      piece.velocity.x *= drag;
-      piece.velocity.z *= drag;
-      const glm::vec3 p = at.translation;
-      glm::vec3 next = p + piece.velocity * dt;
-      float floor = 0.0f;
-      bool has_floor = true;
-      if (world) {
-        const glm::vec2 h(piece.velocity.x * dt, piece.velocity.z * dt);
-        const float reach = glm::length(h);
-        if (reach > MIN_MOVE) {
-          const glm::vec3 dir(h.x / reach, 0.0f, h.y / reach);
-          if (const std::optional<float> t = world->ray_cast(p, dir, reach + piece.rest, true)) {
-            const float go = std::max(*t - piece.rest, 0.0f);
-            next.x = p.x + dir.x * go;
-            next.z = p.z + dir.z * go;
-            piece.velocity.x *= WALL_BOUNCE;
-            piece.velocity.z *= WALL_BOUNCE;
-            piece.spin *= WALL_SPIN;
-          }
-        }
-        floor = floors.height(next, FLOOR_STEP);
-        has_floor = std::isfinite(floor);
-      }
-      if (has_floor && next.y < floor + piece.rest) {
-        if (piece.velocity.y < 0.0f) piece.velocity.y *= FLOOR_BOUNCE;
-        piece.velocity.x *= FLOOR_FRICTION;
-        piece.velocity.z *= FLOOR_FRICTION;
-        piece.spin *= FLOOR_SPIN;
-        next.y = floor + piece.rest;
-        if (glm::dot(piece.velocity, piece.velocity) < REST_SPEED_SQ) {
-          piece.resting = true;
-          piece.velocity = glm::vec3(0.0f);
-        }
-      }
-      at.translation = next;
-      if (!piece.resting) {
-        const glm::vec3 r = piece.spin * dt;
-        const float angle = glm::length(r);
-        if (angle > 0.0f && std::isfinite(angle)) at.rotation = glm::normalize(glm::angleAxis(angle, r / angle) * at.rotation);
-      }
-    }
-    if (piece.age > SINK_FROM) at.translation.y -= SINK_DEPTH * piece.rest * dt / SINK_TIME;
+    // A resting piece before its sinking leaves its transform untouched (and unmarked).
+    if (!piece.resting) fly(piece, *at_ref, dt, probes ? &*probes : nullptr);
+    if (piece.age > SINK_FROM) at_ref->translation.y -= SINK_DEPTH * piece.rest * dt / SINK_TIME;
   });
 }
 

@@ -54,9 +54,38 @@ void spawn_wreck(ecs::Commands& commands, engine::Assets* assets, const ModelKit
 // wreck, or waits (at most kMaxPending) while its skin's kit is not built, asking for it.
 void scatter(ecs::Commands commands, ecs::EventReader<pyro::Burst> bursts, ecs::ResMut<WreckKit> kit, ecs::OptResMut<engine::Assets> assets);
 
+// The tumble's broad phase over the arena: its boxes, and its ramps' footprints as boxes, in grids of the
+// tumble's own (also for arenas too small to build their own). A piece's wall ray is cast only when a box or
+// ramp lies near it, and its floor is looked up among the boxes near it: the answers of the plain scan over
+// all boxes. Built again only when the arena's boxes or ramps change.
+struct WallGrid {
+  world::BoxGrid boxes;                      // the arena's boxes, for the floor
+  world::BoxGrid obstacles;                  // the boxes and then the ramps' footprints, for the walls
+  std::vector<world::ColliderBox> obstacle_boxes;
+  std::vector<world::Ramp> built_ramps;
+  bool built = false;
+};
+
+// The ray and floor queries of one frame against the arena.
+struct ArenaProbes {
+  world::RayProbe rays;
+  world::FloorProbe floors;
+  const WallGrid* walls = nullptr;  // the broad phase; none: every ray is cast
+};
+// The arena's ray probe, and its floor probe over its own grid or `kept`'s; `kept` built first when it does
+// not match the arena.
+ArenaProbes arena_probes(const world::Arena& arena, WallGrid& kept);
+// Whether a horizontal ray of `length` from `origin` may meet a box or ramp of the arena (always true with a
+// terrain, or for a ray that is not finite); false only when no box or ramp lies near it.
+bool may_meet_wall(const WallGrid& walls, const world::Arena& arena, glm::vec3 origin, glm::vec3 direction, float length);
+
+// One frame's flight of a piece that is not resting, dt already capped: gravity and drag, a glance off a
+// wall, a bounce on or rest at the floor, the turn. Without probes the floor is the plane y = 0.
+void fly(Piece& piece, math::Transform& at, float dt, const ArenaProbes* probes);
+
 // Update, after wreck::scatter: moves every piece; removes it at the end of its life, below y = -30 and
 // whenever a menu is open.
 void tumble(ecs::Commands commands, ecs::Res<ecs::Time> time, ecs::OptRes<view::ViewState> view, ecs::OptRes<world::Arena> arena,
-            ecs::Query<ecs::Entity, Piece, math::Transform> pieces);
+            ecs::Local<WallGrid> walls, ecs::Query<ecs::Entity, Piece, math::Transform> pieces);
 
 }  // namespace wreck

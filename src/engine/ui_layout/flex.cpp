@@ -478,10 +478,12 @@ void compute(const Tree& tree, const std::vector<std::uint32_t>& roots, const Pa
   boxes.resize(tree.nodes.size());
   for (Box& b : boxes) b = Box{};
   Ctx c{tree, pass, scratch};
-  for (const std::uint32_t r : roots) {
+  for (std::size_t k = 0; k < roots.size(); ++k) {
+    const std::uint32_t r = roots[k];
     const Style& s = tree.nodes[r].style;
     if (s.display == Display::None) continue;
-    const float vw = pass.viewport.x, vh = pass.viewport.y;
+    const glm::vec2 viewport = pass.root_viewports ? pass.root_viewports[k] : pass.viewport;
+    const float vw = viewport.x, vh = viewport.y;
     float w = resolve(c, s.width, vw), h = resolve(c, s.height, vh);
     if (absolute(s)) {
       const float l = resolve(c, s.left, vw), rr = resolve(c, s.right, vw);
@@ -494,7 +496,7 @@ void compute(const Tree& tree, const std::vector<std::uint32_t>& roots, const Pa
     } else {
       compute_node(c, r, w, h, vw, vh, vw, vh, true);
     }
-    finish(c, r, {0.0f, 0.0f}, pass.viewport * 0.5f, boxes);
+    finish(c, r, {0.0f, 0.0f}, viewport * 0.5f, boxes);
   }
 }
 

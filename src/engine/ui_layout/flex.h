@@ -78,9 +78,10 @@ struct Pass {
   glm::vec2 viewport{0.0f};
   MeasureFn measure = nullptr;
   void* context = nullptr;
+  const glm::vec2* root_viewports = nullptr;  // one per root, in the roots' order; none: `viewport` for all
 };
 
-// Lays out every root at the viewport's size (roots are placed at the origin) and writes one box per
+// Lays out every root at its viewport's size (roots are placed at the origin) and writes one box per
 // node into `boxes` (resized to the tree).
 void compute(const Tree& tree, const std::vector<std::uint32_t>& roots, const Pass& pass, Scratch& scratch,
              std::vector<Box>& boxes);

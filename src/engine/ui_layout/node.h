@@ -126,9 +126,18 @@ struct UiTransform {
 struct DebugName {
   std::string name;
 };
-// The camera whose picture a root UI node is drawn over.
+// The camera whose picture a root UI node is drawn over: the root is laid out in that camera's viewport of
+// the surface and drawn there, and not drawn while the camera is inactive or gone. A root naming the null
+// entity, like one without TargetCamera, covers the whole surface.
 struct TargetCamera {
   ecs::Entity camera;
+};
+// Where one root is laid out and drawn: physical pixels from the surface's top left.
+struct RootPort {
+  glm::vec2 origin{0.0f};
+  glm::vec2 size{0.0f};
+  bool shown = true;
+  bool operator==(const RootPort&) const = default;
 };
 
 // ---- resources
@@ -149,6 +158,9 @@ struct UiContext {
   std::vector<Box> boxes;
   std::vector<ecs::Entity> entities;  // per tree node
   std::vector<std::uint32_t> roots;
+  std::vector<RootPort> ports;  // per root
+  std::vector<glm::vec2> port_sizes;  // per root, for the layout pass
+  std::vector<RootPort> last_ports;
   std::vector<std::uint32_t> text_of;  // per tree node: index into texts, or kNoIndex
   struct TextWork {
     ecs::Entity entity;

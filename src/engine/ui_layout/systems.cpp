@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/engine/engine.h"
+#include "engine/render/camera.h"
 
 namespace ui_layout {
 
@@ -150,6 +151,16 @@ void place_texts(UiContext& ctx, render::Store<render::Image>& images) {
   }
 }
 
+// The viewport of a root's target camera on the surface (the whole surface without one).
+RootPort root_port(const ecs::World& world, ecs::Entity root, glm::vec2 surface) {
+  const TargetCamera* target = world.get<TargetCamera>(root);
+  if (!target || target->camera == ecs::Entity::null()) return RootPort{glm::vec2(0.0f), surface, true};
+  const engine::Camera* camera = world.get<engine::Camera>(target->camera);
+  if (!camera || !camera->camera.active) return RootPort{glm::vec2(0.0f), glm::vec2(0.0f), false};
+  const render::Viewport port = render::camera_viewport(camera->camera, glm::uvec2(glm::max(surface, glm::vec2(0.0f))));
+  return RootPort{glm::vec2(port.position), glm::vec2(port.size), true};
+}
+
 }  // namespace
 
 void track_surface(ecs::World& world) {
@@ -178,15 +189,19 @@ void layout(ecs::World& world) {
   ctx.entities.clear();
   ctx.text_of.clear();
   ctx.roots.clear();
+  ctx.ports.clear();
+  ctx.port_sizes.clear();
   Builder b{world, ctx};
   // Roots in entity order; each subtree in its children's order.
   world.query<ecs::Entity, const Node, ecs::Opt<const ecs::Parent>>().each(
       [&](ecs::Entity e, const Node& node, const ecs::Parent* parent) {
         if (parent && world.has<Node>(parent->entity)) return;
         ctx.roots.push_back(b.add(e, node));
+        ctx.ports.push_back(root_port(world, e, surface.size));
+        ctx.port_sizes.push_back(ctx.ports.back().size);
       });
 
-  bool dirty = b.reshaped || ctx.last_size != surface.size || ctx.last_scale != ctx.scale ||
+  bool dirty = b.reshaped || ctx.last_size != surface.size || ctx.last_ports != ctx.ports || ctx.last_scale != ctx.scale ||
                ctx.last_styles.size() != ctx.tree.nodes.size() || ctx.boxes.size() != ctx.tree.nodes.size();
   if (!dirty) {
     for (std::size_t i = 0; i < ctx.tree.nodes.size(); ++i) {
@@ -200,8 +215,9 @@ void layout(ecs::World& world) {
     ctx.last_styles.resize(ctx.tree.nodes.size());
     for (std::size_t i = 0; i < ctx.tree.nodes.size(); ++i) ctx.last_styles[i] = ctx.tree.nodes[i].style;
     ctx.last_size = surface.size;
+    ctx.last_ports = ctx.ports;
     ctx.last_scale = ctx.scale;
-    const Pass pass{ctx.scale, surface.size, &measure_text, &ctx};
+    const Pass pass{ctx.scale, surface.size, &measure_text, &ctx, ctx.port_sizes.data()};
     compute(ctx.tree, ctx.roots, pass, ctx.scratch, ctx.boxes);
     ++ctx.layouts;
     for (std::size_t i = 0; i < ctx.tree.nodes.size(); ++i) {
@@ -383,12 +399,13 @@ void draw(ecs::World& world) {
   out.clear();
   ctx.targets.clear();
   if (!ctx.atlas) return;
-  const UiSurface& surface = world.resource<UiSurface>();
   Painter p{world, ctx, world.resource<ImageIds>(), out, ui_text::white_uv(*ctx.atlas), ctx.atlas->image};
-  for (const std::uint32_t r : ctx.roots) {
+  for (std::size_t k = 0; k < ctx.roots.size(); ++k) {
+    const RootPort& port = ctx.ports[k];
+    if (!port.shown) continue;
     DrawState st;
-    st.centre = surface.size * 0.5f;
-    p.node(r, st);
+    st.centre = port.origin + port.size * 0.5f;
+    p.node(ctx.roots[k], st);
   }
 }
 

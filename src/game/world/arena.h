@@ -111,13 +111,15 @@ struct FloorProbe {
   float height(glm::vec3 position, float step) const;
 };
 
-// Blocked-ray tests of many rays through one arena that does not change meanwhile: the box grid is
-// checked once, each answer is ray_blocked's.
+// Ray tests of many rays through one arena that does not change meanwhile: the box grid is checked
+// once, each answer is ray_blocked's or ray_cast's. A caller may give a grid of its own built from the
+// arena's boxes (build_box_grid), also below the arena's own threshold: the answers are the same.
 struct RayProbe {
   const Arena* arena = nullptr;
   const BoxGrid* grid = nullptr;
 
   bool blocked(glm::vec3 origin, glm::vec3 direction, float max_distance) const;
+  std::optional<float> cast(glm::vec3 origin, glm::vec3 direction, float max_distance, bool include_pass_through) const;
 };
 
 struct Arena {

@@ -390,10 +390,18 @@ bool Arena::in_hole(glm::vec3 point) const {
 
 std::optional<float> Arena::ray_cast(glm::vec3 origin, glm::vec3 direction, float max_distance,
                                      bool include_pass_through) const {
+  return ray_probe().cast(origin, direction, max_distance, include_pass_through);
+}
+
+std::optional<float> RayProbe::cast(glm::vec3 origin, glm::vec3 direction, float max_distance,
+                                    bool include_pass_through) const {
+  const std::vector<ColliderBox>& boxes = arena->boxes;
+  const std::vector<Ramp>& ramps = arena->ramps;
+  const std::optional<HeightField>& terrain = arena->terrain;
   float best = max_distance;
   bool hit = false;
   const RayFilter filter(origin, direction);
-  if (const BoxGrid* grid = valid_box_grid()) {
+  if (grid) {
     if (const std::optional<float> t =
             grid->march_ray(boxes, origin, direction, best, include_pass_through, false)) {
       best = *t;

@@ -29,7 +29,10 @@ struct World {
     app.insert_resource(knife::KnifeAssets{});
     app.init_resource<death::DeathReactions>();
     app.insert_resource(ecs::TimeUpdateStrategy::manual_duration(std::chrono::microseconds(16667)));
-    app.add_systems(ecs::Startup, [](ecs::Commands c, ecs::ResMut<engine::Assets> a) { build_soldier_kit(c, *a); });
+    app.add_systems(ecs::Startup, [](ecs::Commands c, ecs::ResMut<engine::Assets> a) {
+      build_soldier_kit(c, *a);
+      c.insert_resource(effects::make_assets(a->meshes, a->materials));
+    });
     app.add_systems(ecs::Update, ecs::systems(spawn_crowd, animate, world_knife::follow, world_rifle::follow, bleed).chain());
   }
   simulation::Fighter& fighter(std::size_t i) { return app.world().resource_mut<simulation::Simulation>()->fighters[i]; }
@@ -42,6 +45,17 @@ struct World {
     return *found;
   }
   std::size_t pools() { return app.world().query<const PoolOf>().count(); }
+  // The final radii of the effect pools under the pool holders.
+  std::vector<float> pool_radii() {
+    std::vector<float> out;
+    app.world().query<const ecs::Parent, const effects::Pool, const engine::Mesh3d>().each(
+        [&](const ecs::Parent& p, const effects::Pool& pool, const engine::Mesh3d& m) {
+          if (!app.world().has<PoolOf>(p.entity)) return;
+          EXPECT_FALSE(m.item.casts_shadows);
+          out.push_back(pool.size);
+        });
+    return out;
+  }
 };
 
 TEST(SoldierRig, ADuelFigureHasItsPartsHoldersAndRoles) {
@@ -161,6 +175,7 @@ TEST(ActorFrame, AKillStartsTheFallHoldsItsClockAFrameLandsOnceAndBleedsAfterAHe
   }
   EXPECT_EQ(landed, 1);
   EXPECT_EQ(w.pools(), 1u);
+  EXPECT_EQ(w.pool_radii(), (std::vector<float>{0.4f, 0.26f}));  // a main and a side pool
   // A new round: the fighter lives again, its fall and its pool go.
   w.fighter(1).health = 100;
   w.app.update();

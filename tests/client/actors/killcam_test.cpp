@@ -417,7 +417,6 @@ struct ReplayStage {
     effects::EffectAssets shapes = effects::make_assets(assets.meshes, assets.materials);
     app.insert_resource(std::move(assets));
     app.insert_resource(std::move(shapes));
-    app.insert_resource(effects::Requests{});
     Killcam k = recorded(0.75f);
     arm(k, rifle_kill(0.7f), true, 2.5f, OPEN);
     app.insert_resource(std::move(k));
@@ -440,7 +439,23 @@ struct ReplayStage {
     app.world().query<const KillcamTracer>().each([&](const KillcamTracer&) { ++n; });
     return n;
   }
-  std::size_t impacts() { return app.world().resource<effects::Requests>().list.size(); }
+  // The effect pieces the impact spawned, and where their first one is.
+  std::size_t impacts() { return count<effects::Particle>(); }
+  template <class Marker>
+  std::size_t count() {
+    std::size_t n = 0;
+    app.world().query<const Marker>().each([&](const Marker&) { ++n; });
+    return n;
+  }
+  glm::vec3 impact_point() {
+    glm::vec3 at(NAN);
+    app.world().query<const math::Transform, ecs::With<effects::Particle>>().each([&](const math::Transform& t) { at = t.translation; });
+    return at;
+  }
+  float impact_time() {
+    const Killcam& k = killcam();
+    return WAIT + k.lead_in + k.flight_span / k.flight_speed + 0.01f;
+  }
 };
 
 TEST(KillcamDrive, ReplaysTheShotInTheRoundOver) {
@@ -488,13 +503,37 @@ TEST(KillcamDrive, ReplaysTheShotInTheRoundOver) {
   // The impact once, the tracer gone; then the aftermath swings out from the body.
   stage.at(t2 + 0.01f);
   EXPECT_EQ(stage.tracers(), 0u);
-  EXPECT_EQ(stage.impacts(), 1u);
-  EXPECT_EQ(stage.app.world().resource<effects::Requests>().list[0].kind, effects::Kind::Impact);
+  const std::size_t burst = stage.impacts();
+  EXPECT_EQ(burst, 27u);  // the body-hit burst, spawned at once
+  EXPECT_LT(glm::distance(stage.impact_point(), k.anchor), 1.0f);
   const glm::vec3 at_impact = stage.placed().translation;
   for (float t = t3; t < t3 + 0.5f; t += 1.0f / 60.0f) stage.at(t);
-  EXPECT_EQ(stage.impacts(), 1u);
+  EXPECT_EQ(stage.impacts(), burst);
   EXPECT_GT(glm::distance(stage.placed().translation, at_impact), 0.1f);
   EXPECT_EQ(stage.tracers(), 0u);
+}
+
+TEST(KillcamDrive, ABlastKillBurstsThroughThePyroSpritesOrSpraysWithoutThem) {
+  for (const bool pyro_there : {false, true}) {
+    SCOPED_TRACE(pyro_there);
+    ReplayStage stage;
+    if (pyro_there) ecs::run_once(stage.app.world(), pyro::setup);
+    stage.killcam().hit_kind = BLAST_HIT;
+    const glm::vec3 start = stage.killcam().tracer_start;
+    stage.at(stage.impact_time());
+    if (pyro_there) {
+      EXPECT_EQ(stage.impacts(), 0u);
+      EXPECT_GT(stage.count<pyro::Particle>(), 0u);
+      EXPECT_EQ(stage.count<pyro::Shard>(), 0u);  // no shards in the replay's blast
+      EXPECT_EQ(stage.count<pyro::Flare>(), 1u);
+    } else {
+      EXPECT_EQ(stage.impacts(), 15u);  // the spark spray
+      EXPECT_LT(glm::distance(stage.impact_point(), start), 1.0f);
+    }
+    const std::size_t once = stage.impacts() + stage.count<pyro::Particle>();
+    stage.at(stage.impact_time() + 0.1f);
+    EXPECT_EQ(stage.impacts() + stage.count<pyro::Particle>(), once);
+  }
 }
 
 TEST(KillcamDrive, DoesNothingDisarmedOrUnderTheMenu) {
@@ -521,38 +560,21 @@ TEST(KillcamDrive, ANearbyEffectIsClearedWhenTheReplayStarts) {
   ecs::World& w = stage.app.world();
   const ecs::Entity near = w.spawn(effects::Particle{{}, {}, 1.0f, 1.0f}, math::Transform{anchor + glm::vec3(1.5f, 0, 0)});
   const ecs::Entity far = w.spawn(effects::Particle{{}, {}, 1.0f, 1.0f}, math::Transform{anchor + glm::vec3(3.0f, 0, 0)});
-  pyro::Particle sprite;
-  sprite.life = 10.0f;
-  const ecs::Entity near_sprite = w.spawn(sprite, math::Transform{anchor + glm::vec3(0, 1.0f, 0)});
-  const ecs::Entity near_shard = w.spawn(pyro::Shard{}, math::Transform{anchor + glm::vec3(0, 0, 1.0f)});
-  const ecs::Entity near_flare = w.spawn(pyro::Flare{}, math::Transform{anchor});
-  const ecs::Entity far_sprite = w.spawn(sprite, math::Transform{anchor + glm::vec3(0, 3.0f, 0)});
+  // The pyro sprites, shards and flares go the same way.
+  const ecs::Entity sprite = w.spawn(pyro::Particle{}, math::Transform{anchor + glm::vec3(0, 0.5f, 0)});
+  const ecs::Entity shard = w.spawn(pyro::Shard{}, math::Transform{anchor - glm::vec3(0, 0.5f, 0)});
+  const ecs::Entity flare = w.spawn(pyro::Flare{}, math::Transform{anchor + glm::vec3(0, 0, 1.0f)});
+  const ecs::Entity far_sprite = w.spawn(pyro::Particle{}, math::Transform{anchor + glm::vec3(0, 0, 3.0f)});
   stage.at(0.05f);
   EXPECT_TRUE(w.alive(near));
-  EXPECT_TRUE(w.alive(near_sprite));
+  EXPECT_TRUE(w.alive(sprite));
   stage.at(WAIT);
   EXPECT_FALSE(w.alive(near));
   EXPECT_TRUE(w.alive(far));
-  EXPECT_FALSE(w.alive(near_sprite));
-  EXPECT_FALSE(w.alive(near_shard));
-  EXPECT_FALSE(w.alive(near_flare));
+  EXPECT_FALSE(w.alive(sprite));
+  EXPECT_FALSE(w.alive(shard));
+  EXPECT_FALSE(w.alive(flare));
   EXPECT_TRUE(w.alive(far_sprite));
-}
-
-TEST(KillcamDrive, ABlastKillReplaysItsPyroBurstOnceWithoutShards) {
-  ReplayStage stage;
-  Killcam k = recorded(0.75f);
-  Arming a = rifle_kill(0.7f);
-  a.shot = Shot{BLAST_HIT, {0.0f, 1.0f, -3.0f}, {0.0f, 1.0f, 0.0f}, 0};
-  arm(k, a, true, 2.5f, OPEN);
-  stage.app.insert_resource(std::move(k));
-  stage.app.insert_resource(pyro::PyroAssets{});
-  for (float t = 0.0f; t < 2.5f; t += 1.0f / 60.0f) stage.at(t);
-  ASSERT_EQ(stage.killcam().impact_done, 1);
-  EXPECT_EQ(stage.app.world().query<const pyro::Particle>().count(), 180u);
-  EXPECT_EQ(stage.app.world().query<const pyro::Shard>().count(), 0u);
-  EXPECT_EQ(stage.app.world().query<const pyro::Flare>().count(), 1u);
-  EXPECT_EQ(stage.impacts(), 0u);  // no stand-in spray asked for
 }
 
 }  // namespace
