@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "body_layout.h"
 #include "common.h"
 #include "groups.h"
 
@@ -24,7 +25,7 @@ using Vec3 = std::array<float, 3>;
 constexpr int kArrayBuffer = 34962, kIndexBuffer = 34963;
 constexpr int kFloat = 5126, kUnsignedShort = 5123, kUnsignedInt = 5125;
 constexpr int kRepeat = 10497, kLinear = 9729, kLinearMipmapLinear = 9987;
-constexpr int kPicture = 512, kNormalPicture = 512, kStandIn = 2;
+constexpr int kPicture = body_layout::PICTURE, kNormalPicture = 512, kStandIn = 2;
 constexpr double kPi = 3.14159265358979323846;
 
 constexpr std::array<const char*, 17> kJointNames = {
@@ -39,11 +40,13 @@ constexpr std::array<Vec3, 17> kJoints = {{
 }};
 enum Joint : std::uint16_t { Pelvis, Spine, Chest, Neck, Head, ArmL, ArmR, ForeL, ForeR, HandL, HandR, ThighL, ThighR, ShinL, ShinR, FootL, FootR };
 
-// The layout's regions, a 3 x 2 grid of the picture: (u0, v0, u1, v1).
-enum Region { Trousers, Jacket, Vest, Helmet, Skin, Boots };
-constexpr std::array<std::array<float, 4>, 6> kRegions = {{
-    {0.0f, 0.0f, 0.333f, 0.5f}, {0.333f, 0.0f, 0.667f, 0.5f}, {0.667f, 0.0f, 1.0f, 0.5f},
-    {0.0f, 0.5f, 0.333f, 1.0f}, {0.333f, 0.5f, 0.667f, 1.0f}, {0.667f, 0.5f, 1.0f, 1.0f},
+// The layout's regions, a 3 x 2 grid of the picture: (u0, v0, u1, v1). The vest's cell is split: the plate
+// carrier alone above (the decals' plates), the pack and pads below.
+enum Region { Trousers, Jacket, Vest, Helmet, Skin, Boots, Plates };
+constexpr std::size_t kRegionCount = 7;
+constexpr std::array<std::array<float, 4>, kRegionCount> kRegions = {{
+    {0.0f, 0.0f, 0.333f, 0.5f}, {0.333f, 0.0f, 0.667f, 0.5f}, {0.667f, body_layout::PLATE_RECT[3], 1.0f, 0.5f},
+    {0.0f, 0.5f, 0.333f, 1.0f}, {0.333f, 0.5f, 0.667f, 1.0f}, {0.667f, 0.5f, 1.0f, 1.0f}, body_layout::PLATE_RECT,
 }};
 
 // One outfit's look: the colours (linear) of the trousers, jacket, vest, helmet and boots, the camouflage
@@ -110,7 +113,7 @@ void grid_indices(Vertices& v, std::uint32_t first, int rows, int cols) {
 // over its last quarter; rings closed at both ends by a pinched cap.
 void tube(Vertices& v, Vec3 from, Vec3 to, float rx0, float rz0, float rx1, float rz1, Region region, std::uint16_t a,
           std::uint16_t b) {
-  constexpr int kAround = 16, kAlong = 8;
+  constexpr int kAround = body_layout::AROUND, kAlong = body_layout::ALONG;
   const Vec3 axis = unit(sub(to, from));
   const Vec3 side = std::abs(axis[1]) > 0.9f ? Vec3{1, 0, 0} : unit(cross({0, 1, 0}, axis));
   const Vec3 deep = unit(cross(side, axis));
@@ -118,7 +121,7 @@ void tube(Vertices& v, Vec3 from, Vec3 to, float rx0, float rz0, float rx1, floa
   for (int i = 0; i <= kAlong; ++i) {
     const float t = float(i) / kAlong;
     // The ends close in to a third of the radius.
-    const float pinch = i == 0 || i == kAlong ? 0.35f : (i == 1 || i == kAlong - 1 ? 0.85f : 1.0f);
+    const float pinch = body_layout::pinch(i);
     const float rx = (rx0 + (rx1 - rx0) * t) * pinch, rz = (rz0 + (rz1 - rz0) * t) * pinch;
     const Vec3 centre = add(from, scale(sub(to, from), t));
     const float blend = t > 0.75f ? 0.5f * float(smoothstep(0.75, 1.0, t)) : 0.0f;
@@ -162,7 +165,10 @@ Vertices body_mesh() {
   tube(v, {0, 0.86f, 0}, {0, 1.1f, 0}, 0.17f, 0.12f, 0.16f, 0.11f, Trousers, Pelvis, Spine);
   tube(v, {0, 1.06f, 0}, {0, 1.3f, 0}, 0.155f, 0.105f, 0.18f, 0.12f, Jacket, Spine, Chest);
   tube(v, {0, 1.26f, 0}, {0, 1.52f, 0}, 0.19f, 0.125f, 0.15f, 0.1f, Jacket, Chest, Neck);
-  tube(v, {0, 1.1f, 0.0f}, {0, 1.46f, 0.0f}, 0.2f, 0.15f, 0.205f, 0.145f, Vest, Spine, Chest);  // the plate carrier
+  {
+    using namespace body_layout;
+    tube(v, {0, FROM, 0.0f}, {0, TO, 0.0f}, RX0, RZ0, RX1, RZ1, Plates, Spine, Chest);  // the plate carrier
+  }
   tube(v, {0, 1.48f, 0}, {0, 1.62f, 0}, 0.06f, 0.06f, 0.055f, 0.055f, Skin, Neck, Head);
   ellipsoid(v, at(Head), {0.092f, 0.115f, 0.105f}, Skin, Head);
   ellipsoid(v, offset(Head, {0, 0.035f, 0.008f}), {0.122f, 0.11f, 0.132f}, Helmet, Head, -0.15f);
@@ -195,7 +201,8 @@ Vec3 region_colour(const Look& look, int region, bool lower) {
   switch (region) {
     case Trousers: return look.trousers;
     case Jacket: return look.jacket;
-    case Vest: return look.vest;
+    case Vest:
+    case Plates: return look.vest;
     case Helmet: return look.helmet;
     case Skin: return kSkinTone;
     default: return lower ? look.boots : kGlove;
@@ -210,7 +217,7 @@ Pictures pictures(const Look& look, std::uint32_t seed) {
     for (int x = 0; x < kPicture; ++x) {
       const float u = (x + 0.5f) / kPicture, t = (y + 0.5f) / kPicture;
       int region = 0;
-      for (int r = 0; r < 6; ++r) {
+      for (int r = 0; r < int(kRegionCount); ++r) {
         if (u >= kRegions[r][0] && u < kRegions[r][2] && t >= kRegions[r][1] && t < kRegions[r][3]) region = r;
       }
       const auto& rr = kRegions[region];
@@ -226,10 +233,10 @@ Pictures pictures(const Look& look, std::uint32_t seed) {
       } else if (tt > 0.55f && tt < 0.62f && (std::abs(s - 0.38f) < 0.05f || std::abs(s - 0.62f) < 0.05f)) {
         c = {0.02f, 0.02f, 0.02f};  // the eyes, on the face (the front of the head's longitudes)
       }
-      if (region == Vest && std::fmod(tt * 6.0f, 1.0f) < 0.08f) shade *= 0.6;  // webbing rows
+      if ((region == Vest || region == Plates) && std::fmod(tt * 6.0f, 1.0f) < 0.08f) shade *= 0.6;  // webbing rows
       const std::size_t i = (std::size_t(y) * kPicture + x) * 3;
       for (int k = 0; k < 3; ++k) p.color[i + k] = srgb_byte(std::clamp(double(c[k]) * shade, 0.0, 1.0));
-      const bool hard = region == Helmet || region == Vest || region == Boots;
+      const bool hard = region == Helmet || region == Vest || region == Plates || region == Boots;
       const float rough = cloth ? 0.9f : region == Skin ? 0.6f : look.hard_roughness;
       const float metal = hard && region != Boots ? look.hard_metal : 0.0f;
       p.data[i] = 255;  // occlusion
