@@ -8,6 +8,7 @@
 #include "base/fatal/fatal.h"
 #include "client/actors/animate.h"
 #include "client/actors/body.h"
+#include "client/actors/paint.h"
 #include "client/icon/icon.h"
 #include "client/knife/held.h"
 #include "client/knife/thrown.h"
@@ -173,10 +174,11 @@ void assemble(ecs::App& app, const ClientRun& run) {
                                    .after(&play::knife_view_flags)
                                    .after(&rifle::animate));
   // The body models follow the actor frame: scenes swapped and prepared, posed, then shown in place of
-  // the duel fighters' procedural parts; loaded textures gain their mip chains.
+  // the duel fighters' procedural parts and painted with their decals; loaded textures gain their mip chains.
   actors::body::embed_built_in(app.world());
   app.add_systems(ecs::Update, ecs::systems(actors::body::swap, actors::body::prepare_bodies, actors::body::pose,
-                                            actors::body::cover, actors::body::finish_mips)
+                                            actors::body::cover, actors::paint::want_for_holders,
+                                            actors::paint::paint_bodies, actors::body::finish_mips)
                                    .chain()
                                    .after(&actors::animate));
   lightmaps::install(app);

@@ -199,6 +199,9 @@ void install(ecs::App& app) {
   // The outfits the duel fighters wear: the room's roster while a duel room is on, the settings otherwise.
   app.init_resource<skins::PresentedOutfits>();
   app.add_systems(ecs::Update, ecs::systems(skins::present_room_outfits, skins::present_offline_outfits).chain().before(&actors::animate));
+  // The decals they wear, the same way.
+  app.init_resource<decals::PresentedDecals>();
+  app.add_systems(ecs::Update, ecs::systems(skins::present_room_decals, skins::present_offline_decals).chain().before(&actors::animate));
   app.add_systems(ecs::Startup, setup);
   app.add_systems(ecs::PreUpdate, ecs::systems(chat_keys).after(engine::InputSystem::Read));
   app.add_systems(ecs::PreUpdate, ecs::systems(collect_input).after(engine::InputSystem::Read).after(&chat_keys));

@@ -1,12 +1,14 @@
 #pragma once
 
-// The outfits the duel fighters are shown in (resource): set from the room's roster online, from the
-// settings otherwise.
+// The outfits and decals the duel fighters are shown in (resources): set from the room's roster online,
+// from the settings otherwise.
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "base/actors/outfit.h"
+#include "base/decals/catalogue.h"
 
 namespace skins {
 
@@ -21,3 +23,13 @@ inline OutfitId presented_outfit(const PresentedOutfits* presented, std::size_t 
 }
 
 }  // namespace skins
+
+namespace decals {
+
+// The decals the duel fighters wear, by duel fighter (none: no decal). Without the resource both are none.
+struct PresentedDecals {
+  bool from_roster = false;  // clear: the settings' pair is presented each frame
+  std::array<std::optional<DecalId>, 2> pair;
+};
+
+}  // namespace decals
