@@ -41,12 +41,13 @@ constexpr std::array<Vec3, 17> kJoints = {{
 enum Joint : std::uint16_t { Pelvis, Spine, Chest, Neck, Head, ArmL, ArmR, ForeL, ForeR, HandL, HandR, ThighL, ThighR, ShinL, ShinR, FootL, FootR };
 
 // The layout's regions, a 3 x 2 grid of the picture: (u0, v0, u1, v1). The vest's cell is split: the plate
-// carrier alone above (the decals' plates), the pack and pads below.
-enum Region { Trousers, Jacket, Vest, Helmet, Skin, Boots, Plates };
-constexpr std::size_t kRegionCount = 7;
+// carrier and the pack alone above (where the decals are painted), the pads below.
+enum Region { Trousers, Jacket, Vest, Helmet, Skin, Boots, Plates, Pack };
+constexpr std::size_t kRegionCount = 8;
 constexpr std::array<std::array<float, 4>, kRegionCount> kRegions = {{
-    {0.0f, 0.0f, 0.333f, 0.5f}, {0.333f, 0.0f, 0.667f, 0.5f}, {0.667f, body_layout::PLATE_RECT[3], 1.0f, 0.5f},
+    {0.0f, 0.0f, 0.333f, 0.5f}, {0.333f, 0.0f, 0.667f, 0.5f}, {0.667f, body_layout::PACK_RECT[3], 1.0f, 0.5f},
     {0.0f, 0.5f, 0.333f, 1.0f}, {0.333f, 0.5f, 0.667f, 1.0f}, {0.667f, 0.5f, 1.0f, 1.0f}, body_layout::PLATE_RECT,
+    body_layout::PACK_RECT,
 }};
 
 // One outfit's look: the colours (linear) of the trousers, jacket, vest, helmet and boots, the camouflage
@@ -137,7 +138,7 @@ void tube(Vertices& v, Vec3 from, Vec3 to, float rx0, float rz0, float rx1, floa
 
 // An ellipsoid (or its part above `from_lat`, -pi/2 .. pi/2) bound to one joint.
 void ellipsoid(Vertices& v, Vec3 c, Vec3 r, Region region, std::uint16_t joint, float from_lat = float(-kPi / 2)) {
-  constexpr int kLat = 12, kLon = 20;
+  constexpr int kLat = body_layout::LAT, kLon = body_layout::LON;
   const std::uint32_t first = std::uint32_t(v.positions.size());
   for (int i = 0; i <= kLat; ++i) {
     const float lat = from_lat + (float(kPi / 2) - from_lat) * float(i) / kLat;
@@ -172,7 +173,10 @@ Vertices body_mesh() {
   tube(v, {0, 1.48f, 0}, {0, 1.62f, 0}, 0.06f, 0.06f, 0.055f, 0.055f, Skin, Neck, Head);
   ellipsoid(v, at(Head), {0.092f, 0.115f, 0.105f}, Skin, Head);
   ellipsoid(v, offset(Head, {0, 0.035f, 0.008f}), {0.122f, 0.11f, 0.132f}, Helmet, Head, -0.15f);
-  ellipsoid(v, offset(Chest, {0, 0.02f, 0.14f}), {0.13f, 0.16f, 0.06f}, Vest, Chest);  // the pack
+  {
+    using namespace body_layout;
+    ellipsoid(v, {PACK_CENTRE[0], PACK_CENTRE[1], PACK_CENTRE[2]}, {PACK_RADII[0], PACK_RADII[1], PACK_RADII[2]}, Pack, Chest);
+  }
   for (int s = 0; s < 2; ++s) {
     const auto j = [s](Joint left) { return Joint(left + s); };
     tube(v, at(j(ArmL)), at(j(ForeL)), 0.062f, 0.062f, 0.05f, 0.05f, Jacket, j(ArmL), j(ForeL));
@@ -202,7 +206,8 @@ Vec3 region_colour(const Look& look, int region, bool lower) {
     case Trousers: return look.trousers;
     case Jacket: return look.jacket;
     case Vest:
-    case Plates: return look.vest;
+    case Plates:
+    case Pack: return look.vest;
     case Helmet: return look.helmet;
     case Skin: return kSkinTone;
     default: return lower ? look.boots : kGlove;
@@ -233,10 +238,11 @@ Pictures pictures(const Look& look, std::uint32_t seed) {
       } else if (tt > 0.55f && tt < 0.62f && (std::abs(s - 0.38f) < 0.05f || std::abs(s - 0.62f) < 0.05f)) {
         c = {0.02f, 0.02f, 0.02f};  // the eyes, on the face (the front of the head's longitudes)
       }
-      if ((region == Vest || region == Plates) && std::fmod(tt * 6.0f, 1.0f) < 0.08f) shade *= 0.6;  // webbing rows
+      const bool vest = region == Vest || region == Plates || region == Pack;
+      if (vest && std::fmod(tt * 6.0f, 1.0f) < 0.08f) shade *= 0.6;  // webbing rows
       const std::size_t i = (std::size_t(y) * kPicture + x) * 3;
       for (int k = 0; k < 3; ++k) p.color[i + k] = srgb_byte(std::clamp(double(c[k]) * shade, 0.0, 1.0));
-      const bool hard = region == Helmet || region == Vest || region == Plates || region == Boots;
+      const bool hard = region == Helmet || vest || region == Boots;
       const float rough = cloth ? 0.9f : region == Skin ? 0.6f : look.hard_roughness;
       const float metal = hard && region != Boots ? look.hard_metal : 0.0f;
       p.data[i] = 255;  // occlusion

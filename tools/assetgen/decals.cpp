@@ -1,6 +1,6 @@
 // The decal projector document and its projection maps, baked from the soldier bodies' texture layout:
-// every texel of the plate carrier's picture rectangle is put back on the carrier's surface, and the
-// plate's decal square is projected onto it. A spot lists the 32 x 32 atlas cells it reaches (sorted by
+// every texel of the plate carrier's and the pack's picture rectangles is put back on its surface, and
+// each plate's decal square is projected onto it (the back's lands on the pack over the back plate). A spot lists the 32 x 32 atlas cells it reaches (sorted by
 // row then column); its map is a 16-bit RGBA PNG, 32 wide and 32 per cell high, whose pixels carry the
 // decal coordinate (red, green), the facing weight (blue) and coverage (alpha).
 #include <algorithm>
@@ -76,6 +76,29 @@ SurfacePoint carrier_point(double s, double t) {
   return out;
 }
 
+// The pack's surface at (s along the longitude, t up): the ellipsoid's point and normal.
+SurfacePoint pack_point(double s, double t) {
+  using namespace body_layout;
+  const double lat = -PI / 2 + PI * std::clamp(t, 0.0, 1.0), lon = 2.0 * PI * std::clamp(s, 0.0, 1.0) - PI;
+  const Vec3 d = {std::cos(lat) * std::sin(lon), std::sin(lat), -std::cos(lat) * std::cos(lon)};
+  SurfacePoint out;
+  Vec3 n{};
+  for (int k = 0; k < 3; ++k) {
+    out.position[k] = PACK_CENTRE[k] + PACK_RADII[k] * d[k];
+    n[k] = d[k] / PACK_RADII[k];
+  }
+  const double length = std::sqrt(dot(n, n));
+  for (int k = 0; k < 3; ++k) out.normal[k] = n[k] / length;
+  return out;
+}
+
+// The unwrapped surfaces a decal can land on: their picture rectangles and their points.
+struct Surface {
+  std::array<float, 4> rect;
+  SurfacePoint (*at)(double s, double t);
+};
+constexpr Surface SURFACES[] = {{body_layout::PLATE_RECT, carrier_point}, {body_layout::PACK_RECT, pack_point}};
+
 // One texel's entry: decal u, v, weight, cover (all 0 .. 1).
 std::array<double, 4> project(const Spot& spot, const SurfacePoint& p) {
   const Vec3 d = {p.position[0] - spot.centre[0], p.position[1] - spot.centre[1], p.position[2] - spot.centre[2]};
@@ -93,20 +116,22 @@ std::uint16_t channel(double x) { return static_cast<std::uint16_t>(std::lround(
 using Cells = std::map<std::pair<int, int>, std::vector<std::uint16_t>>;
 
 Cells bake(const Spot& spot) {
-  const auto& r = body_layout::PLATE_RECT;
   Cells cells;
-  const int x0 = int(std::floor(r[0] * ATLAS)), x1 = int(std::ceil(r[2] * ATLAS));
-  const int y0 = int(std::floor(r[1] * ATLAS)), y1 = int(std::ceil(r[3] * ATLAS));
-  for (int y = y0; y < y1; ++y) {
-    for (int x = x0; x < x1; ++x) {
-      const double u = (x + 0.5) / ATLAS, v = (y + 0.5) / ATLAS;
-      if (u < r[0] || u >= r[2] || v < r[1] || v >= r[3]) continue;
-      const auto entry = project(spot, carrier_point((u - r[0]) / (r[2] - r[0]), (v - r[1]) / (r[3] - r[1])));
-      if (entry[3] == 0.0 || entry[2] == 0.0) continue;
-      std::vector<std::uint16_t>& cell = cells[{y / CELL, x / CELL}];
-      cell.resize(std::size_t(CELL) * CELL * 4);
-      std::uint16_t* p = &cell[(std::size_t(y % CELL) * CELL + x % CELL) * 4];
-      for (int k = 0; k < 4; ++k) p[k] = channel(entry[k]);
+  for (const Surface& surface : SURFACES) {
+    const auto& r = surface.rect;
+    const int x0 = int(std::floor(r[0] * ATLAS)), x1 = int(std::ceil(r[2] * ATLAS));
+    const int y0 = int(std::floor(r[1] * ATLAS)), y1 = int(std::ceil(r[3] * ATLAS));
+    for (int y = y0; y < y1; ++y) {
+      for (int x = x0; x < x1; ++x) {
+        const double u = (x + 0.5) / ATLAS, v = (y + 0.5) / ATLAS;
+        if (u < r[0] || u >= r[2] || v < r[1] || v >= r[3]) continue;
+        const auto entry = project(spot, surface.at((u - r[0]) / (r[2] - r[0]), (v - r[1]) / (r[3] - r[1])));
+        if (entry[3] == 0.0 || entry[2] == 0.0) continue;
+        std::vector<std::uint16_t>& cell = cells[{y / CELL, x / CELL}];
+        cell.resize(std::size_t(CELL) * CELL * 4);
+        std::uint16_t* p = &cell[(std::size_t(y % CELL) * CELL + x % CELL) * 4];
+        for (int k = 0; k < 4; ++k) p[k] = channel(entry[k]);
+      }
     }
   }
   return cells;
