@@ -6,6 +6,7 @@
 // has positions, normals, texture coordinates, tangents, four 16-bit joints and four weights summing to 1.
 // One material: the outfit's colour and metallic-roughness pictures (512 x 512; the layout's six regions
 // painted in its colours) and a 2 x 2 stand-in normal texture, which the game replaces by the shared map.
+// Beside them, each outfit's portrait card for the skins screen, portrait_<outfit>.png.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -349,12 +350,44 @@ Bytes normal_map(std::uint32_t seed) {
   return png_rgb8(kNormalPicture, kNormalPicture, rgb);
 }
 
+// An outfit's portrait card (PORTRAIT_W x PORTRAIT_H, RGBA): the soldier's head and shoulders in the
+// outfit's colours over a dark backdrop lit from below in the vest's colour.
+constexpr int kPortraitW = 192, kPortraitH = 256;
+Bytes portrait(const Look& look) {
+  std::vector<std::uint8_t> rgba(std::size_t(kPortraitW) * kPortraitH * 4);
+  const auto inside = [](double x, double y, double cx, double cy, double rx, double ry) {
+    const double dx = (x - cx) / rx, dy = (y - cy) / ry;
+    return dx * dx + dy * dy <= 1.0;
+  };
+  for (int py = 0; py < kPortraitH; ++py) {
+    for (int px = 0; px < kPortraitW; ++px) {
+      const double x = (px + 0.5) / kPortraitW, y = (py + 0.5) / kPortraitH;  // 0..1, y down
+      Vec3 c;
+      const double glow = 0.25 * smoothstep(0.3, 1.0, y);
+      for (int k = 0; k < 3; ++k) c[k] = float(0.012 + glow * look.vest[k]);
+      // Shoulders and chest, the vest's plate over the jacket, then the neck, the face, the helmet.
+      const double shoulder = 0.62 + 0.25 * std::pow(std::abs(x - 0.5) / 0.45, 2.0);
+      if (y > shoulder && std::abs(x - 0.5) < 0.45) c = look.jacket;
+      if (y > shoulder + 0.03 && std::abs(x - 0.5) < 0.27) c = look.vest;
+      if (inside(x, y, 0.5, 0.56, 0.09, 0.08)) c = kSkinTone;
+      if (inside(x, y, 0.5, 0.42, 0.16, 0.17)) c = kSkinTone;
+      if (inside(x, y, 0.5, 0.36, 0.19, 0.15) && y < 0.38) c = look.helmet;
+      if (std::abs(y - 0.43) < 0.02 && (std::abs(x - 0.44) < 0.025 || std::abs(x - 0.56) < 0.025)) c = {0.02f, 0.02f, 0.02f};
+      const std::size_t i = (std::size_t(py) * kPortraitW + px) * 4;
+      for (int k = 0; k < 3; ++k) rgba[i + k] = srgb_byte(std::clamp(double(c[k]), 0.0, 1.0));
+      rgba[i + 3] = 255;
+    }
+  }
+  return png_rgba8(kPortraitW, kPortraitH, rgba);
+}
+
 }  // namespace
 
 void make_characters(const std::filesystem::path& out) {
   std::uint32_t seed = 0x736F6C64;  // "sold"
   for (const Look& look : kLooks) write_file(out / (std::string("character_") + look.name + ".glb"), character_glb(look, seed++));
   write_file(out / "character_normal.png", normal_map(seed));
+  for (const Look& look : kLooks) write_file(out / (std::string("portrait_") + look.name + ".png"), portrait(look));
 }
 
 }  // namespace assetgen

@@ -9,6 +9,7 @@
 #include "client/actors/animate.h"
 #include "client/actors/body.h"
 #include "client/actors/paint.h"
+#include "client/showcase/showcase.h"
 #include "client/icon/icon.h"
 #include "client/knife/held.h"
 #include "client/knife/thrown.h"
@@ -167,6 +168,8 @@ void assemble(ecs::App& app, const ClientRun& run) {
   app.add_systems(ecs::Update, play::knife_view_flags);
   // The glTF gloves on the view model's hands, posed from the rifle's motion of the frame.
   actors::view_gloves::install(app);
+  // The skins screen's turntable and panels (the skins smoke run shows the equipped outfit whatever points).
+  actors::showcase::install(app, s.smoke_skins);
   // The knives after the rifle's motion of the frame (the held knife follows it).
   app.add_systems(ecs::Update, ecs::systems(knife::animate_held, knife::sync_held_scene, knife::animate, knife::prepare_knife)
                                    .chain()
