@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
 #include "client/showcase/showcase.h"
+#include "client/view/records.h"
+#include "engine/engine/engine.h"
+#include "engine/gltf/gltf.h"
 
 namespace actors::showcase {
 namespace {
@@ -109,6 +113,103 @@ TEST(ShowcasePose, TheArmsTurnInTowardTheBodyAndBendAtTheElbows) {
   EXPECT_NEAR(pose.points[4].x, -pose.points[5].x, 1e-5f);
   EXPECT_NEAR(pose.points[4].z, pose.points[5].z, 1e-5f);
   for (std::size_t r = 2; r < body::POSE_ROTATIONS; ++r) EXPECT_EQ(pose.rotations[r], glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+}
+
+}  // namespace
+}  // namespace actors::showcase
+
+namespace actors::showcase {
+namespace {
+
+// The turntable's frame in a world on the skins screen, with a studio set up and a scene loader (the
+// bodies' scenes never load here: a test marks a cached body ready itself).
+class TurntableFrame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    world.insert_resource(view::ViewState{0, false, true});
+    world.insert_resource(ui::MenuScreenState{ui::MenuScreen::Arsenal});
+    world.insert_resource(ui::UiState{});
+    world.insert_resource(engine::Assets{});
+    world.insert_resource(gltf::SceneLoader{});
+    world.spawn(engine::Camera{}, view::GunCamera{});
+    setup(world);
+    ASSERT_TRUE(world.has_resource<Showcase>());
+    for (std::uint8_t o = 0; o < outfit::OUTFIT_COUNT; ++o) {
+      tiles[o] = world.spawn(ui::act(ui::ActionKind::PickOutfit, o), ui_layout::Interact{});
+    }
+  }
+  Showcase& s() { return world.resource_mut<Showcase>().write(); }
+  void hover(std::uint8_t outfit) {
+    for (std::uint8_t o = 0; o < outfit::OUTFIT_COUNT; ++o) {
+      world.get<ui_layout::Interact>(tiles[o])->state = o == outfit ? ui_layout::Interaction::Hovered : ui_layout::Interaction::None;
+    }
+  }
+  ShowcaseBody* cached(OutfitId outfit) {
+    for (ShowcaseBody& b : s().bodies) {
+      if (b.outfit == outfit) return &b;
+    }
+    return nullptr;
+  }
+
+  ecs::World world;
+  std::array<ecs::Entity, outfit::OUTFIT_COUNT> tiles;
+};
+
+TEST_F(TurntableFrame, HoveringAFourthOutfitEvictsTheLeastRecentlyWantedButNeverTheOneOnShow) {
+  hover(1);
+  update(world);
+  ASSERT_TRUE(cached(OutfitId::Canopy));
+  cached(OutfitId::Canopy)->ready = true;
+  update(world);
+  EXPECT_EQ(s().shown, cached(OutfitId::Canopy)->scene);
+  EXPECT_TRUE(world.get<engine::Camera>(s().camera)->camera.active);
+  hover(2);
+  update(world);
+  hover(3);
+  update(world);
+  ASSERT_EQ(s().bodies.size(), 3u);
+  // While glacier and nightfall load, canopy stays on show; the fourth evicts glacier, not canopy.
+  EXPECT_EQ(s().shown, cached(OutfitId::Canopy)->scene);
+  hover(4);
+  update(world);
+  ASSERT_EQ(s().bodies.size(), 3u);
+  EXPECT_TRUE(cached(OutfitId::Canopy));
+  EXPECT_FALSE(cached(OutfitId::Glacier));
+  EXPECT_TRUE(cached(OutfitId::Nightfall));
+  ASSERT_TRUE(cached(OutfitId::Freight));
+  // The slots stay apart, the evicted one's taken again.
+  std::set<std::uint64_t> slots;
+  for (const ShowcaseBody& b : s().bodies) slots.insert(b.slot);
+  EXPECT_EQ(slots.size(), 3u);
+  // Once ready the new figure swaps in and the turn starts over.
+  s().yaw = 2.0f;
+  cached(OutfitId::Freight)->ready = true;
+  update(world);
+  EXPECT_EQ(s().shown, cached(OutfitId::Freight)->scene);
+  EXPECT_FLOAT_EQ(s().yaw, s().start_yaw);  // no frame time passes here
+  EXPECT_EQ(*world.get<engine::Visibility>(cached(OutfitId::Canopy)->scene), engine::Visibility::Hidden);
+}
+
+TEST_F(TurntableFrame, LeavingTheSkinsScreenDropsTheBodiesAndStopsTheCamera) {
+  hover(5);
+  update(world);
+  const ecs::Entity scene = s().bodies.at(0).scene;
+  world.resource_mut<ui::MenuScreenState>()->screen = ui::MenuScreen::Title;
+  update(world);
+  EXPECT_TRUE(s().bodies.empty());
+  EXPECT_FALSE(world.alive(scene));
+  EXPECT_FALSE(world.get<engine::Camera>(s().camera)->camera.active);
+  EXPECT_EQ(world.get<ui_layout::Node>(s().info_panel)->style.display, ui_layout::Display::None);
+}
+
+TEST_F(TurntableFrame, IgnoringThePointerShowsTheEquippedOutfit) {
+  world.insert_resource(IgnorePointer{});
+  world.resource_mut<ui::UiState>()->equipped_outfit = 7;
+  hover(2);
+  update(world);
+  ASSERT_EQ(s().bodies.size(), 1u);
+  EXPECT_EQ(s().bodies[0].outfit, OutfitId::Arctic);
+  EXPECT_EQ(s().shown_outfit, OutfitId::Arctic);
 }
 
 }  // namespace
