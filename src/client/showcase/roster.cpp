@@ -1,5 +1,6 @@
 // The info panel's texts, the decal page's tiles and the figure's decal.
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <string>
 
