@@ -73,7 +73,9 @@ set(ASSETGEN_MAP_MODELS night-shuttle.glb cable-span.glb clerestory.glb the-lock
 assetgen_group(map_models OUTPUTS ${ASSETGEN_MAP_MODELS})
 set(ASSETGEN_CHARACTERS character_vanguard.glb character_canopy.glb character_glacier.glb character_nightfall.glb
     character_freight.glb character_heirloom.glb character_wraith.glb character_arctic.glb)
-assetgen_group(characters OUTPUTS ${ASSETGEN_CHARACTERS} character_normal.png)
+set(ASSETGEN_PORTRAITS portrait_vanguard.png portrait_canopy.png portrait_glacier.png portrait_nightfall.png
+    portrait_freight.png portrait_heirloom.png portrait_wraith.png portrait_arctic.png)
+assetgen_group(characters OUTPUTS ${ASSETGEN_CHARACTERS} character_normal.png ${ASSETGEN_PORTRAITS})
 set(ASSETGEN_OUTFIT_TEXTURES armor undersuit jungle snow woodland webbing multicam visor)
 set(ASSETGEN_OUTFITS "")
 foreach(name IN LISTS ASSETGEN_OUTFIT_TEXTURES)

@@ -4,10 +4,10 @@
 // -Z), one skin over them, and two skinned meshes on one UV layout: the body (trousers, jacket, vest,
 // knee pads, boots, neck, head and helmet) named after the outfit, and "hands" (the gloves). Each vertex
 // has positions, normals, texture coordinates, tangents, four 16-bit joints and four weights summing to 1.
-// One material: the outfit's colour and metallic-roughness pictures (512 x 512; the layout's six regions
+// One material: the outfit's colour and metallic-roughness pictures (512 x 512; the layout's regions
 // painted with the outfit's surfaces as the soldier figure wears them: recipe colour times outfit texture,
 // its roughness and metalness) and a 2 x 2 stand-in normal texture, which the game replaces by the shared
-// map.
+// map. Beside them, each outfit's portrait card for the skins screen, portrait_<outfit>.png.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/actors/outfit.h"
+#include "body_layout.h"
 #include "common.h"
 #include "groups.h"
 #include "outfit_patterns.h"
@@ -28,7 +29,7 @@ using Vec3 = std::array<float, 3>;
 constexpr int kArrayBuffer = 34962, kIndexBuffer = 34963;
 constexpr int kFloat = 5126, kUnsignedShort = 5123, kUnsignedInt = 5125;
 constexpr int kRepeat = 10497, kLinear = 9729, kLinearMipmapLinear = 9987;
-constexpr int kPicture = 512, kNormalPicture = 512, kStandIn = 2;
+constexpr int kPicture = body_layout::PICTURE, kNormalPicture = 512, kStandIn = 2;
 constexpr double kPi = 3.14159265358979323846;
 
 constexpr std::array<const char*, 17> kJointNames = {
@@ -43,11 +44,14 @@ constexpr std::array<Vec3, 17> kJoints = {{
 }};
 enum Joint : std::uint16_t { Pelvis, Spine, Chest, Neck, Head, ArmL, ArmR, ForeL, ForeR, HandL, HandR, ThighL, ThighR, ShinL, ShinR, FootL, FootR };
 
-// The layout's regions, a 3 x 2 grid of the picture: (u0, v0, u1, v1).
-enum Region { Trousers, Jacket, Vest, Helmet, Skin, Boots };
-constexpr std::array<std::array<float, 4>, 6> kRegions = {{
-    {0.0f, 0.0f, 0.333f, 0.5f}, {0.333f, 0.0f, 0.667f, 0.5f}, {0.667f, 0.0f, 1.0f, 0.5f},
-    {0.0f, 0.5f, 0.333f, 1.0f}, {0.333f, 0.5f, 0.667f, 1.0f}, {0.667f, 0.5f, 1.0f, 1.0f},
+// The layout's regions, a 3 x 2 grid of the picture: (u0, v0, u1, v1). The vest's cell is split: the plate
+// carrier and the pack alone above (where the decals are painted), the pads below.
+enum Region { Trousers, Jacket, Vest, Helmet, Skin, Boots, Plates, Pack };
+constexpr std::size_t kRegionCount = 8;
+constexpr std::array<std::array<float, 4>, kRegionCount> kRegions = {{
+    {0.0f, 0.0f, 0.333f, 0.5f}, {0.333f, 0.0f, 0.667f, 0.5f}, {0.667f, body_layout::PACK_RECT[3], 1.0f, 0.5f},
+    {0.0f, 0.5f, 0.333f, 1.0f}, {0.333f, 0.5f, 0.667f, 1.0f}, {0.667f, 0.5f, 1.0f, 1.0f}, body_layout::PLATE_RECT,
+    body_layout::PACK_RECT,
 }};
 
 // The outfits in OutfitId order; each body wears its outfit's surfaces (the soldier figure's recipes).
@@ -101,7 +105,7 @@ void grid_indices(Vertices& v, std::uint32_t first, int rows, int cols) {
 // over its last quarter; rings closed at both ends by a pinched cap.
 void tube(Vertices& v, Vec3 from, Vec3 to, float rx0, float rz0, float rx1, float rz1, Region region, std::uint16_t a,
           std::uint16_t b) {
-  constexpr int kAround = 16, kAlong = 8;
+  constexpr int kAround = body_layout::AROUND, kAlong = body_layout::ALONG;
   const Vec3 axis = unit(sub(to, from));
   const Vec3 side = std::abs(axis[1]) > 0.9f ? Vec3{1, 0, 0} : unit(cross({0, 1, 0}, axis));
   const Vec3 deep = unit(cross(side, axis));
@@ -109,7 +113,7 @@ void tube(Vertices& v, Vec3 from, Vec3 to, float rx0, float rz0, float rx1, floa
   for (int i = 0; i <= kAlong; ++i) {
     const float t = float(i) / kAlong;
     // The ends close in to a third of the radius.
-    const float pinch = i == 0 || i == kAlong ? 0.35f : (i == 1 || i == kAlong - 1 ? 0.85f : 1.0f);
+    const float pinch = body_layout::pinch(i);
     const float rx = (rx0 + (rx1 - rx0) * t) * pinch, rz = (rz0 + (rz1 - rz0) * t) * pinch;
     const Vec3 centre = add(from, scale(sub(to, from), t));
     const float blend = t > 0.75f ? 0.5f * float(smoothstep(0.75, 1.0, t)) : 0.0f;
@@ -125,7 +129,7 @@ void tube(Vertices& v, Vec3 from, Vec3 to, float rx0, float rz0, float rx1, floa
 
 // An ellipsoid (or its part above `from_lat`, -pi/2 .. pi/2) bound to one joint.
 void ellipsoid(Vertices& v, Vec3 c, Vec3 r, Region region, std::uint16_t joint, float from_lat = float(-kPi / 2)) {
-  constexpr int kLat = 12, kLon = 20;
+  constexpr int kLat = body_layout::LAT, kLon = body_layout::LON;
   const std::uint32_t first = std::uint32_t(v.positions.size());
   for (int i = 0; i <= kLat; ++i) {
     const float lat = from_lat + (float(kPi / 2) - from_lat) * float(i) / kLat;
@@ -153,11 +157,17 @@ Vertices body_mesh() {
   tube(v, {0, 0.86f, 0}, {0, 1.1f, 0}, 0.17f, 0.12f, 0.16f, 0.11f, Trousers, Pelvis, Spine);
   tube(v, {0, 1.06f, 0}, {0, 1.3f, 0}, 0.155f, 0.105f, 0.18f, 0.12f, Jacket, Spine, Chest);
   tube(v, {0, 1.26f, 0}, {0, 1.52f, 0}, 0.19f, 0.125f, 0.15f, 0.1f, Jacket, Chest, Neck);
-  tube(v, {0, 1.1f, 0.0f}, {0, 1.46f, 0.0f}, 0.2f, 0.15f, 0.205f, 0.145f, Vest, Spine, Chest);  // the plate carrier
+  {
+    using namespace body_layout;
+    tube(v, {0, FROM, 0.0f}, {0, TO, 0.0f}, RX0, RZ0, RX1, RZ1, Plates, Spine, Chest);  // the plate carrier
+  }
   tube(v, {0, 1.48f, 0}, {0, 1.62f, 0}, 0.06f, 0.06f, 0.055f, 0.055f, Skin, Neck, Head);
   ellipsoid(v, at(Head), {0.092f, 0.115f, 0.105f}, Skin, Head);
   ellipsoid(v, offset(Head, {0, 0.035f, 0.008f}), {0.122f, 0.11f, 0.132f}, Helmet, Head, -0.15f);
-  ellipsoid(v, offset(Chest, {0, 0.02f, 0.14f}), {0.13f, 0.16f, 0.06f}, Vest, Chest);  // the pack
+  {
+    using namespace body_layout;
+    ellipsoid(v, {PACK_CENTRE[0], PACK_CENTRE[1], PACK_CENTRE[2]}, {PACK_RADII[0], PACK_RADII[1], PACK_RADII[2]}, Pack, Chest);
+  }
   for (int s = 0; s < 2; ++s) {
     const auto j = [s](Joint left) { return Joint(left + s); };
     tube(v, at(j(ArmL)), at(j(ForeL)), 0.062f, 0.062f, 0.05f, 0.05f, Jacket, j(ArmL), j(ForeL));
@@ -183,14 +193,14 @@ struct Pictures {
 };
 
 // The surface a region wears, as the soldier figure's parts of that region: the body shell (trousers and
-// jacket), the carrier (vest, pack and pads), the helmet shell (the carrier's where the outfit wears gear
+// jacket), the carrier (plate carrier, pack and pads), the helmet shell (the carrier's where the outfit wears gear
 // on its head instead) and the boot shell; none for the skin. The gloves (the boots' last column) are
 // plain.
 std::optional<actors::outfit::SurfaceRecipe> region_recipe(OutfitId outfit, int region) {
   namespace o = actors::outfit;
   switch (region) {
     case Trousers: case Jacket: return o::surface_recipe(outfit, o::BodyShell);
-    case Vest: return o::surface_recipe(outfit, o::Carrier);
+    case Vest: case Plates: case Pack: return o::surface_recipe(outfit, o::Carrier);
     case Helmet: {
       const auto shell = o::surface_recipe(outfit, o::HelmetShell);
       return shell ? shell : o::surface_recipe(outfit, o::Carrier);
@@ -202,6 +212,35 @@ std::optional<actors::outfit::SurfaceRecipe> region_recipe(OutfitId outfit, int 
 
 double srgb_to_linear(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
 
+// A recipe's linear colour at (s, t) of its region: its colour times the outfit texture, if it has one.
+Vec3 recipe_colour(const actors::outfit::SurfaceRecipe& recipe, double s, double t) {
+  std::array<double, 3> pattern = {1.0, 1.0, 1.0};
+  if (recipe.pattern) {
+    const double k = kPatternRepeats * recipe.tiling;
+    pattern = *outfit_pattern_colour(*recipe.pattern, s * k, t * k);
+  }
+  Vec3 c;
+  for (int i = 0; i < 3; ++i) c[i] = float(srgb_to_linear(recipe.base_colour[i]) * pattern[i]);
+  return c;
+}
+
+// A region's mean colour as the body wears it (the skin's tone where the outfit has no surface there),
+// sampled on a square grid of kTintSamples a side: the flat colours of the portrait cards.
+constexpr int kTintSamples = 16;
+Vec3 region_tint(OutfitId outfit, int region) {
+  const auto recipe = region_recipe(outfit, region);
+  if (!recipe) return kSkinTone;
+  Vec3 sum{0, 0, 0};
+  for (int j = 0; j < kTintSamples; ++j) {
+    for (int i = 0; i < kTintSamples; ++i) {
+      const Vec3 c = recipe_colour(*recipe, (i + 0.5) / kTintSamples, (j + 0.5) / kTintSamples);
+      for (int k = 0; k < 3; ++k) sum[k] += c[k];
+    }
+  }
+  for (float& v : sum) v /= float(kTintSamples * kTintSamples);
+  return sum;
+}
+
 Pictures pictures(OutfitId outfit, std::uint32_t seed) {
   Pictures p;
   p.color.resize(std::size_t(kPicture) * kPicture * 3);
@@ -210,7 +249,7 @@ Pictures pictures(OutfitId outfit, std::uint32_t seed) {
     for (int x = 0; x < kPicture; ++x) {
       const float u = (x + 0.5f) / kPicture, t = (y + 0.5f) / kPicture;
       int region = 0;
-      for (int r = 0; r < 6; ++r) {
+      for (int r = 0; r < int(kRegionCount); ++r) {
         if (u >= kRegions[r][0] && u < kRegions[r][2] && t >= kRegions[r][1] && t < kRegions[r][3]) region = r;
       }
       const auto& rr = kRegions[region];
@@ -220,12 +259,7 @@ Pictures pictures(OutfitId outfit, std::uint32_t seed) {
       Vec3 c = glove ? kGlove : kSkinTone;
       float rough = region == Skin ? 0.6f : 0.82f, metal = 0.0f;
       if (recipe) {
-        std::array<double, 3> pattern = {1.0, 1.0, 1.0};
-        if (recipe->pattern) {
-          const double k = kPatternRepeats * recipe->tiling;
-          pattern = *outfit_pattern_colour(*recipe->pattern, s * k, tt * k);
-        }
-        for (int i = 0; i < 3; ++i) c[i] = float(srgb_to_linear(recipe->base_colour[i]) * pattern[i]);
+        c = recipe_colour(*recipe, s, tt);
         rough = recipe->roughness;
         metal = recipe->metallic;
       } else if (region == Skin && tt > 0.55f && tt < 0.62f && (std::abs(s - 0.38f) < 0.05f || std::abs(s - 0.62f) < 0.05f)) {
@@ -339,6 +373,38 @@ Bytes normal_map(std::uint32_t seed) {
   return png_rgb8(kNormalPicture, kNormalPicture, rgb);
 }
 
+// An outfit's portrait card (PORTRAIT_W x PORTRAIT_H, RGBA): the soldier's head and shoulders in the
+// outfit's colours over a dark backdrop lit from below in the vest's colour.
+constexpr int kPortraitW = 192, kPortraitH = 256;
+Bytes portrait(OutfitId outfit) {
+  const Vec3 jacket = region_tint(outfit, Jacket), vest = region_tint(outfit, Plates), helmet = region_tint(outfit, Helmet);
+  std::vector<std::uint8_t> rgba(std::size_t(kPortraitW) * kPortraitH * 4);
+  const auto inside = [](double x, double y, double cx, double cy, double rx, double ry) {
+    const double dx = (x - cx) / rx, dy = (y - cy) / ry;
+    return dx * dx + dy * dy <= 1.0;
+  };
+  for (int py = 0; py < kPortraitH; ++py) {
+    for (int px = 0; px < kPortraitW; ++px) {
+      const double x = (px + 0.5) / kPortraitW, y = (py + 0.5) / kPortraitH;  // 0..1, y down
+      Vec3 c;
+      const double glow = 0.25 * smoothstep(0.3, 1.0, y);
+      for (int k = 0; k < 3; ++k) c[k] = float(0.012 + glow * vest[k]);
+      // Shoulders and chest, the vest's plate over the jacket, then the neck, the face, the helmet.
+      const double shoulder = 0.62 + 0.25 * std::pow(std::abs(x - 0.5) / 0.45, 2.0);
+      if (y > shoulder && std::abs(x - 0.5) < 0.45) c = jacket;
+      if (y > shoulder + 0.03 && std::abs(x - 0.5) < 0.27) c = vest;
+      if (inside(x, y, 0.5, 0.56, 0.09, 0.08)) c = kSkinTone;
+      if (inside(x, y, 0.5, 0.42, 0.16, 0.17)) c = kSkinTone;
+      if (inside(x, y, 0.5, 0.36, 0.19, 0.15) && y < 0.38) c = helmet;
+      if (std::abs(y - 0.43) < 0.02 && (std::abs(x - 0.44) < 0.025 || std::abs(x - 0.56) < 0.025)) c = {0.02f, 0.02f, 0.02f};
+      const std::size_t i = (std::size_t(py) * kPortraitW + px) * 4;
+      for (int k = 0; k < 3; ++k) rgba[i + k] = srgb_byte(std::clamp(double(c[k]), 0.0, 1.0));
+      rgba[i + 3] = 255;
+    }
+  }
+  return png_rgba8(kPortraitW, kPortraitH, rgba);
+}
+
 }  // namespace
 
 void make_characters(const std::filesystem::path& out) {
@@ -346,6 +412,8 @@ void make_characters(const std::filesystem::path& out) {
   for (OutfitId outfit : kOutfits)
     write_file(out / ("character_" + std::string(actors::outfit::outfit_name(outfit)) + ".glb"), character_glb(outfit, seed++));
   write_file(out / "character_normal.png", normal_map(seed));
+  for (OutfitId outfit : kOutfits)
+    write_file(out / ("portrait_" + std::string(actors::outfit::outfit_name(outfit)) + ".png"), portrait(outfit));
 }
 
 }  // namespace assetgen

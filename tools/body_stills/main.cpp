@@ -1,8 +1,9 @@
 // body_stills DIR: draws the duel rival headless through the game's figure systems and the body models
 // (actors::animate, the glTF world rifle, then actors::body's swap, preparation, posing and cover) and writes
 // DIR/body-<outfit>.png for each of the eight outfits (three quarters from the front) and
-// DIR/body-fallen.png (vanguard's body settled after a head shot). Set SDL_VIDEODRIVER=offscreen where
-// there is no display.
+// DIR/body-fallen.png (vanguard's body settled after a head shot), and DIR/body-decal-front.png and
+// DIR/body-decal-back.png (vanguard wearing a decal on its chest and back plates, painted by
+// actors::paint). Set SDL_VIDEODRIVER=offscreen where there is no display.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "client/actors/body.h"
 #include "client/actors/model.h"
 #include "client/actors/outfit.h"
+#include "client/actors/paint.h"
 #include "client/actors/world_knife.h"
 #include "client/actors/world_rifle.h"
 #include "client/knife/held.h"
@@ -25,6 +27,7 @@ namespace {
 
 constexpr glm::uvec2 SIZE{960, 720};
 constexpr glm::vec3 RIVAL_AT(0.0f);
+constexpr char DECAL_SHOWN[] = "skull-bones";
 
 void build(ecs::App& app) {
   app.insert_resource(engine::Assets{});
@@ -49,7 +52,7 @@ void build(ecs::App& app) {
   app.add_systems(ecs::Update, ecs::systems(actors::spawn_crowd, actors::animate, actors::world_knife::follow, actors::world_rifle::swap,
                                             actors::world_rifle::prepare, actors::world_rifle::follow, actors::bleed,
                                             actors::outfit::dress, actors::body::swap, actors::body::prepare_bodies, actors::body::pose, actors::body::cover,
-                                            actors::body::finish_mips)
+                                            actors::paint::want_for_holders, actors::paint::paint_bodies, actors::body::finish_mips)
                                    .chain()
                                    .before(&gltf::spawn_scenes));
   ecs::World& w = app.world();
@@ -76,6 +79,9 @@ void run(ecs::App& app, int frames) {
     std::size_t busy = app.world().query<const gltf::SceneRoot, ecs::Without<gltf::SceneSpawned>>().count();
     app.world().query<const actors::body::BodyHolder>().each([&](const actors::body::BodyHolder& h) {
       if (h.scene && (!h.examined || h.job)) ++busy;
+    });
+    app.world().query<const actors::paint::BodyPaint>().each([&](const actors::paint::BodyPaint& p) {
+      if (p.want != p.done || p.job || p.stage) ++busy;
     });
     return busy + app.world().query<const view_gpu::BodyMips>().count() != 0;
   };
@@ -120,6 +126,23 @@ int fallen(ui_layout::StillRig& rig, const std::filesystem::path& dir) {
   return write(rig, app.world(), dir / "body-fallen.png") ? 0 : 1;
 }
 
+// The rival wearing the decal, seen from the front and from behind.
+int decal(ui_layout::StillRig& rig, const std::filesystem::path& dir) {
+  int failures = 0;
+  const std::optional<decals::DecalId> worn = decals::find_decal(DECAL_SHOWN);
+  for (const auto& [eye, name] : {std::pair{glm::vec3(0.35f, 1.0f, -1.2f), "body-decal-front.png"},
+                                  std::pair{glm::vec3(-0.9f, 1.5f, 1.9f), "body-decal-back.png"}}) {
+    ecs::App app;
+    build(app);
+    present(app, OutfitId::Vanguard);
+    app.world().insert_resource(decals::PresentedDecals{true, {std::nullopt, worn}});
+    camera(app.world(), eye, glm::vec3(0.0f, 1.2f, 0.0f));
+    run(app, 90);
+    failures += write(rig, app.world(), dir / name) ? 0 : 1;
+  }
+  return failures;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -133,5 +156,6 @@ int main(int argc, char** argv) {
   int failures = 0;
   for (std::size_t i = 0; i < actors::outfit::OUTFIT_COUNT; ++i) failures += standing(*rig, dir, static_cast<OutfitId>(i));
   failures += fallen(*rig, dir);
+  failures += decal(*rig, dir);
   return failures == 0 ? 0 : 1;
 }

@@ -15,6 +15,8 @@
 #include "client/effects/flights.h"
 #include "client/effects/hud.h"
 #include "client/actors/outfit.h"
+#include "client/actors/paint.h"
+#include "client/showcase/showcase.h"
 #include "client/icon/icon.h"
 #include "client/knife/held.h"
 #include "client/knife/thrown.h"
@@ -207,6 +209,8 @@ void assemble(ecs::App& app, const ClientRun& run) {
   actors::view_gloves::install(app);
   // The outfit's first-person arms over the view model's sleeves, posed from the same motion.
   actors::view_arms::install(app);
+  // The skins screen's turntable and panels (the skins smoke run shows the equipped outfit whatever points).
+  actors::showcase::install(app, s.smoke_skins);
   // The knives after the rifle's motion of the frame (the held knife follows it).
   app.add_systems(ecs::Update, ecs::systems(knife::animate_held, knife::sync_held_scene, knife::animate, knife::prepare_knife)
                                    .chain()
@@ -215,12 +219,13 @@ void assemble(ecs::App& app, const ClientRun& run) {
                                    .after(&rifle::animate));
   // The outfits go on after the actor frame (the figures' parts and gear, the first-person arm wear);
   // then the body models: scenes swapped and prepared, posed, then shown in place of the duel fighters'
-  // procedural parts; loaded textures gain their mip chains.
+  // procedural parts and painted with their decals; loaded textures gain their mip chains.
   app.add_systems(ecs::Update, ecs::systems(actors::outfit::dress).after(&actors::animate));
   app.add_systems(ecs::Update, actors::outfit::dress_view_arms);
   actors::body::embed_built_in(app.world());
   app.add_systems(ecs::Update, ecs::systems(actors::body::swap, actors::body::prepare_bodies, actors::body::pose,
-                                            actors::body::cover, actors::body::finish_mips)
+                                            actors::body::cover, actors::paint::want_for_holders,
+                                            actors::paint::paint_bodies, actors::body::finish_mips)
                                    .chain()
                                    .after(&actors::outfit::dress));
   lightmaps::install(app);

@@ -4,6 +4,7 @@
 
 #include "base/fatal/fatal.h"
 #include "client/actors/body.h"
+#include "client/actors/paint.h"
 #include "client/view/records.h"
 #include "engine/ecs/hierarchy.h"
 #include "engine/gltf/gltf.h"
@@ -180,7 +181,7 @@ void swap(ecs::World& world) {
   for (const ecs::Entity e : gone) world.despawn_recursive(e);
   for (const Spawn& s : spawns) {
     const ecs::Entity root = world.spawn(gltf::SceneRoot{gltf::scene_path(model_path(s.outfit), 0), {}}, math::Transform{},
-                                         engine::Visibility::Inherited);
+                                         engine::Visibility::Inherited, paint::BodyPaint{});
     world.set_parent(root, s.holder);
     world.get<BodyHolder>(s.holder)->scene = root;
   }

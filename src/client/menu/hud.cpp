@@ -77,6 +77,10 @@ bool refresh_settings(ui::UiState& ui, const Settings& s) {
   assign(ui.owned_rifle_finishes, s.unlocked_rifles);
   assign(ui.credits, s.credits);
   assign(ui.settings_choice, std::optional<std::uint16_t>(s.decal));
+  assign(ui.equipped_outfit, static_cast<std::uint8_t>(s.outfit));
+  assign(ui.owned_outfits, s.unlocked_outfits);
+  assign(ui.collected_decals, s.unlocked_decals);
+  assign(ui.decal_wins, s.decal_wins);
   return assign.changed;
 }
 

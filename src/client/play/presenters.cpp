@@ -14,6 +14,10 @@ void write_if_changed(ecs::ResMut<PresentedOutfits>& presented, const PresentedO
   if (presented->from_roster != want.from_roster || presented->pair != want.pair) *presented = want;
 }
 
+void write_if_changed(ecs::ResMut<decals::PresentedDecals>& presented, const decals::PresentedDecals& want) {
+  if (presented->from_roster != want.from_roster || presented->pair != want.pair) *presented = want;
+}
+
 }  // namespace
 
 PresentedOutfits offline_outfits(const Settings& settings) {
@@ -59,6 +63,36 @@ void present_room_drones(ecs::Res<::Controls> controls, ecs::ResMut<PresentedDro
     return;
   }
   if (presented.get() != want) *presented = want;
+}
+
+decals::PresentedDecals offline_decals(const Settings& settings, std::uint64_t local_side) {
+  decals::PresentedDecals out;
+  if (settings.spectate) return out;
+  if (settings.practice) out.pair = {settings.decal, settings.decal};
+  else out.pair[local_side == 0 ? 0 : 1] = settings.decal;
+  return out;
+}
+
+void present_offline_decals(ecs::OptRes<Settings> settings, ecs::Res<ViewState> view, ecs::ResMut<decals::PresentedDecals> presented) {
+  if (!settings || presented->from_roster) return;
+  write_if_changed(presented, offline_decals(*settings, view->seat));
+}
+
+void present_room_decals(ecs::Res<::Controls> controls, ecs::ResMut<decals::PresentedDecals> presented) {
+  const network::RoomClient* room = controls->room();
+  if (!room) {
+    if (presented->from_roster) write_if_changed(presented, decals::PresentedDecals{false, presented->pair});
+    return;
+  }
+  decals::PresentedDecals want{true, {}};
+  for (std::size_t i = 0; i < 2; ++i) {
+    // Roster decals come only through its parser; an id past the catalogue cannot arise.
+    if (const auto id = room->roster_decals[i]) {
+      if (*id >= decals::DECAL_COUNT) fatal::end("presented decal");
+      want.pair[i] = *id;
+    }
+  }
+  write_if_changed(presented, want);
 }
 
 }  // namespace skins

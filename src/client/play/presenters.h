@@ -1,7 +1,7 @@
 #pragma once
 
-// Who wears which outfit and which airframe each match drone shows: the pair comes from the room's
-// roster while a duel room is on, from the settings otherwise.
+// Who wears which outfit and decal and which airframe each match drone shows: the pairs come from the
+// room's roster while a duel room is on, from the settings otherwise.
 
 #include "client/play/records.h"
 #include "client/preferences/run_settings.h"
@@ -26,6 +26,12 @@ PresentedDroneSkins offline_drones(const Settings& settings);
 void present_offline_drones(ecs::OptRes<Settings> settings, ecs::ResMut<PresentedDroneSkins> presented);
 // Update, before the offline presenter: a duel room's roster supplies the drone pair while the room is on.
 void present_room_drones(ecs::Res<::Controls> controls, ecs::ResMut<PresentedDroneSkins> presented);
+// The settings' decal pair: the own decal on the local side (on both in practice), none while spectating.
+decals::PresentedDecals offline_decals(const Settings& settings, std::uint64_t local_side);
+// Update, before the actor frame: while no roster supplies the pair, presents the settings' decals.
+void present_offline_decals(ecs::OptRes<Settings> settings, ecs::Res<ViewState> view, ecs::ResMut<decals::PresentedDecals> presented);
+// Update, before the offline decal presenter: a duel room's roster supplies the decals while the room is on.
+void present_room_decals(ecs::Res<::Controls> controls, ecs::ResMut<decals::PresentedDecals> presented);
 
 }  // namespace skins
 

@@ -204,6 +204,9 @@ void install(ecs::App& app) {
   app.init_resource<skins::PresentedDroneSkins>();
   app.init_resource<RangeDrones>();
   app.add_systems(ecs::Update, ecs::systems(skins::present_room_drones, skins::present_offline_drones, publish_range_drones).chain());
+  // The decals they wear, the same way.
+  app.init_resource<decals::PresentedDecals>();
+  app.add_systems(ecs::Update, ecs::systems(skins::present_room_decals, skins::present_offline_decals).chain().before(&actors::animate));
   app.add_systems(ecs::Startup, setup);
   app.add_systems(ecs::PreUpdate, ecs::systems(chat_keys).after(engine::InputSystem::Read));
   app.add_systems(ecs::PreUpdate, ecs::systems(collect_input).after(engine::InputSystem::Read).after(&chat_keys));

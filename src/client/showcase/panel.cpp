@@ -20,6 +20,8 @@ constexpr std::uint16_t GRID_COLUMNS = 4;
 // The arsenal tabs: the outfits (0) and the decals (1).
 constexpr std::pair<std::uint8_t, std::string_view> TABS[] = {{0, "OPERATORS"}, {1, "DECALS"}};
 constexpr float TILE_PICTURE_HEIGHT = 96.0f;  // the card picture's height in a tile (three quarters of 128 wide)
+// A decal tile's height: about as tall as a grid column is wide (the layout has no aspect ratio).
+constexpr float DECAL_TILE_HEIGHT = 84.0f;
 
 // A button node: transparent until the hover look colours it.
 ecs::EntityCommands button(ecs::ChildBuilder& b, const Style& style, ui::Action action, float radius) {
@@ -100,6 +102,7 @@ void setup_children(ecs::ChildBuilder& panel, const std::array<ui_layout::ImageI
       for (std::uint8_t k = 0; k < DECAL_TILES; ++k) {
         Style s;
         s.min_width = ui::px(0);
+        s.height = ui::px(DECAL_TILE_HEIGHT);
         s.padding = ui::all(ui::px(3));
         s.border = ui::all(ui::px(1));
         button(g, s, ui::act(ui::ActionKind::PickDecal, ui::NO_DECAL_CHOICE), 4.0f)

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/decals/catalogue.h"
 #include "client/preferences/binds.h"
 #include "proto/wire/enums.h"
 
@@ -221,6 +222,8 @@ struct UiState {
   Binds binds = default_binds();
   std::uint8_t equipped_outfit = 0, equipped_drone_skin = 0, equipped_rifle_finish = 2;
   std::uint8_t owned_outfits = 1, owned_drone_skins = 1;
+  decals::DecalSet collected_decals;  // the worn one is settings_choice
+  std::uint32_t decal_wins = 0;       // counted toward the next decal drop
 };
 
 }  // namespace ui

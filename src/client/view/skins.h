@@ -1,13 +1,15 @@
 #pragma once
 
-// The outfits the duel fighters are shown in and the airframes of the two match drones (resources): set
-// from the room's roster online, from the settings otherwise.
+// The outfits and decals the duel fighters are shown in and the airframes of the two match drones
+// (resources): set from the room's roster online, from the settings otherwise.
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "base/actors/outfit.h"
 #include "base/cargo/drone_skin.h"
+#include "base/decals/catalogue.h"
 
 namespace skins {
 
@@ -33,3 +35,13 @@ inline cargo::DroneSkin presented_drone_skin(const PresentedDroneSkins* presente
 }
 
 }  // namespace skins
+
+namespace decals {
+
+// The decals the duel fighters wear, by duel fighter (none: no decal). Without the resource both are none.
+struct PresentedDecals {
+  bool from_roster = false;  // clear: the settings' pair is presented each frame
+  std::array<std::optional<DecalId>, 2> pair;
+};
+
+}  // namespace decals

@@ -221,6 +221,9 @@ struct Camera {
   // that arrange several cameras (a skipped output hands the picture on for a later camera).
   bool hdr = true;
   CameraOutput output = CameraOutput::Write;
+  // Draws into this image (sRGB RGBA8, one level) instead of the shared picture: a pass of its own over
+  // targets of the image's size, tonemapped and graded by this camera alone (no bloom, passes or FXAA).
+  std::optional<Handle<Image>> target;
 };
 
 struct CascadeConfig {

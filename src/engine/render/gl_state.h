@@ -184,6 +184,22 @@ struct Target {
   GLuint colour = 0;
 };
 
+// The targets of one picture size (see RendererState's fields of the same names).
+struct PictureTargets {
+  glm::uvec2 size{0, 0};
+  GLuint hdr_framebuffer = 0, hdr_colour = 0, depth = 0, picture_framebuffer = 0, scene_depth = 0,
+         scene_depth_framebuffer = 0;
+  std::uint32_t samples = 1;
+  GLuint ms_framebuffer = 0, ms_colour = 0, ms_depth = 0, scene_framebuffer = 0;
+  Target hdr_spare;
+  std::array<Target, 2> ldr{};
+  int ldr_current = 0;
+  GLuint ldr_bytes = 0, fxaa_framebuffer = 0, fxaa_marks = 0, normals = 0, occludable = 0;
+  Target occlusion, occlusion_blurred;
+  glm::uvec2 occlusion_size{0, 0};
+};
+
+
 // One quad of the screen-space layer as the sprite program reads it (one instance per quad).
 struct SpriteInstance {
   glm::vec4 rect;  // top-left corner, size
@@ -282,6 +298,11 @@ struct RendererState {
   // FXAA writes ldr[1] through this framebuffer, whose depth holds its edge marks.
   GLuint fxaa_framebuffer = 0, fxaa_marks = 0;
 
+  // The picture-sized targets of each image camera's image (by image slot), swapped in for its pass,
+  // and the framebuffer through which a finished picture is copied into its image.
+  std::unordered_map<std::uint32_t, gl::PictureTargets> image_targets;
+  GLuint image_framebuffer = 0;
+
   std::uint32_t shadow_size = 0, shadow_layers = 0;
   GLuint shadow_maps = 0, shadow_framebuffer = 0;
 
@@ -371,6 +392,10 @@ Target make_target(GLenum internal, glm::uvec2 size);
 GLuint make_texture(GLenum internal, glm::uvec2 size);
 void free_target(Target& target);
 void ensure_targets(RendererState& s, glm::uvec2 size);
+// Frees the targets ensure_targets and ensure_multisampling made (the names become 0).
+void release_targets(RendererState& s);
+// Exchanges the state's picture-sized targets with `t`: an image camera draws with its own set.
+void swap_targets(RendererState& s, PictureTargets& t);
 void ensure_multisampling(RendererState& s, std::uint32_t wanted);
 void ensure_shadow_maps(RendererState& s, std::uint32_t size, std::uint32_t layers);
 GLuint solid_texture(GLenum internal, const std::uint8_t (&rgba)[4]);

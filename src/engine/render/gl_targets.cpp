@@ -1,6 +1,7 @@
 #include "engine/render/gl_state.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace render::gl {
 
@@ -29,25 +30,64 @@ void free_target(Target& target) {
   target = {};
 }
 
-void ensure_targets(RendererState& s, glm::uvec2 size) {
-  if (s.size == size && s.hdr_framebuffer) return;
+void release_targets(RendererState& s) {
   glDeleteFramebuffers(1, &s.hdr_framebuffer);
   glDeleteFramebuffers(1, &s.scene_depth_framebuffer);
   glDeleteFramebuffers(1, &s.picture_framebuffer);
   glDeleteFramebuffers(1, &s.ms_framebuffer);
   glDeleteRenderbuffers(1, &s.ms_colour);
   glDeleteTextures(1, &s.ms_depth);
+  s.hdr_framebuffer = s.scene_depth_framebuffer = s.picture_framebuffer = 0;
   s.ms_framebuffer = s.ms_colour = s.ms_depth = 0;
   s.samples = 1;
   glDeleteTextures(1, &s.hdr_colour);
   glDeleteTextures(1, &s.depth);
   glDeleteTextures(1, &s.scene_depth);
+  s.hdr_colour = s.depth = s.scene_depth = 0;
   free_target(s.hdr_spare);
   free_target(s.ldr[0]);
   free_target(s.ldr[1]);
   glDeleteTextures(1, &s.ldr_bytes);
   glDeleteFramebuffers(1, &s.fxaa_framebuffer);
   glDeleteTextures(1, &s.fxaa_marks);
+  s.ldr_bytes = s.fxaa_framebuffer = s.fxaa_marks = 0;
+  glDeleteTextures(1, &s.normals);
+  glDeleteTextures(1, &s.occludable);
+  s.normals = s.occludable = 0;
+  free_target(s.occlusion);
+  free_target(s.occlusion_blurred);
+  s.size = {0, 0};
+}
+
+void swap_targets(RendererState& s, PictureTargets& t) {
+  std::swap(s.size, t.size);
+  std::swap(s.hdr_framebuffer, t.hdr_framebuffer);
+  std::swap(s.hdr_colour, t.hdr_colour);
+  std::swap(s.depth, t.depth);
+  std::swap(s.picture_framebuffer, t.picture_framebuffer);
+  std::swap(s.scene_depth, t.scene_depth);
+  std::swap(s.scene_depth_framebuffer, t.scene_depth_framebuffer);
+  std::swap(s.samples, t.samples);
+  std::swap(s.ms_framebuffer, t.ms_framebuffer);
+  std::swap(s.ms_colour, t.ms_colour);
+  std::swap(s.ms_depth, t.ms_depth);
+  std::swap(s.scene_framebuffer, t.scene_framebuffer);
+  std::swap(s.hdr_spare, t.hdr_spare);
+  std::swap(s.ldr, t.ldr);
+  std::swap(s.ldr_current, t.ldr_current);
+  std::swap(s.ldr_bytes, t.ldr_bytes);
+  std::swap(s.fxaa_framebuffer, t.fxaa_framebuffer);
+  std::swap(s.fxaa_marks, t.fxaa_marks);
+  std::swap(s.normals, t.normals);
+  std::swap(s.occludable, t.occludable);
+  std::swap(s.occlusion, t.occlusion);
+  std::swap(s.occlusion_blurred, t.occlusion_blurred);
+  std::swap(s.occlusion_size, t.occlusion_size);
+}
+
+void ensure_targets(RendererState& s, glm::uvec2 size) {
+  if (s.size == size && s.hdr_framebuffer) return;
+  release_targets(s);
   s.size = size;
   s.hdr_colour = make_texture(GL_RGBA16F, size);
   s.depth = make_texture(GL_DEPTH_COMPONENT32F, size);
@@ -63,10 +103,6 @@ void ensure_targets(RendererState& s, glm::uvec2 size) {
   glNamedFramebufferTexture(s.picture_framebuffer, GL_COLOR_ATTACHMENT0, s.hdr_colour, 0);
   glCreateFramebuffers(1, &s.scene_depth_framebuffer);
   glNamedFramebufferTexture(s.scene_depth_framebuffer, GL_DEPTH_ATTACHMENT, s.scene_depth, 0);
-  glDeleteTextures(1, &s.normals);
-  glDeleteTextures(1, &s.occludable);
-  free_target(s.occlusion);
-  free_target(s.occlusion_blurred);
   s.normals = make_texture(GL_RGBA16F, size);
   s.occludable = make_texture(GL_RGBA16F, size);
   // The picture's second and third targets, written only while the opaque items of a camera with

@@ -164,6 +164,38 @@ Mesh rectangle(glm::vec2 half_size) {
   return mesh;
 }
 
+Mesh circle(float radius, std::uint32_t segments) {
+  segments = std::max(segments, 3u);
+  Mesh mesh;
+  const glm::vec3 normal(0.0f, 0.0f, 1.0f);
+  push_vertex(mesh, glm::vec3(0.0f), normal, {0.5f, 0.5f});
+  for (std::uint32_t i = 0; i <= segments; ++i) {
+    const float a = 2.0f * kPi * static_cast<float>(i) / segments;
+    const glm::vec2 d(std::cos(a), std::sin(a));
+    push_vertex(mesh, glm::vec3(d * radius, 0.0f), normal, {0.5f + 0.5f * d.x, 0.5f - 0.5f * d.y});
+  }
+  for (std::uint32_t i = 1; i <= segments; ++i) mesh.indices.insert(mesh.indices.end(), {0, i, i + 1});
+  return mesh;
+}
+
+Mesh annulus(float inner, float outer, std::uint32_t segments) {
+  segments = std::max(segments, 3u);
+  Mesh mesh;
+  const glm::vec3 normal(0.0f, 0.0f, 1.0f);
+  for (std::uint32_t i = 0; i <= segments; ++i) {
+    const float a = 2.0f * kPi * static_cast<float>(i) / segments;
+    const glm::vec2 d(std::cos(a), std::sin(a));
+    const float u = static_cast<float>(i) / segments;
+    push_vertex(mesh, glm::vec3(d * inner, 0.0f), normal, {u, 1.0f});
+    push_vertex(mesh, glm::vec3(d * outer, 0.0f), normal, {u, 0.0f});
+  }
+  for (std::uint32_t i = 0; i < segments; ++i) {
+    const std::uint32_t a = 2 * i;
+    mesh.indices.insert(mesh.indices.end(), {a, a + 3, a + 2, a, a + 1, a + 3});
+  }
+  return mesh;
+}
+
 Mesh uv_sphere(float radius, std::uint32_t sectors, std::uint32_t stacks) {
   sectors = std::max(sectors, 3u);
   stacks = std::max(stacks, 2u);

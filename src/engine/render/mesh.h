@@ -61,6 +61,11 @@ Mesh plane(glm::vec2 size, std::uint32_t subdivisions = 0);
 // A rectangle of `half_size` in the XY plane facing +Z, one face: u runs 0..1 along +X, v 0..1 down
 // from its top edge (a picture on it reads upright from the front).
 Mesh rectangle(glm::vec2 half_size);
+// A flat circle of `radius` in the XY plane facing +Z, a fan of `segments` triangles (at least 3); u, v
+// map the circle's square, v down from its top.
+Mesh circle(float radius, std::uint32_t segments);
+// A flat ring between `inner` and `outer` in the XY plane facing +Z, `segments` quads round (at least 3).
+Mesh annulus(float inner, float outer, std::uint32_t segments);
 Mesh uv_sphere(float radius, std::uint32_t sectors = 32, std::uint32_t stacks = 18);
 // Along Y: a cylinder of `half_length` above and below the centre, capped by hemispheres.
 Mesh capsule(float radius, float half_length, std::uint32_t longitudes = 32, std::uint32_t latitudes = 16);

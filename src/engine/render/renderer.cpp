@@ -47,6 +47,12 @@ Renderer::~Renderer() {
     glDeleteFramebuffers(1, &t->framebuffer);
     glDeleteTextures(1, &t->colour);
   }
+  for (auto& [slot, targets] : s.image_targets) {
+    gl::swap_targets(s, targets);
+    gl::release_targets(s);
+    gl::swap_targets(s, targets);
+  }
+  glDeleteFramebuffers(1, &s.image_framebuffer);
   glDeleteFramebuffers(1, &s.bloom.framebuffer);
   glDeleteTextures(1, &s.bloom.colour);
   for (auto& [i, m] : s.meshes) {
@@ -252,6 +258,65 @@ void set_anisotropy_limit(Renderer& renderer, float limit) {
   }
 }
 
+namespace {
+
+// One image camera's pass: its scene into its own targets, tonemapped and graded by it, then copied
+// into the image's texture with the rows flipped (images run from the top). An image that is not a
+// one-level sRGB RGBA8 picture, or whose texture is not uploaded yet, is left as it is.
+void render_into_image(RendererState& s, const AssetRefs& assets, const Frame& frame, const Camera& camera) {
+  const Handle<Image> handle = *camera.target;
+  const Image* image = assets.images.get(handle);
+  if (!image || image->format != TextureFormat::Rgba8Srgb || image->layers != 1 || image->mip_levels != 1 ||
+      image->dimension != ImageDimension::D2 || image->size.x == 0 || image->size.y == 0) {
+    return;
+  }
+  const GLuint texture = texture_for(s, assets.images, handle);
+  if (!texture) return;
+  PictureTargets& own = s.image_targets[handle.index];
+  swap_targets(s, own);
+  ensure_targets(s, image->size);
+  ensure_multisampling(s, camera.msaa_samples);
+  glBindFramebuffer(GL_FRAMEBUFFER, s.hdr_framebuffer);
+  glDisable(GL_SCISSOR_TEST);
+  render_camera(s, assets, frame, camera);
+  const auto w = static_cast<GLint>(s.size.x), h = static_cast<GLint>(s.size.y);
+  if (s.scene_framebuffer != s.hdr_framebuffer) {
+    glBlitNamedFramebuffer(s.ms_framebuffer, s.hdr_framebuffer, 0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  }
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_BLEND);
+  glDisable(GL_SCISSOR_TEST);
+  glBindFramebuffer(GL_FRAMEBUFFER, s.ldr[0].framebuffer);
+  glViewport(0, 0, w, h);
+  glEnable(GL_FRAMEBUFFER_SRGB);
+  Tonemapping op = camera.tonemapping;
+  if (op == Tonemapping::TonyMcMapface && !s.tonemap_lut) op = Tonemapping::ReinhardLuminance;
+  const TonemapFeatures features = grading_features(camera.grading);
+  if (const GLuint tonemap = tonemap_program(s, op, features)) {
+    glUseProgram(tonemap);
+    set_grading_uniforms(camera.grading, features, s.tonemap_lut_size);
+    glBindTextureUnit(0, s.hdr_colour);
+    glBindTextureUnit(1, s.tonemap_lut);
+    fullscreen_triangle(s);
+  }
+  glDisable(GL_FRAMEBUFFER_SRGB);
+  // The picture is opaque wherever it is shown: its alpha is 1, whatever the scene's alpha was.
+  glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  if (!s.image_framebuffer) glCreateFramebuffers(1, &s.image_framebuffer);
+  glNamedFramebufferTexture(s.image_framebuffer, GL_COLOR_ATTACHMENT0, texture, 0);
+  const auto iw = static_cast<GLint>(image->size.x), ih = static_cast<GLint>(image->size.y);
+  glBlitNamedFramebuffer(s.ldr[0].framebuffer, s.image_framebuffer, 0, 0, w, h, 0, ih, iw, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glNamedFramebufferTexture(s.image_framebuffer, GL_COLOR_ATTACHMENT0, 0, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  swap_targets(s, own);
+}
+
+}  // namespace
+
 void render_frame(Renderer& renderer, const AssetRefs& assets, const Frame& frame, glm::uvec2 target_size) {
   RendererState& s = *renderer.state;
   if (target_size.x == 0 || target_size.y == 0) return;
@@ -270,8 +335,16 @@ void render_frame(Renderer& renderer, const AssetRefs& assets, const Frame& fram
 
   std::vector<const Camera*>& cameras = s.cameras;
   cameras.clear();
+  bool image_cameras = false;
   for (const Camera& camera : frame.cameras) {
-    if (camera.active) cameras.push_back(&camera);
+    if (camera.active && !camera.target) cameras.push_back(&camera);
+    image_cameras = image_cameras || (camera.active && camera.target);
+  }
+  if (image_cameras) {
+    prepare_items(s, assets, frame);
+    for (const Camera& camera : frame.cameras) {
+      if (camera.active && camera.target) render_into_image(s, assets, frame, camera);
+    }
   }
   // Equal orders keep the frame's order (the cameras lie in one array): an in-place sort.
   std::sort(cameras.begin(), cameras.end(),
@@ -288,7 +361,7 @@ void render_frame(Renderer& renderer, const AssetRefs& assets, const Frame& fram
     glClearColor(frame.clear_color.r, frame.clear_color.g, frame.clear_color.b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
   }
-  if (!cameras.empty()) prepare_items(s, assets, frame);
+  if (!cameras.empty() && !image_cameras) prepare_items(s, assets, frame);
   for (const Camera* camera : cameras) render_camera(s, assets, frame, *camera);
   if (s.scene_framebuffer != s.hdr_framebuffer) {
     const auto w = static_cast<GLint>(s.size.x), h = static_cast<GLint>(s.size.y);

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <regex>
+#include <set>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -147,17 +148,26 @@ TEST(SkyDescription, ForestSizesAndRefusals) {
 TEST(DecalProjectors, ShippedDocumentConverts) {
   const auto& maps = decals::projectors();
   ASSERT_TRUE(maps.has_value());
-  EXPECT_EQ(maps->atlas, 4096u);
+  EXPECT_EQ(maps->atlas, 512u);  // the bodies' colour pictures
   ASSERT_EQ(maps->spots.size(), 2u);
   EXPECT_EQ(maps->spots[0].name, "chest");
-  EXPECT_EQ(maps->spots[0].cells.size(), 242u);
   EXPECT_EQ(maps->spots[1].name, "back");
-  EXPECT_EQ(maps->spots[1].cells.size(), 177u);
+  std::set<std::pair<std::uint32_t, std::uint32_t>> covered;  // (column, row) of the texels a spot paints
   for (const auto& spot : maps->spots) {
+    EXPECT_GT(spot.cells.size(), 4u) << spot.name;
     EXPECT_EQ(spot.pixels.size(), 32u * 32u * spot.cells.size() * 4u);
     EXPECT_TRUE(std::is_sorted(spot.cells.begin(), spot.cells.end(),
                                [](const auto& a, const auto& b) { return a[1] != b[1] ? a[1] < b[1] : a[0] < b[0]; }));
-    for (const auto& cell : spot.cells) EXPECT_LT(std::max(cell[0], cell[1]), 4096u / 32u);
+    for (std::size_t k = 0; k < spot.cells.size(); ++k) {
+      const auto& cell = spot.cells[k];
+      EXPECT_LT(std::max(cell[0], cell[1]), maps->atlas / 32u);
+      for (std::uint32_t n = 0; n < 32u * 32u; ++n) {
+        const std::uint16_t* texel = &spot.pixels[(k * 1024 + n) * 4];
+        if (texel[2] == 0 || texel[3] == 0) continue;
+        // No texel is painted by both spots.
+        EXPECT_TRUE(covered.insert({cell[0] * 32 + n % 32, cell[1] * 32 + n / 32}).second) << spot.name;
+      }
+    }
   }
 }
 
@@ -167,7 +177,8 @@ TEST(DecalProjectors, AllOrNothing) {
   ASSERT_TRUE(decals::build_decal_maps(text, maps));
   EXPECT_FALSE(decals::build_decal_maps(edited(text, "map-back.png", "Map-Back.png"), maps));
   EXPECT_FALSE(decals::build_decal_maps(edited(text, "map-back.png", "map-gone.png"), maps));
-  EXPECT_FALSE(decals::build_decal_maps(edited(text, "map-back.png", "map-chest.png"), maps));  // height differs
+  // A map whose height is not 32 per listed tile: one tile dropped from the chest's list.
+  EXPECT_FALSE(decals::build_decal_maps(edited(text, "\"tiles\": \\[\\[\\d+, \\d+\\], ", "\"tiles\": ["), maps));
   EXPECT_FALSE(decals::build_decal_maps(edited(text, "\"tiles\": \\[\\[(\\d+), (\\d+)\\]", "\"tiles\": [[$1]"), maps));
   EXPECT_FALSE(decals::build_decal_maps(edited(text, "\"tiles\": \\[\\[(\\d+), (\\d+)\\]", "\"tiles\": [[$1, $2, 0]"), maps));
   const decals::NamedMap not_png[] = {{"map-chest.png", assets::forest_heights()}, {"map-back.png", assets::decal_map_back()}};

@@ -87,4 +87,29 @@ TEST(RangeDrones, TheWarmupAndSurvivalDronesAsTheModelsFollowThem) {
   EXPECT_TRUE(r.survival.empty());
 }
 
+TEST(PresentDecals, TheSettingsDecalGoesOnTheLocalSideOnBothInPracticeAndNowhereWhileSpectating) {
+  struct Case {
+    const char* what;
+    bool practice, spectating;
+    std::uint64_t side;
+    std::array<std::optional<decals::DecalId>, 2> pair;
+  };
+  constexpr decals::DecalId ACE = 0;
+  const Case cases[] = {
+      {"the first side", false, false, 0, {ACE, std::nullopt}},
+      {"the second side", false, false, 1, {std::nullopt, ACE}},
+      {"practice mirrors it", true, false, 1, {ACE, ACE}},
+      {"spectating", false, true, 0, {std::nullopt, std::nullopt}},
+  };
+  for (const Case& c : cases) {
+    Settings s;
+    s.decal = ACE;
+    s.practice = c.practice;
+    if (c.spectating) s.spectate = launch::SpectateTarget{};
+    const decals::PresentedDecals p = skins::offline_decals(s, c.side);
+    EXPECT_FALSE(p.from_roster) << c.what;
+    EXPECT_EQ(p.pair, c.pair) << c.what;
+  }
+}
+
 }  // namespace
