@@ -122,13 +122,14 @@ struct Vertices {
   std::vector<std::array<std::uint16_t, 4>> joints;
   std::vector<std::array<float, 4>> weights;
   std::vector<std::uint32_t> indices;
-  void add(glm::dvec3 p, glm::dvec3 n, double u, double v, int joint) {
+  // A vertex on `joint`, or shared with `other` by `blend` (0..1).
+  void add(glm::dvec3 p, glm::dvec3 n, double u, double v, int joint, int other = 0, double blend = 0.0) {
     positions.push_back({float(p.x), float(p.y), float(p.z)});
     const glm::dvec3 un = glm::normalize(n);
     normals.push_back({float(un.x), float(un.y), float(un.z)});
     uv.push_back({float(u), float(v)});
-    joints.push_back({std::uint16_t(joint), 0, 0, 0});
-    weights.push_back({1.0f, 0.0f, 0.0f, 0.0f});
+    joints.push_back({std::uint16_t(joint), std::uint16_t(blend > 0.0 ? other : 0), 0, 0});
+    weights.push_back({float(1.0 - blend), float(blend), 0.0f, 0.0f});
   }
   void grid(std::uint32_t first, int rows, int cols) {
     for (int i = 0; i < rows; ++i)
@@ -162,8 +163,9 @@ void shell(Vertices& v, glm::dvec3 a, glm::dvec3 b, double radius, int joint, do
   v.grid(first, rows, kAround);
 }
 
-// A wing's membrane behind its three bones (rest pose), each strip bound to the bone it hangs from; both
-// faces are written, so it shows from above and below whatever the renderer culls.
+// A wing's membrane behind its three bones (rest pose), each strip bound to the bone it hangs from and
+// shared half and half with the next bone at their joint, so the strips stay joined as the wing bends;
+// both faces are written, so it shows from above and below whatever the renderer culls.
 void membrane(Vertices& v, const std::vector<Segment>& rest, const std::array<int, 3>& wing) {
   constexpr int kSteps = 8, kChord = 3;
   for (const double face : {1.0, -1.0}) {
@@ -175,8 +177,10 @@ void membrane(Vertices& v, const std::vector<Segment>& rest, const std::array<in
           const double along = double(s) / kSteps, span = (k + along) / 3.0;
           const double chord = (2.6 - 1.6 * span) * (1.0 + 0.15 * std::sin(span * 21.0));  // ragged feather ends
           const glm::dvec3 lead = bone.start + bone.dir * (bone.length * along);
+          const int other = along > 0.5 && k < 2 ? wing[k + 1] : along < 0.5 && k > 0 ? wing[k - 1] : wing[k];
+          const double blend = other == wing[k] ? 0.0 : std::abs(along - 0.5);
           v.add(lead + glm::dvec3(0, -0.04 * i + 0.01 * face, chord * i / kChord), glm::dvec3(0, face, 0), span,
-                0.1 + 0.3 * double(i) / kChord, wing[k]);
+                0.1 + 0.3 * double(i) / kChord, wing[k], other, blend);
         }
       }
       v.grid(first, kChord, kSteps);

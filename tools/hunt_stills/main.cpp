@@ -21,10 +21,10 @@ struct Row {
   glm::vec3 eye, target;
 };
 
-// The strider (about 25 m tall) seen from its front right, the lit side; the matriarch (13.6 m across)
-// from above.
+// Both seen from their front right, the side the stills' sun lights: the strider (about 25 m tall) from
+// its shoulder height, the matriarch (13.6 m across) from above.
 constexpr glm::vec3 STRIDER_EYE{40.0f, 16.0f, -32.0f}, STRIDER_AT{0.0f, 10.0f, -2.0f};
-constexpr glm::vec3 MATRIARCH_EYE{-9.0f, 6.0f, -11.0f}, MATRIARCH_AT{0.0f, 0.0f, 0.0f};
+constexpr glm::vec3 MATRIARCH_EYE{9.0f, 9.0f, -11.0f}, MATRIARCH_AT{0.0f, 0.0f, 0.0f};
 
 const Row ROWS[] = {
     {"strider-idle", MonsterKind::Strider, "idle", 2.0f, STRIDER_EYE, STRIDER_AT},
