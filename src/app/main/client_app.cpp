@@ -260,7 +260,7 @@ void assemble(ecs::App& app, const ClientRun& run) {
     app.insert_resource(std::move(*capture));
     // The stills of a capture run show the match: the local fighter steps into sight of its rival.
     app.insert_resource(play::CaptureAutopilot{});
-    app.add_systems(ecs::Update, timed_capture);
+    app.add_systems(ecs::Update, ecs::systems(timed_capture).before(&report_capture_failures));
   }
   // A hunt-view run: the viewpoints' stills, the camera held at each.
   hunt_view::install(app, run.args);

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "base/fatal/fatal.h"
+#include "client/check_frame/frame.h"
 
 namespace client {
 
@@ -73,14 +74,37 @@ CaptureStep step_capture(TimedCapture& capture, float t) {
   return step;
 }
 
+void note_failed_stills(TimedCapture& capture, const std::vector<render::ScreenshotResult>& finished) {
+  for (const render::ScreenshotResult& r : finished) {
+    for (std::size_t n = 1; !r.ok && n <= capture.next; ++n) {
+      if (r.path == capture_file(capture.folder, n)) capture.failed = true;
+    }
+  }
+}
+
+int capture_status(const TimedCapture& capture) {
+  if (capture.failed) return 1;
+  for (std::size_t n = 1; n <= capture.next; ++n) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(capture_file(capture.folder, n), error)) return 1;
+  }
+  return 0;
+}
+
 void timed_capture(ecs::ResMut<TimedCapture> capture, ecs::Res<ecs::Time> time, ecs::ResMut<engine::Screenshots> shots,
                    ecs::EventWriter<ecs::AppExit> exit) {
+  note_failed_stills(capture.bypass(), shots.get().finished);
   const CaptureStep step = step_capture(capture.bypass(), time->elapsed_secs());
   if (step.still) {
     capture.set_changed();
+    check_frame::clear_old_still(*step.still, CAPTURE_OPTION);
     shots->requested.push_back(*step.still);
   }
-  if (step.exit) exit.send(ecs::AppExit::success());
+  if (step.exit) {
+    const int status = capture_status(capture.get());
+    if (status != 0) std::fprintf(stderr, "%s: a still did not reach the disk\n", std::string(CAPTURE_OPTION).c_str());
+    exit.send(status == 0 ? ecs::AppExit::success() : ecs::AppExit::error(status));
+  }
 }
 
 void report_capture_failures(ecs::ResMut<engine::Screenshots> shots) {

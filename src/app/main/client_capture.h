@@ -22,6 +22,8 @@ struct TimedCapture {
   std::filesystem::path folder;
   std::vector<float> moments;
   std::size_t next = 0;
+  // A still that the renderer could not write: the run then ends with status 1.
+  bool failed = false;
 };
 
 // The moments of "--capture-at": comma-separated decimal numbers, blanks around them ignored, pieces
@@ -42,11 +44,18 @@ struct CaptureStep {
 };
 CaptureStep step_capture(TimedCapture& capture, float t);
 
-// Update: takes the stills as their moments come, one a frame, and ends the run after the last.
+// Marks the run failed when one of its stills came back unwritten.
+void note_failed_stills(TimedCapture& capture, const std::vector<render::ScreenshotResult>& finished);
+
+// The exit status of a finished run: 1 when a still failed or is not a regular file on disk, else 0.
+int capture_status(const TimedCapture& capture);
+
+// Update: takes the stills as their moments come, one a frame (each one's old file cleared first), and
+// ends the run after the last, with status 1 when a still did not reach the disk.
 void timed_capture(ecs::ResMut<TimedCapture> capture, ecs::Res<ecs::Time> time, ecs::ResMut<engine::Screenshots> shots,
                    ecs::EventWriter<ecs::AppExit> exit);
 
-// Reports stills that could not be written (update, every frame).
+// Reports stills that could not be written (update, every frame, after timed_capture).
 void report_capture_failures(ecs::ResMut<engine::Screenshots> shots);
 
 }  // namespace client

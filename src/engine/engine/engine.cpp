@@ -30,6 +30,7 @@ void draw_frame(ecs::ResMut<RenderDevice> device, ecs::ResMut<ExtractedFrame> ex
   if (x.results) {
     for (render::ScreenshotResult& r : render::take_screenshot_results(renderer)) x.results->finished.push_back(std::move(r));
   }
+  if (x.adapter && !x.adapter->info) x.adapter->info = render::adapter_info(renderer);
   if (x.drawn) collect_drawn(x.item_entities, render::last_item_draws(renderer), x.drawn->entities);
 }
 
@@ -333,6 +334,7 @@ void RenderPlugin::build(ecs::App& app) {
   app.init_resource<Screenshots>();
   app.init_resource<DrawnEntities>();
   app.init_resource<UploadBudget>();
+  app.init_resource<Adapter>();
   app.add_systems(ecs::First, ecs::systems(mark_view_visibility).in_set(ViewSystem::MarkVisibility));
   app.add_systems(ecs::Last, ecs::systems(collect_unused_assets).in_set(AssetSystem::Collect));
   ecs::SubApp& render_app = ecs::add_render_app(app);
@@ -348,6 +350,7 @@ void RenderPlugin::build(ecs::App& app) {
     x.window = main.has_resource<PrimaryWindow>() ? &main.resource_mut<PrimaryWindow>().bypass() : nullptr;
     x.results = main.has_resource<Screenshots>() ? &main.resource_mut<Screenshots>().bypass() : nullptr;
     x.drawn = main.has_resource<DrawnEntities>() ? &main.resource_mut<DrawnEntities>().bypass() : nullptr;
+    x.adapter = main.has_resource<Adapter>() ? &main.resource_mut<Adapter>().bypass() : nullptr;
     const UploadBudget* budget = main.get_resource<UploadBudget>();
     x.upload_budget = budget ? budget->bytes_per_frame : std::nullopt;
     if (x.results) {

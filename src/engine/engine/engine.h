@@ -71,6 +71,11 @@ struct Screenshots {
   std::vector<render::ScreenshotResult> finished;
 };
 
+// The adapter the renderer draws with; none until the first frame is drawn (and in headless runs).
+struct Adapter {
+  std::optional<render::AdapterInfo> info;
+};
+
 // The bytes of mesh and picture uploads the renderer may make a frame; none (the default): unlimited
 // (see render::set_upload_budget). The RenderPlugin inserts it and hands it on every frame.
 struct UploadBudget {
@@ -212,6 +217,7 @@ struct ExtractedFrame {
   Screenshots* results = nullptr;
   std::vector<ecs::Entity> item_entities;  // the main-world entity of each of frame.items
   DrawnEntities* drawn = nullptr;           // the main world's
+  Adapter* adapter = nullptr;               // the main world's
   std::optional<std::uint64_t> upload_budget;
 };
 

@@ -439,7 +439,7 @@ void render_frame(Renderer& renderer, const AssetRefs& assets, const Frame& fram
     for (std::filesystem::path& path : s.screenshot_requests) {
       ScreenshotResult r;
       r.path = std::move(path);
-      r.ok = write_png(r.path, pixels, r.error);
+      r.ok = write_rgb_png(r.path, pixels, r.error);
       s.screenshot_results.push_back(std::move(r));
     }
     s.screenshot_requests.clear();
@@ -536,6 +536,31 @@ bool write_png(const std::filesystem::path& path, const Pixels& pixels, std::str
     return false;
   }
   return true;
+}
+
+bool write_rgb_png(const std::filesystem::path& path, const Pixels& pixels, std::string& error) {
+  const std::size_t count = static_cast<std::size_t>(pixels.size.x) * pixels.size.y;
+  if (count == 0 || pixels.rgba.size() != count * 4) {
+    error = "no picture to write";
+    return false;
+  }
+  std::vector<std::uint8_t> rgb(count * 3);
+  for (std::size_t i = 0; i < count; ++i) std::copy_n(pixels.rgba.data() + i * 4, 3, rgb.data() + i * 3);
+  const int ok = stbi_write_png(path.c_str(), static_cast<int>(pixels.size.x), static_cast<int>(pixels.size.y), 3,
+                                rgb.data(), static_cast<int>(pixels.size.x * 3));
+  if (!ok) {
+    error = "cannot write " + path.string();
+    return false;
+  }
+  return true;
+}
+
+AdapterInfo adapter_info(const Renderer&) {
+  const auto text = [](GLenum name) {
+    const auto* s = reinterpret_cast<const char*>(glGetString(name));
+    return std::string(s ? s : "");
+  };
+  return AdapterInfo{text(GL_RENDERER), text(GL_VENDOR), text(GL_VERSION)};
 }
 
 std::vector<std::string> renderer_errors(const Renderer& renderer) { return renderer.state->errors; }

@@ -89,6 +89,13 @@ struct AssetRefs {
   const Store<StandardMaterial>& materials;
 };
 
+// What the GL driver says of itself: its renderer, vendor and version strings.
+struct AdapterInfo {
+  std::string name;
+  std::string vendor;
+  std::string version;
+};
+
 struct ScreenshotResult {
   std::filesystem::path path;
   bool ok = false;
@@ -205,6 +212,11 @@ Pixels read_pixels(const Renderer& renderer);
 
 // Writes RGBA rows (top first) as a PNG; false with the reason on failure.
 bool write_png(const std::filesystem::path& path, const Pixels& pixels, std::string& error);
+// Writes the rows as an 8-bit RGB PNG, the alpha dropped: the form of every still of the window.
+bool write_rgb_png(const std::filesystem::path& path, const Pixels& pixels, std::string& error);
+
+// The adapter the renderer draws with (its GL context must be current).
+AdapterInfo adapter_info(const Renderer& renderer);
 
 // Failures so far, for diagnostics and tests: shader compile and link logs, refused images.
 std::vector<std::string> renderer_errors(const Renderer& renderer);

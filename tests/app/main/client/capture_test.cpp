@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 
 #include "app/main/client_capture.h"
@@ -52,6 +54,24 @@ TEST(TimedCapture, DefaultMomentsExitAtNineteenSeconds) {
   }
   EXPECT_EQ(stills, 4);
   EXPECT_NEAR(exit_at, 19.0f, 1.0f / 60.0f);
+}
+
+TEST(TimedCapture, ARunEndsWithStatusOneWhenAStillFailedOrIsNotOnDisk) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "vantor_timed_capture_status";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  client::TimedCapture capture{dir, {1, 2}, 2};
+  std::ofstream(client::capture_file(dir, 1)) << "png";
+  std::filesystem::create_directory(client::capture_file(dir, 2));
+  EXPECT_EQ(client::capture_status(capture), 1) << "a directory in a still's place";
+  std::filesystem::remove(client::capture_file(dir, 2));
+  std::ofstream(client::capture_file(dir, 2)) << "png";
+  EXPECT_EQ(client::capture_status(capture), 0);
+
+  client::note_failed_stills(capture, {render::ScreenshotResult{dir / "elsewhere.png", false, "x"}});
+  EXPECT_EQ(client::capture_status(capture), 0) << "not one of the run's stills";
+  client::note_failed_stills(capture, {render::ScreenshotResult{client::capture_file(dir, 2), false, "cannot write"}});
+  EXPECT_EQ(client::capture_status(capture), 1);
 }
 
 }  // namespace
