@@ -92,11 +92,13 @@ void vertex(Vertices& v, Vec3 p, Vec3 n, Region region, float s, float t, std::u
   v.weights.push_back({1.0f - wb, wb, 0.0f, 0.0f});
 }
 
+// The triangles of a grid of rings, wound so that their faces point outwards (rings run from `from` to `to`
+// and around from `side` towards `deep`).
 void grid_indices(Vertices& v, std::uint32_t first, int rows, int cols) {
   for (int i = 0; i < rows; ++i) {
     for (int j = 0; j < cols; ++j) {
       const std::uint32_t a = first + std::uint32_t(i * (cols + 1) + j), w = std::uint32_t(cols + 1);
-      v.indices.insert(v.indices.end(), {a, a + 1, a + w + 1, a, a + w + 1, a + w});
+      v.indices.insert(v.indices.end(), {a, a + w + 1, a + 1, a, a + w, a + w + 1});
     }
   }
 }

@@ -157,6 +157,31 @@ TEST(BodyScene, APreparedBodyIsTaggedMeasuredAndItsHandsHidden) {
   EXPECT_EQ(hidden_hands, 2u);
 }
 
+// Every triangle of the program's own body models faces the way its vertices' normals point (outwards):
+// a surface wound the other way shows its far inside, and what it covers (the jacket under the plate
+// carrier) seems to lie over it.
+TEST(BodyScene, TheBuiltInBodiesFaceOutwards) {
+  constexpr float DEGENERATE_AREA = 1e-10f;
+  for (std::size_t o = 0; o < outfit::OUTFIT_COUNT; ++o) {
+    const gltf::Parsed parsed = gltf::parse(embedded_model(static_cast<OutfitId>(o)).bytes);
+    ASSERT_TRUE(parsed.scene) << parsed.error;
+    std::size_t triangles = 0, inward = 0;
+    for (const gltf::Primitive& prim : parsed.scene->primitives) {
+      const render::Mesh& m = prim.mesh;
+      ASSERT_EQ(m.normals.size(), m.positions.size());
+      for (std::size_t i = 0; i + 2 < m.indices.size(); i += 3) {
+        const std::uint32_t a = m.indices[i], b = m.indices[i + 1], c = m.indices[i + 2];
+        const glm::vec3 face = glm::cross(m.positions[b] - m.positions[a], m.positions[c] - m.positions[a]);
+        if (glm::dot(face, face) < DEGENERATE_AREA) continue;
+        ++triangles;
+        if (glm::dot(face, m.normals[a] + m.normals[b] + m.normals[c]) <= 0.0f) ++inward;
+      }
+    }
+    EXPECT_GT(triangles, 0u) << o;
+    EXPECT_EQ(inward, 0u) << "outfit " << o << ": " << inward << " of " << triangles << " triangles face inwards";
+  }
+}
+
 // A re-bound skin's matrices outlive the frame's collection of unheld assets: without a holder the
 // body would be drawn unposed from the next frame on.
 TEST(BodyScene, AReboundSkinKeepsItsMatricesPastTheFrame) {
