@@ -159,6 +159,21 @@ TEST(DeathmatchPump, SilenceOfExactlyTenSecondsStaysLongerLeaves) {
   EXPECT_TRUE(room.server.peers.empty());
 }
 
+// The time-out counts wall time between accepted inputs, not passes or steps: a client whose frames take
+// a second each (one input a frame) keeps its seat however long it plays; one stalled past ten seconds
+// leaves.
+TEST(DeathmatchPump, OneInputASecondKeepsTheSeatAndAStallPastTenSecondsLeaves) {
+  Room room;
+  room.pass({room.hello()}, 0.0);
+  for (std::uint64_t frame = 1; frame <= 15; ++frame) {
+    const auto events = room.pass({room.input(frame)}, static_cast<double>(frame));
+    ASSERT_TRUE(of<Left>(events).empty()) << frame;
+    ASSERT_EQ(of<InputArrived>(events).size(), 1u) << frame;
+  }
+  EXPECT_TRUE(of<Left>(room.pass({}, 25.0)).empty());
+  EXPECT_EQ(of<Left>(room.pass({}, 25.5)).size(), 1u);
+}
+
 TEST(DeathmatchPump, GoodbyeNeedsTheTokenAndStatusNeedsTheFullPad) {
   Room room;
   room.pass({room.hello()});
