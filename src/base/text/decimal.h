@@ -11,4 +11,8 @@ namespace text {
 // included, reads as nothing.
 std::optional<std::uint64_t> read_decimal(std::string_view text, std::uint64_t max = UINT64_MAX);
 
+// A decimal number as typed on a command line: one optional leading "+", then a finite float in the
+// general notation using the whole text. Anything else, the empty text included, reads as nothing.
+std::optional<float> read_finite_float(std::string_view text);
+
 }  // namespace text

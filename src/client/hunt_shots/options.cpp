@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "base/fatal/fatal.h"
+#include "base/text/decimal.h"
 
 namespace hunt_shots {
 
@@ -40,17 +41,6 @@ Found find(const std::vector<std::string>& args, std::string_view name) {
   return {true, *next};
 }
 
-// A decimal number as the seconds options accept it: finite, the whole text used.
-std::optional<float> parse_seconds(const std::string& text) {
-  float value = 0.0f;
-  const char* begin = text.data();
-  const char* end = begin + text.size();
-  if (begin != end && *begin == '+') ++begin;
-  const auto [stop, error] = std::from_chars(begin, end, value, std::chars_format::general);
-  if (begin == end || error != std::errc() || stop != end || !std::isfinite(value)) return std::nullopt;
-  return value;
-}
-
 // One or more digits after an optional "+", within 64 bits.
 std::optional<std::uint64_t> parse_count(const std::string& text) {
   std::string_view digits = text;
@@ -66,7 +56,7 @@ std::optional<std::uint64_t> parse_count(const std::string& text) {
 
 std::optional<float> seconds_within(const Found& found, float low, float high) {
   if (!found.value) return std::nullopt;
-  const std::optional<float> value = parse_seconds(*found.value);
+  const std::optional<float> value = text::read_finite_float(*found.value);
   if (!value || *value < low || *value > high) return std::nullopt;
   return value;
 }

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "base/fatal/fatal.h"
+#include "base/text/decimal.h"
 
 namespace hunt_view {
 
@@ -47,16 +48,6 @@ bool name_char(char c) {
 
 std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
-std::optional<float> finite_float(std::string_view text) {
-  float value = 0.0f;
-  const char* begin = text.data();
-  const char* end = begin + text.size();
-  if (begin != end && *begin == '+') ++begin;
-  const auto [stop, error] = std::from_chars(begin, end, value, std::chars_format::general);
-  if (begin == end || error != std::errc() || stop != end || !std::isfinite(value)) return std::nullopt;
-  return value;
-}
-
 std::optional<std::uint8_t> scope_of(std::string_view text) {
   if (text.starts_with('+')) text.remove_prefix(1);
   if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
@@ -93,7 +84,7 @@ std::variant<ViewSpec, SpecError> parse_entry(std::string_view entry, std::strin
   }
   float* fields[5] = {&spec.x, &spec.z, &spec.tx, &spec.tz, &spec.eye};
   for (std::size_t i = 0; i < 5; ++i) {
-    const std::optional<float> value = finite_float(values[i]);
+    const std::optional<float> value = text::read_finite_float(values[i]);
     if (!value)
       return SpecError{"entry " + quoted(entry) + ": " + std::string(FIELD_NAMES[i]) + " " + quoted(values[i]) + " is not a number"};
     *fields[i] = *value;

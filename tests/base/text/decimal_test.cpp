@@ -29,3 +29,15 @@ TEST(ReadDecimal, DigitsWithAnOptionalPlusWithinTheLimit) {
   };
   for (const auto& c : cases) EXPECT_EQ(text::read_decimal(c.text, c.max), c.value) << c.text << " max " << c.max;
 }
+
+TEST(ReadFiniteFloat, TheWholeTextAsAFiniteNumber) {
+  const struct {
+    std::string_view text;
+    std::optional<float> value;
+  } cases[] = {
+      {"0.5", 0.5f}, {"+2", 2.0f},        {"-1.25", -1.25f},       {"1e1", 10.0f},          {"", std::nullopt},
+      {"+", std::nullopt}, {"++1", std::nullopt}, {"1 ", std::nullopt}, {" 1", std::nullopt}, {"inf", std::nullopt},
+      {"nan", std::nullopt}, {"1e99", std::nullopt}, {"0x1", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(text::read_finite_float(c.text), c.value) << c.text;
+}
