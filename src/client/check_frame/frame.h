@@ -41,7 +41,7 @@ std::optional<std::filesystem::path> install_dir(ecs::App& app, const std::vecto
                                                  std::string_view option);
 
 // Deletes an earlier run's file at `path` so that only a new still can count as on disk; a missing
-// file is fine; any other failure prints "<tag>: cannot clear the old <path> for its new still:
+// file is fine; any other failure (a folder of that name among them, which stays) prints "<tag>: cannot clear the old <path> for its new still:
 // <error>" and ends the process with status 1.
 void clear_old_still(const std::filesystem::path& path, std::string_view tag);
 

@@ -137,19 +137,4 @@ void fail(std::string_view tag, std::string_view message) {
   std::exit(FAILED_EXIT_STATUS);
 }
 
-void clear_old_still(const std::filesystem::path& path, std::string_view tag) {
-  std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::symlink_status(path, error);
-  if (status.type() == std::filesystem::file_type::not_found) return;
-  // Only a file goes: a folder of that name is no old still.
-  if (!error && status.type() == std::filesystem::file_type::directory) error = std::make_error_code(std::errc::is_a_directory);
-  else if (!error) std::filesystem::remove(path, error);
-  if (!error) return;
-  std::fflush(stdout);
-  std::fprintf(stderr, "%.*s: cannot clear the old %s for its new still: %s\n", static_cast<int>(tag.size()), tag.data(),
-               path.string().c_str(), error.message().c_str());
-  std::fflush(stderr);
-  std::exit(FAILED_EXIT_STATUS);
-}
-
 }  // namespace hunt_view

@@ -56,8 +56,4 @@ std::variant<std::vector<ViewSpec>, SpecError> parse_specs(std::string_view text
 // Prints "<tag>: <message>" to standard error and ends the process with status 1.
 [[noreturn]] void fail(std::string_view tag, std::string_view message);
 
-// Removes the file at `path` before its new still; a missing file is fine, any other failure (a folder
-// of that name among them) ends the process through `fail`'s path with status 1.
-void clear_old_still(const std::filesystem::path& path, std::string_view tag);
-
 }  // namespace hunt_view

@@ -5,6 +5,7 @@
 
 #include "base/fatal/fatal.h"
 #include "base/math/transform.h"
+#include "client/check_frame/frame.h"
 #include "client/actors/creature.h"
 #include "client/play/camera.h"
 #include "client/preferences/run_settings.h"
@@ -133,7 +134,7 @@ void capture(ecs::ResMut<Stills> stills, ecs::ResMut<engine::Screenshots> shots,
   Stills& st = stills.bypass();
   const CaptureStep step = capture_step(st, std::chrono::steady_clock::now(), &regular_file);
   if (step.still) {
-    clear_old_still(*step.still, TAG);
+    check_frame::clear_old_still(*step.still, TAG);
     shots->requested.push_back(*step.still);
     stills.set_changed();
   }

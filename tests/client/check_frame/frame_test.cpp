@@ -116,6 +116,26 @@ TEST(CheckFrameDeathTest, AnOldStillThatCannotBeClearedEndsTheRun) {
               "--impact-check: cannot clear the old .*01-a.png for its new still: ");
 }
 
+TEST(CheckFrame, AnOldStillIsReplacedAndAMissingOneIsFine) {
+  const std::filesystem::path dir = fresh_dir("vantor_check_frame_clear");
+  std::ofstream(dir / "a.png") << "old";
+  check_frame::clear_old_still(dir / "a.png", "--hunt-view");
+  EXPECT_FALSE(std::filesystem::exists(dir / "a.png"));
+  check_frame::clear_old_still(dir / "none.png", "--hunt-view");
+}
+
+TEST(CheckFrameDeathTest, AFolderOfTheStillsNameEndsWithStatus1AndStays) {
+  const std::filesystem::path dir = fresh_dir("vantor_check_frame_folder");
+  std::filesystem::create_directories(dir / "b.png" / "inside");
+  std::filesystem::create_directories(dir / "c.png");
+  EXPECT_EXIT(check_frame::clear_old_still(dir / "b.png", "--hunt-view"), testing::ExitedWithCode(1),
+              "--hunt-view: cannot clear the old .*b.png for its new still: ");
+  EXPECT_TRUE(std::filesystem::exists(dir / "b.png" / "inside"));
+  EXPECT_EXIT(check_frame::clear_old_still(dir / "c.png", "--hunt-view"), testing::ExitedWithCode(1),
+              "--hunt-view: cannot clear the old .*c.png for its new still: ");
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "c.png")) << "an empty folder is no old still either";
+}
+
 TEST(CheckFrame, WritesTheReportWithTheOneWriter) {
   const std::filesystem::path dir = fresh_dir("vantor_check_frame_report");
   report_json::Object report;

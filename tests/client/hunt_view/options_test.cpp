@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -84,30 +83,6 @@ TEST(HuntViewPlan, TheOptionRulesInOrder) {
   ASSERT_TRUE(std::holds_alternative<hunt_view::Plan>(plan));
   EXPECT_EQ(std::get<hunt_view::Plan>(plan).dir, "out");
   EXPECT_TRUE(std::get<hunt_view::Plan>(plan).rifle);
-}
-
-struct StillDir : ::testing::Test {
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("hunt-view-clear-" + std::to_string(::getpid()));
-  void SetUp() override {
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
-};
-
-TEST_F(StillDir, AnOldStillIsReplacedAndAMissingOneIsFine) {
-  { std::FILE* f = std::fopen((dir / "a.png").c_str(), "wb"); std::fclose(f); }
-  hunt_view::clear_old_still(dir / "a.png", "--hunt-view");
-  EXPECT_FALSE(std::filesystem::exists(dir / "a.png"));
-  hunt_view::clear_old_still(dir / "none.png", "--hunt-view");
-}
-
-using StillDirDeathTest = StillDir;
-TEST_F(StillDirDeathTest, AFolderOfTheStillsNameEndsWithStatus1AndStays) {
-  std::filesystem::create_directories(dir / "b.png" / "inside");
-  EXPECT_EXIT(hunt_view::clear_old_still(dir / "b.png", "--hunt-view"), ::testing::ExitedWithCode(1),
-              "--hunt-view: cannot clear the old .*b.png for its new still: ");
-  EXPECT_TRUE(std::filesystem::exists(dir / "b.png" / "inside"));
 }
 
 TEST(HuntViewDeathTest, FailPrintsTheTagAndEndsWithStatus1) {
