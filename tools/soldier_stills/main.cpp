@@ -53,17 +53,10 @@ void build(ecs::App& app) {
                                             effects::animate, actors::outfit::dress)
                                    .chain()
                                    .before(&gltf::spawn_scenes));
-  ecs::World& w = app.world();
-  ui_layout::light_still_day(w, true);
-  ui_layout::spawn_still_ground(w, glm::vec3(0.0f, -0.05f, 0.0f), glm::vec3(30.0f, 0.1f, 30.0f));
+  ui_layout::stage_figure_still(app.world());
 }
 
-void camera(ecs::World& w, glm::vec3 eye, glm::vec3 target) {
-  render::Camera c;
-  c.projection = render::Perspective{0.7f, 0.05f, 80.0f};
-  const math::Transform at{eye, math::look_rotation(target - eye), glm::vec3(1.0f)};
-  w.spawn(engine::Camera{c}, at, ecs::GlobalTransform{math::to_matrix(at)});
-}
+void camera(ecs::World& w, glm::vec3 eye, glm::vec3 target) { ui_layout::spawn_still_camera(w, eye, target, 0.7f); }
 
 // `frames` frames, then until the knife scenes asked for are spawned (at most 30 s), the clock held.
 void run(ecs::App& app, int frames) {

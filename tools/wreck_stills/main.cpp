@@ -43,12 +43,7 @@ constexpr Row ROWS[] = {
     {"wreck-razor-sinking", 0, {0.0f, 1.6f, 0.0f}, 11, {1.3f, 0.9f, 2.0f}, {0.0f, 0.1f, 0.0f}, 13.9f},
 };
 
-void camera(ecs::World& w, glm::vec3 eye, glm::vec3 target) {
-  render::Camera c;
-  c.projection = render::Perspective{0.75f, 0.05f, 80.0f};
-  const math::Transform at{eye, math::look_rotation(target - eye), glm::vec3(1.0f)};
-  w.spawn(engine::Camera{c}, at, ecs::GlobalTransform{math::to_matrix(at)});
-}
+void camera(ecs::World& w, glm::vec3 eye, glm::vec3 target) { ui_layout::spawn_still_camera(w, eye, target, 0.75f); }
 
 bool still(ui_layout::StillRig& rig, render::ExtensionId sprites, const Row& row, const std::filesystem::path& dir) {
   ecs::App app;

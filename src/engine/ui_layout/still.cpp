@@ -86,4 +86,16 @@ void spawn_still_ground(ecs::World& world, glm::vec3 centre, glm::vec3 size) {
               ecs::GlobalTransform{math::to_matrix(at)});
 }
 
+void stage_figure_still(ecs::World& world) {
+  light_still_day(world, true);
+  spawn_still_ground(world, glm::vec3(0.0f, -0.05f, 0.0f), glm::vec3(30.0f, 0.1f, 30.0f));
+}
+
+void spawn_still_camera(ecs::World& world, glm::vec3 eye, glm::vec3 target, float fov) {
+  render::Camera c;
+  c.projection = render::Perspective{fov, 0.05f, 80.0f};
+  const math::Transform at{eye, math::look_rotation(target - eye), glm::vec3(1.0f)};
+  world.spawn(engine::Camera{c}, at, ecs::GlobalTransform{math::to_matrix(at)});
+}
+
 }  // namespace ui_layout

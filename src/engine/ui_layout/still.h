@@ -46,4 +46,10 @@ void light_still_day(ecs::World& world, bool shadows, render::RenderLayers layer
 // A flat grey ground of the figure stills: a box of `size` metres about `centre`.
 void spawn_still_ground(ecs::World& world, glm::vec3 centre, glm::vec3 size);
 
+// The figure stills' stage: the daylight with shadows over a 30 m square ground whose top is at y 0.
+void stage_figure_still(ecs::World& world);
+
+// A still's camera at `eye` looking at `target`, `fov` radians high, seeing from 0.05 to 80 metres.
+void spawn_still_camera(ecs::World& world, glm::vec3 eye, glm::vec3 target, float fov);
+
 }  // namespace ui_layout
