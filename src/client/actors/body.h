@@ -198,6 +198,8 @@ bool moves(const math::Transform& correction);
 bool queue_image_mips(render::Handle<render::Image> texture, std::uint8_t plain, engine::Assets& assets,
                       std::span<const render::Handle<render::Image>> pending, std::unordered_set<std::uint64_t>& queued,
                       ecs::Commands& commands);
+// The images whose mip-chain jobs are still running.
+std::vector<render::Handle<render::Image>> pending_mips(ecs::World& world);
 // Queues a mip-chain job for every one-level texture of the material (base colour, normal map,
 // metallic-roughness, occlusion) that no pending job and no earlier call of this pass (`queued`) holds.
 void queue_material_mips(const render::StandardMaterial& material, engine::Assets& assets,
@@ -211,5 +213,8 @@ bool material_uses_image(const render::StandardMaterial& material, render::Handl
 // show it and drops the job's entity.
 void finish_mips(ecs::Commands commands, ecs::OptResMut<engine::Assets> assets,
                  ecs::Query<ecs::Entity, view_gpu::BodyMips> jobs);
+
+// The scene depth first from `root`, the last child pushed visited first.
+std::vector<ecs::Entity> walk_scene(const ecs::World& world, ecs::Entity root);
 
 }  // namespace actors::body

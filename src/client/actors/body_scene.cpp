@@ -24,18 +24,6 @@ T* mutable_resource(ecs::World& world) {
   return world.get_resource<T>() ? &world.resource_mut<T>().write() : nullptr;
 }
 
-// The scene depth first from `root`, the last child pushed visited first.
-std::vector<ecs::Entity> walk_scene(ecs::World& world, ecs::Entity root) {
-  std::vector<ecs::Entity> out, stack{root};
-  while (!stack.empty()) {
-    const ecs::Entity e = stack.back();
-    stack.pop_back();
-    out.push_back(e);
-    if (const ecs::Children* c = world.get<ecs::Children>(e)) stack.insert(stack.end(), c->list.begin(), c->list.end());
-  }
-  return out;
-}
-
 bool named(ecs::World& world, ecs::Entity e, std::string_view name) {
   const ecs::Name* n = world.get<ecs::Name>(e);
   return n && n->name == name;
@@ -96,12 +84,6 @@ std::optional<std::array<JointBox, JOINT_COUNT>> measure_bounds(const render::Me
     }
   }
   return boxes;
-}
-
-std::vector<render::Handle<render::Image>> pending_mips(ecs::World& world) {
-  std::vector<render::Handle<render::Image>> out;
-  world.query<const view_gpu::BodyMips>().each([&](const view_gpu::BodyMips& m) { out.push_back(m.image); });
-  return out;
 }
 
 // The material's stand-in normal texture replaced by the shared map, then its textures queued.
@@ -296,6 +278,24 @@ void prepare_bodies(ecs::World& world) {
       return measure_skin(rest, std::optional<std::vector<SkinMeshRecord>>(meshes));
     });
   }
+}
+
+
+std::vector<ecs::Entity> walk_scene(const ecs::World& world, ecs::Entity root) {
+  std::vector<ecs::Entity> out, stack{root};
+  while (!stack.empty()) {
+    const ecs::Entity e = stack.back();
+    stack.pop_back();
+    out.push_back(e);
+    if (const ecs::Children* c = world.get<ecs::Children>(e)) stack.insert(stack.end(), c->list.begin(), c->list.end());
+  }
+  return out;
+}
+
+std::vector<render::Handle<render::Image>> pending_mips(ecs::World& world) {
+  std::vector<render::Handle<render::Image>> out;
+  world.query<const view_gpu::BodyMips>().each([&](const view_gpu::BodyMips& m) { out.push_back(m.image); });
+  return out;
 }
 
 }  // namespace actors::body

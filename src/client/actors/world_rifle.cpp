@@ -36,17 +36,6 @@ float smooth(float t) {
 
 std::uint64_t table_slot(std::uint64_t slot) { return slot < ACTOR_SLOTS ? slot : ACTOR_SLOTS - 1; }
 
-std::vector<ecs::Entity> walk_scene(const ecs::World& world, ecs::Entity root) {
-  std::vector<ecs::Entity> out, stack{root};
-  while (!stack.empty()) {
-    const ecs::Entity e = stack.back();
-    stack.pop_back();
-    out.push_back(e);
-    if (const ecs::Children* c = world.get<ecs::Children>(e)) stack.insert(stack.end(), c->list.begin(), c->list.end());
-  }
-  return out;
-}
-
 // Every texture of the scene's materials queued once for its mip chain.
 void queue_scene_mips(ecs::World& world, const std::vector<ecs::Entity>& scene) {
   if (!world.get_resource<engine::Assets>()) return;
@@ -154,7 +143,7 @@ void prepare(ecs::World& world) {
       world.get_mut<rifle::WorldRifle>(job.holder).write().broken = true;
       continue;
     }
-    const std::vector<ecs::Entity> scene = walk_scene(world, job.root);
+    const std::vector<ecs::Entity> scene = body::walk_scene(world, job.root);
     for (const ecs::Entity e : scene) {
       const ecs::Name* name = world.get<ecs::Name>(e);
       if (!name) continue;

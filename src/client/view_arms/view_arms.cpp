@@ -40,18 +40,6 @@ std::optional<std::string_view> file_name(std::string_view path) {
   return name;
 }
 
-// The scene depth first from `root`, the last child pushed visited first.
-std::vector<ecs::Entity> walk_scene(const ecs::World& world, ecs::Entity root) {
-  std::vector<ecs::Entity> out, stack{root};
-  while (!stack.empty()) {
-    const ecs::Entity e = stack.back();
-    stack.pop_back();
-    out.push_back(e);
-    if (const ecs::Children* c = world.get<ecs::Children>(e)) stack.insert(stack.end(), c->list.begin(), c->list.end());
-  }
-  return out;
-}
-
 bool has_arm_joints(const std::unordered_map<std::uint64_t, body::JointId>& joints) {
   for (const body::JointId& wanted : ARM_JOINTS) {
     bool there = false;
@@ -72,12 +60,6 @@ render::Handle<render::Image> shared_normal(ecs::World& world, engine::Assets& a
   return image;
 }
 
-std::vector<render::Handle<render::Image>> pending_mips(ecs::World& world) {
-  std::vector<render::Handle<render::Image>> out;
-  world.query<const view_gpu::BodyMips>().each([&](const view_gpu::BodyMips& m) { out.push_back(m.image); });
-  return out;
-}
-
 // The material's stand-in normal map replaced by the shared one, its glow brightened, its textures queued.
 void dress_material(ecs::World& world, engine::Assets& assets, render::Handle<render::StandardMaterial> handle,
                     std::unordered_set<std::uint64_t>& queued, ecs::Commands& commands) {
@@ -91,7 +73,7 @@ void dress_material(ecs::World& world, engine::Assets& assets, render::Handle<re
   render::StandardMaterial* edited = assets.materials.edit(handle);  // marks it changed
   if (normal) edited->normal_map_texture = *normal;
   if (edited->emissive_texture) edited->emissive = render::linear(GLOW, GLOW, GLOW);
-  body::queue_material_mips(*edited, assets, pending_mips(world), queued, commands);
+  body::queue_material_mips(*edited, assets, body::pending_mips(world), queued, commands);
 }
 
 }  // namespace
@@ -199,7 +181,7 @@ Preparation prepare_scene(ecs::World& world, ecs::Entity root) {
   Preparation out;
   std::unordered_map<std::uint64_t, body::JointId> joint_of;  // entity bits -> joint
   std::vector<ecs::Entity> skinned;
-  for (const ecs::Entity e : walk_scene(world, root)) {
+  for (const ecs::Entity e : body::walk_scene(world, root)) {
     if (const ecs::Name* n = world.get<ecs::Name>(e)) {
       if (const std::optional<body::JointId> joint = body::parse_joint_name(n->name)) {
         if (const math::Transform* t = world.get<math::Transform>(e))
