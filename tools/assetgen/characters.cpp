@@ -25,12 +25,8 @@
 namespace assetgen {
 namespace {
 
-using Vec3 = std::array<float, 3>;
-constexpr int kArrayBuffer = 34962, kIndexBuffer = 34963;
-constexpr int kFloat = 5126, kUnsignedShort = 5123, kUnsignedInt = 5125;
-constexpr int kRepeat = 10497, kLinear = 9729, kLinearMipmapLinear = 9987;
+using namespace mesh;
 constexpr int kPicture = body_layout::PICTURE, kNormalPicture = 512, kStandIn = 2;
-constexpr double kPi = 3.14159265358979323846;
 
 constexpr std::array<const char*, 17> kJointNames = {
     "pelvis", "spine", "chest", "neck", "head", "upper_arm.L", "upper_arm.R", "forearm.L", "forearm.R",
@@ -61,26 +57,9 @@ constexpr double kPatternRepeats = 2.0;  // times an outfit texture repeats acro
 constexpr Vec3 kSkinTone = {0.42f, 0.27f, 0.19f};
 constexpr Vec3 kGlove = {0.025f, 0.025f, 0.03f};
 
-struct Vertices {
-  std::vector<Vec3> positions, normals;
-  std::vector<std::array<float, 2>> uv;
-  std::vector<std::array<float, 4>> tangents;
-  std::vector<std::array<std::uint16_t, 4>> joints;
-  std::vector<std::array<float, 4>> weights;
-  std::vector<std::uint32_t> indices;
-};
-
-Vec3 sub(Vec3 a, Vec3 b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-Vec3 add(Vec3 a, Vec3 b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
-Vec3 scale(Vec3 a, float s) { return {a[0] * s, a[1] * s, a[2] * s}; }
-Vec3 cross(Vec3 a, Vec3 b) { return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]}; }
-Vec3 unit(Vec3 a) {
-  const float l = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
-  return l > 1e-9f ? scale(a, 1.0f / l) : Vec3{0, 1, 0};
-}
 
 // A vertex bound to `a` and, by `blend`, to `b` (the weights sum to 1 exactly: the second is 1 - the first).
-void vertex(Vertices& v, Vec3 p, Vec3 n, Region region, float s, float t, std::uint16_t a, std::uint16_t b, float blend) {
+void vertex(SkinnedVertices& v, Vec3 p, Vec3 n, Region region, float s, float t, std::uint16_t a, std::uint16_t b, float blend) {
   const auto& r = kRegions[region];
   v.positions.push_back(p);
   v.normals.push_back(unit(n));
@@ -94,7 +73,7 @@ void vertex(Vertices& v, Vec3 p, Vec3 n, Region region, float s, float t, std::u
 
 // The triangles of a grid of rings, wound so that their faces point outwards (rings run from `from` to `to`
 // and around from `side` towards `deep`).
-void grid_indices(Vertices& v, std::uint32_t first, int rows, int cols) {
+void grid_indices(SkinnedVertices& v, std::uint32_t first, int rows, int cols) {
   for (int i = 0; i < rows; ++i) {
     for (int j = 0; j < cols; ++j) {
       const std::uint32_t a = first + std::uint32_t(i * (cols + 1) + j), w = std::uint32_t(cols + 1);
@@ -105,7 +84,7 @@ void grid_indices(Vertices& v, std::uint32_t first, int rows, int cols) {
 
 // A tube from `from` to `to` with elliptic rings (x across, z deep), bound to `a`, blending into `b`
 // over its last quarter; rings closed at both ends by a pinched cap.
-void tube(Vertices& v, Vec3 from, Vec3 to, float rx0, float rz0, float rx1, float rz1, Region region, std::uint16_t a,
+void tube(SkinnedVertices& v, Vec3 from, Vec3 to, float rx0, float rz0, float rx1, float rz1, Region region, std::uint16_t a,
           std::uint16_t b) {
   constexpr int kAround = body_layout::AROUND, kAlong = body_layout::ALONG;
   const Vec3 axis = unit(sub(to, from));
@@ -130,7 +109,7 @@ void tube(Vertices& v, Vec3 from, Vec3 to, float rx0, float rz0, float rx1, floa
 }
 
 // An ellipsoid (or its part above `from_lat`, -pi/2 .. pi/2) bound to one joint.
-void ellipsoid(Vertices& v, Vec3 c, Vec3 r, Region region, std::uint16_t joint, float from_lat = float(-kPi / 2)) {
+void ellipsoid(SkinnedVertices& v, Vec3 c, Vec3 r, Region region, std::uint16_t joint, float from_lat = float(-kPi / 2)) {
   constexpr int kLat = body_layout::LAT, kLon = body_layout::LON;
   const std::uint32_t first = std::uint32_t(v.positions.size());
   for (int i = 0; i <= kLat; ++i) {
@@ -154,8 +133,8 @@ void ellipsoid(Vertices& v, Vec3 c, Vec3 r, Region region, std::uint16_t joint, 
 Vec3 at(Joint j) { return kJoints[j]; }
 Vec3 offset(Joint j, Vec3 d) { return add(kJoints[j], d); }
 
-Vertices body_mesh() {
-  Vertices v;
+SkinnedVertices body_mesh() {
+  SkinnedVertices v;
   tube(v, {0, 0.86f, 0}, {0, 1.1f, 0}, 0.17f, 0.12f, 0.16f, 0.11f, Trousers, Pelvis, Spine);
   tube(v, {0, 1.06f, 0}, {0, 1.3f, 0}, 0.155f, 0.105f, 0.18f, 0.12f, Jacket, Spine, Chest);
   tube(v, {0, 1.26f, 0}, {0, 1.52f, 0}, 0.19f, 0.125f, 0.15f, 0.1f, Jacket, Chest, Neck);
@@ -184,8 +163,8 @@ Vertices body_mesh() {
   return v;
 }
 
-Vertices hands_mesh() {
-  Vertices v;
+SkinnedVertices hands_mesh() {
+  SkinnedVertices v;
   for (int s = 0; s < 2; ++s) ellipsoid(v, offset(Joint(HandL + s), {0, -0.07f, -0.01f}), {0.035f, 0.075f, 0.048f}, Boots, Joint(HandL + s));
   return v;
 }
@@ -278,7 +257,7 @@ Pictures pictures(OutfitId outfit, std::uint32_t seed) {
   return p;
 }
 
-nlohmann::json primitive(Bytes& bin, nlohmann::json& views, nlohmann::json& accessors, const Vertices& v) {
+nlohmann::json primitive(Bytes& bin, nlohmann::json& views, nlohmann::json& accessors, const SkinnedVertices& v) {
   Vec3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
   for (const Vec3& p : v.positions)
     for (int a = 0; a < 3; ++a) lo[a] = std::min(lo[a], p[a]), hi[a] = std::max(hi[a], p[a]);

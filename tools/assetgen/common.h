@@ -89,6 +89,36 @@ std::uint32_t rgb9e5(const double c[3]);
 // Linear to 8-bit sRGB.
 std::uint8_t srgb_byte(double linear);
 
+// The model writers' pieces (a file takes them with `using namespace mesh;`): three-float vectors and their arithmetic (`unit` of a near-zero vector is
+// +Y), the glTF codes they use, and a skinned mesh's vertex lists.
+namespace mesh {
+
+using Vec3 = std::array<float, 3>;
+inline constexpr int kArrayBuffer = 34962, kIndexBuffer = 34963;
+inline constexpr int kFloat = 5126, kUnsignedShort = 5123, kUnsignedInt = 5125;
+inline constexpr int kRepeat = 10497, kLinear = 9729, kLinearMipmapLinear = 9987;
+inline constexpr double kPi = 3.14159265358979323846;
+
+struct SkinnedVertices {
+  std::vector<Vec3> positions, normals;
+  std::vector<std::array<float, 2>> uv;
+  std::vector<std::array<float, 4>> tangents;
+  std::vector<std::array<std::uint16_t, 4>> joints;
+  std::vector<std::array<float, 4>> weights;
+  std::vector<std::uint32_t> indices;
+};
+
+inline Vec3 sub(Vec3 a, Vec3 b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+inline Vec3 add(Vec3 a, Vec3 b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
+inline Vec3 scale(Vec3 a, float s) { return {a[0] * s, a[1] * s, a[2] * s}; }
+inline Vec3 cross(Vec3 a, Vec3 b) { return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]}; }
+inline Vec3 unit(Vec3 a) {
+  const float l = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+  return l > 1e-9f ? scale(a, 1.0f / l) : Vec3{0, 1, 0};
+}
+
+}  // namespace mesh
+
 inline double smoothstep(double a, double b, double x) {
   const double t = std::clamp((x - a) / (b - a), 0.0, 1.0);
   return t * t * (3.0 - 2.0 * t);

@@ -18,13 +18,9 @@
 namespace assetgen {
 namespace {
 
-using Vec3 = std::array<float, 3>;
-constexpr int kArrayBuffer = 34962, kIndexBuffer = 34963;
-constexpr int kFloat = 5126, kUnsignedShort = 5123, kUnsignedInt = 5125;
-constexpr int kRepeat = 10497, kLinear = 9729, kLinearMipmapLinear = 9987;
+using namespace mesh;
 constexpr int kPicture = 256;
 constexpr double kFps = 30.0;
-constexpr double kPi = 3.14159265358979323846;
 constexpr int kAround = 16, kHalfRings = 5;  // a shell: 16 around, 5 + 5 latitude bands and the barrel
 // The picture's bands (v from the top): hide, glow, horn.
 constexpr double kHideTo = 0.5, kGlowTo = 0.75;

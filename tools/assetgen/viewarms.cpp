@@ -21,12 +21,8 @@
 namespace assetgen {
 namespace {
 
-using Vec3 = std::array<float, 3>;
-constexpr int kArrayBuffer = 34962, kIndexBuffer = 34963;
-constexpr int kFloat = 5126, kUnsignedShort = 5123, kUnsignedInt = 5125;
-constexpr int kRepeat = 10497, kLinear = 9729, kLinearMipmapLinear = 9987;
+using namespace mesh;
 constexpr int kPicture = 512, kNormalPicture = 2048, kStandIn = 1;
-constexpr double kPi = 3.14159265358979323846;
 
 // The joints in the skin's order; the left side's points (the right side mirrors x).
 constexpr std::array<const char*, 6> kJointNames = {"upper_arm.L", "upper_arm.R", "forearm.L", "forearm.R", "hand.L", "hand.R"};
@@ -64,27 +60,10 @@ constexpr std::array<ArmsLook, 8> kLooks = {{
     {"arctic", {0.85f, 0.87f, 0.9f}, {0.55f, 0.58f, 0.6f}, 0.35f, {0.05f, 0.05f, 0.06f}, {0.65f, 0.68f, 0.7f}, 0.4f, 0.05f, {0.03f, 0.08f, 0.12f}},
 }};
 
-struct Vertices {
-  std::vector<Vec3> positions, normals;
-  std::vector<std::array<float, 2>> uv;
-  std::vector<std::array<float, 4>> tangents;
-  std::vector<std::array<std::uint16_t, 4>> joints;
-  std::vector<std::array<float, 4>> weights;
-  std::vector<std::uint32_t> indices;
-};
-
-Vec3 sub(Vec3 a, Vec3 b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-Vec3 add(Vec3 a, Vec3 b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
-Vec3 scale(Vec3 a, float s) { return {a[0] * s, a[1] * s, a[2] * s}; }
-Vec3 cross(Vec3 a, Vec3 b) { return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]}; }
-Vec3 unit(Vec3 a) {
-  const float l = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
-  return l > 1e-9f ? scale(a, 1.0f / l) : Vec3{0, 1, 0};
-}
 Vec3 mirrored(Vec3 p, int side) { return side == 0 ? p : Vec3{-p[0], p[1], p[2]}; }
 
 // A vertex bound to `a` and, by `blend`, to `b` (the second weight is 1 - the first, so they sum to 1).
-void vertex(Vertices& v, Vec3 p, Vec3 n, Vec3 tangent, Region region, float s, float t, std::uint16_t a, std::uint16_t b,
+void vertex(SkinnedVertices& v, Vec3 p, Vec3 n, Vec3 tangent, Region region, float s, float t, std::uint16_t a, std::uint16_t b,
             float blend) {
   const auto& r = kRegions[region];
   v.positions.push_back(p);
@@ -97,7 +76,7 @@ void vertex(Vertices& v, Vec3 p, Vec3 n, Vec3 tangent, Region region, float s, f
   v.weights.push_back({1.0f - wb, wb, 0.0f, 0.0f});
 }
 
-void grid_indices(Vertices& v, std::uint32_t first, int rows, int cols) {
+void grid_indices(SkinnedVertices& v, std::uint32_t first, int rows, int cols) {
   for (int i = 0; i < rows; ++i) {
     for (int j = 0; j < cols; ++j) {
       const std::uint32_t a = first + std::uint32_t(i * (cols + 1) + j), w = std::uint32_t(cols + 1);
@@ -116,7 +95,7 @@ struct TubeShape {
   float (*blend)(float t);
 };
 
-void tube(Vertices& v, const TubeShape& shape) {
+void tube(SkinnedVertices& v, const TubeShape& shape) {
   constexpr int kAround = 24, kAlong = 14;
   const Vec3 axis = unit(sub(shape.to, shape.from));
   const Vec3 side = unit(cross({0, 0, 1}, axis));
@@ -151,7 +130,7 @@ float from_upper(float t) { return t < 0.15f ? 0.5f * (1.0f - float(smoothstep(0
 float into_hand(float t) { return 0.35f * float(smoothstep(0.5, 1.0, t)); }
 
 // The shoulder pad: the upper half of a flattened ellipsoid over the shoulder, bound to the upper arm.
-void pad(Vertices& v, Vec3 c, Vec3 r, std::uint16_t joint) {
+void pad(SkinnedVertices& v, Vec3 c, Vec3 r, std::uint16_t joint) {
   constexpr int kLat = 10, kLon = 20;
   const std::uint32_t first = std::uint32_t(v.positions.size());
   for (int i = 0; i <= kLat; ++i) {
@@ -167,8 +146,8 @@ void pad(Vertices& v, Vec3 c, Vec3 r, std::uint16_t joint) {
   grid_indices(v, first, kLat, kLon);
 }
 
-Vertices arms_mesh() {
-  Vertices v;
+SkinnedVertices arms_mesh() {
+  SkinnedVertices v;
   for (int s = 0; s < 2; ++s) {
     const auto j = [s](Joint left) { return std::uint16_t(left + s); };
     const Vec3 shoulder = mirrored(kShoulder, s), elbow = mirrored(kElbow, s), wrist = mirrored(kWrist, s);
@@ -234,7 +213,7 @@ Pictures pictures(const ArmsLook& look, std::uint32_t seed) {
   return p;
 }
 
-nlohmann::json primitive(Bytes& bin, nlohmann::json& views, nlohmann::json& accessors, const Vertices& v) {
+nlohmann::json primitive(Bytes& bin, nlohmann::json& views, nlohmann::json& accessors, const SkinnedVertices& v) {
   return {{"attributes",
            {{"POSITION", add_accessor(bin, views, accessors, v.positions, kFloat, "VEC3", kArrayBuffer, true)},
             {"NORMAL", add_accessor(bin, views, accessors, v.normals, kFloat, "VEC3", kArrayBuffer)},
