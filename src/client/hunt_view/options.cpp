@@ -9,6 +9,7 @@
 
 #include "base/fatal/fatal.h"
 #include "base/text/decimal.h"
+#include "client/check_frame/frame.h"
 
 namespace hunt_view {
 
@@ -136,5 +137,7 @@ void fail(std::string_view tag, std::string_view message) {
   std::fflush(stderr);
   std::exit(FAILED_EXIT_STATUS);
 }
+
+void clear_old_still(const std::filesystem::path& path, std::string_view tag) { check_frame::clear_old_still(path, tag); }
 
 }  // namespace hunt_view

@@ -56,4 +56,9 @@ std::variant<std::vector<ViewSpec>, SpecError> parse_specs(std::string_view text
 // Prints "<tag>: <message>" to standard error and ends the process with status 1.
 [[noreturn]] void fail(std::string_view tag, std::string_view message);
 
+// Removes the old still at `path` before a new one is asked for there; a missing file is fine, anything
+// else (a folder of that name among them) prints `tag` and the error and ends with status 1. The hunt
+// stills and every check and capture run share this one rule (`check_frame::clear_old_still`).
+void clear_old_still(const std::filesystem::path& path, std::string_view tag);
+
 }  // namespace hunt_view

@@ -134,7 +134,7 @@ void capture(ecs::ResMut<Stills> stills, ecs::ResMut<engine::Screenshots> shots,
   Stills& st = stills.bypass();
   const CaptureStep step = capture_step(st, std::chrono::steady_clock::now(), &regular_file);
   if (step.still) {
-    check_frame::clear_old_still(*step.still, TAG);
+    clear_old_still(*step.still, TAG);
     shots->requested.push_back(*step.still);
     stills.set_changed();
   }

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -88,6 +87,21 @@ TEST(HuntViewPlan, TheOptionRulesInOrder) {
 TEST(HuntViewDeathTest, FailPrintsTheTagAndEndsWithStatus1) {
   EXPECT_EXIT(hunt_view::fail("--hunt-view", "not on disk after 5 s: [\"x.png\"]"), ::testing::ExitedWithCode(1),
               "--hunt-view: not on disk after 5 s: \\[\"x.png\"\\]");
+}
+
+TEST(HuntViewDeathTest, ClearOldStillRemovesAFileAndRefusesAFolder) {
+  const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "hunt_view_clear";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir / "held.png");
+  std::FILE* old = std::fopen((dir / "old.png").string().c_str(), "wb");
+  ASSERT_NE(old, nullptr);
+  std::fclose(old);
+  hunt_view::clear_old_still(dir / "old.png", "--hunt-view");
+  hunt_view::clear_old_still(dir / "none.png", "--hunt-view");
+  EXPECT_FALSE(std::filesystem::exists(dir / "old.png"));
+  EXPECT_EXIT(hunt_view::clear_old_still(dir / "held.png", "--hunt-view"), ::testing::ExitedWithCode(1),
+              "--hunt-view: cannot clear the old .*held.png for its new still: ");
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
