@@ -58,10 +58,14 @@ SegmentFrame limb_frame(glm::vec3 start, glm::vec3 end, glm::vec3 axis) {
 
 }  // namespace
 
+bool two_bone_solvable(float upper, float lower) {
+  return REACH_SHARE * (upper + lower) >= std::abs(upper - lower) + FOLD_MARGIN;
+}
+
 LimbSolve two_bone_ik(glm::vec3 root, glm::vec3 target, float upper, float lower, glm::vec3 pole) {
   const float lo = std::abs(upper - lower) + FOLD_MARGIN;
   const float hi = REACH_SHARE * (upper + lower);
-  if (!(hi >= lo)) fatal::end("two-bone limb lengths");
+  if (!two_bone_solvable(upper, lower)) fatal::end("two-bone limb lengths");
   const glm::vec3 d = target - root;
   const float length = glm::length(d);
   const glm::vec3 dir = length > MIN_REACH ? d / length : glm::vec3(0.0f, -1.0f, 0.0f);

@@ -26,6 +26,9 @@ struct LimbSolve {
 // keeps 2 cm off a folded limb. A zero reach points down, a pole on the limb line bends toward a
 // fixed side. The lengths must leave a range to reach (every limb's do); others end the program.
 LimbSolve two_bone_ik(glm::vec3 root, glm::vec3 target, float upper, float lower, glm::vec3 pole);
+// Whether two_bone_ik can solve a limb of these lengths (a folded or straight limb keeps a bend): false for
+// lengths measured off a degenerate pose (a bone of no length, NaN), which two_bone_ik refuses.
+bool two_bone_solvable(float upper, float lower);
 
 // The rotation that turns local +Y onto `dir` and local -Z toward `hint`: how limb segments (bone
 // along +Y, front along -Z) are oriented. A zero direction is +Y; a hint along the direction uses a

@@ -131,7 +131,8 @@ std::array<math::Transform, JOINT_COUNT> settle_pose(const BodyPoseRecord& pose,
     w.points[WristL + s].y += raised;
     w.points[AnkleL + s].y += lifts[FootLift + s];
     const float knee_lift = lifts[KneeLift + s];
-    if (lifts[TorsoLow] > 0 || lifts[TorsoHigh] > 0 || knee_lift > 0) {
+    // A leg measured off a degenerate pose (knee on the hip or the ankle) keeps its knee where it is.
+    if ((lifts[TorsoLow] > 0 || lifts[TorsoHigh] > 0 || knee_lift > 0) && two_bone_solvable(legs[s].thigh, legs[s].shin)) {
       const glm::vec3 hip = w.points[HipL + s];
       w.points[KneeL + s] = two_bone_ik(hip, w.points[AnkleL + s], legs[s].thigh, legs[s].shin, w.points[KneeL + s] - hip).middle;
     }

@@ -104,6 +104,22 @@ TEST(BodySettle, NoLiftsLeaveThePoseButTheShoulderClamp) {
   EXPECT_NEAR(clamped[0].translation.y, 0.1f, EPS);
 }
 
+TEST(BodySettle, AFallenLegWithItsKneeOnTheHipKeepsItsKnee) {
+  // A fallen pose can fold a knee onto its hip: a leg of no thigh cannot be solved, and a knee lift
+  // leaves that knee where the pose put it (raised by the lift) instead of ending the program.
+  const BodyPoseRecord rest = rest_pose(standing_points());
+  BodyPoseRecord lying = rest_pose(lying_points());
+  lying.points[8] = lying.points[6];  // the left knee on the left hip
+  Lifts lifts{};
+  lifts[5] = 0.05f;  // the left knee's lift
+  lifts[0] = 0.02f;  // the torso's at the pelvis
+  const auto t = settle_pose(lying, rest, NO_OFFSETS, [](glm::vec3) { return -10.0f; }, lifts);
+  for (const math::Transform& joint : t) EXPECT_TRUE(std::isfinite(joint.translation.y));
+  EXPECT_FALSE(two_bone_solvable(0.0f, 0.45f));
+  EXPECT_FALSE(two_bone_solvable(std::numeric_limits<float>::quiet_NaN(), 0.45f));
+  EXPECT_TRUE(two_bone_solvable(0.45f, 0.45f));
+}
+
 TEST(BodySettle, LiftsTheSunkBodyClearOfTheFloor) {
   const BodyPoseRecord rest = rest_pose(standing_points());
   const SkinMeasure measure = measured(rest);
