@@ -4,14 +4,14 @@
 #include <glm/geometric.hpp>
 
 #include "client/effects/effects.h"
-#include "client/effects/pieces.h"
+#include "client/effects/spawning.h"
 
 namespace effects {
 namespace {
 
-using pieces::GOLDEN;
-using pieces::normalized_or;
-using pieces::tangent;
+using spawning::GOLDEN;
+using spawning::normalized_or;
+using spawning::tangent;
 
 const glm::quat NONE(1.0f, 0.0f, 0.0f, 0.0f);
 
@@ -45,13 +45,13 @@ float mod_of(int i, int m) { return static_cast<float>(i % m); }
 }  // namespace
 
 void spawn_burst(ecs::Commands& commands, const EffectAssets& a, glm::vec3 p, glm::vec3 d, std::uint64_t seed, float s) {
-  const float base = pieces::angle_base(seed);
+  const float base = spawning::angle_base(seed);
   const float root = std::sqrt(s);
   const glm::quat across = from_forward(d);
   const glm::vec3 flash_at = p - FLASH_BACK * d;
-  pieces::spawn_particle(commands, a.sphere_mesh, a.spark_material, math::Transform{flash_at, NONE, glm::vec3(CORE_SCALE * s)},
+  spawning::spawn_particle(commands, a.sphere_mesh, a.spark_material, math::Transform{flash_at, NONE, glm::vec3(CORE_SCALE * s)},
                          glm::vec3(0.0f), CORE_LIFE);
-  pieces::spawn_particle(commands, a.sphere_mesh, a.halo_material, math::Transform{flash_at, NONE, glm::vec3(HALO_SCALE * s)},
+  spawning::spawn_particle(commands, a.sphere_mesh, a.halo_material, math::Transform{flash_at, NONE, glm::vec3(HALO_SCALE * s)},
                          glm::vec3(0.0f), HALO_LIFE);
   for (int i = 0; i < EMBERS; ++i) {
     const glm::vec3 t = tangent(across, EMBER_TURN * base + GOLDEN * static_cast<float>(i));
@@ -65,7 +65,7 @@ void spawn_burst(ecs::Commands& commands, const EffectAssets& a, glm::vec3 p, gl
     const glm::vec3 t = tangent(across, MIST_TURN * base + GOLDEN * fj);
     const glm::vec3 at = p + (0.03f + 0.035f * fj) * d + 0.03f * t;
     const glm::vec3 velocity = (0.9f + 0.25f * fj) * root * d + 0.35f * t + glm::vec3(0.0f, 0.2f, 0.0f);
-    pieces::spawn_particle(commands, a.sphere_mesh, a.mist_material,
+    spawning::spawn_particle(commands, a.sphere_mesh, a.mist_material,
                            math::Transform{at, NONE, glm::vec3((0.034f + 0.012f * mod_of(j, 3)) * root)}, velocity,
                            0.3f + 0.07f * mod_of(j, 3))
         .insert(Swell{MIST_SWELL});
@@ -78,13 +78,13 @@ void spawn_burst(ecs::Commands& commands, const EffectAssets& a, glm::vec3 p, gl
     const glm::vec3 velocity = root * (along * b + side * t) + glm::vec3(0.0f, DROPLET_RISE, 0.0f);
     const float f = (0.7f + 0.25f * mod_of(i, 3)) * root * DROPLET_WIDTH;
     const math::Transform at{p + DROPLET_AHEAD * d, from_forward(normalized_or(velocity, d)), glm::vec3(f, f, 2.0f * f)};
-    pieces::spawn_particle(commands, a.sphere_mesh, a.droplet_material, at, velocity, 0.45f + 0.08f * mod_of(i, 4));
+    spawning::spawn_particle(commands, a.sphere_mesh, a.droplet_material, at, velocity, 0.45f + 0.08f * mod_of(i, 4));
   }
 }
 
 void spawn_spray(ecs::Commands& commands, const EffectAssets& a, glm::vec3 p, std::uint64_t seed, float s) {
-  const float base = pieces::angle_base(seed);
-  pieces::spawn_particle(commands, a.sphere_mesh, a.ember_material, math::Transform{p, NONE, glm::vec3(SPRAY_CORE_SCALE * s)},
+  const float base = spawning::angle_base(seed);
+  spawning::spawn_particle(commands, a.sphere_mesh, a.ember_material, math::Transform{p, NONE, glm::vec3(SPRAY_CORE_SCALE * s)},
                          glm::vec3(0.0f), SPRAY_CORE_LIFE);
   const float m = std::max(s, SPRAY_MIN_SHAPE);
   for (int i = 0; i < SPRAY_STREAKS; ++i) {
@@ -94,7 +94,7 @@ void spawn_spray(ecs::Commands& commands, const EffectAssets& a, glm::vec3 p, st
     const float rho = std::sqrt(std::max(1.0f - e * e, 0.0f));
     const glm::vec3 u(rho * std::cos(theta), e, rho * std::sin(theta));
     const glm::vec3 velocity = s * (5.0f + 1.4f * mod_of(i, 4)) * u + glm::vec3(0.0f, SPRAY_RISE * s, 0.0f);
-    pieces::spawn_particle(commands, a.sphere_mesh, a.ember_material, math::Transform{p, from_forward(u), SPRAY_SHAPE * m}, velocity,
+    spawning::spawn_particle(commands, a.sphere_mesh, a.ember_material, math::Transform{p, from_forward(u), SPRAY_SHAPE * m}, velocity,
                            0.32f + 0.06f * mod_of(i, 3));
   }
 }
@@ -104,15 +104,15 @@ void spawn_muzzle_flash(ecs::Commands& commands, const EffectAssets& a, glm::vec
   if (!(length > 0.0f) || !std::isfinite(length)) return;
   const glm::vec3 d = view / length;
   const glm::quat facing = from_forward(d);
-  const float base = pieces::angle_base(seed);
-  pieces::spawn_particle(commands, a.disc_mesh, a.flash_material, math::Transform{eye + MUZZLE_AHEAD * d, facing, glm::vec3(MUZZLE_SCALE)},
+  const float base = spawning::angle_base(seed);
+  spawning::spawn_particle(commands, a.disc_mesh, a.flash_material, math::Transform{eye + MUZZLE_AHEAD * d, facing, glm::vec3(MUZZLE_SCALE)},
                          glm::vec3(0.0f), MUZZLE_LIFE);
   for (int i = 0; i < MUZZLE_SPARKS; ++i) {
     const float fi = static_cast<float>(i);
     const glm::vec3 t = tangent(facing, MUZZLE_TURN * base + GOLDEN * fi);
     const glm::vec3 velocity = (1.4f + 0.28f * fi) * t - (1.8f + 0.22f * fi) * d + glm::vec3(0.0f, MUZZLE_RISE, 0.0f);
     const math::Transform at{eye + MUZZLE_SPARK_AHEAD * d, from_forward(normalized_or(velocity, d)), MUZZLE_SPARK_SHAPE};
-    pieces::spawn_particle(commands, a.sphere_mesh, a.ember_material, at, velocity, 0.16f + 0.03f * fi);
+    spawning::spawn_particle(commands, a.sphere_mesh, a.ember_material, at, velocity, 0.16f + 0.03f * fi);
   }
 }
 

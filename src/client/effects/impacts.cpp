@@ -6,14 +6,14 @@
 #include <glm/mat3x3.hpp>
 
 #include "client/effects/effects.h"
-#include "client/effects/pieces.h"
+#include "client/effects/spawning.h"
 
 namespace effects {
 namespace {
 
-using pieces::GOLDEN;
-using pieces::normalized_or;
-using pieces::tangent;
+using spawning::GOLDEN;
+using spawning::normalized_or;
+using spawning::tangent;
 
 constexpr glm::vec3 UP{0.0f, 1.0f, 0.0f};
 
@@ -125,7 +125,7 @@ void spawn_tracer(ecs::Commands& commands, const EffectAssets& a, glm::vec3 orig
   if (length < TRACER_MIN_LENGTH || dir == glm::vec3(0.0f)) return;
   const float streak = std::min(length - TRACER_BACK_OFF, TRACER_MAX_STREAK);
   const math::Transform at{end - dir * (streak * 0.5f), from_forward(dir), glm::vec3(TRACER_WIDTH, TRACER_WIDTH, streak * 0.5f)};
-  pieces::spawn_particle(commands, a.sphere_mesh, a.tracer_material, at, glm::vec3(0.0f), TRACER_LIFE);
+  spawning::spawn_particle(commands, a.sphere_mesh, a.tracer_material, at, glm::vec3(0.0f), TRACER_LIFE);
 }
 
 // The flash, four sparks and five dust puffs of a surface hit.
@@ -134,7 +134,7 @@ void spawn_surface_impact(ecs::Commands& commands, const EffectAssets& a, glm::v
   const float y = std::sqrt(size);
   const glm::quat across = from_forward(n);
   const glm::quat none(1.0f, 0.0f, 0.0f, 0.0f);
-  pieces::spawn_particle(commands, a.sphere_mesh, a.flash_material,
+  spawning::spawn_particle(commands, a.sphere_mesh, a.flash_material,
                          math::Transform{end + FLASH_LIFT * size * n, none, glm::vec3(FLASH_SCALE * size)}, glm::vec3(0.0f), FLASH_LIFE);
   for (std::size_t i = 0; i < SPARKS.size(); ++i) {
     const glm::vec3 raw = i == 0 ? dir - 2.0f * glm::dot(dir, n) * n + RICOCHET_LIFT * n + glm::vec3(0.0f, RICOCHET_RISE, 0.0f)
@@ -149,7 +149,7 @@ void spawn_surface_impact(ecs::Commands& commands, const EffectAssets& a, glm::v
     const glm::vec3 t = tangent(across, DUST_TURN * base + GOLDEN * fj);
     const float r = (0.09f + 0.02f * fj) * size;
     const glm::vec3 velocity = y * (1.2f * n + 0.5f * t + glm::vec3(0.0f, 0.6f + 0.15f * fj, 0.0f));
-    pieces::spawn_particle(commands, a.sphere_mesh, a.dust_material, math::Transform{end + 0.5f * r * n, none, glm::vec3(r)},
+    spawning::spawn_particle(commands, a.sphere_mesh, a.dust_material, math::Transform{end + 0.5f * r * n, none, glm::vec3(r)},
                            velocity, 0.55f + 0.06f * fj);
   }
 }
@@ -164,7 +164,7 @@ void spawn_debris(ecs::Commands& commands, const EffectAssets& a, glm::vec3 end,
     const float h = 0.6f + 0.1f * fi;
     const glm::vec3 velocity = (0.5f + 0.13f * fi) * t + (0.65f + 0.13f * fi) * n + glm::vec3(0.0f, 0.5f, 0.0f);
     const math::Transform at{end + DEBRIS_LIFT * n, glm::quat(1.0f, 0.0f, 0.0f, 0.0f), DEBRIS_SHAPE * h};
-    pieces::spawn_piece(commands, a.sphere_mesh, material, at)
+    spawning::spawn_piece(commands, a.sphere_mesh, material, at)
         .insert(Particle{velocity, DEBRIS_SPIN * t, 0.28f + 0.045f * fi, 0.28f + 0.045f * fi});
   }
 }
@@ -221,7 +221,7 @@ glm::vec3 surface_normal(const world::Arena& arena, glm::vec3 p, glm::vec3 d) {
 void spawn_marks(ecs::Commands& commands, const EffectAssets& a, glm::vec3 point, glm::vec3 normal, std::uint8_t kind) {
   const glm::quat lying = from_forward(normal);
   const auto mark = [&](const render::StrongHandle<render::StandardMaterial>& material, float offset, float scale) {
-    pieces::spawn_piece(commands, a.disc_mesh, material, math::Transform{point + offset * normal, lying, glm::vec3(scale)})
+    spawning::spawn_piece(commands, a.disc_mesh, material, math::Transform{point + offset * normal, lying, glm::vec3(scale)})
         .insert(Mark{MARK_LIFE});
   };
   mark(a.scuff_materials[std::min<std::size_t>(kind, SURFACE_KINDS - 1)], SCUFF_OFFSET, SCUFF_SCALE);
@@ -231,13 +231,13 @@ void spawn_marks(ecs::Commands& commands, const EffectAssets& a, glm::vec3 point
 void spawn_glow_chips(ecs::Commands& commands, const EffectAssets& a, glm::vec3 point, glm::vec3 n, glm::quat rotation,
                       std::uint64_t seed, std::uint8_t kind) {
   const int count = kind == METAL ? 4 : kind == RUST ? 3 : 0;
-  const float base = pieces::angle_base(seed);
+  const float base = spawning::angle_base(seed);
   for (int i = 0; i < count; ++i) {
     const float fi = static_cast<float>(i);
     const glm::vec3 t = tangent(rotation, GLOW_TURN * base + GOLDEN * fi);
     const glm::vec3 velocity = (1.5f + 0.25f * fi) * n + (1.2f + 0.3f * fi) * t + glm::vec3(0.0f, 0.4f, 0.0f);
     const math::Transform at{point + GLOW_LIFT * n, from_forward(normalized_or(velocity, n)), GLOW_SHAPE};
-    pieces::spawn_particle(commands, a.sphere_mesh, a.glow_materials[kind], at, velocity, 0.13f + 0.035f * fi);
+    spawning::spawn_particle(commands, a.sphere_mesh, a.glow_materials[kind], at, velocity, 0.13f + 0.035f * fi);
   }
 }
 
@@ -262,7 +262,7 @@ glm::vec3 spawn_shot_effects(ecs::Commands& commands, const EffectAssets& a, con
   std::optional<std::uint8_t> kind;
   if (!shot.body_hit && !shot.no_impact) kind = surface_kind(shot.map, shot.surface_flag, end, n);
   const float size = std::clamp(glm::length(shot.viewer - end) / VIEW_SIZE_DISTANCE, MIN_VIEW_SIZE, MAX_VIEW_SIZE);
-  const float base = pieces::angle_base(shot.seed);
+  const float base = spawning::angle_base(shot.seed);
 
   spawn_tracer(commands, a, origin, end, dir);
   if (shot.body_hit) spawn_burst(commands, a, end, dir, shot.seed, size);

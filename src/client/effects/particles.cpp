@@ -4,7 +4,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "client/effects/effects.h"
-#include "client/effects/pieces.h"
+#include "client/effects/spawning.h"
 #include "game/world/world_entity.h"
 
 namespace effects {
@@ -33,7 +33,7 @@ glm::quat from_forward(glm::vec3 to) {
   return glm::normalize(glm::quat(1.0f + d, axis.x, axis.y, axis.z));
 }
 
-namespace pieces {
+namespace spawning {
 
 ecs::EntityCommands spawn_piece(ecs::Commands& commands, const render::StrongHandle<render::Mesh>& mesh,
                                 const render::StrongHandle<render::StandardMaterial>& material, const math::Transform& at) {
@@ -52,13 +52,13 @@ ecs::EntityCommands spawn_particle(ecs::Commands& commands, const render::Strong
   return e;
 }
 
-}  // namespace pieces
+}  // namespace spawning
 
 void spawn_streak(ecs::Commands& commands, const render::StrongHandle<render::Mesh>& mesh,
                   const render::StrongHandle<render::StandardMaterial>& material, glm::vec3 start, glm::vec3 direction,
                   float length, float width, float speed, float life) {
   const math::Transform at{start + direction * (length * 0.5f), from_forward(direction), glm::vec3(width, width, length * 0.5f)};
-  pieces::spawn_particle(commands, mesh, material, at, direction * speed, life);
+  spawning::spawn_particle(commands, mesh, material, at, direction * speed, life);
 }
 
 void animate(ecs::Commands commands, ecs::Res<ecs::Time> time, ecs::Res<view::ViewState> view,

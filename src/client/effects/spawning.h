@@ -10,7 +10,7 @@
 
 #include "client/effects/effects.h"
 
-namespace effects::pieces {
+namespace effects::spawning {
 
 // The i-th piece of a group lies at base + GOLDEN × i.
 inline constexpr float GOLDEN = 2.39996f;
@@ -38,4 +38,4 @@ ecs::EntityCommands spawn_particle(ecs::Commands& commands, const render::Strong
                                    const render::StrongHandle<render::StandardMaterial>& material, const math::Transform& at,
                                    glm::vec3 velocity, float life);
 
-}  // namespace effects::pieces
+}  // namespace effects::spawning
