@@ -439,7 +439,7 @@ void render_frame(Renderer& renderer, const AssetRefs& assets, const Frame& fram
     for (std::filesystem::path& path : s.screenshot_requests) {
       ScreenshotResult r;
       r.path = std::move(path);
-      r.ok = write_rgb_png(r.path, pixels, r.error);
+      r.ok = write_png(r.path, pixels, r.error);
       s.screenshot_results.push_back(std::move(r));
     }
     s.screenshot_requests.clear();
@@ -524,21 +524,6 @@ Pixels read_pixels(const Renderer& renderer) {
 }
 
 bool write_png(const std::filesystem::path& path, const Pixels& pixels, std::string& error) {
-  if (pixels.size.x == 0 || pixels.size.y == 0 ||
-      pixels.rgba.size() != static_cast<std::size_t>(pixels.size.x) * pixels.size.y * 4) {
-    error = "no picture to write";
-    return false;
-  }
-  const int ok = stbi_write_png(path.c_str(), static_cast<int>(pixels.size.x), static_cast<int>(pixels.size.y), 4,
-                                pixels.rgba.data(), static_cast<int>(pixels.size.x * 4));
-  if (!ok) {
-    error = "cannot write " + path.string();
-    return false;
-  }
-  return true;
-}
-
-bool write_rgb_png(const std::filesystem::path& path, const Pixels& pixels, std::string& error) {
   const std::size_t count = static_cast<std::size_t>(pixels.size.x) * pixels.size.y;
   if (count == 0 || pixels.rgba.size() != count * 4) {
     error = "no picture to write";

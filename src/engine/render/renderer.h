@@ -210,10 +210,9 @@ std::vector<ScreenshotResult> take_screenshot_results(Renderer& renderer);
 // The last finished frame, read back now.
 Pixels read_pixels(const Renderer& renderer);
 
-// Writes RGBA rows (top first) as a PNG; false with the reason on failure.
+// Writes the RGBA rows (top first) as an 8-bit RGB PNG, the alpha dropped: the form of every still of
+// the window, whoever takes it; false with the reason on failure.
 bool write_png(const std::filesystem::path& path, const Pixels& pixels, std::string& error);
-// Writes the rows as an 8-bit RGB PNG, the alpha dropped: the form of every still of the window.
-bool write_rgb_png(const std::filesystem::path& path, const Pixels& pixels, std::string& error);
 
 // The adapter the renderer draws with (its GL context must be current).
 AdapterInfo adapter_info(const Renderer& renderer);

@@ -2119,6 +2119,7 @@ TEST_F(Features, ScreenshotsArriveAfterTheFrame) {
   int w = 0, h = 0, n = 0;
   unsigned char* data = stbi_load((dir / "one.png").c_str(), &w, &h, &n, 4);
   ASSERT_NE(data, nullptr);
+  EXPECT_EQ(n, 3) << "a still is 8-bit RGB";
   const Pixels now = read_pixels(*renderer_);
   EXPECT_EQ(glm::uvec2(w, h), kSmall);
   EXPECT_EQ(std::memcmp(data, now.rgba.data(), now.rgba.size()), 0);
