@@ -57,9 +57,10 @@ std::vector<unsigned char> pixels(const std::filesystem::path& png, int& w, int&
 
 TEST_F(DroneCheckRun, TenShotsOfBothDronesPassWithEveryStillDrawn) {
   const std::filesystem::path out = dir / "out";
-  // An earlier run's report goes at install.
+  // An earlier run's report goes at install, and an earlier still before its new one is asked for.
   std::filesystem::create_directories(out);
   std::ofstream(out / "report.json") << "{\"all_pass\": true}";
+  std::ofstream(out / STILLS.back()) << "an old still";
   const child::Result r = run(out);
   ASSERT_EQ(r.status, 0) << child::ending(r);
   EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
