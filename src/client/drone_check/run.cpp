@@ -36,6 +36,11 @@ void release_buttons(simulation::FighterInput& in) {
   in.crouch = in.walk = in.jump = in.fire = in.scope = in.reload = in.swap = 0;
 }
 
+// Written only when open, so that what watches the view state sees no change every frame.
+void close_menu(ecs::World& world) {
+  if (world.resource<ViewState>().menu_open) world.resource_mut<ViewState>()->menu_open = false;
+}
+
 // The controls of the local offline match, standing still and looking along `yaw`.
 void hold_controls(ecs::World& world, float yaw) {
   simulation::FighterInput& in = world.resource_mut<Controls>()->frame_input;
@@ -44,7 +49,7 @@ void hold_controls(ecs::World& world, float yaw) {
   in.pitch = 0.0f;
   in.drone_mode = OBJECTIVE_STANCE;
   release_buttons(in);
-  world.resource_mut<ViewState>()->menu_open = false;
+  close_menu(world);
 }
 
 simulation::Fighter fresh_fighter(glm::vec3 feet, float yaw) {
@@ -207,7 +212,7 @@ void direct(ecs::World& world) {
   if (check.frame < SET_UP_FRAME || check.done) return;
   if (check.frame == SET_UP_FRAME) set_up(world);
   load_models(world, check);
-  world.resource_mut<ViewState>()->menu_open = false;
+  close_menu(world);
   world.resource_mut<Settings>().bypass().practice = false;
   if (!check.ready_at && drones_ready(world, check)) check.ready_at = check.frame;
   if (!check.ready_at && check.frame >= LOAD_DEADLINE) {
