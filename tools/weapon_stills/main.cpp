@@ -142,13 +142,13 @@ int view_model(ui_layout::StillRig& rig, const std::filesystem::path& dir, const
 // The held rifle at a moment the view pin stages: the action, its time, and the motion values.
 struct RifleMoment {
   const char* name;
-  view_strip::ViewPin pin;
+  rifle::ViewPin pin;
 };
 constexpr RifleId STILL_RIFLE = RifleId::Shadow50;
 const RifleMoment RIFLE_MOMENTS[] = {
-    {"rest", {view_strip::ViewPin::Action::None, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f}},
-    {"mid-bolt", {view_strip::ViewPin::Action::BoltCycle, 0.6f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f}},
-    {"mid-reload", {view_strip::ViewPin::Action::Reload, 0.3f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f}},
+    {"rest", {.clock = rifle::ViewPin::Clock::Ready, .breath = 1.0f}},
+    {"mid-bolt", {.clock = rifle::ViewPin::Clock::Cycle, .t = 0.6f, .breath = 1.0f}},
+    {"mid-reload", {.clock = rifle::ViewPin::Clock::Reload, .t = 0.3f, .breath = 1.0f}},
 };
 
 // The view model with the chosen rifle's model, posed by the held rifle's motion, in the arms of `outfit`;

@@ -7,6 +7,7 @@
 #include "engine/platform/window.h"
 #include "base/fatal/fatal.h"
 #include "client/cargo/cargo.h"
+#include "client/drone_check/run.h"
 #include "client/play/presenters.h"
 #include "client/actors/animate.h"
 #include "client/actors/body.h"
@@ -52,6 +53,7 @@
 #include "client/rifle/presented_model.h"
 #include "client/view_arms/view_arms.h"
 #include "client/view_gloves/view_gloves.h"
+#include "client/view_strip/run.h"
 #include "client/ui/state.h"
 #include "client/ui/text_writers.h"
 #include "app/main/client_capture.h"
@@ -264,6 +266,10 @@ void assemble(ecs::App& app, const ClientRun& run) {
   }
   // A hunt-view run: the viewpoints' stills, the camera held at each.
   hunt_view::install(app, run.args);
+  // The view strip: the first-person view model through its fixed strip of poses.
+  view_strip::install(app, run.args);
+  // The drone check: both match drones posed through its ten shots.
+  drone_check::install(app, run.args);
   // A "--shots" run: the folder now, the stills once the hunt is live (each capture seen before the
   // general report clears the frame's results).
   if (run.shots) {

@@ -23,7 +23,7 @@ void animate(ecs::Res<simulation::Simulation> sim, ecs::Res<ViewState> view, ecs
              ecs::Query<math::Transform, const GloveDigit, ecs::Without<RifleModel>, ecs::Without<BoltPart>> digits,
              ecs::OptResMut<rifle_models::ModelPose> model_pose, ecs::OptRes<rifle_models::ActiveModel> active,
              ecs::OptResMut<HeldMotion> held, ecs::OptResMut<ViewArmJoints> joints, ecs::OptResMut<ViewGloveRig> rig,
-             ecs::OptRes<view_strip::ViewPin> pin) {
+             ecs::OptRes<ViewPin> pin) {
   if (!model_pose || !active || !held || !joints || !rig) return;
   const simulation::Fighter& f = local_fighter(*sim, *view);
   const MotionFrame frame = step_motion(*motion, f, pin ? &*pin : nullptr, time->delta_secs());

@@ -39,6 +39,6 @@ void animate(ecs::Res<simulation::Simulation> sim, ecs::Res<ViewState> view, ecs
              ecs::Query<math::Transform, const GloveDigit, ecs::Without<RifleModel>, ecs::Without<BoltPart>> digits,
              ecs::OptResMut<rifle_models::ModelPose> model_pose, ecs::OptRes<rifle_models::ActiveModel> active,
              ecs::OptResMut<HeldMotion> held, ecs::OptResMut<ViewArmJoints> joints, ecs::OptResMut<ViewGloveRig> rig,
-             ecs::OptRes<view_strip::ViewPin> pin);
+             ecs::OptRes<ViewPin> pin);
 
 }  // namespace rifle

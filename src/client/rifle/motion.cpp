@@ -65,26 +65,14 @@ void restart(ViewmodelMotion& m, const simulation::Fighter& f) {
   m.was_grounded = f.grounded;
 }
 
-void pin_action_clock(ViewmodelMotion& m, const view_strip::ViewPin& pin) {
-  const float t = pin.action_time;
-  m.last_bolt = m.last_reload = m.held_for = m.reload_tail = m.bolt_left = m.reload_left = 0;
-  switch (pin.action) {
-    case view_strip::ViewPin::Action::None:
-      break;
-    case view_strip::ViewPin::Action::BoltCycle:
-      m.last_bolt = m.bolt_left = std::max(BOLT_CYCLE - t, LEAST_LEFT);
-      break;
-    case view_strip::ViewPin::Action::Reload:
-      if (t < RELOAD_TIME) {
-        m.last_reload = RELOAD_TIME - t;
-        m.reload_left = RELOAD_TIME - t > 0 ? std::max(RELOAD_TIME - t, LEAST_LEFT) : 0.0f;
-      } else {
-        const float u = std::isfinite(t - RELOAD_TIME) ? t - RELOAD_TIME : 0.0f;
-        m.held_for = std::min(u, HOLD_LIMIT);
-        m.reload_tail = std::max(SETTLE_TIME - u, 0.0f);
-      }
-      break;
-  }
+void pin_action_clock(ViewmodelMotion& m, const ViewPin& pin) {
+  const ActionTimers t = pin_timers(pin.clock, pin.t);
+  m.last_bolt = t.first;
+  m.last_reload = t.second;
+  m.held_for = t.third;
+  m.reload_tail = t.settle;
+  m.bolt_left = t.bolt;
+  m.reload_left = t.reload;
 }
 
 // The rifle pose's inputs that the pin replaces.
@@ -93,6 +81,33 @@ struct Held {
 };
 
 }  // namespace
+
+bool ViewPin::operator==(const ViewPin& o) const {
+  return clock == o.clock && (clock == Clock::Ready || t == o.t) && kick == o.kick && sway[0] == o.sway[0] &&
+         sway[1] == o.sway[1] && step == o.step && pace == o.pace && strafe == o.strafe && land == o.land && breath == o.breath;
+}
+
+ActionTimers pin_timers(ViewPin::Clock clock, float t) {
+  ActionTimers out;
+  switch (clock) {
+    case ViewPin::Clock::Ready:
+      break;
+    case ViewPin::Clock::Cycle:
+      out.first = out.bolt = std::max(BOLT_CYCLE - t, LEAST_LEFT);
+      break;
+    case ViewPin::Clock::Reload:
+      if (t < RELOAD_TIME) {
+        out.second = RELOAD_TIME - t;
+        out.reload = std::max(RELOAD_TIME - t, LEAST_LEFT);
+      } else {
+        const float u = std::isfinite(t - RELOAD_TIME) ? t - RELOAD_TIME : 0.0f;
+        out.third = std::min(u, HOLD_LIMIT);
+        out.settle = std::max(SETTLE_TIME - u, 0.0f);
+      }
+      break;
+  }
+  return out;
+}
 
 math::Transform hip_pose() { return rest_transform(); }
 
@@ -142,7 +157,7 @@ ActionTimers action_timers(const ViewmodelMotion& m) {
   return {m.last_bolt, m.last_reload, m.held_for, m.reload_tail, m.bolt_left, m.reload_left};
 }
 
-void step_action_clock(ViewmodelMotion& m, const simulation::Fighter& f, const view_strip::ViewPin* pin, float dt) {
+void step_action_clock(ViewmodelMotion& m, const simulation::Fighter& f, const ViewPin* pin, float dt) {
   const float spent = std::isfinite(dt) ? std::max(dt, 0.0f) : 0.0f;
   const bool alive = f.health != 0;
   if (f.bolt_timer == m.last_bolt && f.reload_timer == m.last_reload) {
@@ -165,16 +180,16 @@ void step_action_clock(ViewmodelMotion& m, const simulation::Fighter& f, const v
   m.reload_left = f.reload_timer > 0 ? std::max(f.reload_timer - m.held_for, LEAST_LEFT) : 0.0f;
   m.pinned = pin != nullptr;
   if (pin) {
-    m.pin = {pin->yaw_sway, pin->pitch_sway, pin->bob_phase, pin->move_amount, pin->lateral_lean, pin->landing_dip, pin->clock};
+    m.pin = {pin->sway[0], pin->sway[1], pin->step, pin->pace, pin->strafe, pin->land, pin->breath};
     pin_action_clock(m, *pin);
   }
 }
 
-MotionFrame step_motion(ViewmodelMotion& m, const simulation::Fighter& fighter, const view_strip::ViewPin* pin, float dt) {
+MotionFrame step_motion(ViewmodelMotion& m, const simulation::Fighter& fighter, const ViewPin* pin, float dt) {
   // A frame time that is not a finite number moves nothing: springs fed one would stay poisoned for good.
   if (!std::isfinite(dt)) dt = 0;
   simulation::Fighter f = fighter;
-  if (pin) f.recoil = pin->recoil;
+  if (pin) f.recoil = pin->kick;
 
   MotionFrame out;
   step_action_clock(m, f, pin, dt);

@@ -15,21 +15,28 @@
 #include "game/rifle/action.h"
 #include "game/simulation/simulation.h"
 
-namespace view_strip {
-
-// Present only while the view-strip harness stages a frame: the action, its time and the motion values
-// it pins in place of the springs'.
-struct ViewPin {
-  enum class Action : std::uint32_t { None = 0, BoltCycle = 1, Reload = 2 };
-  Action action = Action::None;
-  float action_time = 0;  // seconds since the action began
-  float recoil = 0;       // replaces the fighter's recoil
-  float yaw_sway = 0, pitch_sway = 0, bob_phase = 0, move_amount = 0, lateral_lean = 0, landing_dip = 0, clock = 0;
-};
-
-}  // namespace view_strip
 
 namespace rifle {
+
+// Present only while the view strip films a pinned frame: the moment of the weapon action and the motion
+// values the held rifle shows in place of the local fighter's live state.
+struct ViewPin {
+  enum class Clock : std::uint32_t { Ready = 0, Cycle = 1, Reload = 2 };
+  Clock clock = Clock::Ready;
+  float t = 0;                  // seconds since the action began (cycle and reload only)
+  float kick = 0;               // replaces the fighter's recoil
+  std::array<float, 2> sway{};  // look sway, horizontal and vertical
+  float step = 0;               // walk-cycle phase, radians
+  float pace = 0;               // walking weight (1 walking)
+  float strafe = 0;             // sideways walking, -1 left .. 1 right
+  float land = 0;               // landing dip
+  float breath = 0;             // seconds into the breathing cycle
+  // `t` counts only while an action is pinned; a value that is not a number is never equal.
+  bool operator==(const ViewPin& other) const;
+};
+
+// The six weapon timers a pinned action stands for, in the order `action_pose` reads them.
+ActionTimers pin_timers(ViewPin::Clock clock, float t);
 
 // The rifle's hip pose under the gun camera (the view model's rest pose) and its scoped pose.
 math::Transform hip_pose();
@@ -87,10 +94,10 @@ struct MotionFrame {
 };
 
 // One frame of the held rifle of fighter `f` over frame time `dt`; `pin` when the view strip pins it.
-MotionFrame step_motion(ViewmodelMotion& m, const simulation::Fighter& f, const view_strip::ViewPin* pin, float dt);
+MotionFrame step_motion(ViewmodelMotion& m, const simulation::Fighter& f, const ViewPin* pin, float dt);
 
 // The action clock's timers after one frame (step one of `step_motion`, exposed for its tests).
-void step_action_clock(ViewmodelMotion& m, const simulation::Fighter& f, const view_strip::ViewPin* pin, float dt);
+void step_action_clock(ViewmodelMotion& m, const simulation::Fighter& f, const ViewPin* pin, float dt);
 ActionTimers action_timers(const ViewmodelMotion& m);
 
 // The off hand's place per hand key and the per-key scalar.

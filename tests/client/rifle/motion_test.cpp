@@ -35,7 +35,7 @@ simulation::Fighter standing() {
 
 // Runs `frames` frames of `dt` over the same fighter; returns the last frame.
 MotionFrame run(ViewmodelMotion& m, const simulation::Fighter& f, int frames, float dt = FRAME,
-                const view_strip::ViewPin* pin = nullptr) {
+                const ViewPin* pin = nullptr) {
   MotionFrame out;
   for (int i = 0; i < frames; ++i) out = step_motion(m, f, pin, dt);
   return out;
@@ -346,15 +346,15 @@ TEST(HeldMotion, BoltAndMagazineFollowTheAction) {
 
 TEST(HeldMotion, APinStagesTheActionAndTheMotion) {
   struct Row {
-    view_strip::ViewPin::Action action;
+    ViewPin::Clock clock;
     float t;
     float bolt_left, reload_left, reload_tail, held_for;
   };
-  using A = view_strip::ViewPin::Action;
+  using A = ViewPin::Clock;
   const Row rows[] = {
-      {A::None, 1.0f, 0, 0, 0, 0},
-      {A::BoltCycle, 0.5f, 0.955f, 0, 0, 0},
-      {A::BoltCycle, 3.0f, 0.0005f, 0, 0, 0},
+      {A::Ready, 1.0f, 0, 0, 0, 0},
+      {A::Cycle, 0.5f, 0.955f, 0, 0, 0},
+      {A::Cycle, 3.0f, 0.0005f, 0, 0, 0},
       {A::Reload, 1.0f, 0, 2.7f, 0, 0},
       {A::Reload, 3.75f, 0, 0, 0.37f, 0.05f},
       {A::Reload, 5.0f, 0, 0, 0, 0.07f},
@@ -363,13 +363,13 @@ TEST(HeldMotion, APinStagesTheActionAndTheMotion) {
     ViewmodelMotion m;
     simulation::Fighter f = standing();
     f.bolt_timer = 0.7f;  // the fighter's own timers are overridden
-    view_strip::ViewPin pin;
-    pin.action = r.action;
-    pin.action_time = r.t;
-    pin.recoil = 0.3f;
-    pin.bob_phase = 1.0f;
-    pin.clock = 2.0f;
-    pin.move_amount = 0.5f;
+    ViewPin pin;
+    pin.clock = r.clock;
+    pin.t = r.t;
+    pin.kick = 0.3f;
+    pin.step = 1.0f;
+    pin.breath = 2.0f;
+    pin.pace = 0.5f;
     step_motion(m, f, &pin, FRAME);
     EXPECT_TRUE(m.pinned);
     EXPECT_NEAR(m.bolt_left, r.bolt_left, 1e-6f) << r.t;
