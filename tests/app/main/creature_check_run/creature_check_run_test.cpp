@@ -123,4 +123,17 @@ TEST(CreatureCheckRun, PosesBothMonstersThroughEveryClipWritesItsStillsAndPasses
   std::filesystem::remove_all(root);
 }
 
+// Without a usable folder after it the option ends the program with its message.
+TEST(CreatureCheckRun, WithoutAFolderTheRunEndsWithItsMessage) {
+  const std::filesystem::path root = child::fresh_folder("creature-check-option");
+  child::Setup setup;
+  setup.env = {{"XDG_CONFIG_HOME", (root / "config").string()}, {"SDL_VIDEODRIVER", "offscreen"}, {"SDL_AUDIODRIVER", "dummy"}};
+  std::vector<std::string> args = {"--preferences-file", (root / "preferences.json").string()};
+  for (const char* arg : std::initializer_list<const char*>{"--creature-check"}) args.push_back(arg);
+  const child::Result r = child::run_vantor(args, setup);
+  EXPECT_EQ(r.status, 101) << child::ending(r);
+  EXPECT_NE(r.err.find("--creature-check requires an output directory"), std::string::npos) << r.err;
+  std::filesystem::remove_all(root);
+}
+
 }  // namespace

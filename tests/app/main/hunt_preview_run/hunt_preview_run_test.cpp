@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/main/child_process.h"
 #include "app/main/still_check.h"
@@ -95,6 +96,19 @@ TEST(HuntPreviewRun, ShootsThePadTheMonstersAndTheHudThenEnds) {
   const child::Result failed = preview_run(root, blocked);
   EXPECT_EQ(failed.status, 1) << child::ending(failed);
   EXPECT_NE(failed.err.find("--hunt-preview: cannot clear the old "), std::string::npos) << failed.err;
+  std::filesystem::remove_all(root);
+}
+
+// Without a usable folder after it the option ends the program with its message.
+TEST(HuntPreviewRun, WithoutAFolderTheRunEndsWithItsMessage) {
+  const std::filesystem::path root = child::fresh_folder("hunt-preview-option");
+  child::Setup setup;
+  setup.env = {{"XDG_CONFIG_HOME", (root / "config").string()}, {"SDL_VIDEODRIVER", "offscreen"}, {"SDL_AUDIODRIVER", "dummy"}};
+  std::vector<std::string> args = {"--preferences-file", (root / "preferences.json").string()};
+  for (const char* arg : std::initializer_list<const char*>{"--hunt-preview", "--net-check"}) args.push_back(arg);
+  const child::Result r = child::run_vantor(args, setup);
+  EXPECT_EQ(r.status, 101) << child::ending(r);
+  EXPECT_NE(r.err.find("--hunt-preview requires an output directory"), std::string::npos) << r.err;
   std::filesystem::remove_all(root);
 }
 
