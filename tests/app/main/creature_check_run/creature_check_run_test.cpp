@@ -15,9 +15,19 @@
 #include <nlohmann/json.hpp>
 
 #include "app/main/child_process.h"
+#include "app/main/run_with_logs.h"
 #include "app/main/still_check.h"
+#include "client/map_look/reference_check.h"
 
 namespace {
+
+// When a change alters the creatures' look on purpose, make the references again from a run's stills
+// (VANTOR_KEEP_STILLS=DIR keeps them; a mismatch leaves the halved still beside the failure), look at
+// them and commit them.
+std::filesystem::path references() {
+  const char* source = std::getenv("VANTOR_SOURCE_DIR");
+  return std::filesystem::path(source ? source : ".") / "tests/app/main/creature_check_run/references";
+}
 
 const char* const CLIPS[] = {"strider-idle",  "strider-walk",    "strider-charge", "strider-call",  "strider-stomp_l",
                              "strider-strike", "strider-hit",    "strider-death",  "matriarch-hover", "matriarch-fly",
@@ -36,10 +46,9 @@ child::Result check_run(const std::filesystem::path& root, const std::filesystem
                {"SDL_VIDEODRIVER", "offscreen"},
                {"SDL_AUDIODRIVER", "dummy"},
                {"LP_NUM_THREADS", "4"}};
-  return child::run_vantor({"--window-size", "960x540", "--preferences-file", (root / "preferences.json").string(),
-                            "--shadows", "low", "--anti-aliasing", "low", "--reflections", "off", "--creature-check",
-                            out.string()},
-                           setup);
+  const std::vector<std::string> args = {"--window-size", "960x540", "--preferences-file", (root / "preferences.json").string(),
+                                         "--shadows", "low", "--anti-aliasing", "low", "--reflections", "off", "--creature-check", out.string()};
+  return child::run_vantor_with_logs(args, setup, out.parent_path() / (out.filename().string() + "-logs"));
 }
 
 // The share of pixels of two same-sized stills that differ clearly.
@@ -103,6 +112,11 @@ TEST(CreatureCheckRun, PosesBothMonstersThroughEveryClipWritesItsStillsAndPasses
   }
   for (const char* name : {"strider-idle-1.png", "strider-death-3.png", "matriarch-fly-2.png"})
     EXPECT_TRUE(still_check::drawn(out / name)) << name;
+  for (const char* name : {"strider-idle-1.png", "matriarch-dive-2.png"}) {
+    const std::optional<render::Pixels> still = map_look::read_png(out / name);
+    ASSERT_TRUE(still) << name;
+    ASSERT_NO_FATAL_FAILURE(map_look_check::expect_matches_reference(*still, references(), name, root / "halved", ""));
+  }
   // A clip's first and last moments are different poses on screen.
   for (const char* clip : {"strider-death", "matriarch-dive"})
     EXPECT_GT(differing_share(out / (std::string(clip) + "-1.png"), out / (std::string(clip) + "-3.png")), 0.002) << clip;
@@ -120,7 +134,7 @@ TEST(CreatureCheckRun, PosesBothMonstersThroughEveryClipWritesItsStillsAndPasses
   EXPECT_EQ(failed.status, 1) << child::ending(failed);
   EXPECT_NE(failed.err.find("--creature-check: cannot clear the old "), std::string::npos) << failed.err;
   EXPECT_FALSE(std::filesystem::exists(blocked / "report.json"));
-  std::filesystem::remove_all(root);
+  if (!::testing::Test::HasFailure()) std::filesystem::remove_all(root);
 }
 
 // Without a usable folder after it the option ends the program with its message.

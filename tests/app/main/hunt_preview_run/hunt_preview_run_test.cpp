@@ -1,5 +1,6 @@
 // `vantor --hunt-preview DIR` end to end, headless: the offline hunt arranged in view of both monsters,
-// its three stills on disk and the end of the run; a still whose name a folder holds fails it.
+// its three stills on disk and the end of the run (a still whose name a folder holds fails a run as the
+// creature check's run shows).
 #include <gtest/gtest.h>
 
 #include <stb_image.h>
@@ -13,9 +14,18 @@
 #include <vector>
 
 #include "app/main/child_process.h"
+#include "app/main/run_with_logs.h"
 #include "app/main/still_check.h"
+#include "client/map_look/reference_check.h"
 
 namespace {
+
+// The pad's still against its looked-at reference (the monsters' clips run on the hunt's own clock, so
+// their stills differ from run to run). Made again as the creature check's are.
+std::filesystem::path references() {
+  const char* source = std::getenv("VANTOR_SOURCE_DIR");
+  return std::filesystem::path(source ? source : ".") / "tests/app/main/hunt_preview_run/references";
+}
 
 const char* const STILLS[] = {"hunt-preview-1-pad.png", "hunt-preview-2-monsters.png", "hunt-preview-3-hud.png"};
 constexpr const char* ALLOWED_WARNING = "--hunt-preview: no clear view of both monsters; shooting anyway";
@@ -26,10 +36,9 @@ child::Result preview_run(const std::filesystem::path& root, const std::filesyst
                {"SDL_VIDEODRIVER", "offscreen"},
                {"SDL_AUDIODRIVER", "dummy"},
                {"LP_NUM_THREADS", "4"}};
-  return child::run_vantor({"--window-size", "960x540", "--preferences-file", (root / "preferences.json").string(),
-                            "--shadows", "low", "--anti-aliasing", "low", "--reflections", "off", "--hunt-preview",
-                            out.string()},
-                           setup);
+  const std::vector<std::string> args = {"--window-size", "960x540", "--preferences-file", (root / "preferences.json").string(),
+                                         "--shadows", "low", "--anti-aliasing", "low", "--reflections", "off", "--hunt-preview", out.string()};
+  return child::run_vantor_with_logs(args, setup, out.parent_path() / (out.filename().string() + "-logs"));
 }
 
 // The lines of standard error other than the one warning the preview may give.
@@ -80,6 +89,9 @@ TEST(HuntPreviewRun, ShootsThePadTheMonstersAndTheHudThenEnds) {
     EXPECT_EQ(c, 3);
     EXPECT_TRUE(still_check::drawn(out / name)) << name;
   }
+  const std::optional<render::Pixels> pad = map_look::read_png(out / STILLS[0]);
+  ASSERT_TRUE(pad);
+  ASSERT_NO_FATAL_FAILURE(map_look_check::expect_matches_reference(*pad, references(), STILLS[0], root / "halved", ""));
   // The pad and the monsters are two views; the HUD still adds the HUD to the monsters' view.
   EXPECT_GT(differing_share(out / STILLS[0], out / STILLS[1]), 0.3);
   EXPECT_GT(differing_share(out / STILLS[1], out / STILLS[2]), 0.005);
@@ -90,13 +102,7 @@ TEST(HuntPreviewRun, ShootsThePadTheMonstersAndTheHudThenEnds) {
       std::filesystem::copy_file(out / name, std::filesystem::path(keep) / name, std::filesystem::copy_options::overwrite_existing);
   }
 
-  // The monsters' still is held by a folder: the run ends at that still with status 1.
-  const std::filesystem::path blocked = root / "blocked";
-  std::filesystem::create_directories(blocked / STILLS[1]);
-  const child::Result failed = preview_run(root, blocked);
-  EXPECT_EQ(failed.status, 1) << child::ending(failed);
-  EXPECT_NE(failed.err.find("--hunt-preview: cannot clear the old "), std::string::npos) << failed.err;
-  std::filesystem::remove_all(root);
+  if (!::testing::Test::HasFailure()) std::filesystem::remove_all(root);
 }
 
 // Without a usable folder after it the option ends the program with its message.
