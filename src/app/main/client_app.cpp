@@ -37,6 +37,8 @@
 #include "client/hunt_hud/draw.h"
 #include "client/hunt_shots/run.h"
 #include "client/hunt_view/stills.h"
+#include "client/creature_check/check.h"
+#include "client/hunt_preview/preview.h"
 #include "client/net_fx/net_fx.h"
 #include "client/net_overlay/overlay.h"
 #include "client/post_style/plugin.h"
@@ -270,6 +272,10 @@ void assemble(ecs::App& app, const ClientRun& run) {
   view_strip::install(app, run.args);
   // The drone check: both match drones posed through its ten shots.
   drone_check::install(app, run.args);
+  // A creature check run: both monsters posed clip by clip, a still a pose, then its report.
+  creature_check::install(app, run.args);
+  // A hunt preview run: the offline hunt arranged in view of both monsters, three stills, then the end.
+  hunt_preview::install(app, run.args);
   // A "--shots" run: the folder now, the stills once the hunt is live (each capture seen before the
   // general report clears the frame's results).
   if (run.shots) {

@@ -13,6 +13,7 @@
 #include "app/main/args.h"
 #include "app/main/client_app.h"
 #include "app/main/settings.h"
+#include "client/hunt_preview/output_dir.h"
 #include "net/network/status_query.h"
 #include "server/lobby/run.h"
 #include "server/matchmaker/run.h"
@@ -80,15 +81,7 @@ int run_status_query(const std::string& address) {
 int run_client(ClientStart start) {
   preferences::PreferenceStore store = preferences::load(start.preferences_path);
   const StoredSettings stored = repair_player_secret(store);
-  LaunchFacts facts;
-  facts.shared = start.options;
-  if (start.check_folder) facts.check_dir = *start.check_folder;
-  if (start.menu_check_folder) facts.menu_check_dir = *start.menu_check_folder;
-  if (start.survival_check_folder) facts.survival_check_dir = *start.survival_check_folder;
-  facts.window_position = start.window_position;
-  facts.hunt_view = start.hunt_stills;
-  facts.hunt_shots = start.shots.has_value();
-  facts.hunt_connect = arg_value(start.args, "--hunt-connect");
+  const LaunchFacts facts = launch_facts(start, arg_value(start.args, "--hunt-connect"), hunt_preview::output_dir());
   auto built = build_settings(stored, start.args, facts);
   if (auto* error = std::get_if<RunOptionError>(&built)) exit_with_string(error->message);
   RunStart& run = std::get<RunStart>(built);

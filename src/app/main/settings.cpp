@@ -275,9 +275,9 @@ std::variant<RunStart, RunOptionError> build_settings(const StoredSettings& stor
   s.kill_music = std::string(sound::music_id(s.kill_music));
   apply_cosmetics(s, stored, args);
 
-  if (s.check_dir || s.menu_check_dir || s.survival_check_dir || s.spectate) s.fullscreen = false;
+  if (s.check_dir || s.menu_check_dir || s.survival_check_dir || facts.hunt_preview_dir || s.spectate) s.fullscreen = false;
   s.splash = !(s.check_dir || has_arg(args, "--capture") || facts.hunt_view || s.menu_check_dir || facts.hunt_shots ||
-               s.survival_check_dir);
+               s.survival_check_dir || facts.hunt_preview_dir);
 
   apply_mode_rules(s, args, facts, run.stdout_lines);
   run.audio = audio_start_for(s, facts);

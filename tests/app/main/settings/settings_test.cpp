@@ -206,6 +206,18 @@ TEST(RunSettings, ModeRules) {
     EXPECT_FALSE(s.splash);
     EXPECT_FALSE(s.fullscreen);
   }
+  {
+    // The hunt preview films the forest hunt from its first frame: no splash cover, no play mode.
+    StoredSettings stored;
+    stored.fullscreen = true;
+    LaunchFacts facts;
+    facts.hunt_preview_dir = "preview";
+    const Settings s = settings({"--practice", "--survival"}, stored, facts);
+    EXPECT_EQ(s.map, MapId::LanternWilds);
+    EXPECT_FALSE(s.deathmatch || s.practice || s.survival);
+    EXPECT_FALSE(s.splash);
+    EXPECT_FALSE(s.fullscreen);
+  }
 }
 
 TEST(RunSettings, FlagsAndSplash) {
