@@ -36,6 +36,7 @@
 #include "client/hunt_hud/draw.h"
 #include "client/hunt_shots/run.h"
 #include "client/hunt_view/stills.h"
+#include "client/anim_check/run.h"
 #include "client/knife_check/run.h"
 #include "client/net_fx/net_fx.h"
 #include "client/net_overlay/overlay.h"
@@ -267,6 +268,8 @@ void assemble(ecs::App& app, const ClientRun& run) {
   hunt_view::install(app, run.args);
   // A "--knife-check" run: the knife drawn and thrown by the player and the rival, filmed.
   knife_check::install(app, run.args);
+  // An "--anim-check" run: the rival figure posed through its cases and filmed.
+  anim_check::install(app, run.args);
   // A "--shots" run: the folder now, the stills once the hunt is live (each capture seen before the
   // general report clears the frame's results).
   if (run.shots) {
