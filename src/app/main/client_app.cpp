@@ -39,6 +39,8 @@
 #include "client/hunt_view/stills.h"
 #include "client/creature_check/check.h"
 #include "client/hunt_preview/preview.h"
+#include "client/anim_check/run.h"
+#include "client/knife_check/run.h"
 #include "client/net_fx/net_fx.h"
 #include "client/net_overlay/overlay.h"
 #include "client/post_style/plugin.h"
@@ -276,6 +278,10 @@ void assemble(ecs::App& app, const ClientRun& run) {
   creature_check::install(app, run.args);
   // A hunt preview run: the offline hunt arranged in view of both monsters, three stills, then the end.
   hunt_preview::install(app, run.args);
+  // A "--knife-check" run: the knife drawn and thrown by the player and the rival, filmed.
+  knife_check::install(app, run.args);
+  // An "--anim-check" run: the rival figure posed through its cases and filmed.
+  anim_check::install(app, run.args);
   // A "--shots" run: the folder now, the stills once the hunt is live (each capture seen before the
   // general report clears the frame's results).
   if (run.shots) {
