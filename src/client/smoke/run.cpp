@@ -278,98 +278,6 @@ void respawn_stage(ecs::World& world, SmokeRun& run, std::uint32_t frame) {
   me.respawn_timer = match->sim.respawn_delay;
 }
 
-bool fact_holds(ecs::World& world, const PendingStill& still) {
-  const simulation::Simulation& sim = world.resource<simulation::Simulation>();
-  const Settings& settings = world.resource<Settings>();
-  const auto score = [&](float value) {
-    const auto both = static_cast<std::uint32_t>(value);
-    return sim.scores[0] == both / 10 && sim.scores[1] == both % 10;
-  };
-  switch (still.fact) {
-    case Fact::None: return true;
-    case Fact::Screen: return world.resource<ui::MenuScreenState>().screen == static_cast<ui::MenuScreen>(still.value);
-    case Fact::StatusShown: {
-      const std::string& status = world.resource<Controls>().status_line;
-      return !status.empty() && text_shown(world, status, false);
-    }
-    case Fact::Dedicated: {
-      const auto* look = world.get_resource<menu::SmokeLook>();
-      return look && look->dedicated_server && sim.phase == MatchPhase::Warmup && text_shown(world, DEDICATED_TEXT, false);
-    }
-    case Fact::MatchOver: return sim.phase == MatchPhase::MatchOver && score(still.value);
-    case Fact::Probe: {
-      const auto* probe = world.get_resource<post_style::PointerProbe>();
-      return probe && probe->set;
-    }
-    case Fact::LiveRifle: {
-      bool shown = false;
-      for (ecs::Entity e : marked<rifle::RifleModel>(world)) {
-        const engine::Visibility* v = world.get<engine::Visibility>(e);
-        if ((!v || *v != engine::Visibility::Hidden) && drawn_below(world, e)) shown = true;
-      }
-      return sim.phase == MatchPhase::Active && !world.resource<ViewState>().menu_open && shown;
-    }
-    case Fact::PracticeEnd: return sim.phase == MatchPhase::MatchOver && settings.practice;
-    case Fact::Painted: {
-      const auto* painted = world.get_resource<actors::showcase::TurntablePainted>();
-      return !settings.decal || (painted && painted->painted);
-    }
-    case Fact::PeerRifle: {
-      const auto* rifles = world.get_resource<rifle_models::PresentedRifles>();
-      return rifles && rifles->rival != rifle_models::NO_RIFLE &&
-             rifles->local == static_cast<std::uint8_t>(settings.rifle_model);
-    }
-  }
-  return false;
-}
-
-void run_check(ecs::World& world, WorldCheck check) {
-  Smoke& smoke = res<Smoke>(world);
-  const simulation::Simulation& sim = world.resource<simulation::Simulation>();
-  const auto both_full = [&] { return sim.fighters[0].health == FULL_HEALTH && sim.fighters[1].health == FULL_HEALTH; };
-  switch (check) {
-    case WorldCheck::HiddenModels: {
-      bool rifle = false, actor = false, hologram_drawn = false;
-      for (ecs::Entity e : marked<rifle::RifleModel>(world)) rifle = rifle || hidden_and_undrawn(world, e);
-      for (ecs::Entity e : marked<actors::Actor>(world)) actor = actor || hidden_and_undrawn(world, e);
-      for (ecs::Entity e : marked<midnight::Hologram>(world)) hologram_drawn = hologram_drawn || drawn_below(world, e);
-      smoke.hidden_models = rifle && actor;
-      smoke.hologram_hidden = !hologram_drawn;
-      break;
-    }
-    case WorldCheck::Particles: {
-      smoke.particle_check = false;
-      bool seen = false;
-      for (ecs::Entity e : marked<effects::Particle>(world)) seen = seen || drawn_below(world, e);
-      smoke.particles_visible = seen;
-      break;
-    }
-    case WorldCheck::SurfaceMarks: {
-      std::size_t shown = 0;
-      for (ecs::Entity e : marked<effects::Mark>(world)) shown += drawn_below(world, e) ? 1 : 0;
-      smoke.surface_marks_visible = shown > 1;
-      break;
-    }
-    case WorldCheck::FinalResult: {
-      const std::vector<ecs::Entity> progress = marked<effects::ActionProgress>(world);
-      const engine::Visibility* bar = progress.size() == 1 ? world.get<engine::Visibility>(progress[0]) : nullptr;
-      smoke.final_result_clean = sim.phase == MatchPhase::MatchOver && sim.scores[0] == FINAL_OWN &&
-                                 sim.scores[1] == FINAL_RIVAL && sim.fighters[1].health == 0 && bar &&
-                                 *bar == engine::Visibility::Hidden;
-      break;
-    }
-    case WorldCheck::TimeoutDraw:
-      smoke.timeout_draw_clean = sim.phase == MatchPhase::RoundOver && sim.draw && sim.scores[0] == DRAWN_SCORE &&
-                                 sim.scores[1] == DRAWN_SCORE && both_full() && text_shown(world, DRAW_HEADLINE, true) &&
-                                 text_shown(world, DRAW_BUTTON, true);
-      break;
-    case WorldCheck::DrawRestart:
-      smoke.draw_restarted = sim.phase == MatchPhase::Active && !sim.draw && sim.scores[0] == DRAWN_SCORE &&
-                             sim.scores[1] == DRAWN_SCORE && both_full();
-      break;
-  }
-}
-
 void end_run(ecs::World& world, SmokeRun& run, bool passed) {
   run.ended = true;
   world.resource_mut<ecs::Events<ecs::AppExit>>()->send(passed ? ecs::AppExit::success() : ecs::AppExit::error(1));
@@ -511,6 +419,98 @@ void respawn_frame(ecs::World& world, SmokeRun& run, std::uint32_t frame) {
 }
 
 }  // namespace
+
+bool fact_holds(ecs::World& world, const PendingStill& still) {
+  const simulation::Simulation& sim = world.resource<simulation::Simulation>();
+  const Settings& settings = world.resource<Settings>();
+  const auto score = [&](float value) {
+    const auto both = static_cast<std::uint32_t>(value);
+    return sim.scores[0] == both / 10 && sim.scores[1] == both % 10;
+  };
+  switch (still.fact) {
+    case Fact::None: return true;
+    case Fact::Screen: return world.resource<ui::MenuScreenState>().screen == static_cast<ui::MenuScreen>(still.value);
+    case Fact::StatusShown: {
+      const std::string& status = world.resource<Controls>().status_line;
+      return !status.empty() && text_shown(world, status, false);
+    }
+    case Fact::Dedicated: {
+      const auto* look = world.get_resource<menu::SmokeLook>();
+      return look && look->dedicated_server && sim.phase == MatchPhase::Warmup && text_shown(world, DEDICATED_TEXT, false);
+    }
+    case Fact::MatchOver: return sim.phase == MatchPhase::MatchOver && score(still.value);
+    case Fact::Probe: {
+      const auto* probe = world.get_resource<post_style::PointerProbe>();
+      return probe && probe->set;
+    }
+    case Fact::LiveRifle: {
+      bool shown = false;
+      for (ecs::Entity e : marked<rifle::RifleModel>(world)) {
+        const engine::Visibility* v = world.get<engine::Visibility>(e);
+        if ((!v || *v != engine::Visibility::Hidden) && drawn_below(world, e)) shown = true;
+      }
+      return sim.phase == MatchPhase::Active && !world.resource<ViewState>().menu_open && shown;
+    }
+    case Fact::PracticeEnd: return sim.phase == MatchPhase::MatchOver && settings.practice;
+    case Fact::Painted: {
+      const auto* painted = world.get_resource<actors::showcase::TurntablePainted>();
+      return !settings.decal || (painted && painted->painted);
+    }
+    case Fact::PeerRifle: {
+      const auto* rifles = world.get_resource<rifle_models::PresentedRifles>();
+      return rifles && rifles->rival != rifle_models::NO_RIFLE &&
+             rifles->local == static_cast<std::uint8_t>(settings.rifle_model);
+    }
+  }
+  return false;
+}
+
+void run_check(ecs::World& world, WorldCheck check) {
+  Smoke& smoke = res<Smoke>(world);
+  const simulation::Simulation& sim = world.resource<simulation::Simulation>();
+  const auto both_full = [&] { return sim.fighters[0].health == FULL_HEALTH && sim.fighters[1].health == FULL_HEALTH; };
+  switch (check) {
+    case WorldCheck::HiddenModels: {
+      bool rifle = false, actor = false, hologram_drawn = false;
+      for (ecs::Entity e : marked<rifle::RifleModel>(world)) rifle = rifle || hidden_and_undrawn(world, e);
+      for (ecs::Entity e : marked<actors::Actor>(world)) actor = actor || hidden_and_undrawn(world, e);
+      for (ecs::Entity e : marked<midnight::Hologram>(world)) hologram_drawn = hologram_drawn || drawn_below(world, e);
+      smoke.hidden_models = rifle && actor;
+      smoke.hologram_hidden = !hologram_drawn;
+      break;
+    }
+    case WorldCheck::Particles: {
+      smoke.particle_check = false;
+      bool seen = false;
+      for (ecs::Entity e : marked<effects::Particle>(world)) seen = seen || drawn_below(world, e);
+      smoke.particles_visible = seen;
+      break;
+    }
+    case WorldCheck::SurfaceMarks: {
+      std::size_t shown = 0;
+      for (ecs::Entity e : marked<effects::Mark>(world)) shown += drawn_below(world, e) ? 1 : 0;
+      smoke.surface_marks_visible = shown > 1;
+      break;
+    }
+    case WorldCheck::FinalResult: {
+      const std::vector<ecs::Entity> progress = marked<effects::ActionProgress>(world);
+      const engine::Visibility* bar = progress.size() == 1 ? world.get<engine::Visibility>(progress[0]) : nullptr;
+      smoke.final_result_clean = sim.phase == MatchPhase::MatchOver && sim.scores[0] == FINAL_OWN &&
+                                 sim.scores[1] == FINAL_RIVAL && sim.fighters[1].health == 0 && bar &&
+                                 *bar == engine::Visibility::Hidden;
+      break;
+    }
+    case WorldCheck::TimeoutDraw:
+      smoke.timeout_draw_clean = sim.phase == MatchPhase::RoundOver && sim.draw && sim.scores[0] == DRAWN_SCORE &&
+                                 sim.scores[1] == DRAWN_SCORE && both_full() && text_shown(world, DRAW_HEADLINE, true) &&
+                                 text_shown(world, DRAW_BUTTON, true);
+      break;
+    case WorldCheck::DrawRestart:
+      smoke.draw_restarted = sim.phase == MatchPhase::Active && !sim.draw && sim.scores[0] == DRAWN_SCORE &&
+                             sim.scores[1] == DRAWN_SCORE && both_full();
+      break;
+  }
+}
 
 std::string_view run_option(const Settings& s) {
   constexpr std::string_view NAMES[] = {"--smoke-test", "--smoke-settings", "--smoke-hero", "--smoke-skins",
