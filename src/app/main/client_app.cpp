@@ -62,6 +62,8 @@
 #include "client/ui/text_writers.h"
 #include "app/main/client_capture.h"
 #include "app/main/client_clocks.h"
+#include "client/smoke/checks.h"
+#include "client/smoke/run.h"
 #include "client/splash/splash.h"
 #include "client/ui/update.h"
 #include "app/win_launch/launcher.h"
@@ -282,6 +284,9 @@ void assemble(ecs::App& app, const ClientRun& run) {
   knife_check::install(app, run.args);
   // An "--anim-check" run: the rival figure posed through its cases and filmed.
   anim_check::install(app, run.args);
+  // The smoke runs, the menu check and the survival check: their scripts, stills and reports.
+  smoke::install(app);
+  smoke::install_checks(app);
   // A "--shots" run: the folder now, the stills once the hunt is live (each capture seen before the
   // general report clears the frame's results).
   if (run.shots) {

@@ -6,28 +6,12 @@
 #include <vector>
 
 #include "client/play/records.h"
+#include "client/smoke/state.h"
 #include "client/ui/widgets.h"
 #include "engine/ecs/ecs.h"
 #include "engine/ui_layout/node.h"
 
 namespace client {
-
-// The check harness's state; the smoke run raises `step` once per fixed step. Its other fields join
-// with the smoke run itself; its dedicated-server look is `menu::SmokeLook`, which the HUD below reads.
-struct Smoke {
-  std::uint32_t step = 0;
-};
-
-// Frame and update timings and the interface's change counts, for the frame readout and check reports.
-struct FrameStats {
-  std::vector<float> frame_ms;
-  std::vector<float> update_ms;
-  std::optional<std::chrono::steady_clock::time_point> update_started;
-  std::uint64_t changed_texts = 0;
-  std::uint64_t changed_nodes = 0;
-  std::uint64_t changed_visibilities = 0;
-  float last_update_ms = 0.0f;
-};
 
 // The smoke run's measurement window, in fixed steps.
 inline constexpr std::uint32_t MEASURE_FIRST_STEP = 501;

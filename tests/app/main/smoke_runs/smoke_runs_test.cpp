@@ -1,0 +1,187 @@
+// The smoke runs end to end: each is one real `vantor` run at 960 x 540 (shadows, anti-aliasing low,
+// reflections off, the real clock) that stages its script, writes exactly its stills and its report,
+// and ends with status 0 only when every check held. A still whose path a folder holds fails the run.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/main/child_process.h"
+#include "app/main/still_check.h"
+
+namespace {
+
+struct RunResult {
+  child::Result result;
+  std::filesystem::path out;
+  std::string report;
+};
+
+std::filesystem::path base_dir(const std::string& name) {
+  return std::filesystem::temp_directory_path() / ("vantor-smoke-runs-" + name + "-" + std::to_string(::getpid()));
+}
+
+RunResult run_once(const std::string& name, const std::vector<std::string>& options, const std::string& report_file,
+        const std::vector<std::string>& before = {}) {
+  const std::filesystem::path dir = base_dir(name);
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir / "config");
+  RunResult r;
+  r.out = dir / "out";
+  for (const std::string& held : before) std::filesystem::create_directories(r.out / held);
+  child::Setup setup;
+  setup.env = {{"XDG_CONFIG_HOME", (dir / "config").string()}, {"SDL_AUDIODRIVER", "dummy"}, {"LP_NUM_THREADS", "4"}};
+  std::vector<std::string> args = options;
+  args.push_back(r.out.string());
+  for (const char* a : {"--window-size", "960x540", "--shadows", "high", "--anti-aliasing", "low", "--reflections", "off",
+                        "--preferences-file"})
+    args.emplace_back(a);
+  args.push_back((dir / "preferences.json").string());
+  r.result = child::run_vantor(args, setup);
+  std::ifstream in(r.out / report_file);
+  std::stringstream text;
+  text << in.rdbuf();
+  r.report = text.str();
+  return r;
+}
+
+std::set<std::string> files_in(const std::filesystem::path& dir) {
+  std::set<std::string> out;
+  std::error_code error;
+  for (const auto& e : std::filesystem::directory_iterator(dir, error)) out.insert(e.path().filename().string());
+  return out;
+}
+
+// The report's top-level keys, in the order written (the writer sorts them), and its text per key.
+std::vector<std::string> top_keys(const std::string& report) {
+  std::vector<std::string> keys;
+  std::istringstream lines(report);
+  std::string line;
+  while (std::getline(lines, line))
+    if (line.rfind("  \"", 0) == 0) keys.push_back(line.substr(3, line.find('"', 3) - 3));
+  return keys;
+}
+
+void expect_passed(const RunResult& r, const std::string& option, const std::vector<std::string>& keys,
+                   const std::vector<std::string>& true_keys, std::set<std::string> files) {
+  EXPECT_EQ(r.result.status, 0) << option << ": " << child::ending(r.result) << "\n" << r.report;
+  EXPECT_EQ(top_keys(r.report), keys) << r.report;
+  for (const std::string& key : true_keys)
+    EXPECT_NE(r.report.find("\"" + key + "\": true"), std::string::npos) << key << "\n" << r.report;
+  EXPECT_EQ(r.report.find("\"all_passed\": false"), std::string::npos) << r.report;
+  EXPECT_EQ(files_in(r.out), files);
+  for (const std::string& f : files)
+    if (f.ends_with(".png")) EXPECT_TRUE(still_check::drawn(r.out / f)) << f;
+  // No warning line: the run's own lines name its option.
+  EXPECT_EQ(r.result.err.find(option + ":"), std::string::npos) << r.result.err;
+  if (!std::getenv("VANTOR_KEEP_STILLS")) std::filesystem::remove_all(r.out.parent_path());
+}
+
+TEST(SmokeRuns, Main) {
+  const RunResult r = run_once("main", {"--smoke-test"}, "report.json");
+  const std::vector<std::string> flags = {"draw_restarted", "final_result_clean", "hidden_models", "hologram_hidden",
+                                          "movement", "particles_visible", "reload", "scope", "shot",
+                                          "surface_marks_visible", "timeout_draw_clean"};
+  std::vector<std::string> true_keys = flags;
+  true_keys.push_back("all_passed");
+  expect_passed(r, "--smoke-test",
+                {"all_passed", "config", "draw_restarted", "feet", "final_result_clean", "frames", "hidden_models",
+                 "hologram_hidden", "movement", "particles_visible", "performance", "reload", "scope", "shot",
+                 "surface_marks_visible", "tick", "timeout_draw_clean"},
+                true_keys,
+                {"01-menu.png", "02-gameplay.png", "03-scope.png", "04-shot.png", "05-reloaded.png",
+                 "06-reload-animation.png", "07-character-front.png", "08-character-crouch.png", "09-character-side.png",
+                 "10-character-fall.png", "11-hit-feedback.png", "12-impact-chips.png", "13-surface-mark.png",
+                 "14-paused-menu.png", "15-low-time.png", "16-next-round.png", "17-ready.png", "18-final.png",
+                 "19-winning-round.png", "20-timeout-draw.png", "21-after-draw.png", "22-settings.png", "26-browser.png",
+                 "report.json"});
+}
+
+TEST(SmokeRuns, Settings) {
+  const RunResult r = run_once("settings", {"--smoke-settings"}, "settings-report.json");
+  const std::vector<std::string> checks = {"all_passed", "browser_check", "funnel_check", "play_again_check", "scope_check",
+                                           "settings_check"};
+  std::vector<std::string> keys = checks;
+  keys.insert(keys.begin() + 3, "frames");
+  keys.push_back("window");
+  expect_passed(r, "--smoke-settings", keys, checks,
+                {"23-settings-960x540.png", "24-settings-from-pause.png", "25-title-960x540.png", "27-browser-960x540.png",
+                 "28-browser-connecting-960x540.png", "29-browser-timeout-960x540.png", "33-controls-960x540.png",
+                 "34-browser-roomfull-960x540.png", "35-waiting-960x540.png", "37-graphics-960x540.png",
+                 "39-play-again-960x540.png", "40-timeout-final-960x540.png", "43-play-960x540.png", "44-solo-960x540.png",
+                 "45-online-960x540.png", "46-maps-960x540.png", "47-scope-960x540.png", "settings-report.json"});
+}
+
+TEST(SmokeRuns, Hero) {
+  const RunResult r = run_once("hero", {"--smoke-hero"}, "hero-report.json");
+  expect_passed(r, "--smoke-hero", {"all_passed", "frames", "hero_check", "rifle", "theme", "window"},
+                {"all_passed", "hero_check"}, {"30-title.png", "31-hipfire.png", "hero-report.json"});
+}
+
+TEST(SmokeRuns, Practice) {
+  const RunResult r = run_once("practice", {"--smoke-practice"}, "practice-report.json");
+  expect_passed(r, "--smoke-practice",
+                {"all_passed", "frames", "match_over", "phase", "practice", "practice_check", "window"},
+                {"all_passed", "match_over", "practice", "practice_check"},
+                {"42-practice-end-960x540.png", "practice-report.json"});
+}
+
+TEST(SmokeRuns, Skins) {
+  const RunResult r = run_once("skins", {"--smoke-skins"}, "skins-report.json");
+  expect_passed(r, "--smoke-skins", {"all_passed", "frames", "peer_rifle", "rifle", "skins_check", "window"},
+                {"all_passed", "skins_check"},
+                {"36-skins-960x540.png", "37-skin-bolt.png", "37-skin-hipfire.png", "37-skin-reload.png",
+                 "38-peer-skin.png", "skins-report.json"});
+}
+
+TEST(SmokeRuns, Respawn) {
+  const RunResult r = run_once("respawn", {"--deathmatch", "--smoke-respawn"}, "respawn-report.json");
+  expect_passed(r, "--smoke-respawn", {"all_passed", "frames", "respawn_check", "window"}, {"all_passed", "respawn_check"},
+                {"respawn-01-takeover.png", "respawn-02-waiting.png", "respawn-03-first-person.png",
+                 "respawn-report.json"});
+}
+
+TEST(SmokeRuns, Intro) {
+  const RunResult r = run_once("intro", {"--intro-check"}, "intro-report.json");
+  expect_passed(r, "--intro-check", {"all_passed", "frames", "intro_check", "look", "shots", "window"},
+                {"all_passed", "intro_check"},
+                {"50-intro-freeze.png", "51-intro-fade.png", "52-intro-after.png", "intro-report.json"});
+}
+
+TEST(SmokeRuns, Menu) {
+  const RunResult r = run_once("menu", {"--menu-check"}, "menu-report.json");
+  EXPECT_EQ(r.result.status, 0) << child::ending(r.result);
+  EXPECT_EQ(top_keys(r.report), (std::vector<std::string>{"adapter", "frames", "reached_menu", "screen"})) << r.report;
+  EXPECT_NE(r.result.err.find("[Vantor] menu ready ("), std::string::npos) << r.result.err;
+  EXPECT_EQ(files_in(r.out), (std::set<std::string>{"menu-report.json"}));
+  std::filesystem::remove_all(r.out.parent_path());
+}
+
+TEST(SmokeRuns, Survival) {
+  const RunResult r = run_once("survival", {"--survival-check"}, "survival-report.json");
+  EXPECT_EQ(r.result.status, 0) << child::ending(r.result);
+  EXPECT_EQ(top_keys(r.report),
+            (std::vector<std::string>{"adapter", "beacon", "downed", "result", "survival_check", "survived"}))
+      << r.report;
+  EXPECT_NE(r.report.find("\"downed\": 9"), std::string::npos) << r.report;
+  EXPECT_NE(r.result.err.find("[Vantor] survival check ready ("), std::string::npos) << r.result.err;
+  EXPECT_EQ(files_in(r.out), (std::set<std::string>{"survival-beacon.png", "survival-result.png", "survival-report.json"}));
+  for (const char* still : {"survival-beacon.png", "survival-result.png"}) EXPECT_TRUE(still_check::drawn(r.out / still));
+  std::filesystem::remove_all(r.out.parent_path());
+}
+
+TEST(SmokeRuns, AStillHeldByAFolderFailsTheRun) {
+  const RunResult r = run_once("held", {"--smoke-hero"}, "hero-report.json", {"30-title.png"});
+  EXPECT_EQ(r.result.status, 1) << child::ending(r.result);
+  EXPECT_NE(r.result.err.find("--smoke-hero: cannot clear the old "), std::string::npos) << r.result.err;
+  EXPECT_TRUE(r.report.empty()) << r.report;
+  std::filesystem::remove_all(r.out.parent_path());
+}
+
+}  // namespace
