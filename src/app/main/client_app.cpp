@@ -36,6 +36,7 @@
 #include "client/hunt_hud/draw.h"
 #include "client/hunt_shots/run.h"
 #include "client/hunt_view/stills.h"
+#include "client/theme_check/theme_check.h"
 #include "client/net_fx/net_fx.h"
 #include "client/net_overlay/overlay.h"
 #include "client/post_style/plugin.h"
@@ -47,6 +48,7 @@
 #include "client/play/autopilot.h"
 #include "client/play/room_cosmetics.h"
 #include "client/play/setup.h"
+#include "client/play/tick.h"
 #include "client/play/view_flags.h"
 #include "client/rifle/animate.h"
 #include "client/rifle/presented_model.h"
@@ -264,6 +266,9 @@ void assemble(ecs::App& app, const ClientRun& run) {
   }
   // A hunt-view run: the viewpoints' stills, the camera held at each.
   hunt_view::install(app, run.args);
+  // The theme check's one system, in every client: it idles unless "--theme-check" set its flag.
+  app.init_resource<theme_check::ThemeCheck>();
+  app.add_systems(ecs::FixedUpdate, ecs::systems(theme_check::run).after(&play::tick));
   // A "--shots" run: the folder now, the stills once the hunt is live (each capture seen before the
   // general report clears the frame's results).
   if (run.shots) {
