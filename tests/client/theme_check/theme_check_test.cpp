@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include "client/midnight/environment.h"
+#include "client/preferences/run_settings.h"
 #include "client/view/records.h"
 
 namespace {
@@ -241,6 +247,69 @@ TEST(ThemeCheck, PassesOnlyTenStagesWithStableScenes) {
   std::get<Object>(failed[3].v)["passed"] = false;
   EXPECT_TRUE(flag(theme_check::report(failed), "stable_scene_counts"));
   EXPECT_FALSE(flag(theme_check::report(failed), "all_passed"));
+}
+
+}  // namespace
+
+namespace {
+
+// The run's last steps on a bare world: the report waits for the stills on disk, at most 300 frames.
+struct ReportStep : ::testing::Test {
+  ecs::App app;
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("vantor-theme-report-" + std::to_string(::getpid()));
+
+  void SetUp() override {
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    Settings settings;
+    settings.theme_check = true;
+    settings.check_dir = dir;
+    app.insert_resource(settings);
+    theme_check::ThemeCheck check;
+    check.frame = theme_check::REPORT_STEP - 1;
+    check.stills = {"01-FUTURE-HIGH.png"};
+    app.insert_resource(std::move(check));
+    app.init_resource<ecs::FrameCount>();
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+
+  std::optional<int> exit_sent() {
+    std::optional<int> code;
+    const auto& events = app.world().resource<ecs::Events<ecs::AppExit>>();
+    for (const auto* buffer : {&events.older, &events.newer})
+      for (const auto& e : *buffer) code = e.event.code;
+    return code;
+  }
+  void step(std::uint32_t frames_later) {
+    app.world().resource_mut<ecs::FrameCount>()->value = frames_later;
+    theme_check::run(app.world());
+  }
+};
+
+TEST_F(ReportStep, WaitsForTheStillsThenReports) {
+  step(0);
+  EXPECT_FALSE(exit_sent());
+  EXPECT_FALSE(std::filesystem::exists(dir / "report.json"));
+  std::ofstream(dir / "01-FUTURE-HIGH.png") << "png";
+  step(theme_check::STILLS_WAIT_FRAMES);
+  EXPECT_EQ(exit_sent(), 1);  // no stages: the run fails, but it reports
+  EXPECT_TRUE(std::filesystem::exists(dir / "report.json"));
+}
+
+TEST_F(ReportStep, FailsWhenTheStillsNeverReachTheDisk) {
+  step(0);
+  step(theme_check::STILLS_WAIT_FRAMES);
+  EXPECT_FALSE(exit_sent());
+  EXPECT_EXIT(step(theme_check::STILLS_WAIT_FRAMES + 1), ::testing::ExitedWithCode(1),
+              "--theme-check: the stills did not reach disk");
+}
+
+TEST(ThemeCheckIdle, DoesNothingWithoutItsFlag) {
+  ecs::App app;
+  app.insert_resource(Settings{});
+  app.init_resource<theme_check::ThemeCheck>();
+  for (int i = 0; i < 5; ++i) theme_check::run(app.world());
+  EXPECT_EQ(app.world().resource<theme_check::ThemeCheck>().frame, 0u);
 }
 
 }  // namespace
