@@ -41,6 +41,7 @@
 #include "client/hunt_preview/preview.h"
 #include "client/anim_check/run.h"
 #include "client/knife_check/run.h"
+#include "client/theme_check/theme_check.h"
 #include "client/net_fx/net_fx.h"
 #include "client/net_overlay/overlay.h"
 #include "client/post_style/plugin.h"
@@ -52,6 +53,7 @@
 #include "client/play/autopilot.h"
 #include "client/play/room_cosmetics.h"
 #include "client/play/setup.h"
+#include "client/play/tick.h"
 #include "client/play/view_flags.h"
 #include "client/rifle/animate.h"
 #include "client/rifle/presented_model.h"
@@ -287,6 +289,9 @@ void assemble(ecs::App& app, const ClientRun& run) {
   // The smoke runs, the menu check and the survival check: their scripts, stills and reports.
   smoke::install(app);
   smoke::install_checks(app);
+  // The theme check's one system, in every client: it idles unless "--theme-check" set its flag.
+  app.init_resource<theme_check::ThemeCheck>();
+  app.add_systems(ecs::FixedUpdate, ecs::systems(theme_check::run).after(&play::tick));
   // A "--shots" run: the folder now, the stills once the hunt is live (each capture seen before the
   // general report clears the frame's results).
   if (run.shots) {

@@ -155,9 +155,12 @@ void night_sky(ecs::Commands& commands, engine::Assets& assets, float yaw) {
   dome.unlit = true;
   dome.fog_enabled = false;
   dome.cull = render::Cull::None;
-  const engine::Mesh3d drawn =
+  engine::Mesh3d drawn =
       engine::held_mesh3d(assets, engine::add_scene_asset(assets.meshes, render::uv_sphere(night_sky_radius, 96, 48)), engine::add_scene_asset(assets.materials, dome));
-  spawn_unshadowed(commands, drawn, math::Transform{glm::vec3(0.0f), about_y(yaw + kDomeTurn), glm::vec3(1.0f)});
+  drawn.item.casts_shadows = false;
+  const math::Transform at{glm::vec3(0.0f), about_y(yaw + kDomeTurn), glm::vec3(1.0f)};
+  commands.spawn(world::WorldEntity{}, std::move(drawn), at, ecs::GlobalTransform{math::to_matrix(at)},
+                 ecs::Name{std::string(NIGHT_SKY_NAME)});
 }
 
 }  // namespace midnight::sky

@@ -4,6 +4,7 @@
 // textured moon (radius 40, about 260 m out) and 500 small glowing stars, turned per map.
 
 #include <cstdint>
+#include <string_view>
 
 #include <glm/vec3.hpp>
 
@@ -52,5 +53,7 @@ namespace midnight::sky {
 // The dome: the embedded night panorama twice around (the second copy mirrored by the sampler), unlit
 // and fogless, turned by yaw + 0.75 about +Y.
 void night_sky(ecs::Commands& commands, engine::Assets& assets, float yaw);
+// The name of the dome entity that night_sky spawns.
+inline constexpr std::string_view NIGHT_SKY_NAME = "Night sky";
 
 }  // namespace midnight::sky
