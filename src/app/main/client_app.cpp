@@ -93,15 +93,22 @@ std::uint16_t shown_vital(const Controls& controls, const ViewState& view, const
   return sim.fighters[view.seat == 1 ? 1 : 0].health;
 }
 
+std::uint8_t scope_overlay_level(const simulation::Fighter& local, const actors::killcam::Killcam* killcam) {
+  if (killcam)
+    if (const std::optional<std::uint8_t> lead_in = actors::killcam::lead_in_scope(*killcam)) return *lead_in;
+  return local.health != 0 ? local.scope : 0;
+}
+
 void mirror_play_into_ui(ecs::Res<ViewState> view, ecs::Res<Controls> controls, ecs::Res<simulation::Simulation> sim,
-                         ecs::ResMut<ui::UiState> ui_state) {
+                         ecs::OptRes<actors::killcam::Killcam> killcam, ecs::ResMut<ui::UiState> ui_state) {
   const ui::UiState& now = ui_state.get();
   const std::size_t seat = view->seat == 1 ? 1 : 0;
   const simulation::Fighter& f = sim->fighters[seat];
   const std::uint16_t vital = shown_vital(*controls, *view, *sim);
+  const std::uint8_t overlay = scope_overlay_level(f, killcam ? &*killcam : nullptr);
   const bool same = now.menu_open == view->menu_open && now.piloting == view->piloting && now.local_fighter == seat &&
                     now.own_score == sim->scores[seat] && now.rival_score == sim->scores[1 - seat] && now.vital == vital &&
-                    now.magazine_rounds == f.magazine && now.reserve_rounds == f.reserve && now.scoped == (f.scope != 0);
+                    now.magazine_rounds == f.magazine && now.reserve_rounds == f.reserve && now.scoped == (f.scope != 0) && now.scope_overlay == overlay;
   if (same) return;
   ui::UiState& out = *ui_state;
   out.menu_open = view->menu_open;
@@ -113,6 +120,7 @@ void mirror_play_into_ui(ecs::Res<ViewState> view, ecs::Res<Controls> controls, 
   out.magazine_rounds = f.magazine;
   out.reserve_rounds = f.reserve;
   out.scoped = f.scope != 0;
+  out.scope_overlay = overlay;
 }
 
 kill_feed::FeedEntry kill_feed_line(const KillEntry& kill) {
@@ -249,7 +257,8 @@ void assemble(ecs::App& app, const ClientRun& run) {
   net_overlay::install(app);
   // The hunt's extract pad and trophies, from the live hunt's states.
   app.add_systems(ecs::Update, hunt_fx::sync);
-  app.add_systems(ecs::Update, ecs::systems(mirror_play_into_ui).before(&ui::update));
+  // After the actor frame, whose kill-cam clock the scope overlay follows.
+  app.add_systems(ecs::Update, ecs::systems(mirror_play_into_ui).after(&actors::animate).before(&ui::update));
   // The scene's sun, the weapon layer's sun and rims, and the look over them and the cameras.
   app.add_systems(ecs::Startup, midnight::spawn_lights);
   app.add_systems(ecs::Update, ecs::systems(midnight::environment, midnight::equipment_theme));

@@ -5,6 +5,7 @@
 
 #include "engine/ecs/ecs.h"
 #include "engine/engine/engine.h"
+#include "client/actors/killcam.h"
 #include "client/play/records.h"
 #include "client/ui/state.h"
 #include "app/main/client_resources.h"
@@ -28,7 +29,10 @@ void spawn_splash_cover(ecs::Commands commands, ecs::Res<Settings> settings, ecs
 std::uint16_t shown_vital(const Controls& controls, const ViewState& view, const simulation::Simulation& sim);
 // Update: the play state the menus and HUD show (until the HUD update takes it over).
 void mirror_play_into_ui(ecs::Res<ViewState> view, ecs::Res<Controls> controls, ecs::Res<simulation::Simulation> sim,
-                         ecs::ResMut<ui::UiState> ui_state);
+                         ecs::OptRes<actors::killcam::Killcam> killcam, ecs::ResMut<ui::UiState> ui_state);
+// The scope overlay's level: the killer's zoom while the kill-cam's lead-in looks through its scope,
+// else the local fighter's scope while it lives; 0 none.
+std::uint8_t scope_overlay_level(const simulation::Fighter& local, const actors::killcam::Killcam* killcam);
 // The kill feed's line for a logged kill: rifle (a head hit marked), knife, or a drone's blast.
 kill_feed::FeedEntry kill_feed_line(const KillEntry& kill);
 // Update: every kill newly logged becomes a line of the HUD's kill feed.

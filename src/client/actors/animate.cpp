@@ -87,7 +87,9 @@ void arm_killcam(Frame& fr, std::uint64_t slot, const death::FighterDeath& death
   if (death.hit.present())
     in.shot = killcam::Shot{death.hit.kind, death.hit.origin, death.hit.point, death.hit.state};
   in.hit_vector = away;
-  in.hit_height = death.reaction.height;
+  // Only a reaction with a hit height carries one; a shot's reaction has its hit point instead, so a
+  // body shot is framed where it struck rather than at the feet.
+  in.hit_height = death.reaction.kind != 0 || !death.hit.present() ? death.reaction.height : death.hit.point.y - death.hit.victim.y;
   in.settle_time = fall.fall.settle_time;
   in.fall_frames = fall.fall.frames.size();
   in.start_position = fall.root;

@@ -206,6 +206,7 @@ struct UiState {
   bool clock_alert = false;
   bool piloting = false;
   bool scoped = false;
+  std::uint8_t scope_overlay = 0;  // the scope level the overlay is at: the kill-cam lead-in's, else the living local fighter's; 0 none
   bool join_as_pilot = false;
   std::uint8_t drone_stance = 1;
   float stance_callout_time = 0.0f;

@@ -125,3 +125,31 @@ TEST(KillcamFrame, NotArmedOutsideTheRoundOverOrForTheRival) {
 }
 
 }  // namespace
+
+// A body shot is framed where it struck: the flight's anchor sits at the hit point's height (the chest),
+// not at the feet.
+TEST(KillcamFrame, ABodyShotsReplayIsAnchoredAtItsHitHeight) {
+  const struct {
+    const char* name;
+    bool knife;
+    float height;
+  } cases[] = {{"rifle body shot", false, 1.2f}, {"knife", true, 1.2f}};
+  for (const auto& c : cases) {
+    Duel d;
+    for (int i = 0; i < 30; ++i) {
+      d.sim().fighters[0].feet.x = 0.01f * static_cast<float>(i);
+      d.app.update();
+    }
+    simulation::Simulation& s = d.sim();
+    s.fighters[0].health = 0;
+    s.phase = simulation::MatchPhase::RoundOver;
+    s.timer = 2.5f;
+    const glm::vec3 feet = s.fighters[0].feet;
+    death::FighterDeath death = death::shot_death({0.0f, 1.6f, 0.0f}, feet + glm::vec3(0.0f, c.height, 0.0f), feet, false);
+    if (c.knife) death.hit.kind = 1;
+    d.app.world().resource_mut<death::DeathReactions>()->fighters[0] = death;
+    d.app.update();
+    ASSERT_TRUE(d.killcam().armed()) << c.name;
+    EXPECT_NEAR(d.killcam().anchor.y, c.height, 0.02f) << c.name;
+  }
+}

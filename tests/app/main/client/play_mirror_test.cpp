@@ -48,3 +48,26 @@ TEST(PlayMirror, FlyingTheRangeShowsTheRangeDronesHealth) {
 }
 
 }  // namespace
+
+namespace {
+
+// The scope overlay: the killer's zoom through the kill-cam's lead-in, else the living local fighter's.
+TEST(PlayMirror, TheScopeOverlayFollowsTheLeadInElseTheLivingLocalFighter) {
+  simulation::Fighter local;
+  local.scope = 2;
+  EXPECT_EQ(client::scope_overlay_level(local, nullptr), 2);
+  actors::killcam::Killcam k;
+  EXPECT_EQ(client::scope_overlay_level(local, &k), 2);  // disarmed
+  local.health = 0;
+  EXPECT_EQ(client::scope_overlay_level(local, &k), 0);  // a dead fighter's scope shows nothing
+  k.state = actors::killcam::ARMED;
+  k.lead_in_target = 1;
+  k.lead_in = 0.8f;
+  k.scope_level = 1;
+  k.time = actors::killcam::WAIT + 0.1f;
+  EXPECT_EQ(client::scope_overlay_level(local, &k), 1);
+  k.time = actors::killcam::WAIT + 0.9f;  // past the lead-in
+  EXPECT_EQ(client::scope_overlay_level(local, &k), 0);
+}
+
+}  // namespace
