@@ -41,20 +41,23 @@ double differing(const std::vector<unsigned char>& a, const std::vector<unsigned
   return static_cast<double>(count) / static_cast<double>(a.size() / 3);
 }
 
-TEST(KnifeCheckRun, PlaysItsScriptFilmsTwentyStillsAndPasses) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("vantor-knife-check-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir / "config");
-  const std::filesystem::path out = dir / "out";
+child::Result knife_check_run(const std::filesystem::path& dir, const std::filesystem::path& out) {
   child::Setup setup;
   setup.env = {{"XDG_CONFIG_HOME", (dir / "config").string()},
                {"SDL_VIDEODRIVER", "offscreen"},
                {"SDL_AUDIODRIVER", "dummy"},
                {"LP_NUM_THREADS", "4"}};
-  const child::Result r = child::run_vantor({"--window-size", "960x540", "--preferences-file", (dir / "preferences.json").string(),
-                                             "--shadows", "low", "--anti-aliasing", "low", "--reflections", "off",
-                                             "--knife-check", out.string()},
-                                            setup);
+  return child::run_vantor({"--window-size", "960x540", "--preferences-file", (dir / "preferences.json").string(), "--shadows",
+                            "low", "--anti-aliasing", "low", "--reflections", "off", "--knife-check", out.string()},
+                           setup);
+}
+
+TEST(KnifeCheckRun, PlaysItsScriptFilmsTwentyStillsAndPassesAndAStillItCannotWriteFailsIt) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("vantor-knife-check-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir / "config");
+  const std::filesystem::path out = dir / "out";
+  const child::Result r = knife_check_run(dir, out);
   ASSERT_EQ(r.status, 0) << child::ending(r);
   EXPECT_EQ(r.err.find(std::string(knife_check::OPTION) + ":"), std::string::npos) << r.err;
 
@@ -87,6 +90,14 @@ TEST(KnifeCheckRun, PlaysItsScriptFilmsTwentyStillsAndPasses) {
       std::filesystem::copy_file(out / name, std::filesystem::path(keep) / ("knife-" + name),
                                  std::filesystem::copy_options::overwrite_existing);
   }
+
+  // The first still's name is taken by a folder: the run ends there with status 1 and writes no report.
+  const std::filesystem::path blocked = dir / "blocked";
+  std::filesystem::create_directories(blocked / "01-rifle.png");
+  const child::Result failed = knife_check_run(dir, blocked);
+  EXPECT_EQ(failed.status, 1) << child::ending(failed);
+  EXPECT_NE(failed.err.find("--knife-check: cannot clear the old "), std::string::npos) << failed.err;
+  EXPECT_FALSE(std::filesystem::exists(blocked / "report.json"));
   std::filesystem::remove_all(dir);
 }
 
