@@ -12,6 +12,7 @@
 
 #include "app/main/child_process.h"
 #include "app/main/still_check.h"
+#include "client/map_look/reference_check.h"
 #include "client/knife_check/script.h"
 
 namespace {
@@ -21,6 +22,14 @@ std::string read_text(const std::filesystem::path& path) {
   std::stringstream text;
   text << file.rdbuf();
   return text.str();
+}
+
+// Looked-at stills of this run, at half size. When a change alters what they show on purpose, run the
+// test with VANTOR_KEEP_STILLS=DIR, halve the kept stills of these names into the folder, look at them
+// and commit them.
+std::filesystem::path references() {
+  const char* source = std::getenv("VANTOR_SOURCE_DIR");
+  return std::filesystem::path(source ? source : ".") / "tests/app/main/knife_check_run/references";
 }
 
 std::vector<unsigned char> pixels(const std::filesystem::path& png, int& w, int& h) {
@@ -84,6 +93,13 @@ TEST(KnifeCheckRun, PlaysItsScriptFilmsTwentyStillsAndPassesAndAStillItCannotWri
   // The rifle in the hands and the knife in its place are different pictures.
   int w = 0, h = 0;
   EXPECT_GT(differing(pixels(out / "01-rifle.png", w, h), pixels(out / "04-knife-held.png", w, h)), 0.02);
+  for (const char* name : {"04-knife-held", "13-rival-wind", "18-profile-wind"}) {
+    const std::optional<render::Pixels> still = map_look::read_png(out / (std::string(name) + ".png"));
+    ASSERT_TRUE(still) << name;
+    ASSERT_NO_FATAL_FAILURE(map_look_check::expect_matches_reference(*still, references(), std::string(name) + ".png",
+                                                                     dir.parent_path() / "knife-check-differences",
+                                                                     " (halve the kept still to renew its reference)"));
+  }
   if (const char* keep = std::getenv("VANTOR_KEEP_STILLS")) {
     std::filesystem::create_directories(keep);
     for (const std::string& name : written)
