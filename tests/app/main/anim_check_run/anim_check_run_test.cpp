@@ -14,6 +14,7 @@
 
 #include "app/main/child_process.h"
 #include "app/main/still_check.h"
+#include "client/map_look/reference_check.h"
 #include "client/anim_check/cases.h"
 
 namespace {
@@ -23,6 +24,14 @@ std::string read_text(const std::filesystem::path& path) {
   std::stringstream text;
   text << file.rdbuf();
   return text.str();
+}
+
+// Looked-at stills of this run, at half size. When a change alters what they show on purpose, run the
+// test with VANTOR_KEEP_STILLS=DIR, halve the kept stills of these names into the folder, look at them
+// and commit them.
+std::filesystem::path references() {
+  const char* source = std::getenv("VANTOR_SOURCE_DIR");
+  return std::filesystem::path(source ? source : ".") / "tests/app/main/anim_check_run/references";
 }
 
 std::vector<unsigned char> pixels(const std::filesystem::path& png, int& w, int& h) {
@@ -94,6 +103,13 @@ TEST(AnimCheckRun, PosesTheFigureThroughItsCasesFilmsEightyTwoStillsAndPasses) {
   // A clip's first and third poses are different pictures.
   EXPECT_GT(differing(out / "02-walk-a.png", out / "02-walk-c.png"), 0.002);
   EXPECT_GT(differing(out / "03-run-a.png", out / "03-run-c.png"), 0.002);
+  for (const char* name : {"01-idle-rear", "14-fall-forward-down", "20-fp-reload-seat"}) {
+    const std::optional<render::Pixels> still = map_look::read_png(out / (std::string(name) + ".png"));
+    ASSERT_TRUE(still) << name;
+    ASSERT_NO_FATAL_FAILURE(map_look_check::expect_matches_reference(*still, references(), std::string(name) + ".png",
+                                                                     dir.parent_path() / "anim-check-differences",
+                                                                     " (halve the kept still to renew its reference)"));
+  }
   if (const char* keep = std::getenv("VANTOR_KEEP_STILLS")) {
     std::filesystem::create_directories(keep);
     for (const std::string& name : written)

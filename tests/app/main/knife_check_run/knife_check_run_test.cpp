@@ -12,6 +12,7 @@
 
 #include "app/main/child_process.h"
 #include "app/main/still_check.h"
+#include "client/map_look/reference_check.h"
 #include "client/knife_check/script.h"
 
 namespace {
@@ -21,6 +22,14 @@ std::string read_text(const std::filesystem::path& path) {
   std::stringstream text;
   text << file.rdbuf();
   return text.str();
+}
+
+// Looked-at stills of this run, at half size. When a change alters what they show on purpose, run the
+// test with VANTOR_KEEP_STILLS=DIR, halve the kept stills of these names into the folder, look at them
+// and commit them.
+std::filesystem::path references() {
+  const char* source = std::getenv("VANTOR_SOURCE_DIR");
+  return std::filesystem::path(source ? source : ".") / "tests/app/main/knife_check_run/references";
 }
 
 std::vector<unsigned char> pixels(const std::filesystem::path& png, int& w, int& h) {
@@ -41,20 +50,23 @@ double differing(const std::vector<unsigned char>& a, const std::vector<unsigned
   return static_cast<double>(count) / static_cast<double>(a.size() / 3);
 }
 
-TEST(KnifeCheckRun, PlaysItsScriptFilmsTwentyStillsAndPasses) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("vantor-knife-check-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir / "config");
-  const std::filesystem::path out = dir / "out";
+child::Result knife_check_run(const std::filesystem::path& dir, const std::filesystem::path& out) {
   child::Setup setup;
   setup.env = {{"XDG_CONFIG_HOME", (dir / "config").string()},
                {"SDL_VIDEODRIVER", "offscreen"},
                {"SDL_AUDIODRIVER", "dummy"},
                {"LP_NUM_THREADS", "4"}};
-  const child::Result r = child::run_vantor({"--window-size", "960x540", "--preferences-file", (dir / "preferences.json").string(),
-                                             "--shadows", "low", "--anti-aliasing", "low", "--reflections", "off",
-                                             "--knife-check", out.string()},
-                                            setup);
+  return child::run_vantor({"--window-size", "960x540", "--preferences-file", (dir / "preferences.json").string(), "--shadows",
+                            "low", "--anti-aliasing", "low", "--reflections", "off", "--knife-check", out.string()},
+                           setup);
+}
+
+TEST(KnifeCheckRun, PlaysItsScriptFilmsTwentyStillsAndPassesAndAStillItCannotWriteFailsIt) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("vantor-knife-check-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir / "config");
+  const std::filesystem::path out = dir / "out";
+  const child::Result r = knife_check_run(dir, out);
   ASSERT_EQ(r.status, 0) << child::ending(r);
   EXPECT_EQ(r.err.find(std::string(knife_check::OPTION) + ":"), std::string::npos) << r.err;
 
@@ -81,12 +93,27 @@ TEST(KnifeCheckRun, PlaysItsScriptFilmsTwentyStillsAndPasses) {
   // The rifle in the hands and the knife in its place are different pictures.
   int w = 0, h = 0;
   EXPECT_GT(differing(pixels(out / "01-rifle.png", w, h), pixels(out / "04-knife-held.png", w, h)), 0.02);
+  for (const char* name : {"04-knife-held", "13-rival-wind", "18-profile-wind"}) {
+    const std::optional<render::Pixels> still = map_look::read_png(out / (std::string(name) + ".png"));
+    ASSERT_TRUE(still) << name;
+    ASSERT_NO_FATAL_FAILURE(map_look_check::expect_matches_reference(*still, references(), std::string(name) + ".png",
+                                                                     dir.parent_path() / "knife-check-differences",
+                                                                     " (halve the kept still to renew its reference)"));
+  }
   if (const char* keep = std::getenv("VANTOR_KEEP_STILLS")) {
     std::filesystem::create_directories(keep);
     for (const std::string& name : written)
       std::filesystem::copy_file(out / name, std::filesystem::path(keep) / ("knife-" + name),
                                  std::filesystem::copy_options::overwrite_existing);
   }
+
+  // The first still's name is taken by a folder: the run ends there with status 1 and writes no report.
+  const std::filesystem::path blocked = dir / "blocked";
+  std::filesystem::create_directories(blocked / "01-rifle.png");
+  const child::Result failed = knife_check_run(dir, blocked);
+  EXPECT_EQ(failed.status, 1) << child::ending(failed);
+  EXPECT_NE(failed.err.find("--knife-check: cannot clear the old "), std::string::npos) << failed.err;
+  EXPECT_FALSE(std::filesystem::exists(blocked / "report.json"));
   std::filesystem::remove_all(dir);
 }
 
