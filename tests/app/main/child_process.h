@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -89,7 +90,19 @@ inline Result run(const Setup& setup, const std::function<int()>& body) {
   pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
   std::string* sinks[2] = {&result.out, &result.err};
   int open_count = 2;
-  while (open_count > 0 && ::poll(fds, 2, 30000) > 0) {
+  int wait_status = 0;
+  bool reaped = false;
+  // Read until both streams close, however long the child stays silent; once it has ended, a stream
+  // something else still holds open is not waited for.
+  while (open_count > 0) {
+    const int ready = ::poll(fds, 2, 1000);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) break;
+    if (ready == 0) {
+      if (!reaped) reaped = ::waitpid(pid, &wait_status, WNOHANG) == pid;
+      if (reaped) break;
+      continue;
+    }
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
       char buffer[4096];
@@ -103,8 +116,7 @@ inline Result run(const Setup& setup, const std::function<int()>& body) {
       }
     }
   }
-  int wait_status = 0;
-  ::waitpid(pid, &wait_status, 0);
+  if (!reaped) ::waitpid(pid, &wait_status, 0);
   if (WIFEXITED(wait_status)) result.status = WEXITSTATUS(wait_status);
   if (WIFSIGNALED(wait_status)) result.signal = WTERMSIG(wait_status);
   return result;
