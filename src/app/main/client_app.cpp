@@ -42,6 +42,7 @@
 #include "client/anim_check/run.h"
 #include "client/knife_check/run.h"
 #include "client/theme_check/theme_check.h"
+#include "client/killcam_check/killcam_check.h"
 #include "client/net_fx/net_fx.h"
 #include "client/net_overlay/overlay.h"
 #include "client/post_style/plugin.h"
@@ -301,6 +302,8 @@ void assemble(ecs::App& app, const ClientRun& run) {
   // The theme check's one system, in every client: it idles unless "--theme-check" set its flag.
   app.init_resource<theme_check::ThemeCheck>();
   app.add_systems(ecs::FixedUpdate, ecs::systems(theme_check::run).after(&play::tick));
+  // A kill-cam check run: four staged kills, each replay filmed and judged.
+  killcam_check::install(app, run.args);
   // A "--shots" run: the folder now, the stills once the hunt is live (each capture seen before the
   // general report clears the frame's results).
   if (run.shots) {

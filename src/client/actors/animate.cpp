@@ -1,5 +1,6 @@
 #include "client/actors/animate.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/math/frames.h"
@@ -96,7 +97,9 @@ void arm_killcam(Frame& fr, std::uint64_t slot, const death::FighterDeath& death
   in.start_yaw = fall.yaw;
   in.last_pose = fall.pose_at_death;
   in.reaction = math::rotation_y(fall.yaw) * fall.direction;
-  in.scope_level = slot < 2 ? fr.sim.fighters[1 - slot].scope : 0;
+  // A scoped shot drops the scope for the bolt cycle and keeps it to come back: the larger of the two
+  // is the zoom the kill was made through.
+  if (slot < 2) in.scope_level = std::max(fr.sim.fighters[1 - slot].scope, fr.sim.fighters[1 - slot].scope_after_bolt);
   killcam::arm(*fr.killcam, in, fr.sim.phase == simulation::MatchPhase::RoundOver, fr.sim.timer, fr.arena);
 }
 

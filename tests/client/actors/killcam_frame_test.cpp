@@ -153,3 +153,20 @@ TEST(KillcamFrame, ABodyShotsReplayIsAnchoredAtItsHitHeight) {
     EXPECT_NEAR(d.killcam().anchor.y, c.height, 0.02f) << c.name;
   }
 }
+
+// The lead-in looks through the scope the kill was made with, though the bolt cycle has dropped it.
+TEST(KillcamFrame, TheLeadInTakesTheScopeTheBoltCycleWillRestore) {
+  const struct {
+    std::uint8_t scope, after_bolt, level;
+  } cases[] = {{0, 2, 2}, {1, 0, 1}, {0, 0, 0}};
+  for (const auto& c : cases) {
+    Duel d;
+    for (int i = 0; i < 30; ++i) d.app.update();
+    d.sim().fighters[1].scope = c.scope;
+    d.sim().fighters[1].scope_after_bolt = c.after_bolt;
+    d.kill_local();
+    d.app.update();
+    ASSERT_TRUE(d.killcam().armed());
+    EXPECT_EQ(d.killcam().scope_level, c.level) << int(c.scope) << " " << int(c.after_bolt);
+  }
+}
