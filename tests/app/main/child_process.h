@@ -89,7 +89,20 @@ inline Result run(const Setup& setup, const std::function<int()>& body) {
   pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
   std::string* sinks[2] = {&result.out, &result.err};
   int open_count = 2;
-  while (open_count > 0 && ::poll(fds, 2, 30000) > 0) {
+  int wait_status = 0;
+  bool reaped = false;
+  while (open_count > 0) {
+    const int ready = ::poll(fds, 2, 30000);
+    if (ready < 0) break;
+    // A quiet spell only ends the reading once the child is gone (a process it left may hold the pipes);
+    // a child that is silent for a while and then writes keeps its output.
+    if (ready == 0) {
+      if (::waitpid(pid, &wait_status, WNOHANG) == pid) {
+        reaped = true;
+        break;
+      }
+      continue;
+    }
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
       char buffer[4096];
@@ -103,8 +116,7 @@ inline Result run(const Setup& setup, const std::function<int()>& body) {
       }
     }
   }
-  int wait_status = 0;
-  ::waitpid(pid, &wait_status, 0);
+  if (!reaped) ::waitpid(pid, &wait_status, 0);
   if (WIFEXITED(wait_status)) result.status = WEXITSTATUS(wait_status);
   if (WIFSIGNALED(wait_status)) result.signal = WTERMSIG(wait_status);
   return result;
