@@ -42,6 +42,7 @@
 #include "client/post_style/plugin.h"
 #include "client/effects/rockets.h"
 #include "client/pyro/pyro.h"
+#include "client/pyro_check/pyro_check.h"
 #include "client/wreck/plugin.h"
 #include "client/tonemap/single_tonemap.h"
 #include "client/view_gpu/warmup.h"
@@ -267,6 +268,8 @@ void assemble(ecs::App& app, const ClientRun& run) {
   hunt_view::install(app, run.args);
   // A "--net-check" run: the thrown net, the catch, the cut and the netted view, staged and checked.
   net_check::install(app, run.args);
+  // A "--pyro-check" run: a drone clanged, blown up and burning, and a rocket, each filmed and counted.
+  pyro_check::install(app, run.args);
   // A "--shots" run: the folder now, the stills once the hunt is live (each capture seen before the
   // general report clears the frame's results).
   if (run.shots) {
