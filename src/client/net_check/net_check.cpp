@@ -365,6 +365,7 @@ void install(ecs::App& app, const std::vector<std::string>& args) {
   app.add_systems(ecs::Update, ecs::systems(direct)
                                    .after(&play::presentation)
                                    .before(&actors::animate)
+                                   .before(&cargo::animate)
                                    .before(&net_fx::fly)
                                    .before(&net_overlay::update));
   app.add_systems(ecs::PostUpdate, ecs::systems(capture).after(ecs::TransformSystem::Propagate));
