@@ -43,11 +43,13 @@
 #include "client/knife_check/run.h"
 #include "client/theme_check/theme_check.h"
 #include "client/killcam_check/killcam_check.h"
+#include "client/net_check/net_check.h"
 #include "client/net_fx/net_fx.h"
 #include "client/net_overlay/overlay.h"
 #include "client/post_style/plugin.h"
 #include "client/effects/rockets.h"
 #include "client/pyro/pyro.h"
+#include "client/pyro_check/pyro_check.h"
 #include "client/wreck/plugin.h"
 #include "client/tonemap/single_tonemap.h"
 #include "client/view_gpu/warmup.h"
@@ -304,6 +306,10 @@ void assemble(ecs::App& app, const ClientRun& run) {
   app.add_systems(ecs::FixedUpdate, ecs::systems(theme_check::run).after(&play::tick));
   // A kill-cam check run: four staged kills, each replay filmed and judged.
   killcam_check::install(app, run.args);
+  // A "--net-check" run: the thrown net, the catch, the cut and the netted view, staged and checked.
+  net_check::install(app, run.args);
+  // A "--pyro-check" run: a drone clanged, blown up and burning, and a rocket, each filmed and counted.
+  pyro_check::install(app, run.args);
   // A "--shots" run: the folder now, the stills once the hunt is live (each capture seen before the
   // general report clears the frame's results).
   if (run.shots) {

@@ -1,0 +1,47 @@
+// The net check's arrangement search, run once inside one frame: target 30 ms on any map, the box grid
+// giving the same arrangement as the plain scan of every box.
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "base/maps/catalogue.h"
+#include "client/net_check/arrangement.h"
+#include "game/maps/assembly.h"
+#include "game/world/arena.h"
+
+namespace {
+
+// The arena with a grid that never matches its boxes: every query scans every box.
+world::Arena plain_scan(const world::Arena& arena) {
+  world::Arena plain = arena;
+  plain.box_grid_slot = std::make_shared<world::BoxGridSlot>();
+  world::BoxGrid stale = world::build_box_grid(arena.boxes);
+  stale.fingerprint ^= 1;
+  std::call_once(plain.box_grid_slot->once, [&] { plain.box_grid_slot->grid = std::make_shared<world::BoxGrid>(stale); });
+  return plain;
+}
+
+void arrangement(benchmark::State& state) {
+  const auto map = static_cast<MapId>(state.range(0));
+  const world::Arena grid = maps::build_arena(map);
+  grid.ensure_box_grid();
+  const world::Arena plain = plain_scan(grid);
+  const world::Arena& arena = state.range(1) ? grid : plain;
+  if (net_check::arrange(grid) != net_check::arrange(plain)) {
+    state.SkipWithError("the box grid and the plain scan find different arrangements");
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(net_check::arrange(arena));
+  state.SetLabel(std::to_string(grid.boxes.size()) + " boxes" + (state.range(1) ? " grid" : " plain scan") +
+                 (net_check::arrange(grid).clear ? "" : " (no clear arrangement)"));
+}
+
+void maps_both_ways(benchmark::internal::Benchmark* b) {
+  for (std::int64_t m = 0; m < static_cast<std::int64_t>(maps::MAP_COUNT); ++m) b->Args({m, 1})->Args({m, 0});
+}
+
+BENCHMARK(arrangement)->Apply(maps_both_ways)->Unit(benchmark::kMillisecond);
+
+}  // namespace
