@@ -36,6 +36,7 @@
 #include "client/hunt_hud/draw.h"
 #include "client/hunt_shots/run.h"
 #include "client/hunt_view/stills.h"
+#include "client/death_check/death_check.h"
 #include "client/net_fx/net_fx.h"
 #include "client/net_overlay/overlay.h"
 #include "client/post_style/plugin.h"
@@ -264,6 +265,8 @@ void assemble(ecs::App& app, const ClientRun& run) {
   }
   // A hunt-view run: the viewpoints' stills, the camera held at each.
   hunt_view::install(app, run.args);
+  // The death check: five kills of the rival, each fall filmed at its moments.
+  death_check::install(app, run.args);
   // A "--shots" run: the folder now, the stills once the hunt is live (each capture seen before the
   // general report clears the frame's results).
   if (run.shots) {
