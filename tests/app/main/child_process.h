@@ -90,11 +90,19 @@ inline Result run(const Setup& setup, const std::function<int()>& body) {
   pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
   std::string* sinks[2] = {&result.out, &result.err};
   int open_count = 2;
-  // Read until the child closes both streams: a run may stay silent for minutes before its last line.
+  // Read until the child closes both streams, however long it stays silent; once it has ended, what is
+  // left is drained and reading stops (a process it started may still hold the streams).
+  bool ended = false;
+  int wait_status = 0;
   while (open_count > 0) {
-    const int ready = ::poll(fds, 2, 30000);
-    if (ready < 0 && errno != EINTR) break;
-    if (ready <= 0) continue;
+    const int ready = ::poll(fds, 2, ended ? 0 : 1000);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) break;
+    if (ready == 0) {
+      if (ended) break;
+      ended = ::waitpid(pid, &wait_status, WNOHANG) == pid;
+      continue;
+    }
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
       char buffer[4096];
@@ -108,8 +116,9 @@ inline Result run(const Setup& setup, const std::function<int()>& body) {
       }
     }
   }
-  int wait_status = 0;
-  ::waitpid(pid, &wait_status, 0);
+  for (const pollfd& fd : fds)
+    if (fd.fd >= 0) ::close(fd.fd);
+  if (!ended) ::waitpid(pid, &wait_status, 0);
   if (WIFEXITED(wait_status)) result.status = WEXITSTATUS(wait_status);
   if (WIFSIGNALED(wait_status)) result.signal = WTERMSIG(wait_status);
   return result;
