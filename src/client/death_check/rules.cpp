@@ -47,6 +47,10 @@ std::optional<CaseFrame> case_frame(std::uint32_t frame) {
   return CaseFrame{r / CASE_FRAMES, r % CASE_FRAMES};
 }
 
+bool report_due(std::uint32_t frame, bool files_on_disk) {
+  return frame >= REPORT_FRAME && (files_on_disk || frame >= DEADLINE_FRAME);
+}
+
 std::string still_name(std::size_t case_index, Stage stage) {
   char number[8];
   std::snprintf(number, sizeof number, "%02zu", static_cast<std::size_t>(stage) + STAGE_COUNT * case_index + 1);

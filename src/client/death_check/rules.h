@@ -73,6 +73,10 @@ struct CaseFrame {
 };
 std::optional<CaseFrame> case_frame(std::uint32_t frame);
 
+// Whether the final step writes the report in `frame`: from 1180 on once every file is on disk, and
+// from frame 1420 whatever is missing.
+bool report_due(std::uint32_t frame, bool files_on_disk);
+
 // "01-front-headshot-ready.png" … "35-crouched-headshot-respawn.png".
 std::string still_name(std::size_t case_index, Stage stage);
 // "clip/frame-000.png" … "clip/frame-095.png".

@@ -165,7 +165,7 @@ bool files_on_disk(const DeathCheck& check) {
 void report(ecs::World& world) {
   DeathCheck& check = *world.resource_mut<DeathCheck>();
   const bool complete = files_on_disk(check);
-  if (!complete && check.frame < DEADLINE_FRAME) return;
+  if (!report_due(check.frame, complete)) return;
   const bool headshot = simulated_headshot(check.shots);
   const bool passed = all_passed(complete, headshot, check.captures);
   const engine::Adapter* adapter = world.get_resource<engine::Adapter>();

@@ -95,8 +95,7 @@ void take_still(ecs::World& world, ImpactCheck& check, std::uint32_t phase, std:
 void report(ecs::World& world) {
   ImpactCheck& check = *world.resource_mut<ImpactCheck>();
   const bool on_disk = check_frame::stills_on_disk(check.dir, check.files);
-  if (!on_disk && check.frame < DEADLINE_FRAME) return;
-  if (on_disk && check.frame < REPORT_FRAME) return;
+  if (!report_due(check.frame, on_disk)) return;
   const bool ok = on_disk && passed(check.shots, check.particles);
   report_json::Array files(check.files.begin(), check.files.end());
   report_json::Array particles(check.particles.begin(), check.particles.end());
@@ -119,6 +118,10 @@ std::optional<PhaseFrame> phase_frame(std::uint32_t frame) {
   if (frame < FIRST_PHASE_FRAME || frame >= PHASES_END) return std::nullopt;
   const std::uint32_t q = frame - FIRST_PHASE_FRAME;
   return PhaseFrame{q / PHASE_FRAMES, q % PHASE_FRAMES};
+}
+
+bool report_due(std::uint32_t frame, bool stills_on_disk) {
+  return stills_on_disk ? frame >= REPORT_FRAME : frame >= DEADLINE_FRAME;
 }
 
 Look look_at(glm::vec3 eye, glm::vec3 point) {

@@ -44,6 +44,10 @@ struct PhaseFrame {
 };
 std::optional<PhaseFrame> phase_frame(std::uint32_t frame);
 
+// Whether the final step writes the report in `frame`: from 420 on once every still is on disk, and in
+// frame 660 whatever is missing.
+bool report_due(std::uint32_t frame, bool stills_on_disk);
+
 // The yaw and pitch that look from `eye` at `point` (the length taken as at least 1 mm).
 struct Look {
   float yaw = 0.0f;

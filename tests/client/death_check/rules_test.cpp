@@ -50,6 +50,15 @@ TEST(DeathCheck, CountsCaseFramesFromFrame120ForFiveCasesOf200) {
   }
 }
 
+TEST(DeathCheck, WritesTheReportFrom1180OnceEveryFileIsThereAndIn1420Regardless) {
+  const struct {
+    std::uint32_t frame;
+    bool on_disk;
+    bool due;
+  } cases[] = {{1179, true, false}, {1180, true, true}, {1180, false, false}, {1419, false, false}, {1420, false, true}};
+  for (const auto& c : cases) EXPECT_EQ(death_check::report_due(c.frame, c.on_disk), c.due) << c.frame << " " << c.on_disk;
+}
+
 TEST(DeathCheck, ChoosesTheStageDueByTheFallsClock) {
   // 121 samples: the recording lasts 1 s; "held" is due half a second later.
   const auto fall = [](float t) { return Fall{true, t, 121, true}; };

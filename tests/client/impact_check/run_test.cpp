@@ -28,6 +28,16 @@ TEST(ImpactCheckRun, CountsPhaseFramesFromFrame120ForTwoPhasesOf120) {
   }
 }
 
+TEST(ImpactCheckRun, WritesTheReportNotBefore420AndAtTheLatestIn660) {
+  const struct {
+    std::uint32_t frame;
+    bool on_disk;
+    bool due;
+  } cases[] = {{365, true, false}, {419, true, false}, {420, true, true}, {420, false, false}, {659, false, false},
+               {660, false, true}};
+  for (const auto& c : cases) EXPECT_EQ(impact_check::report_due(c.frame, c.on_disk), c.due) << c.frame << " " << c.on_disk;
+}
+
 TEST(ImpactCheckRun, LooksFromTheEyeAlongTheSimulationsYawAndPitch) {
   const glm::vec3 eye(1, 1.6256f, 2);
   const struct {
