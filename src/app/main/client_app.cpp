@@ -44,6 +44,8 @@
 #include "client/theme_check/theme_check.h"
 #include "client/killcam_check/killcam_check.h"
 #include "client/net_check/net_check.h"
+#include "client/death_check/death_check.h"
+#include "client/impact_check/run.h"
 #include "client/net_fx/net_fx.h"
 #include "client/net_overlay/overlay.h"
 #include "client/post_style/plugin.h"
@@ -310,6 +312,10 @@ void assemble(ecs::App& app, const ClientRun& run) {
   net_check::install(app, run.args);
   // A "--pyro-check" run: a drone clanged, blown up and burning, and a rocket, each filmed and counted.
   pyro_check::install(app, run.args);
+  // The death check: five kills of the rival, each fall filmed at its moments.
+  death_check::install(app, run.args);
+  // The impact check: a miss beside the rival and a hit on it, filmed from the shooter's view.
+  impact_check::install(app, run.args);
   // A "--shots" run: the folder now, the stills once the hunt is live (each capture seen before the
   // general report clears the frame's results).
   if (run.shots) {
