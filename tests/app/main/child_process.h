@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -89,7 +90,19 @@ inline Result run(const Setup& setup, const std::function<int()>& body) {
   pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
   std::string* sinks[2] = {&result.out, &result.err};
   int open_count = 2;
-  while (open_count > 0 && ::poll(fds, 2, 30000) > 0) {
+  int wait_status = 0;
+  bool reaped = false;
+  // A child may be quiet for long stretches (a check run writes its line at the end): 30 s of silence
+  // stops the collection only once the child has ended (something it started may hold the pipes).
+  while (open_count > 0) {
+    const int ready = ::poll(fds, 2, 30000);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) break;
+    if (ready == 0) {
+      reaped = ::waitpid(pid, &wait_status, WNOHANG) == pid;
+      if (reaped) break;
+      continue;
+    }
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
       char buffer[4096];
@@ -103,8 +116,9 @@ inline Result run(const Setup& setup, const std::function<int()>& body) {
       }
     }
   }
-  int wait_status = 0;
-  ::waitpid(pid, &wait_status, 0);
+  for (const pollfd& f : fds)
+    if (f.fd >= 0) ::close(f.fd);
+  if (!reaped) ::waitpid(pid, &wait_status, 0);
   if (WIFEXITED(wait_status)) result.status = WEXITSTATUS(wait_status);
   if (WIFSIGNALED(wait_status)) result.signal = WTERMSIG(wait_status);
   return result;
