@@ -36,6 +36,7 @@
 #include "client/hunt_hud/draw.h"
 #include "client/hunt_shots/run.h"
 #include "client/hunt_view/stills.h"
+#include "client/map_check/map_check.h"
 #include "client/theme_check/theme_check.h"
 #include "client/net_fx/net_fx.h"
 #include "client/net_overlay/overlay.h"
@@ -266,6 +267,8 @@ void assemble(ecs::App& app, const ClientRun& run) {
   }
   // A hunt-view run: the viewpoints' stills, the camera held at each.
   hunt_view::install(app, run.args);
+  // A "--map-check" run (start-up set its flag): the chosen maps through the menus, one still a case.
+  map_check::install(app);
   // The theme check's one system, in every client: it idles unless "--theme-check" set its flag.
   app.init_resource<theme_check::ThemeCheck>();
   app.add_systems(ecs::FixedUpdate, ecs::systems(theme_check::run).after(&play::tick));
