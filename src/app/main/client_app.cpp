@@ -41,6 +41,7 @@
 #include "client/hunt_preview/preview.h"
 #include "client/anim_check/run.h"
 #include "client/knife_check/run.h"
+#include "client/map_check/map_check.h"
 #include "client/theme_check/theme_check.h"
 #include "client/killcam_check/killcam_check.h"
 #include "client/net_check/net_check.h"
@@ -303,6 +304,8 @@ void assemble(ecs::App& app, const ClientRun& run) {
   // The smoke runs, the menu check and the survival check: their scripts, stills and reports.
   smoke::install(app);
   smoke::install_checks(app);
+  // A "--map-check" run (start-up set its flag): the chosen maps through the menus, one still a case.
+  map_check::install(app);
   // The theme check's one system, in every client: it idles unless "--theme-check" set its flag.
   app.init_resource<theme_check::ThemeCheck>();
   app.add_systems(ecs::FixedUpdate, ecs::systems(theme_check::run).after(&play::tick));
