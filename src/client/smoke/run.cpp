@@ -88,12 +88,28 @@ std::vector<ecs::Entity> marked(ecs::World& world) {
   return out;
 }
 
+// Whether an interface node shows: the nearest of it and its parents that says Hidden or Visible
+// decides; a tree that says nothing shows.
+bool ui_shown(ecs::World& world, ecs::Entity e) {
+  for (int depth = 0; depth < 64; ++depth) {
+    if (const ui_layout::Visible* v = world.get<ui_layout::Visible>(e); v && v->mode != ui_layout::Visibility::Inherited)
+      return v->mode == ui_layout::Visibility::Visible;
+    const ecs::Parent* parent = world.get<ecs::Parent>(e);
+    if (!parent) return true;
+    e = parent->entity;
+  }
+  return false;
+}
+
+// Some shown text of the interface is `text` (exact) or holds it.
 bool text_shown(ecs::World& world, std::string_view text, bool exact) {
-  bool found = false;
-  world.query<const ui_layout::Text>().each([&](const ui_layout::Text& t) {
-    if (exact ? t.text == text : t.text.find(text) != std::string::npos) found = true;
+  std::vector<ecs::Entity> matches;
+  world.query<ecs::Entity, const ui_layout::Text>().each([&](ecs::Entity e, const ui_layout::Text& t) {
+    if (exact ? t.text == text : t.text.find(text) != std::string::npos) matches.push_back(e);
   });
-  return found;
+  for (ecs::Entity e : matches)
+    if (ui_shown(world, e)) return true;
+  return false;
 }
 
 void reset_controls(SmokeRun& run, const simulation::Simulation& sim) {
