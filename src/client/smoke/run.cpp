@@ -15,6 +15,7 @@
 #include "client/midnight/hologram.h"
 #include "client/play/input.h"
 #include "client/play/session.h"
+#include "client/play/tick.h"
 #include "client/post_style/drive.h"
 #include "client/rifle/parts.h"
 #include "client/showcase/showcase.h"
@@ -554,7 +555,18 @@ void install(ecs::App& app) {
   app.init_resource<Smoke>();
   app.insert_resource(std::move(run));
   app.add_systems(ecs::PreUpdate, ecs::systems(direct).after(&play::collect_input));
+  app.add_systems(ecs::FixedUpdate, ecs::systems(hold).after(&play::tick));
   app.add_systems(ecs::PostUpdate, ecs::systems(observe).after(ecs::TransformSystem::Propagate));
+}
+
+void hold(ecs::World& world) {
+  const SmokeRun& run = world.resource<SmokeRun>();
+  if (run.ended) return;
+  simulation::Fighter& rival = res<simulation::Simulation>(world).fighters[1];
+  for (const Step* step : steps_at(script(run.variant), world.resource<Smoke>().step)) {
+    if (step->op == Op::RivalCrouch) rival.crouched = true;
+    if (step->op == Op::RivalVelocityZ) rival.velocity = glm::vec3(0.0f, 0.0f, step->value);
+  }
 }
 
 void direct(ecs::World& world) {
