@@ -198,7 +198,11 @@ bool apply(ecs::World& world, SmokeRun& run, const Step& step, std::uint32_t fra
     case Op::CheckShot: smoke.shot = me.magazine == AFTER_ONE_SHOT; break;
     case Op::Reload: run.presses.reload = 1; break;
     case Op::CheckReload: smoke.reload = me.magazine == FULL_MAGAZINE; break;
-    case Op::PlaceDuel: place_duel(sim, run, step.value); break;
+    case Op::PlaceDuel:
+      place_duel(sim, run, step.value);
+      // The duel is live: a match the last kill ended has opened its menu, which would pause it.
+      view.menu_open = false;
+      break;
     case Op::ButtonsOff: run.presses = simulation::FighterInput{}; break;
     case Op::RivalCrouch: rival.crouched = true; break;
     case Op::RivalYaw: rival.yaw = step.value; break;
