@@ -15,6 +15,7 @@
 #include "client/midnight/hologram.h"
 #include "client/play/input.h"
 #include "client/play/session.h"
+#include "client/play/tick.h"
 #include "client/post_style/drive.h"
 #include "client/rifle/parts.h"
 #include "client/showcase/showcase.h"
@@ -88,12 +89,28 @@ std::vector<ecs::Entity> marked(ecs::World& world) {
   return out;
 }
 
+// Whether an interface node shows: the nearest of it and its parents that says Hidden or Visible
+// decides; a tree that says nothing shows.
+bool ui_shown(ecs::World& world, ecs::Entity e) {
+  for (int depth = 0; depth < 64; ++depth) {
+    if (const ui_layout::Visible* v = world.get<ui_layout::Visible>(e); v && v->mode != ui_layout::Visibility::Inherited)
+      return v->mode == ui_layout::Visibility::Visible;
+    const ecs::Parent* parent = world.get<ecs::Parent>(e);
+    if (!parent) return true;
+    e = parent->entity;
+  }
+  return false;
+}
+
+// Some shown text of the interface is `text` (exact) or holds it.
 bool text_shown(ecs::World& world, std::string_view text, bool exact) {
-  bool found = false;
-  world.query<const ui_layout::Text>().each([&](const ui_layout::Text& t) {
-    if (exact ? t.text == text : t.text.find(text) != std::string::npos) found = true;
+  std::vector<ecs::Entity> matches;
+  world.query<ecs::Entity, const ui_layout::Text>().each([&](ecs::Entity e, const ui_layout::Text& t) {
+    if (exact ? t.text == text : t.text.find(text) != std::string::npos) matches.push_back(e);
   });
-  return found;
+  for (ecs::Entity e : matches)
+    if (ui_shown(world, e)) return true;
+  return false;
 }
 
 void reset_controls(SmokeRun& run, const simulation::Simulation& sim) {
@@ -181,7 +198,11 @@ bool apply(ecs::World& world, SmokeRun& run, const Step& step, std::uint32_t fra
     case Op::CheckShot: smoke.shot = me.magazine == AFTER_ONE_SHOT; break;
     case Op::Reload: run.presses.reload = 1; break;
     case Op::CheckReload: smoke.reload = me.magazine == FULL_MAGAZINE; break;
-    case Op::PlaceDuel: place_duel(sim, run, step.value); break;
+    case Op::PlaceDuel:
+      place_duel(sim, run, step.value);
+      // The duel is live: a match the last kill ended has opened its menu, which would pause it.
+      view.menu_open = false;
+      break;
     case Op::ButtonsOff: run.presses = simulation::FighterInput{}; break;
     case Op::RivalCrouch: rival.crouched = true; break;
     case Op::RivalYaw: rival.yaw = step.value; break;
@@ -538,7 +559,18 @@ void install(ecs::App& app) {
   app.init_resource<Smoke>();
   app.insert_resource(std::move(run));
   app.add_systems(ecs::PreUpdate, ecs::systems(direct).after(&play::collect_input));
+  app.add_systems(ecs::FixedUpdate, ecs::systems(hold).after(&play::tick));
   app.add_systems(ecs::PostUpdate, ecs::systems(observe).after(ecs::TransformSystem::Propagate));
+}
+
+void hold(ecs::World& world) {
+  const SmokeRun& run = world.resource<SmokeRun>();
+  if (run.ended) return;
+  simulation::Fighter& rival = res<simulation::Simulation>(world).fighters[1];
+  for (const Step* step : steps_at(script(run.variant), world.resource<Smoke>().step)) {
+    if (step->op == Op::RivalCrouch) rival.crouched = true;
+    if (step->op == Op::RivalVelocityZ) rival.velocity = glm::vec3(0.0f, 0.0f, step->value);
+  }
 }
 
 void direct(ecs::World& world) {

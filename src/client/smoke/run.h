@@ -57,6 +57,9 @@ std::string_view run_option(const Settings& settings);
 void install(ecs::App& app);
 
 void direct(ecs::World& world);
+// After each simulation step: the rival's pose of the frame's every-frame steps (crouch, side step),
+// which the step would otherwise take back from its input.
+void hold(ecs::World& world);
 void observe(ecs::World& world);
 
 // Whether the still's frame shows what its check key needs (read in that frame).

@@ -11,9 +11,9 @@ constexpr float SMALL_WIDTH = 960.0f, SMALL_HEIGHT = 540.0f;
 constexpr float HERO_WIDTH = 1920.0f, HERO_HEIGHT = 1080.0f;
 constexpr float SIZE_SLACK = 1.0f;
 
-// The menu screens by number.
-constexpr float TITLE = 0, SERVERS = 1, SETTINGS = 2, CONTROLS = 3, ARSENAL = 4, GRAPHICS = 5, JOINING = 6, PAUSE = 7,
-                MAPS = 8, ROOMS = 9, PLAY = 10, SOLO = 11;
+// The menu screens by number: 1 is the room browser, 9 the online hub.
+constexpr float TITLE = 0, BROWSER = 1, SETTINGS = 2, CONTROLS = 3, ARSENAL = 4, GRAPHICS = 5, JOINING = 6, PAUSE = 7,
+                MAPS = 8, ONLINE = 9, PLAY = 10, SOLO = 11;
 
 constexpr Step at(std::uint32_t frame, Op op, float value = 0.0f) { return Step{frame, frame, op, value}; }
 constexpr Step span(std::uint32_t first, std::uint32_t last, Op op, float value = 0.0f) {
@@ -29,7 +29,7 @@ constexpr Step MAIN[] = {
     at(320, Op::ScreenBeforeSettings, TITLE), at(320, Op::Screen, SETTINGS),
     still(360, "22-settings.png"),
     at(375, Op::Screen, TITLE),
-    at(385, Op::Screen, ROOMS), notice(385, ""),
+    at(385, Op::Screen, BROWSER), notice(385, ""),
     still(420, "26-browser.png"),
     at(430, Op::Screen, TITLE),
     at(440, Op::StartOfflineMatch), at(440, Op::StoreStart),
@@ -99,11 +99,11 @@ constexpr Step SETTINGS_RUN[] = {
     at(540, Op::MatchStarted, 1.0f), at(540, Op::MenuOpen, 1.0f), at(540, Op::ScreenBeforeSettings, PAUSE),
     at(540, Op::Screen, SETTINGS),
     screen_still(640, "24-settings-from-pause.png", {}, SETTINGS, SETTINGS_KEY),
-    at(660, Op::Screen, ROOMS), notice(660, ""),
-    screen_still(710, "26-browser.png", "27-browser-960x540.png", ROOMS, BROWSER_KEY),
+    at(660, Op::Screen, BROWSER), notice(660, ""),
+    screen_still(710, "26-browser.png", "27-browser-960x540.png", BROWSER, BROWSER_KEY),
     at(720, Op::Screen, JOINING), notice(720, ""),
     screen_still(760, "28-browser-connecting.png", "28-browser-connecting-960x540.png", JOINING, BROWSER_KEY),
-    at(770, Op::Screen, ROOMS), notice(770, "TIMED OUT"),
+    at(770, Op::Screen, BROWSER), notice(770, "TIMED OUT"),
     Step{810, 810, Op::Still, 0.0f, "29-browser-timeout.png", "29-browser-timeout-960x540.png", Fact::StatusShown,
          BROWSER_KEY},
     notice(820, "ROOM FULL"),
@@ -123,8 +123,8 @@ constexpr Step SETTINGS_RUN[] = {
     screen_still(1060, "43-play.png", "43-play-960x540.png", PLAY, FUNNEL_KEY),
     at(1070, Op::Screen, SOLO),
     screen_still(1100, "44-solo.png", "44-solo-960x540.png", SOLO, FUNNEL_KEY),
-    at(1110, Op::Screen, SERVERS),
-    screen_still(1140, "45-online.png", "45-online-960x540.png", SERVERS, FUNNEL_KEY),
+    at(1110, Op::Screen, ONLINE),
+    screen_still(1140, "45-online.png", "45-online-960x540.png", ONLINE, FUNNEL_KEY),
     at(1150, Op::Screen, MAPS),
     screen_still(1180, "46-maps.png", "46-maps-960x540.png", MAPS, FUNNEL_KEY),
     span(1190, 1229, Op::Screen, TITLE), span(1190, 1229, Op::PointerSweep),

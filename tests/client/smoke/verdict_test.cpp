@@ -59,6 +59,14 @@ TEST_F(Frame, TheStatusAndDedicatedFactsNeedTheirTextsDrawn) {
   EXPECT_FALSE(holds(Fact::StatusShown));
   world.spawn(ui_layout::Text{"ROOMS  /  TIMED OUT"});
   EXPECT_TRUE(holds(Fact::StatusShown));
+  world.resource_mut<Controls>()->status_line = "ROOM FULL";
+  // A text on a hidden screen does not show, unless it is shown itself.
+  const ecs::Entity screen = world.spawn(ui_layout::Visible{ui_layout::Visibility::Hidden});
+  const ecs::Entity full = world.spawn(ui_layout::Text{"ROOM FULL"});
+  world.set_parent(full, screen);
+  EXPECT_FALSE(holds(Fact::StatusShown));
+  world.insert(full, ui_layout::Visible{ui_layout::Visibility::Visible});
+  EXPECT_TRUE(holds(Fact::StatusShown));
   world.resource_mut<Controls>()->status_line.clear();
   EXPECT_FALSE(holds(Fact::StatusShown));
 
