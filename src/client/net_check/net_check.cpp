@@ -12,7 +12,7 @@
 #include "client/actors/net_wrap.h"
 #include "client/cargo/cargo.h"
 #include "client/check_frame/frame.h"
-#include "client/knife_check/find.h"
+#include "client/knife_check/script.h"
 #include "client/net_fx/net_fx.h"
 #include "client/net_overlay/overlay.h"
 #include "client/play/camera.h"

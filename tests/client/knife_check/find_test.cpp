@@ -1,4 +1,4 @@
-#include "client/knife_check/find.h"
+#include "client/knife_check/script.h"
 
 #include <gtest/gtest.h>
 
