@@ -289,36 +289,37 @@ void assemble(ecs::App& app, const ClientRun& run) {
   }
   // A hunt-view run: the viewpoints' stills, the camera held at each.
   hunt_view::install(app, run.args);
+  // The check runs, each installed only with its option, in this order.
+  // The death check: five kills of the rival, each fall filmed at its moments.
+  death_check::install(app, run.args);
+  // A kill-cam check run: four staged kills, each replay filmed and judged.
+  killcam_check::install(app, run.args);
+  // The impact check: a miss beside the rival and a hit on it, filmed from the shooter's view.
+  impact_check::install(app, run.args);
+  // A "--knife-check" run: the knife drawn and thrown by the player and the rival, filmed.
+  knife_check::install(app, run.args);
   // The view strip: the first-person view model through its fixed strip of poses.
   view_strip::install(app, run.args);
-  // The drone check: both match drones posed through its ten shots.
-  drone_check::install(app, run.args);
+  // A "--net-check" run: the thrown net, the catch, the cut and the netted view, staged and checked.
+  net_check::install(app, run.args);
   // A creature check run: both monsters posed clip by clip, a still a pose, then its report.
   creature_check::install(app, run.args);
   // A hunt preview run: the offline hunt arranged in view of both monsters, three stills, then the end.
   hunt_preview::install(app, run.args);
-  // A "--knife-check" run: the knife drawn and thrown by the player and the rival, filmed.
-  knife_check::install(app, run.args);
   // An "--anim-check" run: the rival figure posed through its cases and filmed.
   anim_check::install(app, run.args);
+  // The drone check: both match drones posed through its ten shots.
+  drone_check::install(app, run.args);
+  // A "--pyro-check" run: a drone clanged, blown up and burning, and a rocket, each filmed and counted.
+  pyro_check::install(app, run.args);
+  // A "--map-check" run (start-up set its flag): the chosen maps through the menus, one still a case.
+  map_check::install(app);
   // The smoke runs, the menu check and the survival check: their scripts, stills and reports.
   smoke::install(app);
   smoke::install_checks(app);
-  // A "--map-check" run (start-up set its flag): the chosen maps through the menus, one still a case.
-  map_check::install(app);
   // The theme check's one system, in every client: it idles unless "--theme-check" set its flag.
   app.init_resource<theme_check::ThemeCheck>();
   app.add_systems(ecs::FixedUpdate, ecs::systems(theme_check::run).after(&play::tick));
-  // A kill-cam check run: four staged kills, each replay filmed and judged.
-  killcam_check::install(app, run.args);
-  // A "--net-check" run: the thrown net, the catch, the cut and the netted view, staged and checked.
-  net_check::install(app, run.args);
-  // A "--pyro-check" run: a drone clanged, blown up and burning, and a rocket, each filmed and counted.
-  pyro_check::install(app, run.args);
-  // The death check: five kills of the rival, each fall filmed at its moments.
-  death_check::install(app, run.args);
-  // The impact check: a miss beside the rival and a hit on it, filmed from the shooter's view.
-  impact_check::install(app, run.args);
   // A "--shots" run: the folder now, the stills once the hunt is live (each capture seen before the
   // general report clears the frame's results).
   if (run.shots) {
