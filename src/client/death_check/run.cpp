@@ -24,7 +24,6 @@ namespace death_check {
 namespace {
 
 using report_json::Object;
-using report_json::Value;
 using simulation::Fighter;
 
 Fighter placed_fighter(glm::vec3 feet, float yaw, bool scoped, bool crouched) {

@@ -15,6 +15,7 @@
 
 #include "app/main/child_process.h"
 #include "app/main/still_check.h"
+#include "client/map_look/reference_check.h"
 
 namespace {
 
@@ -45,6 +46,11 @@ bool window_sized(const std::filesystem::path& png) {
   if (!stbi_info(png.c_str(), &w, &h, &channels)) return false;
   return w == 960 && h == 540 && channels == 3;
 }
+
+// Halved stills that were looked at: a front headshot on the ground and the crouched rival before its shot.
+const std::vector<std::string> LOOKED_AT = {"04-front-headshot-contact.png", "29-crouched-headshot-ready.png"};
+constexpr const char* REGENERATE =
+    "; if the change is meant, look at it and copy it into tests/app/main/death_check_run/references";
 
 struct DeathCheckRun : ::testing::Test {
   std::filesystem::path dir =
@@ -96,6 +102,13 @@ TEST_F(DeathCheckRun, FilmsFiveFallsReportsThemAndEndsAndAFolderOnAStillsPathFai
   EXPECT_EQ(report.find("\"correct_state\": false"), std::string::npos) << report;
   for (const std::string& name : stills)
     EXPECT_NE(report.find("\"file\": \"" + name + "\""), std::string::npos) << name;
+  const std::filesystem::path references = std::filesystem::path(std::getenv("VANTOR_SOURCE_DIR")) / "tests/app/main/death_check_run/references";
+  for (const std::string& name : LOOKED_AT) {
+    const std::optional<render::Pixels> still = map_look::read_png(out / name);
+    ASSERT_TRUE(still) << name;
+    ASSERT_NO_FATAL_FAILURE(
+        map_look_check::expect_matches_reference(*still, references, name, dir.parent_path() / "death-check-looked-at", REGENERATE));
+  }
   if (const char* keep = std::getenv("VANTOR_KEEP_STILLS")) {
     std::filesystem::create_directories(keep);
     for (const auto& entry : std::filesystem::directory_iterator(out))

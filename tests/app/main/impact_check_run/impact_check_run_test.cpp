@@ -17,6 +17,7 @@
 
 #include "app/main/child_process.h"
 #include "app/main/still_check.h"
+#include "client/map_look/reference_check.h"
 
 namespace {
 
@@ -53,6 +54,12 @@ double changed_share(const std::filesystem::path& a, const std::filesystem::path
   stbi_image_free(pb);
   return share;
 }
+
+// Halved stills that were looked at: the miss's flash a frame after the shot, and the rival on the
+// crosshair before the hit.
+const std::vector<std::string> LOOKED_AT = {"2-miss-016ms.png", "11-hit-aim.png"};
+constexpr const char* REGENERATE =
+    "; if the change is meant, look at it and copy it into tests/app/main/impact_check_run/references";
 
 struct ImpactCheckRun : ::testing::Test {
   std::filesystem::path dir =
@@ -100,6 +107,13 @@ TEST_F(ImpactCheckRun, FilmsAMissAndAHitReportsThemAndEndsAndAFolderOnAStillsPat
   EXPECT_NE(report.find(files + "\n  ]"), std::string::npos) << report;
   for (const char* key : {"\"particles\": [", "\"range\": ", "\"shooter\": [", "\"target\": [", "\"shots\": ["})
     EXPECT_NE(report.find(key), std::string::npos) << key;
+  const std::filesystem::path references = std::filesystem::path(std::getenv("VANTOR_SOURCE_DIR")) / "tests/app/main/impact_check_run/references";
+  for (const std::string& name : LOOKED_AT) {
+    const std::optional<render::Pixels> still = map_look::read_png(out / name);
+    ASSERT_TRUE(still) << name;
+    ASSERT_NO_FATAL_FAILURE(
+        map_look_check::expect_matches_reference(*still, references, name, dir.parent_path() / "impact-check-looked-at", REGENERATE));
+  }
   if (const char* keep = std::getenv("VANTOR_KEEP_STILLS")) {
     std::filesystem::create_directories(keep);
     for (const auto& entry : std::filesystem::directory_iterator(out))
