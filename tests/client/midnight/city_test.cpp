@@ -238,7 +238,8 @@ TEST(NightCity, LightsShaftsDoorsAndMarkers) {
   EXPECT_EQ((world.query<const world::WorldEntity, const ecs::Parent>().count()), 0u);
   EXPECT_EQ((world.query<const Hologram>().count()), 1u);
   EXPECT_EQ((world.query<const Traffic>().count()), 8u);
-  EXPECT_EQ((world.query<const ecs::Name>().count()), 2u);
+  // The two named signs and the night sky dome, which the theme check finds by its name.
+  EXPECT_EQ((world.query<const ecs::Name>().count()), 3u);
 }
 
 // The bytes of every drawn mesh, in spawn order.
