@@ -92,16 +92,21 @@ function(vantor_test_pch)
     <functional> <map> <memory> <optional> <set> <string> <thread> <vector> <glm/glm.hpp>)
 endfunction()
 
-# vantor_test(NAME [SOURCES ...] DEPS target ... [ENV VAR=value ...] [LABELS ...])
+# vantor_test(NAME [SOURCES ...] DEPS target ... [TIMEOUT s] [COST s] [ENV VAR=value ...] [LABELS ...])
 #   One GoogleTest executable `test_<NAME>` from the folder's .cpp files, run by CTest as one test.
 #   Tests find the built executable through the VANTOR_EXE environment variable.
+#   COST (default: the timeout) orders a parallel run that has no timings yet (a clean build): the
+#   costliest start first. A long real-process run gives the seconds it takes on a loaded machine.
 function(vantor_test NAME)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;DEPS;ENV;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT;COST" "SOURCES;DEPS;ENV;LABELS" ${ARGN})
   if(NOT T_SOURCES)
     file(GLOB T_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
+  endif()
+  if(NOT T_COST)
+    set(T_COST ${T_TIMEOUT})
   endif()
   add_executable(test_${NAME} ${T_SOURCES})
   target_include_directories(test_${NAME} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
@@ -116,7 +121,7 @@ function(vantor_test NAME)
   add_test(NAME ${NAME} COMMAND test_${NAME} --gtest_color=no)
   set_tests_properties(${NAME} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
-    COST ${T_TIMEOUT}  # the long suites start first, so they do not end a parallel run alone
+    COST ${T_COST}  # the long suites start first, so they do not end a parallel run alone
     LABELS "${NAME};${T_LABELS}"
     ENVIRONMENT "VANTOR_EXE=${CMAKE_BINARY_DIR}/vantor;VANTOR_SOURCE_DIR=${CMAKE_SOURCE_DIR};LP_NUM_THREADS=2;SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;${T_ENV}")
 endfunction()

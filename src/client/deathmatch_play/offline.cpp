@@ -35,6 +35,13 @@ bot_nav::NavGraph graph_for(DeathmatchPlay& play, const world::Arena& arena, boo
   return bot_nav::NavGraph::build(arena, leave_out_pass_through);
 }
 
+// The graph the bots and the autopilot walk: built for the match's map the first time one asks when
+// the value holds none (a hunt has no bots, and the forest's graph takes long to build).
+const bot_nav::NavGraph& walked_graph(DeathmatchPlay& play, const world::Arena& arena) {
+  if (!play.nav) play.nav = bot_nav::NavGraph::build(arena, bot_nav::leaves_out_pass_through(play.sim.map));
+  return *play.nav;
+}
+
 // Where a frag's fatal shot came from: the killer's hit on the victim in this step (the shot origin or
 // the thrower's eye), else the killer's last shot, else its eye.
 glm::vec3 frag_origin(const dm::DeathmatchSim& sim, const dm::Frag& frag) {
@@ -108,7 +115,7 @@ simulation::Simulation start_local_hunt(DeathmatchPlay& play, const world::Arena
   next.names.assign(next.sim.players.size(), std::string());
   next.names[*local] = std::string(LOCAL_NAME);
   next.death_origins.assign(next.sim.players.size(), std::nullopt);
-  next.nav = graph_for(play, arena, false);
+  next.nav = std::move(play.nav);  // no bots walk a hunt: a held graph is kept, none is built
   next.hunt = hunt_client::first_snapshot(std::move(snapshot), arrived);
   next.active = true;
   play = std::move(next);
@@ -118,18 +125,18 @@ simulation::Simulation start_local_hunt(DeathmatchPlay& play, const world::Arena
 DeathmatchFrame step_offline(DeathmatchPlay& play, simulation::Simulation& duel, const world::Arena& arena,
                              FighterInput& input, float dt) {
   DeathmatchFrame frame;
-  if (!play.active || !play.nav) return frame;
+  if (!play.active) return frame;
   dm::DeathmatchSim& sim = play.sim;
   const bool was_down = down(play);
 
   play.inputs.resize(sim.players.size());
   for (std::size_t seat = 0; seat < sim.players.size(); ++seat) {
     if (seat < play.bots.size() && play.bots[seat] && sim.taken(seat)) {
-      play.inputs[seat] = bot_controls(*play.bots[seat], sim, arena, *play.nav, dt);
+      play.inputs[seat] = bot_controls(*play.bots[seat], sim, arena, walked_graph(play, arena), dt);
     } else if (seat == play.local_slot) {
       if (play.autopilot) {
         play.autopilot->seat = play.local_slot;
-        input = bot_controls(*play.autopilot, sim, arena, *play.nav, dt);
+        input = bot_controls(*play.autopilot, sim, arena, walked_graph(play, arena), dt);
       }
       play.inputs[seat] = input;
     } else {

@@ -36,14 +36,15 @@ simulation::Simulation start_local_deathmatch(DeathmatchPlay& play, const world:
                                               std::size_t bots, std::string_view name);
 
 // Replaces the play value with a hunt on the forest with the local hunter alone, standing at `hunter`,
-// and the hunt state `snapshot` (its creatures and trophies) as arrived at `arrived`. Returns the duel
-// record presentation reads, already mirrored.
+// and the hunt state `snapshot` (its creatures and trophies) as arrived at `arrived`; a graph the value
+// held is kept, none is built. Returns the duel record presentation reads, already mirrored.
 simulation::Simulation start_local_hunt(DeathmatchPlay& play, const world::Arena& arena, glm::vec3 hunter,
                                         network_deathmatch::HuntWire snapshot, network::Instant arrived);
 
 // One offline client step: every seat's input (the bots', the player's `input` or the autopilot's, which
 // then replaces `input`), the match stepped, its kills and frags noted, its events through the duel mirror.
-// A value without a match, a graph or a seat does nothing.
+// A value without a match or a seat does nothing; the first bot or autopilot step of a value without a
+// graph builds the match map's graph.
 DeathmatchFrame step_offline(DeathmatchPlay& play, simulation::Simulation& duel, const world::Arena& arena,
                              simulation::FighterInput& input, float dt);
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "bots/bot_nav/cache.h"
 #include "client/deathmatch_online/online.h"
 #include "client/deathmatch_play/views.h"
 #include "game/maps/assembly.h"
@@ -228,6 +229,23 @@ TEST(OfflineDeathmatch, TheAutopilotDrivesTheLocalFighterInsteadOfThePlayer) {
   EXPECT_EQ(s.play.inputs[0], input);
 }
 
+TEST(OfflineDeathmatch, AValueWithoutAGraphGetsTheMapsGraphWhenABotOrTheAutopilotFirstWalks) {
+  Standoff s;
+  s.play.nav.reset();
+  FighterInput input;
+  deathmatch_play::step_offline(s.play, s.duel, courtyard_arena(), input, STEP);
+  EXPECT_FALSE(s.play.nav) << "nobody walks: no graph";
+  EXPECT_EQ(s.duel.tick, 1u) << "the match steps all the same";
+
+  deathmatch_online::enable_autopilot(s.play);
+  deathmatch_play::step_offline(s.play, s.duel, courtyard_arena(), input, STEP);
+  ASSERT_TRUE(s.play.nav);
+  const bot_nav::NavGraph built =
+      bot_nav::NavGraph::build(courtyard_arena(), bot_nav::leaves_out_pass_through(MapId::GrandCourtyard));
+  EXPECT_EQ(s.play.nav->nodes, built.nodes);
+  EXPECT_EQ(s.play.nav->links, built.links);
+}
+
 TEST(OfflineDeathmatch, IdleInputLooksWhereTheFighterLooks) {
   Standoff s;
   s.bot().yaw = 1.25f;
@@ -306,6 +324,20 @@ TEST(OfflineHunt, StartSeatsTheHunterWhereAskedWithTheHuntState) {
   for (int i = 0; i < 30; ++i) deathmatch_play::step_offline(play, shown, forest_arena(), input, STEP);
   EXPECT_GT(glm::distance(play.sim.player(play.local_slot).fighter.feet, spot), 0.1f);
   EXPECT_EQ(shown.fighters[0].feet, play.sim.player(play.local_slot).fighter.feet);
+}
+
+TEST(OfflineHunt, NoBotsWalkAHuntSoNoGraphIsBuiltAndTheHunterStillWalks) {
+  DeathmatchPlay play = used_value();
+  const glm::vec3 spot = maps::forest_start_point() + glm::vec3(11.0f, 0.0f, 4.5f);
+  simulation::Simulation shown =
+      deathmatch_play::start_local_hunt(play, forest_arena(), spot, network_deathmatch::HuntWire{}, network::monotonic_now());
+  EXPECT_FALSE(play.nav);
+  FighterInput input;
+  input.move_forward = 1.0f;
+  input.drone_mode = 1;
+  for (int i = 0; i < 30; ++i) deathmatch_play::step_offline(play, shown, forest_arena(), input, STEP);
+  EXPECT_GT(glm::distance(play.sim.player(play.local_slot).fighter.feet, spot), 0.1f);
+  EXPECT_FALSE(play.nav);
 }
 
 }  // namespace
