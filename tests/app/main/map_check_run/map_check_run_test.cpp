@@ -16,6 +16,7 @@
 #include "app/main/child_process.h"
 #include "app/main/still_check.h"
 #include "client/map_check/map_check.h"
+#include "client/map_look/reference_check.h"
 
 namespace {
 
@@ -91,8 +92,18 @@ TEST_F(MapCheckRun, WalksFourMapsThroughEveryCaseAndFailsWhenItCannot) {
     EXPECT_EQ(size_of(still), compact ? std::make_pair(960, 540) : std::make_pair(1280, 720)) << still;
     EXPECT_TRUE(still_check::drawn(still)) << still;
   }
-  // The two themes of one map differ on screen.
+  // The two themes of one map differ on screen, and each matches its looked-at picture (half size).
   EXPECT_GT(changed(out / "05-switchyard-future-title.png", out / "09-switchyard-classic-title.png"), 0.3);
+  const char* source = std::getenv("VANTOR_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  const std::filesystem::path references = std::filesystem::path(source) / "tests/app/main/map_check_run/references";
+  for (const char* name : {"05-switchyard-future-title.png", "09-switchyard-classic-title.png"}) {
+    const std::optional<render::Pixels> still = map_look::read_png(out / name);
+    ASSERT_TRUE(still) << name;
+    ASSERT_NO_FATAL_FAILURE(map_look_check::expect_matches_reference(
+        *still, references, name, std::filesystem::temp_directory_path() / "vantor-map-check-looks",
+        "; after a wanted change of the look, copy it over the reference"));
+  }
 
   const std::string report = read_text(out / "report.json");
   for (const char* key : {"\"all_passed\": true", "\"images_saved\": true", "\"restored_scene_counts\": true", "\"capture_count\": 32",
