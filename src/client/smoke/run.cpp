@@ -515,10 +515,9 @@ void run_check(ecs::World& world, WorldCheck check) {
     }
     case WorldCheck::FinalResult: {
       const std::vector<ecs::Entity> progress = marked<effects::ActionProgress>(world);
-      const engine::Visibility* bar = progress.size() == 1 ? world.get<engine::Visibility>(progress[0]) : nullptr;
       smoke.final_result_clean = sim.phase == MatchPhase::MatchOver && sim.scores[0] == FINAL_OWN &&
-                                 sim.scores[1] == FINAL_RIVAL && sim.fighters[1].health == 0 && bar &&
-                                 *bar == engine::Visibility::Hidden;
+                                 sim.scores[1] == FINAL_RIVAL && sim.fighters[1].health == 0 && progress.size() == 1 &&
+                                 !ui_shown(world, progress[0]);
       break;
     }
     case WorldCheck::TimeoutDraw:

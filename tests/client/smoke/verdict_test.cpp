@@ -83,14 +83,14 @@ TEST_F(Frame, TheFinalResultNeedsTheScoreTheFallenRivalAndOneHiddenBar) {
   sim().phase = MatchPhase::MatchOver;
   sim().scores = {5, 2};
   sim().fighters[1].health = 0;
-  const ecs::Entity bar = world.spawn(effects::ActionProgress{}, engine::Visibility::Hidden);
+  const ecs::Entity bar = world.spawn(effects::ActionProgress{}, ui_layout::Visible{ui_layout::Visibility::Hidden});
   smoke::run_check(world, WorldCheck::FinalResult);
   EXPECT_TRUE(smoke().final_result_clean);
-  world.get_mut<engine::Visibility>(bar).bypass() = engine::Visibility::Inherited;
+  world.get_mut<ui_layout::Visible>(bar).bypass().mode = ui_layout::Visibility::Inherited;
   smoke::run_check(world, WorldCheck::FinalResult);
   EXPECT_FALSE(smoke().final_result_clean);
-  world.get_mut<engine::Visibility>(bar).bypass() = engine::Visibility::Hidden;
-  world.spawn(effects::ActionProgress{}, engine::Visibility::Hidden);
+  world.get_mut<ui_layout::Visible>(bar).bypass().mode = ui_layout::Visibility::Hidden;
+  world.spawn(effects::ActionProgress{}, ui_layout::Visible{ui_layout::Visibility::Hidden});
   smoke::run_check(world, WorldCheck::FinalResult);
   EXPECT_FALSE(smoke().final_result_clean);  // two bars
 }

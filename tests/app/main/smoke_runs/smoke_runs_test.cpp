@@ -3,6 +3,7 @@
 // and ends with status 0 only when every check held. A still whose path a folder holds fails the run.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -43,7 +44,27 @@ RunResult run_once(const std::string& name, const std::vector<std::string>& opti
                         "--preferences-file"})
     args.emplace_back(a);
   args.push_back((dir / "preferences.json").string());
-  r.result = child::run_vantor(args, setup);
+  // The runs are silent for longer than a pipe reader waits: standard error goes to a file.
+  const std::filesystem::path err_file = dir / "stderr.txt";
+  setup.err = child::Stream::DevNull;
+  const std::string exe = child::vantor_exe();
+  r.result = child::run(setup, [&] {
+    const int fd = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) return 126;
+    ::dup2(fd, STDERR_FILENO);
+    ::close(fd);
+    std::vector<char*> argv{const_cast<char*>(exe.c_str())};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    ::execv(exe.c_str(), argv.data());
+    return 127;
+  });
+  {
+    std::ifstream err(err_file);
+    std::stringstream text;
+    text << err.rdbuf();
+    r.result.err = text.str();
+  }
   std::ifstream in(r.out / report_file);
   std::stringstream text;
   text << in.rdbuf();
