@@ -129,7 +129,7 @@ TEST(SmokeRuns, Settings) {
   const std::vector<std::string> checks = {"all_passed", "browser_check", "funnel_check", "play_again_check", "scope_check",
                                            "settings_check"};
   std::vector<std::string> keys = checks;
-  keys.insert(keys.begin() + 3, "frames");
+  keys.insert(keys.begin() + 2, "frames");
   keys.push_back("window");
   expect_passed(r, "--smoke-settings", keys, checks,
                 {"23-settings-960x540.png", "24-settings-from-pause.png", "25-title-960x540.png", "27-browser-960x540.png",
