@@ -325,8 +325,9 @@ void render_frame(Renderer& renderer, const AssetRefs& assets, const Frame& fram
   ++s.effects.frame;
   drop_dead_assets(s, assets);
   start_uploads(s, assets);
-  // A frame without pixels runs every draw with rasterisation discarded (clears too): the same lists,
-  // programs and draw states, none of the software rasteriser's pixel work.
+  // A frame without pixels works out the same lists, programs, draw states and counts, but makes no
+  // scene draw or lamp-list dispatch, and its full-screen passes and clears run with rasterisation
+  // discarded: none of the software rasteriser's vertex or pixel work.
   // A still asked for, or pixels a later frame reads, overrule it.
   s.pixels = frame.pixels || !s.screenshot_requests.empty() || pixels_carry_over(frame);
   if (!s.pixels) glEnable(GL_RASTERIZER_DISCARD);
