@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "client/body_mips/mips.h"
 #include "client/rifle/spawn.h"
 #include "client/view_gloves/view_gloves.h"
 #include "engine/gltf/gltf.h"
@@ -252,6 +253,13 @@ TEST(GloveWorld, TheShippedGlovesReplaceTheProceduralOnesOnTheHands) {
   }
   EXPECT_EQ(meshes, 4u);
   EXPECT_EQ(stage.app.world().resource<engine::Assets>().materials.get(*gloves.leather)->base_color, render::kWhite);
+  // The leather's textures went to the mip queue, each image once.
+  const std::vector<render::Handle<render::Image>> queued = actors::body::pending_mips(stage.app.world());
+  const render::StandardMaterial& leather = *stage.app.world().resource<engine::Assets>().materials.get(*gloves.leather);
+  for (const auto& texture : {leather.base_color_texture, leather.normal_map_texture, leather.metallic_roughness_texture}) {
+    ASSERT_TRUE(texture);
+    EXPECT_EQ(std::count(queued.begin(), queued.end(), *texture), 1);
+  }
 }
 
 TEST(GloveWorld, ColdGlovesWaitParkedWhileTheProceduralOnesShow) {
