@@ -4,8 +4,8 @@
 // the outfit its actor wears (`swap`), prepares it once spawned (joint tags, the skin re-bound to the
 // body's joint frames, the shared normal map, per-joint bounds, the skin measured off the main thread),
 // poses it from the actor's pose every frame (`pose`, settling a fallen body on the floor) and decides
-// whether a duel fighter shows it instead of its procedural parts (`cover`). Beside it, the mip chains
-// of loaded textures, computed on the compute pool (`queue_material_mips`, `finish_mips`).
+// whether a duel fighter shows it instead of its procedural parts (`cover`). Their textures get their mip
+// chains through the queue of `client/body_mips`.
 
 #include <array>
 #include <cstdint>
@@ -20,6 +20,7 @@
 
 #include "base/actors/body.h"
 #include "base/actors/outfit.h"
+#include "client/body_mips/mips.h"
 #include "client/view/skins.h"
 #include "client/view_gpu/warmup.h"
 #include "engine/ecs/ecs.h"
@@ -190,31 +191,5 @@ void cover(ecs::OptRes<skins::PresentedOutfits> presented, ecs::Query<const Body
            ecs::Query<const outfit::OutfitGear, engine::Visibility, ecs::Without<outfit::Role>, ecs::Without<BodyHolder>> gear);
 // Whether a hand correction moves anything.
 bool moves(const math::Transform& correction);
-
-// ---- mip chains
-
-// Queues a mip-chain job for one texture (`plain` 1: data averaged as it is) when it is in the store with
-// one level and no pending job nor earlier call of this pass holds it; returns whether it started one.
-bool queue_image_mips(render::Handle<render::Image> texture, std::uint8_t plain, engine::Assets& assets,
-                      std::span<const render::Handle<render::Image>> pending, std::unordered_set<std::uint64_t>& queued,
-                      ecs::Commands& commands);
-// The images whose mip-chain jobs are still running.
-std::vector<render::Handle<render::Image>> pending_mips(ecs::World& world);
-// Queues a mip-chain job for every one-level texture of the material (base colour, normal map,
-// metallic-roughness, occlusion) that no pending job and no earlier call of this pass (`queued`) holds.
-void queue_material_mips(const render::StandardMaterial& material, engine::Assets& assets,
-                         std::span<const render::Handle<render::Image>> pending,
-                         std::unordered_set<std::uint64_t>& queued, ecs::Commands& commands);
-// The image with its chain: data averaged plainly (`linear`), else normal maps renormalised and colour
-// averaged in linear light; other formats as they are.
-render::Image generate_mips(bool linear, render::Image image);
-bool material_uses_image(const render::StandardMaterial& material, render::Handle<render::Image> image);
-// Writes each finished chain back (while the image is unchanged), then refreshes the materials that
-// show it and drops the job's entity.
-void finish_mips(ecs::Commands commands, ecs::OptResMut<engine::Assets> assets,
-                 ecs::Query<ecs::Entity, view_gpu::BodyMips> jobs);
-
-// The scene depth first from `root`, the last child pushed visited first.
-std::vector<ecs::Entity> walk_scene(const ecs::World& world, ecs::Entity root);
 
 }  // namespace actors::body

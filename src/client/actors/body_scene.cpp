@@ -280,22 +280,4 @@ void prepare_bodies(ecs::World& world) {
   }
 }
 
-
-std::vector<ecs::Entity> walk_scene(const ecs::World& world, ecs::Entity root) {
-  std::vector<ecs::Entity> out, stack{root};
-  while (!stack.empty()) {
-    const ecs::Entity e = stack.back();
-    stack.pop_back();
-    out.push_back(e);
-    if (const ecs::Children* c = world.get<ecs::Children>(e)) stack.insert(stack.end(), c->list.begin(), c->list.end());
-  }
-  return out;
-}
-
-std::vector<render::Handle<render::Image>> pending_mips(ecs::World& world) {
-  std::vector<render::Handle<render::Image>> out;
-  world.query<const view_gpu::BodyMips>().each([&](const view_gpu::BodyMips& m) { out.push_back(m.image); });
-  return out;
-}
-
 }  // namespace actors::body

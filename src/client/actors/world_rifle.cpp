@@ -3,7 +3,6 @@
 #include <array>
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
 #include <vector>
 
 #include "client/actors/body.h"
@@ -35,24 +34,6 @@ float smooth(float t) {
 }
 
 std::uint64_t table_slot(std::uint64_t slot) { return slot < ACTOR_SLOTS ? slot : ACTOR_SLOTS - 1; }
-
-// Every texture of the scene's materials queued once for its mip chain.
-void queue_scene_mips(ecs::World& world, const std::vector<ecs::Entity>& scene) {
-  if (!world.get_resource<engine::Assets>()) return;
-  std::vector<render::Handle<render::Image>> pending;
-  world.query<const view_gpu::BodyMips>().each([&](const view_gpu::BodyMips& m) { pending.push_back(m.image); });
-  engine::Assets& assets = world.resource_mut<engine::Assets>().write();
-  std::unordered_set<std::uint64_t> queued;
-  ecs::CommandQueue queue;
-  ecs::Commands commands(world, queue);
-  for (const ecs::Entity e : scene) {
-    const engine::Mesh3d* drawn = world.get<engine::Mesh3d>(e);
-    if (!drawn) continue;
-    if (const render::StandardMaterial* material = assets.materials.get(drawn->item.material))
-      body::queue_material_mips(*material, assets, pending, queued, commands);
-  }
-  queue.apply(world);
-}
 
 }  // namespace
 
@@ -150,7 +131,7 @@ void prepare(ecs::World& world) {
       const rifle_look::NodeTag tag = rifle_look::tag_of(name->name);
       if (tag != rifle_look::NodeTag::None) world.insert(e, WorldRifleNode{held.slot, tag == rifle_look::NodeTag::Magazine});
     }
-    queue_scene_mips(world, scene);
+    body::queue_scene_mips(world, job.root);
     if (const std::optional<rifle_models::RifleFinish> finish = rifle_models::finish_of(held.rifle))
       rifle_look::apply_finish(world, *finish, job.root);
   }

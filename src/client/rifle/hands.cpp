@@ -20,7 +20,6 @@ constexpr float BEND_LIFT = 0.02f;     // z added to the cuff's bend direction
 
 // Hand targets.
 constexpr glm::vec3 TRIGGER_REST{0.065f, -0.04f, 0.18f};
-constexpr glm::vec3 TRIGGER_ON_KNOB{0.0878f, -0.0942f, 0.0664f};
 constexpr glm::vec3 OFF_ON_FORE{-0.04358772f, -0.0082471995f, 0.0861493f};
 constexpr glm::vec3 OFF_ON_MAGAZINE{-0.005f, -0.073f, 0.045f};
 constexpr float POUCH_SCALAR = 1.6f;
@@ -152,7 +151,13 @@ ArmsFrame arms_frame(const MotionFrame& motion, const simulation::Fighter& f) {
   const glm::vec3 knob = bolt_knob_point(motion.bolt_angle, motion.bolt_travel);
 
   ArmsFrame out;
-  const glm::vec3 R = glm::mix(TRIGGER_REST, knob + TRIGGER_ON_KNOB, c);
+  const glm::quat grip = glm::slerp(GRIP_START, glm::quat(1, 0, 0, 0), c);
+  const glm::quat trigger_turn = grip * glm::angleAxis(-0.55f * c - 0.1f * lift, Z) *
+                                 glm::angleAxis(0.1f * lift - 0.05f * pull, X) * glm::angleAxis(-0.35f * c, Y);
+  const math::Transform bolt_hand{glm::mix(TRIGGER_HAND_REST, knob + TRIGGER_HAND_ON_KNOB, c), trigger_turn,
+                                  glm::vec3(TRIGGER_HAND_SCALE - HAND_SHRINK * c)};
+  // On the knob the forearm ends at the hand's wrist, wherever the hand's own turns carry it.
+  const glm::vec3 R = glm::mix(TRIGGER_REST, apply(bolt_hand, TRIGGER_WRIST_IN_HAND), c);
   const glm::vec3 L = hand + glm::mix(OFF_ON_FORE, OFF_ON_MAGAZINE, wc);
   const glm::vec3 trigger_shoulder{-0.04f * (1 - c) - 0.02f * c - walk, 0.25f * (1 - 0.5f * c) - 0.2f * (1 - c) - 0.22f * c,
                                    0.72f * (1 - c) + 0.55f * c - 0.15f * (1 - 0.5f * c)};
@@ -168,9 +173,6 @@ ArmsFrame arms_frame(const MotionFrame& motion, const simulation::Fighter& f) {
   math::Transform& trigger_hand = out.hands[static_cast<std::size_t>(Arm::Trigger)];
   math::Transform& off_hand = out.hands[static_cast<std::size_t>(Arm::Off)];
 
-  const glm::quat grip = glm::slerp(GRIP_START, glm::quat(1, 0, 0, 0), c);
-  const glm::quat trigger_turn = grip * glm::angleAxis(-0.55f * c - 0.1f * lift, Z) *
-                                 glm::angleAxis(0.1f * lift - 0.05f * pull, X) * glm::angleAxis(-0.35f * c, Y);
   const glm::quat off_turn = glm::slerp(
       OFF_HAND_REST,
       glm::angleAxis(-w, Y) * glm::angleAxis(0.15f * w, Z) * glm::angleAxis(0.14f * seat - 0.35f * w, X), wc);
@@ -188,8 +190,7 @@ ArmsFrame arms_frame(const MotionFrame& motion, const simulation::Fighter& f) {
       off = solve(apply(back, HANG_SHOULDER), apply(back, HANG_TARGET), OFF_FOREARM, back.rotation * HANG_HINT);
   } else {
     trigger = solve(apply(M, trigger_shoulder), R, TRIGGER_FOREARM, M.rotation * trigger_hint);
-    trigger_hand = {glm::mix(TRIGGER_HAND_REST, knob + TRIGGER_HAND_ON_KNOB, c), trigger_turn,
-                    glm::vec3(TRIGGER_HAND_SCALE - HAND_SHRINK * c)};
+    trigger_hand = bolt_hand;
   }
 
   const glm::vec3 points[6] = {off.shoulder, trigger.shoulder, off.elbow, trigger.elbow, off.target, trigger.target};

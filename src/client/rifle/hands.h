@@ -33,6 +33,10 @@ struct ViewGloveRig {
   bool operator==(const ViewGloveRig&) const = default;
 };
 
+// Where the trigger glove's wrist sits in its hand piece's frame (the glove's hand root turned a quarter
+// about z, its wrist 0.085 down the palm): the trigger arm's end while the hand works the bolt.
+inline constexpr glm::vec3 TRIGGER_WRIST_IN_HAND{0.105f, 0.0f, -0.012f};
+
 inline constexpr float UPPER_ARM = 0.3f;
 inline constexpr float TRIGGER_FOREARM = 0.27f;
 inline constexpr float OFF_FOREARM = 0.28f;

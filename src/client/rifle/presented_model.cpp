@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/fatal/fatal.h"
+#include "client/body_mips/mips.h"
 #include "client/rifle/animate.h"
 #include "client/rifle/stow.h"
 #include "client/rifle_look/finishes.h"
@@ -74,6 +75,8 @@ void prepare_models(ecs::World& world) {
   const ActiveModel* active = world.get_resource<ActiveModel>();
   for (const ecs::Entity model : ready) {
     world.insert(model, ModelPrepared{});
+    // Loaded with one level each: the chains are built on the compute pool.
+    actors::body::queue_scene_mips(world, model);
     const bool current = active && active->model == model;
     if (current)
       if (const std::optional<RifleFinish> finish = finish_of(active->rifle)) rifle_look::apply_finish(world, *finish, model);

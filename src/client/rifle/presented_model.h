@@ -1,9 +1,9 @@
 #pragma once
 
 // The chosen rifle's glTF model in the first-person view: one model entity under the rifle root,
-// replaced when the choice changes, prepared once its scene is in (weapon layer, bolt and magazine
-// tags, the rear lens's two looks, a showroom rifle's finish), its bolt and magazine driven from the
-// held rifle's pose, and the rifles the local player and the rival show offline.
+// replaced when the choice changes, prepared once its scene is in (textures' mip chains queued, weapon
+// layer, bolt and magazine tags, the rear lens's two looks, a showroom rifle's finish), its bolt and
+// magazine driven from the held rifle's pose, and the rifles the local player and the rival show offline.
 
 #include <cstdint>
 #include <optional>
@@ -54,9 +54,9 @@ void sync_model(ecs::Commands commands, ecs::Res<Settings> settings, ecs::ResMut
                 ecs::Query<const gltf::SceneSpawned, ecs::With<ModelScene>> scenes,
                 ecs::Query<engine::Visibility, ecs::With<rifle::ClassicPart>> classic);
 
-// Every model whose scene has come in: the finish of a showroom rifle still active, then its meshes on
-// the weapon layer without shadows or culling and tracked by the view warm-up, the bolt and magazine
-// tags and the rear lens's looks. Once per model.
+// Every model whose scene has come in: its textures queued for their mip chains, the finish of a
+// showroom rifle still active, then its meshes on the weapon layer without shadows or culling and
+// tracked by the view warm-up, the bolt and magazine tags and the rear lens's looks. Once per model.
 void prepare_models(ecs::World& world);
 
 // Every frame, after the rifle's motion: the whole bolt transform on every tagged bolt node and the

@@ -4,11 +4,13 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <unordered_set>
 #include <utility>
 
 #include <glm/geometric.hpp>
 
 #include "base/fatal/fatal.h"
+#include "client/body_mips/mips.h"
 #include "client/rifle/animate.h"
 #include "engine/gltf/gltf.h"
 
@@ -169,11 +171,18 @@ std::optional<render::Handle<render::StandardMaterial>> prepare_scene(ecs::World
   }
   std::optional<render::Handle<render::StandardMaterial>> leather;
   engine::Assets* assets = world.has_resource<engine::Assets>() ? &world.resource_mut<engine::Assets>().write() : nullptr;
+  // One pass over the whole scene: an image two meshes share is queued once.
+  const std::vector<render::Handle<render::Image>> pending = actors::body::pending_mips(world);
+  std::unordered_set<std::uint64_t> queued;
+  ecs::CommandQueue mips;
+  ecs::Commands commands(world, mips);
   for (const ecs::Entity e : found.meshes) {
     engine::Mesh3d* drawn = world.get<engine::Mesh3d>(e);
     if (!drawn) continue;
     const render::Handle<render::StandardMaterial> material = drawn->item.material;
-    if (assets) assets->materials.edit(material);  // marks it changed
+    if (assets)
+      if (render::StandardMaterial* edited = assets->materials.edit(material))  // marks it changed
+        actors::body::queue_material_mips(*edited, *assets, pending, queued, commands);
     const std::string* name = mesh_name(world, e);
     const bool is_leather = name && ends_with(*name, LEATHER_SUFFIX);
     if (is_leather) leather = material;
@@ -184,6 +193,7 @@ std::optional<render::Handle<render::StandardMaterial>> prepare_scene(ecs::World
     world.insert(e, engine::RenderLayers{view::WEAPON_LAYER}, view_gpu::ViewMesh{view_gpu::ViewSlot::Gloves});
     if (!is_leather) world.insert(e, rifle::ArmWear{1});
   }
+  mips.apply(world);
   return leather;
 }
 

@@ -81,7 +81,9 @@ constexpr SegmentRow SEGMENTS[] = {
 // The segments' rest lengths (the shoulder-elbow, elbow-wrist, hip-knee and knee-ankle distances at rest).
 constexpr float REST_LENGTH[] = {poses::UPPER_ARM, poses::FOREARM, poses::THIGH, poses::SHIN};
 
-// Rifle pieces in the rifle frame (-Z to the muzzle, +Y up).
+// Rifle pieces in the rifle frame (-Z to the muzzle, +Y up). The revolved part meshes fill less than their
+// box along the bore (the body reaches 0.3 of its size forward and 0.42 back), so the stock and the barrel
+// reach 1 cm into the body and the scope sits on its top; the butt and the muzzle keep their places.
 struct RiflePiece {
   PartKind kind;
   vec3 offset;
@@ -90,9 +92,9 @@ struct RiflePiece {
 };
 constexpr RiflePiece RIFLE_PIECES[] = {
     {RifleBody, {0, 0, -0.06f}, 0.0f, {0.14f, 0.15f, 0.45f}},
-    {RifleStock, {0, -0.012f, 0.3f}, 0.0f, {0.12f, 0.14f, 0.3f}},
-    {RifleBarrel, {0, 0, -0.6f}, -HALF_PI, {0.035f, 0.65f, 0.035f}},
-    {RifleScope, {0, 0.12f, 0.06f}, HALF_PI, {0.055f, 0.24f, 0.055f}},
+    {RifleStock, {0, -0.012f, 0.262f}, 0.0f, {0.12f, 0.14f, 0.395f}},
+    {RifleBarrel, {0, 0, -0.55f}, -HALF_PI, {0.035f, 0.76f, 0.035f}},
+    {RifleScope, {0, 0.095f, 0.06f}, HALF_PI, {0.055f, 0.24f, 0.055f}},
     {RifleMuzzle, {0, 0, -0.93f}, 0.0f, {0.07f, 0.07f, 0.07f}},
 };
 constexpr float BOLT_RADIUS = 0.075f;  // the handle turns about the bore at this radius

@@ -123,6 +123,45 @@ TEST(SoldierKit, EveryFigureSharesTheKitAndTheNightLookTakesTwelveSlots) {
     EXPECT_EQ(registered[slot], slot != 4 && slot != 5 && slot != 8 && slot != 10) << slot;
 }
 
+// The figure's own rifle holds together: drawn with their kit meshes on the rifle frame, the stock and
+// the barrel reach into the body, the muzzle caps the barrel and the scope sits on the body's top.
+TEST(SoldierKit, TheRiflePiecesJoin) {
+  ecs::App app;
+  app.insert_resource(engine::Assets{});
+  app.add_systems(ecs::Startup, [](ecs::Commands c, ecs::ResMut<engine::Assets> a) { build_soldier_kit(c, *a); });
+  app.update();
+  const SoldierKit& kit = app.world().resource<SoldierKit>();
+  const engine::Assets& assets = app.world().resource<engine::Assets>();
+  poses::FigurePose pose;
+  pose.rifle = math::Transform{};
+  struct Box {
+    glm::vec3 lo{1e9f}, hi{-1e9f};
+  };
+  const auto bounds = [&](std::uint8_t kind) {
+    const math::Transform at = model::part_transform(kind, 0, pose);
+    Box b;
+    for (const glm::vec3& v : assets.meshes.get(kit.meshes[model::part_mesh_slot(kind, 0)])->positions) {
+      const glm::vec3 p = at.translation + at.rotation * (at.scale * v);
+      b.lo = glm::min(b.lo, p);
+      b.hi = glm::max(b.hi, p);
+    }
+    return b;
+  };
+  const Box body = bounds(model::RifleBody), stock = bounds(model::RifleStock), barrel = bounds(model::RifleBarrel),
+            muzzle = bounds(model::RifleMuzzle), scope = bounds(model::RifleScope);
+  // Along the bore (-z to the muzzle) each piece overlaps the next.
+  EXPECT_LT(stock.lo.z, body.hi.z);
+  EXPECT_GT(barrel.hi.z, body.lo.z);
+  EXPECT_LT(barrel.lo.z, muzzle.hi.z);
+  EXPECT_LT(barrel.hi.z - body.lo.z, 0.03f);  // reaching in, not through
+  EXPECT_LT(body.hi.z - stock.lo.z, 0.03f);
+  // The scope rests on the body, within 5 mm of its top.
+  EXPECT_NEAR(scope.lo.y, body.hi.y, 0.005f);
+  // The butt and the muzzle keep their places.
+  EXPECT_NEAR(stock.hi.z, 0.42f, 0.005f);
+  EXPECT_NEAR(muzzle.lo.z, -0.958f, 0.005f);
+}
+
 TEST(ActorFrame, AFallStartsFromTheStoredRootOnlyWhenItIsNearAndWasShown) {
   struct Row {
     glm::vec3 moved_to;  // where the simulation puts the fighter in the frame it dies

@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <limits>
-#include <thread>
 
 #include "client/actors/body.h"
 
@@ -142,104 +140,6 @@ TEST(BodySettle, ProbesDeepUnderALedgeAreIgnoredAndLiftsStayUnderTheirCap) {
   const auto t = settle(lying, rest, NO_OFFSETS, measure, ledge);
   EXPECT_NEAR(t[0].translation.y, plain[0].translation.y, EPS);
   EXPECT_NEAR(t[15].translation.y, plain[15].translation.y, EPS);
-}
-
-render::Image rgba(render::TextureFormat format, std::uint32_t size, std::uint8_t value) {
-  render::Image image;
-  image.size = {size, size};
-  image.format = format;
-  image.data.assign(std::size_t(size) * size * 4, value);
-  return image;
-}
-
-TEST(BodyMipChain, ByFormatAndSlot) {
-  const struct {
-    render::TextureFormat format;
-    bool linear;
-    std::uint32_t levels;
-  } cases[] = {
-      {render::TextureFormat::Rgba8Unorm, true, 4},   // plain data
-      {render::TextureFormat::Rgba8Unorm, false, 4},  // a normal map
-      {render::TextureFormat::Rgba8Srgb, false, 4},   // colour
-      {render::TextureFormat::Rgba8Srgb, true, 1},    // sRGB in a data slot: left alone
-      {render::TextureFormat::R8Unorm, false, 1},
-  };
-  for (const auto& c : cases) {
-    render::Image in = rgba(c.format, 8, 200);
-    if (c.format == render::TextureFormat::R8Unorm) in.data.resize(64);
-    EXPECT_EQ(generate_mips(c.linear, render::share_pixels(in)).mip_levels, c.levels) << int(c.format) << c.linear;
-  }
-  // A normal map's average is renormalised: (200, 200, 200) points along (1, 1, 1) at every level.
-  const render::Image normals = generate_mips(false, rgba(render::TextureFormat::Rgba8Unorm, 2, 200));
-  ASSERT_EQ(normals.data.size(), 2u * 2u * 4u + 4u);
-  EXPECT_EQ(normals.data[16 + 3], 255);
-}
-
-struct MipStage {
-  ecs::App app;
-  MipStage() {
-    app.insert_resource(engine::Assets{});
-    app.add_systems(ecs::Update, finish_mips);
-  }
-  engine::Assets& assets() { return app.world().resource_mut<engine::Assets>().write(); }
-  // Queues a material's textures as one preparation pass does.
-  void queue(const render::StandardMaterial& material, std::unordered_set<std::uint64_t>& pass) {
-    ecs::World& w = app.world();
-    std::vector<render::Handle<render::Image>> pending;
-    w.query<const view_gpu::BodyMips>().each([&](const view_gpu::BodyMips& m) { pending.push_back(m.image); });
-    ecs::CommandQueue queue;
-    ecs::Commands commands(w, queue);
-    queue_material_mips(material, assets(), pending, pass, commands);
-    queue.apply(w);
-  }
-  std::size_t jobs() { return app.world().query<const view_gpu::BodyMips>().count(); }
-  // Runs frames until every job's entity is gone (a generous bound).
-  void drain() {
-    for (int i = 0; i < 2000 && jobs() > 0; ++i) {
-      app.update();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  }
-};
-
-TEST(BodyMipQueue, SharedSlotsQueueOnceAndFinishedChainsAreNeverQueuedAgain) {
-  MipStage stage;
-  auto& a = stage.assets();
-  const auto data = a.images.add(rgba(render::TextureFormat::Rgba8Unorm, 16, 128));
-  const auto colour = a.images.add(render::share_pixels(rgba(render::TextureFormat::Rgba8Srgb, 16, 90)));
-  render::StandardMaterial material;
-  material.base_color_texture = colour;
-  material.metallic_roughness_texture = data;
-  material.occlusion_texture = data;
-  const auto handle = a.materials.add(material);
-  std::unordered_set<std::uint64_t> pass;
-  stage.queue(material, pass);
-  EXPECT_EQ(stage.jobs(), 2u);  // occlusion and metallic-roughness share one image
-  std::unordered_set<std::uint64_t> next_pass;
-  stage.queue(material, next_pass);  // a second body while the jobs run
-  EXPECT_EQ(stage.jobs(), 2u);
-  const std::uint64_t before = stage.assets().materials.version_of(handle);
-  stage.drain();
-  EXPECT_EQ(stage.jobs(), 0u);
-  EXPECT_EQ(stage.assets().images.get(data)->mip_levels, 5u);
-  EXPECT_EQ(stage.assets().images.get(colour)->mip_levels, 5u);
-  EXPECT_GT(stage.assets().materials.version_of(handle), before);  // refreshed to show the chains
-  std::unordered_set<std::uint64_t> later;
-  stage.queue(material, later);
-  EXPECT_EQ(stage.jobs(), 0u);
-}
-
-TEST(BodyMipQueue, AnImageChangedWhileItsJobRanKeepsItsState) {
-  MipStage stage;
-  const auto image = stage.assets().images.add(rgba(render::TextureFormat::Rgba8Unorm, 16, 128));
-  render::StandardMaterial material;
-  material.normal_map_texture = image;
-  std::unordered_set<std::uint64_t> pass;
-  stage.queue(material, pass);
-  *stage.assets().images.edit(image) = rgba(render::TextureFormat::Rgba8Unorm, 8, 10);
-  stage.drain();
-  EXPECT_EQ(stage.assets().images.get(image)->mip_levels, 1u);
-  EXPECT_EQ(stage.assets().images.get(image)->size.x, 8u);
 }
 
 }  // namespace

@@ -110,13 +110,38 @@ TEST(Arms, TheTriggerHandWorksTheBoltKnob) {
   const ArmsFrame a = arms_of(f);
   const float angle = 1.05f, travel = 0.075f;
   const glm::vec3 knob = bolt_knob_point(angle, travel);
-  EXPECT_NEAR(glm::distance(a.arms[0].target, knob + glm::vec3(0.0878f, -0.0942f, 0.0664f)), 0.0f, 1e-5f);
   EXPECT_NEAR(glm::distance(a.hands[0].translation, knob + glm::vec3(0.0628f, -0.0292f, 0.0164f)), 0.0f, 1e-5f);
+  // The forearm ends at the hand's wrist.
+  EXPECT_NEAR(glm::distance(a.arms[0].target, apply(a.hands[0], TRIGGER_WRIST_IN_HAND)), 0.0f, 1e-5f);
   EXPECT_FLOAT_EQ(a.hands[0].scale.x, 0.72f - 0.14f);
   // The grip rotation has reached the identity; the hand's own turns remain.
   const glm::quat own = glm::angleAxis(-0.55f - 0.1f, glm::vec3(0, 0, 1)) * glm::angleAxis(0.1f - 0.05f, glm::vec3(1, 0, 0)) *
                         glm::angleAxis(-0.35f, glm::vec3(0, 1, 0));
   EXPECT_LT(angle_between(a.hands[0].rotation, own), 1e-4f);
+}
+
+// The glove on the knob stays on its forearm through the whole bolt cycle: while the hand is fully on
+// the knob (lifting, pulling, pushing, turning down) the arm's end is the glove's wrist in the hand's
+// frame, where the glove rig hands it on; easing on and off, it leaves the rest place toward it.
+TEST(Arms, TheTriggerForearmEndsAtTheGlovesWristThroughTheBoltCycle) {
+  int on_knob = 0;
+  for (float left = 1.455f; left > 0.0f; left -= 0.05f) {
+    simulation::Fighter f = standing();
+    f.bolt_timer = left;
+    ViewmodelMotion m;
+    const MotionFrame motion = step_motion(m, f, nullptr, FRAME);
+    const ArmsFrame a = arms_frame(motion, f);
+    const float c = motion.action.bolt_hand;
+    const glm::vec3 wrist{a.rig.values[26], a.rig.values[27], a.rig.values[28]};
+    if (c == 1.0f) {
+      ++on_knob;
+      EXPECT_NEAR(glm::distance(wrist, TRIGGER_WRIST_IN_HAND), 0.0f, 1e-4f) << left;
+    }
+    const glm::vec3 rest{0.065f, -0.04f, 0.18f};
+    const glm::vec3 expected = glm::mix(rest, apply(a.hands[0], TRIGGER_WRIST_IN_HAND), c);
+    EXPECT_NEAR(glm::distance(a.arms[0].target, expected), 0.0f, 1e-5f) << left;
+  }
+  EXPECT_GT(on_knob, 5);
 }
 
 TEST(Arms, PiecesFollowTheirArm) {

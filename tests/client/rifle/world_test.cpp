@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <thread>
 
+#include "client/body_mips/mips.h"
 #include "client/rifle/animate.h"
 #include "client/rifle/presented_model.h"
 #include "client/rifle/spawn.h"
@@ -335,6 +337,35 @@ TEST(RifleModelWorld, OneModelUnderTheRootTaggedLayeredAndTheClassicRifleHidden)
     EXPECT_FALSE(mesh.item.casts_shadows);
     EXPECT_FALSE(mesh.item.frustum_culled);
   });
+}
+
+TEST(RifleModelWorld, TheModelsTexturesGetTheirFullMipChains) {
+  ModelStage stage(RifleId::PolymerX);
+  stage.app.add_systems(ecs::Update, actors::body::finish_mips);
+  ASSERT_TRUE(stage.until_prepared());
+  ecs::World& w = stage.world();
+  EXPECT_GT(w.query<const view_gpu::BodyMips>().count(), 0u);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (w.query<const view_gpu::BodyMips>().count() > 0 && std::chrono::steady_clock::now() < until) {
+    stage.app.update();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_EQ(w.query<const view_gpu::BodyMips>().count(), 0u);
+  // Every 8-bit colour, normal and data texture of the model's materials has its chain down to 1 x 1.
+  std::size_t textures = 0;
+  const engine::Assets& assets = w.resource<engine::Assets>();
+  w.query<const engine::Mesh3d>().each([&](const engine::Mesh3d& mesh) {
+    const render::StandardMaterial* m = assets.materials.get(mesh.item.material);
+    if (!m) return;
+    for (const auto& slot : {m->base_color_texture, m->normal_map_texture, m->metallic_roughness_texture, m->occlusion_texture}) {
+      const render::Image* image = slot ? assets.images.get(*slot) : nullptr;
+      if (!image || image->size.x < 2) continue;
+      ++textures;
+      const std::uint32_t full = 1 + std::uint32_t(std::floor(std::log2(double(std::max(image->size.x, image->size.y)))));
+      EXPECT_EQ(image->mip_levels, full) << image->size.x << " x " << image->size.y;
+    }
+  });
+  EXPECT_GT(textures, 0u);
 }
 
 TEST(RifleModelWorld, ANewChoiceReplacesTheModelAndTheSameChoiceKeepsIt) {

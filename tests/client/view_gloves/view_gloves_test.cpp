@@ -7,6 +7,8 @@
 #include <string>
 #include <thread>
 
+#include "client/body_mips/mips.h"
+#include "client/rifle/hands.h"
 #include "client/rifle/spawn.h"
 #include "client/view_gloves/view_gloves.h"
 #include "engine/gltf/gltf.h"
@@ -252,6 +254,24 @@ TEST(GloveWorld, TheShippedGlovesReplaceTheProceduralOnesOnTheHands) {
   }
   EXPECT_EQ(meshes, 4u);
   EXPECT_EQ(stage.app.world().resource<engine::Assets>().materials.get(*gloves.leather)->base_color, render::kWhite);
+  // The right wrist sits where the view model ends the trigger forearm on the bolt.
+  std::size_t wrists = 0;
+  for (const ecs::Entity e : stage.all<GloveJoint>()) {
+    const GloveJoint& j = *stage.app.world().get<GloveJoint>(e);
+    if (j.side != 1 || j.joint.kind != JointKind::Wrist) continue;
+    ++wrists;
+    const glm::vec3 in_root = j.parent_rest.translation + j.parent_rest.rotation * (j.parent_rest.scale * j.rest.translation);
+    const glm::vec3 in_hand = j.hand.translation + j.hand.rotation * (j.hand.scale * in_root);
+    EXPECT_NEAR(glm::distance(in_hand, rifle::TRIGGER_WRIST_IN_HAND), 0.0f, 1e-5f);
+  }
+  EXPECT_EQ(wrists, 1u);
+  // The leather's textures went to the mip queue, each image once.
+  const std::vector<render::Handle<render::Image>> queued = actors::body::pending_mips(stage.app.world());
+  const render::StandardMaterial& leather = *stage.app.world().resource<engine::Assets>().materials.get(*gloves.leather);
+  for (const auto& texture : {leather.base_color_texture, leather.normal_map_texture, leather.metallic_roughness_texture}) {
+    ASSERT_TRUE(texture);
+    EXPECT_EQ(std::count(queued.begin(), queued.end(), *texture), 1);
+  }
 }
 
 TEST(GloveWorld, ColdGlovesWaitParkedWhileTheProceduralOnesShow) {

@@ -1,13 +1,20 @@
 // The actor frame. Targets: `actors::animate` over 34 soldiers (the two duel fighters and a crowd of 32,
 // walking, turning, reloading, with the pose builder) under 1 ms a frame, a seventh of a 6.94 ms frame;
-// placing every part of 34 posed figures (63 parts each) under 0.15 ms.
+// placing every part of 34 posed figures (63 parts each) under 0.15 ms. The world rifles of a deathmatch
+// frame (`actors::world_rifle::swap`, `prepare`, `follow` over the same 34 soldiers, each holding its
+// loaded glTF rifle model) are measured beside them; they have no budget of their own.
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "client/actors/animate.h"
 #include "client/actors/model.h"
+#include "client/actors/world_rifle.h"
+#include "client/rifle_look/model.h"
+#include "engine/gltf/gltf.h"
 #include "engine/ecs/ecs.h"
 #include "game/actors/model.h"
 
@@ -62,6 +69,60 @@ void animate_34(benchmark::State& state) {
   state.counters["actors"] = static_cast<double>(app.world().query<const actors::Actor>().count());
 }
 BENCHMARK(animate_34)->Unit(benchmark::kMicrosecond);
+
+// The two duel fighters and the crowd of 32 moving as in `animate_34`, their figures posed by
+// `actors::animate` outside the timing; timed: the world rifle systems alone, once every model is in.
+constexpr ecs::ScheduleLabel WORLD_RIFLES{"WorldRifles"};
+void world_rifles_34(benchmark::State& state) {
+  ecs::App app;
+  app.insert_resource(engine::Assets{});
+  app.insert_resource(simulation::Simulation{});
+  app.insert_resource(view::ViewState{});
+  app.insert_resource(world::Arena{});
+  app.insert_resource(actors::RemoteMotion{});
+  app.insert_resource(actors::Crowd{});
+  app.init_resource<actors::death::DeathReactions>();
+  app.insert_resource(ecs::TimeUpdateStrategy::manual_duration(ecs::CHECK_FRAME_TIME));
+  app.add_plugins(gltf::GltfPlugin{});
+  rifle_look::embed_assets(*app.world().resource_mut<gltf::EmbeddedFiles>());
+  app.add_systems(ecs::Startup, [](ecs::Commands c, ecs::ResMut<engine::Assets> a) { actors::build_soldier_kit(c, *a); });
+  app.add_systems(ecs::Update, ecs::systems(actors::spawn_crowd, actors::animate).chain());
+  namespace wr = actors::world_rifle;
+  app.add_systems(WORLD_RIFLES, ecs::systems(wr::swap, wr::prepare, wr::follow).chain());
+  float time = 0.0f;
+  const auto move = [&] {
+    time += 1.0f / 144.0f;
+    simulation::Simulation& sim = *app.world().resource_mut<simulation::Simulation>();
+    sim.fighters[0] = walker(40, time);
+    sim.fighters[1] = walker(41, time);
+    actors::Crowd& crowd = *app.world().resource_mut<actors::Crowd>();
+    crowd.fighters.resize(CROWD);
+    for (int i = 0; i < CROWD; ++i) crowd.fighters[i] = walker(i, time);
+  };
+  move();
+  app.run_schedule(ecs::Startup);
+  const auto frame = [&] {
+    move();
+    app.run_schedule(ecs::Update);
+  };
+  // Every soldier's model loaded and prepared (the parse runs on a worker; bounded generously).
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (app.world().query<const wr::RiflePrepared>().count() < 2 + CROWD && std::chrono::steady_clock::now() < until) {
+    frame();
+    app.run_schedule(WORLD_RIFLES);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  const std::size_t models = app.world().query<const wr::RiflePrepared>().count();
+  if (models < 2 + CROWD) state.SkipWithError("the rifle models did not load");
+  for (auto _ : state) {
+    state.PauseTiming();
+    frame();
+    state.ResumeTiming();
+    app.run_schedule(WORLD_RIFLES);
+  }
+  state.counters["models"] = static_cast<double>(models);
+}
+BENCHMARK(world_rifles_34)->Unit(benchmark::kMicrosecond);
 
 void part_placement_34(benchmark::State& state) {
   std::vector<actors::model::PartId> parts = actors::model::body_parts();

@@ -1,6 +1,9 @@
+#include "client/body_mips/mips.h"
+
+#include <array>
+#include <optional>
 #include <utility>
 
-#include "client/actors/body.h"
 #include "client/level_surfaces/textures.h"
 
 namespace actors::body {
@@ -80,6 +83,23 @@ void queue_material_mips(const render::StandardMaterial& material, engine::Asset
   }
 }
 
+void queue_scene_mips(ecs::World& world, ecs::Entity root) {
+  if (!world.get_resource<engine::Assets>()) return;
+  const std::vector<render::Handle<render::Image>> pending = pending_mips(world);
+  const std::vector<ecs::Entity> scene = walk_scene(world, root);
+  engine::Assets& assets = world.resource_mut<engine::Assets>().write();
+  std::unordered_set<std::uint64_t> queued;
+  ecs::CommandQueue queue;
+  ecs::Commands commands(world, queue);
+  for (const ecs::Entity e : scene) {
+    const engine::Mesh3d* drawn = world.get<engine::Mesh3d>(e);
+    if (!drawn) continue;
+    if (const render::StandardMaterial* material = assets.materials.get(drawn->item.material))
+      queue_material_mips(*material, assets, pending, queued, commands);
+  }
+  queue.apply(world);
+}
+
 void finish_mips(ecs::Commands commands, ecs::OptResMut<engine::Assets> assets,
                  ecs::Query<ecs::Entity, view_gpu::BodyMips> jobs) {
   if (!assets) return;
@@ -103,6 +123,23 @@ void finish_mips(ecs::Commands commands, ecs::OptResMut<engine::Assets> assets,
     }
     commands.entity(entity).despawn();
   });
+}
+
+std::vector<ecs::Entity> walk_scene(const ecs::World& world, ecs::Entity root) {
+  std::vector<ecs::Entity> out, stack{root};
+  while (!stack.empty()) {
+    const ecs::Entity e = stack.back();
+    stack.pop_back();
+    out.push_back(e);
+    if (const ecs::Children* c = world.get<ecs::Children>(e)) stack.insert(stack.end(), c->list.begin(), c->list.end());
+  }
+  return out;
+}
+
+std::vector<render::Handle<render::Image>> pending_mips(ecs::World& world) {
+  std::vector<render::Handle<render::Image>> out;
+  world.query<const view_gpu::BodyMips>().each([&](const view_gpu::BodyMips& m) { out.push_back(m.image); });
+  return out;
 }
 
 }  // namespace actors::body
