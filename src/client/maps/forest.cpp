@@ -35,6 +35,9 @@ namespace {
 // Clusters of dense meshes, and the distances from which they are drawn coarser.
 constexpr float CLUSTER_CELL = 32.0f;
 const std::vector<float> LOD_DISTANCES = {30.0f, 80.0f};
+// The sun's cascades end here, past the fog's start: farther shadows would cost their casters' draws
+// for little that shows.
+constexpr float SHADOW_REACH = 100.0f;
 
 template <class T>
 const T& checked(const std::vector<T>& list, std::uint64_t i, std::string_view what) {
@@ -315,7 +318,7 @@ void stage_light(ecs::World& world, bool shadow_high) {
   sun.color = sun_colour();
   sun.illuminance = SUN_ILLUMINANCE;
   sun.shadows = true;
-  sun.cascades = render::CascadeConfig{shadow_high ? 4u : 2u, 0.1f, shadow_high ? 12.0f : 24.0f, 140.0f, 0.2f};
+  sun.cascades = render::CascadeConfig{shadow_high ? 4u : 2u, 0.1f, shadow_high ? 12.0f : 24.0f, SHADOW_REACH, 0.2f};
   const math::Transform at{glm::vec3(0.0f), sun_rotation(), glm::vec3(1.0f)};
   world.spawn(engine::DirectionalLight{sun}, maps::sky::SceneLight{}, at, ecs::GlobalTransform{math::to_matrix(at)});
 }
