@@ -213,7 +213,10 @@ Placement placement(const ObjectRecord& object, const MeshRecord& mesh, const st
     if (it != sinks.end()) p.transform.translation.y -= it->second;
   }
   const bool undergrowth = has_prefix(mesh.name, FERN_PREFIX) || has_prefix(mesh.name, SEDGE_PREFIX);
-  p.casts_shadow = !has_prefix(mesh.name, SHORE_PREFIX) && !has_prefix(mesh.name, CREEK_PREFIX);
+  // The ground casts no shadow: the valley's gentle slopes barely shade themselves under this sun, and
+  // its hundreds of thousands of triangles would fill both cascades.
+  p.casts_shadow = !has_prefix(mesh.name, SHORE_PREFIX) && !has_prefix(mesh.name, CREEK_PREFIX) &&
+                   !has_prefix(mesh.name, TERRAIN_PREFIX);
   if (undergrowth) {
     p.fade_start = p.fade_end = UNDERGROWTH_RANGE;
   } else {
