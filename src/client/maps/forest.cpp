@@ -35,6 +35,9 @@ namespace {
 // Clusters of dense meshes, and the distances from which they are drawn coarser.
 constexpr float CLUSTER_CELL = 32.0f;
 const std::vector<float> LOD_DISTANCES = {30.0f, 80.0f};
+// The sun's cascades end here, past the fog's start: farther shadows would cost their casters' draws
+// for little that shows.
+constexpr float SHADOW_REACH = 100.0f;
 
 template <class T>
 const T& checked(const std::vector<T>& list, std::uint64_t i, std::string_view what) {
@@ -52,12 +55,12 @@ glm::quat rotation_of(const std::array<float, 4>& r) {
 glm::vec3 vec3_of(const std::array<float, 3>& v) { return {v[0], v[1], v[2]}; }
 
 // A mesh of many triangles (the terrain, the creek, a dense cell of the shore) goes by clusters, coarser
-// farther out.
-render::Mesh detailed(render::Mesh mesh) {
-  if (mesh.indices.size() / 3 > render::kClusterTriangles) {
-    mesh.cluster_cell = CLUSTER_CELL;
-    mesh.lod_distances = LOD_DISTANCES;
-  }
+// farther out; so does a small one whose coarser forms keep its look (`coarsens`: a bird's pieces, small
+// and seen from afar; the faceted crowns, trunks and stones would lose their shapes).
+render::Mesh detailed(render::Mesh mesh, bool coarsens = false) {
+  const bool big = mesh.indices.size() / 3 > render::kClusterTriangles;
+  if (big) mesh.cluster_cell = CLUSTER_CELL;
+  if (big || coarsens) mesh.lod_distances = LOD_DISTANCES;
   return mesh;
 }
 
@@ -149,7 +152,7 @@ void spawn_objects(ecs::Commands& commands, engine::Assets& assets, const Manife
     }
     std::optional<render::Handle<render::Mesh>>& slot = cache[object.mesh];
     if (!slot) {
-      slot = engine::add_scene_asset(assets.meshes, detailed(mesh_from_buffers(read_mesh(blob, mesh))));
+      slot = engine::add_scene_asset(assets.meshes, detailed(mesh_from_buffers(read_mesh(blob, mesh)), has_prefix(mesh.name, BIRD_PREFIX)));
     }
     const math::Transform at{p.transform.translation, p.transform.rotation, p.transform.scale};
     spawn_piece(commands, assets, *slot, material, at, p, surface);
@@ -164,7 +167,7 @@ forest_dens::NamedMeshes bird_meshes(const Manifest& manifest, std::span<const s
   for (std::size_t i = 0; i < manifest.meshes.size(); ++i) {
     const MeshRecord& mesh = manifest.meshes[i];
     if (!has_prefix(mesh.name, BIRD_PREFIX)) continue;
-    if (!cache[i]) cache[i] = engine::add_scene_asset(assets.meshes, mesh_from_buffers(read_mesh(blob, mesh)));
+    if (!cache[i]) cache[i] = engine::add_scene_asset(assets.meshes, detailed(mesh_from_buffers(read_mesh(blob, mesh)), true));
     named.emplace_back(mesh.name, *cache[i]);
   }
   return named;
@@ -210,7 +213,10 @@ Placement placement(const ObjectRecord& object, const MeshRecord& mesh, const st
     if (it != sinks.end()) p.transform.translation.y -= it->second;
   }
   const bool undergrowth = has_prefix(mesh.name, FERN_PREFIX) || has_prefix(mesh.name, SEDGE_PREFIX);
-  p.casts_shadow = !has_prefix(mesh.name, SHORE_PREFIX) && !has_prefix(mesh.name, CREEK_PREFIX);
+  // The ground casts no shadow: the valley's gentle slopes barely shade themselves under this sun, and
+  // its hundreds of thousands of triangles would fill both cascades.
+  p.casts_shadow = !has_prefix(mesh.name, SHORE_PREFIX) && !has_prefix(mesh.name, CREEK_PREFIX) &&
+                   !has_prefix(mesh.name, TERRAIN_PREFIX);
   if (undergrowth) {
     p.fade_start = p.fade_end = UNDERGROWTH_RANGE;
   } else {
@@ -315,7 +321,7 @@ void stage_light(ecs::World& world, bool shadow_high) {
   sun.color = sun_colour();
   sun.illuminance = SUN_ILLUMINANCE;
   sun.shadows = true;
-  sun.cascades = render::CascadeConfig{shadow_high ? 4u : 2u, 0.1f, shadow_high ? 12.0f : 24.0f, 140.0f, 0.2f};
+  sun.cascades = render::CascadeConfig{shadow_high ? 4u : 2u, 0.1f, shadow_high ? 12.0f : 24.0f, SHADOW_REACH, 0.2f};
   const math::Transform at{glm::vec3(0.0f), sun_rotation(), glm::vec3(1.0f)};
   world.spawn(engine::DirectionalLight{sun}, maps::sky::SceneLight{}, at, ecs::GlobalTransform{math::to_matrix(at)});
 }

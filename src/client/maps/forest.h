@@ -32,6 +32,7 @@ inline constexpr std::string_view SEDGE_PREFIX = "Sedge /";
 inline constexpr std::string_view BIRD_PREFIX = "Zizavuvoza /";
 inline constexpr std::string_view SHORE_PREFIX = "Shore /";
 inline constexpr std::string_view CREEK_PREFIX = "Creek /";
+inline constexpr std::string_view TERRAIN_PREFIX = "Terrain /";
 
 // A cedar trunk sinks until its lowest foot point is this far under the ground, by at most MAX_SINK.
 inline constexpr float SINK_BELOW = 0.02f;
@@ -57,7 +58,7 @@ std::map<PositionKey, float> cedar_sinks(const Manifest& manifest, std::span<con
 float cedar_sink(std::span<const glm::vec3> foot, const ObjectRecord& object);
 
 // An object's placement with its fade: the manifest's own (a cedar lowered by its sink). What lies flat
-// on the ground (the shore's litter and gravel, the creek's water) casts no shadow.
+// on the ground (the shore's litter and gravel, the creek's water) casts no shadow, nor does the ground.
 struct Placement {
   forest_cells::ObjectTransform transform;
   float fade_start = 0.0f;

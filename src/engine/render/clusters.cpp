@@ -4,7 +4,9 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <span>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 
 namespace render {
@@ -196,14 +198,88 @@ void append_levels(const Mesh& mesh, Sharing& sharing, std::vector<Cluster>& clu
   }
 }
 
+// The triangles of `corners` merged on a grid of `g` cells along each side of [low, high] (a thin or
+// flat mesh keeps its thickness): each cell's vertices stand in for by the one nearest their mean,
+// triangles that collapse are dropped.
+void merge_on_grid(const Mesh& mesh, std::span<const std::uint32_t> corners, glm::vec3 low, glm::vec3 high,
+                   std::uint32_t g, std::unordered_map<std::uint64_t, std::uint32_t>& cells, std::vector<std::uint32_t>& made) {
+  const glm::vec3 per_metre = static_cast<float>(g) / glm::max(high - low, glm::vec3(1e-6f));
+  const auto cell_of = [&](std::uint32_t v) {
+    const glm::uvec3 at = glm::min(glm::uvec3(glm::max(mesh.positions[v] - low, glm::vec3(0.0f)) * per_metre), glm::uvec3(g - 1));
+    return (std::uint64_t{at.z} * g + at.y) * g + at.x;
+  };
+  // Each cell's mean, then its vertex nearest the mean.
+  std::unordered_map<std::uint64_t, glm::vec4> sums;
+  for (const std::uint32_t v : corners) sums[cell_of(v)] += glm::vec4(mesh.positions[v], 1.0f);
+  cells.clear();
+  std::unordered_map<std::uint64_t, float> nearest;
+  for (const std::uint32_t v : corners) {
+    const std::uint64_t key = cell_of(v);
+    const glm::vec4 sum = sums[key];
+    const glm::vec3 d = mesh.positions[v] - glm::vec3(sum) / sum.w;
+    const float distance = glm::dot(d, d);
+    const auto [it, added] = nearest.try_emplace(key, distance);
+    if (added || distance < it->second) {
+      it->second = distance;
+      cells[key] = v;
+    }
+  }
+  made.clear();
+  for (std::size_t i = 0; i + 2 < corners.size(); i += 3) {
+    std::array<std::uint32_t, 3> stand_in{};
+    for (std::size_t k = 0; k < 3; ++k) stand_in[k] = cells[cell_of(corners[i + k])];
+    if (stand_in[0] == stand_in[1] || stand_in[1] == stand_in[2] || stand_in[0] == stand_in[2]) continue;
+    made.insert(made.end(), stand_in.begin(), stand_in.end());
+  }
+}
+
+// The levels of a mesh that is one cluster: for each share, the finest grid (from the cluster's own
+// vertex count down to one cell) that keeps no more than that share of its triangles, or the fewest
+// a grid keeps when none does.
+void append_share_levels(const Mesh& mesh, const glm::vec3 low, const glm::vec3 high, Cluster& cluster,
+                         std::vector<std::uint32_t>& out) {
+  constexpr float kWorthwhile = 0.8f;
+  std::unordered_map<std::uint64_t, std::uint32_t> cells;
+  std::vector<std::uint32_t> made, best;
+  const auto full = static_cast<float>(cluster.triangles.count / 3);
+  const auto finest = static_cast<std::uint32_t>(std::clamp<std::size_t>(mesh.positions.size(), 1, 24));
+  for (const float share : kSmallLevelShares) {
+    const IndexRange before = cluster_level(cluster, cluster.coarser_count);
+    best.clear();
+    for (std::uint32_t g = finest; g >= 1; --g) {
+      merge_on_grid(mesh, std::span<const std::uint32_t>(out.data() + before.first, before.count), low, high, g, cells, made);
+      if (!made.empty() && (best.empty() || made.size() < best.size())) best = made;
+      if (!made.empty() && static_cast<float>(made.size() / 3) <= share * full) break;
+    }
+    if (best.empty() || static_cast<float>(best.size()) > kWorthwhile * static_cast<float>(before.count)) return;
+    cluster.coarser[cluster.coarser_count++] = IndexRange{static_cast<std::uint32_t>(out.size()), static_cast<std::uint32_t>(best.size())};
+    out.insert(out.end(), best.begin(), best.end());
+  }
+}
+
+// A small mesh as one cluster with its share levels.
+ClusteredMesh one_cluster(const Mesh& mesh, std::size_t triangles) {
+  ClusteredMesh out;
+  std::vector<std::uint32_t> order(triangles);
+  std::iota(order.begin(), order.end(), 0u);
+  Sharing sharing{std::vector<std::uint32_t>(mesh.positions.size(), kNone), std::vector<std::uint8_t>(mesh.positions.size(), 0), {}, {}};
+  out.clusters.push_back(append_cluster(mesh, order, 0, triangles, out.indices, 0, sharing));
+  append_share_levels(mesh, sharing.lows[0], sharing.highs[0], out.clusters[0], out.indices);
+  return out;
+}
+
 }  // namespace
 
 std::optional<ClusteredMesh> cluster_mesh(const Mesh& mesh, float cell) {
   const std::size_t n = mesh.positions.size();
   const std::size_t corners = mesh.indices.empty() ? n : mesh.indices.size();
   const std::size_t triangles = corners / 3;
-  if (mesh.topology != Topology::Triangles || triangles <= kClusterTriangles || !mesh.joints.empty()) return std::nullopt;
+  const bool small = triangles <= kClusterTriangles;
+  if (mesh.topology != Topology::Triangles || (small && mesh.lod_distances.empty()) || triangles == 0 || !mesh.joints.empty()) {
+    return std::nullopt;
+  }
   if (std::any_of(mesh.indices.begin(), mesh.indices.end(), [n](std::uint32_t i) { return i >= n; })) return std::nullopt;
+  if (small) return one_cluster(mesh, triangles);
   const auto centre = [&](std::size_t t) {
     return (mesh.positions[corner(mesh, 3 * t)] + mesh.positions[corner(mesh, 3 * t + 1)] +
             mesh.positions[corner(mesh, 3 * t + 2)]) / 3.0f;

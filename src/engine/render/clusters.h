@@ -30,6 +30,11 @@ struct IndexRange {
 inline constexpr std::size_t kCoarserLevels = 3;
 inline constexpr std::array<std::uint32_t, kCoarserLevels> kLevelCells = {16, 8, 4};
 
+// A mesh of kClusterTriangles triangles or fewer that asks for levels of detail is one cluster whose
+// coarser levels keep about these shares of its triangles (the finest grid that keeps no more, down to
+// one cell); a level that would spare little is left out, and those after it.
+inline constexpr std::array<float, 2> kSmallLevelShares = {0.25f, 0.06f};
+
 struct Cluster {
   IndexRange triangles;
   std::array<IndexRange, kCoarserLevels> coarser{};
@@ -52,9 +57,10 @@ struct ClusteredMesh {
 };
 
 // The mesh's triangles grouped into clusters, with their coarser levels: by the cells of `cell` metres when above 0, otherwise
-// halved along the longest extent of their centres until each holds at most kClusterTriangles. None
-// for a mesh of kClusterTriangles triangles or fewer, one that is not a triangle list, a skinned one
-// (its pose moves every bound) and one whose indices point past its vertices.
+// halved along the longest extent of their centres until each holds at most kClusterTriangles. A mesh
+// of kClusterTriangles triangles or fewer is one cluster with the kSmallLevelShares levels when it has
+// lod_distances, otherwise none. None for one that is not a triangle list, a skinned one (its pose
+// moves every bound) and one whose indices point past its vertices.
 std::optional<ClusteredMesh> cluster_mesh(const Mesh& mesh, float cell = 0.0f);
 
 }  // namespace render

@@ -466,8 +466,9 @@ void render_shadows(RendererState& s, const AssetRefs& assets, const Frame& fram
       // Copies of a mesh in one material side by side, so each goes out as one instanced draw; the
       // map holds depth alone, which does not depend on the order of drawing.
       std::sort(visible.begin(), visible.end(), [](const Prepared* a, const Prepared* b) {
-        return std::tie(a->item->material.index, a->item->mesh.index, a->item) <
-               std::tie(b->item->material.index, b->item->mesh.index, b->item);
+        const bool fa = fading(*a), fb = fading(*b);
+        return std::tie(a->item->material.index, a->item->mesh.index, fa, a->item) <
+               std::tie(b->item->material.index, b->item->mesh.index, fb, b->item);
       });
       const std::uint32_t first = append_instances(s, visible);
       for (std::size_t i = 0; i < visible.size();) {
@@ -1189,14 +1190,16 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
   for (Prepared& p : opaque) p.lays_depth = lays_depth(p);
 
   // Opaque: the items left out of the prepass first (drawn at their own depth, they hide what lies
-  // behind them from the rest), then grouped by program and material; blended far to near.
+  // behind them from the rest), then grouped by program and material, the fading copies of a mesh
+  // after its whole ones (each group one instanced draw); blended far to near.
   // Ties keep the frame's order (items lie in one array, so their addresses say it): in-place sorts
   // that need no working buffer.
   std::sort(opaque.begin(), opaque.end(), [](const Prepared& a, const Prepared& b) {
     const std::uint32_t ea = a.material->extension ? a.material->extension->id.value : 0;
     const std::uint32_t eb = b.material->extension ? b.material->extension->id.value : 0;
-    return std::tie(a.lays_depth, ea, a.item->material.index, a.item->mesh.index, a.item) <
-           std::tie(b.lays_depth, eb, b.item->material.index, b.item->mesh.index, b.item);
+    const bool fa = fading(a), fb = fading(b);
+    return std::tie(a.lays_depth, ea, a.item->material.index, a.item->mesh.index, fa, a.item) <
+           std::tie(b.lays_depth, eb, b.item->material.index, b.item->mesh.index, fb, b.item);
   });
   std::sort(blended.begin(), blended.end(), [&](const Prepared& a, const Prepared& b) {
     const float da = glm::length(a.sphere.centre - eye), db = glm::length(b.sphere.centre - eye);

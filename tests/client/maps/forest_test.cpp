@@ -54,7 +54,8 @@ TEST(ForestBuild, PlacementsFadeByRangeAndLowerOnlyCedarsWithASink) {
                         {"Fern / colony habit 1.0", 4.0f, 65, 65, true},
                         {"Sedge / curved blades.011", 4.0f, 65, 65, true},
                         {"Shore / clustered fine gravel.011", 4.0f, 85, 100, false},
-                        {"Creek / shore-faded wavelets", 4.0f, 85, 100, false}};
+                        {"Creek / shore-faded wavelets", 4.0f, 85, 100, false},
+                        {"Terrain / exact heightfield", 4.0f, 85, 100, false}};
   for (const Case& c : cases) {
     MeshRecord mesh;
     mesh.name = c.mesh;

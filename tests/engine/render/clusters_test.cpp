@@ -88,6 +88,39 @@ TEST(Clusters, ACallersCellSizeGroupsByCell) {
   for (const Cluster& cluster : c->clusters) EXPECT_EQ(cluster.triangles.count / 3, 20000u / 16u);
 }
 
+// A small mesh that asks for levels of detail is one cluster whose levels keep about a quarter and a
+// sixteenth of its triangles, using only its own vertices; without the ask it stays whole.
+TEST(Clusters, ASmallMeshWithLevelsOfDetailIsOneClusterWithShareLevels) {
+  Mesh mesh = uv_sphere(1.0f, 24, 12);
+  ASSERT_LE(mesh.indices.size() / 3, kClusterTriangles);
+  EXPECT_FALSE(cluster_mesh(mesh));
+  mesh.lod_distances = {30.0f, 80.0f};
+  const std::optional<ClusteredMesh> c = cluster_mesh(mesh);
+  ASSERT_TRUE(c);
+  ASSERT_EQ(c->clusters.size(), 1u);
+  expect_well_formed(mesh, *c);
+  const Cluster& one = c->clusters[0];
+  EXPECT_NEAR(glm::length(one.centre), 0.0f, 1e-4f);
+  EXPECT_NEAR(one.radius, 1.0f, 1e-3f);
+  ASSERT_EQ(one.coarser_count, kSmallLevelShares.size());
+  const std::uint32_t full = one.triangles.count / 3;
+  for (std::uint32_t level = 1; level <= one.coarser_count; ++level) {
+    const IndexRange& r = cluster_level(one, level);
+    EXPECT_GT(r.count, 0u);
+    EXPECT_LE(r.count / 3, static_cast<std::uint32_t>(kSmallLevelShares[level - 1] * static_cast<float>(full))) << level;
+    for (std::uint32_t i = r.first; i < r.first + r.count; ++i) EXPECT_LT(c->indices[i], mesh.positions.size());
+  }
+  // A lone triangle cannot get coarser: its own triangles alone.
+  Mesh triangle;
+  triangle.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  triangle.indices = {0, 1, 2};
+  triangle.lod_distances = {30.0f};
+  const std::optional<ClusteredMesh> lone = cluster_mesh(triangle);
+  ASSERT_TRUE(lone);
+  EXPECT_EQ(lone->clusters.at(0).coarser_count, 0u);
+  EXPECT_EQ(lone->clusters.at(0).triangles.count, 3u);
+}
+
 TEST(Clusters, SmallSkinnedBrokenOrNonTriangleMeshesStayWhole) {
   EXPECT_FALSE(cluster_mesh(cube(1.0f)));
   EXPECT_FALSE(cluster_mesh(plane({10.0f, 10.0f}, 43)));  // 44 x 44 cells: 3,872 triangles
@@ -101,6 +134,17 @@ TEST(Clusters, SmallSkinnedBrokenOrNonTriangleMeshesStayWhole) {
   Mesh lines = plane({10.0f, 10.0f}, 99);
   lines.topology = Topology::Lines;
   EXPECT_FALSE(cluster_mesh(lines));
+  // Asking for levels of detail changes none of that.
+  broken.indices.resize(300);
+  broken.indices.back() = static_cast<std::uint32_t>(broken.positions.size());
+  for (Mesh* m : {&skinned, &broken, &lines}) {
+    m->lod_distances = {30.0f};
+    m->indices.resize(300);
+    EXPECT_FALSE(cluster_mesh(*m));
+  }
+  Mesh empty;
+  empty.lod_distances = {30.0f};
+  EXPECT_FALSE(cluster_mesh(empty));
   // Without indices the vertices in order are the triangles.
   Mesh listed = plane({10.0f, 10.0f}, 99);
   Mesh unindexed;
