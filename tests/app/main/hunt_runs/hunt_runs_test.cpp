@@ -1,6 +1,7 @@
 // The executable's hunt stills runs end to end: a `--shots` run joined to a real staged hunt room
 // reports its shots, writes them and ends; a still it cannot write fails the run. A `--hunt-view` plan
-// writes its named stills and ends; its option errors end the run at once.
+// writes its named stills and ends; its option errors end the run at once. A client's own tick in the
+// same room shows a monster's kill as the room's one feed line.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -9,37 +10,48 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/main/child_process.h"
+#include "app/main/client_app.h"
 #include "app/main/still_check.h"
+#include "client/deathmatch_online/play.h"
+#include "client/play/fixture.h"
+#include "client/play/session.h"
 #include "server/dedicated_server/process.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
+// One staged hunt room serves the suite's runs: its hunters come and go, the monsters stay.
 struct HuntRoom : ::testing::Test {
   std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("vantor-hunt-runs-" + std::to_string(::getpid()));
-  std::unique_ptr<VantorProcess> room;
-  std::uint16_t port = 0;
+  static inline std::unique_ptr<VantorProcess> room;
+  static inline std::uint16_t port = 0;
 
-  void SetUp() override {
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir / "config");
+  static void SetUpTestSuite() {
     room = std::make_unique<VantorProcess>(
         std::vector<std::string>{"--server", ANY_LOOPBACK_PORT, "--mode", "hunt", "--hunt-stage"});
     port = room->wait_for_port(" on ", 20000ms);
+  }
+  static void TearDownTestSuite() { room.reset(); }
+
+  void SetUp() override {
     ASSERT_NE(port, 0) << room->out_text << room->err_text;
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "config");
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
+  std::string address() const { return "127.0.0.1:" + std::to_string(port); }
 
   child::Result client(std::vector<std::string> run) {
     child::Setup setup;
     setup.env = {{"XDG_CONFIG_HOME", (dir / "config").string()}, {"SDL_AUDIODRIVER", "dummy"}, {"LP_NUM_THREADS", "4"}};
     std::vector<std::string> args = {"--window-size", "960x540", "--preferences-file", (dir / "preferences.json").string(),
-                                     "--hunt-connect", "127.0.0.1:" + std::to_string(port)};
+                                     "--hunt-connect", address()};
     args.insert(args.end(), run.begin(), run.end());
     return child::run_vantor(args, setup);
   }
@@ -74,6 +86,55 @@ TEST_F(HuntRoom, AShotsRunReportsWritesFourStillsAndEndsAndAStillItCannotWriteFa
   EXPECT_NE(failed.err.find("--shots: not on disk after "), std::string::npos) << failed.err;
   EXPECT_NE(failed.err.find("hunt-02.png"), std::string::npos) << failed.err;
   EXPECT_TRUE(still_check::drawn(blocked / "hunt-01.png"));
+}
+
+// The client's tick joins as `--hunt-connect` does and its hunter stands on the pad until a monster of
+// the room kills it (the staged Strider walks over within seconds): the feed shows that line of the
+// room, the monster over the local hunter, and no fighter's kill (never "RIVAL [DRONE] >>> YOU").
+TEST_F(HuntRoom, AMonsterKillReachesTheFeedAsTheRoomsOneLine) {
+  using Clock = std::chrono::steady_clock;
+  using network_deathmatch::MonsterKilledHunter;
+  TickFixture f;
+  ASSERT_FALSE(play::join_room_match(f.controls, f.view, f.settings, address(), true));
+  const auto room_kill = [&]() -> std::optional<MonsterKilledHunter> {
+    const play::LocalDeathmatch* d = f.controls.deathmatch();
+    if (d == nullptr || !d->active || !d->hunt) return std::nullopt;
+    for (const network_deathmatch::HuntLine& line : d->hunt->current.feed)
+      if (const auto* k = std::get_if<MonsterKilledHunter>(&line); k && k->victim == d->local_slot) return *k;
+    return std::nullopt;
+  };
+  // The client at its real pace; after the room's line, one more second for any other line to follow.
+  const Clock::time_point start = Clock::now();
+  std::optional<Clock::time_point> killed_at;
+  std::optional<MonsterKilledHunter> kill;
+  while (!killed_at || Clock::now() - *killed_at < 1s) {
+    const float t = std::chrono::duration<float>(Clock::now() - start).count();
+    ASSERT_LT(t, 90.0f) << "no monster killed the hunter; status: " << f.controls.status_line;
+    ASSERT_TRUE(f.controls.deathmatch()) << "the client left the room: " << f.controls.status_line;
+    f.now = t;
+    play::TickContext c = f.context();
+    play::run_tick(c);
+    if (!kill && (kill = room_kill())) killed_at = Clock::now();
+    std::this_thread::sleep_for(std::chrono::microseconds(6944));
+  }
+
+  // The match log as the client's feed shows it.
+  ecs::World world;
+  world.insert_resource(f.feedback);
+  world.insert_resource(ui::UiState{});
+  ecs::System mirror = ecs::make_system(client::mirror_kill_feed);
+  ecs::run_system(mirror, world);
+  const auto& feed = world.resource<ui::UiState>().feed;
+  std::size_t monster_lines = 0;
+  for (const kill_feed::FeedEntry& e : feed) {
+    EXPECT_NE(e.kind, 255) << "a fighter's kill line: killer " << e.killer << (e.killer_drone ? " [DRONE]" : "");
+    if (e.kind != 0) continue;
+    ++monster_lines;
+    EXPECT_EQ(e.creature, static_cast<std::uint8_t>(kill->monster));
+    EXPECT_EQ(e.hunter, 0u);  // the local hunter: "YOU"
+  }
+  EXPECT_EQ(monster_lines, 1u);
+  play::end_session(f.controls, "");  // the hunter says goodbye: the room's seat is free for the next run
 }
 
 TEST(HuntView, OptionErrorsEndTheRunBeforeTheWindowOpens) {
