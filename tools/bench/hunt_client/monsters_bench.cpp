@@ -117,9 +117,11 @@ void MonstersDrawn(benchmark::State& state) {
   }
   const auto shading = render::last_pass_count(rig->renderer, render::DrawPass::Shading);
   const auto shadow = render::last_pass_count(rig->renderer, render::DrawPass::Shadow);
+  const auto prepass = render::last_pass_count(rig->renderer, render::DrawPass::Prepass);
   state.counters["shading_draws"] = shading.draws;
   state.counters["shading_triangles"] = static_cast<double>(shading.triangles);
   state.counters["shadow_triangles"] = static_cast<double>(shadow.triangles);
+  state.counters["prepass_triangles"] = static_cast<double>(prepass.triangles);
   if (const char* out = std::getenv("VANTOR_BENCH_STILL")) {
     if (monsters) render::write_png(out, render::read_pixels(rig->renderer), error);
   }
