@@ -16,14 +16,77 @@
 #include "app/main/child_process.h"
 #include "app/main/client_app.h"
 #include "app/main/still_check.h"
+#include "client/actors/creature.h"
 #include "client/deathmatch_online/play.h"
+#include "client/hunt_client/hunt_client.h"
 #include "client/play/fixture.h"
 #include "client/play/session.h"
+#include "engine/engine/engine.h"
+#include "engine/gltf/gltf.h"
+#include "engine/ui_layout/still.h"
 #include "server/dedicated_server/process.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+
+using actors::creature::CreaturePose;
+
+// Each monster of `poses` drawn alone by the game's creature visuals, framed from its front: the pixels
+// (of a 480 x 270 picture) it changes against the same view without it, by kind. The pictures go to
+// VANTOR_KEEP_STILLS when it is set.
+std::array<std::size_t, 2> monster_pixels(const std::vector<CreaturePose>& poses) {
+  constexpr glm::uvec2 SIZE{480, 270};
+  std::array<std::size_t, 2> changed{};
+  std::string error;
+  std::optional<ui_layout::StillRig> rig = ui_layout::open_still_rig(error);
+  if (!rig) {
+    ADD_FAILURE() << error;
+    return changed;
+  }
+  ecs::App app;
+  app.insert_resource(engine::Assets{});
+  app.add_plugins(gltf::GltfPlugin{});
+  app.init_resource<actors::creature::Creatures>();
+  actors::creature::embed_assets(app);
+  app.insert_resource(ecs::TimeUpdateStrategy::manual_duration(ecs::CHECK_FRAME_TIME));
+  app.add_systems(ecs::Update, ecs::systems(actors::creature::draw).before(&gltf::spawn_scenes));
+  ecs::World& world = app.world();
+  ui_layout::light_still_day(world, false);
+  ui_layout::spawn_still_camera(world, glm::vec3(0.0f), glm::vec3(0.0f, 0.0f, -1.0f), 0.9f);
+  const auto picture = [&](std::vector<CreaturePose> list) {
+    world.resource_mut<actors::creature::Creatures>()->list = std::move(list);
+    app.update();
+    EXPECT_TRUE(gltf::settle_scenes(app, std::chrono::seconds(60)));
+    app.update();  // bound, posed and shown
+    ecs::propagate_transforms(world);
+    const engine::Assets& assets = world.resource<engine::Assets>();
+    render::render_frame(rig->renderer, {assets.meshes, assets.images, assets.materials}, engine::extract_frame(world), SIZE);
+    render::render_frame(rig->renderer, {assets.meshes, assets.images, assets.materials}, engine::extract_frame(world), SIZE);
+    return render::read_pixels(rig->renderer);
+  };
+  for (const CreaturePose& pose : poses) {
+    const std::size_t kind = pose.kind == MonsterKind::Matriarch ? 1 : 0;
+    // The Strider stands about 25 m tall on its root; the Matriarch spans 13.6 m about its centre.
+    const glm::vec3 forward(std::sin(pose.yaw), 0.0f, std::cos(pose.yaw));
+    const glm::vec3 target = pose.position + (kind == 0 ? glm::vec3(0.0f, 10.0f, 0.0f) : glm::vec3(0.0f));
+    const glm::vec3 eye = target + forward * (kind == 0 ? 45.0f : 25.0f) + glm::vec3(0.0f, 4.0f, 0.0f);
+    world.query<math::Transform, ecs::With<engine::Camera>>().each(
+        [&](ecs::Mut<math::Transform> t) { t.set_if_neq(math::Transform{eye, math::look_rotation(target - eye), glm::vec3(1.0f)}); });
+    const render::Pixels without = picture({});
+    const render::Pixels with = picture({pose});
+    for (std::size_t i = 0; i + 3 < with.rgba.size() && i + 3 < without.rgba.size(); i += 4) {
+      int most = 0;
+      for (std::size_t c = 0; c < 3; ++c) most = std::max(most, std::abs(int(with.rgba[i + c]) - int(without.rgba[i + c])));
+      if (most > 24) ++changed[kind];
+    }
+    if (const char* keep = std::getenv("VANTOR_KEEP_STILLS")) {
+      std::filesystem::create_directories(keep);
+      render::write_png(std::filesystem::path(keep) / (std::string("live-") + (kind == 0 ? "strider" : "matriarch") + ".png"), with, error);
+    }
+  }
+  return changed;
+}
 
 // One staged hunt room serves the suite's runs: its hunters come and go, the monsters stay.
 struct HuntRoom : ::testing::Test {
@@ -90,8 +153,9 @@ TEST_F(HuntRoom, AShotsRunReportsWritesFourStillsAndEndsAndAStillItCannotWriteFa
 
 // The client's tick joins as `--hunt-connect` does and its hunter stands on the pad until a monster of
 // the room kills it (the staged Strider walks over within seconds): the feed shows that line of the
-// room, the monster over the local hunter, and no fighter's kill (never "RIVAL [DRONE] >>> YOU").
-TEST_F(HuntRoom, AMonsterKillReachesTheFeedAsTheRoomsOneLine) {
+// room, the monster over the local hunter, and no fighter's kill (never "RIVAL [DRONE] >>> YOU"). The
+// room's two monsters as the client then lists them are both drawn by their models.
+TEST_F(HuntRoom, AMonsterKillReachesTheFeedAsTheRoomsOneLineAndBothMonstersDraw) {
   using Clock = std::chrono::steady_clock;
   using network_deathmatch::MonsterKilledHunter;
   TickFixture f;
@@ -134,6 +198,14 @@ TEST_F(HuntRoom, AMonsterKillReachesTheFeedAsTheRoomsOneLine) {
     EXPECT_EQ(e.hunter, 0u);  // the local hunter: "YOU"
   }
   EXPECT_EQ(monster_lines, 1u);
+
+  std::vector<CreaturePose> poses;
+  hunt_client::creature_poses(*f.controls.deathmatch()->hunt, network::monotonic_now(), poses);
+  ASSERT_EQ(poses.size(), 2u);
+  EXPECT_NE(poses[0].kind, poses[1].kind);
+  const std::array<std::size_t, 2> drawn = monster_pixels(poses);
+  EXPECT_GT(drawn[0], 1000u) << "the Strider's model changed few pixels";
+  EXPECT_GT(drawn[1], 300u) << "the Matriarch's model changed few pixels";
   play::end_session(f.controls, "");  // the hunter says goodbye: the room's seat is free for the next run
 }
 
