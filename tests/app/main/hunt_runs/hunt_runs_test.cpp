@@ -239,6 +239,11 @@ TEST(HuntView, APlanOfThreeWritesItsStillsAndEnds) {
   std::FILE* old = std::fopen((out / "pad.png").c_str(), "wb");  // an old still of the same name is replaced
   ASSERT_NE(old, nullptr);
   std::fclose(old);
+  // Its stills only need to reach the disk: the cheaper shadows and no reflections shorten its frames.
+  std::FILE* preferences = std::fopen((dir / "preferences.json").c_str(), "wb");
+  ASSERT_NE(preferences, nullptr);
+  std::fputs("{\"shadows\": \"low\", \"reflections\": \"off\"}\n", preferences);
+  std::fclose(preferences);
   child::Setup setup;
   setup.env = {{"XDG_CONFIG_HOME", (dir / "config").string()}, {"SDL_AUDIODRIVER", "dummy"}, {"LP_NUM_THREADS", "4"}};
   const child::Result r = child::run_vantor(
