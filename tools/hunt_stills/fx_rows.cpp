@@ -19,7 +19,7 @@ namespace hunt_stills {
 namespace {
 
 constexpr glm::uvec2 SIZE{960, 540};
-constexpr char TOOL[] = "hunt_fx_stills";
+constexpr char TOOL[] = "hunt_stills";
 
 struct Scene {
   ecs::App app;
