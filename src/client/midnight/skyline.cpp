@@ -38,6 +38,11 @@ enum Seed : std::uint32_t {
 constexpr std::uint32_t kIndexStep = 0x165667B1;
 
 constexpr float kGoldenAngle = 2.399963f;
+
+// A big skyline mesh is drawn by clusters of the towers in cells of this side (metres): a view draws
+// the blocks in sight, and the court's lamps, which reach none of the towers, are left out of their
+// shading.
+constexpr float kClusterCell = 32.0f;
 constexpr glm::vec2 kCorridorAxis{0.99846035f, -0.05547002f};
 constexpr float kCorridorCos = 0.972f;
 constexpr float kNearRadius = 112.0f;
@@ -354,7 +359,12 @@ Geometry geometry() {
 
 void finish_batch(SurfaceBatch&& batch, ecs::Commands& commands, engine::Assets& assets,
                   render::Handle<render::StandardMaterial> material) {
-  finish_shadowless_batch(std::move(batch), commands, assets, material);
+  if (batch.positions.empty()) return;
+  render::Mesh mesh = batch_mesh(std::move(batch));
+  mesh.cluster_cell = kClusterCell;
+  engine::Mesh3d drawn = engine::held_mesh3d(assets, engine::add_scene_asset(assets.meshes, std::move(mesh)), material);
+  drawn.item.casts_shadows = false;
+  commands.spawn(world::WorldEntity{}, drawn, math::Transform{}, ecs::GlobalTransform{});
 }
 
 void build(ecs::Commands& commands, engine::Assets& assets) {
@@ -373,7 +383,9 @@ void build(ecs::Commands& commands, engine::Assets& assets) {
   for (std::size_t k = 0; k < facades.size(); ++k) skyline::finish_batch(std::move(b.facades[k]), commands, assets, facades[k]);
   skyline::finish_batch(std::move(b.structure), commands, assets, structure);
   if (!b.windows.positions.empty()) {
-    engine::Mesh3d drawn = engine::held_mesh3d(assets, engine::add_scene_asset(assets.meshes, batch_mesh(std::move(b.windows))), {});
+    render::Mesh windows = batch_mesh(std::move(b.windows));
+    windows.cluster_cell = kClusterCell;
+    engine::Mesh3d drawn = engine::held_mesh3d(assets, engine::add_scene_asset(assets.meshes, std::move(windows)), {});
     drawn.item.casts_shadows = false;
     commands.spawn(world::WorldEntity{}, drawn, math::Transform{}, ecs::GlobalTransform{}, windows::WindowSlot{});
   }

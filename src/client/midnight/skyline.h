@@ -78,7 +78,8 @@ Geometry geometry();
 // A tapering mast of four sections in `structure` with a beacon cube of edge `beacon_size` on top.
 void mast(SurfaceBatch& structure, SurfaceBatch& beacons, float x, float z, float base, float height, float beacon_size);
 
-// The shadowless finishing of the skyline: one mesh entity in `material`, nothing for an empty batch.
+// The shadowless finishing of the skyline: one mesh entity in `material`, nothing for an empty batch;
+// a big mesh is drawn by clusters of 32 m cells.
 void finish_batch(SurfaceBatch&& batch, ecs::Commands& commands, engine::Assets& assets,
                   render::Handle<render::StandardMaterial> material);
 

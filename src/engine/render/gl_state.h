@@ -147,6 +147,9 @@ struct Prepared {
   // cascade being drawn in SceneLists::cascade_ranges.
   std::uint32_t first_range = 0, range_count = 0;
   std::uint32_t cascade_first_range = 0, cascade_range_count = 0;
+  // Its visible clusters' spheres for the camera in SceneLists::cluster_spheres (none: the item's sphere
+  // stands for it), which the lamps are tested against.
+  std::uint32_t first_sphere = 0, sphere_count = 0;
   std::uint32_t triangles = 0;  // drawn for the camera
 };
 
@@ -176,6 +179,7 @@ struct SceneLists {
   std::vector<const DirectionalLight*> suns;
   std::vector<std::int32_t> draw_lights;  // one draw's point and spot lights, as places in the lights block
   std::vector<IndexRange> ranges, cascade_ranges;  // clustered meshes' visible runs (see Prepared)
+  std::vector<Sphere> cluster_spheres;             // the camera's visible clusters (see Prepared)
   std::vector<DrawCommand> commands;               // one multi-draw's runs
 };
 

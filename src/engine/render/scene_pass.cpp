@@ -524,25 +524,29 @@ struct PassFeatures {
   GLint front_lamp_lists = 0;    // where the lists for surfaces over the opaque depth start
 };
 
-// The point and spot lights of the camera's block whose reach meets the sphere of one of `items`, as
-// places in the block. Each is shaded for every pixel of a draw it is handed to (a software rasteriser
-// pays for a light out of range as for one in range), so a draw gets only the lights that may touch it.
-void lights_reaching(const gl::LightsBlock& lights, const Prepared* const* items, std::size_t count,
-                     std::vector<std::int32_t>& out) {
+// The point and spot lights of the camera's block whose reach meets the sphere of one of `items` (of a
+// clustered mesh, one of its visible clusters' spheres), as places in the block. Each is shaded for
+// every pixel of a draw it is handed to (a software rasteriser pays for a light out of range as for one
+// in range), so a draw gets only the lights that may touch it: a skyline around a lit court, one mesh
+// whose sphere holds the court, takes none of the court's lamps.
+void lights_reaching(const gl::LightsBlock& lights, const std::vector<Sphere>& cluster_spheres,
+                     const Prepared* const* items, std::size_t count, std::vector<std::int32_t>& out) {
   out.clear();
+  const auto meets = [](const Sphere& sphere, glm::vec3 at, float range) {
+    const float reach = range + sphere.radius;
+    const glm::vec3 d = sphere.centre - at;
+    return glm::dot(d, d) < reach * reach;
+  };
   for (int i = 0; i < lights.counts.y; ++i) {
     const gl::PointLightBlock& l = lights.points[i];
     const float range = 1.0f / std::sqrt(l.color_inverse_range_squared.w);
     const glm::vec3 at(l.position_radius);
-    for (std::size_t k = 0; k < count; ++k) {
-      const Sphere& sphere = items[k]->sphere;
-      const float reach = range + sphere.radius;
-      const glm::vec3 d = sphere.centre - at;
-      if (glm::dot(d, d) < reach * reach) {
-        out.push_back(i);
-        break;
-      }
-    }
+    const auto reached = [&](const Prepared& p) {
+      if (p.sphere_count == 0) return meets(p.sphere, at, range);
+      const auto first = cluster_spheres.begin() + p.first_sphere;
+      return std::any_of(first, first + p.sphere_count, [&](const Sphere& c) { return meets(c, at, range); });
+    };
+    if (std::any_of(items, items + count, [&](const Prepared* p) { return reached(*p); })) out.push_back(i);
   }
 }
 
@@ -705,10 +709,13 @@ constexpr float kSubPixel = 1.0f;
 
 // Whether an opaque item shades the depth the prepass laid for it, so it can take that depth's lamp
 // lists: the prepass leaves out masked items (their depth depends on their texture, and they take
-// the front lists always), items placed by a vertex stage of their own and dense meshes.
-bool lays_depth(const Prepared& p) {
+// the front lists always), items placed by a vertex stage of their own and dense meshes, unless the
+// camera lists its lamps by tile: a dense mesh drawn over no laid depth takes in each tile the lamps
+// of the whole column in front of it, which costs every one of its pixels far more than binning it
+// twice (a skyline around a lit court).
+bool lays_depth(const Prepared& p, bool lamp_lists) {
   if (p.material->alpha_mode == AlphaMode::Mask || p.vertex_stage) return false;
-  return p.mesh->mode != GL_TRIANGLES || p.triangles <= kPrepassTriangles;
+  return p.mesh->mode != GL_TRIANGLES || lamp_lists || p.triangles <= kPrepassTriangles;
 }
 
 // The depth of the opaque items that lay it (above) before their shading: the shading pass then runs
@@ -734,7 +741,7 @@ bool depth_prepass(RendererState& s, const AssetRefs& assets, const Frame& frame
     if (!program_now(s, {ProgramKind::Shadow, 0, depth_features(p, frame)})) return false;
     // Item by item: whichever copies the shading pass puts together, its program is one of these.
     for (std::size_t k = i; k < end; ++k) {
-      lights_reaching(*pass.lights, &order[k], 1, s.lists.draw_lights);
+      lights_reaching(*pass.lights, s.lists.cluster_spheres, &order[k], 1, s.lists.draw_lights);
       const bool point_lit = !s.lists.draw_lights.empty();
       const std::uint32_t features = forward_features(*order[k], frame, pass, lightmap != 0, point_lit);
       if (!forward_program(s, *order[k], features)) return false;
@@ -796,7 +803,7 @@ void draw_items(RendererState& s, const AssetRefs& assets, const Frame& frame, c
     const StandardMaterial& m = *p.material;
     const GLuint lightmap = p.item->lightmap ? texture_for(s, assets.images, p.item->lightmap->image) : 0u;
     std::vector<std::int32_t>& lamps = s.lists.draw_lights;
-    lights_reaching(*pass.lights, &order[start], end - start, lamps);
+    lights_reaching(*pass.lights, s.lists.cluster_spheres, &order[start], end - start, lamps);
     const std::uint32_t features = forward_features(p, frame, pass, lightmap != 0, !lamps.empty());
     const GLuint program = forward_program(s, p, features);
     for (std::size_t k = start; k < end; ++k) {
@@ -826,7 +833,8 @@ void draw_items(RendererState& s, const AssetRefs& assets, const Frame& frame, c
     set_draw_uniforms(bound, *p.item, lightmap_exposure);
     if (features & kLampTiles) {
       // The opaque lists hold the lights reaching the depth the prepass laid: only surfaces that laid
-      // it take them; the others (masked, dense, blended), drawn over it, take the front lists.
+      // it take them; the others (masked, placed by their own vertex stage, blended), drawn over it,
+      // take the front lists.
       glUniform4iv(136, 1, glm::value_ptr(pass.lamp_tile_grid));
       glUniform1i(137, !blended && p.lays_depth ? 0 : pass.front_lamp_lists);
     }
@@ -1080,6 +1088,8 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
     if (p.fade > 0.0f) casters.push_back(p);
   }
   s.lists.ranges.clear();
+  std::vector<Sphere>& cluster_spheres = s.lists.cluster_spheres;
+  cluster_spheres.clear();
   // A perspective camera leaves out the clusters smaller than a pixel, unless they glow: a bright
   // speck still shows.
   const float pixels_per_radian = v.perspective ? static_cast<float>(v.size.y) / (2.0f * std::tan(v.fov_y * 0.5f)) : 0.0f;
@@ -1087,7 +1097,9 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
   bool glows = false;
   const auto seen = [&](glm::vec3 centre, float radius, float distance) {
     if (v.perspective && !glows && 2.0f * radius * pixels_per_radian < kSubPixel * distance) return false;
-    return sphere_visible(planes, centre, radius);
+    if (!sphere_visible(planes, centre, radius)) return false;
+    cluster_spheres.push_back(Sphere{centre, radius});
+    return true;
   };
   list_view_items(s.lists.cull, planes, camera.layers, s.lists.view_items);
   for (const std::uint32_t i : s.lists.view_items) {
@@ -1099,7 +1111,9 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
       const StandardMaterial& material = *p.material;
       glows = material.emissive.r > 0.0f || material.emissive.g > 0.0f || material.emissive.b > 0.0f ||
               material.emissive_texture.has_value();
+      p.first_sphere = static_cast<std::uint32_t>(cluster_spheres.size());
       p.triangles = visible_clusters(p, cluster_view, seen, s.lists.ranges, p.first_range, p.range_count);
+      p.sphere_count = static_cast<std::uint32_t>(cluster_spheres.size()) - p.first_sphere;
       if (p.triangles == 0) continue;
     }
     (transparent(p.material->alpha_mode) ? blended : opaque).push_back(p);
@@ -1187,7 +1201,8 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
           ? reflecting_area(v, opaque, camera.reflections->perceptual_roughness_threshold)
           : std::nullopt;
   const bool reflections = reflecting.has_value();
-  for (Prepared& p : opaque) p.lays_depth = lays_depth(p);
+  const bool lamp_lists = !opaque.empty() && lamp_tiles_possible(s, v, lights);
+  for (Prepared& p : opaque) p.lays_depth = lays_depth(p, lamp_lists);
 
   // Opaque: the items left out of the prepass first (drawn at their own depth, they hide what lies
   // behind them from the rest), then grouped by program and material, the fading copies of a mesh
@@ -1221,7 +1236,7 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
   pass.surface_normals = occlusion || reflections;
   pass.occludable_light = occlusion;
   // The depth prepass checks the shading programs with the tiles' lists in, as they will be drawn.
-  pass.lamp_tiles = !opaque.empty() && lamp_tiles_possible(s, v, lights);
+  pass.lamp_tiles = lamp_lists;
   pass.lamp_tile_bounds = s.samples > 1;
   s.pass = DrawPass::Prepass;
   const bool prepassed = depth_prepass(s, assets, frame, pass, opaque);

@@ -951,8 +951,9 @@ StandardMaterial textured_grey(Handle<Image> texture, AlphaMode mode) {
 // a block before it (one draw each) and a glass pane over both, under a grid of short-reaching lamps
 // (some across tile edges, one hidden behind the block), look exactly as they do through their draws'
 // own lists, both as opaque surfaces (the opaque lists) and as masked ones (the front lists, as the
-// pane). A ball too dense for the depth prepass, lit by a lamp before it that reaches nothing behind
-// it, takes the front lists as well.
+// pane). A ball too dense for the depth prepass of a view without lamp lists, lit by a lamp before it
+// that reaches nothing behind it, lays its depth here all the same (over no laid depth it would take
+// the lamps of its tiles' whole columns) and looks as through the front lists.
 // Without any unmasked opaque item there is no prepass and every draw keeps its own list.
 // Multisampled, the lists bound every sample's depth, and a turned block's steep faces and edges
 // (shaded at points off their samples' depths) look as they do through the draw lists too.
@@ -1028,7 +1029,9 @@ TEST_F(Features, ScreenTileLampListsLightAsTheDrawListsDo) {
     SCOPED_TRACE(samples);
     const Pixels listed = draw(scene(AlphaMode::Mask, false, samples));
     ASSERT_TRUE(new_errors().empty()) << new_errors().front();
-    EXPECT_EQ(draw(scene(AlphaMode::Opaque, false, samples)).rgba, listed.rgba);
+    const Pixels opaque = draw(scene(AlphaMode::Opaque, false, samples));
+    EXPECT_GE(last_pass_count(*renderer_, DrawPass::Prepass).triangles, 5120u);  // the ball's too
+    EXPECT_EQ(opaque.rgba, listed.rgba);
     EXPECT_EQ(draw(scene(AlphaMode::Mask, true, samples)).rgba, listed.rgba);
     ASSERT_TRUE(new_errors().empty()) << new_errors().front();
     // The tiles' lists were read: programs with them for this scene's textured surfaces, masked or not.

@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/level_surfaces/textures.h"
@@ -88,6 +90,13 @@ math::Transform courtyard_eye(bool spawn) {
   return math::looking_at(eye, glm::vec3(0.0f, simulation::EYE_HEIGHT_STANDING, 0.0f));
 }
 
+// The processor time of the whole process so far (the rasteriser's threads included), in milliseconds.
+double process_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
 double median(std::vector<double> v) {
   if (v.empty()) return 0.0;
   std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
@@ -97,7 +106,10 @@ double median(std::vector<double> v) {
 // The courtyard's frame at 960 x 540 with the real FUTURE look (bloom, screen-space reflections, FXAA at
 // LOW, both cameras), from the overview with the menu open (arg 0: 0) or spawn A (1), under the LOW (arg
 // 1: 0) or HIGH (1) settings. Each iteration is one whole frame, waited for; "median_ms" the median
-// frame, "draws" the draw commands and "triangles" the triangles of a frame (all passes).
+// frame, "work_ms" the median processor time of the whole process in a frame (the rasteriser's threads
+// included: steadier than the wall time on a loaded machine), "draws" the draw commands and "triangles"
+// the triangles of a frame (all passes), "<pass>_draws" and "<pass>_tris" the mesh draws and triangles
+// of its shadow, prepass and shading passes.
 void BM_CourtyardFrame(benchmark::State& state) {
   const bool spawn = state.range(0) != 0, high = state.range(1) != 0;
   std::string error;
@@ -118,16 +130,26 @@ void BM_CourtyardFrame(benchmark::State& state) {
   const render::Frame frame = engine::extract_frame(world);
   render::render_frame(rig->renderer, refs, frame, kFrameSize);  // uploads and programs before timing
   render::read_pixels(rig->renderer);
-  std::vector<double> frames;
+  std::vector<double> frames, work;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
+    const double work_start = process_ms();
     render::render_frame(rig->renderer, refs, engine::extract_frame(world), kFrameSize);
     benchmark::DoNotOptimize(render::read_pixels(rig->renderer));
     frames.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    work.push_back(process_ms() - work_start);
   }
   state.counters["median_ms"] = median(frames);
+  state.counters["work_ms"] = median(work);
   state.counters["draws"] = render::last_draw_calls(rig->renderer);
   state.counters["triangles"] = static_cast<double>(render::last_triangles(rig->renderer));
+  constexpr std::pair<render::DrawPass, const char*> kPasses[] = {
+      {render::DrawPass::Shadow, "shadow"}, {render::DrawPass::Prepass, "prepass"}, {render::DrawPass::Shading, "shading"}};
+  for (const auto& [pass, name] : kPasses) {
+    const render::PassCount count = render::last_pass_count(rig->renderer, pass);
+    state.counters[std::string(name) + "_draws"] = count.draws;
+    state.counters[std::string(name) + "_tris"] = static_cast<double>(count.triangles);
+  }
   state.SetLabel(std::string(spawn ? "spawn A" : "overview, menu") + (high ? " HIGH" : " LOW"));
 }
 
