@@ -304,6 +304,8 @@ simulation::Simulation stage_match(const world::Arena& arena, MapId map, const K
   sim.fighters[k] = fresh(p.shooter, look.shooter_yaw, look.shooter_pitch, SCOPED);
   sim.phase = simulation::MatchPhase::Active;
   sim.timer = ROUND_SECONDS;
+  // The staged kill is the stage's own: neither drone nets, rockets or smokes a fighter before it.
+  sim.hold_actions = {true, true};
   return sim;
 }
 

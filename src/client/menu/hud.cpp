@@ -221,6 +221,8 @@ bool refresh_hud(ui::UiState& ui, ui::MenuScreen screen, const Controls& control
   assign(ui.online_match, controls.room() != nullptr);
   assign(ui.practice, settings.practice);
   assign(ui.survival, settings.survival);
+  // The drones downed in this survival run; the score and the result line show this count.
+  assign(ui.survival_count, controls.survival.kills);
   return refresh_settings(ui, settings) || assign.changed;
 }
 

@@ -272,6 +272,8 @@ void update(ecs::World& world) {
   });
   show<MenuRoot>(world, st.menu_open);
   show<HudRoot>(world, !st.menu_open);
+  // The overlay follows the level the HUD is at: the living fighter's scope, or the kill-cam lead-in's zoom.
+  show<ScopeRoot>(world, !st.menu_open && st.scope_overlay != 0);
   const ui_layout::UiSurface& surface = world.resource<ui_layout::UiSurface>();
   // The surface is the window in physical pixels; the game runs at a window scale factor of 1.
   apply_metrics(world, screen, surface.size);

@@ -8,7 +8,10 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "client/killcam_check/killcam_check.h"
+#include "client/killcam_check/search.h"
 #include "client/killcam_check/stills.h"
+#include "game/maps/assembly.h"
+#include "game/simulation/drones.h"
 
 namespace {
 
@@ -302,6 +305,36 @@ TEST(KillcamStaging, TheFightersFaceEachOtherAndTheKillIsWrittenIntoTheMatch) {
   const RecordedKill rocket = recorded_kill(STAGES[3], p.victim, p);
   EXPECT_NEAR(glm::distance(rocket.origin, rocket.chest), ROCKET_ORIGIN, 1e-5f);
   EXPECT_GT(rocket.origin.z, 0.0f);  // toward the shooter
+}
+
+// Up to the kill the staged match is the stage's own: on the courtyard the rival's drone, left to its
+// own choices while the victim strafes in the open, never nets, rockets or smokes either fighter.
+TEST(KillcamStaging, NoDroneActsBeforeTheStagedKill) {
+  const world::Arena arena = maps::build_arena(MapId::Courtyard);
+  const Placements placed = place_stages(arena, STAGES);
+  ASSERT_FALSE(placed.missing);
+  for (std::size_t stage = 1; stage < STAGE_COUNT; ++stage) {
+    const KillcamStage& row = STAGES[stage];
+    simulation::Simulation sim = stage_match(arena, MapId::Courtyard, row, placed.placements[stage]);
+    simulation::FighterInput own;
+    own.yaw = sim.fighters[0].yaw;
+    own.pitch = sim.fighters[0].pitch;
+    own.drone_mode = 1;
+    const std::uint32_t steps = KILL_FRAME * simulation::STEPS_PER_SECOND / 60;
+    for (std::uint32_t n = 0; n < steps; ++n) {
+      own.move_right = strafe(row.victim, n * 60 / simulation::STEPS_PER_SECOND);
+      for (std::size_t side = 0; side < 2; ++side) sim.drone_orders[side] = simulation::drone_decision(sim, arena, side);
+      simulation::FighterInput rival;
+      rival.yaw = sim.fighters[1].yaw;
+      rival.pitch = sim.fighters[1].pitch;
+      rival.drone_mode = 1;
+      sim.step(arena, own, rival, false, simulation::STEP_SECONDS);
+      ASSERT_FALSE(sim.fighters[0].netted) << row.name << " step " << n;
+      ASSERT_FALSE(sim.fighters[1].netted) << row.name << " step " << n;
+      ASSERT_EQ(sim.fighters[0].health, std::uint16_t{100}) << row.name << " step " << n;
+      ASSERT_TRUE(sim.nets.empty() && sim.rockets.empty()) << row.name << " step " << n;
+    }
+  }
 }
 
 }  // namespace

@@ -311,6 +311,28 @@ TEST(HudStill, DroneRange) {
   EXPECT_TRUE(stills.has("HP 100 / ROCKET 4 / EMP 0 \u00b7 144 Hz")) << ::testing::PrintToString(stills.texts);
 }
 
+// A finished survival run: the score and the result line count the drones the run downed; with
+// MENU_STILLS_DIR set, a PNG.
+TEST(HudStill, SurvivalResultCountsTheDronesDown) {
+  ScreenStills stills;
+  MenuFixture& f = stills.f;
+  f.screen = MenuScreen::Solo;
+  f.press({ui::act(ActionKind::Survival)});
+  ASSERT_TRUE(f.settings.survival);
+  f.controls.survival.kills = 9;
+  f.controls.survival.over = 1;
+  f.sim.phase = simulation::MatchPhase::MatchOver;
+  f.view.menu_open = true;
+  stills.show(MenuScreen::Pause, "hud-survival-result.png");
+  EXPECT_EQ(stills.u.state().survival_count, 9u);
+  EXPECT_TRUE(stills.has("DRONES DOWN")) << ::testing::PrintToString(stills.texts);
+  EXPECT_TRUE(stills.has("9")) << ::testing::PrintToString(stills.texts);
+  const bool result_line = std::any_of(stills.texts.begin(), stills.texts.end(), [](const std::string& t) {
+    return t.starts_with("SURVIVED ") && t.ends_with(" / 9 DOWN / ENTER PLAYS AGAIN");
+  });
+  EXPECT_TRUE(result_line) << ::testing::PrintToString(stills.texts);
+}
+
 // A deathmatch on the HUD: the local fighter down and following its killer, the standing and the title
 // with the placement, and three chat rows drawn by the chat panel; with MENU_STILLS_DIR set, a PNG.
 TEST(HudStill, DeathmatchWithChatRows) {

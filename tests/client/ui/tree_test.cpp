@@ -290,6 +290,29 @@ TEST_F(Tree, HudHiddenOverMenusAndScaledAboutItsAnchors) {
       [](const HudAnchor&, const ui_layout::UiTransform& t) { EXPECT_FLOAT_EQ(t.scale, 1.3f); });
 }
 
+// The scope overlay shows over the HUD while the menu is closed and the HUD is at a scope level (the
+// living fighter's scope or the kill-cam lead-in's zoom); the menu covers it; level 0 takes it down.
+TEST_F(Tree, ScopeOverlayFollowsTheLevelWhileTheMenuIsClosed) {
+  const struct {
+    bool menu_open;
+    std::uint8_t level;
+    bool overlay;
+  } cases[] = {{false, 1, true}, {false, 2, true}, {true, 2, false}, {false, 0, false}, {true, 0, false}};
+  const auto shown = [&](auto marker) {
+    return w.get<ui_layout::Visible>(one<decltype(marker)>(w))->mode != ui_layout::Visibility::Hidden;
+  };
+  ui.frame();
+  EXPECT_FALSE(shown(ScopeRoot{}));
+  for (const auto& c : cases) {
+    ui.state().menu_open = c.menu_open;
+    ui.state().scope_overlay = c.level;
+    ui.frame();
+    EXPECT_EQ(shown(ScopeRoot{}), c.overlay) << c.menu_open << " " << int{c.level};
+    EXPECT_EQ(shown(HudRoot{}), !c.menu_open) << c.menu_open << " " << int{c.level};
+    EXPECT_EQ(shown(MenuRoot{}), c.menu_open) << c.menu_open << " " << int{c.level};
+  }
+}
+
 TEST_F(Tree, RecoveryCodeStaysHiddenUntilRevealed) {
   ui.state().recovery_code = "ABCD-EFGH-IJKL";
   show(MenuScreen::Settings);
