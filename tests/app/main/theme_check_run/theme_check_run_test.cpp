@@ -14,6 +14,8 @@ namespace {
 const std::vector<std::string> STILLS = {"01-FUTURE-HIGH.png", "02-CLASSIC-HIGH.png", "03-FUTURE-HIGH.png", "04-CLASSIC-HIGH.png",
                                          "05-FUTURE-HIGH.png", "06-FUTURE-LOW.png",   "07-FUTURE-OFF.png",   "08-CLASSIC-OFF.png",
                                          "09-FUTURE-OFF.png",  "10-FUTURE-HIGH.png",  "11-paused-settings.png"};
+// Halved stills that were looked at: the title over switchyard in both themes.
+const std::vector<std::string> LOOKED_AT = {"01-FUTURE-HIGH.png", "08-CLASSIC-OFF.png"};
 
 TEST(ThemeCheckRun, SwitchesThemesAndReflectionsThroughTenPassingStagesAndFailsWhenAStillCannotBeWritten) {
   check_run::Folder folder("theme-check");
@@ -31,6 +33,7 @@ TEST(ThemeCheckRun, SwitchesThemesAndReflectionsThroughTenPassingStagesAndFailsW
     EXPECT_NE(report.find(key), std::string::npos) << key;
   }
   EXPECT_EQ(report.find("false"), std::string::npos) << report;
+  ASSERT_NO_FATAL_FAILURE(check_run::expect_like_references(out, LOOKED_AT, "theme_check_run", folder.root / "looked-at"));
   check_run::keep_stills(out, "theme-");
 
   // The first stage's still is a folder: it can never be written, and the run fails at that stage.
