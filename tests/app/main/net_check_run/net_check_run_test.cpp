@@ -17,6 +17,9 @@ const std::vector<std::string> STILLS = {
     "13-local-netted-scoped.png", "14-local-netted-knife.png", "15-local-netted-easing-in.png", "16-clear-again.png",
     "17-flight-closeup.png",
 };
+// Halved stills that were looked at: the net open in flight, the rival caught in it, and the local
+// fighter's scoped view through the net.
+const std::vector<std::string> LOOKED_AT = {"03-flight-open.png", "05-caught-front.png", "13-local-netted-scoped.png"};
 
 TEST(NetCheckRun, StagesTheNetTakesEveryStillAndPasses) {
   check_run::Folder folder("net-check");
@@ -33,6 +36,7 @@ TEST(NetCheckRun, StagesTheNetTakesEveryStillAndPasses) {
                           "\"overlaid\": true", "\"scoped\": true", "\"passed\": true", "\"visual_review_required\": \"Open every PNG"})
     EXPECT_NE(report.find(key), std::string::npos) << key << " in " << report;
   EXPECT_EQ(report.find("null"), std::string::npos) << report;
+  ASSERT_NO_FATAL_FAILURE(check_run::expect_like_references(out, LOOKED_AT, "net_check_run", folder.root / "looked-at"));
   check_run::keep_stills(out, "net-");
 }
 
