@@ -97,6 +97,8 @@ endfunction()
 #   Tests find the built executable through the VANTOR_EXE environment variable.
 #   COST (default: the timeout) orders a parallel run that has no timings yet (a clean build): the
 #   costliest start first. A long real-process run gives the seconds it takes on a loaded machine.
+#   VANTOR_TEST_PROCESSORS, when a folder sets it, is the cores each of its tests counts in a parallel
+#   run (the suites that run a real client, which renders on several threads and holds gigabytes).
 function(vantor_test NAME)
   cmake_parse_arguments(T "" "TIMEOUT;COST" "SOURCES;DEPS;ENV;LABELS" ${ARGN})
   if(NOT T_SOURCES)
@@ -124,6 +126,9 @@ function(vantor_test NAME)
     COST ${T_COST}  # the long suites start first, so they do not end a parallel run alone
     LABELS "${NAME};${T_LABELS}"
     ENVIRONMENT "VANTOR_EXE=${CMAKE_BINARY_DIR}/vantor;VANTOR_SOURCE_DIR=${CMAKE_SOURCE_DIR};LP_NUM_THREADS=2;SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;${T_ENV}")
+  if(VANTOR_TEST_PROCESSORS)
+    set_tests_properties(${NAME} PROPERTIES PROCESSORS ${VANTOR_TEST_PROCESSORS})
+  endif()
 endfunction()
 
 # vantor_bench(NAME [SOURCES ...] DEPS target ...)

@@ -324,6 +324,7 @@ void assemble(ecs::App& app, const ClientRun& run) {
   // general report clears the frame's results).
   if (run.shots) {
     app.insert_resource(hunt_shots::prepare_dir(*run.shots));
+    app.insert_resource(engine::PixelFrames{true});  // its pictures are its stills
     app.add_systems(ecs::Update, ecs::systems(hunt_shots::shoot).before(&report_capture_failures));
   }
   app.add_systems(ecs::Update, report_capture_failures);

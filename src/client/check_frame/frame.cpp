@@ -59,8 +59,13 @@ std::optional<std::filesystem::path> install_dir(ecs::App& app, const std::vecto
     if (error) fatal::end(directory_message(option), error.message());
   }
   clear_old_still(dir / REPORT_FILE, option);
-  app.insert_resource(ecs::TimeUpdateStrategy::manual_duration(ecs::CHECK_FRAME_TIME));
+  use_check_frames(app);
   return dir;
+}
+
+void use_check_frames(ecs::App& app) {
+  app.insert_resource(ecs::TimeUpdateStrategy::manual_duration(ecs::CHECK_FRAME_TIME));
+  app.insert_resource(engine::PixelFrames{true});
 }
 
 void clear_old_still(const std::filesystem::path& path, std::string_view tag) {

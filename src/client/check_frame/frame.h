@@ -34,8 +34,13 @@ std::string requires_message(std::string_view option);
 std::string directory_message(std::string_view option);
 std::string report_message(std::string_view option);
 
+// A check run's frame: the engine clock advances by exactly ecs::CHECK_FRAME_TIME a frame, and a
+// frame writes its pixels only when a still is taken from it (engine::PixelFrames): the run's pictures
+// are its stills, and every other frame does the same work but for the software rasteriser's.
+void use_check_frames(ecs::App& app);
+
 // The start of a run's install: its output directory, made with its parents, the report of an earlier
-// run cleared from it, and the check clock set. None when the option is absent; a missing or unusable
+// run cleared from it, and the check frames in force (use_check_frames). None when the option is absent; a missing or unusable
 // directory ends the program with its message.
 std::optional<std::filesystem::path> install_dir(ecs::App& app, const std::vector<std::string>& args,
                                                  std::string_view option);

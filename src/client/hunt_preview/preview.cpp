@@ -203,7 +203,7 @@ void install(ecs::App& app, const std::vector<std::string>& args) {
     std::filesystem::create_directories(dir, error);
     if (error) fatal::end(check_frame::directory_message(TAG), error.message());
   }
-  app.insert_resource(ecs::TimeUpdateStrategy::manual_duration(ecs::CHECK_FRAME_TIME));
+  check_frame::use_check_frames(app);
   app.add_systems(ecs::Startup, ecs::systems(set_up).after(&play::setup));
   app.add_systems(ecs::Update, ecs::systems(stage)
                                    .after(&play::presentation)

@@ -91,6 +91,7 @@ void install(ecs::App& app, const std::vector<std::string>& args) {
   stills.specs = std::move(plan->specs);
   stills.rifle = plan->rifle;
   app.insert_resource(std::move(stills));
+  app.insert_resource(engine::PixelFrames{true});  // the run's pictures are its stills
   app.add_systems(ecs::Update, ecs::systems(stage).after(&play::presentation).after(&ui::update).before(&actors::creature::draw));
   app.add_systems(ecs::PostUpdate, ecs::systems(capture).after(ecs::TransformSystem::Propagate));
 }

@@ -425,7 +425,7 @@ void install(ecs::App& app) {
   if (check.cases.empty()) hunt_view::fail(OPTION, std::string(NO_MAP_MESSAGE) + (maps_value ? maps_value : ""));
   check_frame::clear_old_still(check.dir / check_frame::REPORT_FILE, OPTION);
   app.insert_resource(std::move(check));
-  app.insert_resource(ecs::TimeUpdateStrategy::manual_duration(ecs::CHECK_FRAME_TIME));
+  check_frame::use_check_frames(app);
   app.add_systems(ecs::PreUpdate, ecs::systems(direct).after(&ui_layout::interact));
   app.add_systems(ecs::PostUpdate, ecs::systems(capture).after(ecs::TransformSystem::Propagate));
 }

@@ -554,7 +554,7 @@ void install(ecs::App& app) {
   std::filesystem::remove(run.dir / report_file(run.variant), error);
   // The smoke runs but the benchmark take the check clock, so that each step of the script has a frame
   // of its own however slowly the frames draw.
-  if (!settings->benchmark) app.insert_resource(ecs::TimeUpdateStrategy::manual_duration(ecs::CHECK_FRAME_TIME));
+  if (!settings->benchmark) check_frame::use_check_frames(app);
   app.init_resource<Smoke>();
   app.insert_resource(std::move(run));
   app.add_systems(ecs::PreUpdate, ecs::systems(direct).after(&play::collect_input));

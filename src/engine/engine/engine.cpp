@@ -24,9 +24,10 @@ void draw_frame(ecs::ResMut<RenderDevice> device, ecs::ResMut<ExtractedFrame> ex
   x.screenshots.clear();
   const render::AssetRefs refs{x.assets->meshes, x.assets->images, x.assets->materials};
   render::set_upload_budget(renderer, x.upload_budget);
+  x.frame.pixels = !x.only_for_stills;
   render::render_frame(renderer, refs, x.frame, window_pixels(*x.window));
   release_drawn_meshes(renderer, x.assets->meshes);
-  platform::swap_window(x.window->window);
+  if (render::last_frame_pixels(renderer)) platform::swap_window(x.window->window);
   if (x.results) {
     for (render::ScreenshotResult& r : render::take_screenshot_results(renderer)) x.results->finished.push_back(std::move(r));
   }
@@ -334,6 +335,7 @@ void RenderPlugin::build(ecs::App& app) {
   app.init_resource<Screenshots>();
   app.init_resource<DrawnEntities>();
   app.init_resource<UploadBudget>();
+  app.init_resource<PixelFrames>();
   app.init_resource<Adapter>();
   app.add_systems(ecs::First, ecs::systems(mark_view_visibility).in_set(ViewSystem::MarkVisibility));
   app.add_systems(ecs::Last, ecs::systems(collect_unused_assets).in_set(AssetSystem::Collect));
@@ -353,6 +355,8 @@ void RenderPlugin::build(ecs::App& app) {
     x.adapter = main.has_resource<Adapter>() ? &main.resource_mut<Adapter>().bypass() : nullptr;
     const UploadBudget* budget = main.get_resource<UploadBudget>();
     x.upload_budget = budget ? budget->bytes_per_frame : std::nullopt;
+    const PixelFrames* pixels = main.get_resource<PixelFrames>();
+    x.only_for_stills = pixels && pixels->only_for_stills;
     if (x.results) {
       x.screenshots = std::move(x.results->requested);
       x.results->requested.clear();

@@ -82,6 +82,13 @@ struct UploadBudget {
   std::optional<std::uint64_t> bytes_per_frame;
 };
 
+// With `only_for_stills`, a frame writes its pixels only when a still is taken from it (or when its
+// pixels feed a later frame, render::pixels_carry_over); the others do all their work, pixels aside,
+// and the window keeps the picture drawn last. The check runs, whose pictures are their stills, set it.
+struct PixelFrames {
+  bool only_for_stills = false;
+};
+
 // Quads that a system lists afresh every frame (the UI's), drawn with the screen sprites.
 struct SpriteList {
   std::vector<render::Sprite> sprites;
@@ -219,6 +226,7 @@ struct ExtractedFrame {
   DrawnEntities* drawn = nullptr;           // the main world's
   Adapter* adapter = nullptr;               // the main world's
   std::optional<std::uint64_t> upload_budget;
+  bool only_for_stills = false;  // PixelFrames
 };
 
 // Drops the vertex and index lists of the render-only meshes whose GPU copy is in place, keeping

@@ -361,6 +361,13 @@ struct Frame {
   std::vector<glm::mat4> joints;
   std::vector<Sprite> sprites;
   std::vector<PassRun> passes;  // in order; each stage's runs see the previous run's output
+  // False: the frame does all its work (uploads, programs, lists, which items are drawn, counts) but
+  // writes no pixel, and the window keeps the picture drawn last.
+  bool pixels = true;
 };
+
+// True when a frame's pixels feed a later frame: a camera with temporal anti-aliasing (its history) or
+// one drawing into an image. Such frames are always drawn whole.
+bool pixels_carry_over(const Frame& frame);
 
 }  // namespace render

@@ -332,6 +332,7 @@ struct RendererState {
 
   gl::SceneLists lists;
   std::vector<ItemDraw> item_draws;  // the last frame's items, in frame order
+  bool pixels = true;                 // the last frame wrote its pixels
   std::uint32_t draw_calls = 0;      // draw commands issued by the current (then last) frame
   std::uint64_t triangles = 0;       // triangles those draws submitted
   DrawPass pass = DrawPass::Shading;  // the pass issuing mesh draws now

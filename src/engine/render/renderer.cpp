@@ -325,6 +325,12 @@ void render_frame(Renderer& renderer, const AssetRefs& assets, const Frame& fram
   ++s.effects.frame;
   drop_dead_assets(s, assets);
   start_uploads(s, assets);
+  // A frame without pixels works out the same lists, programs, draw states and counts, but makes no
+  // scene draw or lamp-list dispatch, and its full-screen passes and clears run with rasterisation
+  // discarded: none of the software rasteriser's vertex or pixel work.
+  // A still asked for, or pixels a later frame reads, overrule it.
+  s.pixels = frame.pixels || !s.screenshot_requests.empty() || pixels_carry_over(frame);
+  if (!s.pixels) glEnable(GL_RASTERIZER_DISCARD);
   s.instances_used = 0;
   s.commands_used = 0;
   s.pass_used = 0;
@@ -429,6 +435,11 @@ void render_frame(Renderer& renderer, const AssetRefs& assets, const Frame& fram
   glDisable(GL_FRAMEBUFFER_SRGB);
   s.ldr_current = ldr.framebuffer == s.ldr[0].framebuffer ? 0 : 1;
 
+  if (!s.pixels) {
+    glDisable(GL_RASTERIZER_DISCARD);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return;
+  }
   // A raw copy: the window receives the sRGB-encoded bytes.
   const auto w = static_cast<GLint>(s.size.x), h = static_cast<GLint>(s.size.y);
   glBlitNamedFramebuffer(ldr.framebuffer, 0, 0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
@@ -446,6 +457,12 @@ void render_frame(Renderer& renderer, const AssetRefs& assets, const Frame& fram
   }
 }
 
+bool pixels_carry_over(const Frame& frame) {
+  return std::any_of(frame.cameras.begin(), frame.cameras.end(), [](const Camera& c) {
+    return c.active && (c.target || c.taa);
+  });
+}
+
 std::size_t waiting_programs(const Renderer& renderer) { return renderer.state->queue.size(); }
 
 void set_upload_budget(Renderer& renderer, std::optional<std::uint64_t> bytes_per_frame) {
@@ -459,6 +476,8 @@ std::vector<RenderOnlyUpload> take_render_only_uploads(Renderer& renderer) {
 }
 
 const std::vector<ItemDraw>& last_item_draws(const Renderer& renderer) { return renderer.state->item_draws; }
+
+bool last_frame_pixels(const Renderer& renderer) { return renderer.state->pixels; }
 
 std::uint32_t last_draw_calls(const Renderer& renderer) { return renderer.state->draw_calls; }
 

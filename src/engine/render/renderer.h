@@ -172,6 +172,9 @@ std::uint64_t upload_bytes(const Image& image);
 enum class ItemDraw : std::uint8_t { NotDrawn, Drawn, WaitingForProgram };
 const std::vector<ItemDraw>& last_item_draws(const Renderer& renderer);
 
+// True when the last frame wrote its pixels (see Frame::pixels).
+bool last_frame_pixels(const Renderer& renderer);
+
 // Draw commands the last frame issued (scene, shadow, prepass, full-screen and sprite draws).
 std::uint32_t last_draw_calls(const Renderer& renderer);
 

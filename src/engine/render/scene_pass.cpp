@@ -238,6 +238,7 @@ void issue(RendererState& s, const GpuMesh& mesh, std::uint32_t first, GLsizei c
     s.triangles += triangles;
     counted.triangles += triangles;
   }
+  if (!s.pixels) return;  // a frame without pixels counts its draws and makes none
   glBindVertexArray(mesh.vao);
   glVertexArrayVertexBuffer(mesh.vao, gl::kInstanceBinding, s.instances, 0, sizeof(gl::InstanceData));
   if (mesh.indexed) {
@@ -266,6 +267,9 @@ void issue_clustered(RendererState& s, const GpuMesh& mesh, const Prepared* cons
     }
   }
   if (commands.empty()) return;
+  ++s.draw_calls;
+  ++s.pass_counts[static_cast<std::size_t>(s.pass)].draws;
+  if (!s.pixels) return;
   if (s.commands_used + commands.size() > s.commands_capacity) {
     // A new, larger buffer: draws already issued keep reading the old one.
     glDeleteBuffers(1, &s.commands);
@@ -279,8 +283,6 @@ void issue_clustered(RendererState& s, const GpuMesh& mesh, const Prepared* cons
   glNamedBufferSubData(s.commands, static_cast<GLintptr>(at), static_cast<GLsizeiptr>(commands.size() * sizeof(DrawCommand)),
                        commands.data());
   s.commands_used += commands.size();
-  ++s.draw_calls;
-  ++s.pass_counts[static_cast<std::size_t>(s.pass)].draws;
   glBindVertexArray(mesh.vao);
   glVertexArrayVertexBuffer(mesh.vao, gl::kInstanceBinding, s.instances, 0, sizeof(gl::InstanceData));
   glBindBuffer(GL_DRAW_INDIRECT_BUFFER, s.commands);
@@ -888,8 +890,10 @@ void list_lamp_tiles(RendererState& s, const ViewSetup& v, const gl::LightsBlock
   glUniform3i(1, static_cast<GLint>(v.size.x), static_cast<GLint>(v.size.y), entries);
   glBindTextureUnit(0, multisampled ? s.ms_depth : s.depth);
   glBindBufferBase(GL_SHADER_STORAGE_BUFFER, gl::kBindLampTiles, s.lamp_tiles_buffer);
-  glDispatchCompute((g.tiles.x + 7) / 8, g.tiles.y, 1);  // eight tiles a work group
-  glMemoryBarrier(GL_TEXTURE_FETCH_BARRIER_BIT);  // the shading programs fetch the lists as texels
+  if (s.pixels) {  // the lists only shade pixels
+    glDispatchCompute((g.tiles.x + 7) / 8, g.tiles.y, 1);  // eight tiles a work group
+    glMemoryBarrier(GL_TEXTURE_FETCH_BARRIER_BIT);  // the shading programs fetch the lists as texels
+  }
   glBindTextureUnit(0, 0);
   glBindTextureUnit(gl::kUnitLampLists, s.lamp_lists);
   pass.lamp_tile_grid = g.grid;

@@ -2010,6 +2010,65 @@ TEST_F(Features, UnculledItemsAreDrawnWhereverTheyLie) {
   expect_rgb(pixel(read_pixels(*renderer_), 32, 32), {0, 255, 0});  // the one in view, as before
 }
 
+// A frame without pixels does the frame's work (which items are drawn, the draw count) and leaves the
+// picture as the last frame drew it; a still asked for, or pixels a later frame reads, draw it whole.
+TEST_F(Features, AFrameWithoutPixelsDoesItsWorkAndKeepsThePicture) {
+  test::Stores stores;
+  Frame frame;
+  frame.clear_color = kBlack;
+  frame.items.push_back(wall(stores, linear(0.0f, 1.0f, 0.0f), 5.0f));
+  frame.cameras.push_back(flat_camera());
+  for (int pass = 0; pass < 2; ++pass) render_frame(*renderer_, stores.refs(), frame, kSmall);  // programs built
+  const std::uint32_t draws = last_draw_calls(*renderer_);
+  EXPECT_TRUE(last_frame_pixels(*renderer_));
+
+  frame.items[0] = wall(stores, linear(1.0f, 0.0f, 0.0f), 5.0f);
+  frame.pixels = false;
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  EXPECT_FALSE(last_frame_pixels(*renderer_));
+  EXPECT_EQ(last_item_draws(*renderer_), std::vector<ItemDraw>{ItemDraw::Drawn});
+  EXPECT_EQ(last_draw_calls(*renderer_), draws);
+  expect_rgb(pixel(read_pixels(*renderer_), 32, 32), {0, 255, 0});  // the last picture drawn
+
+  const auto dir = std::filesystem::temp_directory_path() / ("vantor_pixels_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  request_screenshot(*renderer_, dir / "still.png");
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  EXPECT_TRUE(last_frame_pixels(*renderer_));
+  const auto results = take_screenshot_results(*renderer_);
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_TRUE(results[0].ok) << results[0].error;
+  expect_rgb(pixel(read_pixels(*renderer_), 32, 32), {255, 0, 0});
+  std::filesystem::remove_all(dir);
+
+  frame.cameras[0].taa = TemporalAntiAliasing{};
+  frame.items[0] = wall(stores, linear(0.0f, 0.0f, 1.0f), 5.0f);
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  EXPECT_TRUE(last_frame_pixels(*renderer_)) << "a history is drawn every frame";
+  EXPECT_TRUE(new_errors().empty()) << new_errors().front();
+}
+
+TEST(PixelsCarryOver, CamerasWhosePixelsALaterFrameReads) {
+  const struct {
+    bool active;
+    bool taa;
+    bool target;
+    bool want;
+  } cases[] = {
+      {true, false, false, false}, {true, true, false, true}, {true, false, true, true}, {false, true, true, false},
+  };
+  for (const auto& c : cases) {
+    Frame frame;
+    Camera camera;
+    camera.active = c.active;
+    if (c.taa) camera.taa = TemporalAntiAliasing{};
+    if (c.target) camera.target = Handle<Image>{0, 1};
+    frame.cameras.push_back(camera);
+    EXPECT_EQ(pixels_carry_over(frame), c.want) << c.active << c.taa << c.target;
+  }
+  EXPECT_FALSE(pixels_carry_over(Frame{}));
+}
+
 TEST_F(Features, ProgramBudgetDefersDrawsAndCountsWaitingPrograms) {
   auto created = create_renderer({.program_budget = 1});
   ASSERT_TRUE(created.renderer) << created.error;

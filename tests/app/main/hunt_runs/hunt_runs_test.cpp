@@ -38,7 +38,8 @@ struct HuntRoom : ::testing::Test {
   child::Result client(std::vector<std::string> run) {
     child::Setup setup;
     setup.env = {{"XDG_CONFIG_HOME", (dir / "config").string()}, {"SDL_AUDIODRIVER", "dummy"}, {"LP_NUM_THREADS", "4"}};
-    std::vector<std::string> args = {"--window-size", "960x540", "--preferences-file", (dir / "preferences.json").string(),
+    // Anti-aliasing LOW, as in every check run: temporal anti-aliasing would draw every frame whole.
+    std::vector<std::string> args = {"--window-size", "960x540", "--anti-aliasing", "low", "--preferences-file", (dir / "preferences.json").string(),
                                      "--hunt-connect", "127.0.0.1:" + std::to_string(port)};
     args.insert(args.end(), run.begin(), run.end());
     return child::run_vantor(args, setup);
@@ -109,7 +110,8 @@ TEST(HuntView, APlanOfThreeWritesItsStillsAndEnds) {
   child::Setup setup;
   setup.env = {{"XDG_CONFIG_HOME", (dir / "config").string()}, {"SDL_AUDIODRIVER", "dummy"}, {"LP_NUM_THREADS", "4"}};
   const child::Result r = child::run_vantor(
-      {"--window-size", "960x540", "--preferences-file", (dir / "preferences.json").string(), "--hunt-view", out.string(),
+      {"--window-size", "960x540", "--anti-aliasing", "low", "--preferences-file", (dir / "preferences.json").string(),
+       "--hunt-view", out.string(),
        "--hunt-view-at", "pad:-10,70,-10,50,1.7; wide:0,20,10,-40,2 ;near:-5,60,-15,40,1.7,1;"},
       setup);
   EXPECT_EQ(r.status, 0) << child::ending(r);
