@@ -17,6 +17,8 @@ const std::vector<std::string> STILLS = {
     "05-blast-0.2s.png",   "06-blast-0.45s.png", "07-wreck-1.2s.png",      "08-wreck-4s.png",
     "09-wide-blast-0.25s.png", "10-rocket-0.15s.png", "11-rocket-flight-scoped.png", "12-rocket-flight-wide.png",
 };
+// Halved stills that were looked at: the intact drone and its blast from the same camera.
+const std::vector<std::string> LOOKED_AT = {"01-intact.png", "05-blast-0.2s.png"};
 
 TEST(PyroCheckRun, RestagesEveryEventTakesEveryStillAndPasses) {
   check_run::Folder folder("pyro-check");
@@ -37,6 +39,7 @@ TEST(PyroCheckRun, RestagesEveryEventTakesEveryStillAndPasses) {
   for (const char* key : {"\"all_passed\": true", "\"bursts_drew\": true", "\"wrecks_drew\": true", "\"files_complete\": true",
                           "\"timed_out\": false", "\"renderer\": \"native ", "; deterministic 60 Hz frame time\""})
     EXPECT_NE(report.find(key), std::string::npos) << key << " in " << report;
+  ASSERT_NO_FATAL_FAILURE(check_run::expect_like_references(out, LOOKED_AT, "pyro_check_run", folder.root / "looked-at"));
   check_run::keep_stills(out, "pyro-");
 }
 
