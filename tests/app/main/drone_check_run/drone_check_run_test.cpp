@@ -1,21 +1,16 @@
 // The executable end to end: a real headless `vantor --drone-check DIR` at 960 x 540 poses both drones
-// through its ten shots, writes the ten stills and a passing report and exits 0; a still whose path a
-// folder holds ends the run with status 1 before any report.
+// through its ten shots, writes the ten stills and a passing report and exits 0; DRONE_CHECK_MODEL puts
+// its one skin on both drones in every shot; a still whose path a folder holds ends the run with status 1
+// before any report.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <stb_image.h>
-
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "app/main/child_process.h"
-#include "app/main/still_check.h"
+#include "app/main/check_run.h"
 
 namespace {
 
@@ -24,57 +19,16 @@ const std::vector<std::string> STILLS = {
     "05-front-20m.png",           "06-front-40m.png",    "07a-lineup-razor-saber.png", "07b-lineup-lumen-wraith.png",
     "08-emp-disabled-close.png",  "09-eye-tint-pair.png",
 };
+using Skins = std::vector<std::vector<std::string>>;
 
-struct DroneCheckRun : ::testing::Test {
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("vantor-drone-check-" + std::to_string(::getpid()));
-
-  void SetUp() override {
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir / "config");
-  }
-  void TearDown() override {
-    if (!std::getenv("VANTOR_KEEP_STILLS")) std::filesystem::remove_all(dir);
-  }
-
-  child::Result run(const std::filesystem::path& out) {
-    child::Setup setup;
-    setup.env = {{"XDG_CONFIG_HOME", (dir / "config").string()}, {"SDL_AUDIODRIVER", "dummy"}, {"LP_NUM_THREADS", "4"},
-                 {"DRONE_CHECK_MODEL", std::nullopt}};
-    return child::run_vantor({"--drone-check", out.string(), "--window-size", "960x540", "--shadows", "low", "--anti-aliasing", "low",
-                              "--reflections", "off", "--preferences-file", (dir / "preferences.json").string()},
-                             setup);
-  }
-};
-
-std::vector<unsigned char> pixels(const std::filesystem::path& png, int& w, int& h) {
-  int channels = 0;
-  unsigned char* data = stbi_load(png.c_str(), &w, &h, &channels, 3);
-  if (!data) return {};
-  std::vector<unsigned char> out(data, data + static_cast<std::size_t>(w) * h * 3);
-  stbi_image_free(data);
-  return out;
+child::Result drone_run(check_run::Folder& folder, const std::filesystem::path& out, std::optional<std::string> model) {
+  return folder.run({"--drone-check", out.string()}, check_run::ci_graphics("low"), {{"DRONE_CHECK_MODEL", std::move(model)}});
 }
 
-TEST_F(DroneCheckRun, TenShotsOfBothDronesPassWithEveryStillDrawn) {
-  const std::filesystem::path out = dir / "out";
-  // An earlier run's report goes at install, and an earlier still before its new one is asked for.
-  std::filesystem::create_directories(out);
-  std::ofstream(out / "report.json") << "{\"all_pass\": true}";
-  std::ofstream(out / STILLS.back()) << "an old still";
-  const child::Result r = run(out);
-  ASSERT_EQ(r.status, 0) << child::ending(r);
-  EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
-
-  std::set<std::string> files;
-  for (const auto& e : std::filesystem::directory_iterator(out)) files.insert(e.path().filename().string());
-  std::set<std::string> expected(STILLS.begin(), STILLS.end());
-  expected.insert("report.json");
-  EXPECT_EQ(files, expected);
-
-  std::ifstream in(out / "report.json");
-  std::stringstream text;
-  text << in.rdbuf();
-  const nlohmann::json report = nlohmann::json::parse(text.str());
+// A passing run: exactly the ten stills and the report, each capture showing both drones in `skins`.
+void expect_ten_shots(const std::filesystem::path& out, const Skins& skins) {
+  EXPECT_EQ(check_run::listing(out), check_run::with_report(STILLS));
+  const nlohmann::json report = nlohmann::json::parse(check_run::read_text(out / "report.json"));
   EXPECT_EQ(report["all_pass"], true);
   EXPECT_EQ(report["timed_out"], false);
   EXPECT_TRUE(report["timeout_reason"].is_null());
@@ -84,9 +38,6 @@ TEST_F(DroneCheckRun, TenShotsOfBothDronesPassWithEveryStillDrawn) {
   EXPECT_EQ(report["expected_captures"], 10);
   EXPECT_TRUE(report["renderer"].get<std::string>().starts_with("native ")) << report["renderer"];
   EXPECT_FALSE(report["visual_review_required"].get<std::string>().empty());
-  const std::vector<std::vector<std::string>> skins = {{"razor", "razor"}, {"razor", "razor"}, {"razor", "razor"}, {"razor", "razor"},
-                                                       {"razor", "razor"}, {"razor", "razor"}, {"razor", "saber"}, {"lumen", "wraith"},
-                                                       {"wraith", "wraith"}, {"lumen", "lumen"}};
   ASSERT_EQ(report["captures"].size(), 10u);
   for (std::size_t i = 0; i < STILLS.size(); ++i) {
     const nlohmann::json& c = report["captures"][i];
@@ -96,24 +47,45 @@ TEST_F(DroneCheckRun, TenShotsOfBothDronesPassWithEveryStillDrawn) {
     EXPECT_EQ(c["rotors"], 8) << STILLS[i];
     EXPECT_EQ(c["blur_discs"], 8) << STILLS[i];
     EXPECT_EQ(c["airframes"].get<std::vector<std::string>>(), skins[i]) << STILLS[i];
-    int w = 0, h = 0;
-    EXPECT_FALSE(pixels(out / STILLS[i], w, h).empty()) << STILLS[i];
-    EXPECT_EQ(w, 960) << STILLS[i];
-    EXPECT_EQ(h, 540) << STILLS[i];
-    EXPECT_TRUE(still_check::drawn(out / STILLS[i])) << STILLS[i];
   }
-  // The two line-ups show other skins in the same arrangement.
-  int w = 0, h = 0;
-  EXPECT_NE(pixels(out / STILLS[6], w, h), pixels(out / STILLS[7], w, h));
+  check_run::expect_window_stills(out, STILLS);
 }
 
-TEST_F(DroneCheckRun, AStillWhosePathAFolderHoldsFailsTheRun) {
-  const std::filesystem::path out = dir / "held";
+TEST(DroneCheckRun, TenShotsOfBothDronesPassWithEveryStillDrawn) {
+  check_run::Folder folder("drone-check");
+  const std::filesystem::path out = folder.root / "out";
+  // An earlier run's report goes at install, and an earlier still before its new one is asked for.
+  std::filesystem::create_directories(out);
+  std::ofstream(out / "report.json") << "{\"all_pass\": true}";
+  std::ofstream(out / STILLS.back()) << "an old still";
+  const child::Result r = drone_run(folder, out, std::nullopt);
+  ASSERT_EQ(r.status, 0) << child::ending(r);
+  check_run::expect_no_warning(r, "--drone-check");
+  expect_ten_shots(out, {{"razor", "razor"}, {"razor", "razor"}, {"razor", "razor"}, {"razor", "razor"}, {"razor", "razor"},
+                         {"razor", "razor"}, {"razor", "saber"}, {"lumen", "wraith"}, {"wraith", "wraith"}, {"lumen", "lumen"}});
+  // The two line-ups show other skins in the same arrangement.
+  int w = 0, h = 0;
+  EXPECT_NE(check_run::pixels(out / STILLS[6], w, h), check_run::pixels(out / STILLS[7], w, h));
+  check_run::keep_stills(out, "drone-");
+}
+
+// The model's name in any letter case forces its skin onto both drones in all ten shots, and each capture
+// compares what was drawn with the forced pair.
+TEST(DroneCheckRun, TheForcedModelWearsItsSkinInEveryShot) {
+  check_run::Folder folder("drone-check-model");
+  const std::filesystem::path out = folder.root / "out";
+  const child::Result r = drone_run(folder, out, "SABER");
+  ASSERT_EQ(r.status, 0) << child::ending(r);
+  check_run::expect_no_warning(r, "--drone-check");
+  expect_ten_shots(out, Skins(STILLS.size(), {"saber", "saber"}));
+  check_run::keep_stills(out, "drone-saber-");
+}
+
+TEST(DroneCheckRun, AStillWhosePathAFolderHoldsFailsTheRun) {
+  check_run::Folder folder("drone-check-held");
+  const std::filesystem::path out = folder.root / "held";
   std::filesystem::create_directories(out / STILLS[0]);
-  const child::Result r = run(out);
-  EXPECT_EQ(r.status, 1) << child::ending(r);
-  EXPECT_NE(r.err.find("--drone-check: cannot clear the old "), std::string::npos) << r.err;
-  EXPECT_FALSE(std::filesystem::exists(out / "report.json"));
+  check_run::expect_held_still_fails(drone_run(folder, out, std::nullopt), "--drone-check", out);
 }
 
 }  // namespace

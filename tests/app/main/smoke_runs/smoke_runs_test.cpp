@@ -3,18 +3,13 @@
 // and ends with status 0 only when every check held. A still whose path a folder holds fails the run.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "app/main/child_process.h"
-#include "app/main/still_check.h"
+#include "app/main/check_run.h"
 
 namespace {
 
@@ -24,59 +19,18 @@ struct RunResult {
   std::string report;
 };
 
-std::filesystem::path base_dir(const std::string& name) {
-  return std::filesystem::temp_directory_path() / ("vantor-smoke-runs-" + name + "-" + std::to_string(::getpid()));
-}
-
-RunResult run_once(const std::string& name, const std::vector<std::string>& options, const std::string& report_file,
-        const std::vector<std::string>& before = {}) {
-  const std::filesystem::path dir = base_dir(name);
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir / "config");
+// One run of the option into a fresh "out" folder of the test's folder, in which the named stills are held
+// by folders first; its report read back.
+RunResult run_once(check_run::Folder& folder, const std::vector<std::string>& options, const std::string& report_file,
+                   const std::vector<std::string>& before = {}) {
   RunResult r;
-  r.out = dir / "out";
+  r.out = folder.root / "out";
   for (const std::string& held : before) std::filesystem::create_directories(r.out / held);
-  child::Setup setup;
-  setup.env = {{"XDG_CONFIG_HOME", (dir / "config").string()}, {"SDL_AUDIODRIVER", "dummy"}, {"LP_NUM_THREADS", "4"}};
   std::vector<std::string> args = options;
   args.push_back(r.out.string());
-  for (const char* a : {"--window-size", "960x540", "--shadows", "high", "--anti-aliasing", "low", "--reflections", "off",
-                        "--preferences-file"})
-    args.emplace_back(a);
-  args.push_back((dir / "preferences.json").string());
-  // The runs are silent for longer than a pipe reader waits: standard error goes to a file.
-  const std::filesystem::path err_file = dir / "stderr.txt";
-  setup.err = child::Stream::DevNull;
-  const std::string exe = child::vantor_exe();
-  r.result = child::run(setup, [&] {
-    const int fd = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0) return 126;
-    ::dup2(fd, STDERR_FILENO);
-    ::close(fd);
-    std::vector<char*> argv{const_cast<char*>(exe.c_str())};
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    ::execv(exe.c_str(), argv.data());
-    return 127;
-  });
-  {
-    std::ifstream err(err_file);
-    std::stringstream text;
-    text << err.rdbuf();
-    r.result.err = text.str();
-  }
-  std::ifstream in(r.out / report_file);
-  std::stringstream text;
-  text << in.rdbuf();
-  r.report = text.str();
+  r.result = folder.run(args);
+  r.report = check_run::read_text(r.out / report_file);
   return r;
-}
-
-std::set<std::string> files_in(const std::filesystem::path& dir) {
-  std::set<std::string> out;
-  std::error_code error;
-  for (const auto& e : std::filesystem::directory_iterator(dir, error)) out.insert(e.path().filename().string());
-  return out;
 }
 
 // The report's top-level keys, in the order written (the writer sorts them), and its text per key.
@@ -96,26 +50,34 @@ void expect_passed(const RunResult& r, const std::string& option, const std::vec
   for (const std::string& key : true_keys)
     EXPECT_NE(r.report.find("\"" + key + "\": true"), std::string::npos) << key << "\n" << r.report;
   EXPECT_EQ(r.report.find("\"all_passed\": false"), std::string::npos) << r.report;
-  EXPECT_EQ(files_in(r.out), files);
-  for (const std::string& f : files)
-    if (f.ends_with(".png")) EXPECT_TRUE(still_check::drawn(r.out / f)) << f;
+  EXPECT_EQ(check_run::listing(r.out), files);
+  for (const std::string& f : files) {
+    if (f.ends_with(".png")) {
+      EXPECT_TRUE(still_check::drawn(r.out / f)) << f;
+    }
+  }
   // No warning line: the run's own lines name its option.
-  EXPECT_EQ(r.result.err.find(option + ":"), std::string::npos) << r.result.err;
-  if (!std::getenv("VANTOR_KEEP_STILLS")) std::filesystem::remove_all(r.out.parent_path());
+  check_run::expect_no_warning(r.result, option);
+}
+
+// The main script's report keys, and those of them that hold true in a passing run.
+const std::vector<std::string> MAIN_KEYS = {"all_passed", "config", "draw_restarted", "feet", "final_result_clean", "frames",
+                                            "hidden_models", "hologram_hidden", "movement", "particles_visible",
+                                            "performance", "reload", "scope", "shot", "surface_marks_visible", "tick",
+                                            "timeout_draw_clean"};
+
+std::vector<std::string> main_true_keys() {
+  std::vector<std::string> keys = {"draw_restarted", "final_result_clean", "hidden_models", "hologram_hidden",
+                                   "movement", "particles_visible", "reload", "scope", "shot",
+                                   "surface_marks_visible", "timeout_draw_clean"};
+  keys.push_back("all_passed");
+  return keys;
 }
 
 TEST(SmokeRuns, Main) {
-  const RunResult r = run_once("main", {"--smoke-test"}, "report.json");
-  const std::vector<std::string> flags = {"draw_restarted", "final_result_clean", "hidden_models", "hologram_hidden",
-                                          "movement", "particles_visible", "reload", "scope", "shot",
-                                          "surface_marks_visible", "timeout_draw_clean"};
-  std::vector<std::string> true_keys = flags;
-  true_keys.push_back("all_passed");
-  expect_passed(r, "--smoke-test",
-                {"all_passed", "config", "draw_restarted", "feet", "final_result_clean", "frames", "hidden_models",
-                 "hologram_hidden", "movement", "particles_visible", "performance", "reload", "scope", "shot",
-                 "surface_marks_visible", "tick", "timeout_draw_clean"},
-                true_keys,
+  check_run::Folder folder("smoke-runs-main");
+  const RunResult r = run_once(folder, {"--smoke-test"}, "report.json");
+  expect_passed(r, "--smoke-test", MAIN_KEYS, main_true_keys(),
                 {"01-menu.png", "02-gameplay.png", "03-scope.png", "04-shot.png", "05-reloaded.png",
                  "06-reload-animation.png", "07-character-front.png", "08-character-crouch.png", "09-character-side.png",
                  "10-character-fall.png", "11-hit-feedback.png", "12-impact-chips.png", "13-surface-mark.png",
@@ -125,7 +87,8 @@ TEST(SmokeRuns, Main) {
 }
 
 TEST(SmokeRuns, Settings) {
-  const RunResult r = run_once("settings", {"--smoke-settings"}, "settings-report.json");
+  check_run::Folder folder("smoke-runs-settings");
+  const RunResult r = run_once(folder, {"--smoke-settings"}, "settings-report.json");
   const std::vector<std::string> checks = {"all_passed", "browser_check", "funnel_check", "play_again_check", "scope_check",
                                            "settings_check"};
   std::vector<std::string> keys = checks;
@@ -140,13 +103,15 @@ TEST(SmokeRuns, Settings) {
 }
 
 TEST(SmokeRuns, Hero) {
-  const RunResult r = run_once("hero", {"--smoke-hero"}, "hero-report.json");
+  check_run::Folder folder("smoke-runs-hero");
+  const RunResult r = run_once(folder, {"--smoke-hero"}, "hero-report.json");
   expect_passed(r, "--smoke-hero", {"all_passed", "frames", "hero_check", "rifle", "theme", "window"},
                 {"all_passed", "hero_check"}, {"30-title.png", "31-hipfire.png", "hero-report.json"});
 }
 
 TEST(SmokeRuns, Practice) {
-  const RunResult r = run_once("practice", {"--smoke-practice"}, "practice-report.json");
+  check_run::Folder folder("smoke-runs-practice");
+  const RunResult r = run_once(folder, {"--smoke-practice"}, "practice-report.json");
   expect_passed(r, "--smoke-practice",
                 {"all_passed", "frames", "match_over", "phase", "practice", "practice_check", "window"},
                 {"all_passed", "match_over", "practice", "practice_check"},
@@ -154,7 +119,8 @@ TEST(SmokeRuns, Practice) {
 }
 
 TEST(SmokeRuns, Skins) {
-  const RunResult r = run_once("skins", {"--smoke-skins"}, "skins-report.json");
+  check_run::Folder folder("smoke-runs-skins");
+  const RunResult r = run_once(folder, {"--smoke-skins"}, "skins-report.json");
   expect_passed(r, "--smoke-skins", {"all_passed", "frames", "peer_rifle", "rifle", "skins_check", "window"},
                 {"all_passed", "skins_check"},
                 {"36-skins-960x540.png", "37-skin-bolt.png", "37-skin-hipfire.png", "37-skin-reload.png",
@@ -162,47 +128,49 @@ TEST(SmokeRuns, Skins) {
 }
 
 TEST(SmokeRuns, Respawn) {
-  const RunResult r = run_once("respawn", {"--deathmatch", "--smoke-respawn"}, "respawn-report.json");
+  check_run::Folder folder("smoke-runs-respawn");
+  const RunResult r = run_once(folder, {"--deathmatch", "--smoke-respawn"}, "respawn-report.json");
   expect_passed(r, "--smoke-respawn", {"all_passed", "frames", "respawn_check", "window"}, {"all_passed", "respawn_check"},
                 {"respawn-01-takeover.png", "respawn-02-waiting.png", "respawn-03-first-person.png",
                  "respawn-report.json"});
 }
 
 TEST(SmokeRuns, Intro) {
-  const RunResult r = run_once("intro", {"--intro-check"}, "intro-report.json");
+  check_run::Folder folder("smoke-runs-intro");
+  const RunResult r = run_once(folder, {"--intro-check"}, "intro-report.json");
   expect_passed(r, "--intro-check", {"all_passed", "frames", "intro_check", "look", "shots", "window"},
                 {"all_passed", "intro_check"},
                 {"50-intro-freeze.png", "51-intro-fade.png", "52-intro-after.png", "intro-report.json"});
 }
 
 TEST(SmokeRuns, Menu) {
-  const RunResult r = run_once("menu", {"--menu-check"}, "menu-report.json");
+  check_run::Folder folder("smoke-runs-menu");
+  const RunResult r = run_once(folder, {"--menu-check"}, "menu-report.json");
   EXPECT_EQ(r.result.status, 0) << child::ending(r.result);
   EXPECT_EQ(top_keys(r.report), (std::vector<std::string>{"adapter", "frames", "reached_menu", "screen"})) << r.report;
   EXPECT_NE(r.result.err.find("[Vantor] menu ready ("), std::string::npos) << r.result.err;
-  EXPECT_EQ(files_in(r.out), (std::set<std::string>{"menu-report.json"}));
-  std::filesystem::remove_all(r.out.parent_path());
+  EXPECT_EQ(check_run::listing(r.out), (std::set<std::string>{"menu-report.json"}));
 }
 
 TEST(SmokeRuns, Survival) {
-  const RunResult r = run_once("survival", {"--survival-check"}, "survival-report.json");
+  check_run::Folder folder("smoke-runs-survival");
+  const RunResult r = run_once(folder, {"--survival-check"}, "survival-report.json");
   EXPECT_EQ(r.result.status, 0) << child::ending(r.result);
   EXPECT_EQ(top_keys(r.report),
             (std::vector<std::string>{"adapter", "beacon", "downed", "result", "survival_check", "survived"}))
       << r.report;
   EXPECT_NE(r.report.find("\"downed\": 9"), std::string::npos) << r.report;
   EXPECT_NE(r.result.err.find("[Vantor] survival check ready ("), std::string::npos) << r.result.err;
-  EXPECT_EQ(files_in(r.out), (std::set<std::string>{"survival-beacon.png", "survival-result.png", "survival-report.json"}));
+  EXPECT_EQ(check_run::listing(r.out), (std::set<std::string>{"survival-beacon.png", "survival-result.png", "survival-report.json"}));
   for (const char* still : {"survival-beacon.png", "survival-result.png"}) EXPECT_TRUE(still_check::drawn(r.out / still));
-  std::filesystem::remove_all(r.out.parent_path());
 }
 
 TEST(SmokeRuns, AStillHeldByAFolderFailsTheRun) {
-  const RunResult r = run_once("held", {"--smoke-hero"}, "hero-report.json", {"30-title.png"});
+  check_run::Folder folder("smoke-runs-held");
+  const RunResult r = run_once(folder, {"--smoke-hero"}, "hero-report.json", {"30-title.png"});
   EXPECT_EQ(r.result.status, 1) << child::ending(r.result);
   EXPECT_NE(r.result.err.find("--smoke-hero: cannot clear the old "), std::string::npos) << r.result.err;
   EXPECT_TRUE(r.report.empty()) << r.report;
-  std::filesystem::remove_all(r.out.parent_path());
 }
 
 }  // namespace
