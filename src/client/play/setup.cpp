@@ -34,8 +34,6 @@ namespace play {
 
 namespace {
 
-constexpr float DOT_SIZE = 4.0f;
-
 // Returns the gun camera.
 ecs::Entity spawn_cameras(ecs::Commands& commands, engine::Assets& assets) {
   render::Camera world;
@@ -60,11 +58,6 @@ ecs::Entity spawn_cameras(ecs::Commands& commands, engine::Assets& assets) {
 
   rifle::spawn_view_model(commands, assets, gun_camera);
 
-  render::Sprite dot;
-  dot.size = glm::vec2(DOT_SIZE);
-  dot.color = render::linear(1.0f, 1.0f, 1.0f, 0.9f);
-  dot.corner_radius = DOT_SIZE * 0.5f;
-  commands.spawn(CentreDot{}, engine::ScreenSprite{dot, true});
   return gun_camera;
 }
 
@@ -171,15 +164,6 @@ void rebuild_map_scene(ecs::Commands commands, ecs::ResMut<Controls> controls, e
   maps::build_map_scene(commands, *assets, classic_look(*settings), settings->map);
 }
 
-void place_centre_dot(ecs::OptRes<engine::PrimaryWindow> window, ecs::Query<engine::ScreenSprite, ecs::With<CentreDot>> dots) {
-  if (!window) return;
-  const glm::vec2 size(engine::window_pixels(*window));
-  dots.each([&](ecs::Mut<engine::ScreenSprite> dot) {
-    const glm::vec2 at = size * 0.5f - dot.get().sprite.size * 0.5f;
-    if (dot.get().sprite.position != at) dot->sprite.position = at;
-  });
-}
-
 void install(ecs::App& app) {
   app.init_resource<Controls>();
   app.init_resource<ViewState>();
@@ -214,7 +198,7 @@ void install(ecs::App& app) {
   app.add_systems(ecs::FixedUpdate, tick);
   app.add_systems(ecs::Update, ecs::systems(rebuild_map_scene, presentation, killcam_context, drive_shuttle_car, track_decal_wins, raise_requested_drop, maps::sky::follow, maps::surfaces::flow_water, sync_crowd, figure_view, actors::spawn_crowd, actors::animate, landing_cues,
                                             actors::world_knife::follow, actors::world_rifle::swap, actors::world_rifle::prepare, actors::world_rifle::follow, actors::bleed, deliver_cues, sync_creatures, actors::creature::draw, effects::spawn_requested,
-                                            effects::animate, effects::rockets, place_centre_dot, chat_draw)
+                                            effects::animate, effects::rockets, chat_draw)
                                    .chain());
   // The kill-cam, then the spectator camera, over the world camera's presentation.
   app.add_systems(ecs::Update, pace_uploads);

@@ -12,9 +12,6 @@
 // The client's scene set-up and the play systems' place in the application.
 namespace play {
 
-// A dot at the centre of the screen until the HUD lands.
-struct CentreDot {};
-
 // Start-up: the map scene with its collision world, the simulation, the launch mode, the lights, the two
 // cameras, the view model, the figures and the effect assets.
 void setup(ecs::Commands commands, ecs::ResMut<engine::Assets> assets, ecs::ResMut<Settings> settings,
@@ -24,9 +21,6 @@ void setup(ecs::Commands commands, ecs::ResMut<engine::Assets> assets, ecs::ResM
 // Update: a snapshot on another map rebuilt the arena; the scene follows it.
 void rebuild_map_scene(ecs::Commands commands, ecs::ResMut<Controls> controls, ecs::Res<Settings> settings,
                        ecs::ResMut<engine::Assets> assets, ecs::Query<ecs::Entity, ecs::With<maps::MapScene>> scene);
-
-// Update: keeps the centre dot at the middle of the window.
-void place_centre_dot(ecs::OptRes<engine::PrimaryWindow> window, ecs::Query<engine::ScreenSprite, ecs::With<CentreDot>> dots);
 
 // The play resources and systems: setup at start-up, collect_input in pre-update after the devices are
 // read, tick in the fixed step, presentation and the scene followers in update.
