@@ -403,7 +403,8 @@ vec4 apply_lighting(PbrInput pbr, float lightmap_exposure) {
 #ifdef LAMP_TILES
   ivec2 lamp_tile = (ivec2(gl_FragCoord.xy) - u_lamp_tiles.xy) / LAMP_TILE;
   int lamp_list = u_lamp_tiles_start + (lamp_tile.y * u_lamp_tiles.z + lamp_tile.x) * u_lamp_tiles.w;
-  int lamp_count = lamp_tiles(lamp_list);
+  // A list holds at most the frame's lamps: the bound keeps the loop finite whatever the memory holds.
+  int lamp_count = clamp(lamp_tiles(lamp_list), 0, lights.counts.y);
 #ifdef LAMP_TILE_BOUNDS
   // A multisampled pixel is shaded once, at a point of its surface that may lie off the depths its
   // samples hold (past the surface's edge, along a steep slope): the tile's list is sure to hold every
