@@ -34,8 +34,8 @@ simulation::Fighter walker(int i, float time) {
   return f;
 }
 
-void animate_34(benchmark::State& state) {
-  ecs::App app;
+// The resources the soldier systems read, on the check clock.
+void insert_soldier_resources(ecs::App& app) {
   app.insert_resource(engine::Assets{});
   app.insert_resource(simulation::Simulation{});
   app.insert_resource(view::ViewState{});
@@ -44,18 +44,30 @@ void animate_34(benchmark::State& state) {
   app.insert_resource(actors::Crowd{});
   app.init_resource<actors::death::DeathReactions>();
   app.insert_resource(ecs::TimeUpdateStrategy::manual_duration(ecs::CHECK_FRAME_TIME));
+}
+
+// The soldier kit at start-up; the crowd spawned and every figure animated each update.
+void add_soldier_systems(ecs::App& app) {
   app.add_systems(ecs::Startup, [](ecs::Commands c, ecs::ResMut<engine::Assets> a) { actors::build_soldier_kit(c, *a); });
   app.add_systems(ecs::Update, ecs::systems(actors::spawn_crowd, actors::animate).chain());
+}
+
+// The two duel fighters and the crowd of 32, walking as at `time`.
+void move_walkers(ecs::App& app, float time) {
+  simulation::Simulation& sim = *app.world().resource_mut<simulation::Simulation>();
+  sim.fighters[0] = walker(40, time);
+  sim.fighters[1] = walker(41, time);
+  actors::Crowd& crowd = *app.world().resource_mut<actors::Crowd>();
+  crowd.fighters.resize(CROWD);
+  for (int i = 0; i < CROWD; ++i) crowd.fighters[i] = walker(i, time);
+}
+
+void animate_34(benchmark::State& state) {
+  ecs::App app;
+  insert_soldier_resources(app);
+  add_soldier_systems(app);
   float time = 0.0f;
-  const auto move = [&] {
-    time += 1.0f / 144.0f;
-    simulation::Simulation& sim = *app.world().resource_mut<simulation::Simulation>();
-    sim.fighters[0] = walker(40, time);
-    sim.fighters[1] = walker(41, time);
-    actors::Crowd& crowd = *app.world().resource_mut<actors::Crowd>();
-    crowd.fighters.resize(CROWD);
-    for (int i = 0; i < CROWD; ++i) crowd.fighters[i] = walker(i, time);
-  };
+  const auto move = [&] { move_walkers(app, time += 1.0f / 144.0f); };
   move();
   app.run_schedule(ecs::Startup);
   app.run_schedule(ecs::Update);
@@ -75,30 +87,14 @@ BENCHMARK(animate_34)->Unit(benchmark::kMicrosecond);
 constexpr ecs::ScheduleLabel WORLD_RIFLES{"WorldRifles"};
 void world_rifles_34(benchmark::State& state) {
   ecs::App app;
-  app.insert_resource(engine::Assets{});
-  app.insert_resource(simulation::Simulation{});
-  app.insert_resource(view::ViewState{});
-  app.insert_resource(world::Arena{});
-  app.insert_resource(actors::RemoteMotion{});
-  app.insert_resource(actors::Crowd{});
-  app.init_resource<actors::death::DeathReactions>();
-  app.insert_resource(ecs::TimeUpdateStrategy::manual_duration(ecs::CHECK_FRAME_TIME));
+  insert_soldier_resources(app);
   app.add_plugins(gltf::GltfPlugin{});
   rifle_look::embed_assets(*app.world().resource_mut<gltf::EmbeddedFiles>());
-  app.add_systems(ecs::Startup, [](ecs::Commands c, ecs::ResMut<engine::Assets> a) { actors::build_soldier_kit(c, *a); });
-  app.add_systems(ecs::Update, ecs::systems(actors::spawn_crowd, actors::animate).chain());
+  add_soldier_systems(app);
   namespace wr = actors::world_rifle;
   app.add_systems(WORLD_RIFLES, ecs::systems(wr::swap, wr::prepare, wr::follow).chain());
   float time = 0.0f;
-  const auto move = [&] {
-    time += 1.0f / 144.0f;
-    simulation::Simulation& sim = *app.world().resource_mut<simulation::Simulation>();
-    sim.fighters[0] = walker(40, time);
-    sim.fighters[1] = walker(41, time);
-    actors::Crowd& crowd = *app.world().resource_mut<actors::Crowd>();
-    crowd.fighters.resize(CROWD);
-    for (int i = 0; i < CROWD; ++i) crowd.fighters[i] = walker(i, time);
-  };
+  const auto move = [&] { move_walkers(app, time += 1.0f / 144.0f); };
   move();
   app.run_schedule(ecs::Startup);
   const auto frame = [&] {
