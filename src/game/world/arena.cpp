@@ -14,6 +14,15 @@ void Arena::ensure_box_grid() const {
 
 void Arena::reset_box_grid() { box_grid_slot = std::make_shared<BoxGridSlot>(); }
 
+Arena plain_scan_copy(const Arena& arena) {
+  Arena plain = arena;
+  plain.box_grid_slot = std::make_shared<BoxGridSlot>();
+  BoxGrid stale = build_box_grid(arena.boxes);
+  stale.fingerprint ^= 1;
+  std::call_once(plain.box_grid_slot->once, [&] { plain.box_grid_slot->grid = std::make_shared<const BoxGrid>(stale); });
+  return plain;
+}
+
 const BoxGrid* Arena::valid_box_grid() const {
   if (boxes.size() < BOX_GRID_MIN_BOXES) return nullptr;
   ensure_box_grid();

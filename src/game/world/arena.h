@@ -169,6 +169,10 @@ struct Arena {
   void for_each_index_near(float x0, float z0, float x1, float z1, Visit&& visit) const;
 };
 
+// A copy of the arena whose box grid never matches its box list, so every query scans every box: the
+// plain scan that the grid's answers and speed are measured against.
+Arena plain_scan_copy(const Arena& arena);
+
 // Primitive ray tests.
 struct BoxSpan {
   float entry = 0.0f;

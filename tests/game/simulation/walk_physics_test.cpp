@@ -210,16 +210,6 @@ TEST(WalkPhysics, HeadBumpsOnACeiling) {
 namespace simulation {
 namespace {
 
-// The same walk on an arena whose grid no longer matches its boxes (so every query scans them all).
-world::Arena plain_scan_copy(const world::Arena& arena) {
-  world::Arena plain = arena;
-  plain.box_grid_slot = std::make_shared<world::BoxGridSlot>();
-  world::BoxGrid stale = world::build_box_grid(arena.boxes);
-  stale.fingerprint ^= 1;
-  std::call_once(plain.box_grid_slot->once, [&] { plain.box_grid_slot->grid = std::make_shared<world::BoxGrid>(stale); });
-  return plain;
-}
-
 TEST(WalkPhysics, GridAndPlainScanWalkAlike) {
   std::mt19937 rng(11);
   std::uniform_real_distribution<float> pos(-20, 20), size(0.2f, 3.0f), lift(0.0f, 2.5f), unit(-1, 1);
@@ -232,7 +222,7 @@ TEST(WalkPhysics, GridAndPlainScanWalkAlike) {
   }
   arena.ramps.push_back({world::RAMP_WEDGE, 0, -5, 5, 10, 14, 0, 2.5f});
   arena.ramps.push_back({world::RAMP_DECK, 0.16f, -5, 5, -14, -10, 1.9f, 1.9f});
-  const world::Arena plain = plain_scan_copy(arena);
+  const world::Arena plain = world::plain_scan_copy(arena);
   ASSERT_NE(arena.valid_box_grid(), nullptr);
   for (int walker = 0; walker < 20; ++walker) {
     Fighter a = standing_at({pos(rng), 0, pos(rng)});

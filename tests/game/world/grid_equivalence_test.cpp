@@ -14,16 +14,6 @@
 namespace world {
 namespace {
 
-// A copy of the arena whose grid no longer matches its box list, so every query scans all boxes.
-Arena plain_scan_copy(const Arena& arena) {
-  Arena plain = arena;
-  plain.box_grid_slot = std::make_shared<BoxGridSlot>();
-  BoxGrid stale = build_box_grid(arena.boxes);
-  stale.fingerprint ^= 1;
-  std::call_once(plain.box_grid_slot->once, [&] { plain.box_grid_slot->grid = std::make_shared<BoxGrid>(stale); });
-  return plain;
-}
-
 Arena random_arena(std::mt19937& rng, std::size_t count, float spread) {
   std::uniform_real_distribution<float> pos(-spread, spread);
   std::uniform_real_distribution<float> size(0.01f, 6.0f);

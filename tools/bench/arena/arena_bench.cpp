@@ -34,16 +34,6 @@ std::vector<Ray> sample_rays(const world::Arena& arena) {
   return rays;
 }
 
-world::Arena plain_scan(const world::Arena& arena) {
-  world::Arena plain = arena;
-  plain.box_grid_slot = std::make_shared<world::BoxGridSlot>();
-  world::BoxGrid stale = world::build_box_grid(arena.boxes);
-  stale.fingerprint ^= 1;
-  std::call_once(plain.box_grid_slot->once,
-                 [&] { plain.box_grid_slot->grid = std::make_shared<world::BoxGrid>(stale); });
-  return plain;
-}
-
 world::Arena arena_for(int which) {
   switch (which) {
     case 0:
@@ -59,7 +49,7 @@ const char* const ARENA_NAMES[] = {"courtyard", "grand_courtyard", "lantern_wild
 
 void shot_trace(benchmark::State& state) {
   const world::Arena grid = arena_for(static_cast<int>(state.range(0)));
-  const world::Arena arena = state.range(1) ? grid : plain_scan(grid);
+  const world::Arena arena = state.range(1) ? grid : world::plain_scan_copy(grid);
   const std::vector<Ray> rays = sample_rays(arena);
   std::size_t i = 0;
   for (auto _ : state) {
@@ -89,7 +79,7 @@ void shot_trace_median(benchmark::State& state) {
 
 void ray_cast(benchmark::State& state) {
   const world::Arena grid = arena_for(static_cast<int>(state.range(0)));
-  const world::Arena arena = state.range(1) ? grid : plain_scan(grid);
+  const world::Arena arena = state.range(1) ? grid : world::plain_scan_copy(grid);
   const std::vector<Ray> rays = sample_rays(arena);
   std::size_t i = 0;
   for (auto _ : state) {

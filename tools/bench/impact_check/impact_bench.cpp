@@ -17,16 +17,6 @@ namespace {
 
 constexpr double TARGET_MS = 50.0;
 
-// The arena without its box grid: every query walks all boxes.
-world::Arena plain_scan(const world::Arena& arena) {
-  world::Arena plain = arena;
-  plain.box_grid_slot = std::make_shared<world::BoxGridSlot>();
-  world::BoxGrid stale = world::build_box_grid(arena.boxes);
-  stale.fingerprint ^= 1;
-  std::call_once(plain.box_grid_slot->once, [&] { plain.box_grid_slot->grid = std::make_shared<world::BoxGrid>(stale); });
-  return plain;
-}
-
 const MapId MAPS[] = {MapId::Courtyard, MapId::GrandCourtyard, MapId::LanternWilds};
 const char* const MAP_NAMES[] = {"courtyard", "grand_courtyard", "lantern_wilds"};
 
@@ -34,7 +24,7 @@ void spot_search(benchmark::State& state) {
   const MapId map = MAPS[state.range(0)];
   const world::Arena arena = maps::build_arena(map);
   const glm::vec3 shooter = simulation::Simulation::create(arena, true, map).fighters[0].feet;
-  const std::optional<glm::vec3> plain = impact_check::find_spot(plain_scan(arena), shooter);
+  const std::optional<glm::vec3> plain = impact_check::find_spot(world::plain_scan_copy(arena), shooter);
   std::optional<glm::vec3> spot;
   for (auto _ : state) {
     spot = impact_check::find_spot(arena, shooter);

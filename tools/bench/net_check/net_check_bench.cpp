@@ -13,21 +13,11 @@
 
 namespace {
 
-// The arena with a grid that never matches its boxes: every query scans every box.
-world::Arena plain_scan(const world::Arena& arena) {
-  world::Arena plain = arena;
-  plain.box_grid_slot = std::make_shared<world::BoxGridSlot>();
-  world::BoxGrid stale = world::build_box_grid(arena.boxes);
-  stale.fingerprint ^= 1;
-  std::call_once(plain.box_grid_slot->once, [&] { plain.box_grid_slot->grid = std::make_shared<world::BoxGrid>(stale); });
-  return plain;
-}
-
 void arrangement(benchmark::State& state) {
   const auto map = static_cast<MapId>(state.range(0));
   const world::Arena grid = maps::build_arena(map);
   grid.ensure_box_grid();
-  const world::Arena plain = plain_scan(grid);
+  const world::Arena plain = world::plain_scan_copy(grid);
   const world::Arena& arena = state.range(1) ? grid : plain;
   if (net_check::arrange(grid) != net_check::arrange(plain)) {
     state.SkipWithError("the box grid and the plain scan find different arrangements");
