@@ -17,6 +17,7 @@ constexpr glm::quat IDENTITY{1.0f, 0.0f, 0.0f, 0.0f};
 constexpr float GRAVITY = 9.81f;
 constexpr int SOLVER_ITERATIONS = 8;
 constexpr int EXTRACTION_PASSES = 6;
+constexpr float SMALL_HALF_TURN = 0x1p-12f;
 
 // Set-up.
 constexpr glm::vec3 NECK_BASE_OFFSET{0.0f, 0.3f, 0.012f};
@@ -151,6 +152,9 @@ constexpr float PROBE_REACH = 0.12f;
 // found nearer than its radius to the edge of that reach meets every hull, so the margin only trades the
 // length of the lists against how often a query scans them all.
 constexpr float STEP_HULL_MARGIN = 0.3f;
+// The margin an open ball keeps for the turn into the world: a tenth of a millimetre, and a hundred-thousandth
+// of the largest coordinate involved.
+constexpr double OPEN_SLACK = 1e-4, OPEN_SLACK_SHARE = 1e-5;
 
 // The inverse masses, worked out once: the same quotients the projections would divide out every time.
 constexpr std::array<float, PARTICLES> INVERSE_MASSES = [] {
@@ -167,6 +171,16 @@ float smooth(float u) {
 bool finite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 glm::quat about(glm::vec3 unit_axis, float angle) { return glm::angleAxis(angle, unit_axis); }
+
+// `about` for the turns of the rotation refinement, most of them tiny: below a half-angle of 2^-12 the sine
+// of the half-angle rounds to the half-angle itself and its cosine to 1, so the quaternion is built without
+// them.
+inline glm::quat about_small(glm::vec3 unit_axis, float angle) {
+  const float half = angle * 0.5f;
+  if (!(half < SMALL_HALF_TURN)) return about(unit_axis, angle);
+  const glm::vec3 xyz = unit_axis * half;
+  return {1.0f, xyz.x, xyz.y, xyz.z};
+}
 
 // The shortest rotation turning direction a onto direction b.
 glm::quat arc(glm::vec3 a, glm::vec3 b) {
@@ -211,7 +225,7 @@ glm::mat3 shape_correlation(const Points& current, const Points& rest, std::span
   const glm::vec3 w = num / den;
   const float angle = glm::length(w);
   if (angle < 1e-7f) return false;
-  q = glm::normalize(about(w / angle, angle) * q);
+  q = glm::normalize(about_small(w / angle, angle) * q);
   return true;
 }
 
@@ -343,6 +357,7 @@ struct HullSet {
   std::span<const std::size_t> list;
   Bounds reach;
   bool every = false;
+  OpenBall open;
 };
 
 // The hull is considered only when the sphere's centre lies within its bounds grown by r (bounds included).
@@ -358,6 +373,11 @@ inline bool within_reach(const Bounds& reach, glm::vec3 at, float r) {
 
 Contact collide_among(const RagdollWorld& world, const HullSet& hulls, glm::vec3 p, glm::vec3 previous, glm::vec3 centre,
                       float r) {
+  {
+    const glm::vec3 d = p - hulls.open.centre;
+    const float d2 = glm::dot(d, d);
+    if (d2 < hulls.open.hole2 || (d2 < hulls.open.sky2 && p.y + world.root.y >= r)) return {};
+  }
   const std::size_t count = std::min(world.hulls.size(), world.bounds.size());
   // A turn about +Y keeps heights exactly: over flat ground in a world without hulls, a sphere clear of
   // the ground is done with before anything is turned.
@@ -657,7 +677,7 @@ RagdollWorld make_world(const world::Arena& arena, glm::vec3 origin, float yaw) 
 }
 
 Contact collide(const RagdollWorld& world, glm::vec3 p, glm::vec3 previous, glm::vec3 centre, float r) {
-  return collide_among(world, {{}, {}, true}, p, previous, centre, r);
+  return collide_among(world, {{}, {}, true, {}}, p, previous, centre, r);
 }
 
 glm::vec3 rub(glm::vec3 v, glm::vec3 n, float push) {
@@ -866,6 +886,57 @@ bool bounds_overlap(const Bounds& a, const Bounds& b) {
            a.min.z > b.max.z);
 }
 
+// How far a point near `at` may land from its place when turned into the world, with rounding, plus a
+// little: far above what the handful of operations of the turn can round away at these magnitudes.
+float turn_slack(glm::vec3 at, glm::vec3 root) {
+  const glm::vec3 m = glm::max(glm::abs(at), glm::abs(root));
+  return OPEN_SLACK + OPEN_SLACK_SHARE * std::max({m.x, m.y, m.z});
+}
+
+// How far the world point `at` lies inside the hole that holds it deepest, in x and z; negative when no hole
+// holds it. Worked out in double, where the differences of floats are exact.
+double hole_clearance(const std::vector<world::HoleRect>& holes, glm::vec3 at) {
+  double best = -1.0;
+  for (const world::HoleRect& h : holes) {
+    const double x = at.x, z = at.z;
+    best = std::max(best, std::min({x - h.min_x, h.max_x - x, z - h.min_z, h.max_z - z}));
+  }
+  return best;
+}
+
+// The open ball of a sphere of radius r whose place before the solver is `centre`: `listed_clear` when hulls
+// exist and none is listed near it this step.
+OpenBall open_ball(const RagdollWorld& world, glm::vec3 centre, float r, bool hulls, bool listed_clear) {
+  OpenBall ball;
+  if (hulls && !listed_clear) return ball;
+  const glm::vec3 at = world.yaw * centre + world.root;
+  if (!finite(at)) return ball;
+  ball.centre = centre;
+  const double slack = turn_slack(at, world.root);
+  // Within the reach's margin, less the radius, the sphere stays inside the reach its empty list serves.
+  const double reach = hulls ? STEP_HULL_MARGIN - r - slack : std::numeric_limits<double>::infinity();
+  const double hole = std::min(hole_clearance(world.holes, at) - slack, reach);
+  if (hulls && reach > 0.0) ball.sky2 = static_cast<float>(reach * reach);
+  if (hole > 0.0) ball.hole2 = static_cast<float>(hole * hole);
+  return ball;
+}
+
+// The open balls of this step's particles and bones, over flat ground only; `hulls` when the world has hulls,
+// the lists of this step being made.
+void open_balls(Body& b, bool hulls) {
+  if (b.world.terrain || (!hulls && b.world.holes.empty())) return;
+  for (std::size_t k = 0; k < PARTICLES; ++k) {
+    const bool clear = hulls && b.particle_hull_start[k] == b.particle_hull_start[k + 1];
+    b.particle_open[k] = open_ball(b.world, b.current[k], RADII[k], hulls, clear);
+  }
+  for (std::size_t j = 0; j < b.bones.size(); ++j) {
+    const Link& bone = b.bones[j];
+    const bool clear = hulls && b.bone_hull_start[j] == b.bone_hull_start[j + 1];
+    b.bone_open[j] = open_ball(b.world, 0.5f * (b.current[bone.a] + b.current[bone.b]),
+                               std::min(RADII[bone.a], RADII[bone.b]), hulls, clear);
+  }
+}
+
 // The hulls whose bounds come near the body this step, and of those the ones near each particle. The lists
 // keep the world order of the hulls.
 void near_hulls(Body& b) {
@@ -874,8 +945,14 @@ void near_hulls(Body& b) {
   b.particle_hull_start.fill(0);
   b.bone_hulls.clear();
   b.bone_hull_start.assign(b.bones.size() + 1, 0);
+  b.particle_open.fill(OpenBall{});
+  b.bone_open.assign(b.bones.size(), OpenBall{});
   const std::size_t count = std::min(b.world.hulls.size(), b.world.bounds.size());
-  if (b.scan == HullScan::Every || count == 0) return;
+  if (b.scan == HullScan::Every) return;
+  if (count == 0) {
+    open_balls(b, false);
+    return;
+  }
   for (std::size_t k = 0; k < PARTICLES; ++k) {
     const glm::vec3 now = b.world.yaw * b.current[k] + b.world.root;
     const glm::vec3 before = b.world.yaw * b.previous[k] + b.world.root;
@@ -909,23 +986,25 @@ void near_hulls(Body& b) {
     }
   }
   b.bone_hull_start[b.bones.size()] = b.bone_hulls.size();
+  open_balls(b, true);
 }
 
 // The hulls bone j's sweep looks at this step.
 HullSet hulls_near_bone(const Body& b, std::size_t j) {
-  if (b.bone_reach.size() != b.bones.size() || b.bone_hull_start.size() != b.bones.size() + 1) {
-    return {{}, {}, true};  // no lists made for these bones: every hull
+  if (b.bone_reach.size() != b.bones.size() || b.bone_hull_start.size() != b.bones.size() + 1 ||
+      b.bone_open.size() != b.bones.size()) {
+    return {{}, {}, true, {}};  // no lists made for these bones: every hull
   }
   const std::span<const std::size_t> all = b.bone_hulls;
   return {all.subspan(b.bone_hull_start[j], b.bone_hull_start[j + 1] - b.bone_hull_start[j]), b.bone_reach[j],
-          b.scan == HullScan::Every};
+          b.scan == HullScan::Every, b.bone_open[j]};
 }
 
 // The hulls particle k's contact and probe look at this step.
 HullSet hulls_near_particle(const Body& b, std::size_t k) {
   const std::span<const std::size_t> all = b.particle_hulls;
   return {all.subspan(b.particle_hull_start[k], b.particle_hull_start[k + 1] - b.particle_hull_start[k]),
-          b.particle_reach[k], b.scan == HullScan::Every};
+          b.particle_reach[k], b.scan == HullScan::Every, b.particle_open[k]};
 }
 
 struct StepContacts {

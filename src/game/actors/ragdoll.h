@@ -131,6 +131,15 @@ inline constexpr std::size_t CONES = 5;
 // gives the same fall more slowly).
 enum class HullScan : std::uint8_t { Prefiltered, Every };
 
+// A ball in the actor frame about a sphere's place before the solver (a particle's, or a bone's midpoint)
+// within which its contact query meets nothing this step, the ground being flat: inside `sky2` (a squared
+// radius; negative: nowhere) no hull is near and a sphere clear of the ground stays clear; inside `hole2`
+// the sphere hangs over a hole besides. Both radii keep a margin for the rounding of the turn into the world.
+struct OpenBall {
+  glm::vec3 centre{0.0f};
+  float sky2 = -1.0f, hole2 = -1.0f;
+};
+
 // The simulated state of one fall.
 struct Body {
   RagdollWorld world;
@@ -162,6 +171,10 @@ struct Body {
   std::vector<std::size_t> bone_hulls;
   std::vector<std::size_t> bone_hull_start;
   std::vector<Bounds> bone_reach;
+  // Over flat ground, per particle and per bone, where this step's queries are done with before anything is
+  // turned into the world (see `OpenBall`).
+  std::array<OpenBall, PARTICLES> particle_open{};
+  std::vector<OpenBall> bone_open;
 };
 
 struct Contact {

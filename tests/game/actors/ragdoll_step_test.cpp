@@ -172,13 +172,16 @@ TEST(RagdollStep, SameDeathSameFall) {
   EXPECT_EQ(a.settle_time, b.settle_time);
 }
 
-// Each step looks only at the hulls near the body and near each particle; the plain scan of every hull
-// in every query must give the very same fall, bodies dropping into the pit and lifted by the ground
-// beside it included.
+// Each step looks only at the hulls near the body and near each particle, and is done early with spheres
+// that have only open sky or a hole around them; the plain scan of every hull in every query must give the
+// very same fall, bodies dropping into the pit and lifted by the ground beside it included, and bodies
+// falling over the edge of a hole in open ground.
 TEST(RagdollStep, TheHullPrefilterFallsAsThePlainScan) {
   const world::Arena pit = fixture::crate_yard_with_a_pit();
   world::Arena hill = fixture::hillside(0.3f);
   hill.boxes = pit.boxes;
+  world::Arena edge;
+  edge.holes = {{-5.0f, 0.05f, -5.0f, 5.0f}};
   struct Case {
     const world::Arena* arena;
     glm::vec3 origin;
@@ -192,6 +195,8 @@ TEST(RagdollStep, TheHullPrefilterFallsAsThePlainScan) {
       {&pit, {0.45f, 0.0f, 0.45f}, -0.8f, {0.0f, 0.0f, -1.0f}, 0},
       {&pit, {0.9f, 0.9f, 0.45f}, 1.2f, {1.0f, -0.1f, 0.4f}, 1},
       {&hill, {0.45f, 0.135f, 0.0f}, 0.6f, {0.5f, 0.0f, 1.0f}, 0},
+      {&edge, {0.0f, 0.0f, 0.0f}, 0.3f, {1.0f, 0.0f, 0.2f}, 0},
+      {&edge, {-0.2f, 0.0f, 0.1f}, -1.4f, {0.0f, 0.1f, 1.0f}, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.yaw);
