@@ -357,7 +357,6 @@ struct HullSet {
   std::span<const std::size_t> list;
   Bounds reach;
   bool every = false;
-  OpenBall open;
 };
 
 // The hull is considered only when the sphere's centre lies within its bounds grown by r (bounds included).
@@ -373,11 +372,6 @@ inline bool within_reach(const Bounds& reach, glm::vec3 at, float r) {
 
 Contact collide_among(const RagdollWorld& world, const HullSet& hulls, glm::vec3 p, glm::vec3 previous, glm::vec3 centre,
                       float r) {
-  {
-    const glm::vec3 d = p - hulls.open.centre;
-    const float d2 = glm::dot(d, d);
-    if (d2 < hulls.open.hole2 || (d2 < hulls.open.sky2 && p.y + world.root.y >= r)) return {};
-  }
   const std::size_t count = std::min(world.hulls.size(), world.bounds.size());
   // A turn about +Y keeps heights exactly: over flat ground in a world without hulls, a sphere clear of
   // the ground is done with before anything is turned.
@@ -677,7 +671,7 @@ RagdollWorld make_world(const world::Arena& arena, glm::vec3 origin, float yaw) 
 }
 
 Contact collide(const RagdollWorld& world, glm::vec3 p, glm::vec3 previous, glm::vec3 centre, float r) {
-  return collide_among(world, {{}, {}, true, {}}, p, previous, centre, r);
+  return collide_among(world, {{}, {}, true}, p, previous, centre, r);
 }
 
 glm::vec3 rub(glm::vec3 v, glm::vec3 n, float push) {
@@ -925,15 +919,18 @@ OpenBall open_ball(const RagdollWorld& world, glm::vec3 centre, float r, bool hu
 // the lists of this step being made.
 void open_balls(Body& b, bool hulls) {
   if (b.world.terrain || (!hulls && b.world.holes.empty())) return;
+  b.bone_open.resize(b.bones.size());
   for (std::size_t k = 0; k < PARTICLES; ++k) {
     const bool clear = hulls && b.particle_hull_start[k] == b.particle_hull_start[k + 1];
     b.particle_open[k] = open_ball(b.world, b.current[k], RADII[k], hulls, clear);
+    b.any_open = b.any_open || b.particle_open[k].sky2 > 0.0f || b.particle_open[k].hole2 > 0.0f;
   }
   for (std::size_t j = 0; j < b.bones.size(); ++j) {
     const Link& bone = b.bones[j];
     const bool clear = hulls && b.bone_hull_start[j] == b.bone_hull_start[j + 1];
     b.bone_open[j] = open_ball(b.world, 0.5f * (b.current[bone.a] + b.current[bone.b]),
                                std::min(RADII[bone.a], RADII[bone.b]), hulls, clear);
+    b.any_open = b.any_open || b.bone_open[j].sky2 > 0.0f || b.bone_open[j].hole2 > 0.0f;
   }
 }
 
@@ -945,8 +942,11 @@ void near_hulls(Body& b) {
   b.particle_hull_start.fill(0);
   b.bone_hulls.clear();
   b.bone_hull_start.assign(b.bones.size() + 1, 0);
-  b.particle_open.fill(OpenBall{});
-  b.bone_open.assign(b.bones.size(), OpenBall{});
+  if (b.any_open) {
+    b.particle_open.fill(OpenBall{});
+    b.bone_open.assign(b.bones.size(), OpenBall{});
+    b.any_open = false;
+  }
   const std::size_t count = std::min(b.world.hulls.size(), b.world.bounds.size());
   if (b.scan == HullScan::Every) return;
   if (count == 0) {
@@ -991,20 +991,27 @@ void near_hulls(Body& b) {
 
 // The hulls bone j's sweep looks at this step.
 HullSet hulls_near_bone(const Body& b, std::size_t j) {
-  if (b.bone_reach.size() != b.bones.size() || b.bone_hull_start.size() != b.bones.size() + 1 ||
-      b.bone_open.size() != b.bones.size()) {
-    return {{}, {}, true, {}};  // no lists made for these bones: every hull
+  if (b.bone_reach.size() != b.bones.size() || b.bone_hull_start.size() != b.bones.size() + 1) {
+    return {{}, {}, true};  // no lists made for these bones: every hull
   }
   const std::span<const std::size_t> all = b.bone_hulls;
   return {all.subspan(b.bone_hull_start[j], b.bone_hull_start[j + 1] - b.bone_hull_start[j]), b.bone_reach[j],
-          b.scan == HullScan::Every, b.bone_open[j]};
+          b.scan == HullScan::Every};
 }
 
 // The hulls particle k's contact and probe look at this step.
 HullSet hulls_near_particle(const Body& b, std::size_t k) {
   const std::span<const std::size_t> all = b.particle_hulls;
   return {all.subspan(b.particle_hull_start[k], b.particle_hull_start[k + 1] - b.particle_hull_start[k]),
-          b.particle_reach[k], b.scan == HullScan::Every, b.particle_open[k]};
+          b.particle_reach[k], b.scan == HullScan::Every};
+}
+
+// True when the query of a sphere of radius r at p meets nothing this step, by its open ball. The test
+// reads the coordinates one by one, as they lie in the body's arrays.
+inline bool in_the_open(const OpenBall& ball, glm::vec3 p, float root_y, float r) {
+  const float dx = p.x - ball.centre.x, dy = p.y - ball.centre.y, dz = p.z - ball.centre.z;
+  const float d2 = dx * dx + dy * dy + dz * dz;
+  return d2 < ball.hole2 || (d2 < ball.sky2 && p.y + root_y >= r);
 }
 
 struct StepContacts {
@@ -1019,6 +1026,7 @@ void bone_sweeps(Body& b, StepContacts& c, glm::vec3 centre) {
     const glm::vec3 m = 0.5f * (b.current[bone.a] + b.current[bone.b]);
     const glm::vec3 m_prev = 0.5f * (b.previous[bone.a] + b.previous[bone.b]);
     const float r = std::min(RADII[bone.a], RADII[bone.b]);
+    if (b.any_open && in_the_open(b.bone_open[j], m, b.world.root.y, r)) continue;
     const Contact hit = collide_among(b.world, hulls_near_bone(b, j), m, m_prev, centre, r);
     if (!hit.hit) continue;
     const glm::vec3 d = hit.point - m;
@@ -1035,6 +1043,7 @@ void bone_sweeps(Body& b, StepContacts& c, glm::vec3 centre) {
 
 void particle_contacts(Body& b, StepContacts& c, glm::vec3 centre) {
   for (std::size_t k = 0; k < PARTICLES; ++k) {
+    if (b.any_open && in_the_open(b.particle_open[k], b.current[k], b.world.root.y, RADII[k])) continue;
     const Contact hit =
         collide_among(b.world, hulls_near_particle(b, k), b.current[k], b.previous[k], centre, RADII[k]);
     if (!hit.hit) continue;
@@ -1192,10 +1201,11 @@ bool advance(Body& b, RagdollRecord& record) {
 
   std::array<bool, PARTICLES> touch{};
   for (std::size_t k = 0; k < PARTICLES; ++k) {
+    const glm::vec3 probe = b.current[k] - glm::vec3(0.0f, PROBE_REACH, 0.0f);
     touch[k] = contacts.touched[k] ||
-               collide_among(b.world, hulls_near_particle(b, k), b.current[k] - glm::vec3(0.0f, PROBE_REACH, 0.0f),
-                             b.current[k], b.current[ABDOMEN], RADII[k])
-                   .hit;
+               (!(b.any_open && in_the_open(b.particle_open[k], probe, b.world.root.y, RADII[k])) &&
+                collide_among(b.world, hulls_near_particle(b, k), probe, b.current[k], b.current[ABDOMEN], RADII[k])
+                    .hit);
   }
   b.lying = any_touches(touch, HIP_GROUP) && any_touches(touch, CHEST_GROUP) ? b.lying + STEP : 0.0f;
 

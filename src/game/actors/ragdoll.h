@@ -173,8 +173,10 @@ struct Body {
   std::vector<Bounds> bone_reach;
   // Over flat ground, per particle and per bone, where this step's queries are done with before anything is
   // turned into the world (see `OpenBall`).
+  // `any_open`: some ball of this step has room; else the queries skip the test.
   std::array<OpenBall, PARTICLES> particle_open{};
   std::vector<OpenBall> bone_open;
+  bool any_open = false;
 };
 
 struct Contact {
