@@ -898,17 +898,28 @@ double hole_clearance(const std::vector<world::HoleRect>& holes, glm::vec3 at) {
   return best;
 }
 
-// The open ball of a sphere of radius r whose place before the solver is `centre`: `listed_clear` when hulls
-// exist and none is listed near it this step.
-OpenBall open_ball(const RagdollWorld& world, glm::vec3 centre, float r, bool hulls, bool listed_clear) {
+// The open ball of a sphere of radius r whose place before the solver is `centre`; `hulls` when the world
+// has hulls, `listed` then the hulls listed near the sphere this step.
+OpenBall open_ball(const RagdollWorld& world, glm::vec3 centre, float r, bool hulls,
+                   std::span<const std::size_t> listed) {
   OpenBall ball;
-  if (hulls && !listed_clear) return ball;
   const glm::vec3 at = world.yaw * centre + world.root;
   if (!finite(at)) return ball;
   ball.centre = centre;
   const double slack = turn_slack(at, world.root);
-  // Within the reach's margin, less the radius, the sphere stays inside the reach its empty list serves.
-  const double reach = hulls ? STEP_HULL_MARGIN - r - slack : std::numeric_limits<double>::infinity();
+  // Within the reach's margin, less the radius, the sphere stays inside the reach its list serves; and it
+  // stays out of the grown bounds of every listed hull while it is nearer than their gap, less the radius
+  // (the widest gap along one axis: the bounds are grown along each axis).
+  double room = STEP_HULL_MARGIN - r;
+  for (const std::size_t i : listed) {
+    if (i >= world.bounds.size()) continue;
+    const Bounds& bounds = world.bounds[i];
+    const double gap =
+        std::max({double{bounds.min.x} - at.x, double{at.x} - bounds.max.x, double{bounds.min.y} - at.y,
+                  double{at.y} - bounds.max.y, double{bounds.min.z} - at.z, double{at.z} - bounds.max.z});
+    room = std::min(room, gap - r);
+  }
+  const double reach = hulls ? room - slack : std::numeric_limits<double>::infinity();
   const double hole = std::min(hole_clearance(world.holes, at) - slack, reach);
   if (hulls && reach > 0.0) ball.sky2 = static_cast<float>(reach * reach);
   if (hole > 0.0) ball.hole2 = static_cast<float>(hole * hole);
@@ -921,15 +932,21 @@ void open_balls(Body& b, bool hulls) {
   if (b.world.terrain || (!hulls && b.world.holes.empty())) return;
   b.bone_open.resize(b.bones.size());
   for (std::size_t k = 0; k < PARTICLES; ++k) {
-    const bool clear = hulls && b.particle_hull_start[k] == b.particle_hull_start[k + 1];
-    b.particle_open[k] = open_ball(b.world, b.current[k], RADII[k], hulls, clear);
+    const std::span<const std::size_t> listed =
+        hulls ? std::span<const std::size_t>(b.particle_hulls)
+                    .subspan(b.particle_hull_start[k], b.particle_hull_start[k + 1] - b.particle_hull_start[k])
+              : std::span<const std::size_t>();
+    b.particle_open[k] = open_ball(b.world, b.current[k], RADII[k], hulls, listed);
     b.any_open = b.any_open || b.particle_open[k].sky2 > 0.0f || b.particle_open[k].hole2 > 0.0f;
   }
   for (std::size_t j = 0; j < b.bones.size(); ++j) {
     const Link& bone = b.bones[j];
-    const bool clear = hulls && b.bone_hull_start[j] == b.bone_hull_start[j + 1];
+    const std::span<const std::size_t> listed =
+        hulls ? std::span<const std::size_t>(b.bone_hulls)
+                    .subspan(b.bone_hull_start[j], b.bone_hull_start[j + 1] - b.bone_hull_start[j])
+              : std::span<const std::size_t>();
     b.bone_open[j] = open_ball(b.world, 0.5f * (b.current[bone.a] + b.current[bone.b]),
-                               std::min(RADII[bone.a], RADII[bone.b]), hulls, clear);
+                               std::min(RADII[bone.a], RADII[bone.b]), hulls, listed);
     b.any_open = b.any_open || b.bone_open[j].sky2 > 0.0f || b.bone_open[j].hole2 > 0.0f;
   }
 }

@@ -133,8 +133,8 @@ enum class HullScan : std::uint8_t { Prefiltered, Every };
 
 // A ball in the actor frame about a sphere's place before the solver (a particle's, or a bone's midpoint)
 // within which its contact query meets nothing this step, the ground being flat: inside `sky2` (a squared
-// radius; negative: nowhere) no hull is near and a sphere clear of the ground stays clear; inside `hole2`
-// the sphere hangs over a hole besides. Both radii keep a margin for the rounding of the turn into the world.
+// radius; negative: nowhere) the sphere reaches no hull and, clear of the ground, stays clear; inside
+// `hole2` it hangs over a hole besides. Both radii keep a margin for the rounding of the turn into the world.
 struct OpenBall {
   glm::vec3 centre{0.0f};
   float sky2 = -1.0f, hole2 = -1.0f;
