@@ -914,9 +914,10 @@ OpenBall open_ball(const RagdollWorld& world, glm::vec3 centre, float r, bool hu
   for (const std::size_t i : listed) {
     if (i >= world.bounds.size()) continue;
     const Bounds& bounds = world.bounds[i];
-    const double gap =
-        std::max({double{bounds.min.x} - at.x, double{at.x} - bounds.max.x, double{bounds.min.y} - at.y,
-                  double{at.y} - bounds.max.y, double{bounds.min.z} - at.z, double{at.z} - bounds.max.z});
+    const double gap_x = std::max(double{bounds.min.x} - at.x, double{at.x} - bounds.max.x);
+    const double gap_y = std::max(double{bounds.min.y} - at.y, double{at.y} - bounds.max.y);
+    const double gap_z = std::max(double{bounds.min.z} - at.z, double{at.z} - bounds.max.z);
+    const double gap = std::max(gap_x, std::max(gap_y, gap_z));
     room = std::min(room, gap - r);
   }
   const double reach = hulls ? room - slack : std::numeric_limits<double>::infinity();
