@@ -172,8 +172,8 @@ struct Body {
   std::vector<std::size_t> bone_hull_start;
   std::vector<Bounds> bone_reach;
   // Over flat ground, per particle and per bone, where this step's queries are done with before anything is
-  // turned into the world (see `OpenBall`).
-  // `any_open`: some ball of this step has room; else the queries skip the test.
+  // turned into the world (see `OpenBall`); `any_open` when some ball of this step has room, else the
+  // queries skip the test. The plain scan makes none.
   std::array<OpenBall, PARTICLES> particle_open{};
   std::vector<OpenBall> bone_open;
   bool any_open = false;

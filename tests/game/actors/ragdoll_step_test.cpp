@@ -75,6 +75,21 @@ TEST(RagdollCollide, FaceChoiceInABox) {
   EXPECT_FALSE(collide(w, {1.1f, 0.5f, 0.0f}, {1.2f, 0.5f, 0.0f}, {}, r).hit);  // touching counts as clear
 }
 
+// The rotation refinement builds its tiny turns without the sine and cosine of the half-angle: below 2^-12
+// they round to the half-angle and to 1, which is the turn about an axis the plain form gives.
+TEST(RagdollStep, TinyTurnsNeedNoSineOrCosine) {
+  const glm::vec3 axis = glm::normalize(glm::vec3(0.3f, -0.8f, 0.5f));
+  for (const float half : {std::nextafter(0x1p-12f, 0.0f), 2e-4f, 3.1e-5f, 1e-6f, 6e-8f, 1e-20f}) {
+    volatile float angle = 2.0f * half;  // worked out at run time, as in a fall
+    const glm::quat q = glm::angleAxis(static_cast<float>(angle), axis);
+    const glm::vec3 xyz = axis * half;
+    EXPECT_EQ(q.w, 1.0f) << half;
+    EXPECT_EQ(q.x, xyz.x) << half;
+    EXPECT_EQ(q.y, xyz.y) << half;
+    EXPECT_EQ(q.z, xyz.z) << half;
+  }
+}
+
 TEST(RagdollCollide, ProbeReach) {
   const RagdollWorld w = make_world(world::Arena{}, {}, 0.0f);
   const float r = 0.05f;
