@@ -635,7 +635,9 @@ PbrInput standard_input() {
   pbr.perceptual_roughness *= mr.g;
   pbr.metallic *= mr.b;
 #endif
-#ifdef OCCLUSION_TEXTURE
+#if defined(OCCLUSION_IN_METALLIC_ROUGHNESS) && defined(METALLIC_ROUGHNESS_TEXTURE)
+  pbr.occlusion = mr.r;  // one picture, one fetch
+#elif defined(OCCLUSION_TEXTURE)
   pbr.occlusion = texture(occlusion_texture, texture_uv(16u, pbr.uv, v.uv1)).r;
 #else
   pbr.occlusion = 1.0;
