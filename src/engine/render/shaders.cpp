@@ -309,11 +309,13 @@ vec3 light_contribution(Surface s, vec3 N, vec3 V, vec3 L, vec3 light_color) {
                   F_Schlick3(s.f0, s.f90, LoH);
   vec3 diffuse = s.diffuse_color * Fd_Burley(s.roughness, s.NoV, NoL, LoH) * (1.0 - s.transmission);
   vec3 lit = diffuse + specular;
+#ifdef CLEARCOAT
   if (s.clearcoat > 0.0) {
     float coat_fresnel = F_Schlick(0.04, 1.0, LoH) * s.clearcoat;
     float coat = D_GGX(s.clearcoat_roughness, NoH) * V_Kelemen(LoH) * coat_fresnel;
     lit = lit * (1.0 - coat_fresnel) + coat;
   }
+#endif
   // A thin translucent surface (a leaf) lets its transmitted share of diffuse light through from a light
   // behind it, spread evenly (Lambert) on the side seen.
   vec3 through = s.diffuse_color * (s.transmission / PI) * clamp(dot(-N, L), 0.0, 1.0);
@@ -466,6 +468,7 @@ vec4 apply_lighting(PbrInput pbr, float lightmap_exposure) {
 #ifdef LIGHTMAP
   indirect += texture(lightmap_texture, pbr.uv1).rgb * lightmap_exposure * s.diffuse_color;
 #endif
+#ifdef CLEARCOAT
   if (s.clearcoat > 0.0) {
     // The coat reflects the surroundings at its own roughness and dims what lies below by as much.
     float coat_fresnel = F_Schlick(0.04, 1.0, s.NoV) * s.clearcoat;
@@ -479,6 +482,7 @@ vec4 apply_lighting(PbrInput pbr, float lightmap_exposure) {
     indirect = indirect * (1.0 - coat_fresnel) + coat;
     occludable = occludable * (1.0 - coat_fresnel) + coat;
   }
+#endif
   float exposure = view.camera_position.w;
   occludable_light = occludable * exposure;
   vec3 emissive = pbr.emissive * mix(1.0, exposure, pbr.emissive_exposure);
