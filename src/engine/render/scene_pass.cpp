@@ -568,6 +568,7 @@ std::uint32_t forward_features(const Prepared& p, const Frame& frame, const Pass
            ? kOcclusionInMetallicRoughness
            : 0u;
   f |= m.clearcoat > 0.0f || m.extension ? kClearcoat : 0u;
+  f |= m.diffuse_transmission > 0.0f || m.extension ? kDiffuseTransmission : 0u;
   f |= m.alpha_mode == AlphaMode::Mask ? kAlphaMask : 0u;
   f |= m.double_sided ? kDoubleSided : 0u;
   f |= fading(p) ? kVisibilityFade : 0u;
