@@ -67,13 +67,22 @@ enum Feature : std::uint32_t {
   kTwoChannelNormalMap = 1u << 27,
   // Texture coordinates shifted by the material's depth map.
   kParallax = 1u << 28,
+  // With kOcclusionTexture: the occlusion lies in the red channel of the metallic-roughness picture, read
+  // at the same coordinates (a glTF "ORM" image), taken from its one fetch instead of a second.
+  kOcclusionInMetallicRoughness = 1u << 29,
+  // The material has a clear coat (or code of its own that may give it one): without it the coat's terms
+  // are not compiled, as a software rasteriser evaluates a branch its pixels do not take.
+  kClearcoat = 1u << 30,
+  // The material lets diffuse light through (or has code of its own that may): the same for that share.
+  kDiffuseTransmission = 1u << 31,
 };
-constexpr std::array<const char*, 29> kFeatureNames = {
+constexpr std::array<const char*, 32> kFeatureNames = {
     "SKINNED", "BASE_TEXTURE", "EMISSIVE_TEXTURE", "METALLIC_ROUGHNESS_TEXTURE", "NORMAL_MAP", "MESH_TANGENTS",
     "OCCLUSION_TEXTURE", "ALPHA_MASK", "UNLIT", "DOUBLE_SIDED", "FOG", "SHADOWS", "LIGHTMAP", "ENVIRONMENT",
     "POINT_LIGHTS", "AMBIENT_OCCLUSION", "SHADOW_ONE_TAP", "FOG_EXPONENTIAL", "FOG_EXPONENTIAL_SQUARED",
     "FOG_ATMOSPHERIC", "FOG_LIGHT", "ONE_SUN", "LAMP_TILES", "LAMP_TILE_BOUNDS", "SURFACE_NORMALS",
-    "OCCLUDABLE_LIGHT", "VISIBILITY_FADE", "TWO_CHANNEL_NORMAL_MAP", "PARALLAX"};
+    "OCCLUDABLE_LIGHT", "VISIBILITY_FADE", "TWO_CHANNEL_NORMAL_MAP", "PARALLAX", "OCCLUSION_IN_METALLIC_ROUGHNESS",
+    "CLEARCOAT", "DIFFUSE_TRANSMISSION"};
 
 struct ProgramKey {
   ProgramKind kind = ProgramKind::Forward;

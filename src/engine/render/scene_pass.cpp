@@ -563,6 +563,12 @@ std::uint32_t forward_features(const Prepared& p, const Frame& frame, const Pass
   f |= m.normal_map_texture && p.two_channel_normals ? kTwoChannelNormalMap : 0u;
   f |= m.depth_map ? kParallax : 0u;
   f |= m.occlusion_texture ? kOcclusionTexture : 0u;
+  f |= m.occlusion_texture && m.occlusion_texture == m.metallic_roughness_texture &&
+               m.texture_uvs.occlusion == m.texture_uvs.metallic_roughness
+           ? kOcclusionInMetallicRoughness
+           : 0u;
+  f |= m.clearcoat > 0.0f || m.extension ? kClearcoat : 0u;
+  f |= m.diffuse_transmission > 0.0f || m.extension ? kDiffuseTransmission : 0u;
   f |= m.alpha_mode == AlphaMode::Mask ? kAlphaMask : 0u;
   f |= m.double_sided ? kDoubleSided : 0u;
   f |= fading(p) ? kVisibilityFade : 0u;

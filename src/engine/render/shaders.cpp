@@ -307,17 +307,27 @@ vec3 light_contribution(Surface s, vec3 N, vec3 V, vec3 L, vec3 light_color) {
   float LoH = clamp(dot(L, H), 0.0, 1.0);
   vec3 specular = D_GGX(s.roughness, NoH) * V_SmithGGXCorrelated(s.roughness, s.NoV, NoL) *
                   F_Schlick3(s.f0, s.f90, LoH);
+#ifdef DIFFUSE_TRANSMISSION
   vec3 diffuse = s.diffuse_color * Fd_Burley(s.roughness, s.NoV, NoL, LoH) * (1.0 - s.transmission);
+#else
+  vec3 diffuse = s.diffuse_color * Fd_Burley(s.roughness, s.NoV, NoL, LoH);
+#endif
   vec3 lit = diffuse + specular;
+#ifdef CLEARCOAT
   if (s.clearcoat > 0.0) {
     float coat_fresnel = F_Schlick(0.04, 1.0, LoH) * s.clearcoat;
     float coat = D_GGX(s.clearcoat_roughness, NoH) * V_Kelemen(LoH) * coat_fresnel;
     lit = lit * (1.0 - coat_fresnel) + coat;
   }
+#endif
+#ifdef DIFFUSE_TRANSMISSION
   // A thin translucent surface (a leaf) lets its transmitted share of diffuse light through from a light
   // behind it, spread evenly (Lambert) on the side seen.
   vec3 through = s.diffuse_color * (s.transmission / PI) * clamp(dot(-N, L), 0.0, 1.0);
   return (lit * NoL + through) * light_color;
+#else
+  return lit * NoL * light_color;
+#endif
 }
 
 float distance_attenuation(float distance_squared, float inverse_range_squared) {
@@ -457,7 +467,9 @@ vec4 apply_lighting(PbrInput pbr, float lightmap_exposure) {
   {
     vec3 R = environment_direction(reflect(-pbr.V, pbr.N));
     vec3 irradiance = texture(environment_diffuse, environment_direction(pbr.N)).rgb;
+#ifdef DIFFUSE_TRANSMISSION
     if (s.transmission > 0.0) irradiance = mix(irradiance, texture(environment_diffuse, environment_direction(-pbr.N)).rgb, s.transmission);
+#endif
     vec3 radiance = textureLod(environment_specular, R, perceptual_roughness * max(view.globals.z - 1.0, 0.0)).rgb;
     occludable += (diffuse_ambient * irradiance + specular_ambient * radiance) * view.globals.y * pbr.occlusion;
   }
@@ -466,6 +478,7 @@ vec4 apply_lighting(PbrInput pbr, float lightmap_exposure) {
 #ifdef LIGHTMAP
   indirect += texture(lightmap_texture, pbr.uv1).rgb * lightmap_exposure * s.diffuse_color;
 #endif
+#ifdef CLEARCOAT
   if (s.clearcoat > 0.0) {
     // The coat reflects the surroundings at its own roughness and dims what lies below by as much.
     float coat_fresnel = F_Schlick(0.04, 1.0, s.NoV) * s.clearcoat;
@@ -479,6 +492,7 @@ vec4 apply_lighting(PbrInput pbr, float lightmap_exposure) {
     indirect = indirect * (1.0 - coat_fresnel) + coat;
     occludable = occludable * (1.0 - coat_fresnel) + coat;
   }
+#endif
   float exposure = view.camera_position.w;
   occludable_light = occludable * exposure;
   vec3 emissive = pbr.emissive * mix(1.0, exposure, pbr.emissive_exposure);
@@ -635,7 +649,9 @@ PbrInput standard_input() {
   pbr.perceptual_roughness *= mr.g;
   pbr.metallic *= mr.b;
 #endif
-#ifdef OCCLUSION_TEXTURE
+#if defined(OCCLUSION_IN_METALLIC_ROUGHNESS) && defined(METALLIC_ROUGHNESS_TEXTURE)
+  pbr.occlusion = mr.r;  // one picture, one fetch
+#elif defined(OCCLUSION_TEXTURE)
   pbr.occlusion = texture(occlusion_texture, texture_uv(16u, pbr.uv, v.uv1)).r;
 #else
   pbr.occlusion = 1.0;

@@ -397,6 +397,46 @@ void main() { out_color = vec4(1.0 - texture(source, uv).rgb, 1.0); }
   expect_rgb(pixel(read_pixels(*renderer_), 32, 32), {255, 255, 188}, 3);
 }
 
+// Code of a material's own may give its surface a clear coat or let light through it, which the material's
+// numbers do not show: its draws keep both terms. The coat shines back a sun behind the camera; a sun
+// behind the wall lights it only through it.
+TEST_F(Features, ExtensionsKeepTheCoatAndTheLightThrough) {
+  const ExtensionId plain = register_material_extension(*renderer_, {"plain", R"(
+void extend_material(inout PbrInput pbr) {}
+vec4 extend_output(PbrInput pbr, vec4 lit) { return lit; }
+)"});
+  const ExtensionId coated = register_material_extension(*renderer_, {"coated", R"(
+void extend_material(inout PbrInput pbr) { pbr.clearcoat = 1.0; pbr.clearcoat_perceptual_roughness = 0.1; }
+vec4 extend_output(PbrInput pbr, vec4 lit) { return lit; }
+)"});
+  const ExtensionId leaf = register_material_extension(*renderer_, {"leaf", R"(
+void extend_material(inout PbrInput pbr) { pbr.diffuse_transmission = 1.0; }
+vec4 extend_output(PbrInput pbr, vec4 lit) { return lit; }
+)"});
+  const auto draw = [&](ExtensionId code, float towards_camera) {
+    test::Stores stores;
+    DrawItem item = wall(stores, linear(0.5f, 0.5f, 0.5f), 5.0f);
+    StandardMaterial& m = *stores.materials.edit(item.material);
+    m.unlit = false;
+    m.perceptual_roughness = 1.0f;
+    m.extension = ExtensionData{code, {}};
+    Frame frame;
+    frame.ambient.brightness = 0.0f;
+    DirectionalLight sun;
+    sun.illuminance = 800.0f;
+    sun.direction = glm::vec3(0.0f, 0.0f, towards_camera);  // the camera looks along -z at the wall
+    frame.directional_lights.push_back(sun);
+    frame.items.push_back(item);
+    frame.cameras.push_back(flat_camera());
+    render_frame(*renderer_, stores.refs(), frame, kSmall);
+    EXPECT_TRUE(new_errors().empty()) << new_errors().front();
+    return pixel(read_pixels(*renderer_), 32, 32);
+  };
+  EXPECT_GT(int(draw(coated, -1.0f).g), int(draw(plain, -1.0f).g) + 20) << "the coat's highlight";
+  EXPECT_EQ(int(draw(plain, 1.0f).g), 0) << "a sun behind an opaque wall";
+  EXPECT_GT(int(draw(leaf, 1.0f).g), 20) << "the light through the wall";
+}
+
 // A vertex stage turning a quad to face the camera from its packed placement (its centre, its half
 // size in the first column), with a fragment stage fading it out where the opaque scene lies just
 // behind it: turned edge-on by its placement, the quad still faces the camera; close before a wall it

@@ -147,5 +147,58 @@ TEST_F(SurfaceMaps, TwoChannelNormalMapsRebuildZ) {
   EXPECT_NEAR(int(two_flat.g), int(flat.g), 2);
 }
 
+
+// A glTF "ORM" picture holds occlusion in red, roughness in green and metalness in blue, and a material
+// names it both as its metallic-roughness and its occlusion picture: the shading reads it once, and the
+// picture shows exactly as two separate copies of it do, also when the two read different texture
+// coordinates; its occlusion darkens the ambient light where it is low.
+TEST_F(SurfaceMaps, OnePictureForMetalRoughnessAndOcclusionShadesAsTwo) {
+  const std::vector<std::uint8_t> orm = {40, 200, 0, 255, 120, 90, 255, 255, 200, 230, 60, 255, 255, 40, 180, 255};
+  struct Case {
+    const char* name;
+    UvSet occlusion_uvs;
+  };
+  const Case cases[] = {{"same coordinates", UvSet::First}, {"occlusion on the second", UvSet::Second}};
+  enum class Occlusion { None, Shared, Copy };
+  const auto draw = [&](Occlusion occlusion, UvSet occlusion_uvs) {
+    test::Stores stores;
+    Mesh mesh = quad();
+    mesh.uv1 = {{1, 0}, {0, 0}, {0, 1}, {1, 1}};  // turned half a turn
+    StandardMaterial m;
+    m.base_color = kWhite;
+    const Handle<Image> picture = stores.images.add(texels({2, 2}, TextureFormat::Rgba8Unorm, orm));
+    m.metallic_roughness_texture = picture;
+    if (occlusion == Occlusion::Shared) m.occlusion_texture = picture;
+    if (occlusion == Occlusion::Copy) m.occlusion_texture = stores.images.add(texels({2, 2}, TextureFormat::Rgba8Unorm, orm));
+    m.texture_uvs.occlusion = occlusion_uvs;
+    DrawItem item;
+    item.mesh = stores.meshes.add(std::move(mesh));
+    item.material = stores.materials.add(m);
+    Frame frame;
+    frame.ambient.brightness = 300.0f;
+    DirectionalLight sun;
+    sun.illuminance = 400.0f;
+    sun.direction = glm::normalize(glm::vec3(-0.3f, -0.2f, -1.0f));
+    frame.directional_lights.push_back(sun);
+    frame.items.push_back(item);
+    frame.cameras.push_back(turned_camera(0.0f));
+    render_frame(*renderer_, stores.refs(), frame, kSmall);
+    EXPECT_TRUE(new_errors().empty()) << new_errors().front();
+    return read_pixels(*renderer_);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Pixels two = draw(Occlusion::Copy, c.occlusion_uvs);
+    const Pixels one = draw(Occlusion::Shared, c.occlusion_uvs);
+    ASSERT_EQ(one.size, two.size);
+    EXPECT_TRUE(one.rgba == two.rgba);
+  }
+  const Pixels open = draw(Occlusion::None, UvSet::First);
+  const Pixels shaded = draw(Occlusion::Shared, UvSet::First);
+  EXPECT_LT(int(pixel(open, 16, 16).g), 250) << "not saturated";
+  EXPECT_GT(int(pixel(open, 16, 16).g), int(pixel(shaded, 16, 16).g) + 10) << "the top left texel's occlusion darkens it";
+  EXPECT_EQ(pixel(open, 48, 48), pixel(shaded, 48, 48)) << "the bottom right texel occludes nothing";
+}
+
 }  // namespace
 }  // namespace render

@@ -1,5 +1,6 @@
 // The first-person layer alone: the view model with the chosen rifle's model held at rest, gloved hands on
-// it, drawn by the gun camera (weapon layer only) at 720p, each frame waited for. Target on llvmpipe: 8 ms.
+// it, drawn by the gun camera (weapon layer only) at 720p, each frame waited for. Target on llvmpipe: 8 ms
+// for the layer ("layer_ms": the frame less its bare twin's clear, tonemapping and copy to the window).
 // Row 0 draws the procedural gloves and sleeves, row 1 the glTF gloves and the outfit's arms over them.
 // Run with SDL_VIDEODRIVER=offscreen (and LP_NUM_THREADS to pin llvmpipe's threads on a shared machine).
 #include <benchmark/benchmark.h>
@@ -72,7 +73,17 @@ double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-// "median_ms" the median frame, "draws" and "triangles" those of a frame.
+// The milliseconds of one frame drawn and waited for.
+double timed_frame(ui_layout::StillRig& rig, const render::AssetRefs& refs, const render::Frame& frame) {
+  const auto start = std::chrono::steady_clock::now();
+  render::render_frame(rig.renderer, refs, frame, FRAME_SIZE);
+  glFinish();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// "median_ms" the median frame; "frame_ms" the median of the same frame without the layer's items and
+// "layer_ms" the median of what the items add to it, each frame measured next to its bare twin (the
+// layer's own cost, which the target is for); "draws" and "triangles" those of a frame.
 void first_person_layer(benchmark::State& state) {
   std::string error;
   std::optional<ui_layout::StillRig> rig = ui_layout::open_still_rig(error);
@@ -95,15 +106,24 @@ void first_person_layer(benchmark::State& state) {
   const render::Frame frame = engine::extract_frame(world);
   render::render_frame(rig->renderer, refs, frame, FRAME_SIZE);  // uploads and programs before timing
   glFinish();
-  std::vector<double> frames;
+  // The same frame without the layer's items: the camera's clear, the tonemapping and the copy to the
+  // window, which every frame pays once whatever its cameras draw (in the game the world camera's).
+  render::Frame bare = frame;
+  bare.items.clear();
+  std::vector<double> frames, bare_frames, layer;
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    render::render_frame(rig->renderer, refs, frame, FRAME_SIZE);
-    glFinish();
-    frames.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    state.PauseTiming();  // taken right before, so that both see the same load on a shared machine
+    const double without = timed_frame(*rig, refs, bare);
+    state.ResumeTiming();
+    const double with = timed_frame(*rig, refs, frame);
+    frames.push_back(with);
+    bare_frames.push_back(without);
+    layer.push_back(with - without);
   }
   for (const std::string& e : render::renderer_errors(rig->renderer)) state.SkipWithError(e.c_str());
   state.counters["median_ms"] = median(frames);
+  state.counters["frame_ms"] = median(bare_frames);
+  state.counters["layer_ms"] = median(layer);
   state.counters["draws"] = render::last_draw_calls(rig->renderer);
   state.counters["triangles"] = static_cast<double>(render::last_triangles(rig->renderer));
 }
