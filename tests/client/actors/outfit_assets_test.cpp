@@ -404,7 +404,8 @@ TEST(OutfitDress, TheViewModelsArmWearTakesTheRecipesColoursAndFactors) {
     std::array<int, 3> seen{};
     constexpr std::array<std::uint8_t, 3> ROLE_OF_KIND = {Glove, WristCuff, BodyShell};
     const engine::Assets& drawn = app.world().resource<engine::Assets>();
-    app.world().query<const rifle::ArmWear, const engine::Mesh3d>().each([&](const rifle::ArmWear& wear, const engine::Mesh3d& mesh) {
+    auto each_piece = app.world().query<const rifle::ArmWear, const engine::Mesh3d>();
+    each_piece.each([&](const rifle::ArmWear& wear, const engine::Mesh3d& mesh) {
       ASSERT_LT(wear.kind, ROLE_OF_KIND.size());
       ++seen[wear.kind];
       const SurfaceRecipe recipe = *surface_recipe(outfit, ROLE_OF_KIND[wear.kind]);

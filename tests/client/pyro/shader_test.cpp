@@ -125,7 +125,8 @@ TEST_F(PyroShaderTest, EveryLooksCameraDrawsTheSpritesAndTheirSoftEdges) {
     std::uint32_t samples;
     bool prepasses;
   };
-  for (const Look& look : {Look{"night", true, 1, true}, Look{"classic", false, 1, false}, Look{"classic, four samples", false, 4, false}}) {
+  const Look looks[] = {{"night", true, 1, true}, {"classic", false, 1, false}, {"classic, four samples", false, 4, false}};
+  for (const Look& look : looks) {
     SCOPED_TRACE(look.name);
     look_ = render::Camera{};
     look_.hdr = look.hdr;
