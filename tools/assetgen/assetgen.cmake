@@ -12,7 +12,8 @@ add_executable(assetgen ${assetgen_sources} ${CMAKE_SOURCE_DIR}/src/client/sound
                ${CMAKE_SOURCE_DIR}/src/base/text/utf8.cpp ${CMAKE_SOURCE_DIR}/src/base/actors/outfit.cpp
                ${CMAKE_SOURCE_DIR}/src/base/fatal/fatal.cpp)
 target_include_directories(assetgen PRIVATE ${CMAKE_SOURCE_DIR}/tools/assetgen ${CMAKE_SOURCE_DIR}/src)
-target_link_libraries(assetgen PRIVATE zstd::libzstd_shared ZLIB::ZLIB PkgConfig::STB nlohmann_json::nlohmann_json Threads::Threads)
+target_link_libraries(assetgen PRIVATE zstd::libzstd_shared ZLIB::ZLIB PkgConfig::STB nlohmann_json::nlohmann_json glm::glm
+                      Threads::Threads)
 
 function(assetgen_group GROUP)
   cmake_parse_arguments(G "" "" "OUTPUTS;INPUTS" ${ARGN})

@@ -9,11 +9,13 @@
 // when the wreck breaks the drone apart, so the arms are built from short segments.
 #include <array>
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "base/cargo/drone_skin.h"
 #include "common.h"
 #include "groups.h"
 
@@ -288,20 +290,16 @@ Pictures panel_pictures(double base_shade, double roughness, double metallic, st
   return p;
 }
 
+// The airframe of each skin, in the order of the drone skins (razor, saber, lumen, wraith); the files and
+// colours are the skin table's (`cargo::SKINS`).
 struct Skin {
-  const char* file;
   Airframe (*build)();
-  std::array<float, 3> body, accent;  // linear
   bool rotor_extras;
 };
+constexpr Skin AIRFRAMES[] = {{razor, false}, {saber, false}, {lumen, true}, {wraith, false}};
+static_assert(std::size(AIRFRAMES) == cargo::DRONE_SKIN_COUNT);
 
-// razor, saber, lumen, wraith: the order of the drone skins.
-const Skin SKINS[] = {
-    {"drone-razor.glb", razor, {0.035f, 0.032f, 0.045f}, {0.45f, 0.08f, 1.0f}, false},
-    {"drone-saber.glb", saber, {0.42f, 0.21f, 0.035f}, {1.0f, 0.45f, 0.04f}, false},
-    {"drone-lumen.glb", lumen, {0.62f, 0.64f, 0.67f}, {0.12f, 0.45f, 1.0f}, true},
-    {"drone-wraith.glb", wraith, {0.022f, 0.03f, 0.022f}, {0.3f, 1.0f, 0.08f}, false},
-};
+Vec3 rgb(glm::vec3 c) { return {c.x, c.y, c.z}; }
 
 constexpr const char* ROTOR_NAMES[4] = {"rotor_fl", "rotor_fr", "rotor_rl", "rotor_rr"};
 // The lumen's rotors turn against the usual pattern and draw a slightly wider blur.
@@ -328,7 +326,7 @@ struct Document {
 
 enum MaterialIndex { BODY = 0, ACCENT = 1, EYE = 2, TRIM = 3 };
 
-Bytes drone_glb(const Skin& skin, std::uint32_t seed) {
+Bytes drone_glb(const Skin& skin, const cargo::SkinRow& look, std::uint32_t seed) {
   const Airframe a = skin.build();
   Document d;
   const int hull = d.mesh("hull", nlohmann::json::array({d.primitive(a.body, BODY), d.primitive(a.trim, TRIM), d.primitive(a.accent, ACCENT)}));
@@ -373,8 +371,8 @@ Bytes drone_glb(const Skin& skin, std::uint32_t seed) {
                           {"emissiveFactor", colour}};
   };
   const nlohmann::json materials = nlohmann::json::array({
-      textured("body", skin.body, body_tex, 1.0f, 1.0f),
-      glowing("accent", skin.accent),
+      textured("body", rgb(look.body), body_tex, 1.0f, 1.0f),
+      glowing("accent", rgb(look.accent)),
       glowing("eye", {1.0f, 0.86f, 0.6f}),
       textured("trim", {1.0f, 1.0f, 1.0f}, trim_tex, 1.0f, 1.0f),
   });
@@ -400,7 +398,8 @@ Bytes drone_glb(const Skin& skin, std::uint32_t seed) {
 
 void make_drones(const std::filesystem::path& out) {
   std::uint32_t seed = 0x64726F6E;  // "dron"
-  for (const Skin& skin : SKINS) write_file(out / skin.file, drone_glb(skin, seed++));
+  for (std::size_t k = 0; k < cargo::DRONE_SKIN_COUNT; ++k)
+    write_file(out / std::string(cargo::SKINS[k].file), drone_glb(AIRFRAMES[k], cargo::SKINS[k], seed++));
 }
 
 }  // namespace assetgen

@@ -5,7 +5,8 @@
 //     (blurred rotors) with the beacon over it;
 //   DIR/drones-saber-razor.png, DIR/drones-wraith-lumen.png: the same skins the other way round;
 //   DIR/drones-warmup.png: three practice drones of the warm-up range with their beacons;
-//   DIR/drones-survival.png: two swarm drones of a survival run.
+//   DIR/drones-survival.png: two swarm drones of a survival run;
+//   DIR/drones-survival-close.png: one swarm drone close up, three quarters from the front, between beacon flashes.
 // Set SDL_VIDEODRIVER=offscreen where there is no display.
 #include <chrono>
 #include <cstdio>
@@ -104,6 +105,21 @@ int range(ui_layout::StillRig& rig, const std::filesystem::path& dir, bool survi
   return write(rig, app.world(), dir / (survival ? "drones-survival.png" : "drones-warmup.png")) ? 0 : 1;
 }
 
+// A clock of the survival run at which the beacon over swarm drone 0 is dark.
+constexpr float DARK_BEACON_CLOCK = 3.0f;
+
+int survival_close(ui_layout::StillRig& rig, const std::filesystem::path& dir) {
+  ecs::App app;
+  build(app);
+  view::RangeDrones& r = *app.world().resource_mut<view::RangeDrones>();
+  r.survival_active = true;
+  r.survival_clock = DARK_BEACON_CLOCK;
+  r.survival = {{glm::vec3(0.0f, 1.2f, 0.0f), PI - 0.6f, true}};
+  camera(app.world(), glm::vec3(0.12f, 1.42f, 0.72f), glm::vec3(0.0f, 1.17f, 0.0f));
+  run(app);
+  return write(rig, app.world(), dir / "drones-survival-close.png") ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -122,5 +138,6 @@ int main(int argc, char** argv) {
   failures += pair(*rig, dir, DroneSkin::Wraith, DroneSkin::Lumen);
   failures += range(*rig, dir, false);
   failures += range(*rig, dir, true);
+  failures += survival_close(*rig, dir);
   return failures == 0 ? 0 : 1;
 }

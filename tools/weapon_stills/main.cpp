@@ -4,6 +4,8 @@
 // hand), DIR/rifle-<moment>.png (the view model with the chosen rifle's model and the glTF gloves held in first
 // person at rest, mid-bolt and mid-reload, posed by the held rifle's motion as the view pin stages it, the arms
 // in the vanguard outfit), DIR/arms-<outfit>.png (the same at rest in the glacier and freight outfits' arms),
+// DIR/sleeves-<outfit>.png (the same at rest with the procedural sleeves standing in for the glTF arms); the arm
+// wear (glove plates, sleeves) is dressed in the outfit's materials as in the game,
 // DIR/knives-held-<kind>.png (each of the six kinds in the first-person hand), DIR/knives-flying.png (six
 // knives in flight, tumbling) and DIR/knives-stuck.png (six knives stuck in the ground). Set
 // SDL_VIDEODRIVER=offscreen where there is no display.
@@ -14,6 +16,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include "client/actors/outfit.h"
 #include "client/knife/held.h"
 #include "client/knife/thrown.h"
 #include "client/rifle/animate.h"
@@ -151,10 +154,11 @@ const RifleMoment RIFLE_MOMENTS[] = {
     {"mid-reload", {.clock = rifle::ViewPin::Clock::Reload, .t = 0.3f, .breath = 1.0f}},
 };
 
-// The view model with the chosen rifle's model, posed by the held rifle's motion, in the arms of `outfit`;
-// every moment in the first outfit, at rest in the others.
+// The view model with the chosen rifle's model, posed by the held rifle's motion, in `outfit`'s arm wear and,
+// with `gltf_arms`, its glTF arms (the procedural sleeves otherwise); every moment in the first outfit, at rest
+// in the others.
 constexpr OutfitId ARMS_OUTFITS[] = {OutfitId::Vanguard, OutfitId::Glacier, OutfitId::Freight};
-int held_rifle(ui_layout::StillRig& rig, const std::filesystem::path& dir, OutfitId outfit) {
+int held_rifle(ui_layout::StillRig& rig, const std::filesystem::path& dir, OutfitId outfit, bool gltf_arms) {
   ecs::App app;
   build(app);
   rifle_look::embed_assets(*app.world().resource_mut<gltf::EmbeddedFiles>());
@@ -174,7 +178,10 @@ int held_rifle(ui_layout::StillRig& rig, const std::filesystem::path& dir, Outfi
   // The glTF gloves on the hands, posed from the rifle's motion (no render world: always warm).
   app.insert_resource(view_gpu::ViewGpu{std::make_shared<view_gpu::ViewGpuShared>()});
   actors::view_gloves::install(app);
-  actors::view_arms::install(app);
+  if (gltf_arms) actors::view_arms::install(app);
+  engine::Assets& assets = *app.world().resource_mut<engine::Assets>();
+  app.insert_resource(actors::outfit::build_outfit_meshes(assets.meshes, assets.materials, assets.images));
+  app.add_systems(ecs::Update, actors::outfit::dress_view_arms);
   ecs::World& w = app.world();
   w.resource_mut<simulation::Simulation>()->fighters[0].grounded = true;
   const ecs::Entity gun = camera(w, glm::vec3(0.0f), glm::vec3(0, 0, -1), WEAPON_LAYER, 0.7853982f);
@@ -182,16 +189,14 @@ int held_rifle(ui_layout::StillRig& rig, const std::filesystem::path& dir, Outfi
     rifle::spawn_view_model(commands, *assets, gun);
   });
   int failures = settle(app) ? 0 : 1;
+  const std::string name(actors::outfit::outfit_name(outfit));
   for (const RifleMoment& moment : RIFLE_MOMENTS) {
     app.insert_resource(moment.pin);
     app.update();
     rifle_models::show_ocular(app.world());
-    if (outfit == ARMS_OUTFITS[0]) {
-      failures += write(rig, app.world(), dir / ("rifle-" + std::string(moment.name) + ".png")) ? 0 : 1;
-    } else {
-      const std::string name(actors::outfit::outfit_name(outfit));
-      return failures + (write(rig, app.world(), dir / ("arms-" + name + ".png")) ? 0 : 1);
-    }
+    if (!gltf_arms) return failures + (write(rig, app.world(), dir / ("sleeves-" + name + ".png")) ? 0 : 1);
+    if (outfit != ARMS_OUTFITS[0]) return failures + (write(rig, app.world(), dir / ("arms-" + name + ".png")) ? 0 : 1);
+    failures += write(rig, app.world(), dir / ("rifle-" + std::string(moment.name) + ".png")) ? 0 : 1;
   }
   return failures;
 }
@@ -235,7 +240,9 @@ int main(int argc, char** argv) {
   if (!rig) return 1;
   int failures = 0;
   for (const ViewModelShot& shot : VIEW_MODEL_SHOTS) failures += view_model(*rig, dir, shot);
-  for (const OutfitId outfit : ARMS_OUTFITS) failures += held_rifle(*rig, dir, outfit);
+  for (const OutfitId outfit : ARMS_OUTFITS) failures += held_rifle(*rig, dir, outfit, true);
+  for (const OutfitId outfit : ARMS_OUTFITS)
+    if (outfit != ARMS_OUTFITS[0]) failures += held_rifle(*rig, dir, outfit, false);
   failures += held(*rig, dir) + in_world(*rig, dir, false) + in_world(*rig, dir, true);
   return failures == 0 ? 0 : 1;
 }

@@ -36,19 +36,8 @@ struct RangeDrones;
 
 namespace cargo {
 
-// ---- skins and assets
+// ---- skins and assets (the skins' files and colours: `SKINS`, base/cargo/drone_skin.h)
 
-struct SkinRow {
-  std::string_view file;  // inside the drone folder of the embedded assets
-  glm::vec3 body;         // linear
-  glm::vec3 accent;       // linear
-};
-inline constexpr std::array<SkinRow, DRONE_SKIN_COUNT> SKINS = {{
-    {"drone-razor.glb", {0.035f, 0.032f, 0.045f}, {0.45f, 0.08f, 1.0f}},
-    {"drone-saber.glb", {0.42f, 0.21f, 0.035f}, {1.0f, 0.45f, 0.04f}},
-    {"drone-lumen.glb", {0.62f, 0.64f, 0.67f}, {0.12f, 0.45f, 1.0f}},
-    {"drone-wraith.glb", {0.022f, 0.03f, 0.022f}, {0.3f, 1.0f, 0.08f}},
-}};
 // The eye colour of each match side (linear); match drone i belongs to side i.
 inline constexpr std::array<glm::vec3, 2> SIDE_COLOURS = {glm::vec3(0.78f, 0.58f, 0.22f), glm::vec3(0.28f, 0.72f, 0.74f)};
 

@@ -162,6 +162,7 @@ void scatter(ecs::Commands commands, ecs::EventReader<pyro::Burst> bursts, ecs::
 namespace {
 
 constexpr float NEAR_WALL = 0.05f;  // the broad phase's margin about each box and ramp, metres
+constexpr float TUMBLE_CELL = 2.0f;  // the broad phase's cells, metres: most of a floor's cells hold nothing
 
 bool overlaps(const world::ColliderBox& b, glm::vec2 lo, glm::vec2 hi, float y) {
   return b.min.x - NEAR_WALL <= hi.x && lo.x <= b.max.x + NEAR_WALL && b.min.z - NEAR_WALL <= hi.y &&
@@ -171,17 +172,31 @@ bool overlaps(const world::ColliderBox& b, glm::vec2 lo, glm::vec2 hi, float y) 
 // Whether a box of `list` (indexed by `grid`) lies near the rectangle at height y.
 bool any_near(const world::BoxGrid& grid, const std::vector<world::ColliderBox>& list, glm::vec2 lo, glm::vec2 hi, float y) {
   if (list.empty() || y < grid.min_y - NEAR_WALL || y > grid.max_y + NEAR_WALL) return false;
-  bool near = false;
-  grid.for_each_region_box(list.size(), lo.x - NEAR_WALL, lo.y - NEAR_WALL, hi.x + NEAR_WALL, hi.y + NEAR_WALL,
-                           [&](std::uint32_t i) { near = near || overlaps(list[i], lo, hi, y); });
-  return near;
+  const std::optional<world::BoxGrid::CellRange> range =
+      grid.region_cells(lo.x - NEAR_WALL, lo.y - NEAR_WALL, hi.x + NEAR_WALL, hi.y + NEAR_WALL);
+  if (!range) return false;
+  // Any near box will do: the cells as they come, up to the first.
+  for (std::uint32_t iz = range->iz0; iz <= range->iz1; ++iz)
+    for (std::uint32_t ix = range->ix0; ix <= range->ix1; ++ix)
+      for (const std::uint32_t i : grid.cell_items(iz * grid.nx + ix))
+        if (overlaps(list[i], lo, hi, y)) return true;
+  return false;
+}
+
+// Clears the bare mark of every cell of `grid` a point of the rectangle can fall in.
+void cover(const world::BoxGrid& grid, std::vector<std::uint8_t>& bare, float x0, float z0, float x1, float z1) {
+  const std::optional<world::BoxGrid::CellRange> range = grid.region_cells(x0, z0, x1, z1);
+  if (!range) return;
+  for (std::uint32_t iz = range->iz0; iz <= range->iz1; ++iz)
+    for (std::uint32_t ix = range->ix0; ix <= range->ix1; ++ix) bare[iz * grid.nx + ix] = 0;
 }
 
 }  // namespace
 
 ArenaProbes arena_probes(const world::Arena& arena, WallGrid& kept) {
-  if (!kept.built || !world::fingerprint_matches(kept.boxes, arena.boxes) || kept.built_ramps != arena.ramps) {
-    kept.boxes = world::build_box_grid(arena.boxes);
+  if (!kept.built || !world::fingerprint_matches(kept.boxes, arena.boxes) || kept.built_ramps != arena.ramps ||
+      kept.built_holes != arena.holes) {
+    kept.boxes = world::build_box_grid(arena.boxes, TUMBLE_CELL);
     kept.obstacle_boxes = arena.boxes;
     for (const world::Ramp& r : arena.ramps) {
       // The footprint up to the higher end, from the ground as the ray's own ramp test bounds it.
@@ -190,13 +205,29 @@ ArenaProbes arena_probes(const world::Arena& arena, WallGrid& kept) {
       b.max = glm::vec3(r.x1, std::max(r.y0, r.y1), r.z1);
       kept.obstacle_boxes.push_back(b);
     }
-    kept.obstacles = world::build_box_grid(kept.obstacle_boxes);
+    kept.obstacles = world::build_box_grid(kept.obstacle_boxes, TUMBLE_CELL);
     kept.built_ramps = arena.ramps;
+    kept.built_holes = arena.holes;
+    // A cell is bare without boxes, and without a ramp or hole over any point that falls in it.
+    const std::size_t cells = kept.boxes.cell_starts.empty() ? 0 : kept.boxes.cell_starts.size() - 1;
+    kept.bare.assign(cells, 1);
+    for (std::uint32_t c = 0; c < cells; ++c)
+      if (!kept.boxes.cell_items(c).empty()) kept.bare[c] = 0;
+    for (const world::Ramp& r : arena.ramps) cover(kept.boxes, kept.bare, r.x0, r.z0, r.x1, r.z1);
+    for (const world::HoleRect& h : arena.holes) cover(kept.boxes, kept.bare, h.min_x, h.min_z, h.max_x, h.max_z);
     kept.built = true;
   }
-  const world::BoxGrid* own = arena.valid_box_grid();
-  const world::BoxGrid* floors = own ? own : (arena.boxes.empty() ? nullptr : &kept.boxes);
+  // The floor over the tumble's own grid: any grid of the arena's boxes gives the plain scan's floors.
+  const world::BoxGrid* floors = arena.boxes.empty() ? nullptr : &kept.boxes;
   return {arena.ray_probe(), world::FloorProbe{&arena, floors}, &kept};
+}
+
+float floor_at(const ArenaProbes& probes, glm::vec3 next) {
+  const world::Arena* arena = probes.floors.arena;
+  if (probes.walls && arena && !arena->terrain && probes.floors.grid == &probes.walls->boxes)
+    if (const std::optional<std::uint32_t> c = probes.walls->boxes.cell_of(next.x, next.z); c && probes.walls->bare[*c] != 0)
+      return 0.0f;  // the ground, as the full query finds it there
+  return probes.floors.height(next, FLOOR_STEP);
 }
 
 bool may_meet_wall(const WallGrid& walls, const world::Arena& arena, glm::vec3 origin, glm::vec3 direction, float length) {
@@ -232,7 +263,7 @@ void fly(Piece& piece, math::Transform& at, float dt, const ArenaProbes* probes)
         piece.spin *= WALL_SPIN;
       }
     }
-    floor = probes->floors.height(next, FLOOR_STEP);
+    floor = floor_at(*probes, next);
     has_floor = std::isfinite(floor);
   }
   if (has_floor && next.y < floor + piece.rest) {

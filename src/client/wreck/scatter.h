@@ -58,11 +58,14 @@ void scatter(ecs::Commands commands, ecs::EventReader<pyro::Burst> bursts, ecs::
 // tumble's own (also for arenas too small to build their own). A piece's wall ray is cast only when a box or
 // ramp lies near it, and its floor is looked up among the boxes near it: the answers of the plain scan over
 // all boxes. Built again only when the arena's boxes or ramps change.
+// Where no box, ramp or hole can lie under a point of a floor cell, the floor there is the ground itself.
 struct WallGrid {
   world::BoxGrid boxes;                      // the arena's boxes, for the floor
   world::BoxGrid obstacles;                  // the boxes and then the ramps' footprints, for the walls
   std::vector<world::ColliderBox> obstacle_boxes;
   std::vector<world::Ramp> built_ramps;
+  std::vector<world::HoleRect> built_holes;
+  std::vector<std::uint8_t> bare;            // per cell of `boxes`: 1 where the floor is the flat ground
   bool built = false;
 };
 
@@ -75,6 +78,9 @@ struct ArenaProbes {
 // The arena's ray probe, and its floor probe over its own grid or `kept`'s; `kept` built first when it does
 // not match the arena.
 ArenaProbes arena_probes(const world::Arena& arena, WallGrid& kept);
+// The floor under `next` as the probes' floor query gives it for the tumble's step allowance, the ground itself
+// straight away over a bare cell.
+float floor_at(const ArenaProbes& probes, glm::vec3 next);
 // Whether a horizontal ray of `length` from `origin` may meet a box or ramp of the arena (always true with a
 // terrain, or for a ray that is not finite); false only when no box or ramp lies near it.
 bool may_meet_wall(const WallGrid& walls, const world::Arena& arena, glm::vec3 origin, glm::vec3 direction, float length);

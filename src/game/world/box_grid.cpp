@@ -13,18 +13,12 @@ namespace world {
 
 namespace {
 
-constexpr float WIDEN = 0.001f;
 constexpr float INF = std::numeric_limits<float>::infinity();
 constexpr std::uint32_t MAX_CELLS_PER_AXIS = 128;
 
 std::uint32_t cell_count(float extent, float inv_cell) {
   const std::uint32_t n = saturating_u32(std::ceil(extent * inv_cell));
   return std::clamp<std::uint32_t>(n, 1, MAX_CELLS_PER_AXIS);
-}
-
-// The clamped cell index of a coordinate (signed floor, negative gives 0).
-std::uint32_t cell_index(float offset, float inv_cell, std::uint32_t count) {
-  return floor_index(offset * inv_cell, count - 1);
 }
 
 std::uint64_t fnv_word(std::uint64_t h, std::uint32_t word) { return (h ^ word) * 0x100000001b3ull; }
@@ -93,7 +87,9 @@ std::uint64_t box_list_fingerprint(std::span<const ColliderBox> boxes, bool has_
   return h;
 }
 
-BoxGrid build_box_grid(std::span<const ColliderBox> boxes) {
+BoxGrid build_box_grid(std::span<const ColliderBox> boxes) { return build_box_grid(boxes, 0.0f); }
+
+BoxGrid build_box_grid(std::span<const ColliderBox> boxes, float cell) {
   BoxGrid g;
   g.box_count = static_cast<std::uint32_t>(boxes.size());
   g.min_x = g.min_y = g.min_z = INF;
@@ -108,25 +104,25 @@ BoxGrid build_box_grid(std::span<const ColliderBox> boxes) {
     g.max_z = max_ignoring_nan(g.max_z, b.max.z);
     if (b.pass_through) g.pass_boxes.push_back(i);
   }
-  g.min_x -= WIDEN;
-  g.min_z -= WIDEN;
-  g.max_x += WIDEN;
-  g.max_z += WIDEN;
+  g.min_x -= GRID_WIDEN;
+  g.min_z -= GRID_WIDEN;
+  g.max_x += GRID_WIDEN;
+  g.max_z += GRID_WIDEN;
 
   const float x_extent = g.max_x - g.min_x;
   const float z_extent = g.max_z - g.min_z;
   const float extent = max_ignoring_nan(x_extent, z_extent);
   const float divisions = std::clamp(std::sqrt(static_cast<float>(boxes.size())), 8.0f, 64.0f);
-  g.cell = max_ignoring_nan(max_ignoring_nan(extent, 4.0f) / divisions, 2.0f);
+  g.cell = cell > 0.0f ? cell : max_ignoring_nan(max_ignoring_nan(extent, 4.0f) / divisions, 2.0f);
   g.inv_cell = 1.0f / g.cell;
   g.nx = cell_count(x_extent, g.inv_cell);
   g.nz = cell_count(z_extent, g.inv_cell);
 
   const auto cover = [&](const ColliderBox& b, auto&& each_cell) {
-    const std::uint32_t ix0 = cell_index(b.min.x - WIDEN - g.min_x, g.inv_cell, g.nx);
-    const std::uint32_t ix1 = cell_index(b.max.x + WIDEN - g.min_x, g.inv_cell, g.nx);
-    const std::uint32_t iz0 = cell_index(b.min.z - WIDEN - g.min_z, g.inv_cell, g.nz);
-    const std::uint32_t iz1 = cell_index(b.max.z + WIDEN - g.min_z, g.inv_cell, g.nz);
+    const std::uint32_t ix0 = cell_index(b.min.x - GRID_WIDEN - g.min_x, g.inv_cell, g.nx);
+    const std::uint32_t ix1 = cell_index(b.max.x + GRID_WIDEN - g.min_x, g.inv_cell, g.nx);
+    const std::uint32_t iz0 = cell_index(b.min.z - GRID_WIDEN - g.min_z, g.inv_cell, g.nz);
+    const std::uint32_t iz1 = cell_index(b.max.z + GRID_WIDEN - g.min_z, g.inv_cell, g.nz);
     for (std::uint32_t iz = iz0; iz <= iz1; ++iz) {
       for (std::uint32_t ix = ix0; ix <= ix1; ++ix) each_cell(iz * g.nx + ix);
     }
@@ -148,19 +144,6 @@ BoxGrid build_box_grid(std::span<const ColliderBox> boxes) {
   return g;
 }
 
-std::span<const std::uint32_t> BoxGrid::cell_boxes(float x, float z) const {
-  if (!(min_x <= x && x <= max_x && min_z <= z && z <= max_z)) return {};
-  const std::uint32_t ix = cell_index(x - min_x, inv_cell, nx);
-  const std::uint32_t iz = cell_index(z - min_z, inv_cell, nz);
-  return cell_items(iz * nx + ix);
-}
-
-std::optional<BoxGrid::CellRange> BoxGrid::region_cells(float x0, float z0, float x1, float z1) const {
-  if (!(x1 >= min_x && x0 <= max_x && z1 >= min_z && z0 <= max_z)) return std::nullopt;
-  return CellRange{cell_index(x0 - WIDEN - min_x, inv_cell, nx), cell_index(x1 + WIDEN - min_x, inv_cell, nx),
-                   cell_index(z0 - WIDEN - min_z, inv_cell, nz), cell_index(z1 + WIDEN - min_z, inv_cell, nz)};
-}
-
 void gather_region_boxes(const BoxGrid& grid, std::size_t, const BoxGrid::CellRange& range,
                          std::vector<std::uint32_t>& out) {
   for (std::uint32_t iz = range.iz0; iz <= range.iz1; ++iz) {
@@ -178,8 +161,8 @@ std::optional<float> BoxGrid::march_ray(std::span<const ColliderBox> boxes, glm:
   if (!(max_distance > 0.0f)) return std::nullopt;
   float start = 0.0f;
   float end = max_distance;
-  const float lo[3] = {min_x, min_y - WIDEN, min_z};
-  const float hi[3] = {max_x, max_y + WIDEN, max_z};
+  const float lo[3] = {min_x, min_y - GRID_WIDEN, min_z};
+  const float hi[3] = {max_x, max_y + GRID_WIDEN, max_z};
   for (int a = 0; a < 3; ++a) {
     const float o = origin[a], d = direction[a];
     if (std::fabs(d) < 1e-7f) {

@@ -14,6 +14,8 @@
 
 #include <glm/vec3.hpp>
 
+#include "game/world/convert.h"
+
 namespace world {
 
 struct ColliderBox;
@@ -36,6 +38,14 @@ class BoxMarks {
   std::vector<std::uint64_t> heap_;
   std::uint64_t* words_ = nullptr;
 };
+
+// How far the grid reaches past its boxes, and each box and region past its own edges, metres.
+inline constexpr float GRID_WIDEN = 0.001f;
+
+// The clamped cell index of a coordinate (signed floor, negative gives 0).
+inline std::uint32_t cell_index(float offset, float inv_cell, std::uint32_t count) {
+  return floor_index(offset * inv_cell, count - 1);
+}
 
 struct BoxGrid {
   bool has_watched = false;
@@ -60,6 +70,8 @@ struct BoxGrid {
     return {items.data() + cell_starts[c], items.data() + cell_starts[c + 1]};
   }
   std::span<const std::uint32_t> cell_boxes(float x, float z) const;
+  // The index of the cell whose boxes cell_boxes(x, z) gives; none off the grid (where it gives none).
+  std::optional<std::uint32_t> cell_of(float x, float z) const;
 
   // The box part of ray_cast (stop_at_first false) and of ray_blocked (stop_at_first true: only whether
   // a value comes back counts, not the value).
@@ -78,6 +90,9 @@ struct BoxGrid {
 };
 
 BoxGrid build_box_grid(std::span<const ColliderBox> boxes);
+// The same with cells of `cell` metres (at most 128 along an axis: the last ones take the rest); any cell
+// size gives every query the same answers.
+BoxGrid build_box_grid(std::span<const ColliderBox> boxes, float cell);
 // Whether the box list still has the grid's fingerprint.
 bool fingerprint_matches(const BoxGrid& grid, std::span<const ColliderBox> boxes);
 std::uint64_t box_list_fingerprint(std::span<const ColliderBox> boxes, bool has_watched, std::uint32_t watched);
@@ -85,6 +100,23 @@ std::uint64_t box_list_fingerprint(std::span<const ColliderBox> boxes, bool has_
 // Gathers the region's candidates when more than four cells are involved (sorted, unique).
 void gather_region_boxes(const BoxGrid& grid, std::size_t box_total, const BoxGrid::CellRange& range,
                          std::vector<std::uint32_t>& out);
+
+// Per point and region of the hot loops, so inline.
+inline std::optional<std::uint32_t> BoxGrid::cell_of(float x, float z) const {
+  if (!(min_x <= x && x <= max_x && min_z <= z && z <= max_z)) return std::nullopt;
+  return cell_index(z - min_z, inv_cell, nz) * nx + cell_index(x - min_x, inv_cell, nx);
+}
+
+inline std::span<const std::uint32_t> BoxGrid::cell_boxes(float x, float z) const {
+  const std::optional<std::uint32_t> c = cell_of(x, z);
+  return c ? cell_items(*c) : std::span<const std::uint32_t>{};
+}
+
+inline std::optional<BoxGrid::CellRange> BoxGrid::region_cells(float x0, float z0, float x1, float z1) const {
+  if (!(x1 >= min_x && x0 <= max_x && z1 >= min_z && z0 <= max_z)) return std::nullopt;
+  return CellRange{cell_index(x0 - GRID_WIDEN - min_x, inv_cell, nx), cell_index(x1 + GRID_WIDEN - min_x, inv_cell, nx),
+                   cell_index(z0 - GRID_WIDEN - min_z, inv_cell, nz), cell_index(z1 + GRID_WIDEN - min_z, inv_cell, nz)};
+}
 
 template <class Visit>
 void BoxGrid::for_each_region_box(std::size_t box_total, float x0, float z0, float x1, float z1,

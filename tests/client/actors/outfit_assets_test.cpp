@@ -4,6 +4,7 @@
 
 #include "client/actors/model.h"
 #include "client/actors/outfit.h"
+#include "client/rifle/spawn.h"
 #include "engine/ecs/ecs.h"
 #include "game/poses/rig.h"
 
@@ -381,6 +382,42 @@ TEST(OutfitDress, TheFirstPersonArmsFollowTheLocalFightersOutfit) {
   app.world().resource_mut<view::ViewState>()->seat = 2;
   app.update();
   EXPECT_EQ(material(2), want(OutfitId::Vanguard, BodyShell));
+}
+
+// Every arm-wear piece of the procedural view model, once dressed, draws in the outfit's recipe for its kind:
+// its colour, roughness, metallic factor and pattern, not the kit's own fabric and leather.
+TEST(OutfitDress, TheViewModelsArmWearTakesTheRecipesColoursAndFactors) {
+  for (const OutfitId outfit : {OutfitId::Glacier, OutfitId::Heirloom}) {
+    ecs::App app;
+    app.insert_resource(engine::Assets{});
+    const ecs::Entity gun = app.world().spawn(math::Transform{}, ecs::GlobalTransform{});
+    app.add_systems(ecs::Startup, [gun](ecs::Commands commands, ecs::ResMut<engine::Assets> assets) {
+      rifle::spawn_view_model(commands, *assets, gun);
+    });
+    engine::Assets& stores = *app.world().resource_mut<engine::Assets>();
+    app.insert_resource(build_outfit_meshes(stores.meshes, stores.materials, stores.images));
+    app.insert_resource(skins::PresentedOutfits{false, {outfit, outfit}});
+    app.insert_resource(view::ViewState{});
+    app.add_systems(ecs::Update, dress_view_arms);
+    app.update();
+    app.update();  // the pieces spawned by the start-up commands are dressed in the frame after
+    std::array<int, 3> seen{};
+    constexpr std::array<std::uint8_t, 3> ROLE_OF_KIND = {Glove, WristCuff, BodyShell};
+    const engine::Assets& drawn = app.world().resource<engine::Assets>();
+    auto each_piece = app.world().query<const rifle::ArmWear, const engine::Mesh3d>();
+    each_piece.each([&](const rifle::ArmWear& wear, const engine::Mesh3d& mesh) {
+      ASSERT_LT(wear.kind, ROLE_OF_KIND.size());
+      ++seen[wear.kind];
+      const SurfaceRecipe recipe = *surface_recipe(outfit, ROLE_OF_KIND[wear.kind]);
+      const render::StandardMaterial* m = drawn.materials.get(mesh.item.material);
+      ASSERT_NE(m, nullptr);
+      EXPECT_EQ(m->base_color, render::srgb(recipe.base_colour.x, recipe.base_colour.y, recipe.base_colour.z)) << int(wear.kind);
+      EXPECT_EQ(m->perceptual_roughness, recipe.roughness) << int(wear.kind);
+      EXPECT_EQ(m->metallic, recipe.metallic) << int(wear.kind);
+      EXPECT_EQ(m->base_color_texture.has_value(), recipe.pattern.has_value()) << int(wear.kind);
+    });
+    for (int k = 0; k < 3; ++k) EXPECT_GT(seen[k], 0) << k;
+  }
 }
 
 }  // namespace

@@ -105,6 +105,24 @@ TEST(DroneModels, NamedNodesMaterialsAndTheirWreckPieces) {
   EXPECT_NEAR(cargo::rotor_blur_scale(&lumen_fl->extras), 0.104f / 0.098f, 1e-5f);
 }
 
+// The generated models are painted from the skin table the client colours them by: the body's and the
+// accent's colour factors (the accent also glows in it) are the table's row.
+TEST(DroneModels, TheBodyAndAccentColoursAreTheSkinTables) {
+  const auto colour = [](glm::vec3 c) { return render::Color{c.x, c.y, c.z, 1.0f}; };
+  for (std::size_t skin = 0; skin < cargo::DRONE_SKIN_COUNT; ++skin) {
+    std::set<std::string> checked;
+    for (const gltf::Material& m : parsed_model(skin).materials) {
+      if (m.name == "body") EXPECT_EQ(m.material.base_color, colour(cargo::SKINS[skin].body)) << cargo::SKINS[skin].file;
+      if (m.name == "accent") {
+        EXPECT_EQ(m.material.base_color, colour(cargo::SKINS[skin].accent)) << cargo::SKINS[skin].file;
+        EXPECT_EQ(m.material.emissive, colour(cargo::SKINS[skin].accent)) << cargo::SKINS[skin].file;
+      }
+      checked.insert(m.name);
+    }
+    EXPECT_TRUE(checked.contains("body") && checked.contains("accent")) << cargo::SKINS[skin].file;
+  }
+}
+
 struct DroneWorld : testing::Test {
   ecs::App app;
   void SetUp() override {

@@ -50,7 +50,7 @@ class PyroShaderTest : public render::test::GlTest {
       item.frustum_culled = false;
       frame.items.push_back(item);
     }
-    render::Camera camera;
+    render::Camera camera = look_;
     camera.projection = render::Perspective{0.5f, 0.1f, 100.0f};
     camera.tonemapping = render::Tonemapping::None;
     frame.cameras.push_back(camera);
@@ -60,6 +60,7 @@ class PyroShaderTest : public render::test::GlTest {
     return render::read_pixels(*renderer_);
   }
 
+  render::Camera look_;  // what the look puts on the camera: picture kind, samples, prepasses
   static inline render::ExtensionId shader_{};
 };
 
@@ -112,6 +113,41 @@ TEST_F(PyroShaderTest, ASoftSpriteFadesWhereTheWallIsJustBehindIt) {
   EXPECT_GT(far, 200);
   EXPECT_LT(near, far / 4);  // 0.05 m of 0.5 m: a tenth
   EXPECT_GT(added(0.0f, -4.05f), far * 3 / 4);  // hard: no fade
+}
+
+// The classic look draws without the HDR flag, without the depth and deferred prepasses and, at high
+// anti-aliasing, with four samples; the night look with both prepasses. The sprites draw the same way
+// under each: the flash only adds light, smoke covers the wall, and a soft flash fades by the wall.
+TEST_F(PyroShaderTest, EveryLooksCameraDrawsTheSpritesAndTheirSoftEdges) {
+  struct Look {
+    const char* name;
+    bool hdr;
+    std::uint32_t samples;
+    bool prepasses;
+  };
+  const Look looks[] = {{"night", true, 1, true}, {"classic", false, 1, false}, {"classic, four samples", false, 4, false}};
+  for (const Look& look : looks) {
+    SCOPED_TRACE(look.name);
+    look_ = render::Camera{};
+    look_.hdr = look.hdr;
+    look_.msaa_samples = look.samples;
+    look_.prepasses.depth = look_.prepasses.deferred = look.prepasses;
+    PyroMaterial flash = SPRITE_VARIANTS[7], smoke = SPRITE_VARIANTS[2];
+    ASSERT_EQ(flash.kind, FLASH);
+    ASSERT_EQ(smoke.kind, SMOKE);
+    flash.softness = smoke.softness = 0.0f;
+    const render::Pixels base = draw(std::nullopt);
+    const Change lit = compare(base, draw(flash));
+    EXPECT_LE(lit.darkest, 1);
+    EXPECT_GT(lit.brighter, 200);
+    EXPECT_GT(compare(base, draw(smoke)).darkest, 20);
+    flash.intensity = 0.02f;
+    flash.softness = 0.5f;
+    const long far = compare(draw(std::nullopt, -5.0f), draw(flash, -5.0f)).brighter;
+    const long near = compare(draw(std::nullopt, -4.05f), draw(flash, -4.05f)).brighter;
+    EXPECT_GT(far, 200);
+    EXPECT_LT(near, far / 4);
+  }
 }
 
 // A drone-down burst's 180 sprites, seen from 12 m as they stand after `seconds`.

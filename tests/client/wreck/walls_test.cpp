@@ -130,4 +130,46 @@ TEST(WreckWalls, TheGridIsBuiltOnceAndAgainWhenTheBoxesChange) {
   EXPECT_EQ(moved.rays.cast(from, glm::vec3(0, 0, 1), 10.0f, true), arena.ray_cast(from, glm::vec3(0, 0, 1), 10.0f, true));
 }
 
+// Over a lattice of points of every map, and about a hole and a ramp laid on cell edges, the floor the
+// tumble reads (the ground straight away over a bare cell) is the plain scan's, to the bit.
+TEST(WreckWalls, TheFloorOverBareCellsIsThePlainScans) {
+  constexpr float STEP = 0.25f;  // the tumble's step allowance
+  const auto same_floor = [&](const world::Arena& arena) {
+    wreck::WallGrid walls;
+    const ArenaProbes fast = wreck::arena_probes(arena, walls);
+    const world::FloorProbe plain{&arena, nullptr};
+    int differ = 0, bare = 0;
+    for (float x = -arena.hx - 1.0f; x <= arena.hx + 1.0f; x += 0.37f)
+      for (float z = -arena.hz - 1.0f; z <= arena.hz + 1.0f; z += 0.41f)
+        for (const float y : {-0.5f, 0.05f, 1.3f, 4.0f}) {
+          const glm::vec3 p(x, y, z);
+          const float a = wreck::floor_at(fast, p), b = plain.height(p, STEP);
+          differ += std::memcmp(&a, &b, sizeof a) == 0 ? 0 : 1;
+          if (const auto c = walls.boxes.cell_of(x, z)) bare += walls.bare[*c];
+        }
+    return std::pair{differ, bare};
+  };
+  for (std::size_t m = 0; m < maps::MAP_COUNT; ++m) {
+    SCOPED_TRACE(static_cast<int>(m));
+    const world::Arena map = maps::build_arena(static_cast<MapId>(m));
+    if (!map.terrain) EXPECT_EQ(same_floor(map).first, 0);  // over a terrain every floor is the full query's
+  }
+  world::Arena arena;
+  arena.hx = arena.hz = 12.0f;
+  world::ColliderBox far_corner;
+  far_corner.min = glm::vec3(-12.0f, 0.0f, -12.0f);
+  far_corner.max = glm::vec3(-11.0f, 1.0f, -11.0f);
+  world::ColliderBox other_corner = far_corner;
+  other_corner.min = glm::vec3(11.0f, 0.0f, 11.0f);
+  other_corner.max = glm::vec3(12.0f, 1.0f, 12.0f);
+  arena.boxes = {far_corner, other_corner};
+  arena.holes.push_back(world::HoleRect{-2.0f, 0.0f, -2.0f, 2.0f});  // edges on the cells' edges
+  world::Ramp ramp;
+  ramp.x0 = 4.0f, ramp.x1 = 6.0f, ramp.z0 = 0.0f, ramp.z1 = 2.0f, ramp.y0 = 0.0f, ramp.y1 = 1.0f;
+  arena.ramps.push_back(ramp);
+  const auto [differ, bare] = same_floor(arena);
+  EXPECT_EQ(differ, 0);
+  EXPECT_GT(bare, 0) << "no point met a bare cell";
+}
+
 }  // namespace
