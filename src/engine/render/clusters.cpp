@@ -277,39 +277,76 @@ Parts parts_of(const Mesh& mesh, std::span<const std::uint32_t> corners, glm::ve
 // The triangles of `corners` merged on a grid of `g` cells along each side of their part's box (a thin
 // or flat part keeps its thickness): each cell's vertices stand in for by the one nearest their mean,
 // triangles that collapse are dropped.
+// What the merges of one mesh reuse from pass to pass: each cell met gets a number in the order its
+// first vertex is met, and the lists by number are plain arrays.
+struct GridScratch {
+  std::vector<std::uint32_t> number;  // per vertex: its cell's number in this pass; kNone while unmet
+  std::vector<std::uint32_t> met;     // the vertices met in this pass
+  std::vector<std::uint32_t> dense;  // by cell, while the cells of all parts are few enough; kNone: unmet
+  std::unordered_map<std::uint64_t, std::uint32_t> numbers;  // by cell, otherwise
+  std::vector<glm::vec4> sums;      // by number: the positions summed over the corners, and their count
+  std::vector<float> nearest;       // by number: the chosen vertex's squared distance from the mean
+  std::vector<std::uint32_t> chosen;  // by number
+};
+
 void merge_on_grid(const Mesh& mesh, std::span<const std::uint32_t> corners, const Parts& parts, std::uint32_t g,
-                   std::unordered_map<std::uint64_t, std::uint32_t>& cells, std::vector<std::uint32_t>& made) {
+                   GridScratch& scratch, std::vector<std::uint32_t>& made) {
   const auto cell_of = [&](std::uint32_t v) {
     const std::uint32_t part = parts.of.empty() ? 0u : parts.of[v];
     const glm::vec3 low = parts.lows[part];
     const glm::vec3 per_metre = static_cast<float>(g) / glm::max(parts.highs[part] - low, glm::vec3(1e-6f));
     const glm::vec3 local = parts.of.empty() ? mesh.positions[v] : parts.to_local[part] * mesh.positions[v];
     const glm::uvec3 at = glm::min(glm::uvec3(glm::max(local - low, glm::vec3(0.0f)) * per_metre), glm::uvec3(g - 1));
-    return (std::uint64_t{part} << 32) | ((std::uint64_t{at.z} * g + at.y) * g + at.x);
+    return std::uint64_t{part} * g * g * g + (std::uint64_t{at.z} * g + at.y) * g + at.x;
   };
-  // Each cell's mean, then its vertex nearest the mean.
-  std::unordered_map<std::uint64_t, glm::vec4> sums;
-  for (const std::uint32_t v : corners) sums[cell_of(v)] += glm::vec4(mesh.positions[v], 1.0f);
-  cells.clear();
-  std::unordered_map<std::uint64_t, float> nearest;
+  // Up to this many cells over all parts are numbered through a plain table.
+  constexpr std::uint64_t kDenseCells = std::uint64_t{1} << 21;
+  const std::uint64_t space = std::uint64_t{g} * g * g * parts.lows.size();
+  const bool dense = space <= kDenseCells;
+  if (dense && scratch.dense.size() < space) scratch.dense.resize(space, kNone);
+  std::vector<std::uint32_t>& number = scratch.number;
+  number.resize(mesh.positions.size(), kNone);
+  scratch.met.clear();
+  scratch.numbers.clear();
+  scratch.sums.clear();
+  // Each cell's mean (summed corner by corner), then its vertex nearest the mean (the first of equals).
   for (const std::uint32_t v : corners) {
-    const std::uint64_t key = cell_of(v);
-    const glm::vec4 sum = sums[key];
+    if (number[v] == kNone) {
+      const std::uint64_t cell = cell_of(v);
+      const auto next = static_cast<std::uint32_t>(scratch.sums.size());
+      std::uint32_t& found = dense ? scratch.dense[cell] : scratch.numbers.try_emplace(cell, kNone).first->second;
+      if (found == kNone) {
+        found = next;
+        scratch.sums.emplace_back(0.0f);
+      }
+      number[v] = found;
+      scratch.met.push_back(v);
+    }
+    scratch.sums[number[v]] += glm::vec4(mesh.positions[v], 1.0f);
+  }
+  if (dense) {
+    for (const std::uint32_t v : scratch.met) scratch.dense[cell_of(v)] = kNone;
+  }
+  scratch.nearest.assign(scratch.sums.size(), 0.0f);
+  scratch.chosen.assign(scratch.sums.size(), kNone);
+  for (const std::uint32_t v : corners) {
+    const std::uint32_t k = number[v];
+    const glm::vec4 sum = scratch.sums[k];
     const glm::vec3 d = mesh.positions[v] - glm::vec3(sum) / sum.w;
     const float distance = glm::dot(d, d);
-    const auto [it, added] = nearest.try_emplace(key, distance);
-    if (added || distance < it->second) {
-      it->second = distance;
-      cells[key] = v;
+    if (scratch.chosen[k] == kNone || distance < scratch.nearest[k]) {
+      scratch.nearest[k] = distance;
+      scratch.chosen[k] = v;
     }
   }
   made.clear();
   for (std::size_t i = 0; i + 2 < corners.size(); i += 3) {
     std::array<std::uint32_t, 3> stand_in{};
-    for (std::size_t k = 0; k < 3; ++k) stand_in[k] = cells[cell_of(corners[i + k])];
+    for (std::size_t k = 0; k < 3; ++k) stand_in[k] = scratch.chosen[number[corners[i + k]]];
     if (stand_in[0] == stand_in[1] || stand_in[1] == stand_in[2] || stand_in[0] == stand_in[2]) continue;
     made.insert(made.end(), stand_in.begin(), stand_in.end());
   }
+  for (const std::uint32_t v : scratch.met) number[v] = kNone;
 }
 
 // The levels of a mesh that is one cluster: for each share, the finest grid (from the cluster's own
@@ -319,7 +356,7 @@ void append_share_levels(const Mesh& mesh, const glm::vec3 low, const glm::vec3 
                          std::vector<std::uint32_t>& out) {
   const Parts parts = parts_of(mesh, std::span<const std::uint32_t>(out.data() + cluster.triangles.first, cluster.triangles.count), low, high);
   constexpr float kWorthwhile = 0.8f;
-  std::unordered_map<std::uint64_t, std::uint32_t> cells;
+  GridScratch scratch;
   std::vector<std::uint32_t> made, best;
   const auto full = static_cast<float>(cluster.triangles.count / 3);
   const auto finest = static_cast<std::uint32_t>(std::clamp<std::size_t>(mesh.positions.size(), 1, 24));
@@ -327,7 +364,7 @@ void append_share_levels(const Mesh& mesh, const glm::vec3 low, const glm::vec3 
     const IndexRange before = cluster_level(cluster, cluster.coarser_count);
     best.clear();
     for (std::uint32_t g = finest; g >= 1; --g) {
-      merge_on_grid(mesh, std::span<const std::uint32_t>(out.data() + before.first, before.count), parts, g, cells, made);
+      merge_on_grid(mesh, std::span<const std::uint32_t>(out.data() + before.first, before.count), parts, g, scratch, made);
       if (!made.empty() && (best.empty() || made.size() < best.size())) best = made;
       if (!made.empty() && static_cast<float>(made.size() / 3) <= share * full) break;
     }
