@@ -1,7 +1,8 @@
 // Each model's scene: the contract's bones as a joint hierarchy (the bone "root" on top, at the origin)
-// and one skinned mesh. Every bone runs along its joint's +Y from the joint; its placement in a frame
-// follows the first zone capsule on it (the capsule's share of the bone from the contract; a bone
-// longer or shorter than at rest scales its joint alike on every axis), so the body
+// and one skinned mesh (its extras name the look's levels of detail). Every bone runs along its joint's
+// +Y from the joint; its placement in a frame follows the first zone capsule on it (the capsule's share
+// of the bone from the contract; a bone longer or shorter than at rest scales its joint alike on every
+// axis), so the body
 // made of one capsule-shaped shell per zone (its radius times the look's girth) covers the hit zones in
 // every frame of every clip. The rest pose is the resting clip's first frame. One material with base
 // colour, metallic-roughness and emissive pictures (256 x 256: hide in the top half, the glowing band,
@@ -377,7 +378,7 @@ Bytes creature_model(const nlohmann::json& contract, const ZonesAt& zones_at, co
       {"scenes", {{{"name", slug}, {"nodes", {top, bones.size()}}}}},
       {"nodes", nodes},
       {"skins", {{{"name", slug + "_skin"}, {"joints", skin_joints}, {"inverseBindMatrices", bind_accessor}, {"skeleton", top}}}},
-      {"meshes", {{{"name", slug + "_body"}, {"primitives", primitives}}}},
+      {"meshes", {{{"name", slug + "_body"}, {"primitives", primitives}, {"extras", {{"lod_distances", look.lod_distances}}}}}},
       {"materials", {material(slug + "_hide", false), material(slug + "_membrane", true)}},
       {"textures", textures},
       {"images", images},

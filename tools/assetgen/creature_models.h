@@ -29,6 +29,9 @@ struct CreatureLook {
   double girth = 1.1;                 // body radius over the zone radius
   bool wings = false;                 // membranes along the "wing_*" bones
   std::vector<std::pair<std::string, double>> bulk;  // zone classes drawn thicker still, by this factor
+  // From these distances (metres from the camera to the body's sphere) on, the game draws the body at
+  // its next coarser level of detail (the mesh's extras, "lod_distances").
+  std::vector<double> lod_distances;
 };
 
 Bytes creature_model(const nlohmann::json& contract, const ZonesAt& zones_at, const CreatureLook& look);

@@ -175,10 +175,10 @@ ZonesAt zones_of(std::vector<Capsule> (*pose)(const Motion&)) {
 
 // A grey-green giant with a pale belly, a heavy trunk and neck, and a blue-white lure.
 const CreatureLook STRIDER_LOOK{{0.3, 0.32, 0.24}, {0.62, 0.56, 0.44}, {0.55, 0.85, 1.0}, {0.1, 0.09, 0.08},
-                                {"lure"}, {}, 1.12, false, {{"body", 1.45}, {"neck", 1.25}, {"leg", 1.2}}};
+                                {"lure"}, {}, 1.12, false, {{"body", 1.45}, {"neck", 1.25}, {"leg", 1.2}}, {30.0, 70.0}};
 // A rust-brown bird with a cream breast, a glowing crop and horn talons.
 const CreatureLook MATRIARCH_LOOK{{0.42, 0.2, 0.09}, {0.72, 0.62, 0.46}, {1.0, 0.45, 0.12}, {0.6, 0.52, 0.32},
-                                  {"crop"}, {"leg"}, 1.1, true, {{"body", 1.2}}};
+                                  {"crop"}, {"leg"}, 1.1, true, {{"body", 1.2}}, {20.0, 45.0}};
 
 }  // namespace
 

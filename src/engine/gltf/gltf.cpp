@@ -479,6 +479,24 @@ void read_clips(const tinygltf::Model& model, Scene& scene) {
   }
 }
 
+// A mesh's levels of detail from its extras' "lod_distances" (render::Mesh::lod_distances): a list of
+// finite, increasing distances in metres. Absent: none; any other value is left out with a warning.
+std::vector<float> lod_distances(const tinygltf::Mesh& m, std::size_t index, Scene& scene) {
+  if (!m.extras.IsObject() || !m.extras.Has("lod_distances")) return {};
+  const tinygltf::Value& list = m.extras.Get("lod_distances");
+  std::vector<float> out;
+  bool sound = list.IsArray();
+  for (std::size_t i = 0; sound && i < list.ArrayLen(); ++i) {
+    const tinygltf::Value& d = list.Get(static_cast<int>(i));
+    sound = d.IsNumber() && std::isfinite(d.GetNumberAsDouble()) && d.GetNumberAsDouble() >= 0.0 &&
+            (out.empty() || static_cast<float>(d.GetNumberAsDouble()) > out.back());
+    if (sound) out.push_back(static_cast<float>(d.GetNumberAsDouble()));
+  }
+  if (sound) return out;
+  scene.warnings.push_back("mesh " + std::to_string(index) + " levels of detail left out: lod_distances is not a list of increasing distances");
+  return {};
+}
+
 // Keeps the pictures' file bytes: they are decoded after parsing, per texture slot, as colour or data.
 bool keep_picture_bytes(tinygltf::Image* image, const int, std::string*, std::string*, int, int, const unsigned char* bytes, int size, void*) {
   if (size > 0) image->image.assign(bytes, bytes + size);
@@ -508,9 +526,11 @@ Parsed parse(std::span<const std::uint8_t> bytes, int index) {
   // Mesh i's primitives, read once however many nodes use the mesh.
   std::vector<std::vector<std::uint32_t>> mesh_primitives(model.meshes.size());
   for (std::size_t m = 0; m < model.meshes.size(); ++m) {
+    const std::vector<float> levels = lod_distances(model.meshes[m], m, *scene);
     for (const tinygltf::Primitive& p : model.meshes[m].primitives) {
       Primitive read;
       if (!read_primitive(model, p, read, error)) return {nullptr, "mesh " + std::to_string(m) + ": " + error};
+      read.mesh.lod_distances = levels;
       if (read.material >= static_cast<int>(scene->materials.size())) read.material = -1;
       mesh_primitives[m].push_back(static_cast<std::uint32_t>(scene->primitives.size()));
       scene->primitives.push_back(std::move(read));

@@ -40,7 +40,9 @@ struct EmbeddedFiles {
 
 // The parsed content of one scene of a file.
 struct Primitive {
-  render::Mesh mesh;  // triangles with normals (flat where the file has none); joints as read, not scaled
+  // Triangles with normals (flat where the file has none); joints as read, not scaled; the levels of
+  // detail its mesh's extras ask for ("lod_distances": increasing metres, as render::Mesh's).
+  render::Mesh mesh;
   int material = -1;  // index into Scene::materials, -1 for the default
 };
 struct Node {

@@ -198,39 +198,155 @@ void append_levels(const Mesh& mesh, Sharing& sharing, std::vector<Cluster>& clu
   }
 }
 
-// The triangles of `corners` merged on a grid of `g` cells along each side of [low, high] (a thin or
-// flat mesh keeps its thickness): each cell's vertices stand in for by the one nearest their mean,
-// triangles that collapse are dropped.
-void merge_on_grid(const Mesh& mesh, std::span<const std::uint32_t> corners, glm::vec3 low, glm::vec3 high,
-                   std::uint32_t g, std::unordered_map<std::uint64_t, std::uint32_t>& cells, std::vector<std::uint32_t>& made) {
-  const glm::vec3 per_metre = static_cast<float>(g) / glm::max(high - low, glm::vec3(1e-6f));
-  const auto cell_of = [&](std::uint32_t v) {
-    const glm::uvec3 at = glm::min(glm::uvec3(glm::max(mesh.positions[v] - low, glm::vec3(0.0f)) * per_metre), glm::uvec3(g - 1));
-    return (std::uint64_t{at.z} * g + at.y) * g + at.x;
-  };
-  // Each cell's mean, then its vertex nearest the mean.
-  std::unordered_map<std::uint64_t, glm::vec4> sums;
-  for (const std::uint32_t v : corners) sums[cell_of(v)] += glm::vec4(mesh.positions[v], 1.0f);
-  cells.clear();
-  std::unordered_map<std::uint64_t, float> nearest;
+// Which vertices may merge into one: a skinned mesh's by the joint that weighs most on each (so a
+// coarser level never ties a vertex to a limb it does not follow), each joint's vertices on a grid
+// over their own box along their own main axes (a slanted limb keeps its girth); any other mesh's all
+// together, over the box of them all.
+struct Parts {
+  std::vector<std::uint32_t> of;  // per vertex; empty: all in part 0
+  std::vector<glm::mat3> to_local;  // per part: from mesh space to its axes
+  std::vector<glm::vec3> lows, highs;  // per part, along its axes
+};
+
+// The eigenvectors (columns) of a symmetric 3 x 3 matrix, by Jacobi rotations: always a rotation.
+glm::mat3 principal_axes(glm::mat3 a) {
+  glm::mat3 axes(1.0f);
+  constexpr int kSweeps = 12;
+  for (int sweep = 0; sweep < kSweeps; ++sweep) {
+    for (int p = 0; p < 2; ++p) {
+      for (int q = p + 1; q < 3; ++q) {
+        const float apq = a[q][p];
+        if (std::abs(apq) <= 1e-12f * (std::abs(a[p][p]) + std::abs(a[q][q]))) continue;
+        const float theta = (a[q][q] - a[p][p]) / (2.0f * apq);
+        const float t = (theta >= 0.0f ? 1.0f : -1.0f) / (std::abs(theta) + std::sqrt(theta * theta + 1.0f));
+        const float c = 1.0f / std::sqrt(t * t + 1.0f), sn = t * c;
+        glm::mat3 turn(1.0f);
+        turn[p][p] = c;
+        turn[q][q] = c;
+        turn[q][p] = sn;
+        turn[p][q] = -sn;
+        a = glm::transpose(turn) * a * turn;
+        axes = axes * turn;
+      }
+    }
+  }
+  return axes;
+}
+
+Parts parts_of(const Mesh& mesh, std::span<const std::uint32_t> corners, glm::vec3 low, glm::vec3 high) {
+  Parts parts;
+  if (mesh.joints.empty()) {
+    parts.to_local = {glm::mat3(1.0f)};
+    parts.lows = {low};
+    parts.highs = {high};
+    return parts;
+  }
+  const bool weighed = mesh.weights.size() == mesh.positions.size();
+  parts.of.resize(mesh.positions.size());
+  std::uint32_t count = 0;
+  for (std::size_t v = 0; v < parts.of.size(); ++v) {
+    std::size_t k = 0;
+    if (weighed) {
+      for (std::size_t i = 1; i < 4; ++i) k = mesh.weights[v][i] > mesh.weights[v][k] ? i : k;
+    }
+    parts.of[v] = mesh.joints[v][k];
+    count = std::max(count, parts.of[v] + 1);
+  }
+  // Each part's mean and spread (over its corners: a vertex counts as often as triangles use it).
+  std::vector<glm::dvec4> sums(count, glm::dvec4(0.0));
+  for (const std::uint32_t v : corners) sums[parts.of[v]] += glm::dvec4(glm::dvec3(mesh.positions[v]), 1.0);
+  std::vector<glm::dmat3> spreads(count, glm::dmat3(0.0));
   for (const std::uint32_t v : corners) {
-    const std::uint64_t key = cell_of(v);
-    const glm::vec4 sum = sums[key];
+    const glm::dvec4 sum = sums[parts.of[v]];
+    const glm::dvec3 d = glm::dvec3(mesh.positions[v]) - glm::dvec3(sum) / sum.w;
+    spreads[parts.of[v]] += glm::outerProduct(d, d);
+  }
+  parts.to_local.resize(count);
+  for (std::uint32_t p = 0; p < count; ++p) parts.to_local[p] = glm::transpose(principal_axes(glm::mat3(spreads[p])));
+  parts.lows.assign(count, glm::vec3(std::numeric_limits<float>::max()));
+  parts.highs.assign(count, glm::vec3(-std::numeric_limits<float>::max()));
+  for (const std::uint32_t v : corners) {
+    const std::uint32_t p = parts.of[v];
+    const glm::vec3 local = parts.to_local[p] * mesh.positions[v];
+    parts.lows[p] = glm::min(parts.lows[p], local);
+    parts.highs[p] = glm::max(parts.highs[p], local);
+  }
+  return parts;
+}
+
+// The triangles of `corners` merged on a grid of `g` cells along each side of their part's box (a thin
+// or flat part keeps its thickness): each cell's vertices stand in for by the one nearest their mean,
+// triangles that collapse are dropped.
+// What the merges of one mesh reuse from pass to pass: each cell met gets a number in the order its
+// first vertex is met, and the lists by number are plain arrays.
+struct GridScratch {
+  std::vector<std::uint32_t> number;  // per vertex: its cell's number in this pass; kNone while unmet
+  std::vector<std::uint32_t> met;     // the vertices met in this pass
+  std::vector<std::uint32_t> dense;  // by cell, while the cells of all parts are few enough; kNone: unmet
+  std::unordered_map<std::uint64_t, std::uint32_t> numbers;  // by cell, otherwise
+  std::vector<glm::vec4> sums;      // by number: the positions summed over the corners, and their count
+  std::vector<float> nearest;       // by number: the chosen vertex's squared distance from the mean
+  std::vector<std::uint32_t> chosen;  // by number
+};
+
+void merge_on_grid(const Mesh& mesh, std::span<const std::uint32_t> corners, const Parts& parts, std::uint32_t g,
+                   GridScratch& scratch, std::vector<std::uint32_t>& made) {
+  const auto cell_of = [&](std::uint32_t v) {
+    const std::uint32_t part = parts.of.empty() ? 0u : parts.of[v];
+    const glm::vec3 low = parts.lows[part];
+    const glm::vec3 per_metre = static_cast<float>(g) / glm::max(parts.highs[part] - low, glm::vec3(1e-6f));
+    const glm::vec3 local = parts.of.empty() ? mesh.positions[v] : parts.to_local[part] * mesh.positions[v];
+    const glm::uvec3 at = glm::min(glm::uvec3(glm::max(local - low, glm::vec3(0.0f)) * per_metre), glm::uvec3(g - 1));
+    return std::uint64_t{part} * g * g * g + (std::uint64_t{at.z} * g + at.y) * g + at.x;
+  };
+  // Up to this many cells over all parts are numbered through a plain table.
+  constexpr std::uint64_t kDenseCells = std::uint64_t{1} << 21;
+  const std::uint64_t space = std::uint64_t{g} * g * g * parts.lows.size();
+  const bool dense = space <= kDenseCells;
+  if (dense && scratch.dense.size() < space) scratch.dense.resize(space, kNone);
+  std::vector<std::uint32_t>& number = scratch.number;
+  number.resize(mesh.positions.size(), kNone);
+  scratch.met.clear();
+  scratch.numbers.clear();
+  scratch.sums.clear();
+  // Each cell's mean (summed corner by corner), then its vertex nearest the mean (the first of equals).
+  for (const std::uint32_t v : corners) {
+    if (number[v] == kNone) {
+      const std::uint64_t cell = cell_of(v);
+      const auto next = static_cast<std::uint32_t>(scratch.sums.size());
+      std::uint32_t& found = dense ? scratch.dense[cell] : scratch.numbers.try_emplace(cell, kNone).first->second;
+      if (found == kNone) {
+        found = next;
+        scratch.sums.emplace_back(0.0f);
+      }
+      number[v] = found;
+      scratch.met.push_back(v);
+    }
+    scratch.sums[number[v]] += glm::vec4(mesh.positions[v], 1.0f);
+  }
+  if (dense) {
+    for (const std::uint32_t v : scratch.met) scratch.dense[cell_of(v)] = kNone;
+  }
+  scratch.nearest.assign(scratch.sums.size(), 0.0f);
+  scratch.chosen.assign(scratch.sums.size(), kNone);
+  for (const std::uint32_t v : corners) {
+    const std::uint32_t k = number[v];
+    const glm::vec4 sum = scratch.sums[k];
     const glm::vec3 d = mesh.positions[v] - glm::vec3(sum) / sum.w;
     const float distance = glm::dot(d, d);
-    const auto [it, added] = nearest.try_emplace(key, distance);
-    if (added || distance < it->second) {
-      it->second = distance;
-      cells[key] = v;
+    if (scratch.chosen[k] == kNone || distance < scratch.nearest[k]) {
+      scratch.nearest[k] = distance;
+      scratch.chosen[k] = v;
     }
   }
   made.clear();
   for (std::size_t i = 0; i + 2 < corners.size(); i += 3) {
     std::array<std::uint32_t, 3> stand_in{};
-    for (std::size_t k = 0; k < 3; ++k) stand_in[k] = cells[cell_of(corners[i + k])];
+    for (std::size_t k = 0; k < 3; ++k) stand_in[k] = scratch.chosen[number[corners[i + k]]];
     if (stand_in[0] == stand_in[1] || stand_in[1] == stand_in[2] || stand_in[0] == stand_in[2]) continue;
     made.insert(made.end(), stand_in.begin(), stand_in.end());
   }
+  for (const std::uint32_t v : scratch.met) number[v] = kNone;
 }
 
 // The levels of a mesh that is one cluster: for each share, the finest grid (from the cluster's own
@@ -238,8 +354,9 @@ void merge_on_grid(const Mesh& mesh, std::span<const std::uint32_t> corners, glm
 // a grid keeps when none does.
 void append_share_levels(const Mesh& mesh, const glm::vec3 low, const glm::vec3 high, Cluster& cluster,
                          std::vector<std::uint32_t>& out) {
+  const Parts parts = parts_of(mesh, std::span<const std::uint32_t>(out.data() + cluster.triangles.first, cluster.triangles.count), low, high);
   constexpr float kWorthwhile = 0.8f;
-  std::unordered_map<std::uint64_t, std::uint32_t> cells;
+  GridScratch scratch;
   std::vector<std::uint32_t> made, best;
   const auto full = static_cast<float>(cluster.triangles.count / 3);
   const auto finest = static_cast<std::uint32_t>(std::clamp<std::size_t>(mesh.positions.size(), 1, 24));
@@ -247,7 +364,7 @@ void append_share_levels(const Mesh& mesh, const glm::vec3 low, const glm::vec3 
     const IndexRange before = cluster_level(cluster, cluster.coarser_count);
     best.clear();
     for (std::uint32_t g = finest; g >= 1; --g) {
-      merge_on_grid(mesh, std::span<const std::uint32_t>(out.data() + before.first, before.count), low, high, g, cells, made);
+      merge_on_grid(mesh, std::span<const std::uint32_t>(out.data() + before.first, before.count), parts, g, scratch, made);
       if (!made.empty() && (best.empty() || made.size() < best.size())) best = made;
       if (!made.empty() && static_cast<float>(made.size() / 3) <= share * full) break;
     }
@@ -257,7 +374,7 @@ void append_share_levels(const Mesh& mesh, const glm::vec3 low, const glm::vec3 
   }
 }
 
-// A small mesh as one cluster with its share levels.
+// A small or skinned mesh as one cluster with its share levels.
 ClusteredMesh one_cluster(const Mesh& mesh, std::size_t triangles) {
   ClusteredMesh out;
   std::vector<std::uint32_t> order(triangles);
@@ -275,11 +392,13 @@ std::optional<ClusteredMesh> cluster_mesh(const Mesh& mesh, float cell) {
   const std::size_t corners = mesh.indices.empty() ? n : mesh.indices.size();
   const std::size_t triangles = corners / 3;
   const bool small = triangles <= kClusterTriangles;
-  if (mesh.topology != Topology::Triangles || (small && mesh.lod_distances.empty()) || triangles == 0 || !mesh.joints.empty()) {
+  const bool skinned = !mesh.joints.empty();
+  if (mesh.topology != Topology::Triangles || ((small || skinned) && mesh.lod_distances.empty()) || triangles == 0 ||
+      (skinned && mesh.joints.size() != n)) {
     return std::nullopt;
   }
   if (std::any_of(mesh.indices.begin(), mesh.indices.end(), [n](std::uint32_t i) { return i >= n; })) return std::nullopt;
-  if (small) return one_cluster(mesh, triangles);
+  if (small || skinned) return one_cluster(mesh, triangles);
   const auto centre = [&](std::size_t t) {
     return (mesh.positions[corner(mesh, 3 * t)] + mesh.positions[corner(mesh, 3 * t + 1)] +
             mesh.positions[corner(mesh, 3 * t + 2)]) / 3.0f;

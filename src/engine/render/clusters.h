@@ -59,8 +59,10 @@ struct ClusteredMesh {
 // The mesh's triangles grouped into clusters, with their coarser levels: by the cells of `cell` metres when above 0, otherwise
 // halved along the longest extent of their centres until each holds at most kClusterTriangles. A mesh
 // of kClusterTriangles triangles or fewer is one cluster with the kSmallLevelShares levels when it has
-// lod_distances, otherwise none. None for one that is not a triangle list, a skinned one (its pose
-// moves every bound) and one whose indices point past its vertices.
+// lod_distances, otherwise none. A skinned mesh (its pose moves every bound) is never split: with
+// lod_distances it is one cluster with those levels, whose vertices merge only with vertices that
+// follow the same joint most (each joint's on a grid over its own box, along its main axes), otherwise
+// none. None for one that is not a triangle list and one whose indices point past its vertices.
 std::optional<ClusteredMesh> cluster_mesh(const Mesh& mesh, float cell = 0.0f);
 
 }  // namespace render

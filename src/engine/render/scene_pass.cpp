@@ -311,10 +311,12 @@ std::uint32_t visible_clusters(const Prepared& p, const ClusterView& view, Seen&
   first = static_cast<std::uint32_t>(ranges.size());
   std::uint32_t triangles = 0;
   for (const Cluster& c : p.mesh->clusters) {
-    const glm::vec3 centre(world * glm::vec4(c.centre, 1.0f));
-    const float radius = c.radius * scale;
+    // A skinned mesh (one cluster) lies where its joints put it, about its posed bound's centre; it is
+    // never culled, as in the passes' own lists.
+    const glm::vec3 centre = p.skinned ? p.sphere.centre : glm::vec3(world * glm::vec4(c.centre, 1.0f));
+    const float radius = c.radius * (p.skinned ? 1.0f : scale);
     const float distance = std::max(glm::length(centre - view.eye) - radius, 0.0f);
-    if (p.item->frustum_culled && !seen(centre, radius, distance)) continue;
+    if (!p.skinned && p.item->frustum_culled && !seen(centre, radius, distance)) continue;
     const auto level = static_cast<std::uint32_t>(std::upper_bound(table.begin(), table.end(), distance) - table.begin());
     const IndexRange& run = cluster_level(c, level + (table.empty() ? 0u : view.coarser));
     triangles += run.count / 3;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -49,6 +50,48 @@ TEST(Gltf, ParsesNodesExtrasMaterialsAndGivesFlatNormals) {
   ASSERT_EQ(mesh.normals.size(), 3u);
   for (const glm::vec3& n : mesh.normals) EXPECT_NEAR(glm::length(n - glm::vec3(0, 1, 0)), 0.0f, 1e-6f);
   EXPECT_EQ(mesh.uv0[2], glm::vec2(0, 1));
+}
+
+// A mesh's extras may ask for levels of detail: increasing distances, given to each of its primitives;
+// anything else is left out with a warning and the mesh stands.
+TEST(Gltf, AMeshsExtrasGiveItsLevelsOfDetail) {
+  const std::string plain = triangle_file();
+  const std::string mesh = R"("meshes":[{"primitives")";
+  ASSERT_NE(plain.find(mesh), std::string::npos);
+  const auto with_extras = [&](const std::string& extras) {
+    std::string file = plain;
+    file.replace(file.find(mesh), mesh.size(), R"("meshes":[{"extras":)" + extras + R"(,"primitives")");
+    return file;
+  };
+  const struct {
+    const char* name;
+    std::string extras;
+    std::vector<float> levels;
+    bool warned;
+  } cases[] = {
+      {"two distances", R"({"lod_distances":[12.5,40]})", {12.5f, 40.0f}, false},
+      {"other extras", R"({"kind":"rock"})", {}, false},
+      {"none", R"({"lod_distances":[]})", {}, false},
+      {"not increasing", R"({"lod_distances":[40,12.5]})", {}, true},
+      {"not numbers", R"({"lod_distances":["far"]})", {}, true},
+      {"negative", R"({"lod_distances":[-1,3]})", {}, true},
+      {"not a list", R"({"lod_distances":30})", {}, true},
+  };
+  for (const auto& c : cases) {
+    const std::string file = with_extras(c.extras);
+    const gltf::Parsed parsed = gltf::parse(bytes_of(file));
+    ASSERT_TRUE(parsed.scene) << c.name << ": " << parsed.error;
+    ASSERT_EQ(parsed.scene->primitives.size(), 1u) << c.name;
+    EXPECT_EQ(parsed.scene->primitives[0].mesh.lod_distances, c.levels) << c.name;
+    const std::vector<std::string>& warnings = parsed.scene->warnings;
+    EXPECT_EQ(std::any_of(warnings.begin(), warnings.end(),
+                          [](const std::string& w) { return w.find("levels of detail") != std::string::npos; }),
+              c.warned)
+        << c.name;
+  }
+  const gltf::Parsed without = gltf::parse(bytes_of(plain));
+  ASSERT_TRUE(without.scene);
+  EXPECT_TRUE(without.scene->primitives[0].mesh.lod_distances.empty());
 }
 
 TEST(Gltf, BrokenFilesAndPathsAreRefusedNotFatal) {

@@ -5,6 +5,8 @@
 #include <set>
 #include <vector>
 
+#include <glm/gtc/matrix_transform.hpp>
+
 #include "engine/render/clusters.h"
 #include "engine/render/mesh.h"
 
@@ -134,10 +136,10 @@ TEST(Clusters, SmallSkinnedBrokenOrNonTriangleMeshesStayWhole) {
   Mesh lines = plane({10.0f, 10.0f}, 99);
   lines.topology = Topology::Lines;
   EXPECT_FALSE(cluster_mesh(lines));
-  // Asking for levels of detail changes none of that.
+  // Asking for levels of detail changes none of that (a skinned mesh's levels: below).
   broken.indices.resize(300);
   broken.indices.back() = static_cast<std::uint32_t>(broken.positions.size());
-  for (Mesh* m : {&skinned, &broken, &lines}) {
+  for (Mesh* m : {&broken, &lines}) {
     m->lod_distances = {30.0f};
     m->indices.resize(300);
     EXPECT_FALSE(cluster_mesh(*m));
@@ -155,6 +157,66 @@ TEST(Clusters, SmallSkinnedBrokenOrNonTriangleMeshesStayWhole) {
   for (std::uint32_t i = 0; i < in_order.size(); ++i) in_order[i] = i;
   unindexed.indices = in_order;
   expect_well_formed(unindexed, *c);
+}
+
+double triangle_area(const Mesh& mesh, const std::uint32_t* corners) {
+  const glm::vec3 a = mesh.positions[corners[0]], b = mesh.positions[corners[1]], c = mesh.positions[corners[2]];
+  return 0.5 * glm::length(glm::cross(b - a, c - a));
+}
+
+// Two thin limbs side by side, each a dense capsule bound to its own joint: one upright, one slanted
+// across the axes, a hand's breadth apart at the top.
+Mesh two_limbs() {
+  Mesh mesh;
+  const auto append = [&](std::uint16_t joint, const glm::mat4& place) {
+    const Mesh limb = capsule(0.1f, 3.0f, 64, 32);
+    const auto base = static_cast<std::uint32_t>(mesh.positions.size());
+    for (std::size_t v = 0; v < limb.positions.size(); ++v) {
+      mesh.positions.push_back(glm::vec3(place * glm::vec4(limb.positions[v], 1.0f)));
+      mesh.normals.push_back(glm::normalize(glm::mat3(place) * limb.normals[v]));
+      mesh.joints.push_back(glm::u16vec4(joint, 0, 0, 0));
+      mesh.weights.push_back(glm::vec4(1.0f, 0.0f, 0.0f, 0.0f));
+    }
+    for (const std::uint32_t i : limb.indices) mesh.indices.push_back(base + i);
+  };
+  append(1, glm::mat4(1.0f));
+  append(2, glm::rotate(glm::translate(glm::mat4(1.0f), glm::vec3(1.5f, 0.0f, 0.4f)), 0.8f, glm::normalize(glm::vec3(1, 0, 1))));
+  return mesh;
+}
+
+// A skinned mesh that asks for levels of detail is one cluster however big (its pose moves every
+// bound), with the share levels; a coarser level never joins vertices of different joints and keeps
+// most of every limb's surface, the slanted one's too (a grid along the mesh's axes flattens it away).
+TEST(Clusters, ASkinnedMeshWithLevelsIsOneClusterWhoseLevelsKeepEachJointsLimb) {
+  Mesh mesh = two_limbs();
+  ASSERT_GT(mesh.indices.size() / 3, kClusterTriangles);
+  EXPECT_FALSE(cluster_mesh(mesh));
+  mesh.lod_distances = {30.0f, 80.0f};
+  const std::optional<ClusteredMesh> c = cluster_mesh(mesh);
+  ASSERT_TRUE(c);
+  ASSERT_EQ(c->clusters.size(), 1u);
+  expect_well_formed(mesh, *c);
+  const Cluster& one = c->clusters[0];
+  ASSERT_EQ(one.coarser_count, kSmallLevelShares.size());
+  const std::uint32_t full = one.triangles.count / 3;
+  std::array<double, 3> full_area{};
+  for (std::size_t i = 0; i + 2 < mesh.indices.size(); i += 3) full_area.at(mesh.joints[mesh.indices[i]].x) += triangle_area(mesh, &mesh.indices[i]);
+  for (std::uint32_t level = 1; level <= one.coarser_count; ++level) {
+    const IndexRange& r = cluster_level(one, level);
+    EXPECT_LE(r.count / 3, static_cast<std::uint32_t>(kSmallLevelShares[level - 1] * static_cast<float>(full))) << level;
+    std::array<double, 3> area{};
+    for (std::uint32_t i = r.first; i + 2 < r.first + r.count; i += 3) {
+      const std::uint16_t joint = mesh.joints[c->indices[i]].x;
+      EXPECT_EQ(mesh.joints[c->indices[i + 1]].x, joint);
+      EXPECT_EQ(mesh.joints[c->indices[i + 2]].x, joint);
+      area.at(joint) += triangle_area(mesh, &c->indices[i]);
+    }
+    EXPECT_GT(area[1], 0.5 * full_area[1]) << level;
+    EXPECT_GT(area[2], 0.5 * full_area[2]) << level;
+  }
+  // A skinned mesh whose joint list is short of its vertices stays whole.
+  mesh.joints.pop_back();
+  EXPECT_FALSE(cluster_mesh(mesh));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "gl_fixture.h"
 #include "base/math/transform.h"
 #include "engine/render/camera.h"
+#include "engine/render/clusters.h"
 #include "engine/render/gl_state.h"
 #include "engine/render/renderer.h"
 #include "scene.h"
@@ -1974,6 +1975,54 @@ TEST_F(Features, SkinnedCastersShadowWhereTheirJointsPutThem) {
   EXPECT_LT(pixel(p, 20, 12).r, 30);
   EXPECT_LT(pixel(p, 44, 12).r, 30);
   EXPECT_GT(pixel(p, 32, 60).r, 80);  // sunlit ground before the card
+}
+
+// A skinned mesh's levels of detail follow where its joints put it, not its item's placement: near,
+// its own triangles (shadows a level coarser); far, a coarser level (shadows coarser still).
+TEST_F(Features, SkinnedLevelsOfDetailFollowTheJoints) {
+  test::Stores stores;
+  Frame frame;
+  frame.items.push_back(ground(stores));
+  Mesh ball = uv_sphere(1.0f, 24, 12);
+  ball.joints.assign(ball.positions.size(), glm::u16vec4(0));
+  ball.weights.assign(ball.positions.size(), glm::vec4(1.0f, 0.0f, 0.0f, 0.0f));
+  ball.lod_distances = {30.0f, 80.0f};
+  const std::optional<ClusteredMesh> levels = cluster_mesh(ball);
+  ASSERT_TRUE(levels);
+  ASSERT_EQ(levels->clusters.at(0).coarser_count, 2u);
+  const auto triangles_at = [&](std::uint32_t level) { return cluster_level(levels->clusters[0], level).count / 3; };
+  DrawItem item;
+  item.mesh = stores.meshes.add(ball);
+  item.material = stores.materials.add(StandardMaterial{});
+  item.skin = Skin{1, 1};  // the frame's second joint
+  // The bind pose placed 500 m away: only the joints say where the ball is.
+  item.world = math::to_matrix({{0.0f, 1.0f, -500.0f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
+  frame.items.push_back(item);
+  DirectionalLight sun;
+  sun.direction = glm::normalize(glm::vec3(0.3f, -1.0f, -0.4f));
+  sun.shadows = true;
+  sun.cascades.maximum_distance = 150.0f;
+  frame.directional_lights.push_back(sun);
+  frame.shadow_map_size = 256;
+  Camera camera;
+  camera.world = math::to_matrix(math::looking_at({0.0f, 2.0f, 0.0f}, {0.0f, 1.0f, -10.0f}, {0.0f, 1.0f, 0.0f}));
+  frame.cameras.push_back(camera);
+  Frame bare = frame;  // the ground alone
+  bare.items.pop_back();
+  render_frame(*renderer_, stores.refs(), bare, kSmall);
+  const std::uint64_t ground_shading = last_pass_count(*renderer_, DrawPass::Shading).triangles;
+  const std::uint64_t ground_shadow = last_pass_count(*renderer_, DrawPass::Shadow).triangles;
+  const struct {
+    float depth;  // where joint 1 puts the ball, ahead of the camera
+    std::uint32_t shading, shadow;
+  } cases[] = {{5.0f, 0, 1}, {50.0f, 1, 2}, {120.0f, 2, 2}};
+  for (const auto& c : cases) {
+    frame.joints = {glm::mat4(1.0f), math::to_matrix({{0.0f, 1.0f, -c.depth}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)})};
+    render_frame(*renderer_, stores.refs(), frame, kSmall);
+    ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+    EXPECT_EQ(last_pass_count(*renderer_, DrawPass::Shading).triangles, ground_shading + triangles_at(c.shading)) << c.depth;
+    EXPECT_EQ(last_pass_count(*renderer_, DrawPass::Shadow).triangles, ground_shadow + triangles_at(c.shadow)) << c.depth;
+  }
 }
 
 TEST_F(Features, PassUniformsReuseOneBufferFromFrameToFrame) {

@@ -3,7 +3,8 @@
 // - instancing frame (per kind): the frame in which a decoded model's scene first becomes a monster's
 //   visual, within 5 ms;
 // - monsters drawn (arg 0: none, arg 1: the Strider and the Matriarch posed in view): a 960 x 540 frame
-//   with a shadowing sun; the two monsters add at most 6 ms (main and shadow passes) to the empty frame.
+//   with a shadowing sun; the two monsters (each at the level of detail its distance picks, its shadow
+//   a level coarser) add at most 6 ms (main and shadow passes) to the empty frame.
 //   The counters give the mesh draws and triangles of the last frame, so both models are seen drawn.
 
 #include <benchmark/benchmark.h>

@@ -41,6 +41,26 @@ void BM_ClusterBuild(benchmark::State& state) {
   state.counters["ms_per_million_triangles"] = seconds * 1e3 / static_cast<double>(state.iterations()) / (triangles / 1e6);
 }
 
+// A creature-sized skinned body (25 limbs of 352 triangles, each on its own joint, slanted alike):
+// how long its levels of detail take to build at upload, once per model. Target: 15 ms or less.
+void BM_SkinnedLevelsBuild(benchmark::State& state) {
+  render::Mesh body;
+  for (std::uint16_t joint = 0; joint < 25; ++joint) {
+    const render::Mesh limb = render::capsule(0.4f, 2.0f, 16, 10);
+    const glm::mat4 place = math::to_matrix({glm::vec3(joint % 5, joint / 5, 0.0f) * 3.0f,
+                                             glm::angleAxis(0.3f * joint, glm::normalize(glm::vec3(1, 1, 0))), glm::vec3(1.0f)});
+    const auto base = static_cast<std::uint32_t>(body.positions.size());
+    for (const glm::vec3& p : limb.positions) body.positions.push_back(glm::vec3(place * glm::vec4(p, 1.0f)));
+    body.joints.resize(body.positions.size(), glm::u16vec4(joint, 0, 0, 0));
+    for (const std::uint32_t i : limb.indices) body.indices.push_back(base + i);
+  }
+  body.weights.assign(body.positions.size(), glm::vec4(1.0f, 0.0f, 0.0f, 0.0f));
+  body.lod_distances = {30.0f, 70.0f};
+  for (auto _ : state) benchmark::DoNotOptimize(render::cluster_mesh(body));
+  state.counters["triangles"] = static_cast<double>(body.indices.size() / 3);
+}
+BENCHMARK(BM_SkinnedLevelsBuild)->Unit(benchmark::kMillisecond);
+
 // Target: the camera submits 55 % of the terrain's triangles or fewer. Argument 1 gives the mesh a
 // distance table for its levels of detail; 0 draws every cluster in view at its own triangles.
 void BM_TerrainHalfInView(benchmark::State& state) {
