@@ -6,8 +6,9 @@
 #include <numeric>
 #include <span>
 #include <tuple>
-#include <unordered_map>
 #include <utility>
+
+#include "engine/render/simplify.h"
 
 namespace render {
 
@@ -198,62 +199,56 @@ void append_levels(const Mesh& mesh, Sharing& sharing, std::vector<Cluster>& clu
   }
 }
 
-// The triangles of `corners` merged on a grid of `g` cells along each side of [low, high] (a thin or
-// flat mesh keeps its thickness): each cell's vertices stand in for by the one nearest their mean,
-// triangles that collapse are dropped.
-void merge_on_grid(const Mesh& mesh, std::span<const std::uint32_t> corners, glm::vec3 low, glm::vec3 high,
-                   std::uint32_t g, std::unordered_map<std::uint64_t, std::uint32_t>& cells, std::vector<std::uint32_t>& made) {
-  const glm::vec3 per_metre = static_cast<float>(g) / glm::max(high - low, glm::vec3(1e-6f));
-  const auto cell_of = [&](std::uint32_t v) {
-    const glm::uvec3 at = glm::min(glm::uvec3(glm::max(mesh.positions[v] - low, glm::vec3(0.0f)) * per_metre), glm::uvec3(g - 1));
-    return (std::uint64_t{at.z} * g + at.y) * g + at.x;
-  };
-  // Each cell's mean, then its vertex nearest the mean.
-  std::unordered_map<std::uint64_t, glm::vec4> sums;
-  for (const std::uint32_t v : corners) sums[cell_of(v)] += glm::vec4(mesh.positions[v], 1.0f);
-  cells.clear();
-  std::unordered_map<std::uint64_t, float> nearest;
-  for (const std::uint32_t v : corners) {
-    const std::uint64_t key = cell_of(v);
-    const glm::vec4 sum = sums[key];
-    const glm::vec3 d = mesh.positions[v] - glm::vec3(sum) / sum.w;
-    const float distance = glm::dot(d, d);
-    const auto [it, added] = nearest.try_emplace(key, distance);
-    if (added || distance < it->second) {
-      it->second = distance;
-      cells[key] = v;
-    }
-  }
-  made.clear();
+// Whether the mesh's faces are flat: the normal of nearly every corner its triangle's.
+bool faceted(const Mesh& mesh, std::span<const std::uint32_t> corners) {
+  constexpr float kFlatCosine = 0.999f;
+  constexpr float kFlatShare = 0.9f;
+  if (mesh.normals.size() != mesh.positions.size()) return false;
+  std::size_t flat = 0;
   for (std::size_t i = 0; i + 2 < corners.size(); i += 3) {
-    std::array<std::uint32_t, 3> stand_in{};
-    for (std::size_t k = 0; k < 3; ++k) stand_in[k] = cells[cell_of(corners[i + k])];
-    if (stand_in[0] == stand_in[1] || stand_in[1] == stand_in[2] || stand_in[0] == stand_in[2]) continue;
-    made.insert(made.end(), stand_in.begin(), stand_in.end());
+    const glm::vec3 a = mesh.positions[corners[i]], b = mesh.positions[corners[i + 1]], c = mesh.positions[corners[i + 2]];
+    const glm::vec3 n = glm::cross(b - a, c - a);
+    const float length = glm::length(n);
+    if (length <= 0.0f) continue;
+    for (std::size_t k = 0; k < 3; ++k) flat += glm::dot(mesh.normals[corners[i + k]], n / length) >= kFlatCosine ? 1 : 0;
+  }
+  return static_cast<float>(flat) >= kFlatShare * static_cast<float>(corners.size());
+}
+
+// A flat mesh's coarser triangles `made` on vertices of their own normal where the mesh has none there:
+// each such corner becomes an added vertex.
+void flatten(const Mesh& mesh, std::vector<std::uint32_t>& made, std::vector<AddedVertex>& added) {
+  constexpr float kSameCosine = 0.9999f;
+  const auto own = static_cast<std::uint32_t>(mesh.positions.size());
+  for (std::size_t i = 0; i + 2 < made.size(); i += 3) {
+    const glm::vec3 a = mesh.positions[made[i]], b = mesh.positions[made[i + 1]], c = mesh.positions[made[i + 2]];
+    const glm::vec3 n = glm::cross(b - a, c - a);
+    const float length = glm::length(n);
+    if (length <= 0.0f) continue;
+    const glm::vec3 unit = n / length;
+    for (std::size_t k = 0; k < 3; ++k) {
+      if (glm::dot(mesh.normals[made[i + k]], unit) >= kSameCosine) continue;
+      added.push_back({made[i + k], unit});
+      made[i + k] = own + static_cast<std::uint32_t>(added.size() - 1);
+    }
   }
 }
 
-// The levels of a mesh that is one cluster: for each share, the finest grid (from the cluster's own
-// vertex count down to one cell) that keeps no more than that share of its triangles, or the fewest
-// a grid keeps when none does.
-void append_share_levels(const Mesh& mesh, const glm::vec3 low, const glm::vec3 high, Cluster& cluster,
-                         std::vector<std::uint32_t>& out) {
+// The levels of a mesh that is one cluster: for each share, its own triangles simplified to about
+// that share of them.
+void append_share_levels(const Mesh& mesh, Cluster& cluster, std::vector<std::uint32_t>& out,
+                         std::vector<AddedVertex>& added) {
   constexpr float kWorthwhile = 0.8f;
-  std::unordered_map<std::uint64_t, std::uint32_t> cells;
-  std::vector<std::uint32_t> made, best;
-  const auto full = static_cast<float>(cluster.triangles.count / 3);
-  const auto finest = static_cast<std::uint32_t>(std::clamp<std::size_t>(mesh.positions.size(), 1, 24));
+  const std::vector<std::uint32_t> own(out.begin() + cluster.triangles.first,
+                                       out.begin() + cluster.triangles.first + cluster.triangles.count);
+  const bool flat = faceted(mesh, own);
   for (const float share : kSmallLevelShares) {
     const IndexRange before = cluster_level(cluster, cluster.coarser_count);
-    best.clear();
-    for (std::uint32_t g = finest; g >= 1; --g) {
-      merge_on_grid(mesh, std::span<const std::uint32_t>(out.data() + before.first, before.count), low, high, g, cells, made);
-      if (!made.empty() && (best.empty() || made.size() < best.size())) best = made;
-      if (!made.empty() && static_cast<float>(made.size() / 3) <= share * full) break;
-    }
-    if (best.empty() || static_cast<float>(best.size()) > kWorthwhile * static_cast<float>(before.count)) return;
-    cluster.coarser[cluster.coarser_count++] = IndexRange{static_cast<std::uint32_t>(out.size()), static_cast<std::uint32_t>(best.size())};
-    out.insert(out.end(), best.begin(), best.end());
+    std::vector<std::uint32_t> made = simplify(mesh, own, share);
+    if (made.empty() || static_cast<float>(made.size()) > kWorthwhile * static_cast<float>(before.count)) return;
+    if (flat) flatten(mesh, made, added);
+    cluster.coarser[cluster.coarser_count++] = IndexRange{static_cast<std::uint32_t>(out.size()), static_cast<std::uint32_t>(made.size())};
+    out.insert(out.end(), made.begin(), made.end());
   }
 }
 
@@ -264,7 +259,7 @@ ClusteredMesh one_cluster(const Mesh& mesh, std::size_t triangles) {
   std::iota(order.begin(), order.end(), 0u);
   Sharing sharing{std::vector<std::uint32_t>(mesh.positions.size(), kNone), std::vector<std::uint8_t>(mesh.positions.size(), 0), {}, {}};
   out.clusters.push_back(append_cluster(mesh, order, 0, triangles, out.indices, 0, sharing));
-  append_share_levels(mesh, sharing.lows[0], sharing.highs[0], out.clusters[0], out.indices);
+  append_share_levels(mesh, out.clusters[0], out.indices, out.added);
   return out;
 }
 

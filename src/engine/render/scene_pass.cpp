@@ -291,8 +291,8 @@ void issue_clustered(RendererState& s, const GpuMesh& mesh, const Prepared* cons
 }
 
 // What picks a clustered mesh's clusters and their levels for one view: `seen(centre, radius, distance)`
-// keeps a cluster (world sphere, its distance from the camera), `coarser` moves every level that many
-// steps coarser (the shadow maps), `level_scale` scales the distance the levels are picked by.
+// keeps a cluster (world sphere, its distance from the camera), `coarser` moves every level past the
+// first that many steps coarser (the shadow maps), `level_scale` scales the distance the levels are picked by.
 struct ClusterView {
   glm::vec3 eye{0.0f};
   std::uint32_t coarser = 0;
@@ -328,7 +328,8 @@ std::uint32_t visible_clusters(const Prepared& p, const ClusterView& view, Seen&
     if (p.item->frustum_culled && !seen(centre, radius, distance)) continue;
     const auto level = static_cast<std::uint32_t>(std::upper_bound(table.begin(), table.end(), distance * view.level_scale) -
                                                   table.begin());
-    const IndexRange& run = cluster_level(c, level + (table.empty() ? 0u : view.coarser));
+    // Within the first distance a caster shades itself up close: its shadow is of its own triangles.
+    const IndexRange& run = cluster_level(c, level + (level == 0 ? 0u : view.coarser));
     triangles += run.count / 3;
     if (ranges.size() > first && ranges.back().first + ranges.back().count == run.first) {
       ranges.back().count += run.count;
