@@ -235,17 +235,20 @@ void flatten(const Mesh& mesh, std::vector<std::uint32_t>& made, std::vector<Add
 }
 
 // The levels of a mesh that is one cluster: for each share, its own triangles simplified to about
-// that share of them.
+// that share of them (each level from the one before it).
 void append_share_levels(const Mesh& mesh, Cluster& cluster, std::vector<std::uint32_t>& out,
                          std::vector<AddedVertex>& added) {
   constexpr float kWorthwhile = 0.8f;
-  const std::vector<std::uint32_t> own(out.begin() + cluster.triangles.first,
-                                       out.begin() + cluster.triangles.first + cluster.triangles.count);
-  const bool flat = faceted(mesh, own);
+  std::vector<std::uint32_t> last(out.begin() + cluster.triangles.first,
+                                  out.begin() + cluster.triangles.first + cluster.triangles.count);
+  const bool flat = faceted(mesh, last);
+  float kept = 1.0f;
   for (const float share : kSmallLevelShares) {
     const IndexRange before = cluster_level(cluster, cluster.coarser_count);
-    std::vector<std::uint32_t> made = simplify(mesh, own, share);
+    std::vector<std::uint32_t> made = simplify(mesh, last, share / kept);
     if (made.empty() || static_cast<float>(made.size()) > kWorthwhile * static_cast<float>(before.count)) return;
+    last = made;
+    kept = share;
     if (flat) flatten(mesh, made, added);
     cluster.coarser[cluster.coarser_count++] = IndexRange{static_cast<std::uint32_t>(out.size()), static_cast<std::uint32_t>(made.size())};
     out.insert(out.end(), made.begin(), made.end());

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <unordered_map>
 #include <queue>
 #include <tuple>
 #include <utility>
@@ -51,8 +52,11 @@ struct Candidate {
   bool operator<(const Candidate& o) const { return std::tie(cost, from, to) > std::tie(o.cost, o.from, o.to); }
 };
 
-using Edge = std::pair<std::uint32_t, std::uint32_t>;
-Edge edge(std::uint32_t a, std::uint32_t b) { return a < b ? Edge{a, b} : Edge{b, a}; }
+// An edge by its two ends, the lower first.
+using Edge = std::uint64_t;
+Edge edge(std::uint32_t a, std::uint32_t b) {
+  return a < b ? (std::uint64_t{a} << 32) | b : (std::uint64_t{b} << 32) | a;
+}
 
 glm::vec3 face_normal(glm::vec3 a, glm::vec3 b, glm::vec3 c) { return glm::cross(b - a, c - a); }
 
@@ -67,7 +71,8 @@ struct Collapse {
   std::vector<Quadric> quadrics;
   std::vector<std::uint8_t> open, pinned, removed;
   std::vector<std::uint32_t> stamps;
-  std::map<Edge, std::uint32_t> edge_uses;
+  std::unordered_map<Edge, std::uint32_t> edge_uses;
+  mutable std::vector<std::uint32_t> of_from, of_to, common;  // scratch of `safe`
   std::size_t live = 0;
 
   bool has(std::uint32_t t, std::uint32_t v) const {
@@ -88,14 +93,15 @@ struct Collapse {
   // Whether both ends meet on exactly the triangles they share (no two sheets joined) and no
   // remaining triangle of `from` folds over once it stands at `to`.
   bool safe(std::uint32_t from, std::uint32_t to) const {
-    std::vector<std::uint32_t> of_from, of_to;
+    of_from.clear();
+    of_to.clear();
+    common.clear();
     neighbours(from, [&](std::uint32_t w) { of_from.push_back(w); });
     neighbours(to, [&](std::uint32_t w) { of_to.push_back(w); });
     std::sort(of_from.begin(), of_from.end());
     std::sort(of_to.begin(), of_to.end());
     of_from.erase(std::unique(of_from.begin(), of_from.end()), of_from.end());
     of_to.erase(std::unique(of_to.begin(), of_to.end()), of_to.end());
-    std::vector<std::uint32_t> common;
     std::set_intersection(of_from.begin(), of_from.end(), of_to.begin(), of_to.end(), std::back_inserter(common));
     std::size_t shared = 0;
     for (const std::uint32_t t : around[from]) {
@@ -159,6 +165,7 @@ struct Collapse {
       for (std::size_t k = 0; k < 3; ++k) ++edge_uses[edge(tri[k], tri[(k + 1) % 3])];
       around[to].push_back(t);
     }
+    std::erase_if(around[to], [&](std::uint32_t t) { return !alive[t]; });
     quadrics[to].add(quadrics[from]);
     ++stamps[to];
   }
@@ -282,16 +289,27 @@ std::vector<std::uint32_t> simplify(const Mesh& mesh, std::span<const std::uint3
   const auto target = std::max(static_cast<std::size_t>(std::max(share, 0.0f) * static_cast<float>(corners.size() / 3)),
                                kFewestPerPart * parts_of(c));
   std::priority_queue<Candidate> heap;
-  for (const auto& [e, uses] : c.edge_uses) {
-    c.push(heap, e.first, e.second);
-    c.push(heap, e.second, e.first);
+  // Edges in the order of the triangles, so the heap's ties never depend on the table's order.
+  for (const auto& tri : c.triangles) {
+    for (std::size_t k = 0; k < 3; ++k) {
+      const std::uint32_t a = tri[k], b = tri[(k + 1) % 3];
+      if (a < b || c.edge_uses[edge(a, b)] == 1) {
+        c.push(heap, a, b);
+        c.push(heap, b, a);
+      }
+    }
   }
   std::vector<std::uint32_t> touched;
+  std::vector<std::vector<std::uint32_t>> refused(c.at.size());  // each vertex's unsafe collapses
   while (c.live > target && !heap.empty()) {
     const Candidate next = heap.top();
     heap.pop();
     if (c.removed[next.from] || c.removed[next.to] || next.from_stamp != c.stamps[next.from] ||
-        next.to_stamp != c.stamps[next.to] || !c.safe(next.from, next.to)) {
+        next.to_stamp != c.stamps[next.to]) {
+      continue;
+    }
+    if (!c.safe(next.from, next.to)) {
+      refused[next.from].push_back(next.to);
       continue;
     }
     c.apply(next.from, next.to);
@@ -299,15 +317,17 @@ std::vector<std::uint32_t> simplify(const Mesh& mesh, std::span<const std::uint3
     c.neighbours(next.to, [&](std::uint32_t w) { touched.push_back(w); });
     std::sort(touched.begin(), touched.end());
     touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
-    // The costs at the kept end changed, and a collapse refused near it may now be safe: every edge
-    // of its ring is weighed again.
+    // The costs at the kept end changed, and a collapse refused near it may now be safe: those of its
+    // ring are weighed again.
     for (const std::uint32_t w : touched) {
       c.push(heap, next.to, w);
       c.push(heap, w, next.to);
-      c.neighbours(w, [&](std::uint32_t x) {
+      for (const std::uint32_t x : refused[w]) {
         if (x != next.to) c.push(heap, w, x);
-      });
+      }
+      refused[w].clear();
     }
+    refused[next.to].clear();
   }
   std::vector<std::uint32_t> out;
   out.reserve(c.live * 3);
