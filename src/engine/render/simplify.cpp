@@ -20,9 +20,10 @@ constexpr double kBorderWeight = 10.0;
 // A collapse that turns a remaining triangle's normal further than this (cosine) from where it stood,
 // or from where it first stood, is refused: the surface would fold over.
 constexpr float kFoldCosine = 0.2f;
-// A separate part of the mesh keeps about this many triangles at least (an eight-sided lump), so a
-// crown of several tufts stays as many tufts.
-constexpr std::size_t kFewestPerPart = 8;
+// A separate part of the mesh keeps about this many triangles at least: a closed one an eight-sided
+// lump, so a crown of several tufts stays as many tufts; an open one (a frond, a blade) a quad.
+constexpr std::size_t kFewestPerClosedPart = 8;
+constexpr std::size_t kFewestPerOpenPart = 2;
 // Vertices closer than this share of the mesh's size count as one place (a seam's rounding apart).
 constexpr float kWeldShare = 1e-5f;
 
@@ -263,8 +264,8 @@ std::uint32_t source_for(const Mesh& mesh, const Collapse& c, std::uint32_t v, g
   return best;
 }
 
-// The number of separate parts of the welded mesh: triangles joined by their vertices.
-std::size_t parts_of(const Collapse& c) {
+// The fewest triangles the separate parts of the welded mesh (triangles joined by their vertices) keep.
+std::size_t fewest_of(const Collapse& c) {
   std::vector<std::uint32_t> root(c.at.size());
   for (std::uint32_t v = 0; v < root.size(); ++v) root[v] = v;
   const auto find = [&](std::uint32_t v) {
@@ -277,9 +278,13 @@ std::size_t parts_of(const Collapse& c) {
       if (a != b) root[std::max(a, b)] = std::min(a, b);
     }
   }
-  std::size_t parts = 0;
-  for (std::uint32_t v = 0; v < root.size(); ++v) parts += find(v) == v && !c.around[v].empty() ? 1 : 0;
-  return parts;
+  std::vector<std::uint8_t> open(root.size(), 0);
+  for (std::uint32_t v = 0; v < root.size(); ++v) open[find(v)] |= c.open[v];
+  std::size_t fewest = 0;
+  for (std::uint32_t v = 0; v < root.size(); ++v) {
+    if (find(v) == v && !c.around[v].empty()) fewest += open[v] ? kFewestPerOpenPart : kFewestPerClosedPart;
+  }
+  return fewest;
 }
 
 }  // namespace
@@ -287,7 +292,7 @@ std::size_t parts_of(const Collapse& c) {
 std::vector<std::uint32_t> simplify(const Mesh& mesh, std::span<const std::uint32_t> corners, float share) {
   Collapse c = welded(mesh, corners);
   const auto target = std::max(static_cast<std::size_t>(std::max(share, 0.0f) * static_cast<float>(corners.size() / 3)),
-                               kFewestPerPart * parts_of(c));
+                               fewest_of(c));
   std::priority_queue<Candidate> heap;
   // Edges in the order of the triangles, so the heap's ties never depend on the table's order.
   for (const auto& tri : c.triangles) {

@@ -81,5 +81,20 @@ TEST(Simplify, CreasesStayAndRunsRepeat) {
   EXPECT_EQ(simplify(one, std::vector<std::uint32_t>{0, 1, 2}, 0.0f), (std::vector<std::uint32_t>{0, 1, 2}));
 }
 
+// Separate parts stay: a closed lump keeps eight triangles, an open sheet two, however small the share.
+TEST(Simplify, EveryPartKeepsAFewTriangles) {
+  Mesh parts = uv_sphere(1.0f, 24, 12);
+  const Mesh sheet = plane({2.0f, 2.0f}, 7);
+  const auto base = static_cast<std::uint32_t>(parts.positions.size());
+  for (const glm::vec3& p : sheet.positions) parts.positions.push_back(p + glm::vec3(5.0f, 0.0f, 0.0f));
+  parts.normals.insert(parts.normals.end(), sheet.normals.begin(), sheet.normals.end());
+  for (const std::uint32_t i : sheet.indices) parts.indices.push_back(base + i);
+  const std::vector<std::uint32_t> made = simplify(parts, parts.indices, 0.0f);
+  std::size_t lump = 0, flat = 0;
+  for (std::size_t i = 0; i + 2 < made.size(); i += 3) (made[i] < base ? lump : flat) += 1;
+  EXPECT_EQ(lump, 8u);
+  EXPECT_EQ(flat, 2u);
+}
+
 }  // namespace
 }  // namespace render
