@@ -54,13 +54,12 @@ glm::quat rotation_of(const std::array<float, 4>& r) {
 
 glm::vec3 vec3_of(const std::array<float, 3>& v) { return {v[0], v[1], v[2]}; }
 
-// A mesh of many triangles (the terrain, the creek, a dense cell of the shore) goes by clusters, coarser
-// farther out; so does a small one whose coarser forms keep its look (`coarsens`: a bird's pieces, small
-// and seen from afar; the faceted crowns, trunks and stones would lose their shapes).
-render::Mesh detailed(render::Mesh mesh, bool coarsens = false) {
-  const bool big = mesh.indices.size() / 3 > render::kClusterTriangles;
-  if (big) mesh.cluster_cell = CLUSTER_CELL;
-  if (big || coarsens) mesh.lod_distances = LOD_DISTANCES;
+// Every mesh is drawn coarser farther out: one of many triangles (the terrain, the creek, a dense cell
+// of the shore) by clusters, a small one (a crown, a stone, a fern, a bird's piece) whole, its coarser
+// forms made by collapsing its edges, flat where its faces are.
+render::Mesh detailed(render::Mesh mesh) {
+  if (mesh.indices.size() / 3 > render::kClusterTriangles) mesh.cluster_cell = CLUSTER_CELL;
+  mesh.lod_distances = LOD_DISTANCES;
   return mesh;
 }
 
@@ -152,7 +151,7 @@ void spawn_objects(ecs::Commands& commands, engine::Assets& assets, const Manife
     }
     std::optional<render::Handle<render::Mesh>>& slot = cache[object.mesh];
     if (!slot) {
-      slot = engine::add_scene_asset(assets.meshes, detailed(mesh_from_buffers(read_mesh(blob, mesh)), has_prefix(mesh.name, BIRD_PREFIX)));
+      slot = engine::add_scene_asset(assets.meshes, detailed(mesh_from_buffers(read_mesh(blob, mesh))));
     }
     const math::Transform at{p.transform.translation, p.transform.rotation, p.transform.scale};
     spawn_piece(commands, assets, *slot, material, at, p, surface);
@@ -167,7 +166,7 @@ forest_dens::NamedMeshes bird_meshes(const Manifest& manifest, std::span<const s
   for (std::size_t i = 0; i < manifest.meshes.size(); ++i) {
     const MeshRecord& mesh = manifest.meshes[i];
     if (!has_prefix(mesh.name, BIRD_PREFIX)) continue;
-    if (!cache[i]) cache[i] = engine::add_scene_asset(assets.meshes, detailed(mesh_from_buffers(read_mesh(blob, mesh)), true));
+    if (!cache[i]) cache[i] = engine::add_scene_asset(assets.meshes, detailed(mesh_from_buffers(read_mesh(blob, mesh))));
     named.emplace_back(mesh.name, *cache[i]);
   }
   return named;

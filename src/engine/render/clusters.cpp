@@ -8,6 +8,7 @@
 #include <tuple>
 #include <unordered_map>
 #include <utility>
+#include "engine/render/simplify.h"
 
 namespace render {
 
@@ -349,10 +350,45 @@ void merge_on_grid(const Mesh& mesh, std::span<const std::uint32_t> corners, con
   for (const std::uint32_t v : scratch.met) number[v] = kNone;
 }
 
-// The levels of a mesh that is one cluster: for each share, the finest grid (from the cluster's own
+// Whether the mesh's faces are flat: the normal of nearly every corner its triangle's.
+bool faceted(const Mesh& mesh, std::span<const std::uint32_t> corners) {
+  constexpr float kFlatCosine = 0.999f;
+  constexpr float kFlatShare = 0.9f;
+  if (mesh.normals.size() != mesh.positions.size()) return false;
+  std::size_t flat = 0;
+  for (std::size_t i = 0; i + 2 < corners.size(); i += 3) {
+    const glm::vec3 a = mesh.positions[corners[i]], b = mesh.positions[corners[i + 1]], c = mesh.positions[corners[i + 2]];
+    const glm::vec3 n = glm::cross(b - a, c - a);
+    const float length = glm::length(n);
+    if (length <= 0.0f) continue;
+    for (std::size_t k = 0; k < 3; ++k) flat += glm::dot(mesh.normals[corners[i + k]], n / length) >= kFlatCosine ? 1 : 0;
+  }
+  return static_cast<float>(flat) >= kFlatShare * static_cast<float>(corners.size());
+}
+
+// A flat mesh's coarser triangles `made` on vertices of their own normal where the mesh has none there:
+// each such corner becomes an added vertex.
+void flatten(const Mesh& mesh, std::vector<std::uint32_t>& made, std::vector<AddedVertex>& added) {
+  constexpr float kSameCosine = 0.9999f;
+  const auto own = static_cast<std::uint32_t>(mesh.positions.size());
+  for (std::size_t i = 0; i + 2 < made.size(); i += 3) {
+    const glm::vec3 a = mesh.positions[made[i]], b = mesh.positions[made[i + 1]], c = mesh.positions[made[i + 2]];
+    const glm::vec3 n = glm::cross(b - a, c - a);
+    const float length = glm::length(n);
+    if (length <= 0.0f) continue;
+    const glm::vec3 unit = n / length;
+    for (std::size_t k = 0; k < 3; ++k) {
+      if (glm::dot(mesh.normals[made[i + k]], unit) >= kSameCosine) continue;
+      added.push_back({made[i + k], unit});
+      made[i + k] = own + static_cast<std::uint32_t>(added.size() - 1);
+    }
+  }
+}
+
+// The levels of a skinned mesh that is one cluster: for each share, the finest grid (from the cluster's own
 // vertex count down to one cell) that keeps no more than that share of its triangles, or the fewest
 // a grid keeps when none does.
-void append_share_levels(const Mesh& mesh, const glm::vec3 low, const glm::vec3 high, Cluster& cluster,
+void append_joint_levels(const Mesh& mesh, const glm::vec3 low, const glm::vec3 high, Cluster& cluster,
                          std::vector<std::uint32_t>& out) {
   const Parts parts = parts_of(mesh, std::span<const std::uint32_t>(out.data() + cluster.triangles.first, cluster.triangles.count), low, high);
   constexpr float kWorthwhile = 0.8f;
@@ -374,6 +410,27 @@ void append_share_levels(const Mesh& mesh, const glm::vec3 low, const glm::vec3 
   }
 }
 
+// The levels of an unskinned mesh that is one cluster: for each share, its own triangles simplified to about
+// that share of them (each level from the one before it).
+void append_share_levels(const Mesh& mesh, Cluster& cluster, std::vector<std::uint32_t>& out,
+                         std::vector<AddedVertex>& added) {
+  constexpr float kWorthwhile = 0.8f;
+  std::vector<std::uint32_t> last(out.begin() + cluster.triangles.first,
+                                  out.begin() + cluster.triangles.first + cluster.triangles.count);
+  const bool flat = faceted(mesh, last);
+  float kept = 1.0f;
+  for (const float share : kSmallLevelShares) {
+    const IndexRange before = cluster_level(cluster, cluster.coarser_count);
+    std::vector<std::uint32_t> made = simplify(mesh, last, share / kept);
+    if (made.empty() || static_cast<float>(made.size()) > kWorthwhile * static_cast<float>(before.count)) return;
+    last = made;
+    kept = share;
+    if (flat) flatten(mesh, made, added);
+    cluster.coarser[cluster.coarser_count++] = IndexRange{static_cast<std::uint32_t>(out.size()), static_cast<std::uint32_t>(made.size())};
+    out.insert(out.end(), made.begin(), made.end());
+  }
+}
+
 // A small or skinned mesh as one cluster with its share levels.
 ClusteredMesh one_cluster(const Mesh& mesh, std::size_t triangles) {
   ClusteredMesh out;
@@ -381,7 +438,11 @@ ClusteredMesh one_cluster(const Mesh& mesh, std::size_t triangles) {
   std::iota(order.begin(), order.end(), 0u);
   Sharing sharing{std::vector<std::uint32_t>(mesh.positions.size(), kNone), std::vector<std::uint8_t>(mesh.positions.size(), 0), {}, {}};
   out.clusters.push_back(append_cluster(mesh, order, 0, triangles, out.indices, 0, sharing));
-  append_share_levels(mesh, sharing.lows[0], sharing.highs[0], out.clusters[0], out.indices);
+  if (mesh.joints.empty()) {
+    append_share_levels(mesh, out.clusters[0], out.indices, out.added);
+  } else {
+    append_joint_levels(mesh, sharing.lows[0], sharing.highs[0], out.clusters[0], out.indices);
+  }
   return out;
 }
 

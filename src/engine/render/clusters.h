@@ -31,8 +31,8 @@ inline constexpr std::size_t kCoarserLevels = 3;
 inline constexpr std::array<std::uint32_t, kCoarserLevels> kLevelCells = {16, 8, 4};
 
 // A mesh of kClusterTriangles triangles or fewer that asks for levels of detail is one cluster whose
-// coarser levels keep about these shares of its triangles (the finest grid that keeps no more, down to
-// one cell); a level that would spare little is left out, and those after it.
+// coarser levels keep about these shares of its triangles (its edges collapsed, see simplify.h); a
+// level that would spare little is left out, and those after it.
 inline constexpr std::array<float, 2> kSmallLevelShares = {0.25f, 0.06f};
 
 struct Cluster {
@@ -49,17 +49,27 @@ inline const IndexRange& cluster_level(const Cluster& c, std::uint32_t level) {
   return k == 0 ? c.triangles : c.coarser[k - 1];
 }
 
+// A vertex a coarser level adds past the mesh's own: a copy of vertex `source` but for its normal.
+struct AddedVertex {
+  std::uint32_t source = 0;
+  glm::vec3 normal{0.0f};
+};
+
 struct ClusteredMesh {
   // The mesh's triangles regrouped, cluster after cluster, then each coarser level of every cluster
   // in the same order (so neighbouring clusters at one level are neighbouring runs).
   std::vector<std::uint32_t> indices;
   std::vector<Cluster> clusters;
+  // The vertices after the mesh's own (numbered from its vertex count on): a faceted mesh's coarser
+  // faces, flat as its own, each with their own normal.
+  std::vector<AddedVertex> added;
 };
 
 // The mesh's triangles grouped into clusters, with their coarser levels: by the cells of `cell` metres when above 0, otherwise
 // halved along the longest extent of their centres until each holds at most kClusterTriangles. A mesh
 // of kClusterTriangles triangles or fewer is one cluster with the kSmallLevelShares levels when it has
-// lod_distances, otherwise none. A skinned mesh (its pose moves every bound) is never split: with
+// lod_distances, otherwise none; an unskinned one's coarser faces stay flat when its own are (each
+// vertex's normal its triangle's). A skinned mesh (its pose moves every bound) is never split: with
 // lod_distances it is one cluster with those levels, whose vertices merge only with vertices that
 // follow the same joint most (each joint's on a grid over its own box, along its main axes), otherwise
 // none. None for one that is not a triangle list and one whose indices point past its vertices.

@@ -271,17 +271,30 @@ const GpuMesh* mesh_for(RendererState& s, const Store<Mesh>& store, Handle<Mesh>
   gpu.generation = handle.generation;
   gpu.version = version;
 
-  const std::size_t n = mesh->positions.size();
-  // Attribute lists whose length differs from the positions are left out rather than read past.
-  const auto keep = [n](const auto& list) { return list.size() == n ? list : std::decay_t<decltype(list)>{}; };
-  const auto normals = keep(mesh->normals);
+  const std::size_t own = mesh->positions.size();
+  std::optional<ClusteredMesh> clustered = cluster_mesh(*mesh, mesh->cluster_cell);
+  const std::vector<AddedVertex> no_added;
+  const std::vector<AddedVertex>& added = clustered ? clustered->added : no_added;
+  const std::size_t n = own + added.size();
+  // Attribute lists whose length differs from the positions are left out rather than read past; the
+  // vertices the coarser levels add copy their sources'.
+  const auto keep = [&](const auto& list) {
+    auto kept = list.size() == own ? list : std::decay_t<decltype(list)>{};
+    if (!kept.empty()) {
+      for (const AddedVertex& a : added) kept.push_back(kept[a.source]);
+    }
+    return kept;
+  };
+  const auto positions = keep(mesh->positions);
+  auto normals = keep(mesh->normals);
+  for (std::size_t i = 0; i < added.size() && !normals.empty(); ++i) normals[own + i] = added[i].normal;
   const auto uv0 = keep(mesh->uv0);
   const auto uv1 = keep(mesh->uv1);
   const auto tangents = keep(mesh->tangents);
   const auto colors = keep(mesh->colors);
   const auto joints = keep(mesh->joints);
   const auto weights = keep(mesh->weights);
-  const GLsizeiptr total = bytes_if_complete(mesh->positions, n) + bytes_if_complete(normals, n) +
+  const GLsizeiptr total = bytes_if_complete(positions, n) + bytes_if_complete(normals, n) +
                            bytes_if_complete(uv0, n) + bytes_if_complete(uv1, n) + bytes_if_complete(tangents, n) +
                            bytes_if_complete(colors, n) + bytes_if_complete(joints, n) +
                            bytes_if_complete(weights, n);
@@ -289,7 +302,7 @@ const GpuMesh* mesh_for(RendererState& s, const Store<Mesh>& store, Handle<Mesh>
   glCreateBuffers(1, &gpu.vbo);
   glNamedBufferStorage(gpu.vbo, total, nullptr, GL_DYNAMIC_STORAGE_BIT);
   GLintptr offset = 0;
-  attribute(gpu.vao, gpu.vbo, 0, mesh->positions, 3, GL_FLOAT, offset);
+  attribute(gpu.vao, gpu.vbo, 0, positions, 3, GL_FLOAT, offset);
   attribute(gpu.vao, gpu.vbo, 1, normals, 3, GL_FLOAT, offset);
   attribute(gpu.vao, gpu.vbo, 2, uv0, 2, GL_FLOAT, offset);
   attribute(gpu.vao, gpu.vbo, 3, uv1, 2, GL_FLOAT, offset);
@@ -308,7 +321,7 @@ const GpuMesh* mesh_for(RendererState& s, const Store<Mesh>& store, Handle<Mesh>
   gpu.skinned = !joints.empty() && !weights.empty();
   gpu.tangents = !tangents.empty();
 
-  if (std::optional<ClusteredMesh> clustered = cluster_mesh(*mesh, mesh->cluster_cell)) {
+  if (clustered) {
     glCreateBuffers(1, &gpu.ibo);
     glNamedBufferStorage(gpu.ibo, static_cast<GLsizeiptr>(clustered->indices.size() * 4), clustered->indices.data(), 0);
     glVertexArrayElementBuffer(gpu.vao, gpu.ibo);

@@ -30,8 +30,8 @@ struct Mesh {
   float cluster_cell = 0.0f;
   // A clustered mesh's levels of detail by distance: from lod_distances[i] metres between a camera and
   // a cluster's sphere on, the cluster is drawn at level i + 1 (as coarse as it has; shadow maps one
-  // level coarser). A skinned mesh's one cluster has its sphere about the centre of the posed mesh's
-  // bound. Empty: always its own triangles.
+  // level coarser past the first distance). A skinned mesh's one cluster has its sphere about the
+  // centre of the posed mesh's bound. Empty: always its own triangles.
   std::vector<float> lod_distances;
   // Kept for rendering only: once its GPU copy is in place, the main world's copy of its vertex and index
   // lists is dropped (engine::release_drawn_meshes); its GPU copy then stays as long as the asset lives.

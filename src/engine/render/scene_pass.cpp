@@ -291,12 +291,23 @@ void issue_clustered(RendererState& s, const GpuMesh& mesh, const Prepared* cons
 }
 
 // What picks a clustered mesh's clusters and their levels for one view: `seen(centre, radius, distance)`
-// keeps a cluster (world sphere, its distance from the camera), `coarser` moves every level that many
-// steps coarser (the shadow maps).
+// keeps a cluster (world sphere, its distance from the camera), `coarser` moves every level past the
+// first that many steps coarser (the shadow maps), `level_scale` scales the distance the levels are picked by.
 struct ClusterView {
   glm::vec3 eye{0.0f};
   std::uint32_t coarser = 0;
+  float level_scale = 1.0f;
 };
+
+// A mesh's level distances hold for a camera of this vertical field of view (radians) or wider; a
+// narrower one (a scope) picks levels by size on screen: by the distance at which a cluster would look
+// as big through this field of view.
+constexpr float kLevelFov = 1.0f;
+
+float level_scale(const ViewSetup& v) {
+  if (!v.perspective || v.fov_y >= kLevelFov || v.fov_y <= 0.0f) return 1.0f;
+  return std::tan(v.fov_y * 0.5f) / std::tan(kLevelFov * 0.5f);
+}
 
 // Appends the index runs of the clusters of `p`'s mesh that `seen` keeps, each at the level its
 // distance from the eye picks (neighbouring runs merged), to `ranges`; sets where they start and how
@@ -317,8 +328,10 @@ std::uint32_t visible_clusters(const Prepared& p, const ClusterView& view, Seen&
     const float radius = c.radius * (p.skinned ? 1.0f : scale);
     const float distance = std::max(glm::length(centre - view.eye) - radius, 0.0f);
     if (!p.skinned && p.item->frustum_culled && !seen(centre, radius, distance)) continue;
-    const auto level = static_cast<std::uint32_t>(std::upper_bound(table.begin(), table.end(), distance) - table.begin());
-    const IndexRange& run = cluster_level(c, level + (table.empty() ? 0u : view.coarser));
+    const auto level = static_cast<std::uint32_t>(std::upper_bound(table.begin(), table.end(), distance * view.level_scale) -
+                                                  table.begin());
+    // Within the first distance a caster shades itself up close: its shadow is of its own triangles.
+    const IndexRange& run = cluster_level(c, level + (level == 0 ? 0u : view.coarser));
     triangles += run.count / 3;
     if (ranges.size() > first && ranges.back().first + ranges.back().count == run.first) {
       ranges.back().count += run.count;
@@ -453,7 +466,7 @@ void render_shadows(RendererState& s, const AssetRefs& assets, const Frame& fram
       visible.clear();
       s.lists.cascade_ranges.clear();
       const auto seen = [&](glm::vec3 centre, float radius, float) { return sphere_visible(planes, centre, radius); };
-      const ClusterView cluster_view{glm::vec3(camera.world[3]), 1};
+      const ClusterView cluster_view{glm::vec3(camera.world[3]), 1, level_scale(v)};
       for (Prepared& p : casters) {
         // Skinned casters are never culled, as in the camera pass: their pose may leave any bound.
         if (p.skinned || !p.item->frustum_culled || sphere_visible(planes, p.sphere.centre, p.sphere.radius)) {
@@ -1101,7 +1114,7 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
   // A perspective camera leaves out the clusters smaller than a pixel, unless they glow: a bright
   // speck still shows.
   const float pixels_per_radian = v.perspective ? static_cast<float>(v.size.y) / (2.0f * std::tan(v.fov_y * 0.5f)) : 0.0f;
-  const ClusterView cluster_view{eye, 0};
+  const ClusterView cluster_view{eye, 0, level_scale(v)};
   bool glows = false;
   const auto seen = [&](glm::vec3 centre, float radius, float distance) {
     if (v.perspective && !glows && 2.0f * radius * pixels_per_radian < kSubPixel * distance) return false;

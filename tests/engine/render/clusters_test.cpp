@@ -9,6 +9,7 @@
 
 #include "engine/render/clusters.h"
 #include "engine/render/mesh.h"
+#include "faceted.h"
 
 namespace render {
 namespace {
@@ -91,7 +92,7 @@ TEST(Clusters, ACallersCellSizeGroupsByCell) {
 }
 
 // A small mesh that asks for levels of detail is one cluster whose levels keep about a quarter and a
-// sixteenth of its triangles, using only its own vertices; without the ask it stays whole.
+// sixteenth of its triangles, a smooth one using only its own vertices; without the ask it stays whole.
 TEST(Clusters, ASmallMeshWithLevelsOfDetailIsOneClusterWithShareLevels) {
   Mesh mesh = uv_sphere(1.0f, 24, 12);
   ASSERT_LE(mesh.indices.size() / 3, kClusterTriangles);
@@ -112,6 +113,7 @@ TEST(Clusters, ASmallMeshWithLevelsOfDetailIsOneClusterWithShareLevels) {
     EXPECT_LE(r.count / 3, static_cast<std::uint32_t>(kSmallLevelShares[level - 1] * static_cast<float>(full))) << level;
     for (std::uint32_t i = r.first; i < r.first + r.count; ++i) EXPECT_LT(c->indices[i], mesh.positions.size());
   }
+  EXPECT_TRUE(c->added.empty());
   // A lone triangle cannot get coarser: its own triangles alone.
   Mesh triangle;
   triangle.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
@@ -121,6 +123,30 @@ TEST(Clusters, ASmallMeshWithLevelsOfDetailIsOneClusterWithShareLevels) {
   ASSERT_TRUE(lone);
   EXPECT_EQ(lone->clusters.at(0).coarser_count, 0u);
   EXPECT_EQ(lone->clusters.at(0).triangles.count, 3u);
+}
+
+// A faceted small mesh's coarser faces stay flat: a corner whose own vertex faces elsewhere is a vertex
+// added past the mesh's, a copy of one at its place with its triangle's normal.
+TEST(Clusters, AFacetedSmallMeshsCoarserFacesStayFlat) {
+  Mesh mesh = faceted_copy(uv_sphere(1.0f, 16, 8));
+  mesh.lod_distances = {30.0f, 80.0f};
+  const std::optional<ClusteredMesh> c = cluster_mesh(mesh);
+  ASSERT_TRUE(c);
+  const Cluster& one = c->clusters.at(0);
+  ASSERT_EQ(one.coarser_count, kSmallLevelShares.size());
+  EXPECT_FALSE(c->added.empty());
+  const auto n = static_cast<std::uint32_t>(mesh.positions.size());
+  const auto place = [&](std::uint32_t v) { return v < n ? mesh.positions[v] : mesh.positions[c->added.at(v - n).source]; };
+  const auto normal = [&](std::uint32_t v) { return v < n ? mesh.normals[v] : c->added.at(v - n).normal; };
+  for (std::uint32_t level = 1; level <= one.coarser_count; ++level) {
+    const IndexRange& r = cluster_level(one, level);
+    for (std::uint32_t i = r.first; i + 2 < r.first + r.count; i += 3) {
+      const glm::vec3 face = glm::normalize(glm::cross(place(c->indices[i + 1]) - place(c->indices[i]),
+                                                       place(c->indices[i + 2]) - place(c->indices[i])));
+      for (std::uint32_t k = 0; k < 3; ++k) EXPECT_GT(glm::dot(normal(c->indices[i + k]), face), 0.999f) << level;
+    }
+  }
+  for (const AddedVertex& a : c->added) EXPECT_LT(a.source, n);
 }
 
 TEST(Clusters, SmallSkinnedBrokenOrNonTriangleMeshesStayWhole) {

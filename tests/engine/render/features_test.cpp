@@ -1504,6 +1504,35 @@ TEST_F(Features, ClusterLevelsOfDetailFollowTheDistanceTable) {
   EXPECT_LT(off, 3 * 64 * 64 / 100);
 }
 
+// A small mesh with levels is drawn coarser when far; a scope, seeing it as big as from near, draws it
+// whole.
+TEST_F(Features, AScopedCameraPicksLevelsBySizeOnScreen) {
+  test::Stores stores;
+  Frame frame;
+  Mesh ball = uv_sphere(1.0f, 24, 12);
+  ball.lod_distances = {30.0f, 80.0f};
+  const auto whole = static_cast<std::uint64_t>(ball.indices.size() / 3);
+  StandardMaterial plain;
+  plain.unlit = true;
+  DrawItem item;
+  item.mesh = stores.meshes.add(ball);
+  item.material = stores.materials.add(plain);
+  item.casts_shadows = false;
+  item.world = math::to_matrix({{0.0f, 0.0f, -50.0f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
+  frame.items.push_back(item);
+  Camera camera;
+  camera.projection = Perspective{1.0f, 0.1f, 1000.0f};
+  frame.cameras.push_back(camera);
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+  const std::uint64_t wide = last_pass_count(*renderer_, DrawPass::Shading).triangles;
+  EXPECT_GT(wide, 0u);
+  EXPECT_LT(wide, whole / 2);
+  frame.cameras[0].projection = Perspective{0.2f, 0.1f, 1000.0f};  // five times closer on screen
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  EXPECT_EQ(last_pass_count(*renderer_, DrawPass::Shading).triangles, whole);
+}
+
 // Clusters smaller than a pixel are left out of a perspective view, unless they glow.
 TEST_F(Features, SubPixelClustersAreSkippedUnlessEmissive) {
   test::Stores stores;

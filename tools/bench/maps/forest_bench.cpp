@@ -53,7 +53,8 @@ void BM_ForestBuild(benchmark::State& state) {
   state.counters["first_ms"] = first.value_or(0.0);
 }
 
-// Frames of one view: "median_ms" the median whole frame (waited for), "extract_ms" the median
+// Frames of one view: "first_ms" the first (its uploads, the meshes' levels of detail made on the way),
+// "median_ms" the median whole frame (waited for), "extract_ms" the median
 // extraction of the frame from the world, "draws" and "triangles" (scene, shadow and prepass) of a frame,
 // and the mesh draws and triangles of each pass: "main_" the shading, "shadow_" the cascades, "prepass_" the depth.
 void BM_ForestFrame(benchmark::State& state) {
@@ -83,8 +84,10 @@ void BM_ForestFrame(benchmark::State& state) {
   world.spawn(engine::Camera{camera}, eye, ecs::GlobalTransform{math::to_matrix(eye)});
   const engine::Assets& assets = world.resource<engine::Assets>();
   const render::AssetRefs refs{assets.meshes, assets.images, assets.materials};
+  const auto first = std::chrono::steady_clock::now();
   render::render_frame(rig->renderer, refs, engine::extract_frame(world), kForestSize);
   render::read_pixels(rig->renderer);
+  state.counters["first_ms"] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - first).count();
   std::vector<double> frames, extract;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();

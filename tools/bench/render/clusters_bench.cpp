@@ -61,6 +61,15 @@ void BM_SkinnedLevelsBuild(benchmark::State& state) {
 }
 BENCHMARK(BM_SkinnedLevelsBuild)->Unit(benchmark::kMillisecond);
 
+// A small mesh's levels of detail, made by collapsing its edges when it is uploaded: a sphere of
+// 2,016 triangles (a forest crown has 240; the forest uploads some 500 small meshes).
+void BM_SmallMeshLevels(benchmark::State& state) {
+  render::Mesh mesh = render::uv_sphere(1.0f, 48, 22);
+  mesh.lod_distances = {30.0f, 80.0f};
+  for (auto _ : state) benchmark::DoNotOptimize(render::cluster_mesh(mesh));
+  state.counters["triangles"] = static_cast<double>(mesh.indices.size() / 3);
+}
+
 // Target: the camera submits 55 % of the terrain's triangles or fewer. Argument 1 gives the mesh a
 // distance table for its levels of detail; 0 draws every cluster in view at its own triangles.
 void BM_TerrainHalfInView(benchmark::State& state) {
@@ -103,5 +112,6 @@ void BM_TerrainHalfInView(benchmark::State& state) {
 
 }  // namespace
 
+BENCHMARK(BM_SmallMeshLevels)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClusterBuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TerrainHalfInView)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
