@@ -2007,7 +2007,8 @@ TEST_F(Features, SkinnedCastersShadowWhereTheirJointsPutThem) {
 }
 
 // A skinned mesh's levels of detail follow where its joints put it, not its item's placement: near,
-// its own triangles (shadows a level coarser); far, a coarser level (shadows coarser still).
+// its own triangles (its shadow too, as any caster's within the first distance); far, a coarser level
+// (shadows a level coarser still).
 TEST_F(Features, SkinnedLevelsOfDetailFollowTheJoints) {
   test::Stores stores;
   Frame frame;
@@ -2044,7 +2045,7 @@ TEST_F(Features, SkinnedLevelsOfDetailFollowTheJoints) {
   const struct {
     float depth;  // where joint 1 puts the ball, ahead of the camera
     std::uint32_t shading, shadow;
-  } cases[] = {{5.0f, 0, 1}, {50.0f, 1, 2}, {120.0f, 2, 2}};
+  } cases[] = {{5.0f, 0, 0}, {50.0f, 1, 2}, {120.0f, 2, 2}};
   for (const auto& c : cases) {
     frame.joints = {glm::mat4(1.0f), math::to_matrix({{0.0f, 1.0f, -c.depth}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)})};
     render_frame(*renderer_, stores.refs(), frame, kSmall);
