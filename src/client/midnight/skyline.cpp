@@ -6,6 +6,7 @@
 #include "client/midnight/city.h"
 #include "client/midnight/materials.h"
 #include "client/midnight/windows.h"
+#include "engine/render/clusters.h"
 #include "game/world/world_entity.h"
 
 namespace midnight::skyline {
@@ -96,6 +97,24 @@ constexpr GlowLook kCyanGlow{{0.04f, 0.43f, 0.66f}, 1.8f};
 constexpr GlowLook kRedGlow{{1.0f, 0.07f, 0.04f}, 2.6f};
 constexpr GlowLook kOrangeGlow{{1.0f, 0.36f, 0.07f}, 2.4f};
 
+// The structure's levels of detail: a thin piece (a near tower's floor band, 0.12 m high: under a
+// pixel from kThinDistance metres on at 960 x 540) is drawn only at the structure's own level, out to
+// that distance between a view and the band's cluster; everything else at every level. (The mullions
+// stay: seen along a face they cover much of it.)
+constexpr std::uint8_t kThin = 0;
+constexpr auto kKept = static_cast<std::uint8_t>(render::kCoarserLevels);
+constexpr float kThinDistance = 60.0f;
+
+// Marks the structure's triangles pushed since the last mark as drawn down to `level`.
+void mark(Batches& b, std::uint8_t level) { b.structure_levels.resize(b.structure.indices.size() / 3, level); }
+
+// A beam in the structure that far views leave out.
+void thin_beam(Batches& b, glm::vec3 from, glm::vec3 to, float thickness) {
+  mark(b, kKept);
+  push_beam(b.structure, from, to, thickness);
+  mark(b, kThin);
+}
+
 float corridor_cos(float x, float z) { return glm::dot(glm::normalize(glm::vec2(x, z)), kCorridorAxis); }
 
 void cube(SurfaceBatch& batch, glm::vec3 centre, float edge) { push_aligned_box(batch, centre, glm::vec3(edge)); }
@@ -178,7 +197,7 @@ void floors(Builder& b, const Face& f, const Segment& s, std::uint32_t segment, 
     quad(out.windows, {f.at(-g, 0.022f, y - kWindowHalf), f.at(g, 0.022f, y - kWindowHalf), f.at(g, 0.022f, y + kWindowHalf), f.at(-g, 0.022f, y + kWindowHalf)},
          f.out(), {{{u0, v}, {u1, v}, {u1, v + 1}, {u0, v + 1}}});
     ++b.g.census.window_quads;
-    if (t.near) push_beam(out.structure, f.at(-half, 0.06f, y - 0.84f), f.at(half, 0.06f, y - 0.84f), 0.12f);
+    if (t.near) thin_beam(out, f.at(-half, 0.06f, y - 0.84f), f.at(half, 0.06f, y - 0.84f), 0.12f);
   }
 }
 
@@ -354,17 +373,26 @@ Geometry geometry() {
   Geometry g;
   for (std::uint32_t i = 0; i < tower_count; ++i) build_tower(tower(i), g);
   for (std::uint32_t k = 0; k < ring_count; ++k) build_ring_block(k, g);
+  mark(g.batches, kKept);
   return g;
 }
 
-void finish_batch(SurfaceBatch&& batch, ecs::Commands& commands, engine::Assets& assets,
-                  render::Handle<render::StandardMaterial> material) {
-  if (batch.positions.empty()) return;
-  render::Mesh mesh = batch_mesh(std::move(batch));
+namespace {
+
+void spawn_batch(render::Mesh&& mesh, ecs::Commands& commands, engine::Assets& assets,
+                 render::Handle<render::StandardMaterial> material) {
   mesh.cluster_cell = kClusterCell;
   engine::Mesh3d drawn = engine::held_mesh3d(assets, engine::add_scene_asset(assets.meshes, std::move(mesh)), material);
   drawn.item.casts_shadows = false;
   commands.spawn(world::WorldEntity{}, drawn, math::Transform{}, ecs::GlobalTransform{});
+}
+
+}  // namespace
+
+void finish_batch(SurfaceBatch&& batch, ecs::Commands& commands, engine::Assets& assets,
+                  render::Handle<render::StandardMaterial> material) {
+  if (batch.positions.empty()) return;
+  spawn_batch(batch_mesh(std::move(batch)), commands, assets, material);
 }
 
 void build(ecs::Commands& commands, engine::Assets& assets) {
@@ -381,7 +409,12 @@ void build(ecs::Commands& commands, engine::Assets& assets) {
 
   Batches b = geometry().batches;
   for (std::size_t k = 0; k < facades.size(); ++k) skyline::finish_batch(std::move(b.facades[k]), commands, assets, facades[k]);
-  skyline::finish_batch(std::move(b.structure), commands, assets, structure);
+  if (!b.structure.positions.empty()) {
+    render::Mesh mesh = batch_mesh(std::move(b.structure));
+    mesh.triangle_levels = std::move(b.structure_levels);
+    mesh.lod_distances = {kThinDistance};
+    spawn_batch(std::move(mesh), commands, assets, structure);
+  }
   if (!b.windows.positions.empty()) {
     render::Mesh windows = batch_mesh(std::move(b.windows));
     windows.cluster_cell = kClusterCell;

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "client/midnight/batches.h"
 #include "engine/ecs/ecs.h"
@@ -51,6 +52,9 @@ float draw(std::uint32_t index, std::uint32_t seed);
 struct Batches {
   std::array<SurfaceBatch, 3> facades;
   SurfaceBatch structure;
+  // One per triangle of the structure: the coarsest level of detail that still draws it (the floor
+  // bands, too thin to see far off, leave the far views; the mesh keeps them all).
+  std::vector<std::uint8_t> structure_levels;
   SurfaceBatch windows;
   SurfaceBatch warm_beacons;
   SurfaceBatch cyan;

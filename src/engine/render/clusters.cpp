@@ -198,6 +198,37 @@ void append_levels(const Mesh& mesh, Sharing& sharing, std::vector<Cluster>& clu
   }
 }
 
+// Appends every cluster's coarser levels to `out` as subsets of its own triangles: level k keeps those
+// whose entry in `levels` is at least k. A level that spares no triangle is left out, and those after it.
+void append_chosen_levels(const std::vector<std::uint8_t>& levels, const std::vector<std::uint32_t>& order,
+                          const std::vector<std::pair<std::size_t, std::size_t>>& parts, std::vector<Cluster>& clusters,
+                          std::vector<std::uint32_t>& out) {
+  for (std::size_t c = 0; c < clusters.size(); ++c) {
+    Cluster& cluster = clusters[c];
+    const auto [begin, end] = parts[c];
+    for (std::uint32_t level = 1; level <= kCoarserLevels; ++level) {
+      const IndexRange before = cluster_level(cluster, level - 1);
+      IndexRange made{static_cast<std::uint32_t>(out.size()), 0};
+      // The cluster's own corners are its triangles in `order`, three each.
+      for (std::size_t t = begin; t < end; ++t) {
+        if (levels[order[t]] < level) continue;
+        const std::size_t at = cluster.triangles.first + (t - begin) * 3;
+        for (std::size_t k = 0; k < 3; ++k) {
+          const std::uint32_t v = out[at + k];  // read before the append may move `out`
+          out.push_back(v);
+        }
+      }
+      made.count = static_cast<std::uint32_t>(out.size()) - made.first;
+      if (made.count == before.count) {
+        out.resize(made.first);
+        break;
+      }
+      cluster.coarser[cluster.coarser_count++] = made;
+      if (made.count == 0) break;
+    }
+  }
+}
+
 // The triangles of `corners` merged on a grid of `g` cells along each side of [low, high] (a thin or
 // flat mesh keeps its thickness): each cell's vertices stand in for by the one nearest their mean,
 // triangles that collapse are dropped.
@@ -307,7 +338,11 @@ std::optional<ClusteredMesh> cluster_mesh(const Mesh& mesh, float cell) {
     const auto id = static_cast<std::uint32_t>(out.clusters.size());
     out.clusters.push_back(append_cluster(mesh, order, begin, end, out.indices, id, sharing));
   }
-  append_levels(mesh, sharing, out.clusters, out.indices);
+  if (mesh.triangle_levels.size() == triangles) {
+    append_chosen_levels(mesh.triangle_levels, order, parts, out.clusters, out.indices);
+  } else {
+    append_levels(mesh, sharing, out.clusters, out.indices);
+  }
   return out;
 }
 

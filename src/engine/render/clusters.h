@@ -56,7 +56,9 @@ struct ClusteredMesh {
   std::vector<Cluster> clusters;
 };
 
-// The mesh's triangles grouped into clusters, with their coarser levels: by the cells of `cell` metres when above 0, otherwise
+// The mesh's triangles grouped into clusters, with their coarser levels (from its triangle_levels when
+// it has one entry per triangle: level k keeps the triangles whose entry is at least k, each level that
+// spares triangles, and may be empty): by the cells of `cell` metres when above 0, otherwise
 // halved along the longest extent of their centres until each holds at most kClusterTriangles. A mesh
 // of kClusterTriangles triangles or fewer is one cluster with the kSmallLevelShares levels when it has
 // lod_distances, otherwise none. None for one that is not a triangle list, a skinned one (its pose

@@ -317,6 +317,7 @@ std::uint32_t visible_clusters(const Prepared& p, const ClusterView& view, Seen&
     if (p.item->frustum_culled && !seen(centre, radius, distance)) continue;
     const auto level = static_cast<std::uint32_t>(std::upper_bound(table.begin(), table.end(), distance) - table.begin());
     const IndexRange& run = cluster_level(c, level + (table.empty() ? 0u : view.coarser));
+    if (run.count == 0) continue;  // a level that leaves all of the cluster's triangles out
     triangles += run.count / 3;
     if (ranges.size() > first && ranges.back().first + ranges.back().count == run.first) {
       ranges.back().count += run.count;

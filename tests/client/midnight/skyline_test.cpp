@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "client/midnight/skyline.h"
 #include "client/midnight/windows.h"
+#include "engine/render/clusters.h"
 #include "game/world/world_entity.h"
 
 namespace midnight::skyline {
@@ -116,6 +119,46 @@ TEST(Skyline, MastSectionsOverlapAndCarryTheBeacon) {
   EXPECT_NEAR(beacons.positions[2 * 4].y, 18.0f + 0.07f - 0.1f, 1e-5f);
 }
 
+// The structure marks each of its triangles with the coarsest level that draws it: the floor bands of
+// the near towers (0.12 high, lying along a face) only at their own level, every other piece at every
+// level; one box's twelve triangles alike.
+TEST(Skyline, OnlyTheFloorBandsLeaveTheStructuresFarLevel) {
+  const Geometry g = geometry();
+  const SurfaceBatch& s = g.batches.structure;
+  const std::vector<std::uint8_t>& levels = g.batches.structure_levels;
+  ASSERT_EQ(levels.size(), s.indices.size() / 3);
+  std::size_t bands = 0;
+  for (std::size_t box = 0; box * 24 < s.positions.size(); ++box) {
+    glm::vec3 low(1e9f), high(-1e9f);
+    for (std::size_t v = box * 24; v < box * 24 + 24; ++v) {
+      low = glm::min(low, s.positions[v]);
+      high = glm::max(high, s.positions[v]);
+    }
+    const glm::vec3 size = high - low;
+    const bool band = std::abs(size.y - 0.12f) < 1e-3f && std::max(size.x, size.z) > 1.0f;
+    bands += band;
+    for (std::size_t t = box * 12; t < box * 12 + 12; ++t) {
+      ASSERT_EQ(levels[t], band ? 0u : render::kCoarserLevels) << "box " << box;
+    }
+  }
+  // One band under each window of a near tower.
+  std::uint32_t near_windows = 0;
+  for (std::uint32_t i = 0; i < tower_count; ++i) {
+    const Tower t = tower(i);
+    if (!t.near) continue;
+    for (std::uint32_t k = 0; k < t.segments; ++k) {
+      const Segment& seg = t.segment[k];
+      const auto count = static_cast<std::uint32_t>((seg.top - seg.bottom) / t.floor_height);
+      for (std::uint32_t f = 0; f < count; ++f) {
+        const float y = seg.bottom + 1.24f + static_cast<float>(f) * t.floor_height;
+        if (y + 0.7f <= seg.top && !(f >= 3 && f % 10 == 0)) near_windows += 4;
+      }
+    }
+  }
+  EXPECT_EQ(bands, near_windows);
+  EXPECT_GT(bands, 0u);
+}
+
 bool same_bytes(const SurfaceBatch& a, const SurfaceBatch& b) {
   const auto same = [](const auto& x, const auto& y) {
     return x.size() == y.size() && std::memcmp(x.data(), y.data(), x.size() * sizeof(x[0])) == 0;
@@ -148,6 +191,12 @@ TEST(Skyline, BuildSpawnsTenShadowlessEntitiesAndOneWindowSlot) {
       [&](ecs::Entity e, const engine::Mesh3d& m, const world::WorldEntity&) {
         ++meshes;
         EXPECT_FALSE(m.item.casts_shadows);
+        const render::Mesh& mesh = *assets.meshes.get(m.item.mesh);
+        if (!mesh.triangle_levels.empty()) {  // the structure: the one mesh with levels of detail
+          EXPECT_EQ(mesh.positions.size(), 268248u);
+          EXPECT_EQ(mesh.triangle_levels.size(), mesh.indices.size() / 3);
+          EXPECT_EQ(mesh.lod_distances.size(), 1u);
+        }
         if (world.get<windows::WindowSlot>(e)) {
           ++slots;
           EXPECT_EQ(assets.meshes.get(m.item.mesh)->positions.size(), 48240u);
