@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 #include "client/midnight/city.h"
 #include "client/midnight/materials.h"
@@ -97,22 +98,48 @@ constexpr GlowLook kCyanGlow{{0.04f, 0.43f, 0.66f}, 1.8f};
 constexpr GlowLook kRedGlow{{1.0f, 0.07f, 0.04f}, 2.6f};
 constexpr GlowLook kOrangeGlow{{1.0f, 0.36f, 0.07f}, 2.4f};
 
-// The structure's levels of detail: a thin piece (a near tower's floor band, 0.12 m high: under a
-// pixel from kThinDistance metres on at 960 x 540) is drawn only at the structure's own level, out to
-// that distance between a view and the band's cluster; everything else at every level. (The mullions
-// stay: seen along a face they cover much of it.)
-constexpr std::uint8_t kThin = 0;
+// The structure's levels of detail: what a far view cannot see is drawn only at the structure's own
+// level, out to kThinDistance metres between a view and its cluster, everything else at every level.
+// Left out beyond: a near tower's floor bands (0.12 m high, under a pixel from there on at 960 x 540),
+// the ends of the posts (as thin) and every face a face's beam turns to its wall (only seen from inside
+// the tower). The mullions stay: seen along a face they cover much of it.
+constexpr std::uint8_t kNear = 0;
 constexpr auto kKept = static_cast<std::uint8_t>(render::kCoarserLevels);
 constexpr float kThinDistance = 60.0f;
 
 // Marks the structure's triangles pushed since the last mark as drawn down to `level`.
 void mark(Batches& b, std::uint8_t level) { b.structure_levels.resize(b.structure.indices.size() / 3, level); }
 
-// A beam in the structure that far views leave out.
-void thin_beam(Batches& b, glm::vec3 from, glm::vec3 to, float thickness) {
+// Marks the structure's triangles pushed since the last mark: those facing one of `unseen` (unit
+// directions) as near only, the others kept.
+void mark_faces(Batches& b, std::initializer_list<glm::vec3> unseen) {
+  const SurfaceBatch& s = b.structure;
+  for (std::size_t t = b.structure_levels.size(); t < s.indices.size() / 3; ++t) {
+    const glm::vec3 normal = s.normals[s.indices[3 * t]];
+    const bool hidden = std::any_of(unseen.begin(), unseen.end(), [&](glm::vec3 u) { return glm::dot(normal, u) > 0.99f; });
+    b.structure_levels.push_back(hidden ? kNear : kKept);
+  }
+}
+
+// A beam along a face, in the structure: its side to the wall is near only.
+void face_beam(Batches& b, const glm::vec3 wall, glm::vec3 from, glm::vec3 to, float thickness) {
   mark(b, kKept);
   push_beam(b.structure, from, to, thickness);
-  mark(b, kThin);
+  mark_faces(b, {-wall});
+}
+
+// A post up a face, in the structure: its side to the wall and its two ends are near only.
+void post(Batches& b, const glm::vec3 wall, glm::vec3 from, glm::vec3 to, float thickness) {
+  mark(b, kKept);
+  push_beam(b.structure, from, to, thickness);
+  mark_faces(b, {-wall, glm::vec3(0, 1, 0), glm::vec3(0, -1, 0)});
+}
+
+// A floor band, in the structure: near only.
+void floor_band(Batches& b, glm::vec3 from, glm::vec3 to, float thickness) {
+  mark(b, kKept);
+  push_beam(b.structure, from, to, thickness);
+  mark(b, kNear);
 }
 
 float corridor_cos(float x, float z) { return glm::dot(glm::normalize(glm::vec2(x, z)), kCorridorAxis); }
@@ -181,7 +208,7 @@ void floors(Builder& b, const Face& f, const Segment& s, std::uint32_t segment, 
     const float y = s.bottom + kFirstFloor + static_cast<float>(k) * t.floor_height;
     if (y + 0.7f > s.top) continue;
     if (t.near && k >= 3 && k % 10 == 0) {
-      push_beam(out.structure, f.at(-half, 0.17f, y), f.at(half, 0.17f, y), 0.55f);
+      face_beam(out, f.out(), f.at(-half, 0.17f, y), f.at(half, 0.17f, y), 0.55f);
       if (t.index % 4 == 0) {
         const float h = 0.34f * f.length;
         quad(out.cyan, {f.at(-h, 0.46f, y - 0.1425f), f.at(h, 0.46f, y - 0.1425f), f.at(h, 0.46f, y - 0.0975f), f.at(-h, 0.46f, y - 0.0975f)},
@@ -197,13 +224,12 @@ void floors(Builder& b, const Face& f, const Segment& s, std::uint32_t segment, 
     quad(out.windows, {f.at(-g, 0.022f, y - kWindowHalf), f.at(g, 0.022f, y - kWindowHalf), f.at(g, 0.022f, y + kWindowHalf), f.at(-g, 0.022f, y + kWindowHalf)},
          f.out(), {{{u0, v}, {u1, v}, {u1, v + 1}, {u0, v + 1}}});
     ++b.g.census.window_quads;
-    if (t.near) thin_beam(out, f.at(-half, 0.06f, y - 0.84f), f.at(half, 0.06f, y - 0.84f), 0.12f);
+    if (t.near) floor_band(out, f.at(-half, 0.06f, y - 0.84f), f.at(half, 0.06f, y - 0.84f), 0.12f);
   }
 }
 
 void segment(Builder& b, const Segment& s, std::uint32_t index) {
   const Tower& t = b.t;
-  SurfaceBatch& structure = b.g.batches.structure;
   push_aligned_box(b.facade(), {s.x, (s.bottom + s.top) / 2, s.z}, {s.width, s.top - s.bottom, s.depth});
   if (t.outline) outline(b, s);
   for (std::uint32_t j = 0; j < 4; ++j) {
@@ -215,10 +241,10 @@ void segment(Builder& b, const Segment& s, std::uint32_t index) {
       const bool end = p == 0 || p == bays;
       if (!end && !t.near) continue;
       const float a = -half + kPostInset + static_cast<float>(p) * spacing;
-      push_beam(structure, f.at(a, 0.1f, s.bottom), f.at(a, 0.1f, s.top), end ? 0.17f : 0.075f);
+      post(b.g.batches, f.out(), f.at(a, 0.1f, s.bottom), f.at(a, 0.1f, s.top), end ? 0.17f : 0.075f);
     }
     floors(b, f, s, index, face_code(t, j), spacing);
-    push_beam(structure, f.at(-half, 0.07f, s.top + 0.2f), f.at(half, 0.07f, s.top + 0.2f), 0.32f);
+    face_beam(b.g.batches, f.out(), f.at(-half, 0.07f, s.top + 0.2f), f.at(half, 0.07f, s.top + 0.2f), 0.32f);
   }
 }
 

@@ -119,27 +119,59 @@ TEST(Skyline, MastSectionsOverlapAndCarryTheBeacon) {
   EXPECT_NEAR(beacons.positions[2 * 4].y, 18.0f + 0.07f - 0.1f, 1e-5f);
 }
 
-// The structure marks each of its triangles with the coarsest level that draws it: the floor bands of
-// the near towers (0.12 high, lying along a face) only at their own level, every other piece at every
-// level; one box's twelve triangles alike.
-TEST(Skyline, OnlyTheFloorBandsLeaveTheStructuresFarLevel) {
+// The structure marks each of its triangles with the coarsest level that draws it: the far level
+// leaves out the near towers' floor bands (0.12 high, lying along a face) whole, the ends of the posts
+// up the faces and every side a face's beam turns to its wall; everything else stays, one face's two
+// triangles alike.
+TEST(Skyline, TheStructuresFarLevelLeavesOutTheBandsPostEndsAndWallSides) {
   const Geometry g = geometry();
   const SurfaceBatch& s = g.batches.structure;
   const std::vector<std::uint8_t>& levels = g.batches.structure_levels;
   ASSERT_EQ(levels.size(), s.indices.size() / 3);
-  std::size_t bands = 0;
+  std::vector<Segment> segments;  // of every tower
+  for (std::uint32_t i = 0; i < tower_count; ++i) {
+    const Tower t = tower(i);
+    for (std::uint32_t k = 0; k < t.segments; ++k) segments.push_back(t.segment[k]);
+  }
+  std::size_t bands = 0, posts = 0, left_out = 0;
   for (std::size_t box = 0; box * 24 < s.positions.size(); ++box) {
     glm::vec3 low(1e9f), high(-1e9f);
     for (std::size_t v = box * 24; v < box * 24 + 24; ++v) {
       low = glm::min(low, s.positions[v]);
       high = glm::max(high, s.positions[v]);
     }
-    const glm::vec3 size = high - low;
-    const bool band = std::abs(size.y - 0.12f) < 1e-3f && std::max(size.x, size.z) > 1.0f;
-    bands += band;
-    for (std::size_t t = box * 12; t < box * 12 + 12; ++t) {
-      ASSERT_EQ(levels[t], band ? 0u : render::kCoarserLevels) << "box " << box;
+    const glm::vec3 size = high - low, middle = (low + high) * 0.5f;
+    const glm::vec2 at(middle.x, middle.z);
+    // The segments whose faces the box may stand on (towers may stand close): the one it belongs to among them.
+    std::vector<glm::vec2> centres;
+    for (const Segment& seg : segments) {
+      if (std::abs(at.x - seg.x) < seg.width / 2 + 0.3f && std::abs(at.y - seg.z) < seg.depth / 2 + 0.3f) centres.emplace_back(seg.x, seg.z);
     }
+    const bool band = std::abs(size.y - 0.12f) < 1e-3f && std::max(size.x, size.z) > 1.0f;
+    // A post up a face: thin, tall and off its tower's middle (antennas and spires stand on it).
+    const bool thin_tall = std::max(size.x, size.z) < 0.2f && size.y > 1.0f;
+    const bool face_post = thin_tall &&
+                           !centres.empty() &&
+                           std::all_of(centres.begin(), centres.end(), [&](glm::vec2 c) { return glm::length(at - c) > 1.0f; });
+    bands += band;
+    posts += face_post;
+    std::size_t near = 0;
+    for (std::size_t t = box * 12; t < box * 12 + 12; ++t) {
+      ASSERT_TRUE(levels[t] == 0 || levels[t] == render::kCoarserLevels) << "box " << box;
+      if (levels[t] != 0) continue;
+      ++near;
+      if (band) continue;
+      const glm::vec3 n = s.normals[s.indices[3 * t]];
+      const bool end = thin_tall && std::abs(n.y) > 0.99f;
+      const bool to_wall = std::abs(n.y) < 1e-3f && std::any_of(centres.begin(), centres.end(), [&](glm::vec2 c) {
+        return glm::dot(glm::vec2(n.x, n.z), c - at) > 0.0f;
+      });
+      EXPECT_TRUE(end || to_wall) << "box " << box << " triangle " << t;
+    }
+    left_out += near;
+    if (band) EXPECT_EQ(near, 12u) << "box " << box;
+    if (face_post) EXPECT_EQ(near, 6u) << "box " << box;
+    EXPECT_TRUE(near == 0 || near == 2 || near == 6 || near == 12) << "box " << box;
   }
   // One band under each window of a near tower.
   std::uint32_t near_windows = 0;
@@ -156,7 +188,8 @@ TEST(Skyline, OnlyTheFloorBandsLeaveTheStructuresFarLevel) {
     }
   }
   EXPECT_EQ(bands, near_windows);
-  EXPECT_GT(bands, 0u);
+  EXPECT_GT(posts, 0u);
+  EXPECT_LT(left_out, levels.size());
 }
 
 bool same_bytes(const SurfaceBatch& a, const SurfaceBatch& b) {
