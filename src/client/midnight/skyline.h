@@ -53,7 +53,8 @@ struct Batches {
   std::array<SurfaceBatch, 3> facades;
   SurfaceBatch structure;
   // One per triangle of the structure: the coarsest level of detail that still draws it (the floor
-  // bands, too thin to see far off, leave the far views; the mesh keeps them all).
+  // bands and the posts' ends, too thin to see far off, and the beams' sides to their walls leave the
+  // far views; the mesh keeps them all).
   std::vector<std::uint8_t> structure_levels;
   SurfaceBatch windows;
   SurfaceBatch warm_beacons;
