@@ -101,14 +101,17 @@ constexpr GlowLook kOrangeGlow{{1.0f, 0.36f, 0.07f}, 2.4f};
 // The structure's levels of detail: what a far view cannot see is drawn only at the structure's own
 // level, out to kThinDistance metres between a view and its cluster, everything else at every level.
 // Left out beyond: a near tower's floor bands (0.12 m high, under a pixel from there on at 960 x 540),
-// the ends of the posts (as thin) and every face a face's beam turns to its wall (only seen from inside
-// the tower). The mullions stay: seen along a face they cover much of it.
+// the ends of the posts (as thin), every face a face's beam turns to its wall (only seen from inside
+// the tower) and, from the facades, the rooftop units' slats (4.5 cm high). The mullions stay: seen along a face they cover much of it.
 constexpr std::uint8_t kNear = 0;
 constexpr auto kKept = static_cast<std::uint8_t>(render::kCoarserLevels);
 constexpr float kThinDistance = 60.0f;
 
-// Marks the structure's triangles pushed since the last mark as drawn down to `level`.
-void mark(Batches& b, std::uint8_t level) { b.structure_levels.resize(b.structure.indices.size() / 3, level); }
+// Marks the batch's triangles pushed since the last mark in `levels` as drawn down to `level`.
+void mark(const SurfaceBatch& batch, std::vector<std::uint8_t>& levels, std::uint8_t level) {
+  levels.resize(batch.indices.size() / 3, level);
+}
+void mark(Batches& b, std::uint8_t level) { mark(b.structure, b.structure_levels, level); }
 
 // Marks the structure's triangles pushed since the last mark: those facing one of `unseen` (unit
 // directions) as near only, the others kept.
@@ -133,6 +136,13 @@ void post(Batches& b, const glm::vec3 wall, glm::vec3 from, glm::vec3 to, float 
   mark(b, kKept);
   push_beam(b.structure, from, to, thickness);
   mark_faces(b, {-wall, glm::vec3(0, 1, 0), glm::vec3(0, -1, 0)});
+}
+
+// A rooftop unit's slat (4.5 cm high) in a facade batch: near only.
+void slat(Batches& b, std::size_t facade, glm::vec3 centre, glm::vec3 size) {
+  mark(b.facades[facade], b.facade_levels[facade], kKept);
+  push_aligned_box(b.facades[facade], centre, size);
+  mark(b.facades[facade], b.facade_levels[facade], kNear);
 }
 
 // A floor band, in the structure: near only.
@@ -292,7 +302,7 @@ void rooftop_units(Builder& b, const Segment& s) {
     const float x = s.x + u * 0.23f * s.width;
     push_aligned_box(b.g.batches.structure, {x, s.top + 0.38f, s.z + 0.31f * s.depth}, {0.16f * s.width, 0.72f, 0.18f * s.depth});
     for (const float dx : {-0.16f, 0.0f, 0.16f})
-      push_aligned_box(b.facade(), {x + dx, s.top + 0.75f, s.z + 0.31f * s.depth}, {0.07f, 0.045f, 0.15f * s.depth});
+      slat(b.g.batches, b.t.index % 3, {x + dx, s.top + 0.75f, s.z + 0.31f * s.depth}, {0.07f, 0.045f, 0.15f * s.depth});
   }
 }
 
@@ -400,6 +410,7 @@ Geometry geometry() {
   for (std::uint32_t i = 0; i < tower_count; ++i) build_tower(tower(i), g);
   for (std::uint32_t k = 0; k < ring_count; ++k) build_ring_block(k, g);
   mark(g.batches, kKept);
+  for (std::size_t k = 0; k < g.batches.facades.size(); ++k) mark(g.batches.facades[k], g.batches.facade_levels[k], kKept);
   return g;
 }
 
@@ -411,6 +422,16 @@ void spawn_batch(render::Mesh&& mesh, ecs::Commands& commands, engine::Assets& a
   engine::Mesh3d drawn = engine::held_mesh3d(assets, engine::add_scene_asset(assets.meshes, std::move(mesh)), material);
   drawn.item.casts_shadows = false;
   commands.spawn(world::WorldEntity{}, drawn, math::Transform{}, ecs::GlobalTransform{});
+}
+
+// The shadowless finishing of a batch whose far level leaves out what `levels` marks near only.
+void finish_levelled(SurfaceBatch&& batch, std::vector<std::uint8_t>&& levels, ecs::Commands& commands,
+                     engine::Assets& assets, render::Handle<render::StandardMaterial> material) {
+  if (batch.positions.empty()) return;
+  render::Mesh mesh = batch_mesh(std::move(batch));
+  mesh.triangle_levels = std::move(levels);
+  mesh.lod_distances = {kThinDistance};
+  spawn_batch(std::move(mesh), commands, assets, material);
 }
 
 }  // namespace
@@ -434,13 +455,10 @@ void build(ecs::Commands& commands, engine::Assets& assets) {
   const auto ring = lit_material(store, kRingLook.colour, kRingLook.metallic, kRingLook.roughness);
 
   Batches b = geometry().batches;
-  for (std::size_t k = 0; k < facades.size(); ++k) skyline::finish_batch(std::move(b.facades[k]), commands, assets, facades[k]);
-  if (!b.structure.positions.empty()) {
-    render::Mesh mesh = batch_mesh(std::move(b.structure));
-    mesh.triangle_levels = std::move(b.structure_levels);
-    mesh.lod_distances = {kThinDistance};
-    spawn_batch(std::move(mesh), commands, assets, structure);
+  for (std::size_t k = 0; k < facades.size(); ++k) {
+    finish_levelled(std::move(b.facades[k]), std::move(b.facade_levels[k]), commands, assets, facades[k]);
   }
+  finish_levelled(std::move(b.structure), std::move(b.structure_levels), commands, assets, structure);
   if (!b.windows.positions.empty()) {
     render::Mesh windows = batch_mesh(std::move(b.windows));
     windows.cluster_cell = kClusterCell;

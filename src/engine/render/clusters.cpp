@@ -305,7 +305,9 @@ std::optional<ClusteredMesh> cluster_mesh(const Mesh& mesh, float cell) {
   const std::size_t n = mesh.positions.size();
   const std::size_t corners = mesh.indices.empty() ? n : mesh.indices.size();
   const std::size_t triangles = corners / 3;
-  const bool small = triangles <= kClusterTriangles;
+  // A mesh that chooses its levels per triangle is split like a big one, so each part picks its own.
+  const bool chosen = mesh.triangle_levels.size() == triangles;
+  const bool small = triangles <= kClusterTriangles && !chosen;
   if (mesh.topology != Topology::Triangles || (small && mesh.lod_distances.empty()) || triangles == 0 || !mesh.joints.empty()) {
     return std::nullopt;
   }
@@ -338,7 +340,7 @@ std::optional<ClusteredMesh> cluster_mesh(const Mesh& mesh, float cell) {
     const auto id = static_cast<std::uint32_t>(out.clusters.size());
     out.clusters.push_back(append_cluster(mesh, order, begin, end, out.indices, id, sharing));
   }
-  if (mesh.triangle_levels.size() == triangles) {
+  if (chosen) {
     append_chosen_levels(mesh.triangle_levels, order, parts, out.clusters, out.indices);
   } else {
     append_levels(mesh, sharing, out.clusters, out.indices);

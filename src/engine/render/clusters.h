@@ -60,8 +60,8 @@ struct ClusteredMesh {
 // it has one entry per triangle: level k keeps the triangles whose entry is at least k, each level that
 // spares triangles, and may be empty): by the cells of `cell` metres when above 0, otherwise
 // halved along the longest extent of their centres until each holds at most kClusterTriangles. A mesh
-// of kClusterTriangles triangles or fewer is one cluster with the kSmallLevelShares levels when it has
-// lod_distances, otherwise none. None for one that is not a triangle list, a skinned one (its pose
+// of kClusterTriangles triangles or fewer without triangle_levels is one cluster with the
+// kSmallLevelShares levels when it has lod_distances, otherwise none. None for one that is not a triangle list, a skinned one (its pose
 // moves every bound) and one whose indices point past its vertices.
 std::optional<ClusteredMesh> cluster_mesh(const Mesh& mesh, float cell = 0.0f);
 

@@ -192,6 +192,31 @@ TEST(Skyline, TheStructuresFarLevelLeavesOutTheBandsPostEndsAndWallSides) {
   EXPECT_LT(left_out, levels.size());
 }
 
+// The facades' far level leaves out the rooftop units' slats (0.07 x 0.045, whole) and nothing else.
+TEST(Skyline, TheFacadesFarLevelLeavesOutTheSlats) {
+  const Geometry g = geometry();
+  std::size_t slats = 0;
+  for (std::size_t k = 0; k < 3; ++k) {
+    const SurfaceBatch& f = g.batches.facades[k];
+    const std::vector<std::uint8_t>& levels = g.batches.facade_levels[k];
+    ASSERT_EQ(levels.size(), f.indices.size() / 3) << k;
+    for (std::size_t t = 0; t < levels.size(); ++t) {
+      glm::vec3 low(1e9f), high(-1e9f);
+      for (std::size_t c = 0; c < 3; ++c) {
+        low = glm::min(low, f.positions[f.indices[3 * t + c]]);
+        high = glm::max(high, f.positions[f.indices[3 * t + c]]);
+      }
+      // A slat's triangle: 0.045 high or flat, 0.07 across X or flat in X (nothing else is as small).
+      const glm::vec3 size = high - low;
+      const auto either = [](float extent, float side) { return extent < 1e-4f || std::abs(extent - side) < 1e-3f; };
+      const bool slat = either(size.y, 0.045f) && either(size.x, 0.07f);
+      EXPECT_EQ(levels[t], slat ? 0u : render::kCoarserLevels) << k << " " << t;
+      slats += slat;
+    }
+  }
+  EXPECT_EQ(slats, 12u * 9u * 58u);  // twelve triangles, nine slats on each of the 58 near towers
+}
+
 bool same_bytes(const SurfaceBatch& a, const SurfaceBatch& b) {
   const auto same = [](const auto& x, const auto& y) {
     return x.size() == y.size() && std::memcmp(x.data(), y.data(), x.size() * sizeof(x[0])) == 0;
@@ -219,14 +244,14 @@ TEST(Skyline, BuildSpawnsTenShadowlessEntitiesAndOneWindowSlot) {
     queue.apply(world);
   }
   EXPECT_EQ(assets.materials.slots.size() - materials_before, 9u);
-  std::size_t meshes = 0, slots = 0;
+  std::size_t meshes = 0, slots = 0, levelled = 0;
   world.query<ecs::Entity, const engine::Mesh3d, const world::WorldEntity>().each(
       [&](ecs::Entity e, const engine::Mesh3d& m, const world::WorldEntity&) {
         ++meshes;
         EXPECT_FALSE(m.item.casts_shadows);
         const render::Mesh& mesh = *assets.meshes.get(m.item.mesh);
-        if (!mesh.triangle_levels.empty()) {  // the structure: the one mesh with levels of detail
-          EXPECT_EQ(mesh.positions.size(), 268248u);
+        if (!mesh.triangle_levels.empty()) {  // the three facades and the structure
+          ++levelled;
           EXPECT_EQ(mesh.triangle_levels.size(), mesh.indices.size() / 3);
           EXPECT_EQ(mesh.lod_distances.size(), 1u);
         }
@@ -237,6 +262,7 @@ TEST(Skyline, BuildSpawnsTenShadowlessEntitiesAndOneWindowSlot) {
       });
   EXPECT_EQ(meshes, 10u);
   EXPECT_EQ(slots, 1u);
+  EXPECT_EQ(levelled, 4u);
 }
 
 }  // namespace

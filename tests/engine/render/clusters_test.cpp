@@ -129,6 +129,13 @@ TEST(Clusters, ChosenLevelsKeepEachClustersTrianglesOfThatLevel) {
     }
     EXPECT_EQ(&cluster_level(cluster, 99), &cluster_level(cluster, cluster.coarser_count));
   }
+  // A small mesh with chosen levels is split like a big one, so each part picks its own level.
+  Mesh small = plane({20.0f, 20.0f}, 19);  // 800 triangles in 16 cells of 5 m
+  small.triangle_levels.assign(small.indices.size() / 3, 0);
+  const std::optional<ClusteredMesh> parts = cluster_mesh(small, 5.0f);
+  ASSERT_TRUE(parts);
+  EXPECT_EQ(parts->clusters.size(), 16u);
+  for (const Cluster& cluster : parts->clusters) EXPECT_EQ(cluster_level(cluster, 1).count, 0u);
 }
 
 // A small mesh that asks for levels of detail is one cluster whose levels keep about a quarter and a
