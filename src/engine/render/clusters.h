@@ -49,6 +49,11 @@ inline const IndexRange& cluster_level(const Cluster& c, std::uint32_t level) {
   return k == 0 ? c.triangles : c.coarser[k - 1];
 }
 
+// Levels a mesh chooses per triangle leave out what is too small to see, so they are picked by size on
+// screen: its lod_distances hold for a view whose vertical field of view has this tangent of its half
+// (about 74 degrees, an open eye), and a narrower one (a scope) measures them by its magnification.
+inline constexpr float kChosenLevelsHalfFovTan = 0.75f;
+
 struct ClusteredMesh {
   // The mesh's triangles regrouped, cluster after cluster, then each coarser level of every cluster
   // in the same order (so neighbouring clusters at one level are neighbouring runs).

@@ -316,6 +316,7 @@ const GpuMesh* mesh_for(RendererState& s, const Store<Mesh>& store, Handle<Mesh>
     gpu.count = static_cast<GLsizei>(clustered->indices.size());
     gpu.clusters = std::move(clustered->clusters);
     gpu.lod_distances = mesh->lod_distances;
+    gpu.chosen_levels = mesh->triangle_levels.size() * 3 == (mesh->indices.empty() ? n : mesh->indices.size());
   } else if (!mesh->indices.empty()) {
     // Indices past the vertices would read foreign memory on some drivers: such a mesh draws nothing.
     const bool valid = std::all_of(mesh->indices.begin(), mesh->indices.end(), [n](std::uint32_t i) { return i < n; });

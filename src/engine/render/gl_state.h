@@ -104,6 +104,7 @@ struct GpuMesh {
   glm::vec3 half_extent{0.0f};  // of the box around the vertices, about `centre`
   std::vector<Cluster> clusters;  // a big mesh's, in the order of its index list; empty: drawn whole
   std::vector<float> lod_distances;  // the mesh's
+  bool chosen_levels = false;  // its levels are subsets of its triangles the mesh chose (triangle_levels)
 };
 
 struct GpuImage {

@@ -296,6 +296,9 @@ void issue_clustered(RendererState& s, const GpuMesh& mesh, const Prepared* cons
 struct ClusterView {
   glm::vec3 eye{0.0f};
   std::uint32_t coarser = 0;
+  // At most 1: a view narrower than kChosenLevelsHalfFovTan sees a mesh with chosen levels as this
+  // much nearer.
+  float magnified = 1.0f;
 };
 
 // Appends the index runs of the clusters of `p`'s mesh that `seen` keeps, each at the level its
@@ -315,7 +318,8 @@ std::uint32_t visible_clusters(const Prepared& p, const ClusterView& view, Seen&
     const float radius = c.radius * scale;
     const float distance = std::max(glm::length(centre - view.eye) - radius, 0.0f);
     if (p.item->frustum_culled && !seen(centre, radius, distance)) continue;
-    const auto level = static_cast<std::uint32_t>(std::upper_bound(table.begin(), table.end(), distance) - table.begin());
+    const float seen_at = p.mesh->chosen_levels ? distance * view.magnified : distance;
+    const auto level = static_cast<std::uint32_t>(std::upper_bound(table.begin(), table.end(), seen_at) - table.begin());
     const IndexRange& run = cluster_level(c, level + (table.empty() ? 0u : view.coarser));
     if (run.count == 0) continue;  // a level that leaves all of the cluster's triangles out
     triangles += run.count / 3;
@@ -1094,7 +1098,8 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
   // A perspective camera leaves out the clusters smaller than a pixel, unless they glow: a bright
   // speck still shows.
   const float pixels_per_radian = v.perspective ? static_cast<float>(v.size.y) / (2.0f * std::tan(v.fov_y * 0.5f)) : 0.0f;
-  const ClusterView cluster_view{eye, 0};
+  const float magnified = v.perspective ? std::min(std::tan(v.fov_y * 0.5f) / kChosenLevelsHalfFovTan, 1.0f) : 1.0f;
+  const ClusterView cluster_view{eye, 0, magnified};
   bool glows = false;
   const auto seen = [&](glm::vec3 centre, float radius, float distance) {
     if (v.perspective && !glows && 2.0f * radius * pixels_per_radian < kSubPixel * distance) return false;
