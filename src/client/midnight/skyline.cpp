@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 #include "client/midnight/city.h"
 #include "client/midnight/materials.h"
 #include "client/midnight/windows.h"
+#include "engine/render/clusters.h"
 #include "game/world/world_entity.h"
 
 namespace midnight::skyline {
@@ -96,6 +98,60 @@ constexpr GlowLook kCyanGlow{{0.04f, 0.43f, 0.66f}, 1.8f};
 constexpr GlowLook kRedGlow{{1.0f, 0.07f, 0.04f}, 2.6f};
 constexpr GlowLook kOrangeGlow{{1.0f, 0.36f, 0.07f}, 2.4f};
 
+// The structure's levels of detail: what a far view cannot see is drawn only at the structure's own
+// level, out to kThinDistance metres between a view and its cluster, everything else at every level.
+// Left out beyond: a near tower's floor bands (0.12 m high, under a pixel from there on at 960 x 540),
+// the ends of the posts (as thin), every face a face's beam turns to its wall (only seen from inside
+// the tower) and, from the facades, the rooftop units' slats (4.5 cm high). The mullions stay: seen along a face they cover much of it.
+constexpr std::uint8_t kNear = 0;
+constexpr auto kKept = static_cast<std::uint8_t>(render::kCoarserLevels);
+constexpr float kThinDistance = 60.0f;
+
+// Marks the batch's triangles pushed since the last mark in `levels` as drawn down to `level`.
+void mark(const SurfaceBatch& batch, std::vector<std::uint8_t>& levels, std::uint8_t level) {
+  levels.resize(batch.indices.size() / 3, level);
+}
+void mark(Batches& b, std::uint8_t level) { mark(b.structure, b.structure_levels, level); }
+
+// Marks the structure's triangles pushed since the last mark: those facing one of `unseen` (unit
+// directions) as near only, the others kept.
+void mark_faces(Batches& b, std::initializer_list<glm::vec3> unseen) {
+  const SurfaceBatch& s = b.structure;
+  for (std::size_t t = b.structure_levels.size(); t < s.indices.size() / 3; ++t) {
+    const glm::vec3 normal = s.normals[s.indices[3 * t]];
+    const bool hidden = std::any_of(unseen.begin(), unseen.end(), [&](glm::vec3 u) { return glm::dot(normal, u) > 0.99f; });
+    b.structure_levels.push_back(hidden ? kNear : kKept);
+  }
+}
+
+// A beam along a face, in the structure: its side to the wall is near only.
+void face_beam(Batches& b, const glm::vec3 wall, glm::vec3 from, glm::vec3 to, float thickness) {
+  mark(b, kKept);
+  push_beam(b.structure, from, to, thickness);
+  mark_faces(b, {-wall});
+}
+
+// A post up a face, in the structure: its side to the wall and its two ends are near only.
+void post(Batches& b, const glm::vec3 wall, glm::vec3 from, glm::vec3 to, float thickness) {
+  mark(b, kKept);
+  push_beam(b.structure, from, to, thickness);
+  mark_faces(b, {-wall, glm::vec3(0, 1, 0), glm::vec3(0, -1, 0)});
+}
+
+// A rooftop unit's slat (4.5 cm high) in a facade batch: near only.
+void slat(Batches& b, std::size_t facade, glm::vec3 centre, glm::vec3 size) {
+  mark(b.facades[facade], b.facade_levels[facade], kKept);
+  push_aligned_box(b.facades[facade], centre, size);
+  mark(b.facades[facade], b.facade_levels[facade], kNear);
+}
+
+// A floor band, in the structure: near only.
+void floor_band(Batches& b, glm::vec3 from, glm::vec3 to, float thickness) {
+  mark(b, kKept);
+  push_beam(b.structure, from, to, thickness);
+  mark(b, kNear);
+}
+
 float corridor_cos(float x, float z) { return glm::dot(glm::normalize(glm::vec2(x, z)), kCorridorAxis); }
 
 void cube(SurfaceBatch& batch, glm::vec3 centre, float edge) { push_aligned_box(batch, centre, glm::vec3(edge)); }
@@ -162,7 +218,7 @@ void floors(Builder& b, const Face& f, const Segment& s, std::uint32_t segment, 
     const float y = s.bottom + kFirstFloor + static_cast<float>(k) * t.floor_height;
     if (y + 0.7f > s.top) continue;
     if (t.near && k >= 3 && k % 10 == 0) {
-      push_beam(out.structure, f.at(-half, 0.17f, y), f.at(half, 0.17f, y), 0.55f);
+      face_beam(out, f.out(), f.at(-half, 0.17f, y), f.at(half, 0.17f, y), 0.55f);
       if (t.index % 4 == 0) {
         const float h = 0.34f * f.length;
         quad(out.cyan, {f.at(-h, 0.46f, y - 0.1425f), f.at(h, 0.46f, y - 0.1425f), f.at(h, 0.46f, y - 0.0975f), f.at(-h, 0.46f, y - 0.0975f)},
@@ -178,13 +234,12 @@ void floors(Builder& b, const Face& f, const Segment& s, std::uint32_t segment, 
     quad(out.windows, {f.at(-g, 0.022f, y - kWindowHalf), f.at(g, 0.022f, y - kWindowHalf), f.at(g, 0.022f, y + kWindowHalf), f.at(-g, 0.022f, y + kWindowHalf)},
          f.out(), {{{u0, v}, {u1, v}, {u1, v + 1}, {u0, v + 1}}});
     ++b.g.census.window_quads;
-    if (t.near) push_beam(out.structure, f.at(-half, 0.06f, y - 0.84f), f.at(half, 0.06f, y - 0.84f), 0.12f);
+    if (t.near) floor_band(out, f.at(-half, 0.06f, y - 0.84f), f.at(half, 0.06f, y - 0.84f), 0.12f);
   }
 }
 
 void segment(Builder& b, const Segment& s, std::uint32_t index) {
   const Tower& t = b.t;
-  SurfaceBatch& structure = b.g.batches.structure;
   push_aligned_box(b.facade(), {s.x, (s.bottom + s.top) / 2, s.z}, {s.width, s.top - s.bottom, s.depth});
   if (t.outline) outline(b, s);
   for (std::uint32_t j = 0; j < 4; ++j) {
@@ -196,10 +251,10 @@ void segment(Builder& b, const Segment& s, std::uint32_t index) {
       const bool end = p == 0 || p == bays;
       if (!end && !t.near) continue;
       const float a = -half + kPostInset + static_cast<float>(p) * spacing;
-      push_beam(structure, f.at(a, 0.1f, s.bottom), f.at(a, 0.1f, s.top), end ? 0.17f : 0.075f);
+      post(b.g.batches, f.out(), f.at(a, 0.1f, s.bottom), f.at(a, 0.1f, s.top), end ? 0.17f : 0.075f);
     }
     floors(b, f, s, index, face_code(t, j), spacing);
-    push_beam(structure, f.at(-half, 0.07f, s.top + 0.2f), f.at(half, 0.07f, s.top + 0.2f), 0.32f);
+    face_beam(b.g.batches, f.out(), f.at(-half, 0.07f, s.top + 0.2f), f.at(half, 0.07f, s.top + 0.2f), 0.32f);
   }
 }
 
@@ -247,7 +302,7 @@ void rooftop_units(Builder& b, const Segment& s) {
     const float x = s.x + u * 0.23f * s.width;
     push_aligned_box(b.g.batches.structure, {x, s.top + 0.38f, s.z + 0.31f * s.depth}, {0.16f * s.width, 0.72f, 0.18f * s.depth});
     for (const float dx : {-0.16f, 0.0f, 0.16f})
-      push_aligned_box(b.facade(), {x + dx, s.top + 0.75f, s.z + 0.31f * s.depth}, {0.07f, 0.045f, 0.15f * s.depth});
+      slat(b.g.batches, b.t.index % 3, {x + dx, s.top + 0.75f, s.z + 0.31f * s.depth}, {0.07f, 0.045f, 0.15f * s.depth});
   }
 }
 
@@ -354,17 +409,37 @@ Geometry geometry() {
   Geometry g;
   for (std::uint32_t i = 0; i < tower_count; ++i) build_tower(tower(i), g);
   for (std::uint32_t k = 0; k < ring_count; ++k) build_ring_block(k, g);
+  mark(g.batches, kKept);
+  for (std::size_t k = 0; k < g.batches.facades.size(); ++k) mark(g.batches.facades[k], g.batches.facade_levels[k], kKept);
   return g;
 }
 
-void finish_batch(SurfaceBatch&& batch, ecs::Commands& commands, engine::Assets& assets,
-                  render::Handle<render::StandardMaterial> material) {
-  if (batch.positions.empty()) return;
-  render::Mesh mesh = batch_mesh(std::move(batch));
+namespace {
+
+void spawn_batch(render::Mesh&& mesh, ecs::Commands& commands, engine::Assets& assets,
+                 render::Handle<render::StandardMaterial> material) {
   mesh.cluster_cell = kClusterCell;
   engine::Mesh3d drawn = engine::held_mesh3d(assets, engine::add_scene_asset(assets.meshes, std::move(mesh)), material);
   drawn.item.casts_shadows = false;
   commands.spawn(world::WorldEntity{}, drawn, math::Transform{}, ecs::GlobalTransform{});
+}
+
+// The shadowless finishing of a batch whose far level leaves out what `levels` marks near only.
+void finish_levelled(SurfaceBatch&& batch, std::vector<std::uint8_t>&& levels, ecs::Commands& commands,
+                     engine::Assets& assets, render::Handle<render::StandardMaterial> material) {
+  if (batch.positions.empty()) return;
+  render::Mesh mesh = batch_mesh(std::move(batch));
+  mesh.triangle_levels = std::move(levels);
+  mesh.lod_distances = {kThinDistance};
+  spawn_batch(std::move(mesh), commands, assets, material);
+}
+
+}  // namespace
+
+void finish_batch(SurfaceBatch&& batch, ecs::Commands& commands, engine::Assets& assets,
+                  render::Handle<render::StandardMaterial> material) {
+  if (batch.positions.empty()) return;
+  spawn_batch(batch_mesh(std::move(batch)), commands, assets, material);
 }
 
 void build(ecs::Commands& commands, engine::Assets& assets) {
@@ -380,8 +455,10 @@ void build(ecs::Commands& commands, engine::Assets& assets) {
   const auto ring = lit_material(store, kRingLook.colour, kRingLook.metallic, kRingLook.roughness);
 
   Batches b = geometry().batches;
-  for (std::size_t k = 0; k < facades.size(); ++k) skyline::finish_batch(std::move(b.facades[k]), commands, assets, facades[k]);
-  skyline::finish_batch(std::move(b.structure), commands, assets, structure);
+  for (std::size_t k = 0; k < facades.size(); ++k) {
+    finish_levelled(std::move(b.facades[k]), std::move(b.facade_levels[k]), commands, assets, facades[k]);
+  }
+  finish_levelled(std::move(b.structure), std::move(b.structure_levels), commands, assets, structure);
   if (!b.windows.positions.empty()) {
     render::Mesh windows = batch_mesh(std::move(b.windows));
     windows.cluster_cell = kClusterCell;

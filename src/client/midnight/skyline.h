@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "client/midnight/batches.h"
 #include "engine/ecs/ecs.h"
@@ -50,7 +51,13 @@ float draw(std::uint32_t index, std::uint32_t seed);
 // window material reads in their UVs.
 struct Batches {
   std::array<SurfaceBatch, 3> facades;
+  // One per triangle of each facade, as structure_levels: the rooftop units' slats leave the far views.
+  std::array<std::vector<std::uint8_t>, 3> facade_levels;
   SurfaceBatch structure;
+  // One per triangle of the structure: the coarsest level of detail that still draws it (the floor
+  // bands and the posts' ends, too thin to see far off, and the beams' sides to their walls leave the
+  // far views; the mesh keeps them all).
+  std::vector<std::uint8_t> structure_levels;
   SurfaceBatch windows;
   SurfaceBatch warm_beacons;
   SurfaceBatch cyan;

@@ -199,6 +199,37 @@ void append_levels(const Mesh& mesh, Sharing& sharing, std::vector<Cluster>& clu
   }
 }
 
+// Appends every cluster's coarser levels to `out` as subsets of its own triangles: level k keeps those
+// whose entry in `levels` is at least k. A level that spares no triangle is left out, and those after it.
+void append_chosen_levels(const std::vector<std::uint8_t>& levels, const std::vector<std::uint32_t>& order,
+                          const std::vector<std::pair<std::size_t, std::size_t>>& parts, std::vector<Cluster>& clusters,
+                          std::vector<std::uint32_t>& out) {
+  for (std::size_t c = 0; c < clusters.size(); ++c) {
+    Cluster& cluster = clusters[c];
+    const auto [begin, end] = parts[c];
+    for (std::uint32_t level = 1; level <= kCoarserLevels; ++level) {
+      const IndexRange before = cluster_level(cluster, level - 1);
+      IndexRange made{static_cast<std::uint32_t>(out.size()), 0};
+      // The cluster's own corners are its triangles in `order`, three each.
+      for (std::size_t t = begin; t < end; ++t) {
+        if (levels[order[t]] < level) continue;
+        const std::size_t at = cluster.triangles.first + (t - begin) * 3;
+        for (std::size_t k = 0; k < 3; ++k) {
+          const std::uint32_t v = out[at + k];  // read before the append may move `out`
+          out.push_back(v);
+        }
+      }
+      made.count = static_cast<std::uint32_t>(out.size()) - made.first;
+      if (made.count == before.count) {
+        out.resize(made.first);
+        break;
+      }
+      cluster.coarser[cluster.coarser_count++] = made;
+      if (made.count == 0) break;
+    }
+  }
+}
+
 // Which vertices may merge into one: a skinned mesh's by the joint that weighs most on each (so a
 // coarser level never ties a vertex to a limb it does not follow), each joint's vertices on a grid
 // over their own box along their own main axes (a slanted limb keeps its girth); any other mesh's all
@@ -452,7 +483,9 @@ std::optional<ClusteredMesh> cluster_mesh(const Mesh& mesh, float cell) {
   const std::size_t n = mesh.positions.size();
   const std::size_t corners = mesh.indices.empty() ? n : mesh.indices.size();
   const std::size_t triangles = corners / 3;
-  const bool small = triangles <= kClusterTriangles;
+  // A mesh that chooses its levels per triangle is split like a big one, so each part picks its own.
+  const bool chosen = mesh.triangle_levels.size() == triangles;
+  const bool small = triangles <= kClusterTriangles && !chosen;
   const bool skinned = !mesh.joints.empty();
   if (mesh.topology != Topology::Triangles || ((small || skinned) && mesh.lod_distances.empty()) || triangles == 0 ||
       (skinned && mesh.joints.size() != n)) {
@@ -487,7 +520,11 @@ std::optional<ClusteredMesh> cluster_mesh(const Mesh& mesh, float cell) {
     const auto id = static_cast<std::uint32_t>(out.clusters.size());
     out.clusters.push_back(append_cluster(mesh, order, begin, end, out.indices, id, sharing));
   }
-  append_levels(mesh, sharing, out.clusters, out.indices);
+  if (chosen) {
+    append_chosen_levels(mesh.triangle_levels, order, parts, out.clusters, out.indices);
+  } else {
+    append_levels(mesh, sharing, out.clusters, out.indices);
+  }
   return out;
 }
 

@@ -65,14 +65,17 @@ struct ClusteredMesh {
   std::vector<AddedVertex> added;
 };
 
-// The mesh's triangles grouped into clusters, with their coarser levels: by the cells of `cell` metres when above 0, otherwise
+// The mesh's triangles grouped into clusters, with their coarser levels (from its triangle_levels when
+// it has one entry per triangle: level k keeps the triangles whose entry is at least k, each level that
+// spares triangles, and may be empty): by the cells of `cell` metres when above 0, otherwise
 // halved along the longest extent of their centres until each holds at most kClusterTriangles. A mesh
-// of kClusterTriangles triangles or fewer is one cluster with the kSmallLevelShares levels when it has
-// lod_distances, otherwise none; an unskinned one's coarser faces stay flat when its own are (each
-// vertex's normal its triangle's). A skinned mesh (its pose moves every bound) is never split: with
-// lod_distances it is one cluster with those levels, whose vertices merge only with vertices that
-// follow the same joint most (each joint's on a grid over its own box, along its main axes), otherwise
-// none. None for one that is not a triangle list and one whose indices point past its vertices.
+// of kClusterTriangles triangles or fewer without triangle_levels is one cluster with the
+// kSmallLevelShares levels when it has lod_distances, otherwise none; an unskinned one's coarser faces
+// stay flat when its own are (each vertex's normal its triangle's). A skinned mesh (its pose moves
+// every bound) is never split: with lod_distances it is one cluster with those levels, whose vertices
+// merge only with vertices that follow the same joint most (each joint's on a grid over its own box,
+// along its main axes), otherwise none. None for one that is not a triangle list and one whose indices
+// point past its vertices.
 std::optional<ClusteredMesh> cluster_mesh(const Mesh& mesh, float cell = 0.0f);
 
 }  // namespace render

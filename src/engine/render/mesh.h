@@ -33,6 +33,11 @@ struct Mesh {
   // level coarser past the first distance). A skinned mesh's one cluster has its sphere about the
   // centre of the posed mesh's bound. Empty: always its own triangles.
   std::vector<float> lod_distances;
+  // With one entry per triangle: the coarsest level of detail that still draws each triangle (0: only
+  // the mesh's own triangles), so a clustered mesh's coarser levels are subsets of its own triangles on
+  // its own vertices (the caller's choice of what thins out, say the posts too thin to see far off)
+  // rather than made by cluster_mesh's own rules (see clusters.h). Empty: made by those rules.
+  std::vector<std::uint8_t> triangle_levels;
   // Kept for rendering only: once its GPU copy is in place, the main world's copy of its vertex and index
   // lists is dropped (engine::release_drawn_meshes); its GPU copy then stays as long as the asset lives.
   bool render_only = false;

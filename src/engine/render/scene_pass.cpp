@@ -332,6 +332,7 @@ std::uint32_t visible_clusters(const Prepared& p, const ClusterView& view, Seen&
                                                   table.begin());
     // Within the first distance a caster shades itself up close: its shadow is of its own triangles.
     const IndexRange& run = cluster_level(c, level + (level == 0 ? 0u : view.coarser));
+    if (run.count == 0) continue;  // a level that leaves all of the cluster's triangles out
     triangles += run.count / 3;
     if (ranges.size() > first && ranges.back().first + ranges.back().count == run.first) {
       ranges.back().count += run.count;

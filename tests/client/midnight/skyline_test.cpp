@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "client/midnight/skyline.h"
 #include "client/midnight/windows.h"
+#include "engine/render/clusters.h"
 #include "game/world/world_entity.h"
 
 namespace midnight::skyline {
@@ -116,6 +119,104 @@ TEST(Skyline, MastSectionsOverlapAndCarryTheBeacon) {
   EXPECT_NEAR(beacons.positions[2 * 4].y, 18.0f + 0.07f - 0.1f, 1e-5f);
 }
 
+// The structure marks each of its triangles with the coarsest level that draws it: the far level
+// leaves out the near towers' floor bands (0.12 high, lying along a face) whole, the ends of the posts
+// up the faces and every side a face's beam turns to its wall; everything else stays, one face's two
+// triangles alike.
+TEST(Skyline, TheStructuresFarLevelLeavesOutTheBandsPostEndsAndWallSides) {
+  const Geometry g = geometry();
+  const SurfaceBatch& s = g.batches.structure;
+  const std::vector<std::uint8_t>& levels = g.batches.structure_levels;
+  ASSERT_EQ(levels.size(), s.indices.size() / 3);
+  std::vector<Segment> segments;  // of every tower
+  for (std::uint32_t i = 0; i < tower_count; ++i) {
+    const Tower t = tower(i);
+    for (std::uint32_t k = 0; k < t.segments; ++k) segments.push_back(t.segment[k]);
+  }
+  std::size_t bands = 0, posts = 0, left_out = 0;
+  for (std::size_t box = 0; box * 24 < s.positions.size(); ++box) {
+    glm::vec3 low(1e9f), high(-1e9f);
+    for (std::size_t v = box * 24; v < box * 24 + 24; ++v) {
+      low = glm::min(low, s.positions[v]);
+      high = glm::max(high, s.positions[v]);
+    }
+    const glm::vec3 size = high - low, middle = (low + high) * 0.5f;
+    const glm::vec2 at(middle.x, middle.z);
+    // The segments whose faces the box may stand on (towers may stand close): the one it belongs to among them.
+    std::vector<glm::vec2> centres;
+    for (const Segment& seg : segments) {
+      if (std::abs(at.x - seg.x) < seg.width / 2 + 0.3f && std::abs(at.y - seg.z) < seg.depth / 2 + 0.3f) centres.emplace_back(seg.x, seg.z);
+    }
+    const bool band = std::abs(size.y - 0.12f) < 1e-3f && std::max(size.x, size.z) > 1.0f;
+    // A post up a face: thin, tall and off its tower's middle (antennas and spires stand on it).
+    const bool thin_tall = std::max(size.x, size.z) < 0.2f && size.y > 1.0f;
+    const bool face_post = thin_tall &&
+                           !centres.empty() &&
+                           std::all_of(centres.begin(), centres.end(), [&](glm::vec2 c) { return glm::length(at - c) > 1.0f; });
+    bands += band;
+    posts += face_post;
+    std::size_t near = 0;
+    for (std::size_t t = box * 12; t < box * 12 + 12; ++t) {
+      ASSERT_TRUE(levels[t] == 0 || levels[t] == render::kCoarserLevels) << "box " << box;
+      if (levels[t] != 0) continue;
+      ++near;
+      if (band) continue;
+      const glm::vec3 n = s.normals[s.indices[3 * t]];
+      const bool end = thin_tall && std::abs(n.y) > 0.99f;
+      const bool to_wall = std::abs(n.y) < 1e-3f && std::any_of(centres.begin(), centres.end(), [&](glm::vec2 c) {
+        return glm::dot(glm::vec2(n.x, n.z), c - at) > 0.0f;
+      });
+      EXPECT_TRUE(end || to_wall) << "box " << box << " triangle " << t;
+    }
+    left_out += near;
+    if (band) EXPECT_EQ(near, 12u) << "box " << box;
+    if (face_post) EXPECT_EQ(near, 6u) << "box " << box;
+    EXPECT_TRUE(near == 0 || near == 2 || near == 6 || near == 12) << "box " << box;
+  }
+  // One band under each window of a near tower.
+  std::uint32_t near_windows = 0;
+  for (std::uint32_t i = 0; i < tower_count; ++i) {
+    const Tower t = tower(i);
+    if (!t.near) continue;
+    for (std::uint32_t k = 0; k < t.segments; ++k) {
+      const Segment& seg = t.segment[k];
+      const auto count = static_cast<std::uint32_t>((seg.top - seg.bottom) / t.floor_height);
+      for (std::uint32_t f = 0; f < count; ++f) {
+        const float y = seg.bottom + 1.24f + static_cast<float>(f) * t.floor_height;
+        if (y + 0.7f <= seg.top && !(f >= 3 && f % 10 == 0)) near_windows += 4;
+      }
+    }
+  }
+  EXPECT_EQ(bands, near_windows);
+  EXPECT_GT(posts, 0u);
+  EXPECT_LT(left_out, levels.size());
+}
+
+// The facades' far level leaves out the rooftop units' slats (0.07 x 0.045, whole) and nothing else.
+TEST(Skyline, TheFacadesFarLevelLeavesOutTheSlats) {
+  const Geometry g = geometry();
+  std::size_t slats = 0;
+  for (std::size_t k = 0; k < 3; ++k) {
+    const SurfaceBatch& f = g.batches.facades[k];
+    const std::vector<std::uint8_t>& levels = g.batches.facade_levels[k];
+    ASSERT_EQ(levels.size(), f.indices.size() / 3) << k;
+    for (std::size_t t = 0; t < levels.size(); ++t) {
+      glm::vec3 low(1e9f), high(-1e9f);
+      for (std::size_t c = 0; c < 3; ++c) {
+        low = glm::min(low, f.positions[f.indices[3 * t + c]]);
+        high = glm::max(high, f.positions[f.indices[3 * t + c]]);
+      }
+      // A slat's triangle: 0.045 high or flat, 0.07 across X or flat in X (nothing else is as small).
+      const glm::vec3 size = high - low;
+      const auto either = [](float extent, float side) { return extent < 1e-4f || std::abs(extent - side) < 1e-3f; };
+      const bool slat = either(size.y, 0.045f) && either(size.x, 0.07f);
+      EXPECT_EQ(levels[t], slat ? 0u : render::kCoarserLevels) << k << " " << t;
+      slats += slat;
+    }
+  }
+  EXPECT_EQ(slats, 12u * 9u * 58u);  // twelve triangles, nine slats on each of the 58 near towers
+}
+
 bool same_bytes(const SurfaceBatch& a, const SurfaceBatch& b) {
   const auto same = [](const auto& x, const auto& y) {
     return x.size() == y.size() && std::memcmp(x.data(), y.data(), x.size() * sizeof(x[0])) == 0;
@@ -143,11 +244,17 @@ TEST(Skyline, BuildSpawnsTenShadowlessEntitiesAndOneWindowSlot) {
     queue.apply(world);
   }
   EXPECT_EQ(assets.materials.slots.size() - materials_before, 9u);
-  std::size_t meshes = 0, slots = 0;
+  std::size_t meshes = 0, slots = 0, levelled = 0;
   world.query<ecs::Entity, const engine::Mesh3d, const world::WorldEntity>().each(
       [&](ecs::Entity e, const engine::Mesh3d& m, const world::WorldEntity&) {
         ++meshes;
         EXPECT_FALSE(m.item.casts_shadows);
+        const render::Mesh& mesh = *assets.meshes.get(m.item.mesh);
+        if (!mesh.triangle_levels.empty()) {  // the three facades and the structure
+          ++levelled;
+          EXPECT_EQ(mesh.triangle_levels.size(), mesh.indices.size() / 3);
+          EXPECT_EQ(mesh.lod_distances.size(), 1u);
+        }
         if (world.get<windows::WindowSlot>(e)) {
           ++slots;
           EXPECT_EQ(assets.meshes.get(m.item.mesh)->positions.size(), 48240u);
@@ -155,6 +262,7 @@ TEST(Skyline, BuildSpawnsTenShadowlessEntitiesAndOneWindowSlot) {
       });
   EXPECT_EQ(meshes, 10u);
   EXPECT_EQ(slots, 1u);
+  EXPECT_EQ(levelled, 4u);
 }
 
 }  // namespace

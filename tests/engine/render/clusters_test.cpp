@@ -91,6 +91,56 @@ TEST(Clusters, ACallersCellSizeGroupsByCell) {
   for (const Cluster& cluster : c->clusters) EXPECT_EQ(cluster.triangles.count / 3, 20000u / 16u);
 }
 
+// With a level per triangle, each cluster's coarser levels are exactly its own triangles kept at that
+// level, on the mesh's own vertices: a level that spares nothing is left out, one may leave a cluster
+// empty, and past the coarsest the coarsest stays.
+TEST(Clusters, ChosenLevelsKeepEachClustersTrianglesOfThatLevel) {
+  Mesh mesh = plane({100.0f, 100.0f}, 99);  // 20,000 triangles in 16 cells of 25 m
+  const std::size_t triangles = mesh.indices.size() / 3;
+  const auto centre_x = [&](const Triangle& t) {
+    return (mesh.positions[t[0]].x + mesh.positions[t[1]].x + mesh.positions[t[2]].x) / 3.0f;
+  };
+  std::vector<Triangle> listed(triangles);
+  for (std::size_t t = 0; t < triangles; ++t) listed[t] = {mesh.indices[3 * t], mesh.indices[3 * t + 1], mesh.indices[3 * t + 2]};
+  // West of x = -25 every triangle down to level 2 (nothing to spare: no coarser level); the middle
+  // half every third triangle to level 1, the rest only at level 0 (a third, then nothing); east of
+  // x = 25 every triangle only at level 0 (one empty level).
+  mesh.triangle_levels.resize(triangles);
+  for (std::size_t t = 0; t < triangles; ++t) {
+    const float x = centre_x(listed[t]);
+    mesh.triangle_levels[t] = x < -25.0f ? 2 : x < 25.0f ? (t % 3 == 0 ? 1 : 0) : 0;
+  }
+  const std::optional<ClusteredMesh> c = cluster_mesh(mesh, 25.0f);
+  ASSERT_TRUE(c);
+  expect_well_formed(mesh, *c);
+  ASSERT_EQ(c->clusters.size(), 16u);
+  for (const Cluster& cluster : c->clusters) {
+    const std::vector<Triangle> own = triangles_of(
+        {c->indices.begin() + cluster.triangles.first, c->indices.begin() + cluster.triangles.first + cluster.triangles.count});
+    const float x = centre_x(own.front());
+    SCOPED_TRACE(x);
+    ASSERT_EQ(cluster.coarser_count, x < -25.0f ? 0u : x < 25.0f ? 2u : 1u);
+    for (std::uint32_t level = 1; level <= cluster.coarser_count; ++level) {
+      std::vector<Triangle> kept;
+      for (std::size_t t = 0; t < triangles; ++t) {
+        if (mesh.triangle_levels[t] >= level && std::binary_search(own.begin(), own.end(), listed[t])) kept.push_back(listed[t]);
+      }
+      std::sort(kept.begin(), kept.end());
+      const IndexRange& r = cluster_level(cluster, level);
+      EXPECT_EQ(triangles_of({c->indices.begin() + r.first, c->indices.begin() + r.first + r.count}), kept) << level;
+      EXPECT_EQ(r.count == 0, level == cluster.coarser_count) << level;
+    }
+    EXPECT_EQ(&cluster_level(cluster, 99), &cluster_level(cluster, cluster.coarser_count));
+  }
+  // A small mesh with chosen levels is split like a big one, so each part picks its own level.
+  Mesh small = plane({20.0f, 20.0f}, 19);  // 800 triangles in 16 cells of 5 m
+  small.triangle_levels.assign(small.indices.size() / 3, 0);
+  const std::optional<ClusteredMesh> parts = cluster_mesh(small, 5.0f);
+  ASSERT_TRUE(parts);
+  EXPECT_EQ(parts->clusters.size(), 16u);
+  for (const Cluster& cluster : parts->clusters) EXPECT_EQ(cluster_level(cluster, 1).count, 0u);
+}
+
 // A small mesh that asks for levels of detail is one cluster whose levels keep about a quarter and a
 // sixteenth of its triangles, a smooth one using only its own vertices; without the ask it stays whole.
 TEST(Clusters, ASmallMeshWithLevelsOfDetailIsOneClusterWithShareLevels) {

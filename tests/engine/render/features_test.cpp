@@ -1533,6 +1533,45 @@ TEST_F(Features, AScopedCameraPicksLevelsBySizeOnScreen) {
   EXPECT_EQ(last_pass_count(*renderer_, DrawPass::Shading).triangles, whole);
 }
 
+// Levels a mesh chooses per triangle go by size on screen too: past its distance an open view draws the
+// coarser level (here every other triangle), while a view as narrow as a scope sees the same clusters
+// magnified and draws them whole, as if the mesh had no levels.
+TEST_F(Features, ChosenLevelsKeepTheirTrianglesThroughANarrowView) {
+  test::Stores stores;
+  StandardMaterial plain;
+  plain.unlit = true;
+  Mesh whole = plane({100.0f, 100.0f}, 99);  // 20,000 triangles in cells of 25 m
+  whole.cluster_cell = 25.0f;
+  Mesh levelled = whole;
+  levelled.triangle_levels.resize(levelled.indices.size() / 3);
+  for (std::size_t t = 0; t < levelled.triangle_levels.size(); ++t) levelled.triangle_levels[t] = t % 2 == 0 ? 0 : 3;
+  levelled.lod_distances = {30.0f};  // the clusters lie 130 m and more away
+  const Handle<Mesh> meshes[2] = {stores.meshes.add(whole), stores.meshes.add(levelled)};
+  Frame frame;
+  DrawItem ground;
+  ground.material = stores.materials.add(plain);
+  ground.casts_shadows = false;
+  ground.world = math::to_matrix({{0.0f, 0.0f, -200.0f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
+  frame.items.push_back(ground);
+  Camera camera;
+  camera.world = math::to_matrix(math::looking_at({0.0f, 40.0f, 0.0f}, {0.0f, 0.0f, -200.0f}, {0.0f, 1.0f, 0.0f}));
+  frame.cameras.push_back(camera);
+  const auto triangles = [&](float half_fov_tan, Handle<Mesh> mesh) {
+    frame.items[0].mesh = mesh;
+    frame.cameras[0].projection = Perspective{2.0f * std::atan(half_fov_tan), 0.1f, 1000.0f};
+    render_frame(*renderer_, stores.refs(), frame, kSmall);
+    EXPECT_TRUE(new_errors().empty());
+    return last_pass_count(*renderer_, DrawPass::Shading).triangles;
+  };
+  constexpr float kOpenEye = 0.75f;  // the tangent of half a standing eye's vertical field of view
+  const std::uint64_t open = triangles(kOpenEye, meshes[0]);
+  ASSERT_GT(open, 0u);
+  EXPECT_EQ(triangles(kOpenEye, meshes[1]) * 2, open);
+  const std::uint64_t narrow = triangles(0.0875f, meshes[0]);  // about eleven times magnified
+  ASSERT_GT(narrow, 0u);
+  EXPECT_EQ(triangles(0.0875f, meshes[1]), narrow);
+}
+
 // Clusters smaller than a pixel are left out of a perspective view, unless they glow.
 TEST_F(Features, SubPixelClustersAreSkippedUnlessEmissive) {
   test::Stores stores;
