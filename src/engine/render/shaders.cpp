@@ -107,6 +107,26 @@ vec2 material_uv(vec2 uv) {
 vec2 texture_uv(uint texture, vec2 first, vec2 second) {
   return (material.flags.z & (texture << 16)) != 0u ? second : first;
 }
+// Where a surface meets its own horizon, or in the pixels of a 2 x 2 block past a triangle's edge
+// (where the interpolation divides by almost nothing), texture coordinates jump by enormous or
+// non-finite amounts from one pixel to the next. An anisotropic filter takes its footprint from those
+// jumps whatever mip level it picked: a software rasteriser walked millions of texels for one block,
+// frames of minutes. Past WILD_UV_STEP repeats a pixel (the most samples any anisotropy takes) the
+// filter reaches the last level, the texture's mean: such a block takes that mean and hands the
+// filter a coordinate that does not move. Exponent bits all set: not finite, whatever the compiler
+// makes of NaN. The test uses the block's (coarse) derivatives, so the filter stays in uniform flow.
+const float WILD_UV_STEP = 16.0;
+bool wild_uv_step(vec2 step) {
+  const uint EXPONENT = 0x7f800000u;
+  return any(equal(floatBitsToUint(step) & EXPONENT, uvec2(EXPONENT))) ||
+         max(abs(step.x), abs(step.y)) > WILD_UV_STEP;
+}
+vec4 material_texture(sampler2D t, vec2 uv) {
+  bool wild = wild_uv_step(dFdxCoarse(uv)) || wild_uv_step(dFdyCoarse(uv));
+  vec4 filtered = texture(t, wild ? vec2(0.0) : uv);
+  if (wild) return textureLod(t, vec2(0.0), float(textureQueryLevels(t)));
+  return filtered;
+}
 )";
 
 constexpr std::string_view kDrawUniforms = R"(
@@ -630,12 +650,12 @@ PbrInput standard_input() {
 #endif
   pbr.base_color = material.base_color * v.color;
 #ifdef BASE_TEXTURE
-  pbr.base_color *= texture(base_color_texture, texture_uv(1u, pbr.uv, v.uv1));
+  pbr.base_color *= material_texture(base_color_texture, texture_uv(1u, pbr.uv, v.uv1));
 #endif
   pbr.emissive = material.emissive.rgb;
   pbr.emissive_exposure = material.emissive.a;
 #ifdef EMISSIVE_TEXTURE
-  pbr.emissive *= texture(emissive_texture, texture_uv(2u, pbr.uv, v.uv1)).rgb;
+  pbr.emissive *= material_texture(emissive_texture, texture_uv(2u, pbr.uv, v.uv1)).rgb;
 #endif
   pbr.perceptual_roughness = material.params.x;
   pbr.metallic = material.params.y;
@@ -645,19 +665,19 @@ PbrInput standard_input() {
   pbr.clearcoat_perceptual_roughness = clearcoat.y;
   pbr.diffuse_transmission = material.extra.x;
 #ifdef METALLIC_ROUGHNESS_TEXTURE
-  vec4 mr = texture(metallic_roughness_texture, texture_uv(4u, pbr.uv, v.uv1));
+  vec4 mr = material_texture(metallic_roughness_texture, texture_uv(4u, pbr.uv, v.uv1));
   pbr.perceptual_roughness *= mr.g;
   pbr.metallic *= mr.b;
 #endif
 #if defined(OCCLUSION_IN_METALLIC_ROUGHNESS) && defined(METALLIC_ROUGHNESS_TEXTURE)
   pbr.occlusion = mr.r;  // one picture, one fetch
 #elif defined(OCCLUSION_TEXTURE)
-  pbr.occlusion = texture(occlusion_texture, texture_uv(16u, pbr.uv, v.uv1)).r;
+  pbr.occlusion = material_texture(occlusion_texture, texture_uv(16u, pbr.uv, v.uv1)).r;
 #else
   pbr.occlusion = 1.0;
 #endif
 #ifdef NORMAL_MAP
-  vec3 Nt = texture(normal_map_texture, texture_uv(8u, pbr.uv, v.uv1)).rgb * 2.0 - 1.0;
+  vec3 Nt = material_texture(normal_map_texture, texture_uv(8u, pbr.uv, v.uv1)).rgb * 2.0 - 1.0;
 #ifdef TWO_CHANNEL_NORMAL_MAP
   Nt.z = sqrt(max(1.0 - dot(Nt.xy, Nt.xy), 0.0));
 #endif
@@ -830,7 +850,7 @@ void main() {
 #ifdef ALPHA_MASK
   float alpha = material.base_color.a * v.color.a;
 #ifdef BASE_TEXTURE
-  alpha *= texture(base_color_texture, texture_uv(1u, material_uv(v.uv0), v.uv1)).a;
+  alpha *= material_texture(base_color_texture, texture_uv(1u, material_uv(v.uv0), v.uv1)).a;
 #endif
   if (alpha < material.params.w) discard;
 #endif

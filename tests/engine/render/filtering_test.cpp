@@ -1,0 +1,111 @@
+// Material textures where a surface's texture coordinates run wild from one pixel to the next: an
+// anisotropic filter takes its footprint from those jumps, and a software rasteriser once spent
+// minutes on such a frame. A block whose coordinates jump further than the filter reaches shows the
+// texture's mean (its last mip level).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "gl_fixture.h"
+#include "base/math/transform.h"
+#include "engine/render/renderer.h"
+#include "scene.h"
+
+namespace render {
+namespace {
+
+using Filtering = test::GlTest;
+
+constexpr glm::uvec2 kView{320, 200};
+constexpr glm::u8vec4 kLight{230, 230, 230, 255}, kDark{20, 20, 20, 255};
+
+glm::u8vec4 pixel(const Pixels& p, std::uint32_t x, std::uint32_t y) {
+  const std::size_t i = (static_cast<std::size_t>(y) * p.size.x + x) * 4;
+  return {p.rgba[i], p.rgba[i + 1], p.rgba[i + 2], p.rgba[i + 3]};
+}
+
+// An unlit surface of `image`, repeating `repeats` times across it, anisotropically filtered.
+DrawItem textured(test::Stores& stores, Image image, Mesh mesh, float repeats) {
+  image.sampler.anisotropy = 16.0f;
+  StandardMaterial material;
+  material.base_color_texture = stores.images.add(std::move(image));
+  material.unlit = true;
+  material.uv_transform = glm::mat3(glm::scale(glm::mat4(1.0f), glm::vec3(repeats)));
+  DrawItem item;
+  item.mesh = stores.meshes.add(std::move(mesh));
+  item.material = stores.materials.add(material);
+  return item;
+}
+
+Frame one_view(DrawItem item, glm::mat4 camera_world, Projection projection = Perspective{}) {
+  Frame frame;
+  frame.clear_color = srgb(0.2f, 0.4f, 0.9f);
+  frame.items.push_back(item);
+  Camera camera;
+  camera.tonemapping = Tonemapping::None;
+  camera.projection = projection;
+  camera.world = camera_world;
+  frame.cameras.push_back(camera);
+  return frame;
+}
+
+// A ground of 200 km, its checker repeating every metre, seen from a metre above it: along its
+// horizon the coordinates jump by kilometres a pixel (and by non-finite amounts in the blocks
+// straddling it). The horizon shows the checker's mean grey in every column (no stray texel), the
+// ground nearby its two colours.
+TEST_F(Filtering, AGroundToTheHorizonShowsTheTexturesMeanWhereItsCoordinatesRunWild) {
+  constexpr float kSide = 200000.0f;
+  test::Stores stores;
+  const DrawItem ground = textured(stores, test::checker(1024, 4, kLight, kDark), plane({kSide, kSide}), kSide);
+  const Frame frame = one_view(ground, math::to_matrix(math::looking_at({0.3f, 1.0f, 0.0f}, {0.3f, 0.8f, -10.0f})));
+  render_frame(*renderer_, stores.refs(), frame, kView);
+  const Pixels p = read_pixels(*renderer_);
+  EXPECT_TRUE(new_errors().empty());
+  const glm::u8vec3 sky(pixel(p, kView.x / 2, 0));
+  for (std::uint32_t x = 0; x < kView.x; ++x) {
+    std::uint32_t row = 0;
+    while (row < kView.y && glm::u8vec3(pixel(p, x, row)) == sky) ++row;
+    ASSERT_LT(row, kView.y / 2) << x;
+    const glm::u8vec4 far = pixel(p, x, row);
+    EXPECT_NEAR(far.r, far.g, 1) << x;
+    EXPECT_GT(far.r, kDark.r + 40) << x;  // the mean of the two greys, not one of them
+    EXPECT_LT(far.r, kLight.r - 40) << x;
+  }
+  bool light = false, dark = false;
+  for (std::uint32_t x = 0; x < kView.x; ++x) {
+    const glm::u8vec4 near = pixel(p, x, kView.y - 2);
+    light = light || near.r > 200;
+    dark = dark || near.r < 50;
+  }
+  EXPECT_TRUE(light && dark);
+}
+
+// Coordinates that are not finite at all (a texture transform scaled by infinity): every block
+// takes the mean, here a last mip level of its own colour.
+TEST_F(Filtering, NonFiniteCoordinatesShowTheTexturesMean) {
+  Image image;
+  image.size = {2, 2};
+  image.mip_levels = 2;
+  image.generate_mips = false;
+  image.data = {0, 200, 0, 255, 0, 200, 0, 255, 0, 200, 0, 255, 0, 200, 0, 255,  // level 0: green
+                200, 0, 0, 255};                                                  // level 1: red
+  test::Stores stores;
+  const DrawItem surface =
+      textured(stores, std::move(image), plane({4.0f, 4.0f}), std::numeric_limits<float>::infinity());
+  const Frame frame = one_view(surface, math::to_matrix(math::looking_at({0.0f, 3.0f, 0.0f}, {0.0f, 0.0f, -0.01f})),
+                               Orthographic{0.0f, 10.0f, 2.0f});
+  render_frame(*renderer_, stores.refs(), frame, kView);
+  const Pixels p = read_pixels(*renderer_);
+  EXPECT_TRUE(new_errors().empty());
+  for (const glm::uvec2 at : {kView / 2u, glm::uvec2{40, 30}, kView - glm::uvec2{40, 30}}) {
+    const glm::u8vec4 c = pixel(p, at.x, at.y);
+    EXPECT_GT(c.r, 150) << at.x << "," << at.y;
+    EXPECT_LT(c.g, 30) << at.x << "," << at.y;
+  }
+}
+
+}  // namespace
+}  // namespace render
