@@ -112,20 +112,21 @@ vec2 texture_uv(uint texture, vec2 first, vec2 second) {
 // non-finite amounts from one pixel to the next. An anisotropic filter takes its footprint from those
 // jumps whatever mip level it picked: a software rasteriser walked millions of texels for one block,
 // frames of minutes. Past WILD_UV_STEP repeats a pixel (the most samples any anisotropy takes) the
-// filter reaches the last level, the texture's mean: such a block takes that mean and hands the
-// filter a coordinate that does not move. Exponent bits all set: not finite, whatever the compiler
-// makes of NaN. The test uses the block's (coarse) derivatives, so the filter stays in uniform flow.
+// filter reaches the last level, the texture's mean: such a block is biased there and reads it at the
+// pixel's own position, one repeat a pixel, so the filter's footprint is a texel of that level, also
+// where the steps are not finite (exponent bits all set, whatever the compiler makes of NaN). The test
+// uses the block's (coarse) derivatives, so the filter stays in uniform flow.
 const float WILD_UV_STEP = 16.0;
-bool wild_uv_step(vec2 step) {
+const float WILD_LEVEL_BIAS = 16.0;  // the least bias a GL allows: past the levels of any texture we make
+bool finite_step(vec2 step) {
   const uint EXPONENT = 0x7f800000u;
-  return any(equal(floatBitsToUint(step) & EXPONENT, uvec2(EXPONENT))) ||
-         max(abs(step.x), abs(step.y)) > WILD_UV_STEP;
+  return !any(equal(floatBitsToUint(step) & EXPONENT, uvec2(EXPONENT)));
 }
 vec4 material_texture(sampler2D t, vec2 uv) {
-  bool wild = wild_uv_step(dFdxCoarse(uv)) || wild_uv_step(dFdyCoarse(uv));
-  vec4 filtered = texture(t, wild ? vec2(0.0) : uv);
-  if (wild) return textureLod(t, vec2(0.0), float(textureQueryLevels(t)));
-  return filtered;
+  vec2 dx = dFdxCoarse(uv), dy = dFdyCoarse(uv);
+  bool finite = finite_step(dx) && finite_step(dy);
+  bool wild = !finite || max(max(abs(dx.x), abs(dx.y)), max(abs(dy.x), abs(dy.y))) > WILD_UV_STEP;
+  return texture(t, wild ? gl_FragCoord.xy : uv, wild ? WILD_LEVEL_BIAS : 0.0);
 }
 )";
 

@@ -1567,9 +1567,9 @@ TEST_F(Features, ChosenLevelsKeepTheirTrianglesThroughANarrowView) {
   const std::uint64_t open = triangles(kOpenEye, meshes[0]);
   ASSERT_GT(open, 0u);
   EXPECT_EQ(triangles(kOpenEye, meshes[1]) * 2, open);
-  const std::uint64_t narrow = triangles(0.0875f, meshes[0]);  // about eleven times magnified
+  const std::uint64_t narrow = triangles(0.05f, meshes[0]);  // fifteen times magnified
   ASSERT_GT(narrow, 0u);
-  EXPECT_EQ(triangles(0.0875f, meshes[1]), narrow);
+  EXPECT_EQ(triangles(0.05f, meshes[1]), narrow);
 }
 
 // Clusters smaller than a pixel are left out of a perspective view, unless they glow.
