@@ -1,4 +1,4 @@
-#include "client/play/tick.h"
+#include "client/play/offline_step.h"
 
 #include <algorithm>
 

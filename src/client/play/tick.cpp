@@ -2,6 +2,7 @@
 
 #include "client/play/deathmatch_step.h"
 #include "client/play/helpers.h"
+#include "client/play/offline_step.h"
 #include "client/play/room_step.h"
 #include "client/play/session.h"
 #include "client/play/spectator_step.h"

@@ -35,13 +35,6 @@ struct TickContext {
 // One client step (the whole frame of the tick).
 void run_tick(TickContext& c);
 
-// The local step: the offline duel with the bot, practice, the drone range, survival, or the warm-up
-// range of a room waiting for its players; nothing moves while the menu is open.
-void local_step(TickContext& c);
-
-// Cues, effects, statistics and kill entries of the events of a local simulation step.
-void local_step_events(TickContext& c, std::uint8_t local_score_before);
-
 // The fixed-step system.
 void tick(ecs::ResMut<simulation::Simulation> sim, ecs::ResMut<world::Arena> arena, ecs::ResMut<Controls> controls,
           ecs::ResMut<ViewState> view, ecs::ResMut<Settings> settings, ecs::ResMut<preferences::PreferenceStore> store,
