@@ -6,7 +6,6 @@
 #include "game/actors/death.h"
 #include "client/effects/effects.h"
 #include "client/play/records.h"
-#include "client/preferences/file.h"
 #include "engine/ecs/ecs.h"
 #include "game/world/arena.h"
 
@@ -23,7 +22,6 @@ struct TickContext {
   Controls& controls;
   ViewState& view;
   Settings& settings;
-  preferences::PreferenceStore& store;
   Feedback& feedback;
   actors::RemoteMotion& motion;
   Cues& cues;
@@ -37,8 +35,8 @@ void run_tick(TickContext& c);
 
 // The fixed-step system.
 void tick(ecs::ResMut<simulation::Simulation> sim, ecs::ResMut<world::Arena> arena, ecs::ResMut<Controls> controls,
-          ecs::ResMut<ViewState> view, ecs::ResMut<Settings> settings, ecs::ResMut<preferences::PreferenceStore> store,
-          ecs::ResMut<Feedback> feedback, ecs::ResMut<actors::RemoteMotion> motion, ecs::ResMut<Cues> cues,
+          ecs::ResMut<ViewState> view, ecs::ResMut<Settings> settings, ecs::ResMut<Feedback> feedback,
+          ecs::ResMut<actors::RemoteMotion> motion, ecs::ResMut<Cues> cues,
           ecs::ResMut<effects::Requests> effects, ecs::ResMut<actors::death::DeathReactions> deaths,
           ecs::Res<ecs::Time> time);
 
