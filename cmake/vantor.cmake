@@ -17,7 +17,9 @@ endfunction()
 # Marks TARGET as a module of the current folder's layer and records what it links, for the check.
 function(vantor_register_module TARGET)
   vantor_layer_of_dir(${CMAKE_CURRENT_SOURCE_DIR} layer)
+  file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
   set_property(TARGET ${TARGET} PROPERTY VANTOR_LAYER ${layer})
+  set_property(TARGET ${TARGET} PROPERTY VANTOR_FOLDER ${folder})
   set_property(TARGET ${TARGET} PROPERTY VANTOR_LINKS ${ARGN})
   set_property(GLOBAL APPEND PROPERTY VANTOR_MODULES ${TARGET})
   # Presentation libraries are checked at once: they exist before any module is declared.
@@ -54,6 +56,43 @@ function(vantor_check_layers)
   endforeach()
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL vantor_check_layers)
+
+# A folder is one module: its library is named after it, `vantor_<module>`, or `vantor_<layer>_<module>`
+# where folders of two layers share the module's name. Embedded assets (`vantor_embed`) are libraries of
+# their own beside it. The one folder that builds a second library: `client/lightmaps`, because the baker
+# (tools/bake_lightmaps) links the lookups in `vantor_lightmaps` and `vantor_lightmaps_apply` links the
+# bake it writes, so one library would have to be built before itself.
+set(VANTOR_SECOND_LIBRARIES vantor_lightmaps_apply)
+function(vantor_check_names)
+  get_property(modules GLOBAL PROPERTY VANTOR_MODULES)
+  set(names "")
+  foreach(module IN LISTS modules)
+    get_property(folder TARGET ${module} PROPERTY VANTOR_FOLDER)
+    string(REGEX REPLACE "^[^/]+/" "" name "${folder}")
+    list(APPEND names ${folder}=${name})
+  endforeach()
+  list(REMOVE_DUPLICATES names)
+  foreach(module IN LISTS modules)
+    get_property(folder TARGET ${module} PROPERTY VANTOR_FOLDER)
+    get_property(embedded TARGET ${module} PROPERTY VANTOR_EMBEDDED)
+    if(embedded OR module IN_LIST VANTOR_SECOND_LIBRARIES)
+      continue()
+    endif()
+    string(REGEX REPLACE "^[^/]+/" "" name "${folder}")
+    set(sharing ${names})
+    list(FILTER sharing INCLUDE REGEX "=${name}$")
+    list(LENGTH sharing layers)
+    if(layers GREATER 1)
+      string(REPLACE "/" "_" expected "vantor_${folder}")
+    else()
+      set(expected vantor_${name})
+    endif()
+    if(NOT module STREQUAL expected)
+      message(FATAL_ERROR "${module} (src/${folder}) is not named after its folder: the library is ${expected}")
+    endif()
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL vantor_check_names)
 
 # vantor_module(NAME [SOURCES f.cpp ...] [DEPS target ...] [PRIVATE_DEPS target ...])
 #   A static library `vantor_<NAME>` from the folder's .cpp files (all of them when SOURCES is not given).

@@ -5,6 +5,7 @@
 #include "client/deathmatch_online/online.h"
 #include "client/play/deathmatch.h"
 #include "client/play/helpers.h"
+#include "client/play/offline_step.h"
 #include "client/play/step_feedback.h"
 #include "game/maps/assembly.h"
 

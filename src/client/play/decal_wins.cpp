@@ -71,8 +71,8 @@ bool judge_decal_wins(const simulation::Simulation& sim, const ViewState& view, 
   const WinReward reward = roll_win_reward(settings.decal_wins, settings.unlocked_decals, random);
   settings.decal_wins = reward.count;
   if (reward.decal) settings.unlocked_decals.insert(*reward.decal);
-  if (reward.credits) add_credits(settings, store, controls, reward.credits);  // clamps and saves
-  else save_settings(store, controls, settings, false);
+  if (reward.credits) add_credits(settings, controls, reward.credits);  // clamped
+  save_settings(store, controls, settings, false);
   notice.raised = true;
   notice.shown_at = now;
   if (reward.decal) {

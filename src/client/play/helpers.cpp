@@ -164,10 +164,24 @@ void record_kill(Feedback& feedback, KillEntry entry) {
   while (feedback.match_log.size() > MATCH_LOG_LIMIT) feedback.match_log.pop_back();
 }
 
-void add_credits(Settings& settings, preferences::PreferenceStore& store, Controls& controls, std::uint32_t amount) {
+void add_credits(Settings& settings, Controls& controls, std::uint32_t amount) {
   const std::uint64_t sum = std::uint64_t{settings.credits} + amount;
   settings.credits = static_cast<std::uint32_t>(std::min<std::uint64_t>(sum, CREDIT_LIMIT));
+  controls.settings_changed = true;
+}
+
+void save_if_changed(preferences::PreferenceStore& store, Controls& controls, const Settings& settings) {
+  if (!controls.settings_changed) return;
+  controls.settings_changed = false;
   save_settings(store, controls, settings, false);
+}
+
+void save_changed_settings(ecs::ResMut<preferences::PreferenceStore> store, ecs::ResMut<Controls> controls,
+                           ecs::Res<Settings> settings) {
+  if (!controls->settings_changed) return;
+  save_if_changed(store.bypass(), controls.bypass(), *settings);
+  store.set_changed();
+  controls.set_changed();
 }
 
 network::InputPacket zero_input() {

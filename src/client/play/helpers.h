@@ -11,6 +11,7 @@
 #include "client/play/session.h"
 #include "client/preferences/file.h"
 #include "client/preferences/writer.h"
+#include "engine/ecs/ecs.h"
 #include "game/world/arena.h"
 
 // Small helpers of the client frame that the tick and the menus share.
@@ -58,8 +59,15 @@ std::optional<std::string> take_saves(preferences::PreferenceStore& store, Contr
 void record_kill(Feedback& feedback, KillEntry entry);
 
 inline constexpr std::uint32_t CREDIT_LIMIT = 99999;
-// Adds credits (clamped to 99999) and saves at once.
-void add_credits(Settings& settings, preferences::PreferenceStore& store, Controls& controls, std::uint32_t amount);
+// Adds credits (clamped to 99999) and records that the settings changed; the frame's end saves them.
+void add_credits(Settings& settings, Controls& controls, std::uint32_t amount);
+
+// Hands the settings to the preferences writer when the frame recorded a change (`settings_changed`),
+// quietly: a failed write keeps them as `unsaved_settings` for the next save. The system runs last in every frame, after the steps and
+// the menus, so the frame that ends the run still hands its change over and the writer's end writes it.
+void save_if_changed(preferences::PreferenceStore& store, Controls& controls, const Settings& settings);
+void save_changed_settings(ecs::ResMut<preferences::PreferenceStore> store, ecs::ResMut<Controls> controls,
+                           ecs::Res<Settings> settings);
 
 // Ends online play: connections dropped, the input exchange cleared, the ladder standing and streak
 // dropped (kept tickets stay), the menu opened (the caller picks its screen), music stopped, survival,

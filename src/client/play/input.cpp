@@ -269,7 +269,7 @@ InputOutcome collect(const platform::InputFrame& in, std::optional<float> dt, Co
 }
 
 void collect_input(ecs::ResMut<engine::Input> input, ecs::OptRes<ecs::Time> time, ecs::ResMut<Controls> controls,
-                   ecs::ResMut<ViewState> view, ecs::ResMut<Settings> settings, ecs::ResMut<preferences::PreferenceStore> store,
+                   ecs::ResMut<ViewState> view, ecs::ResMut<Settings> settings,
                    ecs::Res<simulation::Simulation> sim, ecs::OptResMut<engine::PrimaryWindow> window,
                    ecs::EventWriter<ecs::AppExit> exit) {
   std::optional<float> dt;
@@ -277,7 +277,7 @@ void collect_input(ecs::ResMut<engine::Input> input, ecs::OptRes<ecs::Time> time
   const InputOutcome out = collect(input.get().frame, dt, controls.bypass(), view.bypass(), settings.bypass(), *sim);
   controls.set_changed();
   if (out.save) {
-    save_settings(store.bypass(), controls.bypass(), settings.get(), false);
+    controls.bypass().settings_changed = true;
     settings.set_changed();
   }
   if (out.exit) exit.send(ecs::AppExit::success());

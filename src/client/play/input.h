@@ -31,7 +31,7 @@ struct InputOutcome {
   bool cursor_locked = false;
   bool exit = false;
   bool toggle_fullscreen = false;
-  bool save = false;  // the settings changed and are saved
+  bool save = false;  // the settings changed (the frame's end saves them)
 };
 
 // One frame of input collection (everything but the window). `dt` is the frame's seconds, when known.
@@ -40,7 +40,7 @@ InputOutcome collect(const platform::InputFrame& input, std::optional<float> dt,
 
 // Pre-update system, after the devices are read.
 void collect_input(ecs::ResMut<engine::Input> input, ecs::OptRes<ecs::Time> time, ecs::ResMut<Controls> controls,
-                   ecs::ResMut<ViewState> view, ecs::ResMut<Settings> settings, ecs::ResMut<preferences::PreferenceStore> store,
+                   ecs::ResMut<ViewState> view, ecs::ResMut<Settings> settings,
                    ecs::Res<simulation::Simulation> sim, ecs::OptResMut<engine::PrimaryWindow> window,
                    ecs::EventWriter<ecs::AppExit> exit);
 

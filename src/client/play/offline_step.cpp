@@ -1,4 +1,4 @@
-#include "client/play/tick.h"
+#include "client/play/offline_step.h"
 
 #include <algorithm>
 
@@ -73,7 +73,7 @@ void local_step_events(TickContext& c, std::uint8_t local_score_before) {
         if (shooter != seat) flyby(c.cues, s.from, s.to);
         if (shooter == seat && s.dealt_damage) {
           hit_confirm(c, s.headshot, killed, true);
-          if (killed) add_credits(c.settings, c.store, c.controls, c.settings.practice ? PRACTICE_KILL_CREDITS : KILL_CREDITS);
+          if (killed) add_credits(c.settings, c.controls, c.settings.practice ? PRACTICE_KILL_CREDITS : KILL_CREDITS);
         }
         const bool body_hit = s.dealt_damage && !s.struck_drone;
         shot_trail(c, ShownShot{s.from, s.to, body_hit, s.struck_drone, simulation::chest_point(c.sim.fighters[victim]),
@@ -111,7 +111,7 @@ void local_step_events(TickContext& c, std::uint8_t local_score_before) {
         c.controls.frame_input.yaw = c.sim.fighters[seat].yaw;
         c.controls.frame_input.pitch = c.sim.fighters[seat].pitch;
         if (!c.settings.practice && c.sim.scores[seat] > local_score_before)
-          add_credits(c.settings, c.store, c.controls, ROUND_CREDITS);
+          add_credits(c.settings, c.controls, ROUND_CREDITS);
         break;
       case simulation::SimEventKind::KnifeThrown:
         fighter_sound<KnifeThrown>(c, std::min<std::size_t>(std::get<simulation::event::KnifeThrown>(event).thrower, 1));
@@ -133,7 +133,7 @@ void local_step_events(TickContext& c, std::uint8_t local_score_before) {
         }
         if (thrower == seat) {
           hit_confirm(c, c.sim.fighters[victim].last_hit_head, killed, true);
-          if (killed) add_credits(c.settings, c.store, c.controls, c.settings.practice ? PRACTICE_KILL_CREDITS : KILL_CREDITS);
+          if (killed) add_credits(c.settings, c.controls, c.settings.practice ? PRACTICE_KILL_CREDITS : KILL_CREDITS);
         }
         break;
       }
@@ -237,7 +237,7 @@ void local_step(TickContext& c) {
   death_music(c, health_before);
   if (c.sim.payload && c.sim.scores[seat] > score_before) {
     hit_confirm(c, false, true, false, 0.75f);
-    add_credits(c.settings, c.store, c.controls, ROUND_CREDITS);
+    add_credits(c.settings, c.controls, ROUND_CREDITS);
   }
   range_events(c, range, c.controls.survival.active != 0);
   if (c.controls.warmup.active) range_events(c, warmup::step(c.controls.warmup, c.sim, c.arena, simulation::STEP_SECONDS), false);

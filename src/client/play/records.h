@@ -208,6 +208,9 @@ struct Controls {
   std::uint8_t pilot_emp_press = 0;
 
   std::optional<Settings> unsaved_settings;
+  // The frame changed the settings (credits, the profile, a drone stance): `save_if_changed` hands
+  // them to the preferences writer at the frame's end, so the steps and the input never touch the file.
+  bool settings_changed = false;
 
   // Bind capture on the settings page: the action slot being bound (255: none), armed once no mouse
   // button is held, and the refusal shown beside it.

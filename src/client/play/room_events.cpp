@@ -249,7 +249,7 @@ void snapshot_changes(TickContext& c, const Remembered& old, std::uint32_t unsho
   death_music(c, old.health[seat]);
   if (c.sim.scores[seat] > old.scores[seat] && !(c.feedback.outcome_flash > 0.0f && c.feedback.outcome_is_kill)) {
     hit_confirm(c, false, true, false);
-    add_credits(c.settings, c.store, c.controls, ROUND_CREDITS);
+    add_credits(c.settings, c.controls, ROUND_CREDITS);
   }
 }
 

@@ -45,7 +45,7 @@ void take_profile(TickContext& c, const network::RoomClient& room) {
   c.settings.profile_name = room.welcomed_name;
   c.settings.profile_points = points;
   c.settings.profile_rung = room.rung;
-  save_settings(c.store, c.controls, c.settings, false);
+  c.controls.settings_changed = true;
 }
 
 // Online play ends and the player waits in the ladder queue instead; the menus take it from here.

@@ -23,6 +23,7 @@
 #include "client/play/session.h"
 #include "game/maps/assembly.h"
 #include "client/play/figures.h"
+#include "client/play/helpers.h"
 #include "client/play/input.h"
 #include "client/play/launch.h"
 #include "client/play/presenters.h"
@@ -196,6 +197,8 @@ void install(ecs::App& app) {
   app.add_systems(ecs::PreUpdate, ecs::systems(collect_input).after(engine::InputSystem::Read).after(&chat_keys));
   app.add_systems(ecs::PreUpdate, ecs::systems(drive_capture_autopilot).after(&collect_input).run_if(ecs::resource_exists<CaptureAutopilot>()));
   app.add_systems(ecs::FixedUpdate, tick);
+  // The settings the frame changed go to the preferences writer once the frame's steps and menus ran.
+  app.add_systems(ecs::Last, save_changed_settings);
   app.add_systems(ecs::Update, ecs::systems(rebuild_map_scene, presentation, killcam_context, drive_shuttle_car, track_decal_wins, raise_requested_drop, maps::sky::follow, maps::surfaces::flow_water, sync_crowd, figure_view, actors::spawn_crowd, actors::animate, landing_cues,
                                             actors::world_knife::follow, actors::world_rifle::swap, actors::world_rifle::prepare, actors::world_rifle::follow, actors::bleed, deliver_cues, sync_creatures, actors::creature::draw, effects::spawn_requested,
                                             effects::animate, effects::rockets, chat_draw)

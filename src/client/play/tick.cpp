@@ -2,6 +2,7 @@
 
 #include "client/play/deathmatch_step.h"
 #include "client/play/helpers.h"
+#include "client/play/offline_step.h"
 #include "client/play/room_step.h"
 #include "client/play/session.h"
 #include "client/play/spectator_step.h"
@@ -54,11 +55,11 @@ void run_tick(TickContext& c) {
 }
 
 void tick(ecs::ResMut<simulation::Simulation> sim, ecs::ResMut<world::Arena> arena, ecs::ResMut<Controls> controls,
-          ecs::ResMut<ViewState> view, ecs::ResMut<Settings> settings, ecs::ResMut<preferences::PreferenceStore> store,
-          ecs::ResMut<Feedback> feedback, ecs::ResMut<actors::RemoteMotion> motion, ecs::ResMut<Cues> cues,
+          ecs::ResMut<ViewState> view, ecs::ResMut<Settings> settings, ecs::ResMut<Feedback> feedback,
+          ecs::ResMut<actors::RemoteMotion> motion, ecs::ResMut<Cues> cues,
           ecs::ResMut<effects::Requests> effects, ecs::ResMut<actors::death::DeathReactions> deaths,
           ecs::Res<ecs::Time> time) {
-  TickContext c{*sim, *arena, *controls, *view, *settings, *store, *feedback, *motion, *cues, *effects, *deaths, time->elapsed_secs()};
+  TickContext c{*sim, *arena, *controls, *view, *settings, *feedback, *motion, *cues, *effects, *deaths, time->elapsed_secs()};
   run_tick(c);
 }
 

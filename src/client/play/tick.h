@@ -6,7 +6,6 @@
 #include "game/actors/death.h"
 #include "client/effects/effects.h"
 #include "client/play/records.h"
-#include "client/preferences/file.h"
 #include "engine/ecs/ecs.h"
 #include "game/world/arena.h"
 
@@ -23,7 +22,6 @@ struct TickContext {
   Controls& controls;
   ViewState& view;
   Settings& settings;
-  preferences::PreferenceStore& store;
   Feedback& feedback;
   actors::RemoteMotion& motion;
   Cues& cues;
@@ -35,17 +33,10 @@ struct TickContext {
 // One client step (the whole frame of the tick).
 void run_tick(TickContext& c);
 
-// The local step: the offline duel with the bot, practice, the drone range, survival, or the warm-up
-// range of a room waiting for its players; nothing moves while the menu is open.
-void local_step(TickContext& c);
-
-// Cues, effects, statistics and kill entries of the events of a local simulation step.
-void local_step_events(TickContext& c, std::uint8_t local_score_before);
-
 // The fixed-step system.
 void tick(ecs::ResMut<simulation::Simulation> sim, ecs::ResMut<world::Arena> arena, ecs::ResMut<Controls> controls,
-          ecs::ResMut<ViewState> view, ecs::ResMut<Settings> settings, ecs::ResMut<preferences::PreferenceStore> store,
-          ecs::ResMut<Feedback> feedback, ecs::ResMut<actors::RemoteMotion> motion, ecs::ResMut<Cues> cues,
+          ecs::ResMut<ViewState> view, ecs::ResMut<Settings> settings, ecs::ResMut<Feedback> feedback,
+          ecs::ResMut<actors::RemoteMotion> motion, ecs::ResMut<Cues> cues,
           ecs::ResMut<effects::Requests> effects, ecs::ResMut<actors::death::DeathReactions> deaths,
           ecs::Res<ecs::Time> time);
 

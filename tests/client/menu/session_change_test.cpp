@@ -50,7 +50,7 @@ struct SessionFixture {
   }
   void run(int steps) {
     for (int i = 0; i < steps; ++i) {
-      play::TickContext c{sim, arena, controls, view, settings, store, feedback, motion, cues, effects, deaths, now};
+      play::TickContext c{sim, arena, controls, view, settings, feedback, motion, cues, effects, deaths, now};
       play::run_tick(c);
       now += simulation::STEP_SECONDS;
       MenuContext m{screen, ui, flow, controls, view, settings, store, sim, arena, feedback, cues};

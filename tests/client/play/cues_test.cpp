@@ -5,6 +5,7 @@
 
 #include "client/play/cues.h"
 #include "client/play/deathmatch_step.h"
+#include "client/play/offline_step.h"
 #include "client/deathmatch_online/play.h"
 #include "client/play/session.h"
 #include "fixture.h"

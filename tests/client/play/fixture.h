@@ -24,7 +24,7 @@ struct TickFixture {
 
   TickFixture() { play::launch_offline(play::Launch::DuelVsBot, sim, arena, controls, view, settings, feedback); }
 
-  play::TickContext context() { return play::TickContext{sim, arena, controls, view, settings, store, feedback, motion, cues, effects, deaths, now}; }
+  play::TickContext context() { return play::TickContext{sim, arena, controls, view, settings, feedback, motion, cues, effects, deaths, now}; }
   void run(int steps = 1) {
     for (int i = 0; i < steps; ++i) {
       play::TickContext c = context();

@@ -65,12 +65,12 @@ TEST(RecordKill, CountsRealKillsAndKeepsFourEntries) {
 
 TEST(Credits, ClampAt99999) {
   Settings s;
-  preferences::PreferenceStore store;
   Controls controls;
   s.credits = 99990;
-  play::add_credits(s, store, controls, 20);
+  play::add_credits(s, controls, 20);
   EXPECT_EQ(s.credits, 99999u);
-  play::add_credits(s, store, controls, 0xffffffffu);
+  EXPECT_TRUE(controls.settings_changed);
+  play::add_credits(s, controls, 0xffffffffu);
   EXPECT_EQ(s.credits, 99999u);
 }
 
@@ -168,5 +168,45 @@ TEST(SaveSettings, TheWritersOutcomesComeBackAsNoticesAndTheUnsavedCopy) {
   EXPECT_FALSE(controls.unsaved_settings);
   EXPECT_EQ(preferences::load(dir / "preferences.json").settings.credits, 41u);
   store = preferences::PreferenceStore{};
+  std::filesystem::remove_all(dir);
+}
+
+#include "client/play/offline_step.h"
+#include "client/play/step_feedback.h"
+#include "fixture.h"
+
+// A kill's credits: the step only records the change; the frame's end hands the settings to the writer,
+// and the writer's end (the run's exit) still writes them.
+TEST(ChangedSettings, AKillsCreditsAreSavedByTheFramesEndNotByTheStep) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("vantor-play-kill-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path file = dir / "preferences.json";
+  {
+    TickFixture f;
+    f.store = preferences::load(file);
+    static_cast<StoredSettings&>(f.settings) = f.store.settings.clone();
+    f.settings.credits = 0;
+    preferences::start_writer(f.store);
+    simulation::event::Shot shot;
+    shot.shooter = 0;
+    shot.dealt_damage = true;
+    shot.from = glm::vec3(0, 1.6f, -30);
+    shot.to = glm::vec3(0, 1.6f, 30);
+    f.sim.fighters[1].health = 0;
+    f.sim.events = {shot};
+    play::TickContext ctx = f.context();
+    play::local_step_events(ctx, 0);
+    EXPECT_EQ(f.settings.credits, play::KILL_CREDITS);
+    EXPECT_TRUE(f.controls.settings_changed);
+    EXPECT_EQ(f.store.saves_handed_over, 0u) << "the step hands nothing to the writer";
+
+    play::save_if_changed(f.store, f.controls, f.settings);
+    EXPECT_FALSE(f.controls.settings_changed);
+    EXPECT_EQ(f.store.saves_handed_over, 1u);
+    play::save_if_changed(f.store, f.controls, f.settings);
+    EXPECT_EQ(f.store.saves_handed_over, 1u) << "nothing changed since";
+  }  // the run ends without a flush: the writer's end writes what waits
+  EXPECT_EQ(preferences::load(file).settings.credits, play::KILL_CREDITS);
   std::filesystem::remove_all(dir);
 }

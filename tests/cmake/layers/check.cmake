@@ -12,3 +12,8 @@ endfunction()
 configure_case(downward TRUE "")
 configure_case(upward FALSE "vantor_rules \\(game\\) may not link vantor_transport \\(net\\)" -DUPWARD=ON)
 configure_case(window_below_engine FALSE "vantor_rules \\(game\\) may not link SDL2::SDL2" -DWINDOW=ON)
+# A folder's library is named after it; where two layers have a folder of one name, after both.
+configure_case(misnamed FALSE "vantor_rulebook \\(src/game/rules\\) is not named after its folder: the library is vantor_rules"
+               -DMISNAMED=ON)
+configure_case(shared_name FALSE "vantor_transport \\(src/net/transport\\) is not named after its folder: the library is vantor_net_transport"
+               -DSHARED=ON)

@@ -36,7 +36,7 @@ struct Frame {
   float now = 0.0f;
 
   Frame() { play::launch_offline(play::Launch::DuelVsBot, sim, arena, controls, view, settings, feedback); }
-  play::TickContext context() { return play::TickContext{sim, arena, controls, view, settings, store, feedback, motion, cues, effects, deaths, now}; }
+  play::TickContext context() { return play::TickContext{sim, arena, controls, view, settings, feedback, motion, cues, effects, deaths, now}; }
   void drain() {
     cues.requests.clear();
     effects.list.clear();
