@@ -230,12 +230,11 @@ void append_chosen_levels(const std::vector<std::uint8_t>& levels, const std::ve
   }
 }
 
-// Which vertices may merge into one: a skinned mesh's by the joint that weighs most on each (so a
-// coarser level never ties a vertex to a limb it does not follow), each joint's vertices on a grid
-// over their own box along their own main axes (a slanted limb keeps its girth); any other mesh's all
-// together, over the box of them all.
+// Which vertices of a skinned mesh may merge into one: those of the joint that weighs most on each (so
+// a coarser level never ties a vertex to a limb it does not follow), each joint's vertices on a grid
+// over their own box along their own main axes (a slanted limb keeps its girth).
 struct Parts {
-  std::vector<std::uint32_t> of;  // per vertex; empty: all in part 0
+  std::vector<std::uint32_t> of;  // per vertex
   std::vector<glm::mat3> to_local;  // per part: from mesh space to its axes
   std::vector<glm::vec3> lows, highs;  // per part, along its axes
 };
@@ -265,14 +264,8 @@ glm::mat3 principal_axes(glm::mat3 a) {
   return axes;
 }
 
-Parts parts_of(const Mesh& mesh, std::span<const std::uint32_t> corners, glm::vec3 low, glm::vec3 high) {
+Parts parts_of(const Mesh& mesh, std::span<const std::uint32_t> corners) {
   Parts parts;
-  if (mesh.joints.empty()) {
-    parts.to_local = {glm::mat3(1.0f)};
-    parts.lows = {low};
-    parts.highs = {high};
-    return parts;
-  }
   const bool weighed = mesh.weights.size() == mesh.positions.size();
   parts.of.resize(mesh.positions.size());
   std::uint32_t count = 0;
@@ -306,9 +299,6 @@ Parts parts_of(const Mesh& mesh, std::span<const std::uint32_t> corners, glm::ve
   return parts;
 }
 
-// The triangles of `corners` merged on a grid of `g` cells along each side of their part's box (a thin
-// or flat part keeps its thickness): each cell's vertices stand in for by the one nearest their mean,
-// triangles that collapse are dropped.
 // What the merges of one mesh reuse from pass to pass: each cell met gets a number in the order its
 // first vertex is met, and the lists by number are plain arrays.
 struct GridScratch {
@@ -321,13 +311,16 @@ struct GridScratch {
   std::vector<std::uint32_t> chosen;  // by number
 };
 
+// The triangles of `corners` merged on a grid of `g` cells along each side of their part's box (a thin
+// or flat part keeps its thickness): each cell's vertices stand in for by the one nearest their mean,
+// triangles that collapse are dropped.
 void merge_on_grid(const Mesh& mesh, std::span<const std::uint32_t> corners, const Parts& parts, std::uint32_t g,
                    GridScratch& scratch, std::vector<std::uint32_t>& made) {
   const auto cell_of = [&](std::uint32_t v) {
-    const std::uint32_t part = parts.of.empty() ? 0u : parts.of[v];
+    const std::uint32_t part = parts.of[v];
     const glm::vec3 low = parts.lows[part];
     const glm::vec3 per_metre = static_cast<float>(g) / glm::max(parts.highs[part] - low, glm::vec3(1e-6f));
-    const glm::vec3 local = parts.of.empty() ? mesh.positions[v] : parts.to_local[part] * mesh.positions[v];
+    const glm::vec3 local = parts.to_local[part] * mesh.positions[v];
     const glm::uvec3 at = glm::min(glm::uvec3(glm::max(local - low, glm::vec3(0.0f)) * per_metre), glm::uvec3(g - 1));
     return std::uint64_t{part} * g * g * g + (std::uint64_t{at.z} * g + at.y) * g + at.x;
   };
@@ -419,9 +412,8 @@ void flatten(const Mesh& mesh, std::vector<std::uint32_t>& made, std::vector<Add
 // The levels of a skinned mesh that is one cluster: for each share, the finest grid (from the cluster's own
 // vertex count down to one cell) that keeps no more than that share of its triangles, or the fewest
 // a grid keeps when none does.
-void append_joint_levels(const Mesh& mesh, const glm::vec3 low, const glm::vec3 high, Cluster& cluster,
-                         std::vector<std::uint32_t>& out) {
-  const Parts parts = parts_of(mesh, std::span<const std::uint32_t>(out.data() + cluster.triangles.first, cluster.triangles.count), low, high);
+void append_joint_levels(const Mesh& mesh, Cluster& cluster, std::vector<std::uint32_t>& out) {
+  const Parts parts = parts_of(mesh, std::span<const std::uint32_t>(out.data() + cluster.triangles.first, cluster.triangles.count));
   constexpr float kWorthwhile = 0.8f;
   GridScratch scratch;
   std::vector<std::uint32_t> made, best;
@@ -472,7 +464,7 @@ ClusteredMesh one_cluster(const Mesh& mesh, std::size_t triangles) {
   if (mesh.joints.empty()) {
     append_share_levels(mesh, out.clusters[0], out.indices, out.added);
   } else {
-    append_joint_levels(mesh, sharing.lows[0], sharing.highs[0], out.clusters[0], out.indices);
+    append_joint_levels(mesh, out.clusters[0], out.indices);
   }
   return out;
 }

@@ -12,6 +12,7 @@
 #include "client/hunt_client/hunt_client.h"
 #include "engine/engine/engine.h"
 #include "engine/gltf/gltf.h"
+#include "monster_app.h"
 
 namespace {
 
@@ -49,12 +50,7 @@ BENCHMARK(MergeAndSync);
 
 void CreatureDrawAndSampling(benchmark::State& state) {
   ecs::App app;
-  app.insert_resource(engine::Assets{});
-  app.add_plugins(gltf::GltfPlugin{});
-  app.init_resource<actors::creature::Creatures>();
-  actors::creature::embed_assets(app);
-  app.insert_resource(ecs::TimeUpdateStrategy::manual_duration(ecs::CHECK_FRAME_TIME));
-  app.add_systems(ecs::Update, ecs::systems(actors::creature::draw).before(&gltf::spawn_scenes));
+  bench::monster_app(app);
   auto& list = app.world().resource_mut<actors::creature::Creatures>()->list;
   list = {{"walk", 0.0f, glm::vec3(10.0f, 0.0f, -20.0f), 0.0f, 1.0f, 0, MonsterKind::Strider},
           {"fly", 0.0f, glm::vec3(-5.0f, 9.0f, 4.0f), 1.0f, 1.0f, 1, MonsterKind::Matriarch}};

@@ -18,6 +18,7 @@
 #include "engine/engine/engine.h"
 #include "engine/gltf/gltf.h"
 #include "engine/ui_layout/still.h"
+#include "monster_app.h"
 
 namespace {
 
@@ -30,15 +31,7 @@ constexpr auto LOAD_LIMIT = std::chrono::seconds(60);
 const CreaturePose STRIDER{"walk", 0.8f, glm::vec3(0.0f, 0.0f, -2.0f), 0.0f, 1.0f, 0, MonsterKind::Strider};
 const CreaturePose MATRIARCH{"fly", 0.4f, glm::vec3(-12.0f, 10.0f, -14.0f), 1.0f, 1.0f, 1, MonsterKind::Matriarch};
 
-// The monsters' application: assets, the glTF loader and `actors::creature::draw` before the scenes spawn.
-void monster_app(ecs::App& app) {
-  app.insert_resource(engine::Assets{});
-  app.add_plugins(gltf::GltfPlugin{});
-  app.init_resource<actors::creature::Creatures>();
-  actors::creature::embed_assets(app);
-  app.insert_resource(ecs::TimeUpdateStrategy::manual_duration(ecs::CHECK_FRAME_TIME));
-  app.add_systems(ecs::Update, ecs::systems(actors::creature::draw).before(&gltf::spawn_scenes));
-}
+using bench::monster_app;
 
 std::vector<CreaturePose>& poses(ecs::App& app) { return app.world().resource_mut<actors::creature::Creatures>()->list; }
 
