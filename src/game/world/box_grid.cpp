@@ -87,8 +87,6 @@ std::uint64_t box_list_fingerprint(std::span<const ColliderBox> boxes, bool has_
   return h;
 }
 
-BoxGrid build_box_grid(std::span<const ColliderBox> boxes) { return build_box_grid(boxes, 0.0f); }
-
 BoxGrid build_box_grid(std::span<const ColliderBox> boxes, float cell) {
   BoxGrid g;
   g.box_count = static_cast<std::uint32_t>(boxes.size());

@@ -89,10 +89,9 @@ struct BoxGrid {
   void for_each_region_box(std::size_t box_total, float x0, float z0, float x1, float z1, Visit&& visit) const;
 };
 
-BoxGrid build_box_grid(std::span<const ColliderBox> boxes);
-// The same with cells of `cell` metres (at most 128 along an axis: the last ones take the rest); any cell
-// size gives every query the same answers.
-BoxGrid build_box_grid(std::span<const ColliderBox> boxes, float cell);
+// With `cell` above 0 the cells are of that many metres (at most 128 along an axis: the last ones take the
+// rest), otherwise sized by the boxes' spread and count; any cell size gives every query the same answers.
+BoxGrid build_box_grid(std::span<const ColliderBox> boxes, float cell = 0.0f);
 // Whether the box list still has the grid's fingerprint.
 bool fingerprint_matches(const BoxGrid& grid, std::span<const ColliderBox> boxes);
 std::uint64_t box_list_fingerprint(std::span<const ColliderBox> boxes, bool has_watched, std::uint32_t watched);
