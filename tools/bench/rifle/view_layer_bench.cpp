@@ -3,11 +3,14 @@
 // for the layer ("layer_ms": the frame less its bare twin's clear, tonemapping and copy to the window).
 // Row 0 draws the procedural gloves and sleeves, row 1 the glTF gloves and the outfit's arms over them.
 // Run with SDL_VIDEODRIVER=offscreen (and LP_NUM_THREADS to pin llvmpipe's threads on a shared machine).
+// "layer_cpu_ms" is the processor time the layer costs all of the process's threads (llvmpipe's included):
+// on a loaded machine it moves far less than the wall-clock figures.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
@@ -73,17 +76,32 @@ double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-// The milliseconds of one frame drawn and waited for.
-double timed_frame(ui_layout::StillRig& rig, const render::AssetRefs& refs, const render::Frame& frame) {
+// The processor time of all the process's threads so far, in milliseconds.
+double process_cpu_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
+struct FrameCost {
+  double wall_ms = 0.0;
+  double cpu_ms = 0.0;
+};
+
+// The milliseconds of one frame drawn and waited for, on the clock and in processor time.
+FrameCost timed_frame(ui_layout::StillRig& rig, const render::AssetRefs& refs, const render::Frame& frame) {
+  const double cpu_start = process_cpu_ms();
   const auto start = std::chrono::steady_clock::now();
   render::render_frame(rig.renderer, refs, frame, FRAME_SIZE);
   glFinish();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  return {std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
+          process_cpu_ms() - cpu_start};
 }
 
 // "median_ms" the median frame; "frame_ms" the median of the same frame without the layer's items and
 // "layer_ms" the median of what the items add to it, each frame measured next to its bare twin (the
-// layer's own cost, which the target is for); "draws" and "triangles" those of a frame.
+// layer's own cost, which the target is for), "layer_cpu_ms" the median processor time it adds; "draws" and
+// "triangles" those of a frame, and the triangles of its depth prepass and of its shading pass apart.
 void first_person_layer(benchmark::State& state) {
   std::string error;
   std::optional<ui_layout::StillRig> rig = ui_layout::open_still_rig(error);
@@ -110,22 +128,28 @@ void first_person_layer(benchmark::State& state) {
   // window, which every frame pays once whatever its cameras draw (in the game the world camera's).
   render::Frame bare = frame;
   bare.items.clear();
-  std::vector<double> frames, bare_frames, layer;
+  std::vector<double> frames, bare_frames, layer, layer_cpu;
   for (auto _ : state) {
     state.PauseTiming();  // taken right before, so that both see the same load on a shared machine
-    const double without = timed_frame(*rig, refs, bare);
+    const FrameCost without = timed_frame(*rig, refs, bare);
     state.ResumeTiming();
-    const double with = timed_frame(*rig, refs, frame);
-    frames.push_back(with);
-    bare_frames.push_back(without);
-    layer.push_back(with - without);
+    const FrameCost with = timed_frame(*rig, refs, frame);
+    frames.push_back(with.wall_ms);
+    bare_frames.push_back(without.wall_ms);
+    layer.push_back(with.wall_ms - without.wall_ms);
+    layer_cpu.push_back(with.cpu_ms - without.cpu_ms);
   }
   for (const std::string& e : render::renderer_errors(rig->renderer)) state.SkipWithError(e.c_str());
   state.counters["median_ms"] = median(frames);
   state.counters["frame_ms"] = median(bare_frames);
   state.counters["layer_ms"] = median(layer);
+  state.counters["layer_cpu_ms"] = median(layer_cpu);
   state.counters["draws"] = render::last_draw_calls(rig->renderer);
   state.counters["triangles"] = static_cast<double>(render::last_triangles(rig->renderer));
+  state.counters["prepass_triangles"] =
+      static_cast<double>(render::last_pass_count(rig->renderer, render::DrawPass::Prepass).triangles);
+  state.counters["shading_triangles"] =
+      static_cast<double>(render::last_pass_count(rig->renderer, render::DrawPass::Shading).triangles);
 }
 BENCHMARK(first_person_layer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
