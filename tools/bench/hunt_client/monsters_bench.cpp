@@ -81,6 +81,7 @@ struct Arrival {
   double dearest = 0.0;         // seconds, the dearest frame
   double dearest_update = 0.0;  // seconds, its update
   double steady = 0.0;          // seconds, the median frame once the monster is drawn
+  double spread = 0.0;          // seconds, the dearest of those frames less their median: the host's jitter
 };
 std::optional<Arrival> arrive(render::Renderer& renderer, const CreaturePose& pose) {
   constexpr int kSteadyFrames = 5;
@@ -111,6 +112,7 @@ std::optional<Arrival> arrive(render::Renderer& renderer, const CreaturePose& po
   if (static_cast<int>(steady.size()) < kSteadyFrames) return std::nullopt;
   std::nth_element(steady.begin(), steady.begin() + kSteadyFrames / 2, steady.end());
   out.steady = steady[kSteadyFrames / 2];
+  out.spread = *std::max_element(steady.begin(), steady.end()) - out.steady;
   return out;
 }
 
@@ -118,10 +120,11 @@ std::optional<Arrival> arrive(render::Renderer& renderer, const CreaturePose& po
 // model need (a one-off of the renderer's, not the model's: counter cold_ms, that arrival's dearest
 // frame), an empty frame then lets every GPU copy go, and a second arrival in a fresh application (its
 // own parse, scene, stores and uploads) is measured. Time: its dearest frame less its steady frame
-// (counters dearest_ms, of which update_ms is the update, and steady_ms).
+// (counters dearest_ms, of which update_ms is the update, and steady_ms; spread_ms, the steady frames'
+// dearest less their median, is what a loaded host's jitter alone adds).
 void MonsterInstancingFrame(benchmark::State& state) {
   const CreaturePose pose = state.range(0) == 0 ? STRIDER : MATRIARCH;
-  double cold = 0.0, dearest = 0.0, steady = 0.0, update = 0.0;
+  double cold = 0.0, dearest = 0.0, steady = 0.0, update = 0.0, spread = 0.0;
   for (auto _ : state) {
     std::string error;
     std::optional<ui_layout::StillRig> rig = ui_layout::open_still_rig(error);
@@ -142,12 +145,14 @@ void MonsterInstancingFrame(benchmark::State& state) {
     dearest += measured->dearest;
     steady += measured->steady;
     update += measured->dearest_update;
+    spread += measured->spread;
   }
   const double ms = 1e3 / static_cast<double>(state.iterations());
   state.counters["cold_ms"] = cold * ms;
   state.counters["dearest_ms"] = dearest * ms;
   state.counters["steady_ms"] = steady * ms;
   state.counters["update_ms"] = update * ms;
+  state.counters["spread_ms"] = spread * ms;
 }
 BENCHMARK(MonsterInstancingFrame)->ArgName("kind")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
