@@ -218,7 +218,7 @@ void write_hud_values(HudValues& v, const HuntSnapshots& s, const std::optional<
     const std::optional<network::Instant>& hurt = s.last_hurt[static_cast<std::size_t>(kind)];
     const bool recently_hurt = hurt && network::seconds_between_f32(*hurt, now) <= HURT_SHOWN_FOR;
     row.shown = near || recently_hurt;
-    if (row.shown) row.health = std::clamp(m->health, 0.0f, 1.0f);
+    if (row.shown) row.health = std::fmin(1.0f, std::fmax(0.0f, m->health));  // not a number: 0
   }
 }
 

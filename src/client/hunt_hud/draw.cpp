@@ -1,6 +1,7 @@
 #include "client/hunt_hud/draw.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "client/deathmatch_play/views.h"
 #include "client/ui/widgets.h"
@@ -57,7 +58,7 @@ void apply(const hunt_client::HudValues* v, ecs::Query<const HuntPart, ui_layout
       case HuntNode::MonsterName: show(node, true); break;
       case HuntNode::MonsterBar:
         show(node, true);
-        set_width(node, monster.shown ? std::clamp(monster.health, 0.0f, 1.0f) : 0.0f);
+        set_width(node, monster.shown ? std::fmin(1.0f, std::fmax(0.0f, monster.health)) : 0.0f);
         break;
     }
   });

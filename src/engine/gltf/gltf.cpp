@@ -14,6 +14,7 @@
 #include <glm/gtx/matrix_decompose.hpp>
 #include <tiny_gltf.h>
 
+#include "engine/render/clusters.h"
 #include "engine/render/image_decode.h"
 
 namespace gltf {
@@ -555,6 +556,8 @@ Parsed parse(std::span<const std::uint8_t> bytes, int index) {
   }
   check_skinned_nodes(*scene);
   read_clips(model, *scene);
+  // A skinned mesh's levels of detail are made here, on the parse's worker, not when it is uploaded.
+  for (Primitive& p : scene->primitives) p.mesh.joint_levels = render::make_joint_levels(p.mesh);
   return {scene, {}};
 }
 

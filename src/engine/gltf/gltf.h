@@ -2,7 +2,8 @@
 
 // The glTF scene loader. A file is registered under an asset path in EmbeddedFiles; an entity asks
 // for a scene of it with SceneRoot ("embedded://" + path + "#Scene" + index). The file is parsed on a
-// worker thread (once a run: parsed scenes are kept; its pictures are decoded there too), then
+// worker thread (once a run: parsed scenes are kept; its pictures are decoded there too, and its
+// skinned meshes' levels of detail made), then
 // spawn_scenes spawns one entity per node (its transform, its name, its extras as JSON text) under the
 // asking entity and one entity per primitive under its node, carrying the mesh, a material made from
 // the file's (factors and the five texture slots), the material's name and, for a skinned node, its
@@ -41,7 +42,8 @@ struct EmbeddedFiles {
 // The parsed content of one scene of a file.
 struct Primitive {
   // Triangles with normals (flat where the file has none); joints as read, not scaled; the levels of
-  // detail its mesh's extras ask for ("lod_distances": increasing metres, as render::Mesh's).
+  // detail its mesh's extras ask for ("lod_distances": increasing metres, as render::Mesh's), a skinned
+  // mesh's coarser levels made at the parse (render::Mesh::joint_levels).
   render::Mesh mesh;
   int material = -1;  // index into Scene::materials, -1 for the default
 };

@@ -454,24 +454,41 @@ void append_share_levels(const Mesh& mesh, Cluster& cluster, std::vector<std::ui
   }
 }
 
+// Whether a skinned mesh's joint_levels may stand for the levels append_joint_levels makes.
+bool made_levels_fit(const Mesh& mesh) {
+  const std::size_t n = mesh.positions.size();
+  return !mesh.joint_levels.empty() && mesh.joint_levels.size() <= kSmallLevelShares.size() &&
+         std::all_of(mesh.joint_levels.begin(), mesh.joint_levels.end(), [n](const std::vector<std::uint32_t>& level) {
+           return !level.empty() && level.size() % 3 == 0 &&
+                  std::all_of(level.begin(), level.end(), [n](std::uint32_t i) { return i < n; });
+         });
+}
+
+// Whether one_cluster takes a skinned mesh's joint_levels or makes its levels anew.
+enum class MadeLevels : std::uint8_t { Take, Ignore };
+
 // A small or skinned mesh as one cluster with its share levels.
-ClusteredMesh one_cluster(const Mesh& mesh, std::size_t triangles) {
+ClusteredMesh one_cluster(const Mesh& mesh, std::size_t triangles, MadeLevels made) {
   ClusteredMesh out;
   std::vector<std::uint32_t> order(triangles);
   std::iota(order.begin(), order.end(), 0u);
   Sharing sharing{std::vector<std::uint32_t>(mesh.positions.size(), kNone), std::vector<std::uint8_t>(mesh.positions.size(), 0), {}, {}};
   out.clusters.push_back(append_cluster(mesh, order, 0, triangles, out.indices, 0, sharing));
+  Cluster& cluster = out.clusters[0];
   if (mesh.joints.empty()) {
-    append_share_levels(mesh, out.clusters[0], out.indices, out.added);
+    append_share_levels(mesh, cluster, out.indices, out.added);
+  } else if (made == MadeLevels::Take && made_levels_fit(mesh)) {
+    for (const std::vector<std::uint32_t>& level : mesh.joint_levels) {
+      cluster.coarser[cluster.coarser_count++] = IndexRange{static_cast<std::uint32_t>(out.indices.size()), static_cast<std::uint32_t>(level.size())};
+      out.indices.insert(out.indices.end(), level.begin(), level.end());
+    }
   } else {
-    append_joint_levels(mesh, out.clusters[0], out.indices);
+    append_joint_levels(mesh, cluster, out.indices);
   }
   return out;
 }
 
-}  // namespace
-
-std::optional<ClusteredMesh> cluster_mesh(const Mesh& mesh, float cell) {
+std::optional<ClusteredMesh> cluster_mesh(const Mesh& mesh, float cell, MadeLevels made) {
   const std::size_t n = mesh.positions.size();
   const std::size_t corners = mesh.indices.empty() ? n : mesh.indices.size();
   const std::size_t triangles = corners / 3;
@@ -484,7 +501,7 @@ std::optional<ClusteredMesh> cluster_mesh(const Mesh& mesh, float cell) {
     return std::nullopt;
   }
   if (std::any_of(mesh.indices.begin(), mesh.indices.end(), [n](std::uint32_t i) { return i >= n; })) return std::nullopt;
-  if (small || skinned) return one_cluster(mesh, triangles);
+  if (small || skinned) return one_cluster(mesh, triangles, made);
   const auto centre = [&](std::size_t t) {
     return (mesh.positions[corner(mesh, 3 * t)] + mesh.positions[corner(mesh, 3 * t + 1)] +
             mesh.positions[corner(mesh, 3 * t + 2)]) / 3.0f;
@@ -518,6 +535,23 @@ std::optional<ClusteredMesh> cluster_mesh(const Mesh& mesh, float cell) {
     append_levels(mesh, sharing, out.clusters, out.indices);
   }
   return out;
+}
+
+}  // namespace
+
+std::optional<ClusteredMesh> cluster_mesh(const Mesh& mesh, float cell) { return cluster_mesh(mesh, cell, MadeLevels::Take); }
+
+std::vector<std::vector<std::uint32_t>> make_joint_levels(const Mesh& mesh) {
+  if (mesh.joints.empty()) return {};
+  const std::optional<ClusteredMesh> made = cluster_mesh(mesh, 0.0f, MadeLevels::Ignore);
+  if (!made) return {};
+  const Cluster& one = made->clusters.front();
+  std::vector<std::vector<std::uint32_t>> levels;
+  for (std::uint32_t level = 1; level <= one.coarser_count; ++level) {
+    const IndexRange& r = cluster_level(one, level);
+    levels.emplace_back(made->indices.begin() + r.first, made->indices.begin() + r.first + r.count);
+  }
+  return levels;
 }
 
 }  // namespace render

@@ -74,8 +74,14 @@ struct ClusteredMesh {
 // stay flat when its own are (each vertex's normal its triangle's). A skinned mesh (its pose moves
 // every bound) is never split: with lod_distances it is one cluster with those levels, whose vertices
 // merge only with vertices that follow the same joint most (each joint's on a grid over its own box,
-// along its main axes), otherwise none. None for one that is not a triangle list and one whose indices
-// point past its vertices.
+// along its main axes), otherwise none; such a mesh's joint_levels, when it has them, stand for those
+// levels unless they are more than kSmallLevelShares, not triangle lists or point past its vertices
+// (then they are made anew). None for one that is not a triangle list and one whose indices point past
+// its vertices.
 std::optional<ClusteredMesh> cluster_mesh(const Mesh& mesh, float cell = 0.0f);
+
+// The coarser levels cluster_mesh makes for a skinned mesh's one cluster, as Mesh::joint_levels (made
+// anew, whatever the mesh holds); none for a mesh that is not a skinned one with lod_distances.
+std::vector<std::vector<std::uint32_t>> make_joint_levels(const Mesh& mesh);
 
 }  // namespace render

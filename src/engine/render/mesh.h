@@ -38,6 +38,11 @@ struct Mesh {
   // its own vertices (the caller's choice of what thins out, say the posts too thin to see far off)
   // rather than made by cluster_mesh's own rules (see clusters.h). Empty: made by those rules.
   std::vector<std::uint8_t> triangle_levels;
+  // A skinned mesh's coarser levels of detail made ahead of its upload (render::make_joint_levels, on the
+  // worker that decodes its file), finest first, each a triangle list on its own vertices: cluster_mesh
+  // takes them as they are instead of making them on the thread that uploads. Whoever changes the
+  // mesh's vertices or triangles afterwards clears them. Empty: made at upload.
+  std::vector<std::vector<std::uint32_t>> joint_levels;
   // Kept for rendering only: once its GPU copy is in place, the main world's copy of its vertex and index
   // lists is dropped (engine::release_drawn_meshes); its GPU copy then stays as long as the asset lives.
   bool render_only = false;

@@ -11,6 +11,7 @@
 #include "client/actors/creature.h"
 #include "engine/engine/engine.h"
 #include "engine/gltf/gltf.h"
+#include "engine/render/clusters.h"
 #include "game/simulation/monster.h"
 
 namespace {
@@ -250,6 +251,29 @@ TEST_F(CreatureWorld, ANewSlotReplacesTheVisualAndAnEmptyListRemovesEverything) 
   app.update();
   EXPECT_TRUE(visuals().empty());
   for (const ecs::Entity e : scene_entities) EXPECT_FALSE(world().alive(e));
+}
+
+// The monsters' skinned meshes reach the stores, and so their upload, with their levels of detail made
+// on the loader's worker, the very levels the upload would otherwise make on the frame thread.
+TEST_F(CreatureWorld, TheModelsMeshesReachTheStoresWithTheirLevelsMade) {
+  list({strider(0), {"hover", 0.0f, glm::vec3(0.0f, 9.0f, 0.0f), 0.0f, 1.0f, 1, MonsterKind::Matriarch}});
+  app.update();
+  settle();
+  std::size_t with_levels = 0;
+  for (const auto& slot : world().resource<engine::Assets>().meshes.slots) {
+    if (!slot.value || slot.value->joints.empty() || slot.value->lod_distances.empty()) continue;
+    const render::Mesh& mesh = *slot.value;
+    EXPECT_FALSE(mesh.joint_levels.empty());
+    render::Mesh bare = mesh;
+    bare.joint_levels.clear();
+    const std::optional<render::ClusteredMesh> made = render::cluster_mesh(mesh), at_upload = render::cluster_mesh(bare);
+    ASSERT_TRUE(made && at_upload);
+    EXPECT_EQ(made->indices, at_upload->indices);
+    EXPECT_EQ(made->clusters.front().coarser_count, at_upload->clusters.front().coarser_count);
+    EXPECT_EQ(mesh.joint_levels.size(), at_upload->clusters.front().coarser_count);
+    ++with_levels;
+  }
+  EXPECT_EQ(with_levels, 3u) << "the Strider's hide, the Matriarch's hide and membrane";
 }
 
 }  // namespace

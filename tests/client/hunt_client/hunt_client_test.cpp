@@ -85,6 +85,8 @@ TEST(CreaturePoses, BlendOneIntervalBehindWithinReachAndNotAcrossADeath) {
       {"dead in both: blended", monster(0, {0, 0, 0}, 0, 0, true), monster(0, {10, 0, 0}, 0, 0, true), 0.5, 1.0, {5, 0, 0}},
       {"another kind: no match", monster(1, {0, 0, 0}), monster(0, {10, 0, 0}), 0.5, 1.0, {10, 0, 0}},
       {"states 1 ms apart: the latest", monster(0, {0, 0, 0}), monster(0, {10, 0, 0}), 0.0, 0.001, {10, 0, 0}},
+      {"seen before the latest arrived: the previous pose", monster(0, {0, 0, 0}), monster(0, {10, 0, 0}), -0.5, 1.0, {0, 0, 0}},
+      {"the latest arrived before the previous: the latest", monster(0, {0, 0, 0}), monster(0, {10, 0, 0}), 0.5, -1.0, {10, 0, 0}},
   };
   for (const Case& c : cases) {
     const auto out = poses(c.before, c.after, c.seen, c.interval);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -157,6 +158,7 @@ TEST(HuntHud, MonsterRowsNearAliveAndForAHunterOnHisFeet) {
       {"a down hunter", 10.0f, 0.5f, false, true, false, 0.0f},
       {"health above 1: a full bar", 10.0f, 1.4f, false, false, true, 100.0f},
       {"health below 0: an empty bar", 10.0f, -0.2f, false, false, true, 0.0f},
+      {"health not a number: an empty bar", 10.0f, std::numeric_limits<float>::quiet_NaN(), false, false, true, 0.0f},
   };
   for (const Case& c : cases) {
     HudApp h;

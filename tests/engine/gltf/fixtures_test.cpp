@@ -12,6 +12,7 @@
 
 #include "base/assets/fixtures.h"
 #include "engine/gltf/gltf.h"
+#include "engine/render/clusters.h"
 #include "glb_rewrite.h"
 
 namespace {
@@ -140,6 +141,21 @@ TEST(GltfFixtures, TheClearCoatIsReadFromItsExtension) {
   EXPECT_NEAR(coated.clearcoat_perceptual_roughness, 0.05f, 1e-6f);
   EXPECT_FLOAT_EQ(bare.clearcoat, 0.0f);
   EXPECT_FLOAT_EQ(bare.clearcoat_perceptual_roughness, render::StandardMaterial{}.clearcoat_perceptual_roughness);
+}
+
+// A skinned mesh that asks for levels of detail gets them at the parse, on the loader's worker: the very
+// levels its upload would otherwise make. Without the ask it gets none.
+TEST(GltfFixtures, ASkinnedMeshsLevelsOfDetailAreMadeAtTheParse) {
+  const auto bar = assets::fixtures::fixture_skinned_bar();
+  const gltf::Parsed plain = gltf::parse(bar);
+  ASSERT_TRUE(plain.scene) << plain.error;
+  EXPECT_TRUE(plain.scene->primitives[0].mesh.joint_levels.empty());
+  const Bytes asking = rewritten(bar, [](nlohmann::json& doc, Bytes&) { doc["meshes"][0]["extras"] = {{"lod_distances", {10.0, 30.0}}}; });
+  const gltf::Parsed parsed = gltf::parse(asking);
+  ASSERT_TRUE(parsed.scene) << parsed.error;
+  const render::Mesh& mesh = parsed.scene->primitives[0].mesh;
+  ASSERT_FALSE(mesh.joint_levels.empty());
+  EXPECT_EQ(mesh.joint_levels, render::make_joint_levels(mesh));
 }
 
 // Each fault leaves out its skin, clip or texture with a warning naming it; the rest of the scene stands.

@@ -295,5 +295,62 @@ TEST(Clusters, ASkinnedMeshWithLevelsIsOneClusterWhoseLevelsKeepEachJointsLimb) 
   EXPECT_FALSE(cluster_mesh(mesh));
 }
 
+bool same_clusters(const ClusteredMesh& a, const ClusteredMesh& b) {
+  const auto same_range = [](const IndexRange& x, const IndexRange& y) { return x.first == y.first && x.count == y.count; };
+  const auto same_cluster = [&](const Cluster& x, const Cluster& y) {
+    return same_range(x.triangles, y.triangles) && x.coarser_count == y.coarser_count &&
+           std::equal(x.coarser.begin(), x.coarser.end(), y.coarser.begin(), same_range) && x.centre == y.centre && x.radius == y.radius;
+  };
+  return a.indices == b.indices && a.added.empty() && b.added.empty() &&
+         std::equal(a.clusters.begin(), a.clusters.end(), b.clusters.begin(), b.clusters.end(), same_cluster);
+}
+
+// A skinned mesh's levels made ahead (on a loader's worker) give the very clusters its upload would have
+// made; levels that could not be the mesh's are made anew, and sound ones are taken as they are.
+TEST(Clusters, ASkinnedMeshsLevelsMadeAheadStandForThoseMadeAtUpload) {
+  Mesh mesh = two_limbs();
+  EXPECT_TRUE(make_joint_levels(mesh).empty());  // it asks for no levels
+  mesh.lod_distances = {30.0f, 80.0f};
+  const std::optional<ClusteredMesh> at_upload = cluster_mesh(mesh);
+  ASSERT_TRUE(at_upload);
+  const std::vector<std::vector<std::uint32_t>> made = make_joint_levels(mesh);
+  ASSERT_EQ(made.size(), kSmallLevelShares.size());
+  Mesh ahead = mesh;
+  ahead.joint_levels = made;
+  const std::optional<ClusteredMesh> taken = cluster_mesh(ahead);
+  ASSERT_TRUE(taken);
+  EXPECT_TRUE(same_clusters(*taken, *at_upload));
+  EXPECT_EQ(make_joint_levels(ahead), made);  // made anew, not read back
+
+  const auto n = static_cast<std::uint32_t>(mesh.positions.size());
+  const struct {
+    const char* name;
+    std::vector<std::vector<std::uint32_t>> levels;
+  } unfit[] = {
+      {"more levels than the shares", {made[0], made[1], made[1]}},
+      {"a vertex past the mesh's", {made[0], {0, 1, n}}},
+      {"not whole triangles", {made[0], {0, 1}}},
+      {"an empty level", {made[0], {}}},
+  };
+  for (const auto& c : unfit) {
+    ahead.joint_levels = c.levels;
+    const std::optional<ClusteredMesh> remade = cluster_mesh(ahead);
+    ASSERT_TRUE(remade) << c.name;
+    EXPECT_TRUE(same_clusters(*remade, *at_upload)) << c.name;
+  }
+  ahead.joint_levels = {{0, 1, 2}};
+  const std::optional<ClusteredMesh> one = cluster_mesh(ahead);
+  ASSERT_TRUE(one);
+  ASSERT_EQ(one->clusters[0].coarser_count, 1u);
+  const IndexRange& r = cluster_level(one->clusters[0], 1);
+  EXPECT_EQ(std::vector<std::uint32_t>(one->indices.begin() + r.first, one->indices.begin() + r.first + r.count),
+            (std::vector<std::uint32_t>{0, 1, 2}));
+
+  // Unskinned meshes make none (their levels are not joint levels).
+  Mesh ball = uv_sphere(1.0f, 48, 22);
+  ball.lod_distances = {30.0f, 80.0f};
+  EXPECT_TRUE(make_joint_levels(ball).empty());
+}
+
 }  // namespace
 }  // namespace render

@@ -41,9 +41,9 @@ void BM_ClusterBuild(benchmark::State& state) {
   state.counters["ms_per_million_triangles"] = seconds * 1e3 / static_cast<double>(state.iterations()) / (triangles / 1e6);
 }
 
-// A creature-sized skinned body (25 limbs of 352 triangles, each on its own joint, slanted alike):
-// how long its levels of detail take to build at upload, once per model. Target: 15 ms or less.
-void BM_SkinnedLevelsBuild(benchmark::State& state) {
+// A creature-sized skinned body (25 limbs of 352 triangles, each on its own joint, slanted alike) that
+// asks for two levels of detail.
+render::Mesh creature_body() {
   render::Mesh body;
   for (std::uint16_t joint = 0; joint < 25; ++joint) {
     const render::Mesh limb = render::capsule(0.4f, 2.0f, 16, 10);
@@ -56,10 +56,27 @@ void BM_SkinnedLevelsBuild(benchmark::State& state) {
   }
   body.weights.assign(body.positions.size(), glm::vec4(1.0f, 0.0f, 0.0f, 0.0f));
   body.lod_distances = {30.0f, 70.0f};
+  return body;
+}
+
+// How long its levels of detail take to build, once per model (on the worker that parses a glTF file,
+// or at upload when the mesh comes without them). Target: 15 ms or less.
+void BM_SkinnedLevelsBuild(benchmark::State& state) {
+  const render::Mesh body = creature_body();
   for (auto _ : state) benchmark::DoNotOptimize(render::cluster_mesh(body));
   state.counters["triangles"] = static_cast<double>(body.indices.size() / 3);
 }
 BENCHMARK(BM_SkinnedLevelsBuild)->Unit(benchmark::kMillisecond);
+
+// The same body's clusters at upload when its levels were made ahead (Mesh::joint_levels): what the
+// frame thread is left to pay.
+void BM_SkinnedLevelsMadeAhead(benchmark::State& state) {
+  render::Mesh body = creature_body();
+  body.joint_levels = render::make_joint_levels(body);
+  for (auto _ : state) benchmark::DoNotOptimize(render::cluster_mesh(body));
+  state.counters["levels"] = static_cast<double>(body.joint_levels.size());
+}
+BENCHMARK(BM_SkinnedLevelsMadeAhead)->Unit(benchmark::kMillisecond);
 
 // A small mesh's levels of detail, made by collapsing its edges when it is uploaded: a sphere of
 // 2,016 triangles (a forest crown has 240; the forest uploads some 500 small meshes).

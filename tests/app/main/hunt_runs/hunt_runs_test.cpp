@@ -1,9 +1,13 @@
 // The executable's hunt stills runs end to end: a `--shots` run joined to a real staged hunt room
 // reports its shots, writes them and ends; a still it cannot write fails the run. A `--hunt-view` plan
 // writes its named stills and ends; its option errors end the run at once. A client's own tick in the
-// same room shows a monster's kill as the room's one feed line.
+// same room shows a monster's kill as the room's one feed line. A `--shots` run that meets no hunt
+// gives up after a minute (a suite run of its own).
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -208,6 +212,48 @@ TEST_F(HuntRoom, AMonsterKillReachesTheFeedAsTheRoomsOneLineAndBothMonstersDraw)
   EXPECT_GT(drawn[0], 1000u) << "the Strider's model changed few pixels";
   EXPECT_GT(drawn[1], 300u) << "the Matriarch's model changed few pixels";
   play::end_session(f.controls, "");  // the hunter says goodbye: the room's seat is free for the next run
+}
+
+// A `--shots` run whose `--hunt-connect` names a port nobody answers on (held by a silent socket, so no
+// other process takes it) gives up a minute of real time later with its hint and status 1, having
+// written no still.
+TEST(HuntShotsWaiting, NoHuntWithinAMinuteEndsTheRunWithItsHintAndStatus1) {
+  const int silent = ::socket(AF_INET, SOCK_DGRAM, 0);
+  ASSERT_GE(silent, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(silent, reinterpret_cast<const sockaddr*>(&at), sizeof at), 0);
+  socklen_t length = sizeof at;
+  ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr*>(&at), &length), 0);
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("vantor-hunt-waiting-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir / "config");
+  // Its minute of frames only waits: the cheaper shadows and no reflections shorten them.
+  std::FILE* preferences = std::fopen((dir / "preferences.json").c_str(), "wb");
+  ASSERT_NE(preferences, nullptr);
+  std::fputs("{\"shadows\": \"low\", \"reflections\": \"off\"}\n", preferences);
+  std::fclose(preferences);
+  child::Setup setup;
+  setup.env = {{"XDG_CONFIG_HOME", (dir / "config").string()}, {"SDL_AUDIODRIVER", "dummy"}, {"LP_NUM_THREADS", "4"}};
+  const auto start = std::chrono::steady_clock::now();
+  const child::Result r = child::run_vantor(
+      {"--window-size", "960x540", "--anti-aliasing", "low", "--preferences-file", (dir / "preferences.json").string(),
+       "--hunt-connect", "127.0.0.1:" + std::to_string(ntohs(at.sin_port)), "--shots", (dir / "shots").string(), "--shots-count", "2"},
+      setup);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  ::close(silent);
+  EXPECT_EQ(r.status, 1) << child::ending(r);
+  EXPECT_GE(waited, 60s);
+  const std::string hint =
+      "[Vantor] --shots: no hunt block in 60 s. Is the server up, is it the same build, and is --hunt-connect right? Giving up.\n";
+  const std::size_t found = r.err.find(hint);
+  EXPECT_NE(found, std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(hint, found + 1), std::string::npos) << "printed once";
+  EXPECT_EQ(r.out.find("hunt shot "), std::string::npos) << r.out;
+  EXPECT_FALSE(std::filesystem::exists(dir / "shots" / "hunt-01.png"));
+  std::filesystem::remove_all(dir);
 }
 
 TEST(HuntView, OptionErrorsEndTheRunBeforeTheWindowOpens) {
