@@ -1,14 +1,15 @@
-// weapon_stills DIR: draws the weapons headless and writes DIR/rifle-held.png (the procedural view model in
-// first person, its hands pinned on the grip and the fore-end), DIR/rifle-side.png (the procedural rifle
-// alone, from its right), DIR/rifle-grip.png and DIR/rifle-fore.png (close to the trigger hand and to the off
-// hand), DIR/rifle-<moment>.png (the view model with the chosen rifle's model and the glTF gloves held in first
-// person at rest, mid-bolt and mid-reload, posed by the held rifle's motion as the view pin stages it, the arms
-// in the vanguard outfit), DIR/arms-<outfit>.png (the same at rest in the glacier and freight outfits' arms),
-// DIR/sleeves-<outfit>.png (the same at rest with the procedural sleeves standing in for the glTF arms); the arm
-// wear (glove plates, sleeves) is dressed in the outfit's materials as in the game,
-// DIR/knives-held-<kind>.png (each of the six kinds in the first-person hand), DIR/knives-flying.png (six
-// knives in flight, tumbling) and DIR/knives-stuck.png (six knives stuck in the ground). Set
-// SDL_VIDEODRIVER=offscreen where there is no display.
+// weapon_stills DIR: draws the weapons and the figure motion headless as PNGs: DIR/rifle-held.png (the
+// procedural view model in first person, its hands pinned on the grip and the fore-end), DIR/rifle-side.png
+// (the procedural rifle alone, from its right), DIR/rifle-grip.png and DIR/rifle-fore.png (close to the
+// trigger hand and to the off hand), DIR/rifle-<moment>.png (the view model with the chosen rifle's model and
+// the glTF gloves held in first person at rest, mid-bolt and mid-reload, posed by the held rifle's motion as
+// the view pin stages it, the arms in the vanguard outfit), DIR/arms-<outfit>.png (the same at rest in the
+// glacier and freight outfits' arms), DIR/sleeves-<outfit>.png (the same at rest with the procedural sleeves
+// standing in for the glTF arms); the arm wear (glove plates, sleeves) is dressed in the outfit's materials as
+// in the game, DIR/knives-held-<kind>.png (each of the six kinds in the first-person hand),
+// DIR/knives-flying.png (six knives in flight, tumbling) and DIR/knives-stuck.png (six knives stuck in the
+// ground); the thirteen rifles (rifles.cpp) and the skeletons, falls, figure shapes and surface pictures
+// (figures.cpp). Set SDL_VIDEODRIVER=offscreen where there is no display.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -26,10 +27,24 @@
 #include "client/view_arms/view_arms.h"
 #include "client/view_gloves/view_gloves.h"
 #include "engine/ui_layout/still.h"
+#include "stills.h"
+
+namespace weapon_stills {
+
+ecs::Entity camera(ecs::World& w, glm::vec3 eye, glm::vec3 target, render::RenderLayers layers, float fov) {
+  render::Camera c;
+  c.projection = render::Perspective{fov, 0.01f, 50.0f};
+  c.layers = layers;
+  const math::Transform at{eye, math::look_rotation(target - eye), glm::vec3(1.0f)};
+  return w.spawn(engine::Camera{c}, engine::RenderLayers{layers}, at, ecs::GlobalTransform{math::to_matrix(at)});
+}
+
+bool write(ui_layout::StillRig& rig, ecs::World& world, const std::filesystem::path& path) {
+  return ui_layout::write_world_still(rig, world, SIZE, path, "weapon_stills");
+}
 
 namespace {
 
-constexpr glm::uvec2 SIZE{640, 360};
 constexpr int KINDS = static_cast<int>(knife::KIND_COUNT);
 
 // A world with the glTF loader, the knife assets and the knife systems over a simulation.
@@ -50,20 +65,8 @@ void build(ecs::App& app) {
   ui_layout::light_still_day(w, false, WORLD_LAYER | WEAPON_LAYER);
 }
 
-ecs::Entity camera(ecs::World& w, glm::vec3 eye, glm::vec3 target, render::RenderLayers layers, float fov) {
-  render::Camera c;
-  c.projection = render::Perspective{fov, 0.01f, 50.0f};
-  c.layers = layers;
-  const math::Transform at{eye, math::look_rotation(target - eye), glm::vec3(1.0f)};
-  return w.spawn(engine::Camera{c}, engine::RenderLayers{layers}, at, ecs::GlobalTransform{math::to_matrix(at)});
-}
-
 // Frames until every asked-for scene is spawned and prepared; false after 30 s.
 bool settle(ecs::App& app) { return gltf::settle_scenes(app, std::chrono::seconds(30)); }
-
-bool write(ui_layout::StillRig& rig, ecs::World& world, const std::filesystem::path& path) {
-  return ui_layout::write_world_still(rig, world, SIZE, path, "weapon_stills");
-}
 
 // Each kind in the hand: the local fighter's knife out, with as many knives thrown as the kind's index.
 int held(ui_layout::StillRig& rig, const std::filesystem::path& dir) {
@@ -230,6 +233,18 @@ int in_world(ui_layout::StillRig& rig, const std::filesystem::path& dir, bool st
 
 }  // namespace
 
+int draw_all(ui_layout::StillRig& rig, const std::filesystem::path& dir) {
+  int failures = 0;
+  for (const ViewModelShot& shot : VIEW_MODEL_SHOTS) failures += view_model(rig, dir, shot);
+  for (const OutfitId outfit : ARMS_OUTFITS) failures += held_rifle(rig, dir, outfit, true);
+  for (const OutfitId outfit : ARMS_OUTFITS)
+    if (outfit != ARMS_OUTFITS[0]) failures += held_rifle(rig, dir, outfit, false);
+  failures += held(rig, dir) + in_world(rig, dir, false) + in_world(rig, dir, true);
+  return failures + rifles(rig, dir) + figures(rig, dir);
+}
+
+}  // namespace weapon_stills
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: weapon_stills DIR\n");
@@ -238,11 +253,5 @@ int main(int argc, char** argv) {
   const std::filesystem::path dir = argv[1];
   std::optional<ui_layout::StillRig> rig = ui_layout::open_still_folder(dir, "weapon_stills");
   if (!rig) return 1;
-  int failures = 0;
-  for (const ViewModelShot& shot : VIEW_MODEL_SHOTS) failures += view_model(*rig, dir, shot);
-  for (const OutfitId outfit : ARMS_OUTFITS) failures += held_rifle(*rig, dir, outfit, true);
-  for (const OutfitId outfit : ARMS_OUTFITS)
-    if (outfit != ARMS_OUTFITS[0]) failures += held_rifle(*rig, dir, outfit, false);
-  failures += held(*rig, dir) + in_world(*rig, dir, false) + in_world(*rig, dir, true);
-  return failures == 0 ? 0 : 1;
+  return weapon_stills::draw_all(*rig, dir) == 0 ? 0 : 1;
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -209,6 +211,30 @@ TEST(RifleFiles, TheContractPointsLieWhereTheViewModelExpectsThem) {
   EXPECT_EQ(rifle_look::embedded_model(rifle_models::NO_RIFLE).path, "rifles/arctic-50.glb");
   EXPECT_FALSE(rifle_models::finish_of(rifle_models::NO_RIFLE));
   EXPECT_EQ(rifle_look::embedded_model(12).path, "rifles/lunar-50.glb");
+}
+
+// The seven models are rifles of their own: no two share the shape of every part (stock, barrel, scope,
+// magazine and the rest, named after their prefix).
+TEST(RifleFiles, NoTwoModelsShareTheirShape) {
+  using Shape = std::vector<std::pair<std::string, std::array<float, 6>>>;
+  std::vector<Shape> shapes;
+  for (std::uint8_t rifle = 0; rifle < rifle_models::MODEL_COUNT; ++rifle) {
+    const gltf::Parsed parsed = gltf::parse(rifle_look::embedded_model(rifle).bytes);
+    ASSERT_TRUE(parsed.scene) << parsed.error;
+    Shape shape;
+    for (const gltf::Node& n : parsed.scene->nodes) {
+      if (n.primitives.empty()) continue;
+      ASSERT_TRUE(n.name.starts_with(PREFIXES[rifle])) << n.name;
+      const std::string part = n.name.substr(PREFIXES[rifle].size());
+      const Bounds b = node_bounds(*parsed.scene, part);
+      shape.push_back({part, {b.lo.x, b.lo.y, b.lo.z, b.hi.x, b.hi.y, b.hi.z}});
+    }
+    std::sort(shape.begin(), shape.end());
+    EXPECT_GE(shape.size(), 6u) << PREFIXES[rifle];
+    shapes.push_back(std::move(shape));
+  }
+  for (std::size_t a = 0; a < shapes.size(); ++a)
+    for (std::size_t b = a + 1; b < shapes.size(); ++b) EXPECT_NE(shapes[a], shapes[b]) << PREFIXES[a] << " and " << PREFIXES[b];
 }
 
 // A tree whose nodes carry no names, whose lens has no normals: nothing is tagged, dressed or finished.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <random>
@@ -318,6 +319,42 @@ TEST(RagdollStep, RandomDeathsAmongCrates) {
       EXPECT_TRUE(finite(shown.head) && finite(shown.wrist_l) && finite(shown.ankle_r) &&
                   finite(shown.rifle.translation));
     }
+  }
+}
+
+// The bytes of a record's frames and settle time, folded (64-bit FNV-1a).
+std::uint64_t record_digest(const RagdollRecord& r) {
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  const auto fold = [&h](const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < size; ++i) h = (h ^ bytes[i]) * 0x100000001b3ull;
+  };
+  fold(r.frames.data(), r.frames.size() * sizeof(RagdollFrame));
+  fold(&r.settle_time, sizeof r.settle_time);
+  return h;
+}
+
+// Maps without a height field keep the ground the plane y = 0: the terrain contacts leave their falls bit
+// for bit as they were. The digests pin falls on open ground, among crates round a pit and over a hole's edge.
+TEST(RagdollStep, FallsOnMapsWithoutTerrainStayBitForBit) {
+  world::Arena edge;
+  edge.holes = {{-5.0f, 0.05f, -5.0f, 5.0f}};
+  struct Case {
+    const char* name;
+    world::Arena arena;
+    glm::vec3 origin;
+    float yaw;
+    glm::vec3 shot;
+    std::uint64_t digest;
+  };
+  const Case cases[] = {
+      {"open ground", world::Arena{}, {}, 0.0f, {0, 0, 1}, 14478203294145850728ull},
+      {"crates round a pit", fixture::crate_yard_with_a_pit(), {0.1f, 0.0f, 0.2f}, 0.7f, {0.4f, 0.0f, 1.0f}, 4404607689497034540ull},
+      {"over a hole's edge", edge, {-0.3f, 0.0f, 0.0f}, 1.2f, {-1.0f, 0.0f, 0.2f}, 4726596096868505364ull},
+  };
+  for (const Case& c : cases) {
+    const RagdollRecord r = step(c.arena, c.origin, c.yaw, standing(), std::nullopt, shot(c.shot));
+    EXPECT_EQ(record_digest(r), c.digest) << c.name << ": " << r.frames.size() << " frames";
   }
 }
 

@@ -1,7 +1,6 @@
-// rifle_stills DIR: draws the thirteen rifles and writes DIR/<id>-side.png and DIR/<id>-three_quarter.png:
-// the seven models as loaded and the six showroom rifles with their finish applied to a copy of the
-// model's materials (the glow re-tinted through the grey mask of the atlas's emissive picture).
-// Set SDL_VIDEODRIVER=offscreen where there is no display.
+// The rifle stills: DIR/<id>-side.png and DIR/<id>-three_quarter.png for the thirteen rifles, the seven
+// models as loaded and the six showroom rifles with their finish applied to a copy of the model's
+// materials (the glow re-tinted through the grey mask of the atlas's emissive picture).
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -9,10 +8,10 @@
 #include "client/rifle_look/finishes.h"
 #include "client/rifle_look/model.h"
 #include "engine/gltf/still.h"
-#include "engine/ui_layout/still.h"
+#include "stills.h"
 
+namespace weapon_stills {
 namespace {
-
 struct View {
   const char* name;
   glm::vec3 eye;
@@ -20,7 +19,7 @@ struct View {
 // The rifle spans z -0.64..0.96; both views aim at its middle.
 constexpr glm::vec3 TARGET{0.0f, 0.0f, 0.16f};
 constexpr View VIEWS[] = {{"side", {1.3f, 0.05f, 0.16f}}, {"three_quarter", {1.2f, 0.45f, -0.4f}}};
-constexpr glm::uvec2 SIZE{960, 480};
+constexpr glm::uvec2 RIFLE_SIZE{960, 480};
 
 // The scene with the finish applied to its materials, as the client applies it to a loaded tree.
 gltf::Scene finished(const gltf::Scene& loaded, const rifle_models::RifleFinish& finish) {
@@ -45,21 +44,14 @@ gltf::Scene finished(const gltf::Scene& loaded, const rifle_models::RifleFinish&
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: rifle_stills DIR\n");
-    return 2;
-  }
-  const std::filesystem::path dir = argv[1];
-  std::optional<ui_layout::StillRig> rig = ui_layout::open_still_folder(dir, "rifle_stills");
-  if (!rig) return 1;
+int rifles(ui_layout::StillRig& rig, const std::filesystem::path& dir) {
   std::string error;
   int failures = 0;
   for (std::uint8_t rifle = 0; rifle < rifle_models::RIFLE_COUNT; ++rifle) {
     const std::string id(rifle_models::text_id(static_cast<RifleId>(rifle)));
     const gltf::Parsed parsed = gltf::parse(rifle_look::embedded_model(rifle).bytes);
     if (!parsed.scene) {
-      std::fprintf(stderr, "rifle_stills: %s: %s\n", id.c_str(), parsed.error.c_str());
+      std::fprintf(stderr, "weapon_stills: %s: %s\n", id.c_str(), parsed.error.c_str());
       ++failures;
       continue;
     }
@@ -69,15 +61,17 @@ int main(int argc, char** argv) {
       gltf::StillView view;
       view.eye = v.eye;
       view.target = TARGET;
-      view.size = SIZE;
-      const gltf::Still still = gltf::draw_still(rig->renderer, scene, view);
-      for (const std::string& e : still.renderer_errors) std::fprintf(stderr, "rifle_stills: %s: %s\n", id.c_str(), e.c_str());
+      view.size = RIFLE_SIZE;
+      const gltf::Still still = gltf::draw_still(rig.renderer, scene, view);
+      for (const std::string& e : still.renderer_errors) std::fprintf(stderr, "weapon_stills: %s: %s\n", id.c_str(), e.c_str());
       const std::filesystem::path path = dir / (id + "-" + v.name + ".png");
       if (!render::write_png(path, still.pixels, error)) {
-        std::fprintf(stderr, "rifle_stills: %s: %s\n", path.c_str(), error.c_str());
+        std::fprintf(stderr, "weapon_stills: %s: %s\n", path.c_str(), error.c_str());
         ++failures;
       }
     }
   }
-  return failures == 0 ? 0 : 1;
+  return failures;
 }
+
+}  // namespace weapon_stills
