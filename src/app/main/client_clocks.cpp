@@ -14,7 +14,7 @@ namespace client {
 
 namespace {
 
-bool measuring(const Smoke& smoke) { return smoke.step >= MEASURE_FIRST_STEP && smoke.step <= MEASURE_LAST_STEP; }
+bool measuring(const smoke::Smoke& smoke) { return smoke.step >= MEASURE_FIRST_STEP && smoke.step <= MEASURE_LAST_STEP; }
 
 void pause_hint() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -24,7 +24,7 @@ void pause_hint() {
 
 }  // namespace
 
-void start_update_clock(ecs::ResMut<FrameStats> stats) { stats->update_started = std::chrono::steady_clock::now(); }
+void start_update_clock(ecs::ResMut<smoke::FrameStats> stats) { stats->update_started = std::chrono::steady_clock::now(); }
 
 float elapsed_ms(std::chrono::nanoseconds elapsed) {
   if (elapsed.count() < 0) elapsed = std::chrono::nanoseconds::zero();
@@ -33,9 +33,9 @@ float elapsed_ms(std::chrono::nanoseconds elapsed) {
   return (nanos / 1'000'000'000.0f + static_cast<float>(whole.count())) * 1000.0f;
 }
 
-void stop_update_clock(ecs::Res<Smoke> smoke, ecs::ResMut<FrameStats> stats) {
+void stop_update_clock(ecs::Res<smoke::Smoke> smoke, ecs::ResMut<smoke::FrameStats> stats) {
   if (!stats.get().update_started) return;
-  FrameStats& s = *stats;
+  smoke::FrameStats& s = *stats;
   const auto started = *s.update_started;
   s.update_started.reset();
   s.last_update_ms = elapsed_ms(std::chrono::steady_clock::now() - started);
@@ -43,12 +43,12 @@ void stop_update_clock(ecs::Res<Smoke> smoke, ecs::ResMut<FrameStats> stats) {
 }
 
 
-void record_frames(ecs::Res<ecs::RealTime> clock, ecs::Res<Smoke> smoke, ecs::ResMut<FrameStats> stats,
+void record_frames(ecs::Res<ecs::RealTime> clock, ecs::Res<smoke::Smoke> smoke, ecs::ResMut<smoke::FrameStats> stats,
                    ecs::Query<ecs::Entity, ecs::Changed<ui_layout::Text>> texts,
                    ecs::Query<ecs::Entity, ecs::Changed<ui_layout::Node>> nodes,
                    ecs::Query<ecs::Entity, ecs::Changed<ui_layout::Visible>> visibilities) {
   if (!measuring(*smoke)) return;
-  FrameStats& s = *stats;
+  smoke::FrameStats& s = *stats;
   s.frame_ms.push_back(clock->delta_secs() * 1000.0f);
   s.changed_texts += texts.count();
   s.changed_nodes += nodes.count();
@@ -69,7 +69,7 @@ std::optional<std::string> fps_window_step(FpsWindow& w, float delta, float upda
   return std::string(text);
 }
 
-void fps_readout(ecs::Res<ecs::RealTime> clock, ecs::Res<Settings> settings, ecs::Res<FrameStats> stats,
+void fps_readout(ecs::Res<ecs::RealTime> clock, ecs::Res<Settings> settings, ecs::Res<smoke::FrameStats> stats,
                  ecs::Local<FpsWindow> window, ecs::Query<ui_layout::Visible, ecs::With<ui::FpsReadout>> box,
                  ecs::Query<ui_layout::Text, ecs::With<ui::FpsReadoutText>> text) {
   auto shown = box.single();

@@ -18,13 +18,13 @@ inline constexpr std::uint32_t MEASURE_FIRST_STEP = 501;
 inline constexpr std::uint32_t MEASURE_LAST_STEP = 1599;
 
 // First: notes when the frame's update work starts.
-void start_update_clock(ecs::ResMut<FrameStats> stats);
+void start_update_clock(ecs::ResMut<smoke::FrameStats> stats);
 // Last: stores the frame's update time, and collects it inside the measurement window.
-void stop_update_clock(ecs::Res<Smoke> smoke, ecs::ResMut<FrameStats> stats);
+void stop_update_clock(ecs::Res<smoke::Smoke> smoke, ecs::ResMut<smoke::FrameStats> stats);
 
 // Every frame: inside the measurement window, the frame's real duration and the interface's changed
 // texts, nodes and visibilities.
-void record_frames(ecs::Res<ecs::RealTime> clock, ecs::Res<Smoke> smoke, ecs::ResMut<FrameStats> stats,
+void record_frames(ecs::Res<ecs::RealTime> clock, ecs::Res<smoke::Smoke> smoke, ecs::ResMut<smoke::FrameStats> stats,
                    ecs::Query<ecs::Entity, ecs::Changed<ui_layout::Text>> texts,
                    ecs::Query<ecs::Entity, ecs::Changed<ui_layout::Node>> nodes,
                    ecs::Query<ecs::Entity, ecs::Changed<ui_layout::Visible>> visibilities);
@@ -44,7 +44,7 @@ std::optional<std::string> fps_window_step(FpsWindow& window, float delta_second
 
 // Shows or hides the readout with the setting and writes its text about twice a second; only when the
 // interface holds exactly one readout.
-void fps_readout(ecs::Res<ecs::RealTime> clock, ecs::Res<Settings> settings, ecs::Res<FrameStats> stats,
+void fps_readout(ecs::Res<ecs::RealTime> clock, ecs::Res<Settings> settings, ecs::Res<smoke::FrameStats> stats,
                  ecs::Local<FpsWindow> window, ecs::Query<ui_layout::Visible, ecs::With<ui::FpsReadout>> box,
                  ecs::Query<ui_layout::Text, ecs::With<ui::FpsReadoutText>> text);
 

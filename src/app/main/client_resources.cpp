@@ -35,8 +35,8 @@ void insert_client_resources(ecs::App& app, const ClientRun& run) {
   app.init_resource<rifle::ViewArmJoints>();
   app.init_resource<rifle::ViewGloveRig>();
   app.init_resource<TitleMusicMachine>();
-  app.init_resource<Smoke>();
-  app.init_resource<FrameStats>();
+  app.init_resource<smoke::Smoke>();
+  app.init_resource<smoke::FrameStats>();
   app.insert_resource(run.server_list);
   app.insert_resource(run.room_watch);
 }

@@ -8,7 +8,7 @@
 #include "server/deathmatch_room/room.h"
 #include "server/dedicated_server/launch.h"
 #include "server/dedicated_server/room_loop.h"
-#include "server/human_drone_room/room.h"
+#include "server/human_drone/room.h"
 #include "server/hunt_room/room.h"
 #include "app/main/args.h"
 #include "app/main/client_app.h"

@@ -2,7 +2,9 @@
 #include "base/assets/embedded.h"
 #include "client/actors/body.h"
 
-namespace assets::characters {
+namespace actors::characters {
+
+using assets::Bytes;
 
 #define VANTOR_CHARACTER(name)                                  \
   extern "C" const std::uint8_t vantor_embedded_##name[];       \
@@ -13,12 +15,12 @@ VANTOR_CHARACTER(character_nightfall) VANTOR_CHARACTER(character_freight) VANTOR
 VANTOR_CHARACTER(character_wraith) VANTOR_CHARACTER(character_arctic) VANTOR_CHARACTER(character_normal)
 #undef VANTOR_CHARACTER
 
-}  // namespace assets::characters
+}  // namespace actors::characters
 
 namespace actors::body {
 
 EmbeddedBody embedded_model(OutfitId outfit) {
-  namespace c = assets::characters;
+  namespace c = ::actors::characters;
   constexpr std::array<assets::Bytes (*)(), outfit::OUTFIT_COUNT> MODELS = {
       c::character_vanguard, c::character_canopy,   c::character_glacier, c::character_nightfall,
       c::character_freight,  c::character_heirloom, c::character_wraith,  c::character_arctic,
@@ -29,7 +31,7 @@ EmbeddedBody embedded_model(OutfitId outfit) {
 void embed_built_in(ecs::World& world) {
   std::vector<EmbeddedBody> models;
   for (std::size_t i = 0; i < outfit::OUTFIT_COUNT; ++i) models.push_back(embedded_model(static_cast<OutfitId>(i)));
-  embed_assets(world, models, assets::characters::character_normal());
+  embed_assets(world, models, ::actors::characters::character_normal());
 }
 
 }  // namespace actors::body

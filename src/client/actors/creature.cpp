@@ -12,12 +12,12 @@
 #include "engine/engine/engine.h"
 #include "engine/gltf/gltf.h"
 
-namespace assets::creatures {
+namespace actors::creatures {
 extern "C" const std::uint8_t vantor_embedded_strider_model[];
 extern "C" const std::uint8_t vantor_embedded_strider_model_end[];
 extern "C" const std::uint8_t vantor_embedded_matriarch_model[];
 extern "C" const std::uint8_t vantor_embedded_matriarch_model_end[];
-}  // namespace assets::creatures
+}  // namespace actors::creatures
 
 namespace actors::creature {
 
@@ -116,7 +116,7 @@ void pose(ecs::World& world, ecs::Entity player_entity, const LoadedKind& loaded
 }  // namespace
 
 ModelAsset model_asset(MonsterKind kind) {
-  using namespace assets::creatures;
+  using namespace ::actors::creatures;
   if (kind == MonsterKind::Matriarch) return {MATRIARCH_MODEL, {vantor_embedded_matriarch_model, vantor_embedded_matriarch_model_end}};
   return {STRIDER_MODEL, {vantor_embedded_strider_model, vantor_embedded_strider_model_end}};
 }

@@ -8,7 +8,9 @@
 #include "client/level_surfaces/textures.h"
 #include "engine/render/image_decode.h"
 
-namespace assets::outfits {
+namespace actors::outfits {
+
+using assets::Bytes;
 
 #define VANTOR_OUTFIT_FILE(name)                                \
   extern "C" const std::uint8_t vantor_embedded_##name[];       \
@@ -26,7 +28,7 @@ VANTOR_OUTFIT_FILE(outfit_visor)
 #undef VANTOR_OUTFIT_FILE
 #undef VANTOR_OUTFIT_TEXTURE
 
-}  // namespace assets::outfits
+}  // namespace actors::outfits
 
 namespace actors::outfit {
 namespace {
@@ -43,7 +45,7 @@ struct TextureRow {
   assets::Bytes (*normal_map)();  // none for the visor
 };
 const std::array<TextureRow, 8>& texture_rows() {
-  namespace o = assets::outfits;
+  namespace o = ::actors::outfits;
   static const std::array<TextureRow, 8> rows = {{
       {"armor", o::outfit_armor, o::outfit_armor_normal},
       {"undersuit", o::outfit_undersuit, o::outfit_undersuit_normal},

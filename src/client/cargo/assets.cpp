@@ -7,7 +7,9 @@
 #include "base/fatal/fatal.h"
 #include "client/cargo/cargo.h"
 
-namespace assets::drones {
+namespace cargo::drones {
+
+using assets::Bytes;
 
 #define VANTOR_DRONE(name)                                      \
   extern "C" const std::uint8_t vantor_embedded_##name[];       \
@@ -16,13 +18,13 @@ namespace assets::drones {
 VANTOR_DRONE(drone_razor) VANTOR_DRONE(drone_saber) VANTOR_DRONE(drone_lumen) VANTOR_DRONE(drone_wraith)
 #undef VANTOR_DRONE
 
-}  // namespace assets::drones
+}  // namespace cargo::drones
 
 namespace cargo {
 namespace {
 
 constexpr std::array<assets::Bytes (*)(), DRONE_SKIN_COUNT> EMBEDDED = {
-    assets::drones::drone_razor, assets::drones::drone_saber, assets::drones::drone_lumen, assets::drones::drone_wraith};
+    ::cargo::drones::drone_razor, ::cargo::drones::drone_saber, ::cargo::drones::drone_lumen, ::cargo::drones::drone_wraith};
 
 constexpr glm::vec3 CASE_HALF{0.27f, 0.19f, 0.21f};
 constexpr float BEACON_RADIUS = 0.22f;

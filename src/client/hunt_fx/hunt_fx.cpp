@@ -5,7 +5,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 
-#include "base/authored/switches.h"
+#include "client/hunt_pad_look/switches.h"
 #include "client/deathmatch_online/play.h"
 #include "game/maps/forest_ground.h"
 

@@ -11,7 +11,9 @@
 #include "client/geometry/mesh.h"
 #include "client/view/records.h"
 
-namespace assets::knives {
+namespace knife::knives {
+
+using assets::Bytes;
 
 #define VANTOR_KNIFE(name)                                      \
   extern "C" const std::uint8_t vantor_embedded_##name[];       \
@@ -21,7 +23,7 @@ VANTOR_KNIFE(knife_dirk) VANTOR_KNIFE(knife_karambit) VANTOR_KNIFE(knife_bayonet
 VANTOR_KNIFE(knife_stiletto) VANTOR_KNIFE(knife_bowie) VANTOR_KNIFE(knife_talon)
 #undef VANTOR_KNIFE
 
-}  // namespace assets::knives
+}  // namespace knife::knives
 
 namespace knife {
 
@@ -34,12 +36,12 @@ struct ModelRow {
 };
 
 constexpr ModelRow MODELS[KIND_COUNT] = {
-    {"dirk", "knives/dirk.glb", assets::knives::knife_dirk},
-    {"karambit", "knives/karambit.glb", assets::knives::knife_karambit},
-    {"bayonet", "knives/bayonet.glb", assets::knives::knife_bayonet},
-    {"stiletto", "knives/stiletto.glb", assets::knives::knife_stiletto},
-    {"bowie", "knives/bowie.glb", assets::knives::knife_bowie},
-    {"talon", "knives/talon.glb", assets::knives::knife_talon},
+    {"dirk", "knives/dirk.glb", ::knife::knives::knife_dirk},
+    {"karambit", "knives/karambit.glb", ::knife::knives::knife_karambit},
+    {"bayonet", "knives/bayonet.glb", ::knife::knives::knife_bayonet},
+    {"stiletto", "knives/stiletto.glb", ::knife::knives::knife_stiletto},
+    {"bowie", "knives/bowie.glb", ::knife::knives::knife_bowie},
+    {"talon", "knives/talon.glb", ::knife::knives::knife_talon},
 };
 
 constexpr std::uint64_t KIND_STEP_PER_OWNER = 3;

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "base/authored/switches.h"
+#include "client/map_check/switches.h"
 #include "base/fatal/fatal.h"
 #include "base/text/fold.h"
 #include "base/text/utf8.h"

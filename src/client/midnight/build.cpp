@@ -9,7 +9,7 @@
 #include "client/level_surfaces/spawn.h"
 #include "client/level_surfaces/textures.h"
 #include "client/midnight/city.h"
-#include "client/midnight/city_signs.h"
+#include "client/city_signs/city_signs.h"
 #include "client/midnight/hologram.h"
 #include "client/midnight/materials.h"
 #include "client/midnight/panels.h"

@@ -7,7 +7,9 @@
 #include "base/assets/embedded.h"
 #include "client/view/records.h"
 
-namespace assets::rifles {
+namespace rifle_look::rifles {
+
+using assets::Bytes;
 
 #define VANTOR_RIFLE(name)                                      \
   extern "C" const std::uint8_t vantor_embedded_##name[];       \
@@ -17,7 +19,7 @@ VANTOR_RIFLE(rifle_lunar_50) VANTOR_RIFLE(rifle_heirloom) VANTOR_RIFLE(rifle_sha
 VANTOR_RIFLE(rifle_wraith_50) VANTOR_RIFLE(rifle_jungle_k) VANTOR_RIFLE(rifle_arctic_50)
 #undef VANTOR_RIFLE
 
-}  // namespace assets::rifles
+}  // namespace rifle_look::rifles
 
 namespace rifle_look {
 
@@ -25,9 +27,9 @@ namespace {
 
 // The files in model order (the order of the rifle ids 0..6).
 constexpr assets::Bytes (*FILES[rifle_models::MODEL_COUNT])() = {
-    assets::rifles::rifle_lunar_50,  assets::rifles::rifle_heirloom, assets::rifles::rifle_shadow_50,
-    assets::rifles::rifle_polymer_x, assets::rifles::rifle_wraith_50, assets::rifles::rifle_jungle_k,
-    assets::rifles::rifle_arctic_50,
+    ::rifle_look::rifles::rifle_lunar_50,  ::rifle_look::rifles::rifle_heirloom, ::rifle_look::rifles::rifle_shadow_50,
+    ::rifle_look::rifles::rifle_polymer_x, ::rifle_look::rifles::rifle_wraith_50, ::rifle_look::rifles::rifle_jungle_k,
+    ::rifle_look::rifles::rifle_arctic_50,
 };
 
 struct Ending {

@@ -16,7 +16,7 @@
 #include "engine/render/mesh.h"
 #include "engine/ui_layout/node.h"
 
-namespace assets::portraits {
+namespace showcase::portraits {
 
 #define VANTOR_PORTRAIT(name)                                   \
   extern "C" const std::uint8_t vantor_embedded_##name[];       \
@@ -27,7 +27,7 @@ VANTOR_PORTRAIT(portrait_nightfall) VANTOR_PORTRAIT(portrait_freight) VANTOR_POR
 VANTOR_PORTRAIT(portrait_wraith) VANTOR_PORTRAIT(portrait_arctic)
 #undef VANTOR_PORTRAIT
 
-}  // namespace assets::portraits
+}  // namespace showcase::portraits
 
 namespace actors::showcase {
 namespace {
@@ -70,9 +70,9 @@ ui_layout::ImageId picture_id() { return {SHOWCASE_IDS, 0}; }
 ui_layout::ImageId card_id(std::size_t outfit) { return {SHOWCASE_IDS, 1 + outfit}; }
 
 constexpr std::array<std::span<const std::uint8_t> (*)(), OUTFIT_TILES> PORTRAITS = {
-    assets::portraits::portrait_vanguard, assets::portraits::portrait_canopy,   assets::portraits::portrait_glacier,
-    assets::portraits::portrait_nightfall, assets::portraits::portrait_freight, assets::portraits::portrait_heirloom,
-    assets::portraits::portrait_wraith,   assets::portraits::portrait_arctic,
+    ::showcase::portraits::portrait_vanguard, ::showcase::portraits::portrait_canopy,   ::showcase::portraits::portrait_glacier,
+    ::showcase::portraits::portrait_nightfall, ::showcase::portraits::portrait_freight, ::showcase::portraits::portrait_heirloom,
+    ::showcase::portraits::portrait_wraith,   ::showcase::portraits::portrait_arctic,
 };
 
 // An outfit's portrait card, or the empty handle when it does not decode.

@@ -38,7 +38,7 @@ std::string trimmed(std::string text) {
 
 }  // namespace
 
-report_json::Value performance_record(const client::FrameStats& stats) {
+report_json::Value performance_record(const smoke::FrameStats& stats) {
   const std::size_t n = stats.frame_ms.size();
   const float per = static_cast<float>(std::max<std::size_t>(n, 1));
   const Spread frames = frame_spread(stats.frame_ms);
@@ -97,12 +97,12 @@ report_json::Value config_record(const Settings& s, const render::AdapterInfo* a
   return o;
 }
 
-bool all_held(const client::Smoke& m) {
+bool all_held(const smoke::Smoke& m) {
   return m.movement && m.scope && m.shot && m.reload && m.hidden_models && m.hologram_hidden && m.particles_visible &&
          m.surface_marks_visible && m.final_result_clean && m.timeout_draw_clean && m.draw_restarted;
 }
 
-report_json::Value main_report(const client::Smoke& m, bool stills_held, const report_json::Value& config,
+report_json::Value main_report(const smoke::Smoke& m, bool stills_held, const report_json::Value& config,
                                const report_json::Value& performance, glm::vec3 feet, std::uint32_t frame,
                                std::uint64_t tick) {
   report_json::Object o;

@@ -12,7 +12,7 @@ namespace smoke {
 
 // "average_fps", the change counts per frame, "clock", "frames" and the spreads of the frame and
 // main-update times.
-report_json::Value performance_record(const client::FrameStats& stats);
+report_json::Value performance_record(const smoke::FrameStats& stats);
 // The graphics settings, the map, the looks, the window and the adapter (null without one).
 report_json::Value config_record(const Settings& settings, const render::AdapterInfo* adapter);
 // "backend", "device_type", "driver" (the driver's version, trimmed) and "name".
@@ -25,10 +25,10 @@ bool classic_theme(const Settings& settings);
 std::string_view look_slug(Look look);
 
 // The eleven checks of the main script all held.
-bool all_held(const client::Smoke& smoke);
+bool all_held(const smoke::Smoke& smoke);
 // The main report: the eleven checks, the configuration and performance records, the local feet, the
 // frame and the simulation's tick.
-report_json::Value main_report(const client::Smoke& smoke, bool stills_held, const report_json::Value& config,
+report_json::Value main_report(const smoke::Smoke& smoke, bool stills_held, const report_json::Value& config,
                                const report_json::Value& performance, glm::vec3 feet, std::uint32_t frame,
                                std::uint64_t tick);
 

@@ -33,7 +33,6 @@ namespace smoke {
 
 namespace {
 
-using client::Smoke;
 using simulation::MatchPhase;
 
 constexpr std::string_view SMOKE_TEST = "--smoke-test";
@@ -368,7 +367,7 @@ void report(ecs::World& world, SmokeRun& run, std::uint32_t frame) {
     const Smoke& smoke = world.resource<Smoke>();
     const simulation::Simulation& sim = world.resource<simulation::Simulation>();
     const report_json::Value value =
-        main_report(smoke, on_disk, config_record(settings, info), performance_record(world.resource<client::FrameStats>()),
+        main_report(smoke, on_disk, config_record(settings, info), performance_record(world.resource<smoke::FrameStats>()),
                     sim.fighters[0].feet, frame, sim.tick);
     write_report_file(run.dir, report_file(run.variant), value, option);
     end_run(world, run, all_held(smoke) && on_disk);

@@ -64,7 +64,7 @@ void observe(ecs::World& world);
 
 // Whether the still's frame shows what its check key needs (read in that frame).
 bool fact_holds(ecs::World& world, const PendingStill& still);
-// Runs one queued world check and stores its result in `client::Smoke`.
+// Runs one queued world check and stores its result in `smoke::Smoke`.
 void run_check(ecs::World& world, WorldCheck check);
 
 }  // namespace smoke

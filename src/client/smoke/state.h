@@ -8,7 +8,7 @@
 #include <glm/vec3.hpp>
 
 // The smoke run's state and the frame readings its reports carry.
-namespace client {
+namespace smoke {
 
 // The smoke run's state: its script clock, the start of its match and the results of its own checks and
 // of the world checks it queues. Its dedicated-server look is `menu::SmokeLook`, which the HUD reads.
@@ -40,4 +40,4 @@ struct FrameStats {
   float last_update_ms = 0.0f;
 };
 
-}  // namespace client
+}  // namespace smoke

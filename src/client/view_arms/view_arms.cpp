@@ -13,7 +13,9 @@
 #include "engine/gltf/gltf.h"
 #include "engine/render/image_decode.h"
 
-namespace assets::viewarms {
+namespace view_arms::viewarms {
+
+using assets::Bytes;
 
 #define VANTOR_VIEWARMS(name)                                   \
   extern "C" const std::uint8_t vantor_embedded_##name[];       \
@@ -24,7 +26,7 @@ VANTOR_VIEWARMS(viewarms_nightfall) VANTOR_VIEWARMS(viewarms_freight) VANTOR_VIE
 VANTOR_VIEWARMS(viewarms_wraith) VANTOR_VIEWARMS(viewarms_arctic) VANTOR_VIEWARMS(viewarms_normal)
 #undef VANTOR_VIEWARMS
 
-}  // namespace assets::viewarms
+}  // namespace view_arms::viewarms
 
 namespace actors::view_arms {
 
@@ -53,7 +55,7 @@ bool has_arm_joints(const std::unordered_map<std::uint64_t, body::JointId>& join
 render::Handle<render::Image> shared_normal(ecs::World& world, engine::Assets& assets) {
   SharedArmsNormal* shared = world.get_resource<SharedArmsNormal>() ? &world.resource_mut<SharedArmsNormal>().write() : nullptr;
   if (shared && shared->image && assets.images.contains(*shared->image)) return *shared->image;
-  render::DecodedImage decoded = render::decode_image(assets::viewarms::viewarms_normal(), render::ImageEncoding::Linear, true);
+  render::DecodedImage decoded = render::decode_image(::view_arms::viewarms::viewarms_normal(), render::ImageEncoding::Linear, true);
   if (!decoded.image) fatal::end("embedded shared viewarms normal map");
   const render::Handle<render::Image> image = engine::add_scene_asset(assets.images, std::move(*decoded.image));
   if (shared) shared->image = image;
@@ -79,7 +81,7 @@ void dress_material(ecs::World& world, engine::Assets& assets, render::Handle<re
 }  // namespace
 
 ArmsAsset arms_asset(OutfitId outfit) {
-  namespace a = assets::viewarms;
+  namespace a = ::view_arms::viewarms;
   constexpr std::array<assets::Bytes (*)(), outfit::OUTFIT_COUNT> MODELS = {
       a::viewarms_vanguard, a::viewarms_canopy,   a::viewarms_glacier, a::viewarms_nightfall,
       a::viewarms_freight,  a::viewarms_heirloom, a::viewarms_wraith,  a::viewarms_arctic,

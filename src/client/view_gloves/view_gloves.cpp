@@ -14,10 +14,10 @@
 #include "client/rifle/animate.h"
 #include "engine/gltf/gltf.h"
 
-namespace assets::gloves {
+namespace view_gloves::gloves {
 extern "C" const std::uint8_t vantor_embedded_gloves[];
 extern "C" const std::uint8_t vantor_embedded_gloves_end[];
-}  // namespace assets::gloves
+}  // namespace view_gloves::gloves
 
 namespace actors::view_gloves {
 
@@ -200,7 +200,7 @@ std::optional<render::Handle<render::StandardMaterial>> prepare_scene(ecs::World
 }  // namespace
 
 EmbeddedModel embedded_model() {
-  return {MODEL_PATH, {assets::gloves::vantor_embedded_gloves, assets::gloves::vantor_embedded_gloves_end}};
+  return {MODEL_PATH, {::view_gloves::gloves::vantor_embedded_gloves, ::view_gloves::gloves::vantor_embedded_gloves_end}};
 }
 
 std::optional<std::string_view> file_name(std::string_view path) {

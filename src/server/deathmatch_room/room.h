@@ -19,7 +19,7 @@
 #include "bots/deathmatch_ai/ai.h"
 #include "bots/deathmatch_play/bot.h"
 #include "game/simulation/deathmatch.h"
-#include "game/simulation/input_buffer.h"
+#include "game/input_buffer/input_buffer.h"
 #include "game/world/arena.h"
 #include "net/network_deathmatch/pump.h"
 #include "server/room_core/room_core.h"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "game/simulation/input_buffer.h"
+#include "game/input_buffer/input_buffer.h"
 #include "game/simulation/simulation.h"
 
 // How late each duel seat's inputs arrive, the ping gate that turns away links that stay too slow, and

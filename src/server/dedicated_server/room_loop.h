@@ -13,7 +13,7 @@
 #include "server/dedicated_server/launch.h"
 #include "bots/drone_ai/commander.h"
 #include "net/network/room_server.h"
-#include "game/simulation/input_buffer.h"
+#include "game/input_buffer/input_buffer.h"
 #include "game/simulation/simulation.h"
 #include "game/simulation/snapshot.h"
 #include "bots/stand_in/stand_in.h"

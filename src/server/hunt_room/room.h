@@ -18,7 +18,7 @@
 #include "bots/hunter_ai/think.h"
 #include "bots/monster_ai/commander.h"
 #include "game/simulation/hunt.h"
-#include "game/simulation/input_buffer.h"
+#include "game/input_buffer/input_buffer.h"
 #include "game/world/arena.h"
 #include "net/network_deathmatch/pump.h"
 #include "proto/network_deathmatch/room_wire.h"

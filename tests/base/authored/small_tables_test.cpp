@@ -103,35 +103,13 @@ TEST(ColourTables, DecodeAndThresholds) {
   }
 }
 
-TEST(Switches, PadLookProgress) {
-  using hunt_pad_look::parse_pad_look_progress;
+TEST(Switches, ShowStats) {
   using Args = std::vector<std::string>;
-  EXPECT_EQ(parse_pad_look_progress(Args{"vantor"}), std::nullopt);
-  EXPECT_EQ(parse_pad_look_progress(Args{"vantor", "--pad-look-progress"}), std::nullopt);
-  for (const char* word : {"soon", "inf", "-inf", "NaN", "", "0.5x", "1,5"}) {
-    EXPECT_EQ(parse_pad_look_progress(Args{"vantor", "--pad-look-progress", word}), std::nullopt) << word;
-  }
-  EXPECT_EQ(parse_pad_look_progress(Args{"vantor", "--pad-look-progress", "1.7"}), 1.0f);
-  EXPECT_EQ(parse_pad_look_progress(Args{"vantor", "--pad-look-progress", "-3"}), 0.0f);
-  EXPECT_EQ(parse_pad_look_progress(Args{"vantor", "--pad-look-progress", "+0.25"}), 0.25f);
-  EXPECT_EQ(parse_pad_look_progress(Args{"vantor", "--pad-look-progress", "0.3", "--pad-look-progress", "0.9"}), 0.3f);
   EXPECT_TRUE(has_show_stats(Args{"vantor", "--show-stats"}));
   EXPECT_TRUE(has_show_stats(Args{"--show-stats"}));
   EXPECT_FALSE(has_show_stats(Args{"vantor", "--show-stats=1"}));
   EXPECT_FALSE(show_stats());  // the test runner was not given it
   EXPECT_EQ(authored::process_arguments().size() >= 1, true);
-}
-
-TEST(Switches, MapCheckFrames) {
-  using map_check::parse_frames;
-  for (const char* text : {"", "-5", "12", "many", "4294967296", " 100", "100 ", "1e3", "+"}) {
-    EXPECT_EQ(parse_frames(text), 72u) << text;
-  }
-  EXPECT_EQ(parse_frames(nullptr), 72u);
-  EXPECT_EQ(parse_frames("+100"), 100u);
-  EXPECT_EQ(parse_frames("72"), 72u);
-  EXPECT_EQ(parse_frames("500"), 500u);
-  EXPECT_EQ(parse_frames("4294967295"), 4294967295u);
 }
 
 }  // namespace

@@ -192,19 +192,19 @@ TEST(SmokeNumbers, FrameSpreadTakesItsIndexes) {
 }
 
 TEST(SmokeRecords, TheMainReportFailsOnAnyOneFlagOrAMissingStill) {
-  client::Smoke all;
+  smoke::Smoke all;
   bool* flags[] = {&all.movement, &all.scope, &all.shot, &all.reload, &all.hidden_models, &all.hologram_hidden,
                    &all.particles_visible, &all.surface_marks_visible, &all.final_result_clean, &all.timeout_draw_clean,
                    &all.draw_restarted};
   for (bool* f : flags) *f = true;
-  const auto passed = [](const client::Smoke& s, bool stills) {
+  const auto passed = [](const smoke::Smoke& s, bool stills) {
     const report_json::Value r = smoke::main_report(s, stills, {}, {}, glm::vec3(0.0f), 4220, 9);
     return std::get<bool>(std::get<report_json::Object>(r.v).at("all_passed").v);
   };
   EXPECT_TRUE(passed(all, true));
   EXPECT_FALSE(passed(all, false));
   for (std::size_t i = 0; i < std::size(flags); ++i) {
-    client::Smoke one = all;
+    smoke::Smoke one = all;
     bool* fields[] = {&one.movement, &one.scope, &one.shot, &one.reload, &one.hidden_models, &one.hologram_hidden,
                       &one.particles_visible, &one.surface_marks_visible, &one.final_result_clean, &one.timeout_draw_clean,
                       &one.draw_restarted};
@@ -228,7 +228,7 @@ TEST(SmokeRecords, ConfigAndPerformanceKeys) {
   const auto& window = std::get<report_json::Array>(o.at("window").v);
   EXPECT_TRUE(std::holds_alternative<std::monostate>(window[0].v));
 
-  client::FrameStats stats;
+  smoke::FrameStats stats;
   stats.frame_ms = {10.0f, 20.0f, 30.0f, 40.0f};
   stats.changed_texts = 8;
   const report_json::Value performance = smoke::performance_record(stats);

@@ -27,11 +27,11 @@ struct Frame : ::testing::Test {
     world.insert_resource(ViewState{});
     world.insert_resource(ui::MenuScreenState{});
     world.insert_resource(Controls{});
-    world.insert_resource(client::Smoke{});
+    world.insert_resource(smoke::Smoke{});
     world.insert_resource(menu::SmokeLook{});
   }
   simulation::Simulation& sim() { return world.resource_mut<simulation::Simulation>().bypass(); }
-  client::Smoke& smoke() { return world.resource_mut<client::Smoke>().bypass(); }
+  smoke::Smoke& smoke() { return world.resource_mut<smoke::Smoke>().bypass(); }
   bool holds(Fact fact, float value = 0.0f) { return smoke::fact_holds(world, PendingStill{"x.png", fact, value, 0}); }
 };
 

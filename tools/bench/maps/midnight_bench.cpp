@@ -18,7 +18,7 @@
 #include "client/maps/scene.h"
 #include "client/midnight/animate.h"
 #include "client/midnight/build.h"
-#include "client/midnight/city_signs.h"
+#include "client/city_signs/city_signs.h"
 #include "client/midnight/panels.h"
 #include "client/midnight/sky.h"
 #include "client/midnight_look/stills.h"

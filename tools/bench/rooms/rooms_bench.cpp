@@ -10,7 +10,7 @@
 
 #include "server/dedicated_server/ladder_room.h"
 #include "server/dedicated_server/room_loop.h"
-#include "server/human_drone_room/room.h"
+#include "server/human_drone/room.h"
 
 // Every allocation of the process is counted, so a benchmark can say how many its measured code made.
 namespace {

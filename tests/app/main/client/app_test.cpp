@@ -43,15 +43,15 @@ TEST(FrameClocks, MillisecondsAndTheMeasurementWindow) {
   EXPECT_FLOAT_EQ(client::elapsed_ms(std::chrono::milliseconds(1500)), 1500.0f);
   EXPECT_FLOAT_EQ(client::elapsed_ms(std::chrono::nanoseconds(-5)), 0.0f);
   ecs::App app;
-  app.init_resource<client::Smoke>();
-  app.init_resource<client::FrameStats>();
+  app.init_resource<smoke::Smoke>();
+  app.init_resource<smoke::FrameStats>();
   app.add_systems(ecs::First, client::start_update_clock);
   app.add_systems(ecs::Last, client::stop_update_clock);
   for (std::uint32_t step : {500u, 501u, 1599u, 1600u}) {
-    app.world().resource_mut<client::Smoke>()->step = step;
+    app.world().resource_mut<smoke::Smoke>()->step = step;
     app.update();
   }
-  const client::FrameStats& stats = app.world().resource<client::FrameStats>();
+  const smoke::FrameStats& stats = app.world().resource<smoke::FrameStats>();
   EXPECT_EQ(stats.update_ms.size(), 2u);
   EXPECT_FALSE(stats.update_started);
 }

@@ -42,7 +42,7 @@ TEST(FpsReadout, FollowsTheSettingAndNeedsExactlyOneReadout) {
     Settings settings;
     settings.show_fps = true;
     app.insert_resource(settings);
-    app.init_resource<client::FrameStats>();
+    app.init_resource<smoke::FrameStats>();
     app.add_systems(ecs::Update, client::fps_readout);
     std::vector<ecs::Entity> box_ids;
     for (int i = 0; i < boxes; ++i)
@@ -91,16 +91,16 @@ TEST(MenuFrameCap, KeepsItsPhaseRestartsAfterALateFrameAndStandsDownOutsideMenus
 TEST(FrameStats, RecordsFramesAndChangesOnlyInsideTheWindow) {
   ecs::App app;
   app.insert_resource(ecs::TimeUpdateStrategy::manual_duration(8ms));
-  app.init_resource<client::Smoke>();
-  app.init_resource<client::FrameStats>();
+  app.init_resource<smoke::Smoke>();
+  app.init_resource<smoke::FrameStats>();
   app.add_systems(ecs::Last, client::record_frames);
   const ecs::Entity label = app.world().spawn(ui_layout::Text{});
   for (std::uint32_t step : {500u, 501u, 1599u, 1600u}) {
-    app.world().resource_mut<client::Smoke>()->step = step;
+    app.world().resource_mut<smoke::Smoke>()->step = step;
     app.world().get_mut<ui_layout::Text>(label)->text = "step " + std::to_string(step);
     app.update();
   }
-  const client::FrameStats& stats = app.world().resource<client::FrameStats>();
+  const smoke::FrameStats& stats = app.world().resource<smoke::FrameStats>();
   ASSERT_EQ(stats.frame_ms.size(), 2u);
   EXPECT_FLOAT_EQ(stats.frame_ms[0], 8.0f);
   EXPECT_EQ(stats.changed_texts, 2u);

@@ -67,8 +67,8 @@ TEST(ClientAssembly, ResourcesStartWithTheirValues) {
   EXPECT_EQ(w.resource<Settings>().window_width, 960.0f);
   EXPECT_TRUE(w.has_resource<preferences::PreferenceStore>());
   EXPECT_TRUE(w.has_resource<servers::ServerList>());
-  EXPECT_EQ(w.resource<client::Smoke>().step, 0u);
-  EXPECT_TRUE(w.resource<client::FrameStats>().update_ms.empty());
+  EXPECT_EQ(w.resource<smoke::Smoke>().step, 0u);
+  EXPECT_TRUE(w.resource<smoke::FrameStats>().update_ms.empty());
   EXPECT_FALSE(w.has_resource<client::TimedCapture>());
   // The rifles on show start from the settings; the held rifle's records start at rest.
   EXPECT_EQ(w.resource<rifle_models::PresentedRifles>(),

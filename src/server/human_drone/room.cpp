@@ -1,4 +1,4 @@
-#include "server/human_drone_room/room.h"
+#include "server/human_drone/room.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "client/midnight/city_signs.h"
+#include "client/city_signs/city_signs.h"
 #include "engine/ecs/hierarchy.h"
 #include "game/world/world_entity.h"
 

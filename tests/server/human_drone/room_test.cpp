@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "server/human_drone_room/room.h"
+#include "server/human_drone/room.h"
 #include "server/room_log/room_log.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "game/simulation/input_buffer.h"
+#include "game/input_buffer/input_buffer.h"
 
 #include "game/simulation/simulation.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "game/simulation/input_buffer.h"
+#include "game/input_buffer/input_buffer.h"
 
 namespace {
 

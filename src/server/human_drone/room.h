@@ -7,7 +7,7 @@
 
 #include "bots/drone_ai/commander.h"
 #include "bots/stand_in/stand_in.h"
-#include "game/simulation/input_buffer.h"
+#include "game/input_buffer/input_buffer.h"
 #include "game/simulation/simulation.h"
 #include "game/simulation/snapshot.h"
 #include "game/world/arena.h"

@@ -1,4 +1,4 @@
-#include "client/midnight/city_signs.h"
+#include "client/city_signs/city_signs.h"
 
 #include <string>
 
