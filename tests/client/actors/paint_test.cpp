@@ -131,8 +131,16 @@ TEST_F(BodyPaintTest, MapsThatShareTheirPixelsArePaintedInACopyOfTheirFirstLevel
     EXPECT_EQ(out->mip_levels, levels);
     EXPECT_EQ(render::pixels(*out).size(), render::expected_bytes(*out));
   }
-  const std::span<const std::uint8_t> colour = render::pixels(*assets().images.get(*painted->base_color_texture));
-  EXPECT_FALSE(std::equal(colour.begin(), colour.end(), before.begin())) << "the decal is painted";
+  const Image& colour = *assets().images.get(*painted->base_color_texture);
+  const std::span<const std::uint8_t> bytes = render::pixels(colour);
+  EXPECT_FALSE(std::equal(bytes.begin(), bytes.end(), before.begin())) << "the decal is painted";
+  // The chain kept from the map and worked out again over the spots is the one built anew.
+  Image fresh;
+  fresh.size = colour.size;
+  fresh.format = colour.format;
+  fresh.data.assign(bytes.begin(), bytes.begin() + std::ptrdiff_t{4} * colour.size.x * colour.size.y);
+  level_surfaces::build_mip_chain(fresh, fresh.sampler.min, level_surfaces::MipMode::Srgb);
+  EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), fresh.data.begin(), fresh.data.end()));
 }
 
 TEST_F(BodyPaintTest, WearingABThenAAgainPaintsAOnce) {
