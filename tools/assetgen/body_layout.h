@@ -8,7 +8,7 @@
 
 namespace assetgen::body_layout {
 
-inline constexpr int PICTURE = 512;  // side of a body's colour and metallic-roughness pictures
+inline constexpr int PICTURE = 4096;  // side of a body's colour and metallic-roughness pictures
 
 // The plate carrier: a tube from FROM to TO up the body's axis with elliptic rings (x across, z deep),
 // RINGS rings of AROUND + 1 vertices, its ends pinched in to PINCH of the radius (the next rings to NEAR).

@@ -1,10 +1,10 @@
 // The eight soldier body models (binary glTF), character_<outfit>.glb, and the shared normal map of their
-// cloth, character_normal.png. Every model has one rig root with the seventeen joint nodes as its direct
+// cloth, character_normal.png (4096 x 4096). Every model has one rig root with the seventeen joint nodes as its direct
 // children (translation only: pelvis at 1.0, the rig about 1.86 tall, ".L" toward -X, the face toward
 // -Z), one skin over them, and two skinned meshes on one UV layout: the body (trousers, jacket, vest,
 // knee pads, boots, neck, head and helmet) named after the outfit, and "hands" (the gloves). Each vertex
 // has positions, normals, texture coordinates, tangents, four 16-bit joints and four weights summing to 1.
-// One material: the outfit's colour and metallic-roughness pictures (512 x 512; the layout's regions
+// One material: the outfit's colour and metallic-roughness pictures (4096 x 4096; the layout's regions
 // painted with the outfit's surfaces as the soldier figure wears them: recipe colour times outfit texture,
 // its roughness and metalness) and a 2 x 2 stand-in normal texture, which the game replaces by the shared
 // map. Beside them, each outfit's portrait card for the skins screen, portrait_<outfit>.png.
@@ -26,7 +26,10 @@ namespace assetgen {
 namespace {
 
 using namespace mesh;
-constexpr int kPicture = body_layout::PICTURE, kNormalPicture = 512, kStandIn = 2;
+constexpr int kPicture = body_layout::PICTURE, kNormalPicture = 4096, kStandIn = 2;
+// The colour pictures' grain is laid out on a grid of kLookGrid a side, whatever their size: a larger
+// picture shows the same mottling, only sharper.
+constexpr double kLookGrid = 512.0, kGrid = kPicture / kLookGrid;
 
 constexpr std::array<const char*, 17> kJointNames = {
     "pelvis", "spine", "chest", "neck", "head", "upper_arm.L", "upper_arm.R", "forearm.L", "forearm.R",
@@ -246,7 +249,7 @@ Pictures pictures(OutfitId outfit, std::uint32_t seed) {
       } else if (region == Skin && tt > 0.55f && tt < 0.62f && (std::abs(s - 0.38f) < 0.05f || std::abs(s - 0.62f) < 0.05f)) {
         c = {0.02f, 0.02f, 0.02f};  // the eyes, on the face (the front of the head's longitudes)
       }
-      const double shade = region == Skin || glove ? 1.0 : 0.92 + 0.08 * fbm(x / 6.0, y / 6.0, 2, seed + 77);
+      const double shade = region == Skin || glove ? 1.0 : 0.92 + 0.08 * fbm(x / kGrid / 6.0, y / kGrid / 6.0, 2, seed + 77);
       const std::size_t i = (std::size_t(y) * kPicture + x) * 3;
       for (int k = 0; k < 3; ++k) p.color[i + k] = srgb_byte(std::clamp(double(c[k]) * shade, 0.0, 1.0));
       p.data[i] = 255;  // occlusion
@@ -389,10 +392,16 @@ Bytes portrait(OutfitId outfit) {
 }  // namespace
 
 void make_characters(const std::filesystem::path& out) {
-  std::uint32_t seed = 0x736F6C64;  // "sold"
-  for (OutfitId outfit : kOutfits)
-    write_file(out / ("character_" + std::string(actors::outfit::outfit_name(outfit)) + ".glb"), character_glb(outfit, seed++));
-  write_file(out / "character_normal.png", normal_map(seed));
+  constexpr std::uint32_t kSeed = 0x736F6C64;  // "sold"; each outfit's body takes the next, the normal map the last
+  // Each body, and the normal map, on a thread of its own.
+  run_each(kOutfits.size() + 1, [&](std::size_t i) {
+    if (i == kOutfits.size()) {
+      write_file(out / "character_normal.png", normal_map(kSeed + std::uint32_t(i)));
+      return;
+    }
+    const std::string name(actors::outfit::outfit_name(kOutfits[i]));
+    write_file(out / ("character_" + name + ".glb"), character_glb(kOutfits[i], kSeed + std::uint32_t(i)));
+  });
   for (OutfitId outfit : kOutfits)
     write_file(out / ("portrait_" + std::string(actors::outfit::outfit_name(outfit)) + ".png"), portrait(outfit));
 }

@@ -6,13 +6,31 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <exception>
 #include <stdexcept>
+#include <thread>
 
 #include "engine/render/png_bands.h"
 
 extern "C" unsigned char* stbi_zlib_compress(unsigned char* data, int data_len, int* out_len, int quality);
 
 namespace assetgen {
+
+void run_each(std::size_t count, const std::function<void(std::size_t)>& job) {
+  std::vector<std::exception_ptr> failed(count);
+  std::vector<std::thread> workers;
+  for (std::size_t i = 0; i < count; ++i)
+    workers.emplace_back([&, i] {
+      try {
+        job(i);
+      } catch (...) {
+        failed[i] = std::current_exception();
+      }
+    });
+  for (std::thread& t : workers) t.join();
+  for (const std::exception_ptr& e : failed)
+    if (e) std::rethrow_exception(e);
+}
 
 int add_buffer_view(Bytes& bin, nlohmann::json& views, const void* data, std::size_t bytes, int target) {
   while (bin.size() % 4) bin.push_back(0);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,6 +21,9 @@ namespace assetgen {
 using Bytes = std::vector<std::uint8_t>;
 
 void write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+// Runs job(0) .. job(count - 1), each on a thread of its own; rethrows the first job's failure (by index)
+// once all have ended.
+void run_each(std::size_t count, const std::function<void(std::size_t)>& job);
 void write_text(const std::filesystem::path& path, std::string_view text);
 std::string read_text(const std::filesystem::path& path);
 

@@ -7,12 +7,10 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <exception>
 #include <numbers>
 #include <optional>
 #include <string_view>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "common.h"
@@ -261,19 +259,7 @@ std::optional<std::array<double, 3>> outfit_pattern_colour(std::string_view name
 }
 
 void make_outfits(const std::filesystem::path& out) {
-  std::array<std::exception_ptr, TEXTURES.size()> failed{};
-  std::vector<std::thread> workers;
-  for (std::size_t i = 0; i < TEXTURES.size(); ++i)
-    workers.emplace_back([&, i] {
-      try {
-        make_texture(out, TEXTURES[i]);
-      } catch (...) {
-        failed[i] = std::current_exception();
-      }
-    });
-  for (std::thread& t : workers) t.join();
-  for (const std::exception_ptr& e : failed)
-    if (e) std::rethrow_exception(e);
+  run_each(TEXTURES.size(), [&](std::size_t i) { make_texture(out, TEXTURES[i]); });
 }
 
 }  // namespace assetgen

@@ -5,7 +5,7 @@
 // them: per arm a shoulder pad, the upper sleeve, the forearm sleeve and a ribbed cuff at the wrist, each
 // vertex with positions, normals, texture coordinates, tangents, four 16-bit joints and four weights
 // summing to 1. One material: the outfit's colour, metallic-roughness (with occlusion in red) and emissive
-// pictures (512 x 512: the upper sleeve, forearm sleeve, cuff and pad regions, a glowing seam strip on
+// pictures (2048 x 2048: the upper sleeve, forearm sleeve, cuff and pad regions, a glowing seam strip on
 // the forearm) and a 1 x 1 stand-in normal texture, which the game replaces by the shared map.
 #include <algorithm>
 #include <array>
@@ -22,7 +22,10 @@ namespace assetgen {
 namespace {
 
 using namespace mesh;
-constexpr int kPicture = 512, kNormalPicture = 2048, kStandIn = 1;
+constexpr int kPicture = 2048, kNormalPicture = 2048, kStandIn = 1;
+// The pictures' noise is laid out on a grid of kLookGrid a side, whatever their size: a larger picture
+// shows the same camouflage, grain and folds, only sharper.
+constexpr double kLookGrid = 512.0, kGrid = kPicture / kLookGrid;
 
 // The joints in the skin's order; the left side's points (the right side mirrors x).
 constexpr std::array<const char*, 6> kJointNames = {"upper_arm.L", "upper_arm.R", "forearm.L", "forearm.R", "hand.L", "hand.R"};
@@ -182,11 +185,11 @@ Pictures pictures(const ArmsLook& look, std::uint32_t seed) {
       double shade = 1.0;
       float rough = 0.88f, metal = 0.0f;
       if (region == UpperSleeve || region == ForeSleeve) {
-        const double blob = smoothstep(0.05, 0.2, fbm(x / 36.0, y / 36.0, 4, seed + std::uint32_t(region)));
+        const double blob = smoothstep(0.05, 0.2, fbm(x / kGrid / 36.0, y / kGrid / 36.0, 4, seed + std::uint32_t(region)));
         for (int k = 0; k < 3; ++k) c[k] = float(c[k] * (1.0 - look.camo_share * blob) + look.camo[k] * look.camo_share * blob);
-        shade = 0.88 + 0.12 * fbm(x / 5.0, y / 5.0, 2, seed + 77);
+        shade = 0.88 + 0.12 * fbm(x / kGrid / 5.0, y / kGrid / 5.0, 2, seed + 77);
         if (std::abs(s - 0.75f) < 0.012f) shade *= 0.55;                             // the seam underneath
-        if (std::abs(std::sin(tt * 2.0 * kPi * 4.0 + 0.6 * fbm(x / 20.0, 1.0, 2, seed + 9))) > 0.985) shade *= 0.8;  // folds
+        if (std::abs(std::sin(tt * 2.0 * kPi * 4.0 + 0.6 * fbm(x / kGrid / 20.0, 1.0, 2, seed + 9))) > 0.985) shade *= 0.8;  // folds
         if (region == ForeSleeve && s >= kStripFrom && s < kStripTo && tt > 0.12f && tt < 0.88f) {
           const std::size_t i = (std::size_t(y) * kPicture + x) * 3;
           for (int k = 0; k < 3; ++k) p.glow[i + k] = srgb_byte(look.glow[k] * 1.5);
@@ -198,7 +201,7 @@ Pictures pictures(const ArmsLook& look, std::uint32_t seed) {
         rough = 0.7f;
       } else {
         c = look.pad;
-        shade = 0.92 + 0.08 * fbm(x / 8.0, y / 8.0, 2, seed + 31);
+        shade = 0.92 + 0.08 * fbm(x / kGrid / 8.0, y / kGrid / 8.0, 2, seed + 31);
         if (std::fmod(tt * 5.0f, 1.0f) < 0.07f) shade *= 0.6;  // stitched rows
         rough = look.pad_roughness;
         metal = look.pad_metal;
@@ -315,9 +318,15 @@ Bytes normal_map(std::uint32_t seed) {
 }  // namespace
 
 void make_viewarms(const std::filesystem::path& out) {
-  std::uint32_t seed = 0x61726D73;  // "arms"
-  for (const ArmsLook& look : kLooks) write_file(out / (std::string("viewarms_") + look.name + ".glb"), arms_glb(look, seed++));
-  write_file(out / "viewarms_normal.png", normal_map(seed));
+  constexpr std::uint32_t kSeed = 0x61726D73;  // "arms"; each look takes the next, the normal map the last
+  // Each model, and the normal map, on a thread of its own.
+  run_each(kLooks.size() + 1, [&](std::size_t i) {
+    if (i == kLooks.size()) {
+      write_file(out / "viewarms_normal.png", normal_map(kSeed + std::uint32_t(i)));
+      return;
+    }
+    write_file(out / (std::string("viewarms_") + kLooks[i].name + ".glb"), arms_glb(kLooks[i], kSeed + std::uint32_t(i)));
+  });
 }
 
 }  // namespace assetgen

@@ -57,12 +57,24 @@ Image painted_image(std::vector<std::uint8_t> bytes, std::uint32_t side, render:
   return image;
 }
 
-std::optional<std::vector<std::uint8_t>> pixel_copy(const Image* image, glm::uvec2 size, render::TextureFormat format) {
-  if (!image || image->format != format || image->size != size || image->layers != 1) return std::nullopt;
+// The image's bytes for a job: shared with the image when it shares its pixels (no copy here), else a
+// copy of its first size.x x size.y x 4; none when it is not of that size and format.
+SharedBytes job_bytes(const Image* image, glm::uvec2 size, render::TextureFormat format) {
+  if (!image || image->format != format || image->size != size || image->layers != 1) return nullptr;
   const std::span<const std::uint8_t> bytes = render::pixels(*image);
   const std::size_t count = std::size_t{size.x} * size.y * 4;
-  if (bytes.size() < count) return std::nullopt;
-  return std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + count);
+  if (bytes.size() < count) return nullptr;
+  if (image->shared) return image->shared;
+  return std::make_shared<const std::vector<std::uint8_t>>(bytes.begin(), bytes.begin() + count);
+}
+
+// A copy of the first side x side x 4 bytes, with room for the mip chain built on it.
+std::vector<std::uint8_t> painting_copy(const std::vector<std::uint8_t>& bytes, std::uint32_t side) {
+  const std::size_t count = std::size_t{side} * side * 4;
+  std::vector<std::uint8_t> out;
+  out.reserve(count + count / 3 + 4);  // the chain below a level holds under a third of its bytes (plus the 1 x 1)
+  out.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(count));
+  return out;
 }
 
 void remember(PaintCache& cache, CacheEntry entry) {
@@ -94,16 +106,16 @@ void start(ecs::World& world, ecs::Entity root, BodyPaint& paint, engine::Assets
   }
   const Image* colour = assets.images.get(source);
   if (!colour) return;
-  auto colour_bytes = pixel_copy(colour, colour->size, render::TextureFormat::Rgba8Srgb);
+  SharedBytes colour_bytes = job_bytes(colour, colour->size, render::TextureFormat::Rgba8Srgb);
   if (!colour_bytes) {
     std::fprintf(stderr, "%s\n", COLOUR_FORMAT_WARNING);
     paint.done = paint.want;
     return;
   }
-  PaintInput input{std::move(*colour_bytes), std::nullopt, colour->size.x, colour->size.y, decal, decals::colour(decal)};
+  PaintInput input{std::move(colour_bytes), nullptr, colour->size.x, colour->size.y, decal, decals::colour(decal)};
   if (material->metallic_roughness_texture) {
-    input.surface = pixel_copy(assets.images.get(*material->metallic_roughness_texture), colour->size,
-                               render::TextureFormat::Rgba8Unorm);
+    input.surface = job_bytes(assets.images.get(*material->metallic_roughness_texture), colour->size,
+                              render::TextureFormat::Rgba8Unorm);
   }
   paint.job = PaintJob{ecs::spawn_compute([input = std::move(input)]() mutable { return paint_job(std::move(input)); }),
                        source, decal};
@@ -202,12 +214,16 @@ std::optional<PaintOutput> paint_job(PaintInput input) {
   const std::optional<decals::DecalMaps>& maps = decals::projectors();
   if (!maps) return std::nullopt;
   const std::optional<decals::DecalMask> mask = decals::decal_mask(input.decal);
-  if (!mask || input.width != input.height) return std::nullopt;
-  if (!decals::paint_colour_map(input.colour, input.width, *maps, *mask, input.colour_bytes)) return std::nullopt;
-  PaintOutput out{painted_image(std::move(input.colour), input.width, render::TextureFormat::Rgba8Srgb), std::nullopt};
+  const std::size_t count = std::size_t{input.width} * input.height * 4;
+  if (!mask || input.width != input.height || !input.colour || input.colour->size() < count) return std::nullopt;
+  std::vector<std::uint8_t> colour = painting_copy(*input.colour, input.width);
+  if (!decals::paint_colour_map(colour, input.width, *maps, *mask, input.colour_bytes)) return std::nullopt;
+  PaintOutput out{painted_image(std::move(colour), input.width, render::TextureFormat::Rgba8Srgb), std::nullopt};
   level_surfaces::build_mip_chain(out.colour, out.colour.sampler.min, level_surfaces::MipMode::Srgb);
-  if (input.surface && decals::paint_surface_map(*input.surface, input.width, *maps, *mask)) {
-    out.surface = painted_image(std::move(*input.surface), input.width, render::TextureFormat::Rgba8Unorm);
+  if (!input.surface || input.surface->size() < count) return out;
+  std::vector<std::uint8_t> surface = painting_copy(*input.surface, input.width);
+  if (decals::paint_surface_map(surface, input.width, *maps, *mask)) {
+    out.surface = painted_image(std::move(surface), input.width, render::TextureFormat::Rgba8Unorm);
     level_surfaces::build_mip_chain(*out.surface, out.surface->sampler.min, level_surfaces::MipMode::Linear);
   }
   return out;

@@ -7,6 +7,7 @@
 // to show, the showcase sets its own figure's, and `paint_bodies` drives the jobs and the swaps.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -51,10 +52,12 @@ struct BodyPaint {
   std::optional<decals::DecalId> done;  // the decal shown; none: the body's own materials
 };
 
-// What a paint job owns: copies of the maps' bytes (exactly width x height x 4 each).
+// What a paint job reads: the maps' bytes (at least width x height x 4 each), shared with the images they
+// come from and never written; the job paints copies of their first width x height x 4 bytes.
+using SharedBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
 struct PaintInput {
-  std::vector<std::uint8_t> colour;
-  std::optional<std::vector<std::uint8_t>> surface;
+  SharedBytes colour;
+  SharedBytes surface;  // none: no metallic-roughness map
   std::uint32_t width = 0, height = 0;
   decals::DecalId decal = 0;
   std::uint32_t colour_bytes = 0;  // the decal's colour, red | green << 8 | blue << 16

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/decals/projectors.h"
 #include "client/actors/body.h"
 #include "client/view/records.h"
 #include "engine/ecs/hierarchy.h"
@@ -180,6 +181,27 @@ TEST(BodyScene, TheBuiltInBodiesFaceOutwards) {
     EXPECT_GT(triangles, 0u) << o;
     EXPECT_EQ(inward, 0u) << "outfit " << o << ": " << inward << " of " << triangles << " triangles face inwards";
   }
+}
+
+// A body's colour and metallic-roughness pictures are square maps of the side the decal paint maps were
+// baked for (else no decal can be painted on it), and its normal texture the stand-in the shared map
+// replaces. The generator makes every body alike: one of them stands for all.
+TEST(BodyScene, TheBuiltInBodysPicturesAreTheAtlasTheDecalsArePaintedFor) {
+  const auto& maps = decals::projectors();
+  ASSERT_TRUE(maps);
+  const gltf::Parsed parsed = gltf::parse(embedded_model(OutfitId::Vanguard).bytes);
+  ASSERT_TRUE(parsed.scene) << parsed.error;
+  ASSERT_EQ(parsed.scene->materials.size(), 1u);
+  const auto& textures = parsed.scene->materials[0].textures;
+  const auto image = [&](gltf::TextureSlot slot) -> const render::Image& {
+    return parsed.scene->images.at(textures[static_cast<std::size_t>(slot)].value());
+  };
+  for (const gltf::TextureSlot slot : {gltf::TextureSlot::BaseColor, gltf::TextureSlot::MetallicRoughness}) {
+    EXPECT_EQ(image(slot).size, glm::uvec2(maps->atlas)) << int(slot);
+  }
+  EXPECT_EQ(image(gltf::TextureSlot::BaseColor).format, render::TextureFormat::Rgba8Srgb);
+  EXPECT_EQ(image(gltf::TextureSlot::MetallicRoughness).format, render::TextureFormat::Rgba8Unorm);
+  EXPECT_LT(image(gltf::TextureSlot::Normal).size.x, 5u);
 }
 
 // A re-bound skin's matrices outlive the frame's collection of unheld assets: without a holder the

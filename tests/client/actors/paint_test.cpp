@@ -6,6 +6,7 @@
 #include "base/decals/projectors.h"
 #include "client/actors/body.h"
 #include "client/actors/paint.h"
+#include "client/level_surfaces/textures.h"
 #include "client/view/skins.h"
 #include "engine/engine/engine.h"
 
@@ -95,6 +96,51 @@ TEST_F(BodyPaintTest, WearingADecalPaintsTheColourAndSurfaceMapsAndSwapsEveryMes
   EXPECT_EQ(drawn(hands), own);
   EXPECT_FALSE(paint().done);
   EXPECT_TRUE(paint().own.empty());
+}
+
+// Body maps whose mip chains are built share their bytes (chain included) with every copy of the image:
+// the job reads them where they are and paints a copy of the first level, never the shared bytes.
+TEST_F(BodyPaintTest, MapsThatShareTheirPixelsArePaintedInACopyOfTheirFirstLevel) {
+  const Handle<StandardMaterial> own = material();
+  const StandardMaterial* m = assets().materials.get(own);
+  for (const Handle<Image> image : {*m->base_color_texture, *m->metallic_roughness_texture}) {
+    Image* stored = assets().images.edit(image);
+    level_surfaces::build_mip_chain(*stored, stored->sampler.min,
+                                    stored->format == render::TextureFormat::Rgba8Srgb ? level_surfaces::MipMode::Srgb
+                                                                                       : level_surfaces::MipMode::Linear);
+    *stored = render::share_pixels(std::move(*stored));
+  }
+  const Image& source = *assets().images.get(*m->base_color_texture);
+  const glm::uvec2 size = source.size;
+  const std::uint32_t levels = source.mip_levels;
+  const std::shared_ptr<const std::vector<std::uint8_t>> shared = source.shared;
+  const std::vector<std::uint8_t> before = *shared;
+  mesh(own);
+  want(ACE);
+  paint_all(world, cache);
+  ASSERT_TRUE(paint().job);
+  EXPECT_GT(shared.use_count(), 2) << "the job holds the image's own bytes";
+  settle();
+  EXPECT_EQ(*shared, before) << "the shared bytes stay as they were";
+  const StandardMaterial* painted = assets().materials.get(drawn(world.get<ecs::Children>(root)->list[0]));
+  ASSERT_TRUE(painted);
+  for (const Handle<Image> image : {*painted->base_color_texture, *painted->metallic_roughness_texture}) {
+    const Image* out = assets().images.get(image);
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->size, size);
+    EXPECT_EQ(out->mip_levels, levels);
+    EXPECT_EQ(render::pixels(*out).size(), render::expected_bytes(*out));
+  }
+  const Image& colour = *assets().images.get(*painted->base_color_texture);
+  const std::span<const std::uint8_t> bytes = render::pixels(colour);
+  EXPECT_FALSE(std::equal(bytes.begin(), bytes.end(), before.begin())) << "the decal is painted";
+  // The chain kept from the map and worked out again over the spots is the one built anew.
+  Image fresh;
+  fresh.size = colour.size;
+  fresh.format = colour.format;
+  fresh.data.assign(bytes.begin(), bytes.begin() + std::ptrdiff_t{4} * colour.size.x * colour.size.y);
+  level_surfaces::build_mip_chain(fresh, fresh.sampler.min, level_surfaces::MipMode::Srgb);
+  EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), fresh.data.begin(), fresh.data.end()));
 }
 
 TEST_F(BodyPaintTest, WearingABThenAAgainPaintsAOnce) {
