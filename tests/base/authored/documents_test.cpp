@@ -148,7 +148,7 @@ TEST(SkyDescription, ForestSizesAndRefusals) {
 TEST(DecalProjectors, ShippedDocumentConverts) {
   const auto& maps = decals::projectors();
   ASSERT_TRUE(maps.has_value());
-  EXPECT_EQ(maps->atlas, 512u);  // the bodies' colour pictures
+  EXPECT_EQ(maps->atlas, 4096u);  // the bodies' colour pictures
   ASSERT_EQ(maps->spots.size(), 2u);
   EXPECT_EQ(maps->spots[0].name, "chest");
   EXPECT_EQ(maps->spots[1].name, "back");
