@@ -5,7 +5,7 @@ namespace maps::forest_look {
 // The forest detail material: a photographed scan projected onto the surface in world space along the
 // three axes (or from above only on the terrain), applied as variation around the scan's mean so the
 // palette stays the base material's. Every tap is taken unconditionally: sampling stays in uniform
-// control flow.
+// control flow. The scans are filtered without anisotropy, so the taps read them with texture() itself.
 std::string_view detail_shader_source() {
   return R"GLSL(
 layout(std140, binding = 3) uniform Extension {

@@ -255,6 +255,17 @@ GLuint texture_for(RendererState& s, const Store<Image>& store, Handle<Image> ha
   return gpu.target == target ? gpu.texture : 0;
 }
 
+GLuint depth_map_texture_for(RendererState& s, const Store<Image>& store, Handle<Image> handle) {
+  const GLuint texture = texture_for(s, store, handle);
+  if (!texture) return 0;
+  GpuImage& gpu = s.images[handle.index];
+  if (gpu.anisotropy > 1.0f) {
+    glTextureParameterf(texture, GL_TEXTURE_MAX_ANISOTROPY, 1.0f);
+    gpu.anisotropy = 1.0f;  // and so the renderer's limit leaves it alone
+  }
+  return texture;
+}
+
 const GpuMesh* mesh_for(RendererState& s, const Store<Mesh>& store, Handle<Mesh> handle) {
   const Mesh* mesh = store.get(handle);
   if (!mesh) return nullptr;

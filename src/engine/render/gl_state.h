@@ -386,6 +386,10 @@ GLuint upload_image(const Image& image, GLenum& target);
 // the HUD never blinks while the scene streams in).
 GLuint texture_for(RendererState& s, const Store<Image>& store, Handle<Image> handle, GLenum target = GL_TEXTURE_2D,
                    bool paced = true);
+// The texture of an image read as a parallax depth map, from then on filtered without anisotropy in every
+// use: the march reads a height a step, and a software rasteriser's anisotropic filter spent minutes on
+// those reads. 0 as texture_for gives it.
+GLuint depth_map_texture_for(RendererState& s, const Store<Image>& store, Handle<Image> handle);
 // Filters the texture with at most `limit` samples along its anisotropy (never more than its image asks).
 void limit_anisotropy(const GpuImage& gpu, float limit);
 // Filters the minified texture between its two nearest mip levels (`blend`) or from the nearest one alone;

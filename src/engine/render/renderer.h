@@ -55,7 +55,7 @@ enum class PassStage : std::uint8_t { Hdr, Ldr };
 
 // GLSL 4.50 fragment code of a material extension. It declares its own uniform block as
 //   layout(std140, binding = 3) uniform Extension { ... };
-// may sample ext_texture0..3, and defines
+// may sample ext_texture0..3 (an anisotropic picture through material_texture(t, uv), see shaders.cpp), and defines
 //   void extend_material(inout PbrInput pbr)            -- before lighting
 //   vec4 extend_output(PbrInput pbr, vec4 lit)          -- after lighting and fog
 // The vertex code, when there is any, defines

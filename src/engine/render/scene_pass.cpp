@@ -147,7 +147,7 @@ void bind_material(RendererState& s, const AssetRefs& assets, const Prepared& p,
   bind_texture_or(b, gl::kUnitMetallicRoughness, tex(m.metallic_roughness_texture), s.white);
   bind_texture_or(b, gl::kUnitNormal, tex(m.normal_map_texture), s.flat_normal);
   bind_texture_or(b, gl::kUnitOcclusion, tex(m.occlusion_texture), s.white);
-  if (m.depth_map) bind_texture_or(b, gl::kUnitDepthMap, tex(m.depth_map), s.white);
+  if (m.depth_map) bind_texture_or(b, gl::kUnitDepthMap, depth_map_texture_for(s, assets.images, *m.depth_map), s.white);
   if (m.extension) {
     for (std::size_t i = 0; i < extension_texture_slots; ++i) {
       bind_texture_or(b, gl::kUnitExtension0 + static_cast<GLuint>(i), tex(m.extension->textures[i]), s.white);

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <glm/geometric.hpp>
 
@@ -135,6 +136,50 @@ TEST(Gltf, BrokenFilesAndPathsAreRefusedNotFatal) {
     }
   }
   EXPECT_EQ(gltf::scene_path("x/y.glb"), "embedded://x/y.glb#Scene0");
+}
+
+// The scene-ready event: OnAdd<SceneSpawned> reaches the root once, after its whole scene is spawned
+// (its mesh entity is there when the observer runs), and never again in later frames; a root despawned
+// while its file is still being parsed gets none afterwards and leaves nothing spawned.
+TEST(Gltf, TheSceneIsReadyOnceOnItsRootAndNeverForOneDespawnedEarly) {
+  struct Ready {
+    std::vector<ecs::Entity> roots;
+    std::vector<std::size_t> meshes_then;
+  };
+  const std::string file = triangle_file();
+  ecs::App app;
+  app.insert_resource(engine::Assets{});
+  app.init_resource<Ready>();
+  app.add_plugins(gltf::GltfPlugin{});
+  app.world().resource_mut<gltf::EmbeddedFiles>()->insert("models/triangle.gltf", bytes_of(file));
+  app.add_observer([](ecs::Trigger<ecs::OnAdd<gltf::SceneSpawned>> t, ecs::Query<const gltf::MaterialName> meshes,
+                      ecs::ResMut<Ready> ready) {
+    ready->roots.push_back(t.target());
+    std::size_t n = 0;
+    meshes.each([&](const gltf::MaterialName&) { ++n; });
+    ready->meshes_then.push_back(n);
+  });
+  const auto root_of = [&] {
+    return app.world().spawn(math::Transform{}, ecs::GlobalTransform{}, gltf::SceneRoot{gltf::scene_path("models/triangle.gltf")});
+  };
+  const ecs::Entity root = root_of();
+  const ecs::Entity early = root_of();
+  app.update();  // both parses asked for
+  app.world().despawn(early);
+  const std::size_t ready_before = app.world().resource<Ready>().roots.size();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!app.world().get<gltf::SceneSpawned>(root) && std::chrono::steady_clock::now() < until) {
+    app.update();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  for (int frame = 0; frame < 5; ++frame) app.update();
+  const Ready& ready = app.world().resource<Ready>();
+  EXPECT_EQ(std::count(ready.roots.begin(), ready.roots.end(), root), 1);
+  EXPECT_EQ(std::count(ready.roots.begin() + static_cast<std::ptrdiff_t>(ready_before), ready.roots.end(), early), 0);
+  const auto at = std::find(ready.roots.begin(), ready.roots.end(), root);
+  ASSERT_NE(at, ready.roots.end());
+  EXPECT_GE(ready.meshes_then[static_cast<std::size_t>(at - ready.roots.begin())], 1u);
+  if (ready_before == 0) EXPECT_EQ(app.world().query<const gltf::MaterialName>().count(), 1u);  // none for the early one
 }
 
 // The loader parses on a worker and spawns the nodes under the asking entity, the primitive under its

@@ -1,7 +1,8 @@
 // Material textures where a surface's texture coordinates run wild from one pixel to the next: an
 // anisotropic filter takes its footprint from those jumps, and a software rasteriser once spent
 // minutes on such a frame. A block whose coordinates jump further than the filter reaches shows the
-// texture's mean (its last mip level).
+// texture's mean (its last mip level). A parallax depth map is read without anisotropy whatever its
+// sampler asks: on software GL its march stalled a frame for minutes.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -52,35 +53,66 @@ Frame one_view(DrawItem item, glm::mat4 camera_world, Projection projection = Pe
   return frame;
 }
 
+// How a surface reads its checker: as its base colour texture, after a parallax depth map that asks for
+// the same anisotropy, or in a material extension's code from an extension texture.
+enum class Reading { Plain, Parallax, Extension };
+
 // A ground of 200 km, its checker repeating every metre, seen from a metre above it: along its
 // horizon the coordinates jump by kilometres a pixel (and by non-finite amounts in the blocks
 // straddling it). The horizon shows the checker's mean grey in every column (no stray texel), the
-// ground nearby its two colours.
+// ground nearby its two colours; so too where a depth map shifts the coordinates first, or where a
+// material's own code reads the checker through material_texture.
 TEST_F(Filtering, AGroundToTheHorizonShowsTheTexturesMeanWhereItsCoordinatesRunWild) {
   constexpr float kSide = 200000.0f;
-  test::Stores stores;
-  const DrawItem ground = textured(stores, test::checker(1024, 4, kLight, kDark), plane({kSide, kSide}), kSide);
-  const Frame frame = one_view(ground, math::to_matrix(math::looking_at({0.3f, 1.0f, 0.0f}, {0.3f, 0.8f, -10.0f})));
-  render_frame(*renderer_, stores.refs(), frame, kView);
-  const Pixels p = read_pixels(*renderer_);
-  EXPECT_TRUE(new_errors().empty());
-  const glm::u8vec3 sky(pixel(p, kView.x / 2, 0));
-  for (std::uint32_t x = 0; x < kView.x; ++x) {
-    std::uint32_t row = 0;
-    while (row < kView.y && glm::u8vec3(pixel(p, x, row)) == sky) ++row;
-    ASSERT_LT(row, kView.y / 2) << x;
-    const glm::u8vec4 far = pixel(p, x, row);
-    EXPECT_NEAR(far.r, far.g, 1) << x;
-    EXPECT_GT(far.r, kDark.r + 40) << x;  // the mean of the two greys, not one of them
-    EXPECT_LT(far.r, kLight.r - 40) << x;
+  const ExtensionId extension = register_material_extension(*renderer_, {"checker", R"(
+void extend_material(inout PbrInput pbr) { pbr.base_color = material_texture(ext_texture0, pbr.uv); }
+vec4 extend_output(PbrInput pbr, vec4 lit) { return lit; }
+)"});
+  const struct {
+    const char* name;
+    Reading reading;
+  } cases[] = {{"plain", Reading::Plain}, {"parallax", Reading::Parallax}, {"extension", Reading::Extension}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::Stores stores;
+    const DrawItem ground = textured(stores, test::checker(1024, 4, kLight, kDark), plane({kSide, kSide}), kSide);
+    StandardMaterial& material = *stores.materials.edit(ground.material);
+    if (c.reading == Reading::Parallax) {
+      Image depth = test::checker(256, 8, {255, 255, 255, 255}, {0, 0, 0, 255});
+      depth.format = TextureFormat::Rgba8Unorm;
+      depth.sampler.anisotropy = 16.0f;
+      material.depth_map = stores.images.add(std::move(depth));
+      material.parallax_depth_scale = 0.05f;
+    }
+    if (c.reading == Reading::Extension) {
+      ExtensionData data;
+      data.id = extension;
+      data.textures[0] = material.base_color_texture;
+      material.base_color_texture.reset();
+      material.extension = data;
+    }
+    const Frame frame = one_view(ground, math::to_matrix(math::looking_at({0.3f, 1.0f, 0.0f}, {0.3f, 0.8f, -10.0f})));
+    render_frame(*renderer_, stores.refs(), frame, kView);
+    const Pixels p = read_pixels(*renderer_);
+    EXPECT_TRUE(new_errors().empty()) << new_errors().front();
+    const glm::u8vec3 sky(pixel(p, kView.x / 2, 0));
+    for (std::uint32_t x = 0; x < kView.x; ++x) {
+      std::uint32_t row = 0;
+      while (row < kView.y && glm::u8vec3(pixel(p, x, row)) == sky) ++row;
+      ASSERT_LT(row, kView.y / 2) << x;
+      const glm::u8vec4 far = pixel(p, x, row);
+      EXPECT_NEAR(far.r, far.g, 1) << x;
+      EXPECT_GT(far.r, kDark.r + 40) << x;  // the mean of the two greys, not one of them
+      EXPECT_LT(far.r, kLight.r - 40) << x;
+    }
+    bool light = false, dark = false;
+    for (std::uint32_t x = 0; x < kView.x; ++x) {
+      const glm::u8vec4 near = pixel(p, x, kView.y - 2);
+      light = light || near.r > 200;
+      dark = dark || near.r < 50;
+    }
+    EXPECT_TRUE(light && dark);
   }
-  bool light = false, dark = false;
-  for (std::uint32_t x = 0; x < kView.x; ++x) {
-    const glm::u8vec4 near = pixel(p, x, kView.y - 2);
-    light = light || near.r > 200;
-    dark = dark || near.r < 50;
-  }
-  EXPECT_TRUE(light && dark);
 }
 
 // Coordinates that are not finite at all (a texture transform scaled by infinity): every block

@@ -303,7 +303,9 @@ void BM_GameFrame(benchmark::State& state) {
 }
 
 // The draw commands of one game frame of a map under the HIGH settings (the count does not depend on the
-// size, so the frame is small): "draws" per map, against the budget of 300.
+// size, so the frame is small): "draws" per map, against the budget of 300; "triangles" the shading pass
+// submitted (after culling, clusters and levels of detail) of the "held_triangles" in the meshes of the
+// map's mesh entities (one count each).
 void BM_MapDraws(benchmark::State& state) {
   const auto map = static_cast<MapId>(state.range(0));
   std::string error;
@@ -315,11 +317,19 @@ void BM_MapDraws(benchmark::State& state) {
   ecs::App app;
   const render::AssetRefs refs = drawn_game_view(rig->renderer, app, map, true, glm::uvec2(192, 108));
   ecs::World& world = app.world();
+  double held = 0;
+  world.query<const engine::Mesh3d>().each([&](const engine::Mesh3d& m) {
+    if (const render::Mesh* mesh = refs.meshes.get(m.item.mesh)) {
+      held += static_cast<double>((mesh->indices.empty() ? mesh->positions.size() : mesh->indices.size()) / 3);
+    }
+  });
   for (auto _ : state) {
     render::render_frame(rig->renderer, refs, engine::extract_frame(world), glm::uvec2(192, 108));
     render::read_pixels(rig->renderer);
   }
   state.counters["draws"] = render::last_draw_calls(rig->renderer);
+  state.counters["triangles"] = static_cast<double>(render::last_pass_count(rig->renderer, render::DrawPass::Shading).triangles);
+  state.counters["held_triangles"] = held;
   state.SetLabel(std::string(maps::slug(map)) + " HIGH");
 }
 
