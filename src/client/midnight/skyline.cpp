@@ -416,11 +416,19 @@ Geometry geometry() {
 
 namespace {
 
+// The skyline neither casts shadows nor receives any: the moon stands high, so the court's casters'
+// shadows end far short of the nearest tower, and a shadow lookup in each of the skyline's many small
+// triangles' pixels would only ever find it lit.
+void make_shadowless(engine::Mesh3d& drawn) {
+  drawn.item.casts_shadows = false;
+  drawn.item.receives_shadows = false;
+}
+
 void spawn_batch(render::Mesh&& mesh, ecs::Commands& commands, engine::Assets& assets,
                  render::Handle<render::StandardMaterial> material) {
   mesh.cluster_cell = kClusterCell;
   engine::Mesh3d drawn = engine::held_mesh3d(assets, engine::add_scene_asset(assets.meshes, std::move(mesh)), material);
-  drawn.item.casts_shadows = false;
+  make_shadowless(drawn);
   commands.spawn(world::WorldEntity{}, drawn, math::Transform{}, ecs::GlobalTransform{});
 }
 
@@ -463,7 +471,7 @@ void build(ecs::Commands& commands, engine::Assets& assets) {
     render::Mesh windows = batch_mesh(std::move(b.windows));
     windows.cluster_cell = kClusterCell;
     engine::Mesh3d drawn = engine::held_mesh3d(assets, engine::add_scene_asset(assets.meshes, std::move(windows)), {});
-    drawn.item.casts_shadows = false;
+    make_shadowless(drawn);
     commands.spawn(world::WorldEntity{}, drawn, math::Transform{}, ecs::GlobalTransform{}, windows::WindowSlot{});
   }
   skyline::finish_batch(std::move(b.warm_beacons), commands, assets, warm);

@@ -231,6 +231,10 @@ struct ExtensionEntry {
   bool reads_depth = false;  // code that names scene_depth (a material's or a full-screen pass's)
   std::string vertex;        // a material's vertex code; empty: none
   float batch_depth = 0.0f;  // blended items within this depth of one another draw grouped by material
+  // Material code that names the surface's clear coat, or its diffuse transmission, may set it: its
+  // draws keep that term whatever the material's own numbers.
+  bool names_clearcoat = false;
+  bool names_transmission = false;
 };
 
 }  // namespace render::gl

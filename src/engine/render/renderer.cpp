@@ -138,8 +138,9 @@ namespace {
 // Registers shader code; its id counts from 1 in the order of registration.
 ExtensionId register_code(RendererState& s, const std::string& name, const std::string& fragment, PassStage stage,
                           const std::string& vertex = {}, float batch_depth = 0.0f) {
-  const bool reads_depth = fragment.find("scene_depth") != std::string::npos;
-  s.extensions.push_back({name, fragment, stage, reads_depth, vertex, batch_depth});
+  const auto names = [&fragment](const char* word) { return fragment.find(word) != std::string::npos; };
+  s.extensions.push_back({name, fragment, stage, names("scene_depth"), vertex, batch_depth, names("clearcoat"),
+                          names("diffuse_transmission")});
   return {static_cast<std::uint32_t>(s.extensions.size())};
 }
 

@@ -566,9 +566,10 @@ void lights_reaching(const gl::LightsBlock& lights, const std::vector<Sphere>& c
   }
 }
 
-std::uint32_t forward_features(const Prepared& p, const Frame& frame, const PassFeatures& pass, bool lightmapped,
-                               bool point_lit) {
+std::uint32_t forward_features(const RendererState& s, const Prepared& p, const Frame& frame, const PassFeatures& pass,
+                               bool lightmapped, bool point_lit) {
   const StandardMaterial& m = *p.material;
+  const ExtensionEntry* ext = m.extension ? extension_entry(s, m.extension->id.value) : nullptr;
   std::uint32_t f = 0;
   f |= skin_usable(*p.item, *p.mesh, frame) ? kSkinned : 0u;
   f |= m.base_color_texture ? kBaseTexture : 0u;
@@ -583,8 +584,10 @@ std::uint32_t forward_features(const Prepared& p, const Frame& frame, const Pass
                m.texture_uvs.occlusion == m.texture_uvs.metallic_roughness
            ? kOcclusionInMetallicRoughness
            : 0u;
-  f |= m.clearcoat > 0.0f || m.extension ? kClearcoat : 0u;
-  f |= m.diffuse_transmission > 0.0f || m.extension ? kDiffuseTransmission : 0u;
+  // Without them both terms add exactly nothing: a software rasteriser runs either branch of a
+  // condition for every pixel, so they are compiled in only where they may count.
+  f |= m.clearcoat > 0.0f || (ext && ext->names_clearcoat) ? kClearcoat : 0u;
+  f |= m.diffuse_transmission > 0.0f || (ext && ext->names_transmission) ? kDiffuseTransmission : 0u;
   f |= m.alpha_mode == AlphaMode::Mask ? kAlphaMask : 0u;
   f |= m.double_sided ? kDoubleSided : 0u;
   f |= fading(p) ? kVisibilityFade : 0u;
@@ -765,7 +768,7 @@ bool depth_prepass(RendererState& s, const AssetRefs& assets, const Frame& frame
     for (std::size_t k = i; k < end; ++k) {
       lights_reaching(*pass.lights, s.lists.cluster_spheres, &order[k], 1, s.lists.draw_lights);
       const bool point_lit = !s.lists.draw_lights.empty();
-      const std::uint32_t features = forward_features(*order[k], frame, pass, lightmap != 0, point_lit);
+      const std::uint32_t features = forward_features(s, *order[k], frame, pass, lightmap != 0, point_lit);
       if (!forward_program(s, *order[k], features)) return false;
     }
     i = end;
@@ -826,7 +829,7 @@ void draw_items(RendererState& s, const AssetRefs& assets, const Frame& frame, c
     const GLuint lightmap = p.item->lightmap ? texture_for(s, assets.images, p.item->lightmap->image) : 0u;
     std::vector<std::int32_t>& lamps = s.lists.draw_lights;
     lights_reaching(*pass.lights, s.lists.cluster_spheres, &order[start], end - start, lamps);
-    const std::uint32_t features = forward_features(p, frame, pass, lightmap != 0, !lamps.empty());
+    const std::uint32_t features = forward_features(s, p, frame, pass, lightmap != 0, !lamps.empty());
     const GLuint program = forward_program(s, p, features);
     for (std::size_t k = start; k < end; ++k) {
       const auto index = static_cast<std::size_t>(list[k].item - frame.items.data());

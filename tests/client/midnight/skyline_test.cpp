@@ -249,6 +249,7 @@ TEST(Skyline, BuildSpawnsTenShadowlessEntitiesAndOneWindowSlot) {
       [&](ecs::Entity e, const engine::Mesh3d& m, const world::WorldEntity&) {
         ++meshes;
         EXPECT_FALSE(m.item.casts_shadows);
+        EXPECT_FALSE(m.item.receives_shadows);
         const render::Mesh& mesh = *assets.meshes.get(m.item.mesh);
         if (!mesh.triangle_levels.empty()) {  // the three facades and the structure
           ++levelled;

@@ -399,8 +399,8 @@ void main() { out_color = vec4(1.0 - texture(source, uv).rgb, 1.0); }
 }
 
 // Code of a material's own may give its surface a clear coat or let light through it, which the material's
-// numbers do not show: its draws keep both terms. The coat shines back a sun behind the camera; a sun
-// behind the wall lights it only through it.
+// numbers do not show: the draws of code naming either keep that term. The coat shines back a sun
+// behind the camera; a sun behind the wall lights it only through it.
 TEST_F(Features, ExtensionsKeepTheCoatAndTheLightThrough) {
   const ExtensionId plain = register_material_extension(*renderer_, {"plain", R"(
 void extend_material(inout PbrInput pbr) {}
@@ -420,7 +420,7 @@ vec4 extend_output(PbrInput pbr, vec4 lit) { return lit; }
     StandardMaterial& m = *stores.materials.edit(item.material);
     m.unlit = false;
     m.perceptual_roughness = 1.0f;
-    m.extension = ExtensionData{code, {}};
+    if (code.value != 0) m.extension = ExtensionData{code, {}};
     Frame frame;
     frame.ambient.brightness = 0.0f;
     DirectionalLight sun;
@@ -431,11 +431,14 @@ vec4 extend_output(PbrInput pbr, vec4 lit) { return lit; }
     frame.cameras.push_back(flat_camera());
     render_frame(*renderer_, stores.refs(), frame, kSmall);
     EXPECT_TRUE(new_errors().empty()) << new_errors().front();
-    return pixel(read_pixels(*renderer_), 32, 32);
+    return read_pixels(*renderer_);
   };
-  EXPECT_GT(int(draw(coated, -1.0f).g), int(draw(plain, -1.0f).g) + 20) << "the coat's highlight";
-  EXPECT_EQ(int(draw(plain, 1.0f).g), 0) << "a sun behind an opaque wall";
-  EXPECT_GT(int(draw(leaf, 1.0f).g), 20) << "the light through the wall";
+  const auto green = [](const Pixels& p) { return int(pixel(p, 32, 32).g); };
+  EXPECT_GT(green(draw(coated, -1.0f)), green(draw(plain, -1.0f)) + 20) << "the coat's highlight";
+  EXPECT_EQ(green(draw(plain, 1.0f)), 0) << "a sun behind an opaque wall";
+  EXPECT_GT(green(draw(leaf, 1.0f)), 20) << "the light through the wall";
+  // Code naming neither term is drawn without both, exactly as the material without code.
+  EXPECT_EQ(draw(plain, -1.0f).rgba, draw(ExtensionId{}, -1.0f).rgba) << "code naming neither term";
 }
 
 // A vertex stage turning a quad to face the camera from its packed placement (its centre, its half
