@@ -28,5 +28,4 @@ set(VANTOR_KNOWN_NAMESPACES
   "client/preferences: launch: the launch's spectate target, a field of the run settings that app/main's command line fills"
   "net/lobby_client: lobby: the client's lobby connection links the room transport, which links net/lobby"
   "game/simulation: visibility: the fighter visibility test reads the simulation record and is read by its step"
-  "game/simulation: world: world::above_clearance reads a drone of the simulation and is read by its step"
-  "game/maps: sound: the footstep ground grid, built with the forest's other obstacle grids")
+  "game/simulation: world: world::above_clearance reads a drone of the simulation and is read by its step")
