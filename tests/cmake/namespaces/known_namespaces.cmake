@@ -24,7 +24,6 @@ set(VANTOR_KNOWN_NAMESPACES
   "client/body_mips: actors: the mip-chain queue of actors::body, below client/actors for the rifle and cargo"
   "client/play: skins: the room and offline outfit presenters, which read the play session's records"
   "client/view: skins: the presented outfits and drone skins, read by the look modules below play"
-  "client/view: decals: the presented decals, read by the look modules below play"
   "net/lobby_client: lobby: the client's lobby connection links the room transport, which links net/lobby"
   "game/simulation: visibility: the fighter visibility test reads the simulation record and is read by its step"
   "game/simulation: world: world::above_clearance reads a drone of the simulation and is read by its step")
