@@ -17,7 +17,6 @@ set(VANTOR_KNOWN_NAMESPACES
   "client/ui: kill_feed: the kill feed the HUD root spawns and ui::update writes"
   "client/ui: match_stats: the stats panel the HUD root spawns and ui::update writes"
   "client/ui: net_overlay: the net overlay's nodes the UI root spawns, which client/net_overlay (above ui) paints"
-  "client/ui: post_style: the scope readout the HUD's readouts show, kept by client/post_style (above ui)"
   "client/midnight: hologram: the hologram's meshes read the night city's batches and courtyard (midnight/batches.h, city.h)"
   "client/rifle: rifle_models: the presented rifle model, posed by the view model's animation and stow it reads"
   "client/body_mips: actors: the mip-chain queue of actors::body, below client/actors for the rifle and cargo"
