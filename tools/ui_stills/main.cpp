@@ -168,7 +168,7 @@ int main(int argc, char** argv) {
   const auto nothing = [](ui::HeadlessUi&) {};
   const std::vector<State> states = {
       {"title", MenuScreen::Title, [](ui::HeadlessUi& u) {
-         u.world.insert_resource(post_style::ScopeReadout{glm::vec2(812.4f, 377.0f), true, true, false});
+         u.world.insert_resource(ui::ScopeReadout{glm::vec2(812.4f, 377.0f), true, true, false});
        }},
       {"servers", MenuScreen::Servers, nothing},
       {"settings", MenuScreen::Settings, nothing},

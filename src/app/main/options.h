@@ -17,6 +17,11 @@
 // the message that ends the run with status 2.
 namespace launch {
 
+// The run settings' records that the command line fills.
+using preferences::DroneSeat;
+using preferences::SpectateTarget;
+using preferences::WindowPosition;
+
 // A value, or the message of the first option that is wrong.
 template <class T>
 using Read = std::variant<T, std::string>;

@@ -21,7 +21,7 @@ struct LaunchFacts {
   std::optional<std::filesystem::path> check_dir;
   std::optional<std::filesystem::path> menu_check_dir;
   std::optional<std::filesystem::path> survival_check_dir;
-  std::optional<launch::WindowPosition> window_position;
+  std::optional<preferences::WindowPosition> window_position;
   std::optional<std::string> hunt_connect;                 // the "--hunt-connect" address
   std::optional<std::filesystem::path> hunt_preview_dir;  // hunt_preview::output_dir
   bool hunt_view = false;                                  // hunt stills options given

@@ -17,6 +17,9 @@
 
 namespace post_style {
 
+// The title's hero readout that the drive fills, a record of the menu's.
+using ui::ScopeReadout;
+
 // The match intro: 0 idle, 1 hold, 2 fade, 3 done.
 struct MatchIntro {
   std::uint32_t state = 0;

@@ -9,7 +9,7 @@
 #include "client/preferences/stored.h"
 #include "game/ladder/ladder.h"
 
-namespace launch {
+namespace preferences {
 
 struct SpectateTarget {
   bool automatic = false;
@@ -27,15 +27,15 @@ struct WindowPosition {
   bool operator==(const WindowPosition&) const = default;
 };
 
-}  // namespace launch
+}  // namespace preferences
 
 // The client's settings for the run: every stored preference value, possibly overridden for this run
 // by an option, plus what the command line says about the run. Overrides are never saved.
 struct Settings : StoredSettings {
-  std::optional<launch::DroneSeat> seat;
+  std::optional<preferences::DroneSeat> seat;
   std::string party;
   std::string spectator_key;  // never printed
-  std::optional<launch::SpectateTarget> spectate;
+  std::optional<preferences::SpectateTarget> spectate;
   bool human_drone = false;
   std::optional<std::string> connect;
   std::optional<std::string> deathmatch_connect;
@@ -43,7 +43,7 @@ struct Settings : StoredSettings {
   std::optional<std::filesystem::path> check_dir;
   std::optional<std::filesystem::path> menu_check_dir;
   std::optional<std::filesystem::path> survival_check_dir;
-  std::optional<launch::WindowPosition> window_position;
+  std::optional<preferences::WindowPosition> window_position;
   bool practice = false;
   bool survival = false;
   bool deathmatch = false;

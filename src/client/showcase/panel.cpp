@@ -3,8 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "base/actors/outfit.h"
-#include "base/text/upper.h"
+#include "client/ui/skins_tiles.h"
 #include "client/ui/widgets.h"
 
 namespace {
@@ -12,22 +11,17 @@ namespace {
 using ui::Color;
 using ui_layout::Style;
 
-const Color LABEL = ui::rgba(0.91f, 0.89f, 0.80f, 1.0f);
-const Color ACCENT = ui::rgba(0.24f, 0.82f, 0.78f, 1.0f);
+const Color& LABEL = ui::SKINS_LABEL;
+const Color& ACCENT = ui::SKINS_ACCENT;
 const Color SECONDARY = ui::rgba(0.65f, 0.72f, 0.70f, 0.86f);
 const Color RULE = ui::rgba(0.24f, 0.82f, 0.78f, 0.2f);
 constexpr std::uint16_t GRID_COLUMNS = 4;
 // The arsenal tabs: the outfits (0) and the decals (1).
 constexpr std::pair<std::uint8_t, std::string_view> TABS[] = {{0, "OPERATORS"}, {1, "DECALS"}};
-constexpr float TILE_PICTURE_HEIGHT = 96.0f;  // the card picture's height in a tile (three quarters of 128 wide)
 // A decal tile's height: about as tall as a grid column is wide (the layout has no aspect ratio).
 constexpr float DECAL_TILE_HEIGHT = 84.0f;
 
-// A button node: transparent until the hover look colours it.
-ecs::EntityCommands button(ecs::ChildBuilder& b, const Style& style, ui::Action action, float radius) {
-  return b.spawn(ui_layout::Node{style}, ui_layout::Button{}, action, ui_layout::Background{render::kTransparent},
-                 ui_layout::BorderColor{render::kTransparent}, ui_layout::CornerRadius{radius});
-}
+using ui::skins_button;
 
 ecs::Entity empty_text(ecs::ChildBuilder& b, float size, Color colour, bool secondary) {
   ecs::EntityCommands e = b.spawn(ui_layout::Node{}, ui::text("", size, colour));
@@ -74,7 +68,7 @@ void setup_children(ecs::ChildBuilder& panel, const std::array<ui_layout::ImageI
         Style s;
         s.padding = ui::sides(ui::px(8), ui::px(3));
         s.border = ui::all(ui::px(1));
-        button(t, s, ui::act(ui::ActionKind::DecalPage, tab), 3.0f)
+        skins_button(t, s, ui::act(ui::ActionKind::DecalPage, tab), 3.0f)
             .with_children([&](ecs::ChildBuilder& b) { b.spawn(ui_layout::Node{}, ui::text(label, 14, LABEL)); });
       }
     });
@@ -105,7 +99,7 @@ void setup_children(ecs::ChildBuilder& panel, const std::array<ui_layout::ImageI
         s.height = ui::px(DECAL_TILE_HEIGHT);
         s.padding = ui::all(ui::px(3));
         s.border = ui::all(ui::px(1));
-        button(g, s, ui::act(ui::ActionKind::PickDecal, ui::NO_DECAL_CHOICE), 4.0f)
+        skins_button(g, s, ui::act(ui::ActionKind::PickDecal, ui::NO_DECAL_CHOICE), 4.0f)
             .insert(DecalTile{k})
             .with_children([](ecs::ChildBuilder& t) {
               Style full;
@@ -137,39 +131,3 @@ void scene_children(ecs::ChildBuilder& panel, ui_layout::ImageId picture, ecs::E
 }
 
 }  // namespace actors::showcase
-
-namespace ui {
-
-ecs::EntityCommands spawn_list_tile(ecs::ChildBuilder& parent, std::uint8_t outfit, ui_layout::ImageId card) {
-  Style s = column(0);
-  s.border = all(px(1));
-  s.padding = all(px(3));
-  ecs::EntityCommands tile = button(parent, s, act(ActionKind::PickOutfit, outfit), 4.0f);
-  const std::string label = outfit < actors::outfit::OUTFIT_COUNT
-                                ? text::upper(actors::outfit::outfit_name(static_cast<OutfitId>(outfit)))
-                                : std::string();
-  tile.with_children([&](ecs::ChildBuilder& t) { list_tile_children(t, card, label, outfit); });
-  return tile;
-}
-
-void list_tile_children(ecs::ChildBuilder& tile, ui_layout::ImageId card, std::string_view label, std::uint8_t outfit) {
-  Style picture;
-  picture.width = pct(100);
-  picture.height = px(TILE_PICTURE_HEIGHT);
-  tile.spawn(ui_layout::Node{picture}, ui_layout::ImageNode{card, render::kWhite});
-  tile.spawn(ui_layout::Node{}, ui::text(label, 10, LABEL, ui_text::Justify::Left, false));
-  tile.spawn(ui_layout::Node{}, ui::text("", 10, ACCENT, ui_text::Justify::Left, false), OutfitValue{outfit});
-}
-
-ecs::EntityCommands spawn_caption(ecs::ChildBuilder& parent, std::string_view words, Action action) {
-  Style s;
-  s.border = all(px(1));
-  s.padding = sides(px(10), px(3));
-  ecs::EntityCommands caption = button(parent, s, action, 3.0f);
-  caption.with_children([&](ecs::ChildBuilder& c) { caption_children(c, words); });
-  return caption;
-}
-
-void caption_children(ecs::ChildBuilder& caption, std::string_view words) { caption.spawn(ui_layout::Node{}, ui::text(words, 12, LABEL)); }
-
-}  // namespace ui

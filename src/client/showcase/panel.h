@@ -1,8 +1,8 @@
 #pragma once
 
 // The skins screen's list panel and picture panel: the node tree of the "OPERATORS" and "DECALS" tabs
-// (the outfit tiles, the decal tiles and pager, the detail texts, all spawned empty), the outfit tile and
-// caption spawners, and the picture that shows the studio's turning figure. Spawned once; the roster and
+// (the outfit tiles and captions of client/ui, the decal tiles and pager, the detail texts, all spawned
+// empty), and the picture that shows the studio's turning figure. Spawned once; the roster and
 // tile updates fill the texts, pictures and displays through the entities handed back.
 
 #include <array>
@@ -37,15 +37,3 @@ void setup_children(ecs::ChildBuilder& panel, const std::array<ui_layout::ImageI
 void scene_children(ecs::ChildBuilder& panel, ui_layout::ImageId picture, ecs::Entity& place);
 
 }  // namespace actors::showcase
-
-namespace ui {
-
-// One outfit tile (a button picking that outfit) with its card picture, its name and its state line.
-ecs::EntityCommands spawn_list_tile(ecs::ChildBuilder& parent, std::uint8_t outfit, ui_layout::ImageId card);
-void list_tile_children(ecs::ChildBuilder& tile, ui_layout::ImageId card, std::string_view label, std::uint8_t outfit);
-
-// One caption button with its text.
-ecs::EntityCommands spawn_caption(ecs::ChildBuilder& parent, std::string_view text, Action action);
-void caption_children(ecs::ChildBuilder& caption, std::string_view text);
-
-}  // namespace ui

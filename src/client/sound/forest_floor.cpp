@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/authored/once.h"
 #include "base/fatal/fatal.h"
 #include "game/maps/forest_albedo.h"
 #include "game/maps/forest_grids.h"
@@ -15,6 +16,11 @@
 namespace sound::forest_floor {
 
 namespace {
+
+maps::forest_grid::IndexGrid build_obstacle_cells() {
+  return maps::forest_grid::obstacle_grid(maps::forest::manifest(), maps::forest_grid::FINE_MARGIN);
+}
+constinit authored::Lazy<maps::forest_grid::IndexGrid> OBSTACLE_CELLS(build_obstacle_cells);
 
 constexpr std::uint8_t FOREST_MAP = static_cast<std::uint8_t>(MapId::LanternWilds);
 constexpr std::uint8_t FOREST_KIND = GROUND_KINDS[FOREST_MAP];
@@ -89,6 +95,8 @@ std::uint8_t forest_ground(float x, float z) {
 }
 
 }  // namespace
+
+const maps::forest_grid::IndexGrid& obstacle_cells() { return OBSTACLE_CELLS.get(); }
 
 std::uint8_t surface_class(std::string_view material, bool forced) {
   std::string name(material);

@@ -14,6 +14,7 @@
 #include <glm/vec3.hpp>
 
 #include "base/maps/catalogue.h"
+#include "game/maps/forest_grids.h"
 #include "game/world/arena.h"
 
 namespace sound::forest_floor {
@@ -42,6 +43,9 @@ inline std::uint8_t ground_kind(MapId map) {
 // detail materials: 0 wood, 1 stone, 2 leaf litter, 3 forced (the terrain), 255 none.
 inline constexpr std::uint8_t NO_CLASS = 255;
 std::uint8_t surface_class(std::string_view material, bool forced);
+
+// The fine obstacle grid (0.05 m margin) of the forest's boxes, built on first use from the manifest.
+const maps::forest_grid::IndexGrid& obstacle_cells();
 
 // The class at `foot` on `map` (its `MapId` number), with the map's ground kind, the caller's default
 // class and the arena's collider boxes (on lantern_wilds box i is forest obstacle i; a list of another

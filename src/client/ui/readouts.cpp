@@ -83,7 +83,7 @@ void blink_brand_cursor(ecs::World& world) {
   });
 }
 
-void hero_value_text(std::uint8_t kind, const post_style::ScopeReadout& readout, const UiState& st, std::string& out) {
+void hero_value_text(std::uint8_t kind, const ScopeReadout& readout, const UiState& st, std::string& out) {
   out.clear();
   switch (kind) {
     case 0: out = readout.pointer ? "ON" : readout.sweeping ? "AUTO-SWEEP" : "OFF"; return;
@@ -119,8 +119,8 @@ struct HeroRefresh {
 
 void update_hero_readout(ecs::World& world) {
   const UiState& st = world.resource<UiState>();
-  const post_style::ScopeReadout* found = world.get_resource<post_style::ScopeReadout>();
-  const post_style::ScopeReadout readout = found ? *found : post_style::ScopeReadout{};
+  const ScopeReadout* found = world.get_resource<ScopeReadout>();
+  const ScopeReadout readout = found ? *found : ScopeReadout{};
   const bool shown = st.menu_open && st.full_menu && readout.visible;
   const ui_layout::Visible want{shown ? ui_layout::Visibility::Inherited : ui_layout::Visibility::Hidden};
   world.query<const HeroReadout, ui_layout::Visible>().each(

@@ -4,11 +4,12 @@
 
 #include <glm/vec2.hpp>
 
-namespace post_style {
+namespace ui {
 
 // What the post look tells the title's hero readout each frame: the reveal point while the reticle shows
 // (physical pixels), whether the readout may show, and whether the reveal follows the pointer or sweeps
-// on its own. The post look's drive writes it; the menu's hero readout reads it, so it sits with the menu.
+// on its own. The post look's drive (client/post_style) writes it; the menu's hero readout reads it, so it
+// sits with the menu.
 struct ScopeReadout {
   std::optional<glm::vec2> point;
   bool visible = false;
@@ -17,4 +18,4 @@ struct ScopeReadout {
   bool operator==(const ScopeReadout&) const = default;
 };
 
-}  // namespace post_style
+}  // namespace ui

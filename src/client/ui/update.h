@@ -4,13 +4,10 @@
 #include <span>
 #include <string>
 
+#include "client/ui/scope_readout.h"
 #include "client/ui/tree.h"
 #include "engine/ecs/ecs.h"
 #include "engine/render/image.h"
-
-namespace post_style {
-struct ScopeReadout;
-}
 
 // The per-frame systems that show, hide, fill and restyle the UI tree from the menu screen and UiState.
 namespace ui {
@@ -40,7 +37,7 @@ float brand_cursor_size(MenuScreen screen, std::optional<glm::vec2> window);
 // at most ten times a second of real time.
 void update_hero_readout(ecs::World& world);
 // The text of a hero readout value: 0 scan state, 1 and 2 the point, any other the map and look.
-void hero_value_text(std::uint8_t kind, const post_style::ScopeReadout& readout, const UiState& st, std::string& out);
+void hero_value_text(std::uint8_t kind, const ScopeReadout& readout, const UiState& st, std::string& out);
 // Update: redraws the scope overlay when the window's size changed.
 void resize_scope(ecs::World& world);
 // The overlay's size for a window: its physical width up to 3840, and the window's aspect.

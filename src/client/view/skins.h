@@ -1,7 +1,7 @@
 #pragma once
 
-// The outfits and decals the duel fighters are shown in and the airframes of the two match drones
-// (resources): set from the room's roster online, from the settings otherwise.
+// The outfits the duel fighters are shown in and the airframes of the two match drones (resources): set
+// from the room's roster online, from the settings otherwise. The decals they wear are base/decals'.
 
 #include <array>
 #include <cstdint>
@@ -9,7 +9,7 @@
 
 #include "base/actors/outfit.h"
 #include "base/cargo/drone_skin.h"
-#include "base/decals/catalogue.h"
+#include "base/decals/presented.h"
 
 namespace skins {
 
@@ -35,13 +35,3 @@ inline cargo::DroneSkin presented_drone_skin(const PresentedDroneSkins* presente
 }
 
 }  // namespace skins
-
-namespace decals {
-
-// The decals the duel fighters wear, by duel fighter (none: no decal). Without the resource both are none.
-struct PresentedDecals {
-  bool from_roster = false;  // clear: the settings' pair is presented each frame
-  std::array<std::optional<DecalId>, 2> pair;
-};
-
-}  // namespace decals

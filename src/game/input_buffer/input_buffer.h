@@ -1,15 +1,14 @@
 #pragma once
 
 // The per-player input queue between a room's receive path and its 144 Hz step: one input per step,
-// whatever the network delivers, with delay statistics and the rewind window of lag compensation.
+// whatever the network delivers, with delay statistics and the rewind window of lag compensation (the
+// states a rewound action is judged against are game/rewind_history's).
 
 #include <array>
 #include <bitset>
 #include <cstdint>
 #include <optional>
 #include <utility>
-
-#include <glm/vec3.hpp>
 
 #include "proto/network/input_wire.h"
 
@@ -82,32 +81,3 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> note_delay(InputBuffer& b
 std::optional<std::uint64_t> rewind_tick(const InputBuffer& buffer, std::uint64_t now, std::uint64_t claimed);
 
 }  // namespace input_buffer
-
-// Recent match states that a rewound action is judged against.
-struct RewindState {
-  struct FighterPose {
-    glm::vec3 position{0.0f};
-    float yaw = 0.0f;
-    std::uint8_t state = 0;
-  };
-  std::array<FighterPose, 2> fighters{};
-  std::array<glm::vec3, 2> points{};
-};
-
-struct RewindHistory {
-  static constexpr std::size_t CAPACITY = 40;
-  struct Entry {
-    std::uint64_t tick = 0;
-    RewindState state;
-  };
-  std::array<Entry, CAPACITY> ring{};
-  std::size_t head = 0;  // oldest
-  std::size_t count = 0;
-};
-
-namespace rewind_history {
-
-void push(RewindHistory& history, std::uint64_t tick, const RewindState& state);
-std::optional<RewindState> at(const RewindHistory& history, std::uint64_t tick);
-
-}  // namespace rewind_history

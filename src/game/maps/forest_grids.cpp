@@ -59,14 +59,6 @@ constinit authored::Lazy<forest_grid::PointGrid> CANOPY_CELLS(build);
 const forest_grid::PointGrid& canopy_cells() { return CANOPY_CELLS.get(); }
 }  // namespace maps::forest_ground
 
-namespace sound::forest_floor {
-namespace {
-maps::forest_grid::IndexGrid build() { return maps::forest_grid::obstacle_grid(maps::forest::manifest(), maps::forest_grid::FINE_MARGIN); }
-constinit authored::Lazy<maps::forest_grid::IndexGrid> OBSTACLE_CELLS(build);
-}  // namespace
-const maps::forest_grid::IndexGrid& obstacle_cells() { return OBSTACLE_CELLS.get(); }
-}  // namespace sound::forest_floor
-
 namespace maps::forest_life {
 namespace {
 forest_grid::IndexGrid build() { return forest_grid::obstacle_grid(forest::manifest(), forest_grid::COARSE_MARGIN); }

@@ -50,11 +50,6 @@ namespace maps::forest_ground {
 const forest_grid::PointGrid& canopy_cells();
 }
 
-namespace sound::forest_floor {
-// The fine obstacle grid (0.05 m margin) of the footstep ground classes.
-const maps::forest_grid::IndexGrid& obstacle_cells();
-}  // namespace sound::forest_floor
-
 namespace maps::forest_life {
 // The coarse obstacle grid (1.0 m margin) of placements, blocking and trails.
 const forest_grid::IndexGrid& obstacle_cells();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "game/input_buffer/input_buffer.h"
+#include "game/rewind_history/rewind_history.h"
 #include "game/simulation/simulation.h"
 
 // How late each duel seat's inputs arrive, the ping gate that turns away links that stay too slow, and

@@ -14,6 +14,7 @@
 #include "bots/drone_ai/commander.h"
 #include "net/network/room_server.h"
 #include "game/input_buffer/input_buffer.h"
+#include "game/rewind_history/rewind_history.h"
 #include "game/simulation/simulation.h"
 #include "game/simulation/snapshot.h"
 #include "bots/stand_in/stand_in.h"

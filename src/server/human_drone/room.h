@@ -8,6 +8,7 @@
 #include "bots/drone_ai/commander.h"
 #include "bots/stand_in/stand_in.h"
 #include "game/input_buffer/input_buffer.h"
+#include "game/rewind_history/rewind_history.h"
 #include "game/simulation/simulation.h"
 #include "game/simulation/snapshot.h"
 #include "game/world/arena.h"

@@ -162,8 +162,8 @@ TEST(Dispatch, ClientStart) {
   const Call plain = launch_with({"--map", "NIGHT-SHUTTLE", "--seat", "b-drone", "--window-position", "-200,100"});
   ASSERT_TRUE(plain.client);
   EXPECT_EQ(plain.client->options.map, MapId::NightShuttle);
-  EXPECT_EQ(plain.client->options.drone_seat, launch::DroneSeat::BDrone);
-  EXPECT_EQ(plain.client->window_position, (launch::WindowPosition{-200, 100}));
+  EXPECT_EQ(plain.client->options.drone_seat, preferences::DroneSeat::BDrone);
+  EXPECT_EQ(plain.client->window_position, (preferences::WindowPosition{-200, 100}));
   EXPECT_FALSE(plain.client->server_list.entries.empty());
   EXPECT_TRUE(plain.client->window_cloak);
 

@@ -42,7 +42,7 @@ TEST(SharedOptions, MapSlugs) {
 }
 
 TEST(SharedOptions, SpectateTargets) {
-  using launch::SpectateTarget;
+  using preferences::SpectateTarget;
   EXPECT_EQ(shared({}).spectate, std::nullopt);
   EXPECT_EQ(shared({"--spectate", "auto"}).spectate, (SpectateTarget{true, Pyramid::Duel, ""}));
   EXPECT_EQ(shared({"--spectate", "auto:crossload"}).spectate, (SpectateTarget{true, Pyramid::Crossload, ""}));
@@ -61,7 +61,7 @@ TEST(SharedOptions, SpectatorKeyFallsBackToEnvironment) {
 
 TEST(SharedOptions, SeatIsADroneSeatOrAFloorChoice) {
   const SharedOptions drone = shared({"--seat", "a-drone"});
-  EXPECT_EQ(drone.drone_seat, launch::DroneSeat::ADrone);
+  EXPECT_EQ(drone.drone_seat, preferences::DroneSeat::ADrone);
   EXPECT_EQ(drone.seat_floor, std::nullopt);
   const SharedOptions floor = shared({"--seat", "crossload:4"});
   EXPECT_EQ(floor.drone_seat, std::nullopt);
@@ -88,7 +88,7 @@ TEST(ServerValue, PortAfterTheLastColon) {
 }
 
 TEST(WindowPosition, Values) {
-  using launch::WindowPosition;
+  using preferences::WindowPosition;
   const std::vector<std::pair<std::string, std::optional<WindowPosition>>> cases = {
       {"0x40", WindowPosition{0, 40}},
       {"-200,100", WindowPosition{-200, 100}},

@@ -167,7 +167,7 @@ TEST(NetOverlay, ANettedFighterSeesTheOverlayAndThePromptMovesWithTheScope) {
 
 TEST(NetOverlay, ASpectatorSeesTheOverlayWithoutThePrompt) {
   OverlayApp o;
-  o.world().resource_mut<Settings>()->spectate = launch::SpectateTarget{true};
+  o.world().resource_mut<Settings>()->spectate = preferences::SpectateTarget{true};
   o.frames(10);
   EXPECT_EQ(o.visibility<NetOverlay>(), ui_layout::Visibility::Inherited);
   EXPECT_EQ(o.visibility<NetPrompt>(), ui_layout::Visibility::Hidden);

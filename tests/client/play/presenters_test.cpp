@@ -105,7 +105,7 @@ TEST(PresentDecals, TheSettingsDecalGoesOnTheLocalSideOnBothInPracticeAndNowhere
     Settings s;
     s.decal = ACE;
     s.practice = c.practice;
-    if (c.spectating) s.spectate = launch::SpectateTarget{};
+    if (c.spectating) s.spectate = preferences::SpectateTarget{};
     const decals::PresentedDecals p = skins::offline_decals(s, c.side);
     EXPECT_FALSE(p.from_roster) << c.what;
     EXPECT_EQ(p.pair, c.pair) << c.what;

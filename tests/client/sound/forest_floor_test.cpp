@@ -103,6 +103,13 @@ TEST(ForestFloor, AFootOnABoxTakesItsKindOnceClearOfTheGround) {
   EXPECT_TRUE(stone && wood);
 }
 
+// The footsteps' obstacle grid is the manifest's boxes widened by 0.05 m, built once for every caller.
+TEST(ForestFloor, ObstacleCellsAreTheFineGridOfTheManifest) {
+  const auto& cells = obstacle_cells();
+  EXPECT_EQ(&cells, &obstacle_cells());
+  EXPECT_EQ(cells.cells, maps::forest_grid::obstacle_grid(maps::forest::manifest(), maps::forest_grid::FINE_MARGIN).cells);
+}
+
 // Of two boxes holding the foot the one whose face is nearer decides, an equal distance the earlier.
 TEST(ForestFloor, OfTwoBoxesTheNearerFaceDecides) {
   auto boxes = forest_boxes();

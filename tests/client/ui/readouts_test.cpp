@@ -289,7 +289,7 @@ TEST(Readouts, BrandCursorSizeAndBlink) {
 
 TEST(Readouts, HeroReadoutValues) {
   UiState st;
-  post_style::ScopeReadout r{glm::vec2(7.4f, -3.0f), true, false, true};
+  ui::ScopeReadout r{glm::vec2(7.4f, -3.0f), true, false, true};
   std::string out;
   struct Case {
     std::uint8_t kind;
@@ -329,11 +329,11 @@ TEST(Readouts, HeroReadoutShowsOverTheFullMenuAndRefreshesTenTimesASecond) {
   };
   ui.frame();
   EXPECT_FALSE(readout_shown());  // no readout from the post look yet
-  ui.world.insert_resource(post_style::ScopeReadout{glm::vec2(12.0f, 34.0f), true, false, false});
+  ui.world.insert_resource(ui::ScopeReadout{glm::vec2(12.0f, 34.0f), true, false, false});
   ui.frame(0.05f);
   EXPECT_TRUE(readout_shown());
   EXPECT_EQ(first_value(), "0012");
-  ui.world.resource_mut<post_style::ScopeReadout>()->point = glm::vec2(56.0f, 78.0f);
+  ui.world.resource_mut<ui::ScopeReadout>()->point = glm::vec2(56.0f, 78.0f);
   ui.frame(0.05f);
   EXPECT_EQ(first_value(), "0012");  // 0.05 s since the last refresh
   ui.frame(0.06f);

@@ -17,17 +17,11 @@ set(VANTOR_KNOWN_NAMESPACES
   "client/ui: kill_feed: the kill feed the HUD root spawns and ui::update writes"
   "client/ui: match_stats: the stats panel the HUD root spawns and ui::update writes"
   "client/ui: net_overlay: the net overlay's nodes the UI root spawns, which client/net_overlay (above ui) paints"
-  "client/ui: post_style: the scope readout the HUD's readouts show, kept by client/post_style (above ui)"
-  "client/showcase: ui: the skins panels' tile and caption spawners, written in ui's terms for the showcase's panel"
   "client/midnight: hologram: the hologram's meshes read the night city's batches and courtyard (midnight/batches.h, city.h)"
   "client/rifle: rifle_models: the presented rifle model, posed by the view model's animation and stow it reads"
   "client/body_mips: actors: the mip-chain queue of actors::body, below client/actors for the rifle and cargo"
   "client/play: skins: the room and offline outfit presenters, which read the play session's records"
   "client/view: skins: the presented outfits and drone skins, read by the look modules below play"
-  "client/view: decals: the presented decals, read by the look modules below play"
-  "client/preferences: launch: the launch's spectate target, a field of the run settings that app/main's command line fills"
   "net/lobby_client: lobby: the client's lobby connection links the room transport, which links net/lobby"
   "game/simulation: visibility: the fighter visibility test reads the simulation record and is read by its step"
-  "game/simulation: world: world::above_clearance reads a drone of the simulation and is read by its step"
-  "game/maps: sound: the footstep ground grid, built with the forest's other obstacle grids"
-  "game/input_buffer: rewind_history: the recent match states kept beside the input buffer that names the rewound tick")
+  "game/simulation: world: world::above_clearance reads a drone of the simulation and is read by its step")

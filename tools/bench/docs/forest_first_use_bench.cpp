@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "base/assets/embedded.h"
+#include "client/sound/forest_floor.h"
 #include "game/maps/forest_albedo.h"
 #include "game/maps/forest_arena.h"
 #include "game/maps/forest_grids.h"

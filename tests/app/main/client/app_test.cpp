@@ -33,7 +33,7 @@ TEST(ClientWindow, SizeTitleAndLimitsFollowTheSettings) {
   EXPECT_EQ(d.title, "Vantor | Skarrow");
   EXPECT_EQ(client::window_pixels_from(std::numeric_limits<float>::quiet_NaN()), 0u);
   EXPECT_EQ(client::window_pixels_from(1e12f), 4294967295u);
-  s.spectate = launch::SpectateTarget{};
+  s.spectate = preferences::SpectateTarget{};
   EXPECT_EQ(client::window_title(s), "Vantor Spectator");
   EXPECT_EQ(client::shadow_map_size(Shadows::High), 4096u);
   EXPECT_EQ(client::shadow_map_size(Shadows::Low), 2048u);

@@ -30,7 +30,7 @@ Settings settings(std::initializer_list<const char*> list, const StoredSettings&
 
 LaunchFacts spectating() {
   LaunchFacts facts;
-  facts.shared.spectate = launch::SpectateTarget{true, Pyramid::Duel, ""};
+  facts.shared.spectate = preferences::SpectateTarget{true, Pyramid::Duel, ""};
   return facts;
 }
 

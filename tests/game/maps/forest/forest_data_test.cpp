@@ -149,7 +149,8 @@ TEST(ForestGrids, ItemsAreListedInEveryTouchedCell) {
 }
 
 TEST(ForestGrids, EmbeddedGrids) {
-  const auto& fine = sound::forest_floor::obstacle_cells();
+  // The fine grid is the footsteps' (client/sound keeps it); built here as it builds it.
+  const auto fine = maps::forest_grid::obstacle_grid(maps::forest::manifest(), maps::forest_grid::FINE_MARGIN);
   const auto& coarse = maps::forest_life::obstacle_cells();
   std::vector<std::size_t> fine_count(maps::forest::manifest().obstacles.size()), coarse_count(fine_count.size());
   for (const auto& cell : fine.cells) {
