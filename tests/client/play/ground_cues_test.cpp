@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "client/play/audio.h"
 #include "client/play/step_feedback.h"
 #include "client/sound/forest_floor.h"
 #include "fixture.h"
@@ -49,13 +50,13 @@ TEST(GroundCues, AForestFootstepAndImpactCarryTheirClass) {
   ASSERT_EQ(fx.cues.requests.size(), 6u);
   const auto& r = fx.cues.requests;
   EXPECT_TRUE(r[0].own);
-  EXPECT_EQ(r[0].ground, ground::WATER);
-  EXPECT_EQ(r[1].ground, ground::GRASS);
-  EXPECT_EQ(r[2].ground, ground::GRASS);
-  EXPECT_EQ(r[3].ground, ground::WATER);
+  EXPECT_EQ(play::ground_of(r[0]), ground::WATER);
+  EXPECT_EQ(play::ground_of(r[1]), ground::GRASS);
+  EXPECT_EQ(play::ground_of(r[2]), ground::GRASS);
+  EXPECT_EQ(play::ground_of(r[3]), ground::WATER);
   EXPECT_EQ(r[4].cue, play::cue::IMPACT);
-  EXPECT_EQ(r[4].ground, ground::GRASS);
-  EXPECT_EQ(r[5].ground, 0);
+  EXPECT_EQ(play::ground_of(r[4]), ground::GRASS);
+  EXPECT_EQ(play::ground_of(r[5]), 0);
 }
 
 // Off the forest the map's coarse rule applies, with the map's look as the default class.
@@ -70,8 +71,8 @@ TEST(GroundCues, ALayoutMapsFootstepTakesItsCoarseClass) {
   play::cue_for_fighter(c, play::cue::FOOTSTEP, 0, 0.28f, 12.0f);
   play::cue_for_fighter(c, play::cue::FOOTSTEP, 1, 0.28f, 12.0f);
   ASSERT_EQ(fx.cues.requests.size(), 2u);
-  EXPECT_EQ(fx.cues.requests[0].ground, ground::FLAT);
-  EXPECT_EQ(fx.cues.requests[1].ground, ground::HIGH);
+  EXPECT_EQ(play::ground_of(fx.cues.requests[0]), ground::FLAT);
+  EXPECT_EQ(play::ground_of(fx.cues.requests[1]), ground::HIGH);
 }
 
 }  // namespace
