@@ -35,12 +35,9 @@ bot_nav::NavGraph graph_for(DeathmatchPlay& play, const world::Arena& arena, boo
   return bot_nav::NavGraph::build(arena, leave_out_pass_through);
 }
 
-// The graph the bots and the autopilot walk: built for the match's map the first time one asks when
-// the value holds none (a hunt has no bots, and the forest's graph takes long to build).
-const bot_nav::NavGraph& walked_graph(DeathmatchPlay& play, const world::Arena& arena) {
-  if (!play.nav) play.nav = bot_nav::NavGraph::build(arena, bot_nav::leaves_out_pass_through(play.sim.map));
-  return *play.nav;
-}
+// The graph the bots and the autopilot walk: the one the value took when its match started (a hunt
+// holds none, since no bots walk it and the forest's graph takes long to build). The step only reads it.
+const bot_nav::NavGraph* walked_graph(const DeathmatchPlay& play) { return play.nav ? &*play.nav : nullptr; }
 
 // Where a frag's fatal shot came from: the killer's hit on the victim in this step (the shot origin or
 // the thrower's eye), else the killer's last shot, else its eye.
@@ -129,14 +126,15 @@ DeathmatchFrame step_offline(DeathmatchPlay& play, simulation::Simulation& duel,
   dm::DeathmatchSim& sim = play.sim;
   const bool was_down = down(play);
 
+  const bot_nav::NavGraph* nav = walked_graph(play);
   play.inputs.resize(sim.players.size());
   for (std::size_t seat = 0; seat < sim.players.size(); ++seat) {
     if (seat < play.bots.size() && play.bots[seat] && sim.taken(seat)) {
-      play.inputs[seat] = bot_controls(*play.bots[seat], sim, arena, walked_graph(play, arena), dt);
+      play.inputs[seat] = nav ? bot_controls(*play.bots[seat], sim, arena, *nav, dt) : idle_input(sim, seat);
     } else if (seat == play.local_slot) {
-      if (play.autopilot) {
+      if (play.autopilot && nav) {
         play.autopilot->seat = play.local_slot;
-        input = bot_controls(*play.autopilot, sim, arena, walked_graph(play, arena), dt);
+        input = bot_controls(*play.autopilot, sim, arena, *nav, dt);
       }
       play.inputs[seat] = input;
     } else {

@@ -43,8 +43,9 @@ simulation::Simulation start_local_hunt(DeathmatchPlay& play, const world::Arena
 
 // One offline client step: every seat's input (the bots', the player's `input` or the autopilot's, which
 // then replaces `input`), the match stepped, its kills and frags noted, its events through the duel mirror.
-// A value without a match or a seat does nothing; the first bot or autopilot step of a value without a
-// graph builds the match map's graph.
+// A value without a match or a seat does nothing. The bots and the autopilot walk the graph the value
+// holds (the match's start built it); the step builds none: without one the bots stand idle and the
+// player's `input` drives, as online while the graph is still building.
 DeathmatchFrame step_offline(DeathmatchPlay& play, simulation::Simulation& duel, const world::Arena& arena,
                              simulation::FighterInput& input, float dt);
 

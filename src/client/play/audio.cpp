@@ -1,5 +1,10 @@
 #include "client/play/audio.h"
 
+#include <span>
+
+#include "client/sound/forest_floor.h"
+#include "game/maps/assembly.h"
+
 namespace play {
 
 namespace {
@@ -14,11 +19,21 @@ sound::ListenerPose listener_of(const simulation::Simulation& sim, const ViewSta
   return sound::ListenerPose{simulation::eye_point(f), heading};
 }
 
+std::uint8_t ground_of(const CueRequest& request) {
+  if (!request.spot) return request.ground;
+  const GroundSpot& spot = *request.spot;
+  const auto map = static_cast<MapId>(spot.map);
+  std::span<const world::ColliderBox> boxes;
+  // Only the forest reads boxes, and its obstacles never move: the step's list of their length was theirs.
+  if (map == MapId::LanternWilds && maps::forest_arena().boxes.size() == spot.boxes) boxes = maps::forest_arena().boxes;
+  return sound::forest_floor::ground_at(spot.map, sound::forest_floor::ground_kind(map), spot.fallback, boxes, spot.point);
+}
+
 void deliver(Cues& cues, const sound::Sound& sound, const sound::PlayContext& context) {
   for (const CueRequest& r : cues.requests) {
     const auto kind = static_cast<std::uint8_t>(r.cue);
-    if (r.at) sound.play_at(kind, r.ground, context, *r.at, r.volume, r.range);
-    else if (r.own) sound.play_own(kind, r.ground, context, r.volume, r.range);
+    if (r.at) sound.play_at(kind, ground_of(r), context, *r.at, r.volume, r.range);
+    else if (r.own) sound.play_own(kind, ground_of(r), context, r.volume, r.range);
     else sound.play(kind, r.volume);
   }
   cues.requests.clear();

@@ -11,6 +11,10 @@ namespace play {
 // The listener: the followed or local fighter's eye, facing its view.
 sound::ListenerPose listener_of(const simulation::Simulation& sim, const ViewState& view, const Controls& controls);
 
+// A request's ground class: the one at its spot when the step left one (on the forest over the forest's
+// own obstacles, when the step's arena held a list of their length), else its `ground`.
+std::uint8_t ground_of(const CueRequest& request);
+
 // Sends every request of `cues` to the audio thread and empties it.
 void deliver(Cues& cues, const sound::Sound& sound, const sound::PlayContext& context);
 

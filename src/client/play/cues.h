@@ -88,5 +88,12 @@ inline void play_own(Cues& cues, std::uint16_t id, float volume, float range, st
 inline void play_at(Cues& cues, std::uint16_t id, glm::vec3 at, float volume, float range, std::uint8_t ground = 0) {
   cues.requests.push_back(CueRequest{id, volume, at, range, false, ground});
 }
+// A sound whose ground class is the one at `spot` (none: class 0), read when the cue is delivered.
+inline void play_own(Cues& cues, std::uint16_t id, float volume, float range, std::optional<GroundSpot> spot) {
+  cues.requests.push_back(CueRequest{id, volume, std::nullopt, range, true, 0, spot});
+}
+inline void play_at(Cues& cues, std::uint16_t id, glm::vec3 at, float volume, float range, std::optional<GroundSpot> spot) {
+  cues.requests.push_back(CueRequest{id, volume, at, range, false, 0, spot});
+}
 
 }  // namespace play

@@ -9,6 +9,8 @@
 #include "client/play/cues.h"
 #include "client/play/deathmatch.h"
 #include "client/play/step_feedback.h"
+#include "client/midnight/environment.h"
+#include "client/sound/forest_floor.h"
 
 namespace play {
 
@@ -71,6 +73,18 @@ void figure_view(ecs::Res<Controls> controls, ecs::ResMut<actors::FigureView> vi
   const bool watching = controls->watch() != nullptr;
   if (view.get().own_shown != watching) view->own_shown = watching;
 }
+
+namespace {
+
+// The ground class under `point` on the simulation's map, over the current arena's boxes; the map's
+// look (classic or future) is the default class that the coarse rule passes through.
+std::uint8_t ground_class(const simulation::Simulation& sim, const Settings& settings, const world::Arena& arena, glm::vec3 point) {
+  const std::uint8_t fallback = midnight::classic_look(sim.map, settings.theme) ? 1 : 0;
+  return sound::forest_floor::ground_at(static_cast<std::uint8_t>(sim.map), sound::forest_floor::ground_kind(sim.map),
+                                        fallback, arena.boxes, point);
+}
+
+}  // namespace
 
 void landing_cues(ecs::Res<simulation::Simulation> sim, ecs::Res<world::Arena> arena, ecs::Res<ViewState> view,
                   ecs::Res<Settings> settings, ecs::ResMut<Cues> cues,

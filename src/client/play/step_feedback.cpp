@@ -6,7 +6,6 @@
 #include <glm/geometric.hpp>
 
 #include "client/midnight/environment.h"
-#include "client/sound/forest_floor.h"
 
 namespace play {
 
@@ -133,16 +132,13 @@ void death_music(TickContext& c, std::uint16_t health_before) {
   if (health_before > 0 && now == 0 && !(c.feedback.outcome_flash > 0.0f && c.feedback.outcome_is_kill)) kill_music(c);
 }
 
-std::uint8_t ground_under(const TickContext& c, glm::vec3 point) { return ground_class(c.sim, c.settings, c.arena, point); }
-
-std::uint8_t ground_class(const simulation::Simulation& sim, const Settings& settings, const world::Arena& arena, glm::vec3 point) {
-  const std::uint8_t fallback = midnight::classic_look(sim.map, settings.theme) ? 1 : 0;
-  return sound::forest_floor::ground_at(static_cast<std::uint8_t>(sim.map), sound::forest_floor::ground_kind(sim.map),
-                                        fallback, arena.boxes, point);
+GroundSpot ground_spot(const TickContext& c, glm::vec3 point) {
+  const std::uint8_t fallback = midnight::classic_look(c.sim.map, c.settings.theme) ? 1 : 0;
+  return GroundSpot{static_cast<std::uint8_t>(c.sim.map), fallback, point, c.arena.boxes.size()};
 }
 
 void impact_cue(TickContext& c, glm::vec3 point) {
-  play_at(c.cues, cue::IMPACT, point, 0.34f, 40.0f, ground_under(c, point));
+  play_at(c.cues, cue::IMPACT, point, 0.34f, 40.0f, ground_spot(c, point));
 }
 
 void muzzle_flash(TickContext& c, glm::vec3 eye, glm::vec3 view) {

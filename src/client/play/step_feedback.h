@@ -27,18 +27,17 @@ inline constexpr float BODY_ENTRY_RADIUS = 0.55f;  // a body hit shows where the
 
 inline std::uint8_t local_seat(const ViewState& view) { return view.seat == 1 ? 1 : 0; }
 
-// The ground class under `point` on the simulation's map, over the current arena's boxes; the map's
-// look (classic or future) is the default class that the coarse rule passes through.
-std::uint8_t ground_under(const TickContext& c, glm::vec3 point);
-std::uint8_t ground_class(const simulation::Simulation& sim, const Settings& settings, const world::Arena& arena, glm::vec3 point);
+// The spot whose ground class a sound at `point` carries: the simulation's map, the map's look (classic
+// or future) as the default class that the coarse rule passes through, and the current arena's boxes.
+GroundSpot ground_spot(const TickContext& c, glm::vec3 point);
 
 // A fighter's sound with the ground under its feet: unplaced for the local fighter, at its eye for the
 // other.
 inline void cue_for_fighter(TickContext& c, std::uint16_t id, std::size_t fighter, float volume, float range) {
   const simulation::Fighter& f = c.sim.fighters[fighter];
-  const std::uint8_t ground = ground_under(c, f.feet);
-  if (fighter == local_seat(c.view)) play_own(c.cues, id, volume, range, ground);
-  else play_at(c.cues, id, simulation::eye_point(f), volume, range, ground);
+  const GroundSpot spot = ground_spot(c, f.feet);
+  if (fighter == local_seat(c.view)) play_own(c.cues, id, volume, range, spot);
+  else play_at(c.cues, id, simulation::eye_point(f), volume, range, spot);
 }
 
 // The cue table's row of an event kind that makes a sound (a kind without one does not compile).
@@ -55,19 +54,19 @@ template <simulation::SimEventKind KIND>
 inline void fighter_sound(TickContext& c, std::size_t fighter) {
   const EventCue& row = sound_of<KIND>();
   const simulation::Fighter& f = c.sim.fighters[fighter];
-  std::uint8_t ground = 0;
-  if constexpr (KIND == simulation::SimEventKind::Footstep) ground = ground_under(c, f.feet);
-  if (fighter == local_seat(c.view)) play_own(c.cues, row.id, row.own_volume, row.own_range, ground);
-  else play_at(c.cues, row.id, simulation::eye_point(f), row.volume, row.range, ground);
+  std::optional<GroundSpot> spot;
+  if constexpr (KIND == simulation::SimEventKind::Footstep) spot = ground_spot(c, f.feet);
+  if (fighter == local_seat(c.view)) play_own(c.cues, row.id, row.own_volume, row.own_range, spot);
+  else play_at(c.cues, row.id, simulation::eye_point(f), row.volume, row.range, spot);
 }
 
 // An event's sound at its place; a footstep's place is the foot, and it carries the ground there.
 template <simulation::SimEventKind KIND>
 inline void sound_at(TickContext& c, glm::vec3 at) {
   const EventCue& row = sound_of<KIND>();
-  std::uint8_t ground = 0;
-  if constexpr (KIND == simulation::SimEventKind::Footstep) ground = ground_under(c, at);
-  play_at(c.cues, row.id, at, row.volume, row.range, ground);
+  std::optional<GroundSpot> spot;
+  if constexpr (KIND == simulation::SimEventKind::Footstep) spot = ground_spot(c, at);
+  play_at(c.cues, row.id, at, row.volume, row.range, spot);
 }
 
 // The sound of an event of the local fighter's alone, unplaced.

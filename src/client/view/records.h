@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -70,6 +71,18 @@ inline constexpr std::size_t MATCH_LOG_LIMIT = 4;
 
 
 
+// Where a step's footstep or impact sounded, as the step saw it: the ground class is read there when the
+// cue is delivered. `map` is the simulation's map number, `fallback` the class the map's look passes
+// through, `boxes` how many collider boxes the step's arena held (on the forest, a list of the forest's
+// own length is its obstacles, which never move).
+struct GroundSpot {
+  std::uint8_t map = 0;
+  std::uint8_t fallback = 0;
+  glm::vec3 point{0.0f};
+  std::size_t boxes = 0;
+  bool operator==(const GroundSpot&) const = default;
+};
+
 // A sound the frame asks for; the audio thread plays them (`sound::Sound` takes them when it lands).
 struct CueRequest {
   std::uint16_t cue = 0;
@@ -78,6 +91,7 @@ struct CueRequest {
   float range = 0.0f;
   bool own = false;  // the local fighter's own sound: centred, with the room's reflections around the listener
   std::uint8_t ground = 0;  // the ground class under a footstep, landing or impact (picks its sound)
+  std::optional<GroundSpot> spot;  // set: the ground class is the one at this spot, read on delivery
   bool operator==(const CueRequest&) const = default;
 };
 
@@ -159,6 +173,7 @@ using view::HUNT_LINE_MONSTER_KILLED;
 using view::HUNT_LINE_HUNTER_KILLED;
 using view::HUNT_LINE_BANKED;
 using view::MATCH_LOG_LIMIT;
+using view::GroundSpot;
 using view::CueRequest;
 using view::Cues;
 using view::ViewState;

@@ -229,21 +229,40 @@ TEST(OfflineDeathmatch, TheAutopilotDrivesTheLocalFighterInsteadOfThePlayer) {
   EXPECT_EQ(s.play.inputs[0], input);
 }
 
-TEST(OfflineDeathmatch, AValueWithoutAGraphGetsTheMapsGraphWhenABotOrTheAutopilotFirstWalks) {
+TEST(OfflineDeathmatch, TheStepWalksTheGraphTheMatchStartedWithAndBuildsNone) {
+  // The match's start holds the map's graph; the bots and the autopilot step on that very graph.
   Standoff s;
-  s.play.nav.reset();
-  FighterInput input;
-  deathmatch_play::step_offline(s.play, s.duel, courtyard_arena(), input, STEP);
-  EXPECT_FALSE(s.play.nav) << "nobody walks: no graph";
-  EXPECT_EQ(s.duel.tick, 1u) << "the match steps all the same";
-
-  deathmatch_online::enable_autopilot(s.play);
-  deathmatch_play::step_offline(s.play, s.duel, courtyard_arena(), input, STEP);
   ASSERT_TRUE(s.play.nav);
   const bot_nav::NavGraph built =
       bot_nav::NavGraph::build(courtyard_arena(), bot_nav::leaves_out_pass_through(MapId::GrandCourtyard));
   EXPECT_EQ(s.play.nav->nodes, built.nodes);
   EXPECT_EQ(s.play.nav->links, built.links);
+  deathmatch_online::enable_autopilot(s.play);
+  const bot_nav::NavGraph* held = &*s.play.nav;
+  FighterInput input;
+  input.yaw = 2.5f;
+  deathmatch_play::step_offline(s.play, s.duel, courtyard_arena(), input, STEP);
+  EXPECT_NE(input.yaw, 2.5f) << "the autopilot drove";
+  ASSERT_TRUE(s.play.nav);
+  EXPECT_EQ(&*s.play.nav, held);
+  EXPECT_EQ(s.play.nav->nodes, built.nodes);
+
+  // A value without a graph gets none from the step: its bots stand idle and the player drives.
+  Standoff bare;
+  bare.play.nav.reset();
+  bare.play.bots[1] = deathmatch_play::DmBotMemory{};
+  bare.play.bots[1]->seat = 1;
+  deathmatch_online::enable_autopilot(bare.play);
+  bare.bot().yaw = 1.25f;
+  const FighterInput idle = deathmatch_play::idle_input(bare.play.sim, 1);
+  FighterInput mine;
+  mine.yaw = 2.5f;
+  const FighterInput asked = mine;
+  deathmatch_play::step_offline(bare.play, bare.duel, courtyard_arena(), mine, STEP);
+  EXPECT_FALSE(bare.play.nav) << "the step built a graph";
+  EXPECT_EQ(bare.duel.tick, 1u) << "the match steps all the same";
+  EXPECT_EQ(mine, asked) << "the player's input drives";
+  EXPECT_EQ(bare.play.inputs[1], idle) << "a bot without a graph stands idle";
 }
 
 TEST(OfflineDeathmatch, IdleInputLooksWhereTheFighterLooks) {

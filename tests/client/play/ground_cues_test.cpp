@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "client/play/audio.h"
 #include "client/play/step_feedback.h"
 #include "client/sound/forest_floor.h"
 #include "fixture.h"
@@ -49,13 +50,13 @@ TEST(GroundCues, AForestFootstepAndImpactCarryTheirClass) {
   ASSERT_EQ(fx.cues.requests.size(), 6u);
   const auto& r = fx.cues.requests;
   EXPECT_TRUE(r[0].own);
-  EXPECT_EQ(r[0].ground, ground::WATER);
-  EXPECT_EQ(r[1].ground, ground::GRASS);
-  EXPECT_EQ(r[2].ground, ground::GRASS);
-  EXPECT_EQ(r[3].ground, ground::WATER);
+  EXPECT_EQ(play::ground_of(r[0]), ground::WATER);
+  EXPECT_EQ(play::ground_of(r[1]), ground::GRASS);
+  EXPECT_EQ(play::ground_of(r[2]), ground::GRASS);
+  EXPECT_EQ(play::ground_of(r[3]), ground::WATER);
   EXPECT_EQ(r[4].cue, play::cue::IMPACT);
-  EXPECT_EQ(r[4].ground, ground::GRASS);
-  EXPECT_EQ(r[5].ground, 0);
+  EXPECT_EQ(play::ground_of(r[4]), ground::GRASS);
+  EXPECT_EQ(play::ground_of(r[5]), 0);
 }
 
 // Off the forest the map's coarse rule applies, with the map's look as the default class.
@@ -70,8 +71,47 @@ TEST(GroundCues, ALayoutMapsFootstepTakesItsCoarseClass) {
   play::cue_for_fighter(c, play::cue::FOOTSTEP, 0, 0.28f, 12.0f);
   play::cue_for_fighter(c, play::cue::FOOTSTEP, 1, 0.28f, 12.0f);
   ASSERT_EQ(fx.cues.requests.size(), 2u);
-  EXPECT_EQ(fx.cues.requests[0].ground, ground::FLAT);
-  EXPECT_EQ(fx.cues.requests[1].ground, ground::HIGH);
+  EXPECT_EQ(play::ground_of(fx.cues.requests[0]), ground::FLAT);
+  EXPECT_EQ(play::ground_of(fx.cues.requests[1]), ground::HIGH);
+}
+
+}  // namespace
+
+namespace {
+
+// The class a cue carries is the one where and when the step sounded it: an arena changed before the
+// cue is delivered (another map's, or the forest's boxes gone) does not change it.
+TEST(GroundCues, AStepsCueKeepsTheClassOfTheArenaItSoundedOver) {
+  ForestFixture fx;
+  std::optional<glm::vec3> on_box;
+  for (const world::ColliderBox& b : fx.arena.boxes) {
+    const glm::vec3 top((b.min.x + b.max.x) * 0.5f, b.max.y, (b.min.z + b.max.z) * 0.5f);
+    if (ground_at(13, 2, 1, fx.arena.boxes, top) == ground::STONE) {
+      on_box = top;
+      break;
+    }
+  }
+  ASSERT_TRUE(on_box) << "no stone to stand on";
+  const std::uint8_t without_boxes = ground_at(13, 2, 1, {}, *on_box);
+  ASSERT_NE(without_boxes, ground::STONE);
+
+  play::TickContext c = fx.context();
+  fx.cues.requests.clear();
+  play::impact_cue(c, *on_box);
+  fx.arena = maps::build_arena(MapId::Switchyard);
+  fx.sim.map = MapId::Switchyard;
+  ASSERT_EQ(fx.cues.requests.size(), 1u);
+  EXPECT_EQ(play::ground_of(fx.cues.requests[0]), ground::STONE);
+
+  // A step over a list that is not the forest's reads the forest's ground without its boxes.
+  ForestFixture bare;
+  bare.arena.boxes.pop_back();
+  play::TickContext d = bare.context();
+  bare.cues.requests.clear();
+  play::impact_cue(d, *on_box);
+  bare.arena = maps::build_arena(MapId::LanternWilds);
+  ASSERT_EQ(bare.cues.requests.size(), 1u);
+  EXPECT_EQ(play::ground_of(bare.cues.requests[0]), without_boxes);
 }
 
 }  // namespace
