@@ -32,9 +32,6 @@ namespace maps::forest {
 
 namespace {
 
-// Clusters of dense meshes, and the distances from which they are drawn coarser.
-constexpr float CLUSTER_CELL = 32.0f;
-const std::vector<float> LOD_DISTANCES = {30.0f, 80.0f};
 // The sun's cascades end here, past the fog's start: farther shadows would cost their casters' draws
 // for little that shows.
 constexpr float SHADOW_REACH = 100.0f;
@@ -53,15 +50,6 @@ glm::quat rotation_of(const std::array<float, 4>& r) {
 }
 
 glm::vec3 vec3_of(const std::array<float, 3>& v) { return {v[0], v[1], v[2]}; }
-
-// Every mesh is drawn coarser farther out: one of many triangles (the terrain, the creek, a dense cell
-// of the shore) by clusters, a small one (a crown, a stone, a fern, a bird's piece) whole, its coarser
-// forms made by collapsing its edges, flat where its faces are.
-render::Mesh detailed(render::Mesh mesh) {
-  if (mesh.indices.size() / 3 > render::kClusterTriangles) mesh.cluster_cell = CLUSTER_CELL;
-  mesh.lod_distances = LOD_DISTANCES;
-  return mesh;
-}
 
 // The lowest vertex height of a mesh.
 float lowest_y(std::span<const std::uint8_t> blob, const MeshRecord& mesh) { return mesh_bounds(blob, mesh).min.y; }

@@ -61,7 +61,9 @@ void spawn_ground(ecs::Commands& commands, engine::Assets& assets, forest_life::
   skin.normals.insert(skin.normals.end(), pebbles.normals.begin(), pebbles.normals.end());
   skin.colours.insert(skin.colours.end(), pebbles.colours.begin(), pebbles.colours.end());
   for (std::uint32_t i : pebbles.indices) skin.indices.push_back(offset + i);
-  engine::Mesh3d drawn = engine::held_mesh3d(assets, engine::add_scene_asset(assets.meshes, forest_life::buffers_into_mesh(std::move(skin))), material);
+  const render::Handle<render::Mesh> mesh =
+      engine::add_scene_asset(assets.meshes, forest::detailed(forest_life::buffers_into_mesh(std::move(skin))));
+  engine::Mesh3d drawn = engine::held_mesh3d(assets, mesh, material);
   engine::VisibilityRange range;
   range.fade_out_start = DEN_FADE_START;
   range.fade_out_end = DEN_FADE_END;

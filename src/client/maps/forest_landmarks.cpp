@@ -19,7 +19,7 @@ constexpr glm::vec3 DOWN{0.0f, -1.0f, 0.0f};
 
 void spawn_builder(ecs::Commands& commands, engine::Assets& assets, forest_life::MeshBuffers&& buffers,
                    render::Handle<render::StandardMaterial> material, forest_trails::FadeOut fade) {
-  render::Mesh mesh = forest_life::buffers_into_mesh(std::move(buffers));
+  render::Mesh mesh = forest::detailed(forest_life::buffers_into_mesh(std::move(buffers)));
   const render::Handle<render::Mesh> handle = engine::add_scene_asset(assets.meshes, std::move(mesh));
   engine::Mesh3d drawn = engine::held_mesh3d(assets, handle, material);
   drawn.item.casts_shadows = false;

@@ -185,7 +185,7 @@ void spawn_chunks(ecs::Commands& commands, engine::Assets& assets, ChunkMap&& ch
       b.origin += centre;
     }
     const math::Transform at{b.origin, {1, 0, 0, 0}, glm::vec3(1.0f)};
-    engine::Mesh3d drawn = engine::held_mesh3d(assets, engine::add_scene_asset(assets.meshes, buffers_into_mesh(std::move(b))), material);
+    engine::Mesh3d drawn = engine::held_mesh3d(assets, engine::add_scene_asset(assets.meshes, forest::detailed(buffers_into_mesh(std::move(b)))), material);
     drawn.item.casts_shadows = false;
     engine::VisibilityRange range;
     range.fade_out_start = fade.start;
@@ -215,7 +215,7 @@ LifeMaterials spawn_life(ecs::Commands& commands, engine::Assets& assets, const 
 
   std::optional<render::Mesh> sphere = render::icosphere(1.0f, 1);
   if (!sphere) fatal::end("mote mesh");
-  const render::Handle<render::Mesh> mote_mesh = engine::add_scene_asset(assets.meshes, std::move(*sphere));
+  const render::Handle<render::Mesh> mote_mesh = engine::add_scene_asset(assets.meshes, forest::detailed(std::move(*sphere)));
   const render::Handle<render::StandardMaterial> mote = engine::add_scene_asset(assets.materials, mote_material());
   const math::Transform hidden{glm::vec3(0.0f), {1, 0, 0, 0}, glm::vec3(0.0f)};
   for (std::uint32_t i = 0; i < MOTE_COUNT; ++i) {

@@ -8,6 +8,7 @@
 #include <glm/geometric.hpp>
 
 #include "base/math/transform.h"
+#include "engine/render/clusters.h"
 #include "game/maps/forest_ground.h"
 #include "game/world/world_entity.h"
 
@@ -240,7 +241,8 @@ glm::vec3 chunk_centre(std::uint32_t cx, std::uint32_t cz) {
 ecs::Entity spawn_chunk_mesh(ecs::Commands& commands, engine::Assets& assets, render::Mesh&& mesh, std::uint32_t cx,
                              std::uint32_t cz, render::Handle<render::StandardMaterial> material, FadeOut fade,
                              bool casts_shadows) {
-  engine::Mesh3d drawn = engine::held_mesh3d(assets, engine::add_scene_asset(assets.meshes, std::move(mesh)), material);
+  engine::Mesh3d drawn =
+      engine::held_mesh3d(assets, engine::add_scene_asset(assets.meshes, forest::detailed(std::move(mesh))), material);
   drawn.item.casts_shadows = casts_shadows;
   const math::Transform at{chunk_centre(cx, cz), {1, 0, 0, 0}, glm::vec3(1.0f)};
   engine::VisibilityRange range;
@@ -252,6 +254,12 @@ ecs::Entity spawn_chunk_mesh(ecs::Commands& commands, engine::Assets& assets, re
 }  // namespace maps::forest_trails
 
 namespace maps::forest {
+
+render::Mesh detailed(render::Mesh mesh) {
+  if (mesh.indices.size() / 3 > render::kClusterTriangles) mesh.cluster_cell = CLUSTER_CELL;
+  mesh.lod_distances.assign(LOD_DISTANCES.begin(), LOD_DISTANCES.end());
+  return mesh;
+}
 
 glm::vec4 fixed_colour(glm::vec4 context, glm::vec3, glm::vec3) { return context; }
 

@@ -5,6 +5,7 @@
 // elliptical lathes appended to them, the weathered-wood colour of lathed posts, and the chunk meshes
 // and entities they end as. Forest frame: x and z horizontal over -200..200, y up.
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <span>
@@ -134,6 +135,15 @@ ecs::Entity spawn_chunk_mesh(ecs::Commands& commands, engine::Assets& assets, re
 }  // namespace maps::forest_trails
 
 namespace maps::forest {
+
+// Clusters of dense meshes, and the distances from which every forest mesh is drawn coarser.
+inline constexpr float CLUSTER_CELL = 32.0f;
+inline constexpr std::array<float, 2> LOD_DISTANCES = {30.0f, 80.0f};
+
+// The mesh drawn coarser farther out: one of many triangles (the terrain, the creek, a dense cell of
+// the shore, a chunk of plants) by clusters, a small one (a crown, a stone, a fern, a bird's piece)
+// whole, its coarser forms made by collapsing its edges, flat where its faces are.
+render::Mesh detailed(render::Mesh mesh);
 
 // Colour callbacks for lathe_into. fixed_colour: the context itself for every vertex. moss_by_normal:
 // post_colour of the context's base colour (rgb) with the normal's y as the moss amount.

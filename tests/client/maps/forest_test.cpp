@@ -7,6 +7,7 @@
 #include <tuple>
 #include <vector>
 
+#include "client/maps/forest_grass.h"
 #include "client/maps/forest_life.h"
 #include "client/maps/scene.h"
 #include "game/maps/assembly.h"
@@ -136,6 +137,30 @@ TEST(ForestBuild, TheEmbeddedForestIsDrawnTheSameEachTime) {
   EXPECT_NE(first.app.world().get_resource<maps::forest_life::LanternGlow>(), nullptr);
   Built second;
   EXPECT_EQ(a, second.pieces());
+}
+
+// Every family is drawn coarser from 30 and 80 m on: the manifest's objects, the plants' chunks, the
+// landmarks, the cairns, the dens' grounds and the motes; the grass thins by its own reaches instead,
+// and a piece of a few triangles (a wing) has nothing to spare.
+TEST(ForestBuild, EveryFamilyIsDrawnCoarserFartherOut) {
+  Built built;
+  const render::StandardMaterial grass = maps::forest_grass::grass_material();
+  constexpr std::size_t kFewTriangles = 16;
+  std::size_t levelled = 0;
+  built.app.world().query<const engine::Mesh3d>().each([&](const engine::Mesh3d& d) {
+    const render::Mesh* mesh = built.assets.meshes.get(d.item.mesh);
+    const render::StandardMaterial* material = built.assets.materials.get(d.item.material);
+    ASSERT_TRUE(mesh && material);
+    if (mesh->indices.size() / 3 <= kFewTriangles) return;
+    if (material->diffuse_transmission == grass.diffuse_transmission &&
+        material->perceptual_roughness == grass.perceptual_roughness) {
+      EXPECT_TRUE(mesh->lod_distances.empty());
+      return;
+    }
+    EXPECT_EQ(mesh->lod_distances, (std::vector<float>{30.0f, 80.0f})) << mesh->indices.size() / 3 << " triangles";
+    ++levelled;
+  });
+  EXPECT_GT(levelled, 0u);
 }
 
 }  // namespace
