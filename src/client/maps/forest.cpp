@@ -56,13 +56,14 @@ float lowest_y(std::span<const std::uint8_t> blob, const MeshRecord& mesh) { ret
 
 void spawn_piece(ecs::Commands& commands, engine::Assets& assets, render::Handle<render::Mesh> mesh,
                  render::Handle<render::StandardMaterial> material, const math::Transform& at, const Placement& p,
-                 std::optional<forest_look::ForestSurface> surface) {
+                 std::optional<forest_look::ForestSurface> surface, bool drawn_last) {
   engine::VisibilityRange range;
   range.fade_out_start = p.fade_start;
   range.fade_out_end = p.fade_end;
   range.use_box = true;
   engine::Mesh3d drawn = engine::held_mesh3d(assets, mesh, material);
   drawn.item.casts_shadows = p.casts_shadow;
+  drawn.item.drawn_last = drawn_last;
   auto spawned = commands.spawn(world::WorldEntity{}, std::move(drawn), at, ecs::GlobalTransform{math::to_matrix(at)}, range);
   if (surface) spawned.insert(*surface);
 }
@@ -82,7 +83,8 @@ void merge_piece(Merged& merged, std::size_t material, const Placement& p, fores
 }
 
 void spawn_merged(ecs::Commands& commands, engine::Assets& assets, Merged&& merged,
-                  std::span<const render::Handle<render::StandardMaterial>> materials, std::span<const std::uint8_t> classes) {
+                  std::span<const render::Handle<render::StandardMaterial>> materials, std::span<const std::uint8_t> classes,
+                  const std::vector<bool>& last) {
   for (auto& [key, buffers] : merged) {
     const auto& [cx, cz, material, fade_start, fade_end, shadow] = key;
     glm::vec3 lo(std::numeric_limits<float>::infinity()), hi(-std::numeric_limits<float>::infinity());
@@ -98,7 +100,7 @@ void spawn_merged(ecs::Commands& commands, engine::Assets& assets, Merged&& merg
     p.casts_shadow = shadow;
     const math::Transform at{centre, {1, 0, 0, 0}, glm::vec3(1.0f)};
     spawn_piece(commands, assets, engine::add_scene_asset(assets.meshes, detailed(mesh_from_buffers(std::move(buffers)))),
-                materials[material], at, p, surface_of(classes[material]));
+                materials[material], at, p, surface_of(classes[material]), last[material]);
   }
 }
 
@@ -107,6 +109,10 @@ void spawn_merged(ecs::Commands& commands, engine::Assets& assets, Merged&& merg
 void spawn_objects(ecs::Commands& commands, engine::Assets& assets, const Manifest& manifest,
                    std::span<const std::uint8_t> blob, std::span<const render::Handle<render::StandardMaterial>> materials,
                    std::span<const std::uint8_t> classes, std::vector<std::optional<render::Handle<render::Mesh>>>& cache) {
+  // The terrain and the water are drawn after the rest: they shade only what the plants and trunks
+  // over them leave in view.
+  std::vector<bool> last;
+  for (const MaterialRecord& m : manifest.materials) last.push_back(m.terrain || m.water);
   const std::vector<MeshBounds> bounds = mesh_bounds(manifest.meshes, blob);
   const std::map<PositionKey, float> sinks = cedar_sinks(manifest, blob);
   std::vector<std::size_t> uses(manifest.meshes.size());
@@ -127,7 +133,7 @@ void spawn_objects(ecs::Commands& commands, engine::Assets& assets, const Manife
       for (forest_cells::ForestCell& cell : forest_cells::split_into_cells(read_mesh(blob, mesh), p.transform)) {
         const math::Transform at{cell.centre, {1, 0, 0, 0}, glm::vec3(1.0f)};
         spawn_piece(commands, assets, engine::add_scene_asset(assets.meshes, detailed(mesh_from_buffers(std::move(cell.buffers)))),
-                    material, at, p, surface);
+                    material, at, p, surface, last[material_index]);
       }
       continue;
     }
@@ -142,9 +148,9 @@ void spawn_objects(ecs::Commands& commands, engine::Assets& assets, const Manife
       slot = engine::add_scene_asset(assets.meshes, detailed(mesh_from_buffers(read_mesh(blob, mesh))));
     }
     const math::Transform at{p.transform.translation, p.transform.rotation, p.transform.scale};
-    spawn_piece(commands, assets, *slot, material, at, p, surface);
+    spawn_piece(commands, assets, *slot, material, at, p, surface, last[material_index]);
   }
-  spawn_merged(commands, assets, std::move(merged), materials, classes);
+  spawn_merged(commands, assets, std::move(merged), materials, classes, last);
 }
 
 // The birds' manifest meshes with their names, each through the mesh cache (added on first use).

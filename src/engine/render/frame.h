@@ -313,6 +313,9 @@ struct DrawItem {
   // False: drawn by every camera and cascade whose layers it shares, wherever it lies (a piece parked
   // out of view while its programs and textures warm up must still be drawn).
   bool frustum_culled = true;
+  // An opaque item drawn after the other opaque items, at its own depth: a ground under much else (grass,
+  // plants, trunks) then shades only what they leave in view.
+  bool drawn_last = false;
   std::optional<Lightmap> lightmap;
   std::optional<Skin> skin;
   std::optional<VisibilityRange> visibility_range;  // none: shown at any distance

@@ -1230,7 +1230,7 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
   for (Prepared& p : opaque) p.lays_depth = lays_depth(p, lamp_lists);
 
   // Opaque: the items left out of the prepass first (drawn at their own depth, they hide what lies
-  // behind them from the rest), then grouped by program and material, the fading copies of a mesh
+  // behind them from the rest), but those drawn last after all, then grouped by program and material, the fading copies of a mesh
   // after its whole ones (each group one instanced draw); blended far to near.
   // Ties keep the frame's order (items lie in one array, so their addresses say it): in-place sorts
   // that need no working buffer.
@@ -1238,8 +1238,8 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
     const std::uint32_t ea = a.material->extension ? a.material->extension->id.value : 0;
     const std::uint32_t eb = b.material->extension ? b.material->extension->id.value : 0;
     const bool fa = fading(a), fb = fading(b);
-    return std::tie(a.lays_depth, ea, a.item->material.index, a.item->mesh.index, fa, a.item) <
-           std::tie(b.lays_depth, eb, b.item->material.index, b.item->mesh.index, fb, b.item);
+    return std::tie(a.item->drawn_last, a.lays_depth, ea, a.item->material.index, a.item->mesh.index, fa, a.item) <
+           std::tie(b.item->drawn_last, b.lays_depth, eb, b.item->material.index, b.item->mesh.index, fb, b.item);
   });
   std::sort(blended.begin(), blended.end(), [&](const Prepared& a, const Prepared& b) {
     const float da = glm::length(a.sphere.centre - eye), db = glm::length(b.sphere.centre - eye);

@@ -1575,6 +1575,32 @@ TEST_F(Features, ChosenLevelsKeepTheirTrianglesThroughANarrowView) {
   EXPECT_EQ(triangles(0.05f, meshes[1]), narrow);
 }
 
+// Opaque items left out of the prepass are drawn before the rest at their own depth, so at one depth
+// the first drawn shows; one drawn last comes after all of them.
+TEST_F(Features, AnItemDrawnLastComesAfterTheOtherOpaqueItems) {
+  test::Stores stores;
+  Frame frame;
+  const Handle<Mesh> dense = stores.meshes.add(plane({4.0f, 4.0f}, 49));  // 5,000 triangles: no prepass
+  const auto facing = [&](Color color) {
+    StandardMaterial material;
+    material.base_color = color;
+    material.unlit = true;
+    DrawItem item;
+    item.mesh = dense;
+    item.material = stores.materials.add(material);
+    item.world = math::to_matrix({{0.0f, 0.0f, -5.0f}, glm::angleAxis(1.5707964f, glm::vec3(1, 0, 0)), glm::vec3(1.0f)});
+    return item;
+  };
+  frame.items = {facing(linear(1.0f, 0.0f, 0.0f)), facing(linear(0.0f, 1.0f, 0.0f))};
+  frame.cameras.push_back(flat_camera());
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+  expect_rgb(pixel(read_pixels(*renderer_), 32, 32), {255, 0, 0});
+  frame.items[0].drawn_last = true;
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  expect_rgb(pixel(read_pixels(*renderer_), 32, 32), {0, 255, 0});
+}
+
 // Clusters smaller than a pixel are left out of a perspective view, unless they glow.
 TEST_F(Features, SubPixelClustersAreSkippedUnlessEmissive) {
   test::Stores stores;
