@@ -87,13 +87,17 @@ Still draw_still(render::Renderer& renderer, MapId map, bool classic, const math
   const engine::Assets& assets = app.world().resource<engine::Assets>();
   stage(app.world(), eye);
   app.world().query<const engine::Mesh3d>().each([&](const engine::Mesh3d& drawn) {
-    if (const render::Mesh* mesh = assets.meshes.get(drawn.item.mesh)) still.non_finite += count_non_finite(*mesh);
+    if (const render::Mesh* mesh = assets.meshes.get(drawn.item.mesh)) {
+      still.non_finite += count_non_finite(*mesh);
+      if (drawn.visible) still.held_triangles += (mesh->indices.empty() ? mesh->positions.size() : mesh->indices.size()) / 3;
+    }
     if (const render::StandardMaterial* m = assets.materials.get(drawn.item.material)) still.non_finite += count_non_finite(*m);
   });
   const std::size_t errors_before = render::renderer_errors(renderer).size();
   const render::Frame frame = engine::extract_frame(app.world());
   render::render_frame(renderer, {assets.meshes, assets.images, assets.materials}, frame, size);
   still.pixels = render::read_pixels(renderer);
+  still.submitted_triangles = render::last_pass_count(renderer, render::DrawPass::Shading).triangles;
   const std::vector<std::string> errors = render::renderer_errors(renderer);
   still.renderer_errors.assign(errors.begin() + static_cast<std::ptrdiff_t>(std::min(errors_before, errors.size())), errors.end());
   return still;
@@ -132,6 +136,7 @@ Still forest_still(render::Renderer& renderer, std::size_t view, glm::uvec2 size
   const std::size_t errors_before = render::renderer_errors(renderer).size();
   render::render_frame(renderer, {assets.meshes, assets.images, assets.materials}, engine::extract_frame(world), size);
   still.pixels = render::read_pixels(renderer);
+  still.submitted_triangles = render::last_pass_count(renderer, render::DrawPass::Shading).triangles;
   const std::vector<std::string> errors = render::renderer_errors(renderer);
   still.renderer_errors.assign(errors.begin() + static_cast<std::ptrdiff_t>(std::min(errors_before, errors.size())), errors.end());
   return still;

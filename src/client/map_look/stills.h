@@ -23,6 +23,8 @@ struct Still {
   std::vector<std::string> renderer_errors;  // shader and image failures while drawing
   std::size_t non_finite = 0;                // scene vertices or materials holding NaN or infinity
   bool models_dressed = false;               // the map model (where the map has one) loaded and painted
+  std::size_t held_triangles = 0;            // in the meshes of the shown mesh entities (one count each)
+  std::size_t submitted_triangles = 0;       // the shading pass drew (after culling and levels of detail)
 };
 
 // Builds the map's scene in the theme, lets its model load (frames of the kit's systems, at most 30 s of

@@ -13,6 +13,7 @@
 #include "base/assets/kit.h"
 #include "client/maps/kit_textures.h"
 #include "client/maps/scene.h"
+#include "client/maps/scenery.h"
 #include "engine/render/mikktspace.h"
 
 namespace maps::kit {
@@ -211,7 +212,9 @@ void merge_pieces(ecs::Commands commands, ecs::OptResMut<engine::Assets> assets,
         commands.entity(e).insert(hidden);
       }
       engine::Mesh3d merged{group.item, true, {}, {}};
-      merged.item.mesh = engine::add_scene_asset(assets->meshes, merge_meshes(parts));
+      render::Mesh whole = merge_meshes(parts);
+      whole.cluster_cell = scenery::kBatchCell;  // a model spans its map: a camera draws the cells it sees
+      merged.item.mesh = engine::add_scene_asset(assets->meshes, std::move(whole));
       engine::hold(*assets, merged);
       const math::Transform at{};
       commands.spawn(merged, at, ecs::GlobalTransform{root_at.matrix}, MapScene{}).set_parent(root);

@@ -183,6 +183,12 @@ ecs::Entity point_light(SceneryCtx& ctx, glm::vec3 position, const Lamp& lamp) {
   return ctx.commands.spawn(MapScene{}, light, at, ecs::GlobalTransform{math::to_matrix(at)}).id();
 }
 
-void spawn_surfaces(SceneryCtx& ctx) { level_surfaces::spawn_surfaces(ctx.batches, ctx.commands, ctx.assets); }
+void spawn_surfaces(SceneryCtx& ctx) {
+  // A batch spans the whole map; drawn by cells, a camera draws only the parts it sees.
+  for (level_surfaces::SurfaceBatch& batch : ctx.batches.batches) {
+    if (batch.mesh) batch.mesh->cluster_cell = kBatchCell;
+  }
+  level_surfaces::spawn_surfaces(ctx.batches, ctx.commands, ctx.assets);
+}
 
 }  // namespace maps::scenery

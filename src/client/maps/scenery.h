@@ -72,7 +72,10 @@ struct Lamp {
 };
 ecs::Entity point_light(SceneryCtx& ctx, glm::vec3 position, const Lamp& lamp);
 
-// Spawns the context's batches, one entity per material and shadow flag.
+// The cell (metres) by which a batch's mesh is drawn: each cell's part is culled on its own.
+inline constexpr float kBatchCell = 16.0f;
+
+// Spawns the context's batches, one entity per material and shadow flag, each drawn by cells of kBatchCell.
 void spawn_surfaces(SceneryCtx& ctx);
 
 // The shortest turn taking +Y onto a unit direction (a half turn about Z when it points straight down).

@@ -18,6 +18,8 @@ namespace {
 constexpr float kPi = std::numbers::pi_v<float>;
 constexpr std::uint32_t kRings = 25;
 constexpr std::uint32_t kColumns = 65;
+// The cell by which the dome is drawn, so a camera draws only the parts in its view.
+constexpr float kDomeCell = dome_radius / 4.0f;
 constexpr float kBelowHorizon = 0.25f;
 constexpr float kBandHeight = 0.62f;  // radians of elevation the band spans
 
@@ -141,7 +143,9 @@ void sky_band(ecs::Commands& commands, engine::Assets& assets, MapId map, bool c
   material.base_color = render::kWhite;
   material.base_color_texture = engine::add_scene_asset(assets.images, decoded.image);
   material.cull = render::Cull::None;
-  engine::Mesh3d drawn = engine::held_mesh3d(assets, engine::add_scene_asset(assets.meshes, dome_mesh()), engine::add_scene_asset(assets.materials, material));
+  render::Mesh dome = dome_mesh();
+  dome.cluster_cell = kDomeCell;  // the half behind the camera is left out
+  engine::Mesh3d drawn = engine::held_mesh3d(assets, engine::add_scene_asset(assets.meshes, std::move(dome)), engine::add_scene_asset(assets.materials, material));
   drawn.item.casts_shadows = false;
   drawn.item.receives_shadows = false;
   const float y = dome_yaw_entry(map);

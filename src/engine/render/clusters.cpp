@@ -492,9 +492,11 @@ std::optional<ClusteredMesh> cluster_mesh(const Mesh& mesh, float cell, MadeLeve
   const std::size_t n = mesh.positions.size();
   const std::size_t corners = mesh.indices.empty() ? n : mesh.indices.size();
   const std::size_t triangles = corners / 3;
-  // A mesh that chooses its levels per triangle is split like a big one, so each part picks its own.
+  // A mesh that chooses its levels per triangle is split like a big one, so each part picks its own; so
+  // is one that asks for cells, so each part is culled on its own.
   const bool chosen = mesh.triangle_levels.size() == triangles;
-  const bool small = triangles <= kClusterTriangles && !chosen;
+  const bool celled = cell > 0.0f && std::isfinite(cell);
+  const bool small = triangles <= kClusterTriangles && !chosen && !celled;
   const bool skinned = !mesh.joints.empty();
   if (mesh.topology != Topology::Triangles || ((small || skinned) && mesh.lod_distances.empty()) || triangles == 0 ||
       (skinned && mesh.joints.size() != n)) {
@@ -514,7 +516,7 @@ std::optional<ClusteredMesh> cluster_mesh(const Mesh& mesh, float cell, MadeLeve
     std::vector<Centred> items;
     items.reserve(triangles);
     for (std::size_t t = 0; t < triangles; ++t) items.push_back({centre(t), static_cast<std::uint32_t>(t)});
-    if (cell > 0.0f && std::isfinite(cell)) {
+    if (celled) {
       split_by_cells(items, cell, parts);
     } else {
       split_by_halves(items, parts);

@@ -68,8 +68,9 @@ struct ClusteredMesh {
 // The mesh's triangles grouped into clusters, with their coarser levels (from its triangle_levels when
 // it has one entry per triangle: level k keeps the triangles whose entry is at least k, each level that
 // spares triangles, and may be empty): by the cells of `cell` metres when above 0, otherwise
-// halved along the longest extent of their centres until each holds at most kClusterTriangles. A mesh
-// of kClusterTriangles triangles or fewer without triangle_levels is one cluster with the
+// halved along the longest extent of their centres until each holds at most kClusterTriangles (a mesh
+// of any size is split by its cells). A mesh of kClusterTriangles triangles or fewer without
+// triangle_levels or cells is one cluster with the
 // kSmallLevelShares levels when it has lod_distances, otherwise none; an unskinned one's coarser faces
 // stay flat when its own are (each vertex's normal its triangle's). A skinned mesh (its pose moves
 // every bound) is never split: with lod_distances it is one cluster with those levels, whose vertices

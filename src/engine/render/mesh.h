@@ -25,8 +25,9 @@ struct Mesh {
   std::vector<glm::u16vec4> joints;
   std::vector<glm::vec4> weights;
   std::vector<std::uint32_t> indices;  // empty: the vertices in order
-  // Above 0: a mesh of many triangles is drawn by clusters of this cell size (metres, mesh space)
-  // rather than of about kClusterTriangles each (see clusters.h).
+  // Above 0: the mesh is drawn by clusters of this cell size (metres, mesh space), each culled on its
+  // own, whatever its size; a mesh of many triangles rather than by clusters of about
+  // kClusterTriangles each (see clusters.h).
   float cluster_cell = 0.0f;
   // A clustered mesh's levels of detail by distance: from lod_distances[i] metres between a camera and
   // a cluster's sphere on, the cluster is drawn at level i + 1 (as coarse as it has; shadow maps one

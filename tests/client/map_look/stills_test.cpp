@@ -54,6 +54,7 @@ TEST(MapLookStills, EveryLayoutMapMatchesItsReference) {
       EXPECT_TRUE(still.renderer_errors.empty()) << still.renderer_errors.front();
       EXPECT_EQ(still.non_finite, 0u);
       EXPECT_TRUE(still.models_dressed);
+      EXPECT_LT(still.submitted_triangles, still.held_triangles);  // the parts out of view are left out
       ASSERT_EQ(still.pixels.size, map_look::still_size);
       ASSERT_NO_FATAL_FAILURE(map_look_check::expect_matches_reference(
           still.pixels, references(), name, out, " (map_stills --references regenerates the references)"));

@@ -91,6 +91,21 @@ TEST(Clusters, ACallersCellSizeGroupsByCell) {
   for (const Cluster& cluster : c->clusters) EXPECT_EQ(cluster.triangles.count / 3, 20000u / 16u);
 }
 
+// A mesh of few triangles that asks for cells is split by them too, so each part is culled on its own
+// (a map's batch of boxes spans the map); a skinned one stays whole.
+TEST(Clusters, ASmallMeshAskingForCellsIsSplitByThem) {
+  const Mesh mesh = plane({100.0f, 100.0f}, 19);  // 800 triangles of 5 m cells
+  const std::optional<ClusteredMesh> c = cluster_mesh(mesh, 25.0f);
+  ASSERT_TRUE(c);
+  expect_well_formed(mesh, *c);
+  ASSERT_EQ(c->clusters.size(), 16u);
+  for (const Cluster& cluster : c->clusters) EXPECT_EQ(cluster.triangles.count / 3, 800u / 16u);
+  Mesh skinned = mesh;
+  skinned.joints.assign(skinned.positions.size(), glm::u16vec4(0));
+  skinned.weights.assign(skinned.positions.size(), glm::vec4(1, 0, 0, 0));
+  EXPECT_FALSE(cluster_mesh(skinned, 25.0f));
+}
+
 // With a level per triangle, each cluster's coarser levels are exactly its own triangles kept at that
 // level, on the mesh's own vertices: a level that spares nothing is left out, one may leave a cluster
 // empty, and past the coarsest the coarsest stays.
