@@ -36,6 +36,20 @@ using namespace std::chrono_literals;
 
 using actors::creature::CreaturePose;
 
+// A client run's set-up in `dir`: its own config folder, and preferences whose cheaper shadows and lack
+// of reflections shorten frames that only wait or only need to reach the disk.
+child::Setup cheap_client(const std::filesystem::path& dir) {
+  if (std::FILE* preferences = std::fopen((dir / "preferences.json").c_str(), "wb")) {
+    std::fputs("{\"shadows\": \"low\", \"reflections\": \"off\"}\n", preferences);
+    std::fclose(preferences);
+  } else {
+    ADD_FAILURE() << "cannot write " << (dir / "preferences.json");
+  }
+  child::Setup setup;
+  setup.env = {{"XDG_CONFIG_HOME", (dir / "config").string()}, {"SDL_AUDIODRIVER", "dummy"}, {"LP_NUM_THREADS", "4"}};
+  return setup;
+}
+
 // Each monster of `poses` drawn alone by the game's creature visuals, framed from its front: the pixels
 // (of a 480 x 270 picture) it changes against the same view without it, by kind. The pictures go to
 // VANTOR_KEEP_STILLS when it is set.
@@ -230,13 +244,7 @@ TEST(HuntShotsWaiting, NoHuntWithinAMinuteEndsTheRunWithItsHintAndStatus1) {
       std::filesystem::temp_directory_path() / ("vantor-hunt-waiting-" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir / "config");
-  // Its minute of frames only waits: the cheaper shadows and no reflections shorten them.
-  std::FILE* preferences = std::fopen((dir / "preferences.json").c_str(), "wb");
-  ASSERT_NE(preferences, nullptr);
-  std::fputs("{\"shadows\": \"low\", \"reflections\": \"off\"}\n", preferences);
-  std::fclose(preferences);
-  child::Setup setup;
-  setup.env = {{"XDG_CONFIG_HOME", (dir / "config").string()}, {"SDL_AUDIODRIVER", "dummy"}, {"LP_NUM_THREADS", "4"}};
+  const child::Setup setup = cheap_client(dir);
   const auto start = std::chrono::steady_clock::now();
   const child::Result r = child::run_vantor(
       {"--window-size", "960x540", "--anti-aliasing", "low", "--preferences-file", (dir / "preferences.json").string(),
@@ -286,13 +294,7 @@ TEST(HuntView, APlanOfThreeWritesItsStillsAndEnds) {
   std::FILE* old = std::fopen((out / "pad.png").c_str(), "wb");  // an old still of the same name is replaced
   ASSERT_NE(old, nullptr);
   std::fclose(old);
-  // Its stills only need to reach the disk: the cheaper shadows and no reflections shorten its frames.
-  std::FILE* preferences = std::fopen((dir / "preferences.json").c_str(), "wb");
-  ASSERT_NE(preferences, nullptr);
-  std::fputs("{\"shadows\": \"low\", \"reflections\": \"off\"}\n", preferences);
-  std::fclose(preferences);
-  child::Setup setup;
-  setup.env = {{"XDG_CONFIG_HOME", (dir / "config").string()}, {"SDL_AUDIODRIVER", "dummy"}, {"LP_NUM_THREADS", "4"}};
+  const child::Setup setup = cheap_client(dir);
   const child::Result r = child::run_vantor(
       {"--window-size", "960x540", "--anti-aliasing", "low", "--preferences-file", (dir / "preferences.json").string(),
        "--hunt-view", out.string(),
