@@ -10,7 +10,7 @@
 
 #include <glm/vec2.hpp>
 
-#include "client/maps/forest_pieces.h"
+#include "client/maps/forest_geometry.h"
 #include "client/maps/forest_trails.h"
 #include "engine/ecs/ecs.h"
 #include "engine/engine/engine.h"

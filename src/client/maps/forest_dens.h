@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "base/math/transform.h"
-#include "client/maps/forest_pieces.h"
+#include "client/maps/forest_geometry.h"
 #include "client/preferences/run_settings.h"
 #include "engine/ecs/ecs.h"
 #include "engine/engine/engine.h"

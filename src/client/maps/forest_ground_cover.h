@@ -6,7 +6,7 @@
 
 #include <span>
 
-#include "client/maps/forest_pieces.h"
+#include "client/maps/forest_geometry.h"
 
 namespace maps::forest_life {
 

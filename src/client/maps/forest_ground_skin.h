@@ -9,7 +9,7 @@
 
 #include <glm/vec2.hpp>
 
-#include "client/maps/forest_pieces.h"
+#include "client/maps/forest_geometry.h"
 
 namespace maps::forest {
 

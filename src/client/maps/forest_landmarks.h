@@ -6,8 +6,8 @@
 
 #include <vector>
 
+#include "client/maps/forest_geometry.h"
 #include "client/maps/forest_life.h"
-#include "client/maps/forest_pieces.h"
 #include "engine/ecs/ecs.h"
 #include "engine/engine/engine.h"
 #include "game/maps/forest_landmarks.h"

@@ -14,7 +14,7 @@
 #include <glm/vec4.hpp>
 
 #include "base/math/transform.h"
-#include "client/maps/forest_pieces.h"
+#include "client/maps/forest_geometry.h"
 #include "client/preferences/run_settings.h"
 #include "client/view/records.h"
 #include "engine/ecs/ecs.h"

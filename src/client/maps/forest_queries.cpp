@@ -9,7 +9,7 @@
 #include <glm/geometric.hpp>
 
 #include "base/fatal/fatal.h"
-#include "client/maps/forest_pieces.h"
+#include "client/maps/forest_geometry.h"
 
 namespace maps::forest {
 

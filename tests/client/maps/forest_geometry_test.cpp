@@ -1,4 +1,4 @@
-#include "client/maps/forest_pieces.h"
+#include "client/maps/forest_geometry.h"
 
 #include <gtest/gtest.h>
 

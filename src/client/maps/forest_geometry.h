@@ -1,6 +1,6 @@
 #pragma once
 
-// The pieces every forest geometry builder shares: the forest's scatter hash and value noise, the
+// What every forest geometry builder shares: the forest's scatter hash and value noise, the
 // growing vertex-coloured triangle lists kept per 16 m chunk, flat polygons, solids of revolution and
 // elliptical lathes appended to them, the weathered-wood colour of lathed posts, and the chunk meshes
 // and entities they end as. Forest frame: x and z horizontal over -200..200, y up.
