@@ -13,3 +13,11 @@ function(expect_outcome NAME result out err EXPECT_OK EXPECT_TEXT)
   endif()
   message(STATUS "case ${NAME}: as expected")
 endfunction()
+
+# Runs the rule script `SCRIPT` over the fixture tree `FIXTURE`/`TREE`/src (further -D options in ARGN)
+# and checks its outcome as expect_outcome does.
+function(check_case NAME TREE EXPECT_OK EXPECT_TEXT)
+  execute_process(COMMAND ${CMAKE_COMMAND} -DSRC=${FIXTURE}/${TREE}/src ${ARGN} -P ${SCRIPT}
+                  RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  expect_outcome(${NAME} "${result}" "${out}" "${err}" ${EXPECT_OK} "${EXPECT_TEXT}")
+endfunction()

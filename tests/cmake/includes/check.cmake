@@ -1,12 +1,6 @@
 include(${CMAKE_CURRENT_LIST_DIR}/../expect_outcome.cmake)
 
-# Runs the include rule over one fixture tree per case and checks the outcome and the message.
-function(check_case NAME TREE EXPECT_OK EXPECT_TEXT)
-  execute_process(COMMAND ${CMAKE_COMMAND} -DSRC=${FIXTURE}/${TREE}/src ${ARGN} -P ${SCRIPT}
-                  RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  expect_outcome(${NAME} "${result}" "${out}" "${err}" ${EXPECT_OK} "${EXPECT_TEXT}")
-endfunction()
-
+# The include rule over one fixture tree per case: the outcome and the message.
 check_case(chain chain TRUE "")
 check_case(cycle cycle FALSE
   "cycle: game/maps -> game/rules -> game/world -> game/maps game/maps -> game/rules: src/game/maps/maps.cpp:4 game/rules -> game/world: src/game/rules/rules.h:5 game/world -> game/maps: src/game/world/world.h:3")

@@ -1,12 +1,6 @@
 include(${CMAKE_CURRENT_LIST_DIR}/../expect_outcome.cmake)
 
-# Runs the namespace rule over one fixture tree per case and checks the outcome and the message.
-function(check_case NAME TREE EXPECT_OK EXPECT_TEXT)
-  execute_process(COMMAND ${CMAKE_COMMAND} -DSRC=${FIXTURE}/${TREE}/src ${ARGN} -P ${SCRIPT}
-                  RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  expect_outcome(${NAME} "${result}" "${out}" "${err}" ${EXPECT_OK} "${EXPECT_TEXT}")
-endfunction()
-
+# The namespace rule over one fixture tree per case: the outcome and the message.
 check_case(own own TRUE "")
 check_case(stray stray FALSE
   "src/client/ui opens namespace hunt_hud \\(src/client/ui/hud.cpp:7\\): its namespace is ui")
