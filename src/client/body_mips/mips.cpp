@@ -1,5 +1,6 @@
 #include "client/body_mips/mips.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <utility>
@@ -32,16 +33,29 @@ render::Image with_own_pixels(render::Image image) {
   return image;
 }
 
+// Whether the image still lacks a chain by this rule: it has one level, or only the renderer's chain
+// (the one a glTF parse makes ahead).
+bool needs_chain(const render::Image& image) { return image.mip_levels == 1 || image.generate_mips; }
+
+// The image with its first level alone, when its chain is the renderer's.
+render::Image first_level(render::Image image) {
+  if (image.generate_mips && image.mip_levels > 1 && image.layers == 1 && image.dimension == render::ImageDimension::D2) {
+    image.data.resize(std::min(image.data.size(), static_cast<std::size_t>(image.size.x) * image.size.y * render::bytes_per_texel(image.format)));
+    image.mip_levels = 1;
+  }
+  return image;
+}
+
 }  // namespace
 
 render::Image generate_mips(bool linear, render::Image image) {
   using level_surfaces::MipMode;
   const render::Filter filter = image.sampler.min;
   if (image.format == render::TextureFormat::Rgba8Unorm) {
-    image = with_own_pixels(std::move(image));
+    image = first_level(with_own_pixels(std::move(image)));
     level_surfaces::build_mip_chain(image, filter, linear ? MipMode::Linear : MipMode::NormalMap);
   } else if (image.format == render::TextureFormat::Rgba8Srgb && !linear) {
-    image = with_own_pixels(std::move(image));
+    image = first_level(with_own_pixels(std::move(image)));
     level_surfaces::build_mip_chain(image, filter, MipMode::Srgb);
   }
   return image;
@@ -58,7 +72,7 @@ bool queue_image_mips(render::Handle<render::Image> texture, std::uint8_t plain,
                       std::span<const render::Handle<render::Image>> pending, std::unordered_set<std::uint64_t>& queued,
                       ecs::Commands& commands) {
   const render::Image* image = assets.images.get(texture);
-  if (!image || image->mip_levels != 1) return false;
+  if (!image || !needs_chain(*image)) return false;
   bool busy = false;
   for (const auto& p : pending) busy = busy || p == texture;
   if (busy || !queued.insert(image_key(texture)).second) return false;
@@ -109,7 +123,7 @@ void finish_mips(ecs::Commands commands, ecs::OptResMut<engine::Assets> assets,
       if (!done) return;
       mips->job.reset();
       const render::Image* now = assets->images.get(mips.read().image);
-      if (now && now->mip_levels == 1 && now->size == done->size && now->layers == done->layers) {
+      if (now && needs_chain(*now) && now->size == done->size && now->layers == done->layers) {
         *assets->images.edit(mips.read().image) = std::move(*done);
       }
       return;

@@ -1,7 +1,7 @@
 #pragma once
 
 // Generated surface textures (a grey albedo and its normal map from a tiling value field) and the
-// program's one CPU mip chain builder for RGBA8 images.
+// surfaces' form of the renderer's CPU mip chain builder (render::append_mip_chain) for RGBA8 images.
 
 #include <array>
 #include <cstddef>
@@ -13,12 +13,13 @@
 #include "engine/render/color.h"
 #include "engine/render/image.h"
 #include "engine/render/material.h"
+#include "engine/render/mip_chain.h"
 
 namespace level_surfaces {
 
 inline constexpr std::uint32_t field_size = 512;
 
-enum class MipMode : std::uint8_t { Srgb = 0, NormalMap = 1, Linear = 2 };
+using MipMode = render::MipMode;
 enum class Pattern : std::uint8_t { Blocks = 0, Panels = 1, Grit = 2 };
 
 struct TexturePair {
@@ -26,10 +27,8 @@ struct TexturePair {
   render::Handle<render::Image> normal_map;
 };
 
-// Runs `band(begin, end)` over the rows [0, rows) in disjoint bands, on worker threads beside the
-// caller's when the rows hold enough texels to pay for them (one band on the caller's thread
-// otherwise). Each row is written by one band alone, so the result is that of one pass.
-void parallel_rows(std::uint32_t rows, std::size_t texels_per_row, const std::function<void(std::uint32_t, std::uint32_t)>& band);
+// Rows in bands on worker threads (see render::parallel_rows).
+using render::parallel_rows;
 
 // The hash of an integer cell, in [0, 1].
 float cell_hash(std::int32_t x, std::int32_t y);

@@ -8,7 +8,7 @@
 #include "base/assets/embedded.h"
 #include "base/fatal/fatal.h"
 #include "client/level_surfaces/faces.h"
-#include "client/level_surfaces/srgb_tables.h"
+#include "engine/render/srgb_tables.h"
 #include "client/level_surfaces/textures.h"
 #include "client/maps/scene.h"
 #include "engine/render/image_decode.h"
@@ -158,7 +158,7 @@ std::uint8_t round_byte(float v) { return static_cast<std::uint8_t>(std::clamp(s
 void coverage_texels(std::uint8_t* texels, std::size_t count) {
   // Nine million pixels: decoded through the sRGB tables, which also give the rounded sRGB code of
   // every value in [0, 1] without a power per channel.
-  const level_surfaces::SrgbTables& tables = level_surfaces::srgb_tables();
+  const render::SrgbTables& tables = render::srgb_tables();
   const std::array<float, 256>& linear = tables.srgb_decode;
   for (std::uint8_t* p = texels; p != texels + 4 * count; p += 4) {
     if (p[0] == 255 && p[1] == 255 && p[2] == 255) {  // bare white: no coverage
@@ -173,7 +173,7 @@ void coverage_texels(std::uint8_t* texels, std::size_t count) {
       c[1] = std::clamp((g - (1.0f - a)) / a, 0.0f, 1.0f);
       c[2] = std::clamp((b - (1.0f - a)) / a, 0.0f, 1.0f);
     }
-    for (int k = 0; k < 3; ++k) p[k] = level_surfaces::srgb_encode(tables, c[k]);
+    for (int k = 0; k < 3; ++k) p[k] = render::srgb_encode(tables, c[k]);
     p[3] = round_byte(a);
   }
 }

@@ -16,6 +16,7 @@
 
 #include "engine/render/clusters.h"
 #include "engine/render/image_decode.h"
+#include "engine/render/mip_chain.h"
 
 namespace gltf {
 namespace {
@@ -292,12 +293,16 @@ struct TextureReader {
       return slot;
     }
     const tinygltf::Image& picture = model.images[t.source];
-    render::DecodedImage image = render::decode_image(picture.image, srgb ? render::ImageEncoding::Srgb : render::ImageEncoding::Linear);
+    render::DecodedImage image = render::decode_image(picture.image, srgb ? render::ImageEncoding::Srgb : render::ImageEncoding::Linear, true);
     if (!image.image) {
       scene.warnings.push_back(item + " left out: image " + std::to_string(t.source) + " does not decode (" + image.error + ")");
       return slot;
     }
     image.image->sampler = sampler_of(model, t.sampler);
+    // The chain the renderer would generate at upload is made here, on the parse's worker, by the
+    // same rule (colour averaged in linear light, data as it is): the frame that uploads the picture
+    // only copies it. `generate_mips` stays set: an owner with a rule of its own may make its own.
+    render::append_mip_chain(*image.image, srgb ? render::MipMode::Srgb : render::MipMode::Linear);
     slot = static_cast<std::uint32_t>(scene.images.size());
     scene.images.push_back(std::move(*image.image));
     return slot;

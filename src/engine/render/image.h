@@ -37,7 +37,8 @@ struct Sampler {
 };
 
 // Pixel data of one image: for each layer (cube faces +X -X +Y -Y +Z -Z), each mip level from the
-// largest, rows from the top. A volume (D3) holds each mip level whole, its slices from the front. With one mip level and `generate_mips` the renderer builds the chain.
+// largest, rows from the top. A volume (D3) holds each mip level whole, its slices from the front. With one mip level and `generate_mips` the renderer builds the chain;
+// with more levels and `generate_mips` the chain was made ahead by that same rule (render::append_mip_chain).
 // Pictures decoded once a run and used by many builds keep their bytes in `shared` (immutable, `data`
 // empty), so each build's copy of the image refers to the same bytes instead of copying them.
 struct Image {

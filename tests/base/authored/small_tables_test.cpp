@@ -9,7 +9,7 @@
 #include "base/assets/embedded.h"
 #include "base/authored/reader.h"
 #include "base/authored/switches.h"
-#include "client/level_surfaces/srgb_tables.h"
+#include "engine/render/srgb_tables.h"
 #include "game/maps/surfaces.h"
 #include "client/post_style/hero_look.h"
 
@@ -74,8 +74,8 @@ TEST(LookDocumentDeathTest, KeysOutsideTheTables) {
 }
 
 TEST(ColourTables, DecodeAndThresholds) {
-  const auto& t = level_surfaces::srgb_tables();
-  EXPECT_EQ(&t, &level_surfaces::srgb_tables());
+  const auto& t = render::srgb_tables();
+  EXPECT_EQ(&t, &render::srgb_tables());
   EXPECT_EQ(t.srgb_decode[0], 0.0f);
   EXPECT_EQ(t.srgb_decode[255], 1.0f);
   EXPECT_EQ(t.srgb_decode[10], (10.0f / 255.0f) / 12.92f);
@@ -88,18 +88,18 @@ TEST(ColourTables, DecodeAndThresholds) {
       EXPECT_GT(t.encode_thresholds[i], t.encode_thresholds[i - 1]);
     }
     // The exact boundary: the float just below encodes to i.
-    EXPECT_EQ(level_surfaces::srgb_encode_direct(t.encode_thresholds[i]), i + 1);
-    EXPECT_EQ(level_surfaces::srgb_encode_direct(std::nextafter(t.encode_thresholds[i], 0.0f)), i);
+    EXPECT_EQ(render::srgb_encode_direct(t.encode_thresholds[i]), i + 1);
+    EXPECT_EQ(render::srgb_encode_direct(std::nextafter(t.encode_thresholds[i], 0.0f)), i);
   }
-  for (int i = 0; i < 256; ++i) EXPECT_EQ(level_surfaces::srgb_encode(t, t.srgb_decode[i]), i);
-  EXPECT_EQ(level_surfaces::srgb_encode(t, 0.0f), 0);
-  EXPECT_EQ(level_surfaces::srgb_encode(t, 1.0f), 255);
-  EXPECT_EQ(level_surfaces::srgb_encode(t, -3.0f), 0);
-  EXPECT_EQ(level_surfaces::srgb_encode(t, 7.0f), 255);
-  EXPECT_EQ(level_surfaces::srgb_encode(t, std::nanf("")), 0);
-  EXPECT_EQ(level_surfaces::srgb_encode_direct(std::nanf("")), 0);
+  for (int i = 0; i < 256; ++i) EXPECT_EQ(render::srgb_encode(t, t.srgb_decode[i]), i);
+  EXPECT_EQ(render::srgb_encode(t, 0.0f), 0);
+  EXPECT_EQ(render::srgb_encode(t, 1.0f), 255);
+  EXPECT_EQ(render::srgb_encode(t, -3.0f), 0);
+  EXPECT_EQ(render::srgb_encode(t, 7.0f), 255);
+  EXPECT_EQ(render::srgb_encode(t, std::nanf("")), 0);
+  EXPECT_EQ(render::srgb_encode_direct(std::nanf("")), 0);
   for (float x = 0.0f; x <= 1.0f; x += 0.000731f) {
-    EXPECT_EQ(level_surfaces::srgb_encode(t, x), level_surfaces::srgb_encode_direct(x)) << x;
+    EXPECT_EQ(render::srgb_encode(t, x), render::srgb_encode_direct(x)) << x;
   }
 }
 

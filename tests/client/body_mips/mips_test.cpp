@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "client/body_mips/mips.h"
+#include "engine/render/mip_chain.h"
 
 namespace actors::body {
 namespace {
@@ -88,6 +89,31 @@ TEST(BodyMipQueue, SharedSlotsQueueOnceAndFinishedChainsAreNeverQueuedAgain) {
   EXPECT_EQ(stage.assets().images.get(data)->mip_levels, 5u);
   EXPECT_EQ(stage.assets().images.get(colour)->mip_levels, 5u);
   EXPECT_GT(stage.assets().materials.version_of(handle), before);  // refreshed to show the chains
+  std::unordered_set<std::uint64_t> later;
+  stage.queue(material, later);
+  EXPECT_EQ(stage.jobs(), 0u);
+}
+
+// A glTF parse hands over pictures with the renderer's chain (a normal map averaged plainly): a body
+// replaces it with its own (renormalised, its sampler) once, then never queues it again.
+TEST(BodyMipQueue, ThePictureOfAParseWithTheRenderersChainGetsTheBodysOwnOnce) {
+  MipStage stage;
+  render::Image parsed = rgba(render::TextureFormat::Rgba8Unorm, 4, 200);
+  ASSERT_TRUE(render::append_mip_chain(parsed, render::MipMode::Linear));
+  const auto image = stage.assets().images.add(render::share_pixels(parsed));
+  render::StandardMaterial material;
+  material.normal_map_texture = image;
+  std::unordered_set<std::uint64_t> pass;
+  stage.queue(material, pass);
+  EXPECT_EQ(stage.jobs(), 1u);
+  stage.drain();
+  const render::Image own = generate_mips(false, rgba(render::TextureFormat::Rgba8Unorm, 4, 200));
+  const render::Image& now = *stage.assets().images.get(image);
+  EXPECT_FALSE(now.generate_mips);
+  EXPECT_EQ(now.mip_levels, 3u);
+  EXPECT_EQ(now.data, own.data);
+  EXPECT_NE(now.data, parsed.data);  // 201 renormalised, not the plain 200
+  EXPECT_EQ(now.sampler.anisotropy, own.sampler.anisotropy);
   std::unordered_set<std::uint64_t> later;
   stage.queue(material, later);
   EXPECT_EQ(stage.jobs(), 0u);

@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "client/level_surfaces/srgb_tables.h"
+#include "engine/render/srgb_tables.h"
 #include "client/level_surfaces/textures.h"
 
 namespace {
@@ -76,31 +76,31 @@ TEST(MipChain, TexelEncodingByMode) {
       {{0, 0, 0, 0}, MipMode::NormalMap, {54, 54, 54, 255}},
       {{2, 2, 4, 4}, MipMode::NormalMap, {128, 128, 255, 255}},
       {{4, 0, 0.8f, 2}, MipMode::Linear, {255, 0, 51, 128}},
-      {{4, 0, 0.8f, 4}, MipMode::Srgb, {255, 0, level_surfaces::srgb_encode_direct(0.2f), 255}},
+      {{4, 0, 0.8f, 4}, MipMode::Srgb, {255, 0, render::srgb_encode_direct(0.2f), 255}},
   };
   for (const auto& c : cases) EXPECT_EQ(encode_texel(c.sum, c.mode), c.bytes);
   // The table search agrees with the formula across the range.
   for (int i = 0; i <= 1000; ++i) {
     const float v = static_cast<float>(i) / 1000.0f;
-    ASSERT_EQ(encode_texel({4 * v, 0, 0, 0}, MipMode::Srgb)[0], level_surfaces::srgb_encode_direct(v)) << v;
+    ASSERT_EQ(encode_texel({4 * v, 0, 0, 0}, MipMode::Srgb)[0], render::srgb_encode_direct(v)) << v;
   }
 }
 
 // The bucketed search gives the formula's code on both sides of every threshold and across the bit
 // patterns of [0, 1]; out-of-range values clamp.
 TEST(SrgbEncode, BucketSearchMatchesTheFormula) {
-  const level_surfaces::SrgbTables& tables = level_surfaces::srgb_tables();
+  const render::SrgbTables& tables = render::srgb_tables();
   for (const float t : tables.encode_thresholds) {
     for (const float v : {std::nextafter(t, 0.0f), t, std::nextafter(t, 2.0f)}) {
-      ASSERT_EQ(level_surfaces::srgb_encode(tables, v), level_surfaces::srgb_encode_direct(v)) << v;
+      ASSERT_EQ(render::srgb_encode(tables, v), render::srgb_encode_direct(v)) << v;
     }
   }
   for (std::uint32_t bits = 0; bits <= 0x3f800000u; bits += 4099) {
     const float v = std::bit_cast<float>(bits);
-    ASSERT_EQ(level_surfaces::srgb_encode(tables, v), level_surfaces::srgb_encode_direct(v)) << v;
+    ASSERT_EQ(render::srgb_encode(tables, v), render::srgb_encode_direct(v)) << v;
   }
   for (const float v : {-1.0f, -0.0f, 1.0f, 1.5f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
-    EXPECT_EQ(level_surfaces::srgb_encode(tables, v), level_surfaces::srgb_encode_direct(v)) << v;
+    EXPECT_EQ(render::srgb_encode(tables, v), render::srgb_encode_direct(v)) << v;
   }
 }
 

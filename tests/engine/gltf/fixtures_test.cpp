@@ -13,6 +13,8 @@
 #include "base/assets/fixtures.h"
 #include "engine/gltf/gltf.h"
 #include "engine/render/clusters.h"
+#include "engine/render/png_bands.h"
+#include "engine/render/srgb_tables.h"
 #include "glb_rewrite.h"
 
 namespace {
@@ -107,6 +109,35 @@ TEST(GltfFixtures, TheBoxFillsEveryTextureSlotWithItsSamplerAndEncoding) {
   EXPECT_EQ(mesh.tangents.size(), mesh.positions.size());
   EXPECT_EQ(mesh.uv1.size(), mesh.positions.size());
   EXPECT_EQ(mesh.tangents[0], glm::vec4(1, 0, 0, 1));
+}
+
+// Every picture leaves the parse with the chain the renderer would generate at upload (colour averaged
+// in linear light, data as it is), its sampler untouched, so the frame that uploads it only copies it.
+TEST(GltfFixtures, EveryPictureCarriesTheRenderersMipChainMadeAtTheParse) {
+  const gltf::Parsed parsed = gltf::parse(assets::fixtures::fixture_textured_box());
+  ASSERT_TRUE(parsed.scene) << parsed.error;
+  const render::SrgbTables& tables = render::srgb_tables();
+  ASSERT_FALSE(parsed.scene->images.empty());
+  for (const render::Image& image : parsed.scene->images) {
+    const bool srgb = image.format == render::TextureFormat::Rgba8Srgb;
+    ASSERT_EQ(image.mip_levels, 7u) << int(image.format);  // 64 x 64 down to 1 x 1
+    EXPECT_TRUE(image.generate_mips);
+    EXPECT_EQ(image.data.size(), render::rgba_chain_bytes(64, 64));
+    // Level 1's first texel from the 2 x 2 block at level 0's corner.
+    const std::uint8_t* row0 = image.data.data();
+    const std::uint8_t* row1 = row0 + 64 * 4;
+    const std::uint8_t* texel = row0 + 64 * 64 * 4;
+    for (int c = 0; c < 4; ++c) {
+      const int s[4] = {row0[c], row0[4 + c], row1[c], row1[4 + c]};
+      if (srgb && c < 3) {
+        float linear = 0.0f;
+        for (const int v : s) linear += tables.srgb_decode[v] / 4.0f;
+        EXPECT_NEAR(texel[c], render::srgb_encode_direct(linear), 1) << c;
+      } else {
+        EXPECT_NEAR(texel[c], (s[0] + s[1] + s[2] + s[3]) / 4.0f, 0.51f) << c;
+      }
+    }
+  }
 }
 
 // A texture's texCoord picks the coordinates it samples; a set the meshes do not carry (a third) leaves

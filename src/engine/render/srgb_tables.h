@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-namespace level_surfaces {
+namespace render {
 
 // Floats in [0, 1] fall into buckets by their top sixteen bits (sign, exponent, seven mantissa bits).
 inline constexpr std::uint32_t srgb_bucket_shift = 16;
@@ -28,4 +28,4 @@ std::uint8_t srgb_encode_direct(float linear);
 // bucket, up over the few thresholds inside the bucket.
 std::uint8_t srgb_encode(const SrgbTables& tables, float linear);
 
-}  // namespace level_surfaces
+}  // namespace render

@@ -1,11 +1,11 @@
-#include "client/level_surfaces/srgb_tables.h"
+#include "engine/render/srgb_tables.h"
 
 #include <bit>
 #include <cmath>
 
 #include "base/authored/once.h"
 
-namespace level_surfaces {
+namespace render {
 namespace {
 
 float clamp01(float x) { return !(x > 0.0f) ? 0.0f : (x > 1.0f ? 1.0f : x); }  // not-a-number gives 0
@@ -59,4 +59,4 @@ std::uint8_t srgb_encode(const SrgbTables& tables, float linear) {
   return static_cast<std::uint8_t>(code);
 }
 
-}  // namespace level_surfaces
+}  // namespace render
