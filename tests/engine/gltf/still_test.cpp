@@ -88,6 +88,26 @@ TEST_F(GltfStill, ATextureOfTexCoordOneSamplesTheSecondCoordinates) {
   EXPECT_GT(differing(second.pixels, first.pixels, 8), 0.05);
 }
 
+// The box far enough to sample its pictures' smaller levels: drawn with the chains its parse made, it
+// looks as it does when the renderer generates them at upload (the parse's pictures cut to one level).
+TEST_F(GltfStill, ThePicturesChainsMadeAtTheParseDrawAsTheRenderersOwn) {
+  const gltf::Parsed parsed = gltf::parse(assets::fixtures::fixture_textured_box());
+  ASSERT_TRUE(parsed.scene) << parsed.error;
+  gltf::Scene generated = *parsed.scene;
+  for (render::Image& image : generated.images) {
+    ASSERT_GT(image.mip_levels, 1u);
+    image.data.resize(std::size_t(image.size.x) * image.size.y * render::bytes_per_texel(image.format));
+    image.mip_levels = 1;
+  }
+  const gltf::StillView far{{5.6f, 4.8f, 7.2f}, {0.0f, 0.0f, 0.0f}, {160, 160}};
+  const gltf::Still made = gltf::draw_still(*renderer_, *parsed.scene, far);
+  const gltf::Still own = gltf::draw_still(*renderer_, generated, far);
+  EXPECT_TRUE(made.renderer_errors.empty() && own.renderer_errors.empty());
+  EXPECT_LT(differing(made.pixels, own.pixels, 2), 0.002);
+  const gltf::Still empty = gltf::draw_still(*renderer_, gltf::Scene{}, far);
+  EXPECT_GT(differing(made.pixels, empty.pixels, 8), 0.01);  // the box is in the picture
+}
+
 // The textured box and the coated sphere draw without renderer errors, and the coat shows: the coated
 // sphere's highlight is brighter than the bare one's.
 TEST_F(GltfStill, TheTexturedAndCoatedFixturesDraw) {
