@@ -37,12 +37,21 @@ render::Image with_own_pixels(render::Image image) {
 // (the one a glTF parse makes ahead).
 bool needs_chain(const render::Image& image) { return image.mip_levels == 1 || image.generate_mips; }
 
-// The image with its first level alone, when its chain is the renderer's.
-render::Image first_level(render::Image image) {
-  if (image.generate_mips && image.mip_levels > 1 && image.layers == 1 && image.dimension == render::ImageDimension::D2) {
-    image.data.resize(std::min(image.data.size(), static_cast<std::size_t>(image.size.x) * image.size.y * render::bytes_per_texel(image.format)));
+// The image with its chain by `mode`. The chain the renderer's rule made ahead (a glTF parse's) is
+// already this one for colour and plain data (the same builder): it takes the sampler alone. A normal
+// map's is made again from its first level.
+render::Image own_chain(render::Image image, render::Filter filter, level_surfaces::MipMode mode) {
+  const bool made = image.generate_mips && image.mip_levels > 1;
+  if (made && mode != level_surfaces::MipMode::NormalMap) {
+    level_surfaces::set_chain_sampler(image, filter);
+    return image;
+  }
+  image = with_own_pixels(std::move(image));
+  if (made && image.layers == 1 && image.dimension == render::ImageDimension::D2) {
+    image.data.resize(std::min(image.data.size(), std::size_t(image.size.x) * image.size.y * render::bytes_per_texel(image.format)));
     image.mip_levels = 1;
   }
+  level_surfaces::build_mip_chain(image, filter, mode);
   return image;
 }
 
@@ -51,13 +60,8 @@ render::Image first_level(render::Image image) {
 render::Image generate_mips(bool linear, render::Image image) {
   using level_surfaces::MipMode;
   const render::Filter filter = image.sampler.min;
-  if (image.format == render::TextureFormat::Rgba8Unorm) {
-    image = first_level(with_own_pixels(std::move(image)));
-    level_surfaces::build_mip_chain(image, filter, linear ? MipMode::Linear : MipMode::NormalMap);
-  } else if (image.format == render::TextureFormat::Rgba8Srgb && !linear) {
-    image = first_level(with_own_pixels(std::move(image)));
-    level_surfaces::build_mip_chain(image, filter, MipMode::Srgb);
-  }
+  if (image.format == render::TextureFormat::Rgba8Unorm) return own_chain(std::move(image), filter, linear ? MipMode::Linear : MipMode::NormalMap);
+  if (image.format == render::TextureFormat::Rgba8Srgb && !linear) return own_chain(std::move(image), filter, MipMode::Srgb);
   return image;
 }
 

@@ -163,7 +163,10 @@ TexturePair noise_field(render::Store<render::Image>& images, Pattern pattern) {
 std::array<std::uint8_t, 4> encode_texel(std::array<float, 4> s, MipMode mode) { return render::encode_mip_texel(s, mode); }
 
 void build_mip_chain(render::Image& image, render::Filter filter, MipMode mode) {
-  if (!render::append_mip_chain(image, mode)) return;
+  if (render::append_mip_chain(image, mode)) set_chain_sampler(image, filter);
+}
+
+void set_chain_sampler(render::Image& image, render::Filter filter) {
   image.generate_mips = false;
   image.sampler.address_u = image.sampler.address_v = image.sampler.address_w = render::AddressMode::Repeat;
   image.sampler.mag = image.sampler.min = image.sampler.mip = filter;

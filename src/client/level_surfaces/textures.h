@@ -52,6 +52,8 @@ void make_noise_fields();
 // for colour, renormalising normal maps and averaging plain data as it is; then the repeating,
 // anisotropic sampler with `filter`. Any other image is left as it is.
 void build_mip_chain(render::Image& image, render::Filter filter, MipMode mode);
+// What the builder gives an image beside its chain: no generation, the repeating, anisotropic sampler.
+void set_chain_sampler(render::Image& image, render::Filter filter);
 
 // The chain by the image's format: RGBA8 linear images are normal maps, RGBA8 sRGB images colour;
 // any other format is left alone.

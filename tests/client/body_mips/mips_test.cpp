@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
+#include <vector>
 #include <thread>
 
 #include "client/body_mips/mips.h"
@@ -95,25 +97,45 @@ TEST(BodyMipQueue, SharedSlotsQueueOnceAndFinishedChainsAreNeverQueuedAgain) {
 }
 
 // A glTF parse hands over pictures with the renderer's chain (a normal map averaged plainly): a body
-// replaces it with its own (renormalised, its sampler) once, then never queues it again.
-TEST(BodyMipQueue, ThePictureOfAParseWithTheRenderersChainGetsTheBodysOwnOnce) {
+// gives each its own once (a normal map's made again, renormalised; colour's the same bytes already)
+// with its sampler, then never queues them again.
+TEST(BodyMipQueue, ThePicturesOfAParseWithTheRenderersChainGetTheBodysOwnOnce) {
   MipStage stage;
-  render::Image parsed = rgba(render::TextureFormat::Rgba8Unorm, 4, 200);
-  ASSERT_TRUE(render::append_mip_chain(parsed, render::MipMode::Linear));
-  const auto image = stage.assets().images.add(render::share_pixels(parsed));
+  const struct {
+    render::TextureFormat format;
+    render::MipMode parse_mode;
+    std::optional<render::Handle<render::Image>> render::StandardMaterial::*slot;
+    bool remade;
+  } cases[] = {
+      {render::TextureFormat::Rgba8Unorm, render::MipMode::Linear, &render::StandardMaterial::normal_map_texture, true},
+      {render::TextureFormat::Rgba8Srgb, render::MipMode::Srgb, &render::StandardMaterial::base_color_texture, false},
+  };
   render::StandardMaterial material;
-  material.normal_map_texture = image;
+  std::vector<render::Image> parsed;
+  std::vector<render::Handle<render::Image>> handles;
+  for (const auto& c : cases) {
+    parsed.push_back(rgba(c.format, 4, 200));
+    for (std::size_t i = 0; i < 16; i += 3) parsed.back().data[i * 4] = 40;  // not flat
+    ASSERT_TRUE(render::append_mip_chain(parsed.back(), c.parse_mode));
+    handles.push_back(stage.assets().images.add(render::share_pixels(parsed.back())));
+    material.*c.slot = handles.back();
+  }
   std::unordered_set<std::uint64_t> pass;
   stage.queue(material, pass);
-  EXPECT_EQ(stage.jobs(), 1u);
+  EXPECT_EQ(stage.jobs(), 2u);
   stage.drain();
-  const render::Image own = generate_mips(false, rgba(render::TextureFormat::Rgba8Unorm, 4, 200));
-  const render::Image& now = *stage.assets().images.get(image);
-  EXPECT_FALSE(now.generate_mips);
-  EXPECT_EQ(now.mip_levels, 3u);
-  EXPECT_EQ(now.data, own.data);
-  EXPECT_NE(now.data, parsed.data);  // 201 renormalised, not the plain 200
-  EXPECT_EQ(now.sampler.anisotropy, own.sampler.anisotropy);
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    render::Image first = parsed[k];
+    first.data.resize(4 * 4 * 4);
+    first.mip_levels = 1;
+    const render::Image own = generate_mips(false, first);
+    const render::Image& now = *stage.assets().images.get(handles[k]);
+    EXPECT_FALSE(now.generate_mips) << k;
+    EXPECT_EQ(now.mip_levels, 3u) << k;
+    EXPECT_EQ(std::vector<std::uint8_t>(render::pixels(now).begin(), render::pixels(now).end()), own.data) << k;
+    EXPECT_EQ(own.data != parsed[k].data, cases[k].remade) << k;  // a normal map: 201 renormalised, not the plain 200
+    EXPECT_EQ(now.sampler.anisotropy, own.sampler.anisotropy) << k;
+  }
   std::unordered_set<std::uint64_t> later;
   stage.queue(material, later);
   EXPECT_EQ(stage.jobs(), 0u);
