@@ -79,7 +79,8 @@ TEST(DroneModels, NamedNodesMaterialsAndTheirWreckPieces) {
     std::set<std::string> materials;
     for (const gltf::Material& m : scene.materials) materials.insert(m.name);
     EXPECT_EQ(materials, (std::set<std::string>{"body", "accent", "eye", "trim"}));
-    for (const render::Image& image : scene.images) EXPECT_EQ(image.mip_levels, 1u);
+    // The pictures come with the renderer's chain, the drones' own made later (cargo::mip_drones).
+    for (const render::Image& image : scene.images) EXPECT_TRUE(image.generate_mips && image.mip_levels > 1);
     EXPECT_EQ(scene.images.size(), 8u);  // body and trim: base colour, normal, metallic-roughness, occlusion
     EXPECT_EQ(wreck_split(scene).pieces, pieces[skin]) << cargo::SKINS[skin].file;
   }
