@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "base/fatal/fatal.h"
-#include "client/body_mips/mips.h"
+#include "client/body/mips.h"
 #include "client/rifle/animate.h"
 #include "client/rifle/stow.h"
 #include "client/rifle_look/finishes.h"

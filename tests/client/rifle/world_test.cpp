@@ -4,7 +4,7 @@
 #include <cmath>
 #include <thread>
 
-#include "client/body_mips/mips.h"
+#include "client/body/mips.h"
 #include "client/rifle/animate.h"
 #include "client/rifle/presented_model.h"
 #include "client/rifle/spawn.h"

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "client/body_mips/mips.h"
+#include "client/body/mips.h"
 
 namespace actors::body {
 namespace {
