@@ -21,7 +21,7 @@
 #include "base/actors/body.h"
 #include "base/actors/outfit.h"
 #include "client/body/mips.h"
-#include "client/view/skins.h"
+#include "client/skins/skins.h"
 #include "client/view_gpu/warmup.h"
 #include "engine/ecs/ecs.h"
 #include "engine/ecs/tasks.h"

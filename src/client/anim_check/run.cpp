@@ -13,7 +13,7 @@
 #include "client/figure/render_mesh.h"
 #include "client/play/camera.h"
 #include "client/play/input.h"
-#include "client/play/presenters.h"
+#include "client/skins/presenters.h"
 #include "client/play/records.h"
 #include "client/play/session.h"
 #include "client/rifle/presented_model.h"
