@@ -62,7 +62,7 @@
 #include "client/play/tick.h"
 #include "client/play/view_flags.h"
 #include "client/rifle/animate.h"
-#include "client/rifle/presented_model.h"
+#include "client/rifle_models/presented_model.h"
 #include "client/view_arms/view_arms.h"
 #include "client/view_gloves/view_gloves.h"
 #include "client/view_strip/run.h"

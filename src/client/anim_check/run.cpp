@@ -16,7 +16,7 @@
 #include "client/skins/presenters.h"
 #include "client/play/records.h"
 #include "client/play/session.h"
-#include "client/rifle/presented_model.h"
+#include "client/rifle_models/presented_model.h"
 #include "engine/engine/engine.h"
 #include "game/simulation/simulation.h"
 #include "game/world/arena.h"

@@ -1,4 +1,4 @@
-#include "client/rifle/presented_model.h"
+#include "client/rifle_models/presented_model.h"
 
 #include <utility>
 #include <vector>
