@@ -17,7 +17,6 @@ set(VANTOR_KNOWN_NAMESPACES
   "client/ui: kill_feed: the kill feed the HUD root spawns and ui::update writes"
   "client/ui: match_stats: the stats panel the HUD root spawns and ui::update writes"
   "client/ui: net_overlay: the net overlay's nodes the UI root spawns, which client/net_overlay (above ui) paints"
-  "client/midnight: hologram: the hologram's meshes read the night city's batches and courtyard (midnight/batches.h, city.h)"
   "net/lobby_client: lobby: the client's lobby connection links the room transport, which links net/lobby"
   "game/simulation: visibility: the fighter visibility test reads the simulation record and is read by its step"
   "game/simulation: world: world::above_clearance reads a drone of the simulation and is read by its step")
