@@ -272,6 +272,7 @@ void assemble(ecs::App& app, const ClientRun& run) {
   app.add_systems(ecs::Update, ecs::systems(midnight::animate).after(&midnight::equipment_theme));
   app.add_systems(ecs::Update, ecs::systems(mirror_kill_feed).before(&ui::update));
   // The hunt HUD reads the room connection's hunt state and fills its nodes before the UI lays them out.
+  hunt_hud::install(app);
   app.add_systems(ecs::Update, ecs::systems(hunt_hud::draw).before(&ui::update));
   menu::install(app);
   app.add_systems(ecs::First, start_update_clock);

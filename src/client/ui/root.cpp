@@ -28,23 +28,24 @@ Visible hidden() { return Visible{Visibility::Hidden}; }
 
 }  // namespace
 
-ecs::Entity spawn_root(ecs::Commands& commands, ecs::Entity camera, ui_layout::ImageId scope_image) {
+ecs::Entity spawn_root(ecs::Commands& commands, ecs::Entity camera, ui_layout::ImageId scope_image,
+                       const PanelSlots& slots) {
   Style s;
   s.width = pct(100);
   s.height = pct(100);
   ecs::EntityCommands root = commands.spawn(Node{s}, ui_layout::TargetCamera{camera}, ui_layout::DebugName{"ui root"});
-  root.with_children([&](ecs::ChildBuilder& b) { root_children(b, scope_image); });
+  root.with_children([&](ecs::ChildBuilder& b) { root_children(b, scope_image, slots); });
   return root.id();
 }
 
-void root_children(ecs::ChildBuilder& root, ui_layout::ImageId scope_image) {
+void root_children(ecs::ChildBuilder& root, ui_layout::ImageId scope_image, const PanelSlots& slots) {
   spawn_menu_stage(root);
   spawn_title_music_button(root);
   spawn_hero_readout(root);
-  spawn_hud_root(root);
+  spawn_hud_root(root, slots);
   hud_glyphs::warm_up(root);
   spawn_scope_root(root, scope_image);
-  net_overlay::spawn_overlay(root);
+  if (slots.net_overlay) slots.net_overlay(root);
   chat::spawn_chat(root);
   decals::notice::spawn_card(root);
   spawn_fps_readout(root);
