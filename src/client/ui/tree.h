@@ -19,11 +19,12 @@ inline constexpr ui_layout::ImageId STANCE_CALLOUT_ID{0x0000'0000'5354'414Eull, 
 
 // The panels of modules above the UI, spawned in their fixed places of the tree by the module that draws
 // them: the hunt panels among the HUD root's children after the kill feed (`hunt_hud::install`), the net
-// overlay among the root's children after the scope (`net_overlay::install`). A slot left empty spawns
-// nothing. A resource: the start-up spawn reads it.
+// overlay and then the chat panel among the root's children after the scope (`net_overlay::install`,
+// `chat::install`). A slot left empty spawns nothing. A resource: the start-up spawn reads it.
 struct PanelSlots {
   void (*hunt_panel)(ecs::ChildBuilder& hud) = nullptr;
   void (*net_overlay)(ecs::ChildBuilder& root) = nullptr;
+  void (*chat)(ecs::ChildBuilder& root) = nullptr;
 };
 
 // The root: 100 % x 100 %, over the weapon camera's picture; then root_children.
@@ -105,15 +106,6 @@ void retune(ecs::World& world);
 inline constexpr std::array<float, 10> WARM_SIZES = {9, 10, 11, 12, 13, 16, 18, 22, 24, 30};
 void warm_up(ecs::ChildBuilder& b);
 }  // namespace hud_glyphs
-
-namespace chat {
-struct ChatRoot {};
-struct ChatRow {
-  std::uint32_t row = 0;
-};
-struct ChatPrompt {};
-void spawn_chat(ecs::ChildBuilder& b);
-}  // namespace chat
 
 namespace decals::notice {
 struct NoticeCard {};
