@@ -13,6 +13,9 @@
 
 #include "client/actors/body.h"
 #include "client/actors/paint.h"
+#include "client/chat/panel.h"
+#include "client/hunt_hud/panel.h"
+#include "client/net_overlay/overlay.h"
 #include "client/showcase/showcase.h"
 #include "client/ui/update.h"
 #include "client/view/records.h"
@@ -45,6 +48,8 @@ void build(ecs::App& app, const Still& still) {
   actors::body::embed_built_in(app.world());
   app.insert_resource(ecs::TimeUpdateStrategy::manual_duration(ecs::CHECK_FRAME_TIME));
   ui::add_ui(app);
+  // The tree as the game spawns it, with the panels the hunt HUD and the net overlay draw.
+  app.world().resource_mut<ui::PanelSlots>().write() = ui::PanelSlots{&hunt_hud::spawn_panel, &net_overlay::spawn_overlay, &chat::spawn_chat};
   ui_layout::UiSurface& surface = app.world().resource_mut<ui_layout::UiSurface>().write();
   surface.size = glm::vec2(SIZE);
   surface.scale = 1.0f;

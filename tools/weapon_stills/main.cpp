@@ -22,7 +22,7 @@
 #include "client/knife/thrown.h"
 #include "client/rifle/animate.h"
 #include "client/rifle/parts.h"
-#include "client/rifle/presented_model.h"
+#include "client/rifle_models/presented_model.h"
 #include "client/rifle/spawn.h"
 #include "client/view_arms/view_arms.h"
 #include "client/view_gloves/view_gloves.h"

@@ -34,6 +34,7 @@
 #include "client/midnight/night_ibl.h"
 #include "client/midnight/shaft.h"
 #include "client/midnight/windows.h"
+#include "client/chat/panel.h"
 #include "client/hunt_hud/draw.h"
 #include "client/hunt_shots/run.h"
 #include "client/hunt_view/stills.h"
@@ -62,7 +63,7 @@
 #include "client/play/tick.h"
 #include "client/play/view_flags.h"
 #include "client/rifle/animate.h"
-#include "client/rifle/presented_model.h"
+#include "client/rifle_models/presented_model.h"
 #include "client/view_arms/view_arms.h"
 #include "client/view_gloves/view_gloves.h"
 #include "client/view_strip/run.h"
@@ -272,6 +273,8 @@ void assemble(ecs::App& app, const ClientRun& run) {
   app.add_systems(ecs::Update, ecs::systems(midnight::animate).after(&midnight::equipment_theme));
   app.add_systems(ecs::Update, ecs::systems(mirror_kill_feed).before(&ui::update));
   // The hunt HUD reads the room connection's hunt state and fills its nodes before the UI lays them out.
+  hunt_hud::install(app);
+  chat::install(app);
   app.add_systems(ecs::Update, ecs::systems(hunt_hud::draw).before(&ui::update));
   menu::install(app);
   app.add_systems(ecs::First, start_update_clock);

@@ -5,7 +5,7 @@
 // body's joint frames, the shared normal map, per-joint bounds, the skin measured off the main thread),
 // poses it from the actor's pose every frame (`pose`, settling a fallen body on the floor) and decides
 // whether a duel fighter shows it instead of its procedural parts (`cover`). Their textures get their mip
-// chains through the queue of `client/body_mips`.
+// chains through the queue of `client/body`.
 
 #include <array>
 #include <cstdint>
@@ -20,8 +20,8 @@
 
 #include "base/actors/body.h"
 #include "base/actors/outfit.h"
-#include "client/body_mips/mips.h"
-#include "client/view/skins.h"
+#include "client/body/mips.h"
+#include "client/skins/skins.h"
 #include "client/view_gpu/warmup.h"
 #include "engine/ecs/ecs.h"
 #include "engine/ecs/tasks.h"

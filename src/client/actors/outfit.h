@@ -25,7 +25,7 @@
 #include "client/actors/crowd.h"
 #include "client/rifle/parts.h"
 #include "client/view/records.h"
-#include "client/view/skins.h"
+#include "client/skins/skins.h"
 #include "engine/ecs/ecs.h"
 #include "engine/engine/engine.h"
 #include "game/actors/model.h"

@@ -8,7 +8,7 @@
 #include "base/decals/painters.h"
 #include "client/actors/body.h"
 #include "client/level_surfaces/textures.h"
-#include "client/view/skins.h"
+#include "client/skins/skins.h"
 #include "engine/engine/engine.h"
 
 namespace actors::paint {

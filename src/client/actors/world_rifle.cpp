@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "client/actors/body.h"
-#include "client/rifle/presented_model.h"
+#include "client/rifle_models/presented_model.h"
 #include "client/rifle_look/finishes.h"
 #include "client/rifle_look/model.h"
 #include "engine/gltf/gltf.h"

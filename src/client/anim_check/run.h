@@ -13,7 +13,7 @@
 #include "base/report_json/json.h"
 #include "base/rifle_models/catalogue.h"
 #include "client/actors/paint.h"
-#include "client/view/skins.h"
+#include "client/skins/skins.h"
 #include "base/rifle_models/presented.h"
 #include "client/preferences/run_settings.h"
 #include "engine/ecs/ecs.h"

@@ -2,7 +2,7 @@
 #include <cmath>
 #include <unordered_set>
 
-#include "client/body_mips/mips.h"
+#include "client/body/mips.h"
 #include "client/cargo/cargo.h"
 #include "client/level_surfaces/textures.h"
 #include "client/view_gpu/warmup.h"

@@ -83,4 +83,26 @@ void write_rows(const ChatState& state, bool visible, std::uint64_t local_seat, 
   });
 }
 
+void spawn_chat(ecs::ChildBuilder& b) {
+  ui::Style s;
+  s.position = ui_layout::Position::Absolute;
+  s.left = ui::px(28);
+  s.bottom = ui::px(96);
+  s.width = ui::px(440);
+  s.direction = ui_layout::Direction::Column;
+  s.row_gap = ui::px(3);
+  b.spawn(ui_layout::Node{s}, ui_layout::Visible{ui_layout::Visibility::Hidden}, ChatRoot{})
+      .with_children([](ecs::ChildBuilder& c) {
+        for (std::uint32_t row = 0; row < 6; ++row) c.spawn(ui_layout::Node{}, ui::text("", 14, ui::ink()), ChatRow{row});
+        ui::Style p;
+        p.margin.top = ui::px(4);
+        p.padding = ui::sides(ui::px(8), ui::px(4));
+        c.spawn(ui_layout::Node{p}, ui::text("", 14, ui::teal()),
+                ui_layout::Background{ui::rgba(0.012f, 0.031f, 0.043f, 0.78f)},
+                ui_layout::Visible{ui_layout::Visibility::Hidden}, ChatPrompt{});
+      });
+}
+
+void install(ecs::App& app) { app.world().resource_mut<ui::PanelSlots>()->chat = &spawn_chat; }
+
 }  // namespace chat

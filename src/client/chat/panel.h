@@ -16,6 +16,17 @@
 
 namespace chat {
 
+// The panel's nodes: the root, its six rows and the prompt, hidden, spawned in the chat's slot of the
+// UI root (`install`).
+struct ChatRoot {};
+struct ChatRow {
+  std::uint32_t row = 0;
+};
+struct ChatPrompt {};
+void spawn_chat(ecs::ChildBuilder& b);
+// Names `spawn_chat` as the UI's chat slot (after ui::add_ui, before start-up).
+void install(ecs::App& app);
+
 // Rows stay fully shown this long after they arrive, then fade out over FADE_SECONDS.
 inline constexpr float SHOWN_SECONDS = 12.0f;
 inline constexpr float FADE_SECONDS = 3.0f;

@@ -14,7 +14,7 @@
 #include "client/effects/box_surface.h"
 #include "client/pyro/burst.h"
 #include "client/view/records.h"
-#include "client/view/skins.h"
+#include "client/skins/skins.h"
 #include "engine/ecs/ecs.h"
 #include "engine/engine/engine.h"
 #include "game/world/arena.h"

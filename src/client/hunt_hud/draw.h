@@ -5,6 +5,7 @@
 #include <glm/vec3.hpp>
 
 #include "client/hunt_client/hunt_client.h"
+#include "client/hunt_hud/panel.h"
 #include "client/play/records.h"
 #include "client/ui/tree.h"
 #include "engine/ecs/ecs.h"

@@ -7,13 +7,18 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "base/math/transform.h"
-#include "client/midnight/hologram.h"
+#include "client/hologram/hologram.h"
 #include "client/midnight/traffic.h"
 #include "client/view/records.h"
 #include "engine/ecs/ecs.h"
 #include "engine/engine/engine.h"
 
 namespace midnight {
+
+// The hologram's parent marker and resting place, which client/hologram spawns.
+using hologram::Hologram;
+using hologram::kHologramPivot;
+using hologram::kHologramScale;
 
 // The hologram at `seconds`: turned about +Y by 0.16 rad a second, its pivot 4.25 + 0.06 sin(1.2 t) up.
 struct HologramPose {

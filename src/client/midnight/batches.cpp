@@ -117,15 +117,6 @@ void push_frustum(SurfaceBatch& batch, glm::vec3 base_center, float bottom_width
             glm::vec3(0.0f, 1.0f, 0.0f));
 }
 
-render::Mesh batch_mesh(SurfaceBatch&& batch) {
-  render::Mesh mesh;
-  mesh.positions = std::move(batch.positions);
-  mesh.normals = std::move(batch.normals);
-  mesh.uv0 = std::move(batch.uvs);
-  mesh.indices = std::move(batch.indices);
-  return mesh;
-}
-
 void finish_batch(SurfaceBatch&& batch, ecs::Commands& commands, engine::Assets& assets,
                   render::Handle<render::StandardMaterial> material) {
   spawn_batch(std::move(batch), commands, assets, material, true);

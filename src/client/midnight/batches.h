@@ -15,18 +15,15 @@
 #include "engine/ecs/ecs.h"
 #include "engine/engine/engine.h"
 #include "client/effects/box_surface.h"
+#include "client/geometry/batch.h"
 #include "client/level_surfaces/batches.h"
 #include "engine/render/mesh.h"
 
 namespace midnight {
 
-// Four vertices and six indices per face; the three vertex lists always have the same length.
-struct SurfaceBatch {
-  std::vector<glm::vec3> positions;
-  std::vector<glm::vec3> normals;
-  std::vector<glm::vec2> uvs;
-  std::vector<std::uint32_t> indices;  // counter-clockwise seen from the side the normal points to
-};
+// The batch of faces and its mesh are client/geometry's, shared with the hologram.
+using geometry::SurfaceBatch;
+using geometry::batch_mesh;
 
 // The texture offsets (u, v) of a box centred at `center`, each in 0..1, from the bit patterns of its
 // coordinates: the same centre always gives the same offsets (and 0.0 differs from -0.0).
@@ -50,9 +47,6 @@ void push_face(SurfaceBatch& batch, const std::array<glm::vec3, 4>& corners, glm
 // sides and a top, no bottom.
 void push_frustum(SurfaceBatch& batch, glm::vec3 base_center, float bottom_width, float bottom_depth, float top_width,
                   float top_depth, float height);
-
-// The batch as a triangle mesh (positions, normals, first UVs, indices), moved out of the batch.
-render::Mesh batch_mesh(SurfaceBatch&& batch);
 
 // Each spawns one mesh entity with the identity transform and `world::WorldEntity`, holding its mesh
 // and material, or nothing for an empty batch. finish_batch adds tangents and casts shadows; the shadowless form (glow and light

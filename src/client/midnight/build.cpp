@@ -10,7 +10,7 @@
 #include "client/level_surfaces/textures.h"
 #include "client/midnight/city.h"
 #include "client/city_signs/city_signs.h"
-#include "client/midnight/hologram.h"
+#include "client/hologram/hologram.h"
 #include "client/midnight/materials.h"
 #include "client/midnight/panels.h"
 #include "client/midnight/plaza.h"

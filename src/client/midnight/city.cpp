@@ -10,7 +10,6 @@ namespace midnight {
 
 namespace {
 
-constexpr float kStraight = 0.99999976f;
 constexpr float kShortestBeamSquared = 1e-6f;
 
 constexpr std::array<LampRecipe, 4> kLamps = {{
@@ -46,13 +45,6 @@ void spawn_lamp(City& city, LampKind kind, glm::vec3 position, glm::quat rotatio
   point.light.range = r.range;
   point.light.radius = r.radius;
   city.commands.spawn(world::WorldEntity{}, point, at, placed);
-}
-
-glm::quat beam_rotation(glm::vec3 direction) {
-  if (direction.y > kStraight) return kIdentity;
-  if (direction.y < -kStraight) return glm::quat(-4.371139e-8f, -0.0f, 0.0f, -1.0f);
-  const glm::vec3 up(0.0f, 1.0f, 0.0f);
-  return glm::normalize(glm::quat(1.0f + direction.y, glm::cross(up, direction)));
 }
 
 void push_beam(SurfaceBatch& batch, glm::vec3 a, glm::vec3 b, float thickness) {

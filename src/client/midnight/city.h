@@ -79,7 +79,7 @@ struct City {
   std::vector<DoorAnchor> doors;
 };
 
-inline constexpr glm::quat kIdentity{1.0f, 0.0f, 0.0f, 0.0f};
+using geometry::kIdentity;
 
 // The four kinds of lamp of the night city; none casts shadows. Colours are sRGB, intensities lumens.
 enum class LampKind : std::uint8_t { Face, Spot, Corner, Plaza };
@@ -96,8 +96,8 @@ const LampRecipe& lamp_recipe(LampKind kind);
 // A point lamp of the kind at `position` (for LampKind::Spot, a spot lamp turned by `rotation`).
 void spawn_lamp(City& city, LampKind kind, glm::vec3 position, glm::quat rotation = kIdentity);
 
-// The shortest turn taking +Y onto the unit direction; a half turn about -Z when it points down.
-glm::quat beam_rotation(glm::vec3 direction);
+// The shortest turn taking +Y onto the unit direction (client/geometry's, shared with the hologram).
+using geometry::beam_rotation;
 
 // A box of thickness t from a to b along its local Y; nothing when the two points (nearly) meet.
 void push_beam(SurfaceBatch& batch, glm::vec3 a, glm::vec3 b, float thickness);

@@ -149,6 +149,34 @@ void update(ecs::Res<ecs::Time> time, ecs::Res<simulation::Simulation> sim, ecs:
   set_visibility(prompt_visible, settings->spectate ? ui_layout::Visibility::Hidden : ui_layout::Visibility::Inherited);
 }
 
-void install(ecs::App& app) { app.add_systems(ecs::Update, ecs::systems(update).after(&ui::update)); }
+render::Color prompt_plate(float alpha) { return ui::rgba(0.012f, 0.018f, 0.012f, PROMPT_ALPHA * alpha); }
+render::Color prompt_ink(float alpha) { return ui::rgba(0.91f, 0.89f, 0.80f, alpha); }
+
+void spawn_overlay(ecs::ChildBuilder& root) {
+  constexpr float PROMPT_WIDTH = 640.0f;
+  constexpr float PROMPT_TEXT = 17.0f;
+  ui::Style full;
+  full.position = ui_layout::Position::Absolute;
+  full.width = full.height = ui::pct(100);
+  root.spawn(ui_layout::Node{full}, ui_layout::ImageNode{HIP_IMAGE_ID, render::kWhite}, ui_layout::GlobalZ{OVERLAY_Z},
+             ui_layout::Visible{ui_layout::Visibility::Hidden}, NetOverlay{});
+  ui::Style prompt;
+  prompt.position = ui_layout::Position::Absolute;
+  prompt.left = ui::pct(50);
+  prompt.top = ui::pct(PROMPT_TOP_HIP);
+  prompt.width = ui::px(PROMPT_WIDTH);
+  prompt.margin.left = ui::px(-PROMPT_WIDTH * 0.5f);
+  prompt.padding = ui_layout::sides(ui::px(12), ui::px(7));
+  prompt.justify = ui_layout::Justify::Center;
+  prompt.align_items = ui_layout::Align::Center;
+  root.spawn(ui_layout::Node{prompt}, ui::text("", PROMPT_TEXT, prompt_ink(1.0f), ui_text::Justify::Center),
+             ui_layout::Background{prompt_plate(1.0f)}, ui_layout::CornerRadius{4.0f}, ui_layout::GlobalZ{PROMPT_Z},
+             ui_layout::Visible{ui_layout::Visibility::Hidden}, NetPrompt{});
+}
+
+void install(ecs::App& app) {
+  app.add_systems(ecs::Update, ecs::systems(update).after(&ui::update));
+  app.world().resource_mut<ui::PanelSlots>()->net_overlay = &spawn_overlay;
+}
 
 }  // namespace net_overlay

@@ -23,6 +23,27 @@
 
 namespace net_overlay {
 
+struct NetOverlay {};
+struct NetPrompt {};
+// The two painted pictures' fixed ids: sixteen ASCII bytes each, the first eight the high word.
+constexpr ui_layout::ImageId image_id_of(const char (&text)[17]) {
+  ui_layout::ImageId id;
+  for (int i = 0; i < 8; ++i) id.high = id.high << 8 | static_cast<unsigned char>(text[i]);
+  for (int i = 8; i < 16; ++i) id.low = id.low << 8 | static_cast<unsigned char>(text[i]);
+  return id;
+}
+inline constexpr ui_layout::ImageId HIP_IMAGE_ID = image_id_of("NET_HIP_OVERLAY\0");
+inline constexpr ui_layout::ImageId SCOPED_IMAGE_ID = image_id_of("NET_SCOPEDOVERLY");
+inline constexpr std::int32_t OVERLAY_Z = 3;
+inline constexpr std::int32_t PROMPT_Z = 6;
+inline constexpr float PROMPT_ALPHA = 0.72f;  // of the plate, at full fade
+inline constexpr float PROMPT_TOP_HIP = 30.0f;     // % of the screen height
+inline constexpr float PROMPT_TOP_SCOPED = 84.0f;  // below the scope picture
+render::Color prompt_plate(float alpha);
+render::Color prompt_ink(float alpha);
+// The overlay image node, then the prompt plate beside it, both hidden, under `root`.
+void spawn_overlay(ecs::ChildBuilder& root);
+
 inline constexpr std::uint32_t MIN_PICTURE_WIDTH = 640;
 inline constexpr std::uint32_t MAX_PICTURE_WIDTH = 1600;
 // A tall, narrow window must not make a huge canvas: the height is capped as the width is.
@@ -73,7 +94,8 @@ void update(ecs::Res<ecs::Time> time, ecs::Res<simulation::Simulation> sim, ecs:
             ecs::Query<ui_layout::Visible, ui_layout::Text, ui_layout::Background, ui_layout::Node, ecs::With<NetPrompt>,
                        ecs::Without<NetOverlay>> prompts);
 
-// Adds `update` after the menu labels.
+// Adds `update` after the menu labels and names `spawn_overlay` as the UI's net overlay slot (after
+// ui::add_ui, before start-up).
 void install(ecs::App& app);
 
 }  // namespace net_overlay

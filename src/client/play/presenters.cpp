@@ -2,57 +2,20 @@
 
 #include "base/fatal/fatal.h"
 
-namespace skins {
-namespace {
+namespace play {
 
-OutfitId outfit_at(std::size_t index) {
-  if (index >= actors::outfit::OUTFIT_COUNT) fatal::end("presented outfit");
-  return static_cast<OutfitId>(index);
-}
-
-void write_if_changed(ecs::ResMut<PresentedOutfits>& presented, const PresentedOutfits& want) {
-  if (presented->from_roster != want.from_roster || presented->pair != want.pair) *presented = want;
-}
-
-void write_if_changed(ecs::ResMut<decals::PresentedDecals>& presented, const decals::PresentedDecals& want) {
-  if (presented->from_roster != want.from_roster || presented->pair != want.pair) *presented = want;
-}
-
-}  // namespace
-
-PresentedOutfits offline_outfits(const Settings& settings) {
-  const auto own = static_cast<std::size_t>(settings.outfit);
-  const OutfitId rival = settings.practice ? settings.outfit : outfit_at((own + 1) % actors::outfit::OUTFIT_COUNT);
-  return PresentedOutfits{false, {settings.outfit, rival}};
-}
-
-void present_offline_outfits(ecs::OptRes<Settings> settings, ecs::ResMut<PresentedOutfits> presented) {
-  if (!settings || presented->from_roster) return;
-  write_if_changed(presented, offline_outfits(*settings));
-}
-
-void present_room_outfits(ecs::Res<::Controls> controls, ecs::ResMut<PresentedOutfits> presented) {
+void present_room_outfits(ecs::Res<::Controls> controls, ecs::ResMut<skins::PresentedOutfits> presented) {
   const network::RoomClient* room = controls->room();
   if (!room) {
-    if (presented->from_roster) write_if_changed(presented, PresentedOutfits{false, presented->pair});
+    if (presented->from_roster) skins::write_if_changed(presented, skins::PresentedOutfits{false, presented->pair});
     return;
   }
-  write_if_changed(presented, PresentedOutfits{true, {outfit_at(room->roster_outfits[0]), outfit_at(room->roster_outfits[1])}});
+  skins::write_if_changed(presented, skins::PresentedOutfits{true, {skins::outfit_at(room->roster_outfits[0]), skins::outfit_at(room->roster_outfits[1])}});
 }
 
-PresentedDroneSkins offline_drones(const Settings& settings) {
-  return PresentedDroneSkins{false, {settings.drone_skin, settings.practice ? settings.drone_skin : cargo::DroneSkin::Razor}};
-}
-
-void present_offline_drones(ecs::OptRes<Settings> settings, ecs::ResMut<PresentedDroneSkins> presented) {
-  if (!settings || presented->from_roster) return;
-  const PresentedDroneSkins want = offline_drones(*settings);
-  if (presented.get() != want) *presented = want;
-}
-
-void present_room_drones(ecs::Res<::Controls> controls, ecs::ResMut<PresentedDroneSkins> presented) {
+void present_room_drones(ecs::Res<::Controls> controls, ecs::ResMut<skins::PresentedDroneSkins> presented) {
   const network::RoomClient* room = controls->room();
-  PresentedDroneSkins want{false, presented->pair};
+  skins::PresentedDroneSkins want{false, presented->pair};
   if (room) {
     // The room client keeps only skins it could name (razor otherwise).
     for (std::size_t i = 0; i < 2; ++i)
@@ -65,23 +28,10 @@ void present_room_drones(ecs::Res<::Controls> controls, ecs::ResMut<PresentedDro
   if (presented.get() != want) *presented = want;
 }
 
-decals::PresentedDecals offline_decals(const Settings& settings, std::uint64_t local_side) {
-  decals::PresentedDecals out;
-  if (settings.spectate) return out;
-  if (settings.practice) out.pair = {settings.decal, settings.decal};
-  else out.pair[local_side == 0 ? 0 : 1] = settings.decal;
-  return out;
-}
-
-void present_offline_decals(ecs::OptRes<Settings> settings, ecs::Res<ViewState> view, ecs::ResMut<decals::PresentedDecals> presented) {
-  if (!settings || presented->from_roster) return;
-  write_if_changed(presented, offline_decals(*settings, view->seat));
-}
-
 void present_room_decals(ecs::Res<::Controls> controls, ecs::ResMut<decals::PresentedDecals> presented) {
   const network::RoomClient* room = controls->room();
   if (!room) {
-    if (presented->from_roster) write_if_changed(presented, decals::PresentedDecals{false, presented->pair});
+    if (presented->from_roster) skins::write_if_changed(presented, decals::PresentedDecals{false, presented->pair});
     return;
   }
   decals::PresentedDecals want{true, {}};
@@ -92,12 +42,9 @@ void present_room_decals(ecs::Res<::Controls> controls, ecs::ResMut<decals::Pres
       want.pair[i] = *id;
     }
   }
-  write_if_changed(presented, want);
+  skins::write_if_changed(presented, want);
 }
 
-}  // namespace skins
-
-namespace play {
 namespace {
 
 void copy_targets(const std::vector<warmup::Drone>& drones, std::vector<view::TargetDrone>& out) {

@@ -184,14 +184,14 @@ void install(ecs::App& app) {
   app.init_resource<world::Arena>();
   // The outfits the duel fighters wear: the room's roster while a duel room is on, the settings otherwise.
   app.init_resource<skins::PresentedOutfits>();
-  app.add_systems(ecs::Update, ecs::systems(skins::present_room_outfits, skins::present_offline_outfits).chain().before(&actors::animate));
+  app.add_systems(ecs::Update, ecs::systems(present_room_outfits, skins::present_offline_outfits).chain().before(&actors::animate));
   // The match drones' airframes likewise; the drone models follow the warm-up and survival drones.
   app.init_resource<skins::PresentedDroneSkins>();
   app.init_resource<RangeDrones>();
-  app.add_systems(ecs::Update, ecs::systems(skins::present_room_drones, skins::present_offline_drones, publish_range_drones).chain());
+  app.add_systems(ecs::Update, ecs::systems(present_room_drones, skins::present_offline_drones, publish_range_drones).chain());
   // The decals they wear, the same way.
   app.init_resource<decals::PresentedDecals>();
-  app.add_systems(ecs::Update, ecs::systems(skins::present_room_decals, skins::present_offline_decals).chain().before(&actors::animate));
+  app.add_systems(ecs::Update, ecs::systems(present_room_decals, skins::present_offline_decals).chain().before(&actors::animate));
   app.add_systems(ecs::Startup, setup);
   app.add_systems(ecs::PreUpdate, ecs::systems(chat_keys).after(engine::InputSystem::Read));
   app.add_systems(ecs::PreUpdate, ecs::systems(collect_input).after(engine::InputSystem::Read).after(&chat_keys));

@@ -21,7 +21,7 @@ void animate(ecs::Res<simulation::Simulation> sim, ecs::Res<ViewState> view, ecs
              ecs::Query<math::Transform, ecs::With<BoltPart>, ecs::Without<RifleModel>> bolts,
              HeldPieces parts,
              ecs::Query<math::Transform, const GloveDigit, ecs::Without<RifleModel>, ecs::Without<BoltPart>> digits,
-             ecs::OptResMut<rifle_models::ModelPose> model_pose, ecs::OptRes<rifle_models::ActiveModel> active,
+             ecs::OptResMut<rifle_models::ModelPose> model_pose, ecs::OptRes<ActiveModel> active,
              ecs::OptResMut<HeldMotion> held, ecs::OptResMut<ViewArmJoints> joints, ecs::OptResMut<ViewGloveRig> rig,
              ecs::OptRes<ViewPin> pin) {
   if (!model_pose || !active || !held || !joints || !rig) return;

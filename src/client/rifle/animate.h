@@ -4,10 +4,11 @@
 // the rifle root's and bolt's transforms, the hands, arm pieces, magazine pieces and glove digits, and
 // the records the model, the held knife and the arms and gloves follow.
 
+#include "base/rifle_models/presented.h"
+#include "client/rifle/active_model.h"
 #include "client/rifle/hands.h"
 #include "client/rifle/motion.h"
 #include "client/rifle/parts.h"
-#include "client/rifle/presented_model.h"
 #include "client/view/records.h"
 #include "engine/ecs/ecs.h"
 #include "game/simulation/simulation.h"
@@ -37,7 +38,7 @@ void animate(ecs::Res<simulation::Simulation> sim, ecs::Res<ViewState> view, ecs
              ecs::Query<math::Transform, ecs::With<BoltPart>, ecs::Without<RifleModel>> bolts,
              HeldPieces parts,
              ecs::Query<math::Transform, const GloveDigit, ecs::Without<RifleModel>, ecs::Without<BoltPart>> digits,
-             ecs::OptResMut<rifle_models::ModelPose> model_pose, ecs::OptRes<rifle_models::ActiveModel> active,
+             ecs::OptResMut<rifle_models::ModelPose> model_pose, ecs::OptRes<ActiveModel> active,
              ecs::OptResMut<HeldMotion> held, ecs::OptResMut<ViewArmJoints> joints, ecs::OptResMut<ViewGloveRig> rig,
              ecs::OptRes<ViewPin> pin);
 

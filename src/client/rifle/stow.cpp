@@ -11,7 +11,7 @@ engine::Visibility model_visibility(bool shown, bool warm) {
 }
 
 void stow(ecs::Res<simulation::Simulation> sim, ecs::Res<ViewState> view, ecs::OptRes<view_gpu::ViewGpu> gpu,
-          ecs::OptRes<rifle_models::ActiveModel> active, ecs::Query<const HandPart, engine::Visibility> hands,
+          ecs::OptRes<ActiveModel> active, ecs::Query<const HandPart, engine::Visibility> hands,
           ecs::Query<engine::Visibility, ecs::Without<HandPart>> visibilities,
           ecs::Query<const view_gpu::Parking, math::Transform> parked) {
   const bool shown = rifle_shown(local_fighter(*sim, *view));

@@ -4,8 +4,9 @@
 // drawn, the model stays drawn while the view meshes warm up, and every parked view mesh is held at
 // its place (far behind the view while warming).
 
+#include "base/rifle_models/presented.h"
+#include "client/rifle/active_model.h"
 #include "client/rifle/parts.h"
-#include "client/rifle/presented_model.h"
 #include "client/view/records.h"
 #include "client/view_gpu/warmup.h"
 #include "engine/ecs/ecs.h"
@@ -21,7 +22,7 @@ engine::Visibility model_visibility(bool shown, bool warm);
 
 // Every frame, after the view warm-up has published its needs.
 void stow(ecs::Res<simulation::Simulation> sim, ecs::Res<ViewState> view, ecs::OptRes<view_gpu::ViewGpu> gpu,
-          ecs::OptRes<rifle_models::ActiveModel> active, ecs::Query<const HandPart, engine::Visibility> hands,
+          ecs::OptRes<ActiveModel> active, ecs::Query<const HandPart, engine::Visibility> hands,
           ecs::Query<engine::Visibility, ecs::Without<HandPart>> visibilities,
           ecs::Query<const view_gpu::Parking, math::Transform> parked);
 

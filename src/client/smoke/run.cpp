@@ -12,7 +12,7 @@
 #include "client/effects/hud.h"
 #include "client/menu/actions.h"
 #include "client/menu/hud_lines.h"
-#include "client/midnight/hologram.h"
+#include "client/midnight/animate.h"
 #include "client/play/input.h"
 #include "client/play/session.h"
 #include "client/play/tick.h"

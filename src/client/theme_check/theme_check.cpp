@@ -8,7 +8,7 @@
 #include "client/check_frame/frame.h"
 #include "client/hunt_view/options.h"
 #include "client/midnight/environment.h"
-#include "client/midnight/hologram.h"
+#include "client/midnight/animate.h"
 #include "client/midnight/sky.h"
 #include "client/midnight/traffic.h"
 #include "client/play/records.h"

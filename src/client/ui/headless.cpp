@@ -9,7 +9,7 @@
 
 namespace ui {
 
-HeadlessUi::HeadlessUi(glm::vec2 size) {
+HeadlessUi::HeadlessUi(glm::vec2 size, const PanelSlots& slots) {
   ui_layout::insert_ui_resources(world);
   world.resource_mut<ui_layout::UiSurface>()->size = size;
   world.insert_resource(UiState{});
@@ -18,7 +18,7 @@ HeadlessUi::HeadlessUi(glm::vec2 size) {
   world.insert_resource(ecs::RealTime{});
   ecs::CommandQueue queue;
   ecs::Commands commands(world, queue);
-  root = spawn_root(commands, ecs::Entity::null(), SCOPE_IMAGE_ID);
+  root = spawn_root(commands, ecs::Entity::null(), SCOPE_IMAGE_ID, slots);
   queue.apply(world);
   load_arsenal_icons(world);
 }

@@ -11,7 +11,8 @@ struct HeadlessUi {
   ecs::World world;
   ecs::Entity root;
 
-  explicit HeadlessUi(glm::vec2 size = {1600.0f, 900.0f});
+  // `slots`: the panels of the modules above the UI that the tree holds (none unless given).
+  explicit HeadlessUi(glm::vec2 size = {1600.0f, 900.0f}, const PanelSlots& slots = {});
   // One frame: the update systems, layout, HUD scaling and drawing.
   void frame(float seconds = 1.0f / 60.0f);
   void set_screen(MenuScreen screen);

@@ -41,11 +41,11 @@ ecs::EntityCommands hud_panel(ecs::ChildBuilder& b, Style s, std::uint8_t anchor
 
 }  // namespace
 
-void spawn_hud_root(ecs::ChildBuilder& b) {
+void spawn_hud_root(ecs::ChildBuilder& b, const PanelSlots& slots) {
   Style root = absolute();
   root.width = pct(100);
   root.height = pct(100);
-  b.spawn(Node{root}, ui_layout::GlobalZ{5}, Visible{Visibility::Hidden}, HudRoot{}).with_children([](ecs::ChildBuilder& h) {
+  b.spawn(Node{root}, ui_layout::GlobalZ{5}, Visible{Visibility::Hidden}, HudRoot{}).with_children([&](ecs::ChildBuilder& h) {
     // 1. Pilot reticle.
     Style ret = absolute();
     ret.width = ret.height = pct(100);
@@ -160,7 +160,7 @@ void spawn_hud_root(ecs::ChildBuilder& b) {
     h.spawn(Node{status}, text("READY", 12, teal(), ui_text::Justify::Center), Background{rgba(0.02f, 0.04f, 0.045f, 0.67f)},
             CornerRadius{4}, HudAnchor{1}, StatusValue{});
     kill_feed::spawn_feed(h);
-    hunt_hud::spawn_panel(h);
+    if (slots.hunt_panel) slots.hunt_panel(h);
     match_stats::spawn_panel(h);
     spawn_stance_callout(h);
     // 12. Banner.
@@ -326,129 +326,3 @@ void stats_line(std::size_t n, const ui::StatsLine& r, std::string& out) {
 }
 
 }  // namespace match_stats
-
-namespace hunt_hud {
-
-namespace {
-
-constexpr float TEXT_SIZE = 12.0f;
-constexpr float HOLD_LABEL_SIZE = 13.0f;
-constexpr float PANEL_WIDTH = 240.0f;
-constexpr std::array<std::string_view, 2> MONSTER_NAMES = {"RIRAZOD ORAZOZI", "ZIZAVUVOZA MATRIARCH"};
-
-ui::Color panel_fill() { return ui::rgba(0.02f, 0.04f, 0.045f, 0.67f); }
-ui::Color track_fill() { return ui::rgba(0.05f, 0.09f, 0.09f, 0.8f); }
-ui::Color line_edge() { return ui::rgba(0.24f, 0.82f, 0.78f, 1.0f); }
-ui::Color hold_fill() { return ui::rgba(0.95f, 0.71f, 0.27f, 1.0f); }
-
-ui::Style hidden(ui::Style s) {
-  s.display = ui_layout::Display::None;
-  return s;
-}
-
-// A status line: padded, on the panel fill, with a 2 px edge on its left.
-void status_line(ecs::ChildBuilder& b, HuntNode node) {
-  ui::Style s;
-  s.padding = ui::sides(ui::px(10), ui::px(4));
-  s.border.left = ui::px(2);
-  b.spawn(ui_layout::Node{hidden(s)}, ui::text("", TEXT_SIZE, ui::ink(), ui_text::Justify::Left, false),
-          ui_layout::Background{panel_fill()}, ui_layout::BorderColor{line_edge()}, HuntPart{node});
-}
-
-// A bar track, full width and `height` px high, holding the tagged fill `fill_width` wide.
-void bar(ecs::ChildBuilder& b, float height, HuntPart fill, ui_layout::Val fill_width, ui::Color color) {
-  ui::Style track;
-  track.width = ui::pct(100);
-  track.height = ui::px(height);
-  b.spawn(ui_layout::Node{track}, ui_layout::Background{track_fill()}).with_children([&](ecs::ChildBuilder& t) {
-    ui::Style s;
-    s.width = fill_width;
-    s.height = ui::pct(100);
-    t.spawn(ui_layout::Node{hidden(s)}, ui_layout::Background{color}, fill);
-  });
-}
-
-}  // namespace
-
-void spawn_panel(ecs::ChildBuilder& hud) {
-  ui::Style status;
-  status.position = ui_layout::Position::Absolute;
-  status.left = ui::px(28);
-  status.top = ui::px(66);
-  status.direction = ui_layout::Direction::Column;
-  status.row_gap = ui::px(4);
-  hud.spawn(ui_layout::Node{status}, ui_layout::DebugName{"hunt status"}, ui::HudAnchor{ui::TopLeft})
-      .with_children([](ecs::ChildBuilder& p) {
-        status_line(p, HuntNode::StatusText);
-        status_line(p, HuntNode::PadText);
-      });
-  ui::Style monsters;
-  monsters.position = ui_layout::Position::Absolute;
-  monsters.left = ui::pct(50);
-  monsters.margin.left = ui::px(-PANEL_WIDTH / 2);
-  monsters.top = ui::pct(14);
-  monsters.margin.top = ui::px(30);
-  monsters.direction = ui_layout::Direction::Column;
-  monsters.row_gap = ui::px(8);
-  hud.spawn(ui_layout::Node{monsters}, ui_layout::DebugName{"hunt monsters"}, ui::HudAnchor{ui::TopCentre})
-      .with_children([](ecs::ChildBuilder& p) {
-        for (std::uint8_t kind = 0; kind < MONSTER_NAMES.size(); ++kind) {
-          ui::Style row;
-          row.width = ui::px(PANEL_WIDTH);
-          row.direction = ui_layout::Direction::Column;
-          row.row_gap = ui::px(3);
-          p.spawn(ui_layout::Node{hidden(row)}, HuntPart{HuntNode::MonsterRow, kind}).with_children([&](ecs::ChildBuilder& r) {
-            r.spawn(ui_layout::Node{hidden({})}, ui::text(MONSTER_NAMES[kind], TEXT_SIZE, ui::ink()),
-                    HuntPart{HuntNode::MonsterName, kind});
-            bar(r, 6, HuntPart{HuntNode::MonsterBar, kind}, ui::pct(100), line_edge());
-          });
-        }
-      });
-  ui::Style hold;
-  hold.position = ui_layout::Position::Absolute;
-  hold.width = ui::px(PANEL_WIDTH);
-  hold.left = ui::pct(50);
-  hold.margin.left = ui::px(-PANEL_WIDTH / 2);
-  hold.top = ui::pct(58);
-  hold.padding = ui::sides(ui::px(10), ui::px(6));
-  hold.direction = ui_layout::Direction::Column;
-  hold.row_gap = ui::px(4);
-  hud.spawn(ui_layout::Node{hidden(hold)}, ui_layout::Background{panel_fill()}, ui_layout::DebugName{"hunt hold"},
-            ui::HudAnchor{ui::TopCentre}, HuntPart{HuntNode::Hold})
-      .with_children([](ecs::ChildBuilder& p) {
-        p.spawn(ui_layout::Node{hidden({})}, ui::text("", HOLD_LABEL_SIZE, ui::ink(), ui_text::Justify::Center),
-                HuntPart{HuntNode::HoldLabel});
-        bar(p, 8, HuntPart{HuntNode::HoldFill}, ui::pct(0), hold_fill());
-      });
-}
-
-}  // namespace hunt_hud
-
-namespace net_overlay {
-
-render::Color prompt_plate(float alpha) { return ui::rgba(0.012f, 0.018f, 0.012f, PROMPT_ALPHA * alpha); }
-render::Color prompt_ink(float alpha) { return ui::rgba(0.91f, 0.89f, 0.80f, alpha); }
-
-void spawn_overlay(ecs::ChildBuilder& root) {
-  constexpr float PROMPT_WIDTH = 640.0f;
-  constexpr float PROMPT_TEXT = 17.0f;
-  ui::Style full;
-  full.position = ui_layout::Position::Absolute;
-  full.width = full.height = ui::pct(100);
-  root.spawn(ui_layout::Node{full}, ui_layout::ImageNode{HIP_IMAGE_ID, render::kWhite}, ui_layout::GlobalZ{OVERLAY_Z},
-             ui_layout::Visible{ui_layout::Visibility::Hidden}, NetOverlay{});
-  ui::Style prompt;
-  prompt.position = ui_layout::Position::Absolute;
-  prompt.left = ui::pct(50);
-  prompt.top = ui::pct(PROMPT_TOP_HIP);
-  prompt.width = ui::px(PROMPT_WIDTH);
-  prompt.margin.left = ui::px(-PROMPT_WIDTH * 0.5f);
-  prompt.padding = ui_layout::sides(ui::px(12), ui::px(7));
-  prompt.justify = ui_layout::Justify::Center;
-  prompt.align_items = ui_layout::Align::Center;
-  root.spawn(ui_layout::Node{prompt}, ui::text("", PROMPT_TEXT, prompt_ink(1.0f), ui_text::Justify::Center),
-             ui_layout::Background{prompt_plate(1.0f)}, ui_layout::CornerRadius{4.0f}, ui_layout::GlobalZ{PROMPT_Z},
-             ui_layout::Visible{ui_layout::Visibility::Hidden}, NetPrompt{});
-}
-
-}  // namespace net_overlay

@@ -28,24 +28,25 @@ Visible hidden() { return Visible{Visibility::Hidden}; }
 
 }  // namespace
 
-ecs::Entity spawn_root(ecs::Commands& commands, ecs::Entity camera, ui_layout::ImageId scope_image) {
+ecs::Entity spawn_root(ecs::Commands& commands, ecs::Entity camera, ui_layout::ImageId scope_image,
+                       const PanelSlots& slots) {
   Style s;
   s.width = pct(100);
   s.height = pct(100);
   ecs::EntityCommands root = commands.spawn(Node{s}, ui_layout::TargetCamera{camera}, ui_layout::DebugName{"ui root"});
-  root.with_children([&](ecs::ChildBuilder& b) { root_children(b, scope_image); });
+  root.with_children([&](ecs::ChildBuilder& b) { root_children(b, scope_image, slots); });
   return root.id();
 }
 
-void root_children(ecs::ChildBuilder& root, ui_layout::ImageId scope_image) {
+void root_children(ecs::ChildBuilder& root, ui_layout::ImageId scope_image, const PanelSlots& slots) {
   spawn_menu_stage(root);
   spawn_title_music_button(root);
   spawn_hero_readout(root);
-  spawn_hud_root(root);
+  spawn_hud_root(root, slots);
   hud_glyphs::warm_up(root);
   spawn_scope_root(root, scope_image);
-  net_overlay::spawn_overlay(root);
-  chat::spawn_chat(root);
+  if (slots.net_overlay) slots.net_overlay(root);
+  if (slots.chat) slots.chat(root);
   decals::notice::spawn_card(root);
   spawn_fps_readout(root);
 }
@@ -129,30 +130,6 @@ void warm_up(ecs::ChildBuilder& b) {
 }
 
 }  // namespace hud_glyphs
-
-namespace chat {
-
-void spawn_chat(ecs::ChildBuilder& b) {
-  ui::Style s;
-  s.position = ui_layout::Position::Absolute;
-  s.left = ui::px(28);
-  s.bottom = ui::px(96);
-  s.width = ui::px(440);
-  s.direction = ui_layout::Direction::Column;
-  s.row_gap = ui::px(3);
-  b.spawn(ui_layout::Node{s}, ui_layout::Visible{ui_layout::Visibility::Hidden}, ChatRoot{})
-      .with_children([](ecs::ChildBuilder& c) {
-        for (std::uint32_t row = 0; row < 6; ++row) c.spawn(ui_layout::Node{}, ui::text("", 14, ui::ink()), ChatRow{row});
-        ui::Style p;
-        p.margin.top = ui::px(4);
-        p.padding = ui::sides(ui::px(8), ui::px(4));
-        c.spawn(ui_layout::Node{p}, ui::text("", 14, ui::teal()),
-                ui_layout::Background{ui::rgba(0.012f, 0.031f, 0.043f, 0.78f)},
-                ui_layout::Visible{ui_layout::Visibility::Hidden}, ChatPrompt{});
-      });
-}
-
-}  // namespace chat
 
 namespace decals::notice {
 

@@ -17,9 +17,20 @@ inline ui_layout::ImageId arsenal_icon_id(std::uint8_t i) {
 }
 inline constexpr ui_layout::ImageId STANCE_CALLOUT_ID{0x0000'0000'5354'414Eull, 0x4345'3230'3236'5F52ull};
 
+// The panels of modules above the UI, spawned in their fixed places of the tree by the module that draws
+// them: the hunt panels among the HUD root's children after the kill feed (`hunt_hud::install`), the net
+// overlay and then the chat panel among the root's children after the scope (`net_overlay::install`,
+// `chat::install`). A slot left empty spawns nothing. A resource: the start-up spawn reads it.
+struct PanelSlots {
+  void (*hunt_panel)(ecs::ChildBuilder& hud) = nullptr;
+  void (*net_overlay)(ecs::ChildBuilder& root) = nullptr;
+  void (*chat)(ecs::ChildBuilder& root) = nullptr;
+};
+
 // The root: 100 % x 100 %, over the weapon camera's picture; then root_children.
-ecs::Entity spawn_root(ecs::Commands& commands, ecs::Entity camera, ui_layout::ImageId scope_image);
-void root_children(ecs::ChildBuilder& root, ui_layout::ImageId scope_image);
+ecs::Entity spawn_root(ecs::Commands& commands, ecs::Entity camera, ui_layout::ImageId scope_image,
+                       const PanelSlots& slots);
+void root_children(ecs::ChildBuilder& root, ui_layout::ImageId scope_image, const PanelSlots& slots);
 
 void spawn_menu_stage(ecs::ChildBuilder& b);
 void menu_children(ecs::ChildBuilder& panel);
@@ -48,7 +59,7 @@ void spawn_rooms_page(ecs::ChildBuilder& b);
 void spawn_lobby_page(ecs::ChildBuilder& b);
 
 // The HUD.
-void spawn_hud_root(ecs::ChildBuilder& b);
+void spawn_hud_root(ecs::ChildBuilder& b, const PanelSlots& slots);
 void spawn_stance_callout(ecs::ChildBuilder& b);
 
 extern const std::array<std::string_view, 17> BIND_NAMES;
@@ -96,15 +107,6 @@ inline constexpr std::array<float, 10> WARM_SIZES = {9, 10, 11, 12, 13, 16, 18, 
 void warm_up(ecs::ChildBuilder& b);
 }  // namespace hud_glyphs
 
-namespace chat {
-struct ChatRoot {};
-struct ChatRow {
-  std::uint32_t row = 0;
-};
-struct ChatPrompt {};
-void spawn_chat(ecs::ChildBuilder& b);
-}  // namespace chat
-
 namespace decals::notice {
 struct NoticeCard {};
 struct NoticePicture {};
@@ -138,41 +140,3 @@ void spawn_panel(ecs::ChildBuilder& hud);
 // ratio, accuracy, hits, tally, best streak.
 void stats_line(std::size_t n, const ui::StatsLine& row, std::string& out);
 }  // namespace match_stats
-
-namespace hunt_hud {
-// The hunt HUD's nodes that `hunt_hud::draw` fills; the monster parts carry their kind (0 Strider,
-// 1 Matriarch).
-enum class HuntNode : std::uint8_t {
-  StatusText = 0, PadText = 1, Hold = 2, HoldLabel = 3, HoldFill = 4, MonsterRow = 5, MonsterName = 6, MonsterBar = 7
-};
-struct HuntPart {
-  HuntNode node = HuntNode::StatusText;
-  std::uint8_t kind = 0;
-  bool operator==(const HuntPart&) const = default;
-};
-// The status block (top left), the monster bars (top centre) and the progress panel, all hidden.
-void spawn_panel(ecs::ChildBuilder& hud);
-}  // namespace hunt_hud
-
-namespace net_overlay {
-struct NetOverlay {};
-struct NetPrompt {};
-// The two painted pictures' fixed ids: sixteen ASCII bytes each, the first eight the high word.
-constexpr ui_layout::ImageId image_id_of(const char (&text)[17]) {
-  ui_layout::ImageId id;
-  for (int i = 0; i < 8; ++i) id.high = id.high << 8 | static_cast<unsigned char>(text[i]);
-  for (int i = 8; i < 16; ++i) id.low = id.low << 8 | static_cast<unsigned char>(text[i]);
-  return id;
-}
-inline constexpr ui_layout::ImageId HIP_IMAGE_ID = image_id_of("NET_HIP_OVERLAY\0");
-inline constexpr ui_layout::ImageId SCOPED_IMAGE_ID = image_id_of("NET_SCOPEDOVERLY");
-inline constexpr std::int32_t OVERLAY_Z = 3;
-inline constexpr std::int32_t PROMPT_Z = 6;
-inline constexpr float PROMPT_ALPHA = 0.72f;  // of the plate, at full fade
-inline constexpr float PROMPT_TOP_HIP = 30.0f;     // % of the screen height
-inline constexpr float PROMPT_TOP_SCOPED = 84.0f;  // below the scope picture
-render::Color prompt_plate(float alpha);
-render::Color prompt_ink(float alpha);
-// The overlay image node, then the prompt plate beside it, both hidden, under `root`.
-void spawn_overlay(ecs::ChildBuilder& root);
-}  // namespace net_overlay

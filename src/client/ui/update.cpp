@@ -607,12 +607,15 @@ void load_arsenal_icons(ecs::World& world) {
   }
 }
 
-void spawn_ui_root(ecs::Commands commands) { spawn_root(commands, ecs::Entity::null(), SCOPE_IMAGE_ID); }
+void spawn_ui_root(ecs::Commands commands, ecs::Res<PanelSlots> slots) {
+  spawn_root(commands, ecs::Entity::null(), SCOPE_IMAGE_ID, *slots);
+}
 
 void add_ui(ecs::App& app) {
   app.add_plugins(ui_layout::UiPlugin{});
   app.world().init_resource<UiState>();
   app.world().init_resource<MenuScreenState>();
+  app.world().init_resource<PanelSlots>();
   app.add_systems(ecs::Startup, spawn_ui_root);
   app.add_systems(ecs::Startup, load_arsenal_icons);
   app.add_systems(ecs::Update, ecs::systems(fit_viewport, hud_glyphs::retune, update, decals::notice::update, update_pilot_hud, lobby_card::update_lobby_card,

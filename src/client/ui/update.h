@@ -67,7 +67,7 @@ void scene_text_into(std::string& out, std::uint8_t index, float t);
 // Adds the UI engine, the resources and these systems to the client application.
 void add_ui(ecs::App& app);
 // Start-up (until the client's set-up spawns it): the UI root over no camera.
-void spawn_ui_root(ecs::Commands commands);
+void spawn_ui_root(ecs::Commands commands, ecs::Res<PanelSlots> slots);
 
 }  // namespace ui
 

@@ -21,7 +21,7 @@
 #include "client/rifle/hands.h"
 #include "client/rifle/parts.h"
 #include "client/view/records.h"
-#include "client/view/skins.h"
+#include "client/skins/skins.h"
 #include "client/view_gpu/warmup.h"
 #include "engine/ecs/ecs.h"
 #include "engine/engine/engine.h"

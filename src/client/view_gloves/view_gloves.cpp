@@ -10,7 +10,7 @@
 #include <glm/geometric.hpp>
 
 #include "base/fatal/fatal.h"
-#include "client/body_mips/mips.h"
+#include "client/body/mips.h"
 #include "client/rifle/animate.h"
 #include "engine/gltf/gltf.h"
 

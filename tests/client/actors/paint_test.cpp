@@ -7,7 +7,7 @@
 #include "client/actors/body.h"
 #include "client/actors/paint.h"
 #include "client/level_surfaces/textures.h"
-#include "client/view/skins.h"
+#include "client/skins/skins.h"
 #include "engine/engine/engine.h"
 
 namespace actors::paint {

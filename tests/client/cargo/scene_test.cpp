@@ -10,7 +10,7 @@
 #include "client/actors/body.h"
 #include "client/cargo/cargo.h"
 #include "client/view/records.h"
-#include "client/view/skins.h"
+#include "client/skins/skins.h"
 #include "client/view_gpu/warmup.h"
 
 namespace {

@@ -5,6 +5,9 @@
 #include "client/play/deathmatch.h"
 #include "client/menu/hud.h"
 #include "client/ui/headless.h"
+#include "client/net_overlay/overlay.h"
+#include "client/chat/panel.h"
+#include "client/hunt_hud/panel.h"
 #include "game/maps/assembly.h"
 
 namespace menu {
@@ -344,7 +347,7 @@ TEST(MenuActions, QuitAsksOnceAndLeaveMatchReturnsToTitle) {
 
 // The real UI tree: a shown button is pressed through its interaction and the menu follows it.
 TEST(MenuActions, HeadlessButtonPresses) {
-  ui::HeadlessUi u;
+  ui::HeadlessUi u{{1600.0f, 900.0f}, ui::PanelSlots{&hunt_hud::spawn_panel, &net_overlay::spawn_overlay, &chat::spawn_chat}};
   MenuFixture f;
   u.frame();
   auto click = [&](ActionKind kind) {

@@ -10,7 +10,7 @@
 #include "client/midnight/build.h"
 #include "client/midnight/city.h"
 #include "client/midnight/door_field.h"
-#include "client/midnight/hologram.h"
+#include "client/midnight/animate.h"
 #include "client/midnight/traffic.h"
 #include "engine/ecs/hierarchy.h"
 #include "client/midnight/plaza.h"

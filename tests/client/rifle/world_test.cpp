@@ -4,9 +4,9 @@
 #include <cmath>
 #include <thread>
 
-#include "client/body_mips/mips.h"
+#include "client/body/mips.h"
 #include "client/rifle/animate.h"
-#include "client/rifle/presented_model.h"
+#include "client/rifle_models/presented_model.h"
 #include "client/rifle/spawn.h"
 #include "client/rifle/stow.h"
 #include "client/rifle_look/finishes.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "client/body_mips/mips.h"
+#include "client/body/mips.h"
 #include "client/rifle/hands.h"
 #include "client/rifle/spawn.h"
 #include "client/view_gloves/view_gloves.h"

@@ -10,18 +10,10 @@ set(VANTOR_KNOWN_NAMESPACES
   "app/main: launch: the command line and role dispatch, in the entry point's folder"
   "app/main: version: the version texts, in the entry point's folder"
   # Parts of a module that sits above them, which call them back: one folder would be built before itself.
-  "client/ui: chat: the chat rows the HUD root spawns, which client/chat (above ui) fills"
   "client/ui: decals: the decal notice and thumbnails of the menu pages, which the pages spawn"
   "client/ui: hud_glyphs: the HUD's glyph warm-up, spawned by the HUD root and run by ui::update"
-  "client/ui: hunt_hud: the hunt panel the HUD root (ui::spawn_hud_root) spawns, which client/hunt_hud (above ui) draws"
   "client/ui: kill_feed: the kill feed the HUD root spawns and ui::update writes"
   "client/ui: match_stats: the stats panel the HUD root spawns and ui::update writes"
-  "client/ui: net_overlay: the net overlay's nodes the UI root spawns, which client/net_overlay (above ui) paints"
-  "client/midnight: hologram: the hologram's meshes read the night city's batches and courtyard (midnight/batches.h, city.h)"
-  "client/rifle: rifle_models: the presented rifle model, posed by the view model's animation and stow it reads"
-  "client/body_mips: actors: the mip-chain queue of actors::body, below client/actors for the rifle and cargo"
-  "client/play: skins: the room and offline outfit presenters, which read the play session's records"
-  "client/view: skins: the presented outfits and drone skins, read by the look modules below play"
   "net/lobby_client: lobby: the client's lobby connection links the room transport, which links net/lobby"
   "game/simulation: visibility: the fighter visibility test reads the simulation record and is read by its step"
   "game/simulation: world: world::above_clearance reads a drone of the simulation and is read by its step")

@@ -8,6 +8,7 @@
 #include "client/rifle/animate.h"
 #include "client/rifle/spawn.h"
 #include "client/rifle/stow.h"
+#include "client/rifle_models/presented_model.h"
 #include "engine/ecs/app.h"
 
 namespace {

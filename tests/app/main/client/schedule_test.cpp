@@ -27,7 +27,7 @@
 #include "client/play/room_cosmetics.h"
 #include "client/play/view_flags.h"
 #include "client/rifle/animate.h"
-#include "client/rifle/presented_model.h"
+#include "client/rifle_models/presented_model.h"
 #include "client/rifle/stow.h"
 #include "client/splash/splash.h"
 #include "client/view_gpu/warmup.h"

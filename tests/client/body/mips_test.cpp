@@ -5,7 +5,7 @@
 #include <vector>
 #include <thread>
 
-#include "client/body_mips/mips.h"
+#include "client/body/mips.h"
 #include "engine/render/mip_chain.h"
 
 namespace actors::body {

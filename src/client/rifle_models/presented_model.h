@@ -13,6 +13,7 @@
 #include "base/math/transform.h"
 #include "base/rifle_models/presented.h"
 #include "client/preferences/run_settings.h"
+#include "client/rifle/active_model.h"
 #include "client/rifle/parts.h"
 #include "client/rifle_look/model.h"
 #include "client/view/records.h"
@@ -21,20 +22,9 @@
 
 namespace rifle_models {
 
-// The model entity on show and the rifle it shows (or was last asked to show).
-struct ActiveModel {
-  std::optional<ecs::Entity> model;
-  std::uint8_t rifle = NO_RIFLE;
-};
-
-// The bolt and magazine of a loaded model, in the procedural rifle's frame: written by `rifle::animate`
-// only when a value changes.
-struct ModelPose {
-  float bolt_angle = 0;   // radians about the bore
-  float bolt_travel = 0;  // metres back along +z
-  glm::vec3 magazine_offset{0.0f};
-  bool operator==(const ModelPose&) const = default;
-};
+// The model entity on show and the rifle it shows, kept here and read by the view model's stow
+// (client/rifle); the model's bolt and magazine pose, `ModelPose`, is base/rifle_models'.
+using rifle::ActiveModel;
 
 // On the model entity (the scene holder) and, once it is prepared, beside it.
 struct ModelScene {};

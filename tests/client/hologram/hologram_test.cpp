@@ -2,14 +2,14 @@
 
 #include <vector>
 
-#include "client/midnight/hologram.h"
+#include "client/hologram/hologram.h"
 #include "engine/ecs/hierarchy.h"
 #include "game/world/world_entity.h"
 
 namespace hologram {
 namespace {
 
-using midnight::SurfaceBatch;
+using geometry::SurfaceBatch;
 
 // Ends that meet (or lie within 0.001) add nothing; anything longer adds one prism.
 TEST(HologramSegments, ShortSegmentsAddNothing) {
@@ -104,8 +104,8 @@ TEST(HologramShapes, ParentAtThePivotWithTwoUnshadowedLineMeshes) {
   spawn(commands, assets, {}, {});
   queue.apply(world);
   std::size_t parents = 0;
-  world.query<const midnight::Hologram, const world::WorldEntity, const math::Transform, const ecs::Children>().each(
-      [&](const midnight::Hologram&, const world::WorldEntity&, const math::Transform& at, const ecs::Children& c) {
+  world.query<const Hologram, const world::WorldEntity, const math::Transform, const ecs::Children>().each(
+      [&](const Hologram&, const world::WorldEntity&, const math::Transform& at, const ecs::Children& c) {
         ++parents;
         EXPECT_EQ(at.translation, glm::vec3(0.0f, 4.25f, 0.0f));
         EXPECT_EQ(at.scale, glm::vec3(2.38f));

@@ -1,10 +1,10 @@
-#include "client/rifle/presented_model.h"
+#include "client/rifle_models/presented_model.h"
 
 #include <utility>
 #include <vector>
 
 #include "base/fatal/fatal.h"
-#include "client/body_mips/mips.h"
+#include "client/body/mips.h"
 #include "client/rifle/animate.h"
 #include "client/rifle/stow.h"
 #include "client/rifle_look/finishes.h"

@@ -1,4 +1,4 @@
-#include "client/body_mips/mips.h"
+#include "client/body/mips.h"
 
 #include <algorithm>
 #include <array>

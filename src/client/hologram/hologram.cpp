@@ -1,18 +1,18 @@
-#include "client/midnight/hologram.h"
+#include "client/hologram/hologram.h"
 
 #include <array>
 #include <cmath>
 #include <numbers>
 #include <span>
 
-#include "client/midnight/city.h"
+#include "base/math/transform.h"
 #include "game/world/world_entity.h"
 
 namespace hologram {
 
 namespace {
 
-using midnight::SurfaceBatch;
+using geometry::SurfaceBatch;
 
 constexpr float kShortestSquared = 1e-6f;
 constexpr float kPi = std::numbers::pi_v<float>;
@@ -88,7 +88,7 @@ void push_segment(SurfaceBatch& batch, glm::vec3 from, glm::vec3 to, float thick
   const float squared = glm::dot(d, d);
   if (squared <= kShortestSquared) return;
   const float length = std::sqrt(squared);
-  const glm::quat q = midnight::beam_rotation(d / length);
+  const glm::quat q = geometry::beam_rotation(d / length);
   const glm::vec3 middle = (from + to) * 0.5f;
   const glm::vec3 size(thickness, length, thickness);
   constexpr float corners[4][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
@@ -146,8 +146,8 @@ void push_ring(SurfaceBatch& batch, glm::vec3 centre, float rx, float rz, float 
 }
 
 render::Mesh finish_mesh(SurfaceBatch&& batch) {
-  for (glm::vec3& p : batch.positions) p.y -= midnight::kHologramPivot.y;
-  return midnight::batch_mesh(std::move(batch));
+  for (glm::vec3& p : batch.positions) p.y -= kHologramPivot.y;
+  return geometry::batch_mesh(std::move(batch));
 }
 
 WireModel wire_model() {
@@ -174,9 +174,9 @@ void spawn(ecs::Commands& commands, engine::Assets& assets, render::Handle<rende
   WireModel model = wire_model();
   const auto bright_mesh = engine::add_scene_asset(assets.meshes, finish_mesh(std::move(model.bright)));
   const auto faint_mesh = engine::add_scene_asset(assets.meshes, finish_mesh(std::move(model.faint)));
-  const math::Transform at{midnight::kHologramPivot, midnight::kIdentity, glm::vec3(midnight::kHologramScale)};
+  const math::Transform at{kHologramPivot, geometry::kIdentity, glm::vec3(kHologramScale)};
   const glm::mat4 placed = math::to_matrix(at);
-  commands.spawn(world::WorldEntity{}, midnight::Hologram{}, at, ecs::GlobalTransform{placed}, engine::Visibility::Hidden)
+  commands.spawn(world::WorldEntity{}, Hologram{}, at, ecs::GlobalTransform{placed}, engine::Visibility::Hidden)
       .with_children([&](ecs::ChildBuilder& children) {
         for (const auto& [mesh, material] : {std::pair{bright_mesh, bright}, std::pair{faint_mesh, faint}}) {
           engine::Mesh3d drawn = engine::held_mesh3d(assets, mesh, material);
