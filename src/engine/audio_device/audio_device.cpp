@@ -22,10 +22,17 @@ std::mutex& listing_lock() {
   return lock;
 }
 
-// Streams by device id; touched only by the thread that opens and closes outputs.
-std::map<std::uint32_t, std::unique_ptr<Stream>>& streams() {
-  static std::map<std::uint32_t, std::unique_ptr<Stream>> all;
-  return all;
+// Streams by device id. SDL's device thread reads its record until the device is closed, and a device
+// can still be open while the process exits (an audio thread that did not end in time): the table is
+// never destroyed, so no exit handler frees a record under a running device.
+struct Streams {
+  std::mutex lock;
+  std::map<std::uint32_t, std::unique_ptr<Stream>> by_id;
+};
+
+Streams& streams() {
+  static Streams* const all = new Streams;
+  return *all;
 }
 
 void SDLCALL pull(void* user, Uint8* bytes, int length) {
@@ -84,7 +91,10 @@ std::uint32_t open_output(const std::optional<std::string>& name, Callback callb
     id = SDL_OpenAudioDevice(name ? name->c_str() : nullptr, 0, &want, &have, 0);
   }
   if (id == 0) return 0;
-  streams()[id] = std::move(stream);
+  {
+    const std::lock_guard lock(streams().lock);
+    streams().by_id[id] = std::move(stream);
+  }
   SDL_PauseAudioDevice(id, 0);
   return id;
 }
@@ -93,7 +103,8 @@ bool stopped(std::uint32_t id) { return SDL_GetAudioDeviceStatus(id) == SDL_AUDI
 
 void close_output(std::uint32_t id) {
   SDL_CloseAudioDevice(id);
-  streams().erase(id);
+  const std::lock_guard lock(streams().lock);
+  streams().by_id.erase(id);
 }
 
 }  // namespace audio_device
