@@ -1,5 +1,6 @@
 #include "client/play/tick.h"
 
+#include "client/deathmatch_online/online.h"
 #include "client/play/deathmatch_step.h"
 #include "client/play/helpers.h"
 #include "client/play/offline_step.h"
@@ -64,6 +65,7 @@ void tick(ecs::ResMut<simulation::Simulation> sim, ecs::ResMut<world::Arena> are
   TickContext c{*sim, *arena, *controls, *view, *settings, *feedback, *motion, *cues, *effects, *deaths, time->elapsed_secs()};
   pump_room(c);
   run_tick(c);
+  if (LocalDeathmatch* match = c.controls.deathmatch()) deathmatch_online::prepare_autopilot(*match, c.arena);
 }
 
 }  // namespace play
