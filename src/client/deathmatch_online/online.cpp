@@ -283,20 +283,7 @@ DeathmatchFrame step_online(DeathmatchPlay& play, const world::Arena& arena, sim
   if (!play.online) return frame;
   DmOnline& o = *play.online;
   if (play.active && play.autopilot) {
-    // The forest's graph takes many seconds to build: it is built on a worker, and the fighter stands
-    // under the player's input until it is ready.
-    std::shared_ptr<const bot_nav::NavGraph> built;
-    const bot_nav::NavGraph* nav = play.nav ? &*play.nav : nullptr;
-    if (!nav) {
-      play.autopilot_nav.background = true;
-      play.autopilot_nav.owner_label = "Autopilot";
-      built = bot_nav::prepare_navigation(play.autopilot_nav, play.sim.map, arena);
-      if (const auto line = bot_nav::take_line(play.autopilot_nav)) {
-        std::printf("%s\n", line->c_str());
-        std::fflush(stdout);
-      }
-      nav = built.get();
-    }
+    const bot_nav::NavGraph* nav = play.nav ? &*play.nav : play.autopilot_graph.get();
     if (nav) {
       play.autopilot->seat = play.local_slot;
       input = deathmatch_play::bot_controls(*play.autopilot, play.sim, arena, *nav, dt);
@@ -398,6 +385,19 @@ std::uint16_t highest_member_counter(std::span<const std::size_t> slots, const D
     best = std::max(best, play.sim.player(slot).kills);
   }
   return best;
+}
+
+void prepare_autopilot(DeathmatchPlay& play, const world::Arena& arena) {
+  if (!play.online || !play.active || !play.autopilot || play.nav) return;
+  // The forest's graph takes many seconds to build: it is built on a worker, and the fighter stands
+  // under the player's input until it is ready.
+  play.autopilot_nav.background = true;
+  play.autopilot_nav.owner_label = "Autopilot";
+  play.autopilot_graph = bot_nav::prepare_navigation(play.autopilot_nav, play.sim.map, arena);
+  if (const auto line = bot_nav::take_line(play.autopilot_nav)) {
+    std::printf("%s\n", line->c_str());
+    std::fflush(stdout);
+  }
 }
 
 void enable_autopilot(DeathmatchPlay& play) {

@@ -48,6 +48,10 @@ std::optional<simulation::Fighter> local_fighter(const DeathmatchPlay& play);
 // player list skipped), and at least `start`.
 std::uint16_t highest_member_counter(std::span<const std::size_t> slots, const DeathmatchPlay& play, std::uint16_t start);
 
+// After a step: an online autopilot's graph for the match's map (known from the room's Welcome on)
+// started on a worker, or taken once built; the step drives on it from then on.
+void prepare_autopilot(DeathmatchPlay& play, const world::Arena& arena);
+
 // Installs a fresh scripted-bot memory that drives the local fighter.
 void enable_autopilot(DeathmatchPlay& play);
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -59,6 +60,7 @@ struct DeathmatchPlay {
   std::vector<std::string> names;                                 // by slot
   std::optional<bot_nav::NavGraph> nav;
   bot_nav::NavSlot autopilot_nav;  // an online autopilot's graph, built off the frame's thread
+  std::shared_ptr<const bot_nav::NavGraph> autopilot_graph;  // that graph once ready for the match's map
   std::vector<simulation::FighterInput> inputs;  // the offline step's, kept to reuse the memory
   std::optional<deathmatch_play::DmBotMemory> autopilot;  // drives the local fighter instead of the player
   std::optional<std::size_t> rival;  // the other party of the latest frag of the local fighter

@@ -46,6 +46,7 @@ struct Request {
   bool no_impact = false;
   bool surface_flag = false;
   std::uint8_t map = 0;
+  std::uint8_t theme = 0;  // a shot: the look theme it was fired under, which sets the surface flag before it spawns
   glm::vec3 viewer{0.0f};
   glm::vec3 centre{0.0f};  // a drone hit: the struck drone's centre (`to` the shot's origin)
   // A wreck: the match drone it was (its airframe is the presented one; none: a razor) and its velocity.

@@ -2,6 +2,7 @@
 
 #include <span>
 
+#include "client/midnight/environment.h"
 #include "client/sound/forest_floor.h"
 #include "game/maps/assembly.h"
 
@@ -26,7 +27,8 @@ std::uint8_t ground_of(const CueRequest& request) {
   std::span<const world::ColliderBox> boxes;
   // Only the forest reads boxes, and its obstacles never move: the step's list of their length was theirs.
   if (map == MapId::LanternWilds && maps::forest_arena().boxes.size() == spot.boxes) boxes = maps::forest_arena().boxes;
-  return sound::forest_floor::ground_at(spot.map, sound::forest_floor::ground_kind(map), spot.fallback, boxes, spot.point);
+  const std::uint8_t fallback = midnight::classic_look(map, static_cast<Theme>(spot.theme)) ? 1 : 0;
+  return sound::forest_floor::ground_at(spot.map, sound::forest_floor::ground_kind(map), fallback, boxes, spot.point);
 }
 
 void deliver(Cues& cues, const sound::Sound& sound, const sound::PlayContext& context) {

@@ -13,6 +13,7 @@
 #include "client/maps/scene.h"
 #include "client/maps/sky.h"
 #include "client/maps/surfaces.h"
+#include "client/midnight/environment.h"
 #include "client/play/audio.h"
 #include "client/play/audio_frame.h"
 #include "client/play/autopilot.h"
@@ -165,6 +166,16 @@ void rebuild_map_scene(ecs::Commands commands, ecs::ResMut<Controls> controls, e
   maps::build_map_scene(commands, *assets, classic_look(*settings), settings->map);
 }
 
+bool shot_surface_flag(const effects::Request& shot) {
+  return midnight::classic_look(static_cast<MapId>(shot.map), static_cast<Theme>(shot.theme));
+}
+
+void choose_shot_looks(ecs::ResMut<effects::Requests> requests) {
+  if (requests.get().list.empty()) return;
+  for (effects::Request& r : requests->list)
+    if (r.kind == effects::Kind::Shot) r.surface_flag = shot_surface_flag(r);
+}
+
 void install(ecs::App& app) {
   app.init_resource<Controls>();
   app.init_resource<ViewState>();
@@ -200,7 +211,7 @@ void install(ecs::App& app) {
   // The settings the frame changed go to the preferences writer once the frame's steps and menus ran.
   app.add_systems(ecs::Last, save_changed_settings);
   app.add_systems(ecs::Update, ecs::systems(rebuild_map_scene, presentation, killcam_context, drive_shuttle_car, track_decal_wins, raise_requested_drop, maps::sky::follow, maps::surfaces::flow_water, sync_crowd, figure_view, actors::spawn_crowd, actors::animate, landing_cues,
-                                            actors::world_knife::follow, actors::world_rifle::swap, actors::world_rifle::prepare, actors::world_rifle::follow, actors::bleed, deliver_cues, sync_creatures, actors::creature::draw, effects::spawn_requested,
+                                            actors::world_knife::follow, actors::world_rifle::swap, actors::world_rifle::prepare, actors::world_rifle::follow, actors::bleed, deliver_cues, sync_creatures, actors::creature::draw, choose_shot_looks, effects::spawn_requested,
                                             effects::animate, effects::rockets, chat_draw)
                                    .chain());
   // The kill-cam, then the spectator camera, over the world camera's presentation.

@@ -22,6 +22,11 @@ void setup(ecs::Commands commands, ecs::ResMut<engine::Assets> assets, ecs::ResM
 void rebuild_map_scene(ecs::Commands commands, ecs::ResMut<Controls> controls, ecs::Res<Settings> settings,
                        ecs::ResMut<engine::Assets> assets, ecs::Query<ecs::Entity, ecs::With<maps::MapScene>> scene);
 
+// A shot's surface flag: the classic look of its map under the theme it was fired under.
+bool shot_surface_flag(const effects::Request& shot);
+// Update, before the effects spawn: each shot's surface flag set.
+void choose_shot_looks(ecs::ResMut<effects::Requests> requests);
+
 // The play resources and systems: setup at start-up, collect_input in pre-update after the devices are
 // read, tick in the fixed step, presentation and the scene followers in update.
 void install(ecs::App& app);

@@ -5,7 +5,6 @@
 
 #include <glm/geometric.hpp>
 
-#include "client/midnight/environment.h"
 
 namespace play {
 
@@ -133,8 +132,7 @@ void death_music(TickContext& c, std::uint16_t health_before) {
 }
 
 GroundSpot ground_spot(const TickContext& c, glm::vec3 point) {
-  const std::uint8_t fallback = midnight::classic_look(c.sim.map, c.settings.theme) ? 1 : 0;
-  return GroundSpot{static_cast<std::uint8_t>(c.sim.map), fallback, point, c.arena.boxes.size()};
+  return GroundSpot{static_cast<std::uint8_t>(c.sim.map), static_cast<std::uint8_t>(c.settings.theme), point, c.arena.boxes.size()};
 }
 
 void impact_cue(TickContext& c, glm::vec3 point) {
@@ -156,7 +154,7 @@ void shot_effects(TickContext& c, const ShownShot& shot) {
   r.seed = shot.seed;
   r.body_hit = shot.body_hit;
   r.no_impact = shot.no_impact;
-  r.surface_flag = midnight::classic_look(c.sim.map, c.settings.theme);
+  r.theme = static_cast<std::uint8_t>(c.settings.theme);
   r.map = static_cast<std::uint8_t>(c.sim.map);
   r.viewer = simulation::eye_point(c.sim.fighters[local_seat(c.view)]);
   c.effects.list.push_back(r);

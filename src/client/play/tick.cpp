@@ -1,5 +1,6 @@
 #include "client/play/tick.h"
 
+#include "client/deathmatch_online/online.h"
 #include "client/play/deathmatch_step.h"
 #include "client/play/helpers.h"
 #include "client/play/offline_step.h"
@@ -11,6 +12,14 @@
 
 namespace play {
 
+void pump_room(TickContext& c) {
+  if (c.controls.watch()) evaluate_watch(c);
+  if (!c.controls.room()) return;
+  c.polled = network::poll_client(*c.controls.room());
+  if (c.polled)
+    if (const std::optional<std::uint8_t> phase = message_phase(c.polled->snapshot)) c.controls.snapshot_phase = *phase;
+}
+
 void run_tick(TickContext& c) {
   if (!c.controls.room()) {
     c.controls.snapshot_phase = 255;
@@ -20,14 +29,8 @@ void run_tick(TickContext& c) {
       c.controls.match_started = false;
     }
   }
-  if (c.controls.watch()) evaluate_watch(c);
-  std::optional<network::PolledSnapshot> polled;
-  if (c.controls.room()) {
-    polled = network::poll_client(*c.controls.room());
-    if (polled)
-      if (const std::optional<std::uint8_t> phase = message_phase(polled->snapshot)) c.controls.snapshot_phase = *phase;
-    if (room_session_ended(c)) polled.reset();
-  }
+  std::optional<network::PolledSnapshot>& polled = c.polled;
+  if (c.controls.room() && room_session_ended(c)) polled.reset();
   settle_session(c.controls);
   switch (session_kind(c.controls)) {
     case SessionKind::OfflineDuel:
@@ -60,7 +63,9 @@ void tick(ecs::ResMut<simulation::Simulation> sim, ecs::ResMut<world::Arena> are
           ecs::ResMut<effects::Requests> effects, ecs::ResMut<actors::death::DeathReactions> deaths,
           ecs::Res<ecs::Time> time) {
   TickContext c{*sim, *arena, *controls, *view, *settings, *feedback, *motion, *cues, *effects, *deaths, time->elapsed_secs()};
+  pump_room(c);
   run_tick(c);
+  if (LocalDeathmatch* match = c.controls.deathmatch()) deathmatch_online::prepare_autopilot(*match, c.arena);
 }
 
 }  // namespace play

@@ -9,10 +9,11 @@
 #include "engine/ecs/ecs.h"
 #include "game/world/arena.h"
 
-// The client tick: one client step of a match. It reads the session's kind (`session_kind`) and runs that
-// kind's step (offline, online, spectating or paused): it drives the room connection, applies the newest
-// snapshot, advances the local simulation, turns what happened into cues, effects and statistics, and
-// sends the local input.
+// The client tick: one client step of a match. The room's pump goes first (`pump_room`): the spectator
+// picks its room, the room connection is kept (hellos, the login proof signed with a new cookie, silence)
+// and what the room sent is taken. The step then reads the session's kind (`session_kind`) and runs that
+// kind's step (offline, online, spectating or paused): it applies the newest snapshot, advances the local
+// simulation, turns what happened into cues, effects and statistics, and sends the local input.
 namespace play {
 
 // Everything one step works on.
@@ -28,9 +29,14 @@ struct TickContext {
   effects::Requests& effects;
   actors::death::DeathReactions& deaths;
   float now = 0.0f;
+  // The newest snapshot the room's pump took this frame (none offline).
+  std::optional<network::PolledSnapshot> polled{};
 };
 
-// One client step (the whole frame of the tick).
+// The room's side of the frame, ahead of the step: the followed room chosen, the connection kept and
+// the datagrams taken, the newest snapshot left in `c.polled`. Nothing without a room.
+void pump_room(TickContext& c);
+// One client step over what the pump took.
 void run_tick(TickContext& c);
 
 // The fixed-step system.

@@ -72,12 +72,12 @@ inline constexpr std::size_t MATCH_LOG_LIMIT = 4;
 
 
 // Where a step's footstep or impact sounded, as the step saw it: the ground class is read there when the
-// cue is delivered. `map` is the simulation's map number, `fallback` the class the map's look passes
-// through, `boxes` how many collider boxes the step's arena held (on the forest, a list of the forest's
-// own length is its obstacles, which never move).
+// cue is delivered. `map` is the simulation's map number, `theme` the look theme the step played under
+// (with the map it chooses the class the look passes through), `boxes` how many collider boxes the step's
+// arena held (on the forest, a list of the forest's own length is its obstacles, which never move).
 struct GroundSpot {
   std::uint8_t map = 0;
-  std::uint8_t fallback = 0;
+  std::uint8_t theme = 0;
   glm::vec3 point{0.0f};
   std::size_t boxes = 0;
   bool operator==(const GroundSpot&) const = default;

@@ -24,6 +24,7 @@ TEST(OnlineAutopilot, TheGraphIsBuiltOnAWorkerAndThePlayerDrivesUntilItIsReady) 
   simulation::FighterInput input;
   input.yaw = player_yaw;
   deathmatch_online::step_online(play, arena, input, simulation::STEP_SECONDS);
+  deathmatch_online::prepare_autopilot(play, arena);
   EXPECT_EQ(input.yaw, player_yaw) << "the first step waited for the graph";
   EXPECT_FALSE(play.nav);
 
@@ -34,6 +35,7 @@ TEST(OnlineAutopilot, TheGraphIsBuiltOnAWorkerAndThePlayerDrivesUntilItIsReady) 
     input = simulation::FighterInput{};
     input.yaw = player_yaw;
     deathmatch_online::step_online(play, arena, input, simulation::STEP_SECONDS);
+    deathmatch_online::prepare_autopilot(play, arena);
   }
   EXPECT_NE(input.yaw, player_yaw);
 }

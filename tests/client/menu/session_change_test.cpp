@@ -51,6 +51,7 @@ struct SessionFixture {
   void run(int steps) {
     for (int i = 0; i < steps; ++i) {
       play::TickContext c{sim, arena, controls, view, settings, feedback, motion, cues, effects, deaths, now};
+      play::pump_room(c);
       play::run_tick(c);
       now += simulation::STEP_SECONDS;
       MenuContext m{screen, ui, flow, controls, view, settings, store, sim, arena, feedback, cues};

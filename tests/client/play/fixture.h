@@ -28,6 +28,7 @@ struct TickFixture {
   void run(int steps = 1) {
     for (int i = 0; i < steps; ++i) {
       play::TickContext c = context();
+      play::pump_room(c);
       play::run_tick(c);
       now += simulation::STEP_SECONDS;
     }

@@ -31,6 +31,7 @@ bool run_until(TickFixture& f, float limit, Done done) {
     if (done()) return true;
     f.now = t;
     play::TickContext c = f.context();
+    play::pump_room(c);
     play::run_tick(c);
     std::this_thread::sleep_for(std::chrono::microseconds(6944));
   }

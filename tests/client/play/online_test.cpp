@@ -52,9 +52,11 @@ TEST(OnlineTick, PlaysAgainstARealRoomAndTheSpectatorSendsNothing) {
     }
     player.now = watcher.now = t;
     play::TickContext pc = player.context();
+    play::pump_room(pc);
     play::run_tick(pc);
     ++player_steps;
     play::TickContext wc = watcher.context();
+    play::pump_room(wc);
     play::run_tick(wc);
     ASSERT_TRUE(player.controls.room()) << "the player lost the room: " << player.controls.status_line;
     most_pending = std::max(most_pending, player.controls.pending_inputs.size());

@@ -255,6 +255,7 @@ TEST(WaitingRoom, ALoopbackRoomWithoutAStandInGetsNeutralInputs) {
     player.controls.frame_input.move_forward = 1.0f;
     player.now += simulation::STEP_SECONDS;
     play::TickContext c = player.context();
+    play::pump_room(c);
     play::run_tick(c);
     ASSERT_TRUE(player.controls.room()) << player.controls.status_line;
     if (player.controls.warmup.active) ++range_steps;

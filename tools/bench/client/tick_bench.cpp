@@ -49,6 +49,7 @@ void offline_duel_tick(benchmark::State& state) {
   for (auto _ : state) {
     f.controls.frame_input.move_forward = 0.5f;
     play::TickContext c = f.context();
+    play::pump_room(c);
     play::run_tick(c);
     f.now += simulation::STEP_SECONDS;
     f.drain();
@@ -66,6 +67,7 @@ void online_step_without_snapshot(benchmark::State& state) {
   Frame f;
   for (int i = 0; i < 144 * 6 && f.sim.phase != simulation::MatchPhase::Active; ++i) {
     play::TickContext c = f.context();
+    play::pump_room(c);
     play::run_tick(c);
   }
   play::take_room(f.controls, network::RoomClient{});
@@ -85,6 +87,7 @@ void snapshot_application(benchmark::State& state) {
   Frame f;
   for (int i = 0; i < 144 * 6 && f.sim.phase != simulation::MatchPhase::Active; ++i) {
     play::TickContext c = f.context();
+    play::pump_room(c);
     play::run_tick(c);
   }
   simulation::SnapshotMemory memory;
@@ -127,11 +130,13 @@ void offline_deathmatch_step(benchmark::State& state) {
                                                  play::LOCAL_DEATHMATCH_BOTS, deathmatch_play::LOCAL_NAME);
   for (int i = 0; i < 144 * 6; ++i) {
     play::TickContext c = f.context();
+    play::pump_room(c);
     play::run_tick(c);
     f.drain();
   }
   for (auto _ : state) {
     play::TickContext c = f.context();
+    play::pump_room(c);
     play::run_tick(c);
     f.now += simulation::STEP_SECONDS;
     f.drain();
@@ -228,6 +233,7 @@ void presentation_and_crowd(benchmark::State& state) {
                                                  play::LOCAL_DEATHMATCH_BOTS, deathmatch_play::LOCAL_NAME);
   for (int i = 0; i < 144 * 6; ++i) {
     play::TickContext c = f.context();
+    play::pump_room(c);
     play::run_tick(c);
     f.drain();
   }

@@ -196,6 +196,7 @@ TEST_F(HuntRoom, AMonsterKillReachesTheFeedAsTheRoomsOneLineAndBothMonstersDraw)
     ASSERT_TRUE(f.controls.deathmatch()) << "the client left the room: " << f.controls.status_line;
     f.now = t;
     play::TickContext c = f.context();
+    play::pump_room(c);
     play::run_tick(c);
     if (!kill && (kill = room_kill())) killed_at = Clock::now();
     std::this_thread::sleep_for(std::chrono::microseconds(6944));
