@@ -151,7 +151,10 @@ void spawn_objects(ecs::Commands& commands, engine::Assets& assets, const Manife
     }
     std::optional<render::Handle<render::Mesh>>& slot = cache[object.mesh];
     if (!slot) {
-      slot = engine::add_scene_asset(assets.meshes, detailed(mesh_from_buffers(read_mesh(blob, mesh))));
+      render::Mesh read = mesh_from_buffers(read_mesh(blob, mesh));
+      // A sedge's blades cannot collapse: farther out it keeps fewer of them.
+      slot = engine::add_scene_asset(assets.meshes, has_prefix(mesh.name, SEDGE_PREFIX) ? thinned_by_pieces(std::move(read))
+                                                                                       : detailed(std::move(read)));
     }
     const math::Transform at{p.transform.translation, p.transform.rotation, p.transform.scale};
     spawn_piece(commands, assets, *slot, material, at, p, surface, last[material_index]);
