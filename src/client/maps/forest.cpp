@@ -1,11 +1,17 @@
 #include "client/maps/forest.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <tuple>
+#include <unordered_map>
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -145,12 +151,110 @@ void spawn_objects(ecs::Commands& commands, engine::Assets& assets, const Manife
     }
     std::optional<render::Handle<render::Mesh>>& slot = cache[object.mesh];
     if (!slot) {
-      slot = engine::add_scene_asset(assets.meshes, detailed(mesh_from_buffers(read_mesh(blob, mesh))));
+      render::Mesh read = mesh_from_buffers(read_mesh(blob, mesh));
+      // A sedge's blades cannot collapse: farther out it keeps fewer of them.
+      slot = engine::add_scene_asset(assets.meshes, has_prefix(mesh.name, SEDGE_PREFIX) ? thinned_by_pieces(std::move(read))
+                                                                                       : detailed(std::move(read)));
     }
     const math::Transform at{p.transform.translation, p.transform.rotation, p.transform.scale};
     spawn_piece(commands, assets, *slot, material, at, p, surface, last[material_index]);
   }
   spawn_merged(commands, assets, std::move(merged), materials, classes, last);
+}
+
+// The most workers that make the build's levels of detail.
+constexpr unsigned LEVEL_WORKERS = 8;
+
+// Which of the store's slots hold a mesh, by generation (0: none): what a build adds is what differs after it.
+std::vector<std::uint32_t> held_meshes(const render::Store<render::Mesh>& meshes) {
+  std::vector<std::uint32_t> held(meshes.slots.size(), 0);
+  for (std::size_t i = 0; i < held.size(); ++i) {
+    if (meshes.slots[i].value) held[i] = meshes.slots[i].generation;
+  }
+  return held;
+}
+
+// A digest of all a mesh's clusters are made from: its topology, cells, distances, chosen levels,
+// positions, normals, joints and triangles.
+std::uint64_t level_key(const render::Mesh& m) {
+  std::uint64_t h = 0x9E3779B97F4A7C15ULL;
+  const auto word = [&h](std::uint64_t w) {
+    h ^= w * 0xFF51AFD7ED558CCDULL;
+    h = (h << 29 | h >> 35) * 0xC4CEB9FE1A85EC53ULL;
+  };
+  const auto bytes = [&word](const auto& list) {
+    const auto* p = reinterpret_cast<const unsigned char*>(list.data());
+    const std::size_t n = list.size() * sizeof(list[0]);
+    word(n);
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, p + i, 8);
+      word(w);
+    }
+    std::uint64_t tail = 0;
+    std::memcpy(&tail, p + i, n - i);
+    word(tail);
+  };
+  word(static_cast<std::uint64_t>(m.topology));
+  word(std::bit_cast<std::uint32_t>(m.cluster_cell));
+  bytes(m.lod_distances);
+  bytes(m.triangle_levels);
+  bytes(m.positions);
+  bytes(m.normals);
+  bytes(m.joints);
+  bytes(m.indices);
+  return h;
+}
+
+// The clusters made for the forest's meshes, by level_key: a second build (a map change back) takes its
+// equal meshes' clusters from here. Holds one forest's worth at most, its meshes being the same each build.
+struct MadeLevels {
+  std::mutex mutex;
+  std::unordered_map<std::uint64_t, std::shared_ptr<const render::ClusteredMesh>> by_key;
+};
+
+MadeLevels& made_levels() {
+  static MadeLevels made;
+  return made;
+}
+
+std::shared_ptr<const render::ClusteredMesh> levels_of(const render::Mesh& mesh) {
+  MadeLevels& made = made_levels();
+  const std::uint64_t key = level_key(mesh);
+  {
+    std::lock_guard lock(made.mutex);
+    if (const auto it = made.by_key.find(key); it != made.by_key.end()) return it->second;
+  }
+  std::shared_ptr<const render::ClusteredMesh> clusters = render::make_clusters(mesh);
+  std::lock_guard lock(made.mutex);
+  made.by_key.emplace(key, clusters);
+  return clusters;
+}
+
+// The clusters and levels of detail of every mesh added since `before`, made on workers with the build
+// (render::make_clusters, or the ones an earlier build made of an equal mesh), so the first frame that
+// draws them only copies them up.
+void make_levels_ahead(render::Store<render::Mesh>& meshes, const std::vector<std::uint32_t>& before) {
+  std::vector<render::Mesh*> added;
+  for (std::size_t i = 0; i < meshes.slots.size(); ++i) {
+    auto& slot = meshes.slots[i];
+    const bool held_before = i < before.size() && before[i] == slot.generation;
+    if (slot.value && !held_before && !slot.value->made_clusters) added.push_back(&*slot.value);
+  }
+  // The biggest first, so no worker is left with a big one at the end.
+  std::sort(added.begin(), added.end(), [](const render::Mesh* a, const render::Mesh* b) {
+    return a->positions.size() + a->indices.size() > b->positions.size() + b->indices.size();
+  });
+  std::atomic<std::size_t> next{0};
+  const auto work = [&] {
+    for (std::size_t i = next++; i < added.size(); i = next++) added[i]->made_clusters = levels_of(*added[i]);
+  };
+  const unsigned count = std::clamp(std::thread::hardware_concurrency(), 1u, LEVEL_WORKERS);
+  std::vector<std::thread> workers;
+  for (unsigned k = 1; k < count; ++k) workers.emplace_back(work);
+  work();
+  for (std::thread& t : workers) t.join();
 }
 
 // The birds' manifest meshes with their names, each through the mesh cache (added on first use).
@@ -235,6 +339,7 @@ render::Image albedo_image() {
 }
 
 void build(ecs::Commands& commands, engine::Assets& assets) {
+  const std::vector<std::uint32_t> before = held_meshes(assets.meshes);
   const Manifest& manifest = maps::forest::manifest();
   const std::vector<std::uint8_t> blob = zstd_blob::inflate(assets::forest_geometry());
   const render::Handle<render::Image> albedo = engine::add_scene_asset(assets.images, albedo_image());
@@ -258,6 +363,7 @@ void build(ecs::Commands& commands, engine::Assets& assets) {
   forest_dens::spawn_dens(commands, assets, bird_meshes(manifest, blob, cache, assets));
   forest_trails::spawn_cairns(commands, assets, forest_trails::build_cairns(forest_trails::trail_grid(), {start.x, start.z}),
                               life.vegetation, life.glow);
+  make_levels_ahead(assets.meshes, before);
 }
 
 render::Color fog_colour() {

@@ -4,6 +4,8 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <tuple>
 
 #include <glm/geometric.hpp>
 
@@ -258,6 +260,52 @@ namespace maps::forest {
 render::Mesh detailed(render::Mesh mesh) {
   if (mesh.indices.size() / 3 > render::kClusterTriangles) mesh.cluster_cell = CLUSTER_CELL;
   mesh.lod_distances.assign(LOD_DISTANCES.begin(), LOD_DISTANCES.end());
+  return mesh;
+}
+
+render::Mesh thinned_by_pieces(render::Mesh mesh) {
+  mesh = detailed(std::move(mesh));
+  const std::size_t n = mesh.positions.size();
+  const std::size_t triangles = mesh.indices.size() / 3;
+  if (mesh.topology != render::Topology::Triangles || triangles == 0 ||
+      std::any_of(mesh.indices.begin(), mesh.indices.end(), [n](std::uint32_t i) { return i >= n; })) {
+    return mesh;
+  }
+  // Vertices at one place count as one; then a vertex's piece is that of the triangles around it.
+  std::vector<std::uint32_t> parent(n);
+  for (std::uint32_t v = 0; v < n; ++v) parent[v] = v;
+  const auto root = [&parent](std::uint32_t v) {
+    while (parent[v] != v) v = parent[v] = parent[parent[v]];
+    return v;
+  };
+  const auto join = [&](std::uint32_t a, std::uint32_t b) {
+    a = root(a);
+    b = root(b);
+    if (a != b) parent[std::max(a, b)] = std::min(a, b);
+  };
+  std::map<std::tuple<float, float, float>, std::uint32_t> places;
+  for (std::uint32_t v = 0; v < n; ++v) {
+    const glm::vec3 p = mesh.positions[v];
+    const auto [it, added] = places.try_emplace({p.x, p.y, p.z}, v);
+    if (!added) join(v, it->second);
+  }
+  for (std::size_t t = 0; t < triangles; ++t) {
+    join(mesh.indices[3 * t], mesh.indices[3 * t + 1]);
+    join(mesh.indices[3 * t], mesh.indices[3 * t + 2]);
+  }
+  std::map<std::uint32_t, std::uint32_t> piece_of_root;
+  mesh.triangle_levels.assign(triangles, 0);
+  for (std::size_t t = 0; t < triangles; ++t) {
+    const auto [it, added] = piece_of_root.try_emplace(root(mesh.indices[3 * t]), static_cast<std::uint32_t>(piece_of_root.size()));
+    const std::uint32_t piece = it->second;
+    std::uint8_t level = 0;
+    for (std::size_t k = 0; k < PIECES_KEPT_FAR.size(); ++k) {
+      if (piece % PIECES_KEPT_FAR[k] == 0) level = static_cast<std::uint8_t>(k + 1);
+    }
+    mesh.triangle_levels[t] = level;
+  }
+  // Too few pieces to thin: its own levels stand.
+  if (piece_of_root.size() < PIECES_KEPT_FAR.front()) mesh.triangle_levels.clear();
   return mesh;
 }
 

@@ -145,6 +145,16 @@ inline constexpr std::array<float, 2> LOD_DISTANCES = {30.0f, 80.0f};
 // whole, its coarser forms made by collapsing its edges, flat where its faces are.
 render::Mesh detailed(render::Mesh mesh);
 
+// One in PIECES_KEPT_FAR[0] of a mesh's separate pieces is kept from the first distance on, one in
+// PIECES_KEPT_FAR[1] from the second: about the shares of triangles the other levels keep.
+inline constexpr std::array<std::uint32_t, 2> PIECES_KEPT_FAR = {4, 16};
+
+// A mesh of many separate open pieces (a sedge's blades), whose edges cannot collapse much, drawn coarser
+// farther out by whole pieces: detailed, with per-triangle levels keeping every PIECES_KEPT_FAR[k]-th
+// piece (triangles joined by a shared vertex or a shared place, in the order of their first triangle)
+// from distance k on; one of fewer than PIECES_KEPT_FAR[0] pieces keeps its own levels.
+render::Mesh thinned_by_pieces(render::Mesh mesh);
+
 // Colour callbacks for lathe_into. fixed_colour: the context itself for every vertex. moss_by_normal:
 // post_colour of the context's base colour (rgb) with the normal's y as the moss amount.
 glm::vec4 fixed_colour(glm::vec4 context, glm::vec3 position, glm::vec3 normal);

@@ -115,7 +115,7 @@ std::uint64_t mesh_content_hash(const render::Mesh& mesh) {
 bool mesh_content_equal(const render::Mesh& a, const render::Mesh& b) {
   if (a.indices != b.indices || a.topology != b.topology) return false;
   if (a.cluster_cell != b.cluster_cell || a.lod_distances != b.lod_distances || a.triangle_levels != b.triangle_levels ||
-      a.joint_levels != b.joint_levels)
+      a.joint_levels != b.joint_levels || a.made_clusters != b.made_clusters)
     return false;
   std::array<std::span<const std::uint8_t>, 8> left;
   each_attribute(a, [&](std::size_t id, std::span<const std::uint8_t> data) { left[id] = data; });

@@ -44,7 +44,7 @@ std::size_t release_drawn_meshes(const render::Renderer& renderer, render::Store
     render::Mesh& m = *slot.value;
     // Written in place, not through edit: the version, and so the GPU copy, stay.
     m.positions = {}, m.normals = {}, m.uv0 = {}, m.uv1 = {}, m.tangents = {}, m.colors = {};
-    m.joints = {}, m.weights = {}, m.indices = {}, m.joint_levels = {};
+    m.joints = {}, m.weights = {}, m.indices = {}, m.joint_levels = {}, m.made_clusters = {};
     ++released;
   }
   return released;

@@ -543,6 +543,43 @@ std::optional<ClusteredMesh> cluster_mesh(const Mesh& mesh, float cell, MadeLeve
 
 std::optional<ClusteredMesh> cluster_mesh(const Mesh& mesh, float cell) { return cluster_mesh(mesh, cell, MadeLevels::Take); }
 
+std::shared_ptr<const ClusteredMesh> make_clusters(const Mesh& mesh) {
+  std::optional<ClusteredMesh> made = cluster_mesh(mesh, mesh.cluster_cell);
+  if (!made) return nullptr;
+  return std::make_shared<const ClusteredMesh>(std::move(*made));
+}
+
+namespace {
+
+// Whether clusters made ahead can be `mesh`'s own (see upload_clusters).
+bool made_clusters_fit(const Mesh& mesh, const ClusteredMesh& made) {
+  const std::size_t own = mesh.positions.size();
+  const std::size_t corners = mesh.indices.empty() ? own : mesh.indices.size();
+  const std::size_t vertices = own + made.added.size();
+  const std::size_t indices = made.indices.size();
+  const auto within = [indices](const IndexRange& r) {
+    return r.count % 3 == 0 && r.first <= indices && r.count <= indices - r.first;
+  };
+  std::size_t triangles = 0;
+  for (const Cluster& c : made.clusters) {
+    if (!within(c.triangles) || c.coarser_count > kCoarserLevels) return false;
+    for (std::uint32_t k = 0; k < c.coarser_count; ++k) {
+      if (!within(c.coarser[k])) return false;
+    }
+    triangles += c.triangles.count / 3;
+  }
+  return mesh.topology == Topology::Triangles && !made.clusters.empty() && triangles == corners / 3 &&
+         std::all_of(made.indices.begin(), made.indices.end(), [vertices](std::uint32_t i) { return i < vertices; }) &&
+         std::all_of(made.added.begin(), made.added.end(), [own](const AddedVertex& a) { return a.source < own; });
+}
+
+}  // namespace
+
+std::optional<ClusteredMesh> upload_clusters(const Mesh& mesh) {
+  if (mesh.made_clusters && made_clusters_fit(mesh, *mesh.made_clusters)) return *mesh.made_clusters;
+  return cluster_mesh(mesh, mesh.cluster_cell);
+}
+
 std::vector<std::vector<std::uint32_t>> make_joint_levels(const Mesh& mesh) {
   if (mesh.joints.empty()) return {};
   const std::optional<ClusteredMesh> made = cluster_mesh(mesh, 0.0f, MadeLevels::Ignore);

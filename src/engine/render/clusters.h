@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -84,5 +85,14 @@ std::optional<ClusteredMesh> cluster_mesh(const Mesh& mesh, float cell = 0.0f);
 // The coarser levels cluster_mesh makes for a skinned mesh's one cluster, as Mesh::joint_levels (made
 // anew, whatever the mesh holds); none for a mesh that is not a skinned one with lod_distances.
 std::vector<std::vector<std::uint32_t>> make_joint_levels(const Mesh& mesh);
+
+// What the mesh's upload makes of it, cluster_mesh(mesh, mesh.cluster_cell), made ahead for
+// Mesh::made_clusters (made anew, whatever the mesh holds); none where that makes none.
+std::shared_ptr<const ClusteredMesh> make_clusters(const Mesh& mesh);
+
+// The clusters a mesh is uploaded with: its made_clusters when they can be its own (as many triangles,
+// every run within their indices, every index within its vertices and the added ones, every added
+// vertex a copy of one of its own), otherwise cluster_mesh(mesh, mesh.cluster_cell).
+std::optional<ClusteredMesh> upload_clusters(const Mesh& mesh);
 
 }  // namespace render

@@ -283,7 +283,7 @@ const GpuMesh* mesh_for(RendererState& s, const Store<Mesh>& store, Handle<Mesh>
   gpu.version = version;
 
   const std::size_t own = mesh->positions.size();
-  std::optional<ClusteredMesh> clustered = cluster_mesh(*mesh, mesh->cluster_cell);
+  std::optional<ClusteredMesh> clustered = upload_clusters(*mesh);
   const std::vector<AddedVertex> no_added;
   const std::vector<AddedVertex>& added = clustered ? clustered->added : no_added;
   const std::size_t n = own + added.size();

@@ -39,6 +39,7 @@ Mesh skinned_copy(const Mesh& mesh, std::span<const glm::mat4> joint_matrices) {
   out.joints.clear();
   out.weights.clear();
   out.joint_levels.clear();
+  out.made_clusters.reset();
   const std::size_t n = mesh.positions.size();
   if (mesh.joints.size() != n || mesh.weights.size() != n) return out;
   for (std::size_t v = 0; v < n; ++v) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -8,6 +9,8 @@
 #include <glm/glm.hpp>
 
 namespace render {
+
+struct ClusteredMesh;  // clusters.h
 
 enum class Topology : std::uint8_t { Triangles, Lines, Points };
 
@@ -44,6 +47,11 @@ struct Mesh {
   // takes them as they are instead of making them on the thread that uploads. Whoever changes the
   // mesh's vertices or triangles afterwards clears them. Empty: made at upload.
   std::vector<std::vector<std::uint32_t>> joint_levels;
+  // The mesh's clusters and their levels made ahead of its upload (render::make_clusters, on a worker of
+  // whoever builds the mesh): the upload takes them as they are instead of making them on its own
+  // thread, unless they cannot be this mesh's (see upload_clusters in clusters.h). Whoever changes the
+  // mesh's vertices, triangles, cells or levels afterwards clears them. Empty: made at upload.
+  std::shared_ptr<const ClusteredMesh> made_clusters;
   // Kept for rendering only: once its GPU copy is in place, the main world's copy of its vertex and index
   // lists is dropped (engine::release_drawn_meshes); its GPU copy then stays as long as the asset lives.
   bool render_only = false;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/render/clusters.h"
 #include "game/maps/forest_ground.h"
 
 namespace {
@@ -247,6 +248,56 @@ TEST(ForestBuffers, BecomeAColouredMesh) {
   EXPECT_TRUE(mesh.uv0.empty());
   EXPECT_TRUE(mesh.render_only);
   EXPECT_EQ(mesh.indices, (std::vector<std::uint32_t>{0, 1, 2}));
+}
+
+// A mesh of `pieces` separate strips of two triangles (one strip's second quad starts on the first's
+// own copy of a vertex, joined by place only when `split_copies`), along x.
+render::Mesh strips(std::uint32_t pieces, bool split_copies) {
+  render::Mesh mesh;
+  for (std::uint32_t k = 0; k < pieces; ++k) {
+    const float x = 2.0f * static_cast<float>(k);
+    const auto base = static_cast<std::uint32_t>(mesh.positions.size());
+    for (const glm::vec3 p : {glm::vec3(x, 0, 0), glm::vec3(x + 1, 0, 0), glm::vec3(x, 1, 0), glm::vec3(x + 1, 1, 0)}) {
+      mesh.positions.push_back(p);
+      mesh.normals.push_back({0, 0, 1});
+    }
+    mesh.indices.insert(mesh.indices.end(), {base, base + 1, base + 2});
+    if (split_copies) {
+      mesh.positions.push_back(glm::vec3(x + 1, 0, 0));  // the same place as base + 1
+      mesh.normals.push_back({0, 0, 1});
+      mesh.indices.insert(mesh.indices.end(), {base + 4, base + 3, base + 2});
+    } else {
+      mesh.indices.insert(mesh.indices.end(), {base + 1, base + 3, base + 2});
+    }
+  }
+  return mesh;
+}
+
+// A mesh of separate pieces keeps whole pieces farther out: every fourth from the first distance, every
+// sixteenth from the second, pieces joined by a shared place counted as one; too few pieces to thin
+// keep the mesh's own levels.
+TEST(ForestThinning, FartherOutAMeshOfPiecesKeepsWholePieces) {
+  for (const bool split : {false, true}) {
+    const render::Mesh mesh = maps::forest::thinned_by_pieces(strips(20, split));
+    EXPECT_EQ(mesh.lod_distances, (std::vector<float>{30.0f, 80.0f}));
+    ASSERT_EQ(mesh.triangle_levels.size(), 40u) << split;
+    for (std::uint32_t k = 0; k < 20; ++k) {
+      const std::uint8_t want = k % 16 == 0 ? 2 : k % 4 == 0 ? 1 : 0;
+      EXPECT_EQ(mesh.triangle_levels[2 * k], want) << k;
+      EXPECT_EQ(mesh.triangle_levels[2 * k + 1], want) << k;  // the piece's other triangle alike
+    }
+    const std::optional<render::ClusteredMesh> c = render::cluster_mesh(mesh);
+    ASSERT_TRUE(c);
+    ASSERT_EQ(c->clusters.size(), 1u);
+    EXPECT_EQ(render::cluster_level(c->clusters[0], 1).count / 3, 10u);  // pieces 0, 4, 8, 12, 16
+    EXPECT_EQ(render::cluster_level(c->clusters[0], 2).count / 3, 4u);   // pieces 0, 16
+  }
+  EXPECT_TRUE(maps::forest::thinned_by_pieces(strips(3, false)).triangle_levels.empty());
+  render::Mesh joined = strips(8, false);
+  joined.indices.insert(joined.indices.end(), {2, 4, 6});  // a triangle across the first two pieces
+  const render::Mesh thinned = maps::forest::thinned_by_pieces(joined);
+  ASSERT_EQ(thinned.triangle_levels.size(), 17u);
+  EXPECT_EQ(thinned.triangle_levels[0], thinned.triangle_levels[2]);  // the first two strips are one piece
 }
 
 }  // namespace

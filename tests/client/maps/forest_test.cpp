@@ -10,6 +10,7 @@
 #include "client/maps/forest_grass.h"
 #include "client/maps/forest_life.h"
 #include "client/maps/scene.h"
+#include "engine/render/clusters.h"
 #include "game/maps/assembly.h"
 #include "game/maps/forest_ground.h"
 
@@ -161,6 +162,57 @@ TEST(ForestBuild, EveryFamilyIsDrawnCoarserFartherOut) {
     ++levelled;
   });
   EXPECT_GT(levelled, 0u);
+}
+
+bool same_clusters(const render::ClusteredMesh& a, const render::ClusteredMesh& b) {
+  const auto same_range = [](const render::IndexRange& x, const render::IndexRange& y) { return x.first == y.first && x.count == y.count; };
+  const auto same_cluster = [&](const render::Cluster& x, const render::Cluster& y) {
+    return same_range(x.triangles, y.triangles) && x.coarser_count == y.coarser_count &&
+           std::equal(x.coarser.begin(), x.coarser.end(), y.coarser.begin(), same_range) && x.centre == y.centre && x.radius == y.radius;
+  };
+  const auto same_added = [](const render::AddedVertex& x, const render::AddedVertex& y) { return x.source == y.source && x.normal == y.normal; };
+  return a.indices == b.indices && std::equal(a.added.begin(), a.added.end(), b.added.begin(), b.added.end(), same_added) &&
+         std::equal(a.clusters.begin(), a.clusters.end(), b.clusters.begin(), b.clusters.end(), same_cluster);
+}
+
+// The build makes every drawn mesh's clusters and levels ahead (so the first frame only copies them up):
+// the very ones the upload would make, and a second build takes the first one's.
+TEST(ForestBuild, EveryMeshsLevelsAreMadeWithTheBuild) {
+  Built first;
+  constexpr std::size_t kEvery = 23;  // the meshes checked against clusters made anew, the biggest besides
+  std::size_t drawn = 0, checked = 0, biggest = 0;
+  std::map<render::Handle<render::Mesh>, std::size_t> order;
+  first.app.world().query<const engine::Mesh3d>().each([&](const engine::Mesh3d& d) { order.emplace(d.item.mesh, order.size()); });
+  for (const auto& [handle, n] : order) {
+    const render::Mesh* mesh = first.assets.meshes.get(handle);
+    ASSERT_TRUE(mesh);
+    if (mesh->indices.size() > biggest) biggest = mesh->indices.size();
+  }
+  for (const auto& [handle, n] : order) {
+    const render::Mesh& mesh = *first.assets.meshes.get(handle);
+    const bool big = mesh.indices.size() == biggest;
+    if (n % kEvery != 0 && !big && mesh.made_clusters) {
+      ++drawn;
+      continue;
+    }
+    const std::optional<render::ClusteredMesh> anew = render::cluster_mesh(mesh, mesh.cluster_cell);
+    ASSERT_EQ(anew.has_value(), mesh.made_clusters != nullptr) << mesh.indices.size() / 3 << " triangles";
+    if (anew) {
+      EXPECT_TRUE(same_clusters(*mesh.made_clusters, *anew)) << mesh.indices.size() / 3 << " triangles";
+      ++drawn;
+    }
+    ++checked;
+  }
+  EXPECT_GT(drawn, 1000u);
+  EXPECT_GT(checked, 40u);
+  Built second;
+  std::size_t shared = 0;
+  second.app.world().query<const engine::Mesh3d>().each([&](const engine::Mesh3d& d) {
+    const render::Mesh* mesh = second.assets.meshes.get(d.item.mesh);
+    const render::Mesh* before = first.assets.meshes.get(d.item.mesh);
+    if (mesh && before && mesh->made_clusters) shared += mesh->made_clusters == before->made_clusters;
+  });
+  EXPECT_GT(shared, 1000u);
 }
 
 }  // namespace

@@ -367,5 +367,76 @@ TEST(Clusters, ASkinnedMeshsLevelsMadeAheadStandForThoseMadeAtUpload) {
   EXPECT_TRUE(make_joint_levels(ball).empty());
 }
 
+
+bool same_made(const ClusteredMesh& a, const ClusteredMesh& b) {
+  const auto same_added = [](const AddedVertex& x, const AddedVertex& y) { return x.source == y.source && x.normal == y.normal; };
+  ClusteredMesh plain_a = a, plain_b = b;
+  plain_a.added.clear();
+  plain_b.added.clear();
+  return same_clusters(plain_a, plain_b) && std::equal(a.added.begin(), a.added.end(), b.added.begin(), b.added.end(), same_added);
+}
+
+// Any mesh's clusters made ahead (by whoever builds it, off the thread that uploads) are the very ones
+// its upload would make, and the upload takes them; ones that cannot be the mesh's are made anew.
+TEST(Clusters, AnyMeshsClustersMadeAheadStandForThoseMadeAtUpload) {
+  Mesh celled = plane({100.0f, 100.0f}, 99);
+  celled.cluster_cell = 32.0f;
+  celled.lod_distances = {30.0f, 80.0f};
+  Mesh small = uv_sphere(1.0f, 48, 22);
+  small.lod_distances = {30.0f, 80.0f};
+  Mesh flat = faceted_copy(uv_sphere(1.0f, 16, 8));
+  flat.lod_distances = {30.0f, 80.0f};
+  Mesh chosen = plane({10.0f, 10.0f}, 9);
+  chosen.triangle_levels.assign(chosen.indices.size() / 3, 0);
+  for (std::size_t t = 0; t < chosen.triangle_levels.size(); t += 2) chosen.triangle_levels[t] = 2;
+  const struct {
+    const char* name;
+    Mesh mesh;
+  } cases[] = {{"by cells", celled}, {"small", small}, {"faceted", flat}, {"chosen levels", chosen}, {"big", plane({100.0f, 100.0f}, 199)}};
+  for (const auto& c : cases) {
+    const std::optional<ClusteredMesh> at_upload = cluster_mesh(c.mesh, c.mesh.cluster_cell);
+    ASSERT_TRUE(at_upload) << c.name;
+    Mesh ahead = c.mesh;
+    ahead.made_clusters = make_clusters(ahead);
+    ASSERT_TRUE(ahead.made_clusters) << c.name;
+    EXPECT_TRUE(same_made(*ahead.made_clusters, *at_upload)) << c.name;
+    const std::optional<ClusteredMesh> taken = upload_clusters(ahead);
+    ASSERT_TRUE(taken) << c.name;
+    EXPECT_TRUE(same_made(*taken, *at_upload)) << c.name;
+    EXPECT_TRUE(same_made(*make_clusters(ahead), *at_upload)) << c.name;  // made anew, not read back
+  }
+  EXPECT_FALSE(make_clusters(uv_sphere(1.0f, 8, 4)));  // a small mesh without levels is drawn whole
+  EXPECT_FALSE(upload_clusters(uv_sphere(1.0f, 8, 4)));
+
+  // Clusters that cannot be the mesh's: the upload makes its own.
+  const std::optional<ClusteredMesh> own = cluster_mesh(small);
+  ASSERT_TRUE(own);
+  ClusteredMesh past = *own;
+  past.indices.back() = static_cast<std::uint32_t>(small.positions.size());
+  ClusteredMesh long_run = *own;
+  long_run.clusters[0].coarser[0].count = static_cast<std::uint32_t>(long_run.indices.size() + 3);
+  ClusteredMesh bad_added = *make_clusters(flat);
+  ASSERT_FALSE(bad_added.added.empty());
+  bad_added.added.back().source = static_cast<std::uint32_t>(flat.positions.size());
+  const struct {
+    const char* name;
+    Mesh mesh;
+    ClusteredMesh made;
+  } unfit[] = {
+      {"another mesh's", small, *cluster_mesh(celled, celled.cluster_cell)},
+      {"an index past the vertices", small, past},
+      {"a run past the indices", small, long_run},
+      {"an added vertex of a vertex past the mesh's", flat, bad_added},
+      {"none", small, ClusteredMesh{}},
+  };
+  for (const auto& c : unfit) {
+    Mesh ahead = c.mesh;
+    ahead.made_clusters = std::make_shared<const ClusteredMesh>(c.made);
+    const std::optional<ClusteredMesh> remade = upload_clusters(ahead);
+    ASSERT_TRUE(remade) << c.name;
+    EXPECT_TRUE(same_made(*remade, *cluster_mesh(c.mesh))) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace render
