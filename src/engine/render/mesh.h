@@ -44,6 +44,12 @@ struct Mesh {
   // takes them as they are instead of making them on the thread that uploads. Whoever changes the
   // mesh's vertices or triangles afterwards clears them. Empty: made at upload.
   std::vector<std::vector<std::uint32_t>> joint_levels;
+  // Where each part of an unskinned indexed triangle list starts in `indices` (ascending, the first 0,
+  // each on a triangle): pieces that share the mesh's buffers but stand apart, each clustered with its
+  // levels as a mesh of its own (see clusters.h), so a draw item may draw one part alone
+  // (DrawItem::part) and the items of one mesh's parts in one material go out as one draw. Empty: one
+  // whole mesh.
+  std::vector<std::uint32_t> parts;
   // Kept for rendering only: once its GPU copy is in place, the main world's copy of its vertex and index
   // lists is dropped (engine::release_drawn_meshes); its GPU copy then stays as long as the asset lives.
   bool render_only = false;
