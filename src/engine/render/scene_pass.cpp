@@ -356,8 +356,8 @@ bool skin_usable(const DrawItem& item, const GpuMesh& mesh, const Frame& frame) 
 bool fading(const Prepared& p) { return p.fade < 1.0f; }
 
 // Whether any of the copies `items[0 .. count)` fades: a draw of copies of which some fade dithers
-// every copy by its own fade (a whole one's 1 leaves out no pixel), so fading and whole copies of a
-// mesh go out together.
+// every copy by its own fade (a whole one's 1 leaves out no pixel), so the depth-only passes draw the
+// fading and whole copies of a mesh together.
 bool any_fading(const Prepared* const* items, std::size_t count) {
   return std::any_of(items, items + count, [](const Prepared* p) { return fading(*p); });
 }
@@ -662,9 +662,12 @@ void group_blended_batches(const RendererState& s, std::vector<Prepared>& blende
   }
 }
 
-// Whether `b` can be drawn as another copy in the same instanced draw as `a`.
-bool same_draw(const Prepared& a, const Prepared& b, const Frame& frame) {
+// Whether `b` can be drawn as another copy in the same instanced draw as `a`. The shading pass keeps
+// the fading copies apart (`by_fade`): a shading program that may leave out pixels tests depth after
+// it shades, so whole copies drawn by it would shade what the prepass hid; depth-only draws mix them.
+bool same_draw(const Prepared& a, const Prepared& b, const Frame& frame, bool by_fade) {
   return a.mesh == b.mesh && a.item->material == b.item->material && a.lays_depth == b.lays_depth &&
+         (!by_fade || fading(a) == fading(b)) &&
          !a.item->lightmap && !b.item->lightmap &&
          a.item->receives_shadows == b.item->receives_shadows && !skin_usable(*a.item, *a.mesh, frame) &&
          !skin_usable(*b.item, *b.mesh, frame);
@@ -773,15 +776,16 @@ bool depth_prepass(RendererState& s, const AssetRefs& assets, const Frame& frame
   for (std::size_t i = 0; i < order.size();) {
     const Prepared& p = *order[i];
     std::size_t end = i + 1;
-    while (end < order.size() && same_draw(p, *order[end], frame)) ++end;
+    while (end < order.size() && same_draw(p, *order[end], frame, false)) ++end;
     const GLuint lightmap = p.item->lightmap ? texture_for(s, assets.images, p.item->lightmap->image) : 0u;
     const bool fades = any_fading(&order[i], end - i);
     if (!program_now(s, {ProgramKind::Shadow, 0, depth_features(p, frame, fades)})) return false;
-    // Item by item: whichever copies the shading pass puts together, its program is one of these.
+    // Item by item: whichever copies the shading pass puts together (the fading ones apart), its
+    // program is one of these.
     for (std::size_t k = i; k < end; ++k) {
       lights_reaching(*pass.lights, s.lists.cluster_spheres, &order[k], 1, s.lists.draw_lights);
       const bool point_lit = !s.lists.draw_lights.empty();
-      const std::uint32_t features = forward_features(s, *order[k], frame, pass, lightmap != 0, point_lit, fades);
+      const std::uint32_t features = forward_features(s, *order[k], frame, pass, lightmap != 0, point_lit, fading(*order[k]));
       if (!forward_program(s, *order[k], features)) return false;
     }
     i = end;
@@ -794,7 +798,7 @@ bool depth_prepass(RendererState& s, const AssetRefs& assets, const Frame& frame
   for (std::size_t i = 0; i < order.size();) {
     const Prepared& p = *order[i];
     std::size_t end = i + 1;
-    while (end < order.size() && same_draw(p, *order[end], frame)) ++end;
+    while (end < order.size() && same_draw(p, *order[end], frame, false)) ++end;
     use_program(bound, program_for(s, {ProgramKind::Shadow, 0, depth_features(p, frame, any_fading(&order[i], end - i))}));
     set_cull(*p.material);
     set_depth_bias(*p.material);
@@ -835,7 +839,7 @@ void draw_items(RendererState& s, const AssetRefs& assets, const Frame& frame, c
   for (std::size_t i = 0; i < list.size();) {
     const Prepared& p = list[i];
     std::size_t end = i + 1;
-    while (end < list.size() && same_draw(p, list[end], frame)) ++end;
+    while (end < list.size() && same_draw(p, list[end], frame, true)) ++end;
     const std::size_t start = i;
     i = end;
     const StandardMaterial& m = *p.material;

@@ -1601,9 +1601,10 @@ TEST_F(Features, AnItemDrawnLastComesAfterTheOtherOpaqueItems) {
   expect_rgb(pixel(read_pixels(*renderer_), 32, 32), {0, 255, 0});
 }
 
-// Items on the parts of one mesh of parts, in one material, go out as one draw a pass, each placed and
-// dithered by its own visibility range: the left half fading mid band keeps about half its pixels, the
-// right half nearer stays whole, both over the red wall behind. A part the mesh lacks draws nothing.
+// Items on the parts of one mesh of parts, in one material, go out as one draw a depth-only pass (the
+// shading pass keeps the fading ones apart), each placed and dithered by its own visibility range: the
+// left half fading mid band keeps about half its pixels, the right half nearer stays whole, both over
+// the red wall behind. A part the mesh lacks draws nothing.
 TEST_F(Features, PartsOfOneMeshGoOutAsOneDrawEachFadingByItself) {
   test::Stores stores;
   Mesh halves;
@@ -1641,8 +1642,8 @@ TEST_F(Features, PartsOfOneMeshGoOutAsOneDrawEachFadingByItself) {
   EXPECT_GT(left, 0.4f);
   EXPECT_LT(left, 0.6f);
   EXPECT_GT(white_share({kSmall.x / 2 + 4, 4}, {kSmall.x - 4, kSmall.y - 4}), 0.99f);
-  EXPECT_EQ(last_pass_count(*renderer_, DrawPass::Shading).draws, 2u);  // the wall, the parts
-  EXPECT_EQ(last_pass_count(*renderer_, DrawPass::Prepass).draws, 2u);
+  EXPECT_EQ(last_pass_count(*renderer_, DrawPass::Prepass).draws, 2u);  // the wall, the parts
+  EXPECT_EQ(last_pass_count(*renderer_, DrawPass::Shading).draws, 3u);  // the wall, the whole part, the fading one
 }
 
 // Clusters smaller than a pixel are left out of a perspective view, unless they glow.
