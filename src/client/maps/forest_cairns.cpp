@@ -7,6 +7,8 @@
 
 #include <glm/geometric.hpp>
 
+#include "client/maps/forest_parts.h"
+
 namespace maps::forest_trails {
 namespace {
 
@@ -133,14 +135,22 @@ CairnCells build_cairns(std::span<const TrailMarker> markers, glm::vec2 start) {
 
 void spawn_cairns(ecs::Commands& commands, engine::Assets& assets, CairnCells&& cells,
                   render::Handle<render::StandardMaterial> stem, render::Handle<render::StandardMaterial> glow) {
+  // Each cell's cairns a part of its material's mesh of parts, at the cell's centre, fading by itself.
+  forest_parts::PartMeshes parts;
   const auto spawn = [&](forest_life::ChunkMap& map, render::Handle<render::StandardMaterial> material, bool shadows) {
     for (auto& [key, buffers] : map) {
-      spawn_chunk_mesh(commands, assets, forest_life::buffers_into_mesh(std::move(buffers)), static_cast<std::uint32_t>(key.first),
-                       static_cast<std::uint32_t>(key.second), material, CAIRN_FADE, shadows);
+      const math::Transform at{chunk_centre(static_cast<std::uint32_t>(key.first), static_cast<std::uint32_t>(key.second)),
+                               {1, 0, 0, 0}, glm::vec3(1.0f)};
+      engine::VisibilityRange range;
+      range.fade_out_start = CAIRN_FADE.start;
+      range.fade_out_end = CAIRN_FADE.end;
+      forest_parts::gather(commands, assets, parts, forest::detailed(forest_life::buffers_into_mesh(std::move(buffers))), material,
+                           {at, range, shadows, false, std::nullopt});
     }
   };
   spawn(cells.stones, stem, true);
   spawn(cells.lanterns, glow, false);
+  forest_parts::spawn_parts(commands, assets, std::move(parts));
 }
 
 }  // namespace maps::forest_trails

@@ -33,7 +33,8 @@ glm::vec2 cairn_direction(std::span<const TrailMarker> markers, std::size_t n, g
 CairnCells build_cairns(std::span<const TrailMarker> markers, glm::vec2 start);
 
 // Spawns the cells of `cells`: the stones in `stem` (casting shadows), the lanterns in `glow` (not),
-// both faded out over 84-100 m from the entity's origin.
+// both faded out over 84-100 m from the entity's origin, each cell a part of its material's mesh of
+// parts (forest_parts).
 void spawn_cairns(ecs::Commands& commands, engine::Assets& assets, CairnCells&& cells,
                   render::Handle<render::StandardMaterial> stem, render::Handle<render::StandardMaterial> glow);
 

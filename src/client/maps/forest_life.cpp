@@ -171,7 +171,7 @@ render::StandardMaterial mote_material() {
   return m;
 }
 
-void spawn_chunks(ecs::Commands& commands, engine::Assets& assets, ChunkMap&& chunks,
+void spawn_chunks(ecs::Commands& commands, engine::Assets& assets, forest_parts::PartMeshes& parts, ChunkMap&& chunks,
                   render::Handle<render::StandardMaterial> material, forest_trails::FadeOut fade) {
   for (auto& [key, b] : chunks) {
     if (!b.positions.empty()) {
@@ -185,12 +185,11 @@ void spawn_chunks(ecs::Commands& commands, engine::Assets& assets, ChunkMap&& ch
       b.origin += centre;
     }
     const math::Transform at{b.origin, {1, 0, 0, 0}, glm::vec3(1.0f)};
-    engine::Mesh3d drawn = engine::held_mesh3d(assets, engine::add_scene_asset(assets.meshes, forest::detailed(buffers_into_mesh(std::move(b)))), material);
-    drawn.item.casts_shadows = false;
     engine::VisibilityRange range;
     range.fade_out_start = fade.start;
     range.fade_out_end = fade.end;
-    commands.spawn(world::WorldEntity{}, std::move(drawn), at, ecs::GlobalTransform{math::to_matrix(at)}, range);
+    forest_parts::gather(commands, assets, parts, forest::detailed(buffers_into_mesh(std::move(b))), material,
+                         {at, range, false, false, std::nullopt});
   }
   chunks.clear();
 }
@@ -205,9 +204,12 @@ LifeMaterials spawn_life(ecs::Commands& commands, engine::Assets& assets, const 
   leaf_pass(chunks, placements.canopy_spots);
   const LifeMaterials out{engine::add_scene_asset(assets.materials, vegetation_material()),
                           engine::add_scene_asset(assets.materials, glow_material())};
-  spawn_chunks(commands, assets, std::move(chunks.ground), out.vegetation, GROUND_FADE);
-  spawn_chunks(commands, assets, std::move(chunks.stems), out.vegetation, PLANT_FADE);
-  spawn_chunks(commands, assets, std::move(chunks.glow), out.glow, PLANT_FADE);
+  // The chunks of a material are parts of one mesh: each fades by itself, all go out as one draw.
+  forest_parts::PartMeshes parts;
+  spawn_chunks(commands, assets, parts, std::move(chunks.ground), out.vegetation, GROUND_FADE);
+  spawn_chunks(commands, assets, parts, std::move(chunks.stems), out.vegetation, PLANT_FADE);
+  spawn_chunks(commands, assets, parts, std::move(chunks.glow), out.glow, PLANT_FADE);
+  forest_parts::spawn_parts(commands, assets, std::move(parts));
 
   LanternGlow glow{{{out.glow, GLOW_EMISSIVE}}};
   if (extra_glow) glow.entries.push_back({*extra_glow, GLOW_EMISSIVE});

@@ -15,6 +15,7 @@
 
 #include "base/math/transform.h"
 #include "client/maps/forest_geometry.h"
+#include "client/maps/forest_parts.h"
 #include "client/preferences/run_settings.h"
 #include "client/view/records.h"
 #include "engine/ecs/ecs.h"
@@ -80,8 +81,9 @@ inline constexpr forest_trails::FadeOut PLANT_FADE{84.0f, 100.0f};
 LifeMaterials spawn_life(ecs::Commands& commands, engine::Assets& assets, const LifePlacements& placements,
                          glm::vec2 start, std::optional<render::Handle<render::StandardMaterial>> extra_glow);
 
-// The chunk entities of one chunk map, each re-centred on its contents.
-void spawn_chunks(ecs::Commands& commands, engine::Assets& assets, ChunkMap&& chunks,
+// The chunk entities of one chunk map, each re-centred on its contents, gathered as parts into `parts`
+// (spawned by forest_parts::spawn_parts).
+void spawn_chunks(ecs::Commands& commands, engine::Assets& assets, forest_parts::PartMeshes& parts, ChunkMap&& chunks,
                   render::Handle<render::StandardMaterial> material, forest_trails::FadeOut fade);
 
 // ---- the per-frame systems

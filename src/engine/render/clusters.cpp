@@ -539,9 +539,111 @@ std::optional<ClusteredMesh> cluster_mesh(const Mesh& mesh, float cell, MadeLeve
   return out;
 }
 
+// Whether the mesh's parts split an unskinned indexed triangle list in order (see Mesh::parts).
+bool parts_valid(const Mesh& mesh) {
+  const std::size_t n = mesh.positions.size(), corners = mesh.indices.size();
+  if (mesh.parts.empty() || mesh.parts.front() != 0 || mesh.topology != Topology::Triangles || !mesh.joints.empty() ||
+      corners == 0 || corners % 3 != 0) {
+    return false;
+  }
+  for (std::size_t k = 0; k < mesh.parts.size(); ++k) {
+    const std::size_t end = k + 1 < mesh.parts.size() ? mesh.parts[k + 1] : corners;
+    if (mesh.parts[k] % 3 != 0 || end <= mesh.parts[k] || end > corners) return false;
+  }
+  return std::all_of(mesh.indices.begin(), mesh.indices.end(), [n](std::uint32_t i) { return i < n; });
+}
+
+// The entries of `list` at `at`, or none when the list is not one per vertex.
+template <class T>
+std::vector<T> gathered(const std::vector<T>& list, std::size_t vertices, const std::vector<std::uint32_t>& at) {
+  std::vector<T> out;
+  if (list.size() != vertices) return out;
+  out.reserve(at.size());
+  for (const std::uint32_t v : at) out.push_back(list[v]);
+  return out;
+}
+
+// The part [first, end) of the mesh's index list as a mesh of its own: the vertices it names, in their
+// order of first use (`global`: their numbers in the mesh; `local`: the mesh's vertices' numbers in the
+// part, kNone for the others, left as it was found).
+Mesh part_mesh(const Mesh& mesh, std::uint32_t first, std::uint32_t end, std::vector<std::uint32_t>& local,
+               std::vector<std::uint32_t>& global) {
+  Mesh part;
+  global.clear();
+  part.indices.reserve(end - first);
+  for (std::uint32_t i = first; i < end; ++i) {
+    std::uint32_t& at = local[mesh.indices[i]];
+    if (at == kNone) {
+      at = static_cast<std::uint32_t>(global.size());
+      global.push_back(mesh.indices[i]);
+    }
+    part.indices.push_back(at);
+  }
+  for (const std::uint32_t v : global) local[v] = kNone;
+  const std::size_t n = mesh.positions.size();
+  part.positions = gathered(mesh.positions, n, global);
+  part.normals = gathered(mesh.normals, n, global);
+  part.uv0 = gathered(mesh.uv0, n, global);
+  part.uv1 = gathered(mesh.uv1, n, global);
+  part.tangents = gathered(mesh.tangents, n, global);
+  part.colors = gathered(mesh.colors, n, global);
+  part.lod_distances = mesh.lod_distances;
+  if (mesh.triangle_levels.size() == mesh.indices.size() / 3) {
+    part.triangle_levels.assign(mesh.triangle_levels.begin() + first / 3, mesh.triangle_levels.begin() + end / 3);
+  }
+  return part;
+}
+
+// A part's triangles as one cluster without coarser levels.
+ClusteredMesh whole_part(const Mesh& part) {
+  ClusteredMesh out;
+  std::vector<std::uint32_t> order(part.indices.size() / 3);
+  std::iota(order.begin(), order.end(), 0u);
+  Sharing sharing{std::vector<std::uint32_t>(part.positions.size(), kNone), std::vector<std::uint8_t>(part.positions.size(), 0), {}, {}};
+  out.clusters.push_back(append_cluster(part, order, 0, order.size(), out.indices, 0, sharing));
+  return out;
+}
+
+// A mesh of valid parts clustered part by part, each part's clusters, runs and added vertices renumbered
+// into the whole mesh's lists.
+ClusteredMesh cluster_parts(const Mesh& mesh, float cell) {
+  const std::size_t n = mesh.positions.size();
+  ClusteredMesh out;
+  std::vector<std::uint32_t> local(n, kNone), global;
+  for (std::size_t k = 0; k < mesh.parts.size(); ++k) {
+    const auto end = static_cast<std::uint32_t>(k + 1 < mesh.parts.size() ? mesh.parts[k + 1] : mesh.indices.size());
+    const Mesh part = part_mesh(mesh, mesh.parts[k], end, local, global);
+    std::optional<ClusteredMesh> made = cluster_mesh(part, cell, MadeLevels::Take);
+    if (!made) made = whole_part(part);
+    // The part's own vertices are the mesh's; those its levels add follow every vertex added so far.
+    const auto own = static_cast<std::uint32_t>(global.size());
+    const auto added_base = static_cast<std::uint32_t>(n + out.added.size());
+    const auto mesh_vertex = [&](std::uint32_t v) { return v < own ? global[v] : added_base + (v - own); };
+    for (const AddedVertex& a : made->added) out.added.push_back({mesh_vertex(a.source), a.normal});
+    const auto shift = static_cast<std::uint32_t>(out.indices.size());
+    ClusteredPart placed{static_cast<std::uint32_t>(out.clusters.size()), static_cast<std::uint32_t>(made->clusters.size()),
+                         glm::vec3(std::numeric_limits<float>::max()), glm::vec3(-std::numeric_limits<float>::max())};
+    for (const glm::vec3& v : part.positions) {
+      placed.low = glm::min(placed.low, v);
+      placed.high = glm::max(placed.high, v);
+    }
+    out.parts.push_back(placed);
+    for (Cluster c : made->clusters) {
+      c.triangles.first += shift;
+      for (std::uint32_t level = 0; level < c.coarser_count; ++level) c.coarser[level].first += shift;
+      out.clusters.push_back(c);
+    }
+    for (const std::uint32_t i : made->indices) out.indices.push_back(mesh_vertex(i));
+  }
+  return out;
+}
+
 }  // namespace
 
-std::optional<ClusteredMesh> cluster_mesh(const Mesh& mesh, float cell) { return cluster_mesh(mesh, cell, MadeLevels::Take); }
+std::optional<ClusteredMesh> cluster_mesh(const Mesh& mesh, float cell) {
+  if (parts_valid(mesh)) return cluster_parts(mesh, cell);
+  return cluster_mesh(mesh, cell, MadeLevels::Take);
+}
 
 std::shared_ptr<const ClusteredMesh> make_clusters(const Mesh& mesh) {
   std::optional<ClusteredMesh> made = cluster_mesh(mesh, mesh.cluster_cell);
@@ -567,6 +669,11 @@ bool made_clusters_fit(const Mesh& mesh, const ClusteredMesh& made) {
       if (!within(c.coarser[k])) return false;
     }
     triangles += c.triangles.count / 3;
+  }
+  const std::size_t own_parts = parts_valid(mesh) ? mesh.parts.size() : 0;
+  if (made.parts.size() != own_parts) return false;
+  for (const ClusteredPart& part : made.parts) {
+    if (part.first_cluster > made.clusters.size() || part.cluster_count > made.clusters.size() - part.first_cluster) return false;
   }
   return mesh.topology == Topology::Triangles && !made.clusters.empty() && triangles == corners / 3 &&
          std::all_of(made.indices.begin(), made.indices.end(), [vertices](std::uint32_t i) { return i < vertices; }) &&

@@ -56,6 +56,14 @@ struct AddedVertex {
   glm::vec3 normal{0.0f};
 };
 
+// One part of a mesh of parts (Mesh::parts): its clusters and the box around its vertices, in mesh space.
+struct ClusteredPart {
+  std::uint32_t first_cluster = 0;
+  std::uint32_t cluster_count = 0;
+  glm::vec3 low{0.0f};
+  glm::vec3 high{0.0f};
+};
+
 struct ClusteredMesh {
   // The mesh's triangles regrouped, cluster after cluster, then each coarser level of every cluster
   // in the same order (so neighbouring clusters at one level are neighbouring runs).
@@ -64,6 +72,8 @@ struct ClusteredMesh {
   // The vertices after the mesh's own (numbered from its vertex count on): a faceted mesh's coarser
   // faces, flat as its own, each with their own normal.
   std::vector<AddedVertex> added;
+  // A mesh of parts' parts, in order, their clusters one after another; empty for any other mesh.
+  std::vector<ClusteredPart> parts;
 };
 
 // The mesh's triangles grouped into clusters, with their coarser levels (from its triangle_levels when
@@ -79,7 +89,9 @@ struct ClusteredMesh {
 // along its main axes), otherwise none; such a mesh's joint_levels, when it has them, stand for those
 // levels unless they are more than kSmallLevelShares, not triangle lists or point past its vertices
 // (then they are made anew). None for one that is not a triangle list and one whose indices point past
-// its vertices.
+// its vertices. A mesh of valid parts (Mesh::parts) is clustered part by part, each as a mesh of its
+// own triangles (with the mesh's cell, levels and triangle_levels; one that would be drawn whole is one
+// cluster without coarser levels); parts that are not valid are ignored.
 std::optional<ClusteredMesh> cluster_mesh(const Mesh& mesh, float cell = 0.0f);
 
 // The coarser levels cluster_mesh makes for a skinned mesh's one cluster, as Mesh::joint_levels (made

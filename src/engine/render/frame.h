@@ -319,6 +319,9 @@ struct DrawItem {
   std::optional<Lightmap> lightmap;
   std::optional<Skin> skin;
   std::optional<VisibilityRange> visibility_range;  // none: shown at any distance
+  // One part of a mesh of parts (Mesh::parts) alone, placed, culled and faded by itself; a part the
+  // mesh lacks draws nothing. None: the whole mesh.
+  std::optional<std::uint32_t> part;
 };
 
 // A textured quad of the screen-space layer, in target pixels from the top left. Higher z draws in

@@ -339,6 +339,7 @@ const GpuMesh* mesh_for(RendererState& s, const Store<Mesh>& store, Handle<Mesh>
     gpu.indexed = true;
     gpu.count = static_cast<GLsizei>(clustered->indices.size());
     gpu.clusters = std::move(clustered->clusters);
+    gpu.parts = std::move(clustered->parts);
     gpu.lod_distances = mesh->lod_distances;
   } else if (!mesh->indices.empty()) {
     // Indices past the vertices would read foreign memory on some drivers: such a mesh draws nothing.

@@ -112,6 +112,7 @@ struct GpuMesh {
   std::uint32_t ticket_generation = 0;
   glm::vec3 half_extent{0.0f};  // of the box around the vertices, about `centre`
   std::vector<Cluster> clusters;  // a big mesh's, in the order of its index list; empty: drawn whole
+  std::vector<ClusteredPart> parts;  // a mesh of parts' (Mesh::parts), their clusters among `clusters`
   std::vector<float> lod_distances;  // the mesh's
 };
 
@@ -152,6 +153,8 @@ struct Prepared {
   bool vertex_stage = false;  // its material's extension places the vertices itself
   bool two_channel_normals = false;  // its normal map is a two-channel image
   float fade = 1.0f;        // its visibility range's share for the camera (1: whole)
+  // The clusters of a clustered mesh it draws: all of them, or those of its part (DrawItem::part).
+  std::uint32_t first_cluster = 0, cluster_count = 0;
   // A clustered mesh's runs of visible clusters: for the camera in SceneLists::ranges, for the shadow
   // cascade being drawn in SceneLists::cascade_ranges.
   std::uint32_t first_range = 0, range_count = 0;

@@ -52,6 +52,12 @@ struct Mesh {
   // thread, unless they cannot be this mesh's (see upload_clusters in clusters.h). Whoever changes the
   // mesh's vertices, triangles, cells or levels afterwards clears them. Empty: made at upload.
   std::shared_ptr<const ClusteredMesh> made_clusters;
+  // Where each part of an unskinned indexed triangle list starts in `indices` (ascending, the first 0,
+  // each on a triangle): pieces that share the mesh's buffers but stand apart, each clustered with its
+  // levels as a mesh of its own (see clusters.h), so a draw item may draw one part alone
+  // (DrawItem::part) and the items of one mesh's parts in one material go out as one draw. Empty: one
+  // whole mesh.
+  std::vector<std::uint32_t> parts;
   // Kept for rendering only: once its GPU copy is in place, the main world's copy of its vertex and index
   // lists is dropped (engine::release_drawn_meshes); its GPU copy then stays as long as the asset lives.
   bool render_only = false;

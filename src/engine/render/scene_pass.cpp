@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <span>
 #include <tuple>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -53,11 +54,13 @@ ViewSetup view_setup(const Camera& camera, glm::uvec2 target) {
   return v;
 }
 
-Sphere world_sphere(const GpuMesh& mesh, const glm::mat4& world) {
+Sphere world_sphere(glm::vec3 centre, float radius, const glm::mat4& world) {
   const float scale = std::max({glm::length(glm::vec3(world[0])), glm::length(glm::vec3(world[1])),
                                 glm::length(glm::vec3(world[2]))});
-  return {glm::vec3(world * glm::vec4(mesh.centre, 1.0f)), mesh.radius * scale};
+  return {glm::vec3(world * glm::vec4(centre, 1.0f)), radius * scale};
 }
+
+Sphere world_sphere(const GpuMesh& mesh, const glm::mat4& world) { return world_sphere(mesh.centre, mesh.radius, world); }
 
 // Corners of the camera's view volume between two distances along its view axis, in world space.
 std::array<glm::vec3, 8> slice_corners(const ViewSetup& v, const glm::mat4& camera_world, float near, float far) {
@@ -321,7 +324,8 @@ std::uint32_t visible_clusters(const Prepared& p, const ClusterView& view, Seen&
   const std::vector<float>& table = p.mesh->lod_distances;
   first = static_cast<std::uint32_t>(ranges.size());
   std::uint32_t triangles = 0;
-  for (const Cluster& c : p.mesh->clusters) {
+  const auto clusters = std::span(p.mesh->clusters).subspan(p.first_cluster, p.cluster_count);
+  for (const Cluster& c : clusters) {
     // A skinned mesh (one cluster) lies where its joints put it, about its posed bound's centre; it is
     // never culled, as in the passes' own lists.
     const glm::vec3 centre = p.skinned ? p.sphere.centre : glm::vec3(world * glm::vec4(c.centre, 1.0f));
@@ -351,9 +355,17 @@ bool skin_usable(const DrawItem& item, const GpuMesh& mesh, const Frame& frame) 
 
 bool fading(const Prepared& p) { return p.fade < 1.0f; }
 
-// The features of the depth-only programs (shadow maps, depth prepass) for an item.
-std::uint32_t depth_features(const Prepared& p, const Frame& frame) {
-  return (skin_usable(*p.item, *p.mesh, frame) ? kSkinned : 0u) | (fading(p) ? kVisibilityFade : 0u);
+// Whether any of the copies `items[0 .. count)` fades: a draw of copies of which some fade dithers
+// every copy by its own fade (a whole one's 1 leaves out no pixel), so the depth-only passes draw the
+// fading and whole copies of a mesh together.
+bool any_fading(const Prepared* const* items, std::size_t count) {
+  return std::any_of(items, items + count, [](const Prepared* p) { return fading(*p); });
+}
+
+// The features of the depth-only programs (shadow maps, depth prepass) for a draw of `p` and copies
+// that go with it, `fades` when any of them fades.
+std::uint32_t depth_features(const Prepared& p, const Frame& frame, bool fades) {
+  return (skin_usable(*p.item, *p.mesh, frame) ? kSkinned : 0u) | (fades ? kVisibilityFade : 0u);
 }
 
 gl::ViewBlock view_block(const ViewSetup& v, const Camera& camera, const Frame& frame, float env_intensity,
@@ -490,16 +502,16 @@ void render_shadows(RendererState& s, const AssetRefs& assets, const Frame& fram
       for (std::size_t i = 0; i < visible.size();) {
         const Prepared& p = *visible[i];
         const bool skinned = skin_usable(*p.item, *p.mesh, frame);
-        std::uint32_t features = depth_features(p, frame);
-        if (p.material->alpha_mode == AlphaMode::Mask) {
-          features |= kAlphaMask | (p.material->base_color_texture ? kBaseTexture : 0u);
-        }
         // Copies of one mesh in one material go out as one instanced draw.
         std::size_t end = i + 1;
         while (!skinned && end < visible.size() && visible[end]->mesh == p.mesh &&
-               visible[end]->item->material == p.item->material && fading(*visible[end]) == fading(p) &&
+               visible[end]->item->material == p.item->material &&
                !skin_usable(*visible[end]->item, *p.mesh, frame)) {
           ++end;
+        }
+        std::uint32_t features = depth_features(p, frame, any_fading(&visible[i], end - i));
+        if (p.material->alpha_mode == AlphaMode::Mask) {
+          features |= kAlphaMask | (p.material->base_color_texture ? kBaseTexture : 0u);
         }
         const GLuint program = program_for(s, {ProgramKind::Shadow, 0, features});
         if (program) {
@@ -567,7 +579,7 @@ void lights_reaching(const gl::LightsBlock& lights, const std::vector<Sphere>& c
 }
 
 std::uint32_t forward_features(const RendererState& s, const Prepared& p, const Frame& frame, const PassFeatures& pass,
-                               bool lightmapped, bool point_lit) {
+                               bool lightmapped, bool point_lit, bool fades) {
   const StandardMaterial& m = *p.material;
   const ExtensionEntry* ext = m.extension ? extension_entry(s, m.extension->id.value) : nullptr;
   std::uint32_t f = 0;
@@ -590,7 +602,7 @@ std::uint32_t forward_features(const RendererState& s, const Prepared& p, const 
   f |= m.diffuse_transmission > 0.0f || (ext && ext->names_transmission) ? kDiffuseTransmission : 0u;
   f |= m.alpha_mode == AlphaMode::Mask ? kAlphaMask : 0u;
   f |= m.double_sided ? kDoubleSided : 0u;
-  f |= fading(p) ? kVisibilityFade : 0u;
+  f |= fades ? kVisibilityFade : 0u;
   if (pass.fog && m.fog_enabled) {
     constexpr std::array<std::uint32_t, 4> kFalloffs = {0u, kFogExponential, kFogExponentialSquared, kFogAtmospheric};
     f |= kFog | kFalloffs[static_cast<std::size_t>(pass.fog_falloff)] | (pass.fog_light ? kFogLight : 0u);
@@ -650,9 +662,12 @@ void group_blended_batches(const RendererState& s, std::vector<Prepared>& blende
   }
 }
 
-// Whether `b` can be drawn as another copy in the same instanced draw as `a`.
-bool same_draw(const Prepared& a, const Prepared& b, const Frame& frame) {
-  return a.mesh == b.mesh && a.item->material == b.item->material && fading(a) == fading(b) &&
+// Whether `b` can be drawn as another copy in the same instanced draw as `a`. The shading pass keeps
+// the fading copies apart (`by_fade`): a shading program that may leave out pixels tests depth after
+// it shades, so whole copies drawn by it would shade what the prepass hid; depth-only draws mix them.
+bool same_draw(const Prepared& a, const Prepared& b, const Frame& frame, bool by_fade) {
+  return a.mesh == b.mesh && a.item->material == b.item->material && a.lays_depth == b.lays_depth &&
+         (!by_fade || fading(a) == fading(b)) &&
          !a.item->lightmap && !b.item->lightmap &&
          a.item->receives_shadows == b.item->receives_shadows && !skin_usable(*a.item, *a.mesh, frame) &&
          !skin_usable(*b.item, *b.mesh, frame);
@@ -761,14 +776,16 @@ bool depth_prepass(RendererState& s, const AssetRefs& assets, const Frame& frame
   for (std::size_t i = 0; i < order.size();) {
     const Prepared& p = *order[i];
     std::size_t end = i + 1;
-    while (end < order.size() && same_draw(p, *order[end], frame)) ++end;
+    while (end < order.size() && same_draw(p, *order[end], frame, false)) ++end;
     const GLuint lightmap = p.item->lightmap ? texture_for(s, assets.images, p.item->lightmap->image) : 0u;
-    if (!program_now(s, {ProgramKind::Shadow, 0, depth_features(p, frame)})) return false;
-    // Item by item: whichever copies the shading pass puts together, its program is one of these.
+    const bool fades = any_fading(&order[i], end - i);
+    if (!program_now(s, {ProgramKind::Shadow, 0, depth_features(p, frame, fades)})) return false;
+    // Item by item: whichever copies the shading pass puts together (the fading ones apart), its
+    // program is one of these.
     for (std::size_t k = i; k < end; ++k) {
       lights_reaching(*pass.lights, s.lists.cluster_spheres, &order[k], 1, s.lists.draw_lights);
       const bool point_lit = !s.lists.draw_lights.empty();
-      const std::uint32_t features = forward_features(s, *order[k], frame, pass, lightmap != 0, point_lit);
+      const std::uint32_t features = forward_features(s, *order[k], frame, pass, lightmap != 0, point_lit, fading(*order[k]));
       if (!forward_program(s, *order[k], features)) return false;
     }
     i = end;
@@ -781,8 +798,8 @@ bool depth_prepass(RendererState& s, const AssetRefs& assets, const Frame& frame
   for (std::size_t i = 0; i < order.size();) {
     const Prepared& p = *order[i];
     std::size_t end = i + 1;
-    while (end < order.size() && same_draw(p, *order[end], frame)) ++end;
-    use_program(bound, program_for(s, {ProgramKind::Shadow, 0, depth_features(p, frame)}));
+    while (end < order.size() && same_draw(p, *order[end], frame, false)) ++end;
+    use_program(bound, program_for(s, {ProgramKind::Shadow, 0, depth_features(p, frame, any_fading(&order[i], end - i))}));
     set_cull(*p.material);
     set_depth_bias(*p.material);
     set_draw_uniforms(bound, *p.item, 0.0f);
@@ -822,14 +839,15 @@ void draw_items(RendererState& s, const AssetRefs& assets, const Frame& frame, c
   for (std::size_t i = 0; i < list.size();) {
     const Prepared& p = list[i];
     std::size_t end = i + 1;
-    while (end < list.size() && same_draw(p, list[end], frame)) ++end;
+    while (end < list.size() && same_draw(p, list[end], frame, true)) ++end;
     const std::size_t start = i;
     i = end;
     const StandardMaterial& m = *p.material;
     const GLuint lightmap = p.item->lightmap ? texture_for(s, assets.images, p.item->lightmap->image) : 0u;
     std::vector<std::int32_t>& lamps = s.lists.draw_lights;
     lights_reaching(*pass.lights, s.lists.cluster_spheres, &order[start], end - start, lamps);
-    const std::uint32_t features = forward_features(s, p, frame, pass, lightmap != 0, !lamps.empty());
+    const std::uint32_t features =
+        forward_features(s, p, frame, pass, lightmap != 0, !lamps.empty(), any_fading(&order[start], end - start));
     const GLuint program = forward_program(s, p, features);
     for (std::size_t k = start; k < end; ++k) {
       const auto index = static_cast<std::size_t>(list[k].item - frame.items.data());
@@ -1072,8 +1090,17 @@ void prepare_items(RendererState& s, const AssetRefs& assets, const Frame& frame
     // Skinned items move away from their bind pose: they are never culled, and their sphere (for the
     // shadow range and the blending order) comes from their joints.
     const bool skinned = skin_usable(item, *mesh, frame);
-    const Sphere sphere = skinned ? skinned_sphere(*mesh, frame, *item.skin) : world_sphere(*mesh, item.world);
+    const ClusteredPart* part = nullptr;
+    if (item.part) {
+      if (skinned || *item.part >= mesh->parts.size()) continue;
+      part = &mesh->parts[*item.part];
+    }
+    const Sphere sphere = skinned ? skinned_sphere(*mesh, frame, *item.skin)
+                          : part  ? world_sphere((part->low + part->high) * 0.5f, glm::length(part->high - part->low) * 0.5f, item.world)
+                                  : world_sphere(*mesh, item.world);
     Prepared p{&item, mesh, gpu_material, material, sphere, skinned};
+    p.first_cluster = part ? part->first_cluster : 0u;
+    p.cluster_count = part ? part->cluster_count : static_cast<std::uint32_t>(mesh->clusters.size());
     p.vertex_stage = material->extension && extension_has_vertex(s, material->extension->id.value);
     if (material->normal_map_texture) {
       const Image* normals = assets.images.get(*material->normal_map_texture);
@@ -1231,7 +1258,7 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
 
   // Opaque: the items left out of the prepass first (drawn at their own depth, they hide what lies
   // behind them from the rest), but those drawn last after all, then grouped by program and material, the fading copies of a mesh
-  // after its whole ones (each group one instanced draw); blended far to near.
+  // after its whole ones (the copies of a mesh in a material one instanced draw); blended far to near.
   // Ties keep the frame's order (items lie in one array, so their addresses say it): in-place sorts
   // that need no working buffer.
   std::sort(opaque.begin(), opaque.end(), [](const Prepared& a, const Prepared& b) {

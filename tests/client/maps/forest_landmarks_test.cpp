@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "game/world/world_entity.h"
 
 namespace maps::forest_landmarks {
@@ -48,7 +50,11 @@ TEST(LandmarkMeshes, RopesAreCutEveryMetreAndAHalfAndBodiesFollowTheirAxis) {
         EXPECT_EQ(at, math::Transform{});
         fades.emplace_back(r.fade_out_end, drawn.item.material == glow);
       });
-  EXPECT_EQ(fades, (std::vector<std::pair<float, bool>>{{300.0f, true}, {60.0f, false}, {260.0f, true}, {60.0f, false}, {260.0f, true}, {60.0f, false}}));
+  // A material's groups are parts of one mesh, spawned together: the order of the entities is the parts'.
+  std::vector<std::pair<float, bool>> want{{300.0f, true}, {60.0f, false}, {260.0f, true}, {60.0f, false}, {260.0f, true}, {60.0f, false}};
+  std::sort(fades.begin(), fades.end());
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(fades, want);
 }
 
 }  // namespace

@@ -438,5 +438,114 @@ TEST(Clusters, AnyMeshsClustersMadeAheadStandForThoseMadeAtUpload) {
   }
 }
 
+// Two shapes in one mesh: a ball of 1,280 triangles at x = 5, then a box of 12 at x = -5.
+Mesh two_parts() {
+  Mesh mesh = *icosphere(1.0f, 7);
+  for (glm::vec3& v : mesh.positions) v.x += 5.0f;
+  Mesh box = cuboid({1.0f, 1.0f, 1.0f});
+  const auto base = static_cast<std::uint32_t>(mesh.positions.size());
+  mesh.parts = {0, static_cast<std::uint32_t>(mesh.indices.size())};
+  for (glm::vec3 v : box.positions) mesh.positions.push_back(v - glm::vec3(5.0f, 0.0f, 0.0f));
+  mesh.normals.insert(mesh.normals.end(), box.normals.begin(), box.normals.end());
+  mesh.uv0.insert(mesh.uv0.end(), box.uv0.begin(), box.uv0.end());
+  for (const std::uint32_t i : box.indices) mesh.indices.push_back(base + i);
+  return mesh;
+}
+
+// A mesh of parts is clustered part by part: each part's clusters hold its own triangles at every
+// level and nothing of the other's, its box is its own; with levels of detail the ball keeps coarser
+// levels, without them each part is one cluster drawn whole. Parts that do not split a triangle list
+// in order are ignored: the mesh is clustered as one.
+TEST(Clusters, AMeshOfPartsIsClusteredPartByPart) {
+  for (const bool levels : {true, false}) {
+    Mesh mesh = two_parts();
+    if (levels) mesh.lod_distances = {30.0f, 80.0f};
+    const std::optional<ClusteredMesh> c = cluster_mesh(mesh);
+    ASSERT_TRUE(c);
+    ASSERT_EQ(c->parts.size(), 2u);
+    const std::size_t n = mesh.positions.size();
+    const auto source = [&](std::uint32_t v) { return v < n ? v : c->added[v - n].source; };
+    for (std::uint32_t k = 0; k < 2; ++k) {
+      const ClusteredPart& part = c->parts[k];
+      EXPECT_EQ(part.first_cluster, k == 0 ? 0u : c->parts[0].cluster_count);
+      EXPECT_EQ(part.first_cluster + part.cluster_count, k == 0 ? c->parts[1].first_cluster : c->clusters.size());
+      const std::uint32_t first = mesh.parts[k], end = k == 0 ? mesh.parts[1] : static_cast<std::uint32_t>(mesh.indices.size());
+      std::vector<std::uint32_t> own;
+      for (std::uint32_t i = part.first_cluster; i < part.first_cluster + part.cluster_count; ++i) {
+        const Cluster& cluster = c->clusters[i];
+        own.insert(own.end(), c->indices.begin() + cluster.triangles.first,
+                   c->indices.begin() + cluster.triangles.first + cluster.triangles.count);
+        for (std::uint32_t level = 0; level <= cluster.coarser_count; ++level) {
+          const IndexRange& r = cluster_level(cluster, level);
+          for (std::uint32_t at = r.first; at < r.first + r.count; ++at) {
+            const glm::vec3 p = mesh.positions[source(c->indices[at])];
+            EXPECT_EQ(p.x > 0.0f, k == 0) << "part " << k << " level " << level;
+            EXPECT_LE(glm::length(p - cluster.centre), cluster.radius * 1.0001f + 1e-5f);
+          }
+        }
+      }
+      EXPECT_EQ(triangles_of(own), triangles_of({mesh.indices.begin() + first, mesh.indices.begin() + end})) << k;
+      EXPECT_NEAR(part.low.x, k == 0 ? 4.0f : -5.5f, 1e-4f);
+      EXPECT_NEAR(part.high.x, k == 0 ? 6.0f : -4.5f, 1e-4f);
+    }
+    EXPECT_EQ(c->clusters[0].coarser_count > 0, levels);
+    if (!levels) EXPECT_EQ(c->clusters.size(), 2u);
+  }
+
+  const struct {
+    const char* name;
+    std::vector<std::uint32_t> parts;
+    bool skinned = false;
+  } ignored[] = {
+      {"not from the first index", {3, 3840}},
+      {"a part starting inside a triangle", {0, 3841}},
+      {"an empty part", {0, 3840, 3840}},
+      {"a part past the indices", {0, 9000}},
+      {"skinned", {0, 3840}, true},
+  };
+  for (const auto& i : ignored) {
+    Mesh mesh = two_parts();
+    mesh.parts = i.parts;
+    if (i.skinned) {
+      mesh.joints.assign(mesh.positions.size(), glm::u16vec4(0));
+      mesh.weights.assign(mesh.positions.size(), glm::vec4(1.0f, 0.0f, 0.0f, 0.0f));
+    }
+    const std::optional<ClusteredMesh> c = cluster_mesh(mesh);
+    EXPECT_TRUE(!c || c->parts.empty()) << i.name;
+  }
+}
+
+
+// A mesh of parts' clusters made ahead are taken with their parts; made ones whose parts are not the
+// mesh's (missing, or naming clusters past the list) are made anew, so no part reads past its clusters.
+TEST(Clusters, AMeshOfPartsClustersMadeAheadAreTakenOnlyWithItsParts) {
+  Mesh mesh = two_parts();
+  mesh.lod_distances = {30.0f, 80.0f};
+  const std::optional<ClusteredMesh> own = cluster_mesh(mesh);
+  ASSERT_TRUE(own);
+  ASSERT_EQ(own->parts.size(), 2u);
+  const auto same_parts = [](const ClusteredMesh& a, const ClusteredMesh& b) {
+    return std::equal(a.parts.begin(), a.parts.end(), b.parts.begin(), b.parts.end(), [](const ClusteredPart& x, const ClusteredPart& y) {
+      return x.first_cluster == y.first_cluster && x.cluster_count == y.cluster_count && x.low == y.low && x.high == y.high;
+    });
+  };
+  ClusteredMesh no_parts = *own;
+  no_parts.parts.clear();
+  ClusteredMesh past = *own;
+  past.parts.back().cluster_count = static_cast<std::uint32_t>(past.clusters.size());
+  const struct {
+    const char* name;
+    ClusteredMesh made;
+    bool taken;
+  } cases[] = {{"its own", *own, true}, {"without its parts", no_parts, false}, {"a part past the clusters", past, false}};
+  for (const auto& c : cases) {
+    Mesh ahead = mesh;
+    ahead.made_clusters = std::make_shared<const ClusteredMesh>(c.made);
+    const std::optional<ClusteredMesh> up = upload_clusters(ahead);
+    ASSERT_TRUE(up) << c.name;
+    EXPECT_TRUE(same_parts(*up, *own)) << c.name;
+    EXPECT_EQ(same_parts(*up, c.made), c.taken) << c.name;
+  }
+}
 }  // namespace
 }  // namespace render

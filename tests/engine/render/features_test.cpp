@@ -1601,6 +1601,51 @@ TEST_F(Features, AnItemDrawnLastComesAfterTheOtherOpaqueItems) {
   expect_rgb(pixel(read_pixels(*renderer_), 32, 32), {0, 255, 0});
 }
 
+// Items on the parts of one mesh of parts, in one material, go out as one draw a depth-only pass (the
+// shading pass keeps the fading ones apart), each placed and dithered by its own visibility range: the
+// left half fading mid band keeps about half its pixels, the right half nearer stays whole, both over
+// the red wall behind. A part the mesh lacks draws nothing.
+TEST_F(Features, PartsOfOneMeshGoOutAsOneDrawEachFadingByItself) {
+  test::Stores stores;
+  Mesh halves;
+  for (const float x : {-0.5f, 0.5f}) {
+    const Mesh half = cuboid({1.0f, 2.0f, 0.1f});
+    const auto base = static_cast<std::uint32_t>(halves.positions.size());
+    halves.parts.push_back(static_cast<std::uint32_t>(halves.indices.size()));
+    for (const glm::vec3& v : half.positions) halves.positions.push_back(v + glm::vec3(x, 0.0f, 0.0f));
+    halves.normals.insert(halves.normals.end(), half.normals.begin(), half.normals.end());
+    halves.uv0.insert(halves.uv0.end(), half.uv0.begin(), half.uv0.end());
+    for (const std::uint32_t i : half.indices) halves.indices.push_back(base + i);
+  }
+  StandardMaterial white;
+  white.unlit = true;
+  DrawItem part;
+  part.mesh = stores.meshes.add(halves);
+  part.material = stores.materials.add(white);
+  part.visibility_range = VisibilityRange{0.0f, 0.0f, 5.0f, 15.0f, true};
+  const auto at = [&](std::uint32_t k, float distance) {
+    DrawItem item = part;
+    item.part = k;
+    item.world = math::to_matrix({{0.0f, 0.0f, -distance}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
+    return item;
+  };
+  Frame frame;
+  frame.cameras.push_back(flat_camera());
+  frame.items = {wall(stores, linear(1.0f, 0.0f, 0.0f), 30.0f), at(0, 10.0f), at(1, 3.0f), at(2, 3.0f)};
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+  const Pixels p = read_pixels(*renderer_);
+  const auto white_share = [&](glm::uvec2 from, glm::uvec2 to) {
+    return share(p, from, to, [](glm::u8vec4 c) { return c.g > 200; });
+  };
+  const float left = white_share({4, 4}, {kSmall.x / 2 - 4, kSmall.y - 4});
+  EXPECT_GT(left, 0.4f);
+  EXPECT_LT(left, 0.6f);
+  EXPECT_GT(white_share({kSmall.x / 2 + 4, 4}, {kSmall.x - 4, kSmall.y - 4}), 0.99f);
+  EXPECT_EQ(last_pass_count(*renderer_, DrawPass::Prepass).draws, 2u);  // the wall, the parts
+  EXPECT_EQ(last_pass_count(*renderer_, DrawPass::Shading).draws, 3u);  // the wall, the whole part, the fading one
+}
+
 // Clusters smaller than a pixel are left out of a perspective view, unless they glow.
 TEST_F(Features, SubPixelClustersAreSkippedUnlessEmissive) {
   test::Stores stores;

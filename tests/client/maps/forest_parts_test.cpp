@@ -1,0 +1,96 @@
+#include "client/maps/forest_parts.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "game/world/world_entity.h"
+
+namespace maps::forest_parts {
+namespace {
+
+Piece piece_at(float x, float fade_end) {
+  engine::VisibilityRange range;
+  range.fade_out_start = fade_end - 10.0f;
+  range.fade_out_end = fade_end;
+  return {math::Transform{{x, 0.0f, 0.0f}, {1, 0, 0, 0}, glm::vec3(1.0f)}, range, x > 0.0f, false, std::nullopt};
+}
+
+// Pieces of one material and shape share one mesh of parts, each its own entity on its own part with
+// its own place and fade; a part added once carries any number of pieces; another shape, another
+// material or a mesh that cannot be a part (skinned, not indexed) gets a mesh of its own.
+TEST(ForestParts, PiecesOfOneMaterialAndShapeShareOneMeshOfParts) {
+  ecs::App app;
+  engine::Assets assets;
+  ecs::CommandQueue queue;
+  ecs::Commands commands(app.world(), queue);
+  const auto first = engine::add_scene_asset(assets.materials, render::StandardMaterial{});
+  const auto second = engine::add_scene_asset(assets.materials, render::StandardMaterial{});
+  PartMeshes parts;
+  gather(commands, assets, parts, render::cube(1.0f), first, piece_at(1.0f, 50.0f));
+  gather(commands, assets, parts, render::cuboid({2.0f, 1.0f, 1.0f}), first, piece_at(2.0f, 60.0f));
+  render::Mesh shared = render::cube(0.5f);
+  const std::optional<PartRef> copies = add_part(parts, shared, first);
+  ASSERT_TRUE(copies);
+  place(parts, *copies, piece_at(3.0f, 70.0f));
+  place(parts, *copies, piece_at(4.0f, 70.0f));
+  gather(commands, assets, parts, render::cube(1.0f), second, piece_at(-1.0f, 80.0f));  // another material
+  render::Mesh coloured = render::cube(1.0f);
+  coloured.colors.assign(coloured.positions.size(), glm::vec4(1.0f));
+  gather(commands, assets, parts, std::move(coloured), first, piece_at(-2.0f, 90.0f));  // another shape
+  render::Mesh skinned = render::cube(1.0f);
+  skinned.joints.assign(skinned.positions.size(), glm::u16vec4(0));
+  skinned.weights.assign(skinned.positions.size(), glm::vec4(1.0f, 0.0f, 0.0f, 0.0f));
+  render::Mesh kept = skinned;
+  EXPECT_FALSE(add_part(parts, skinned, first));
+  EXPECT_EQ(skinned.positions, kept.positions);  // left as it was
+  gather(commands, assets, parts, std::move(skinned), first, piece_at(-3.0f, 100.0f));  // spawned alone at once
+  spawn_parts(commands, assets, std::move(parts));
+  EXPECT_TRUE(parts.empty());
+  queue.apply(app.world());
+
+  struct Seen {
+    float x;
+    render::Handle<render::Mesh> mesh;
+    std::optional<std::uint32_t> part;
+    float fade_end;
+    bool shadows;
+  };
+  std::vector<Seen> seen;
+  app.world().query<const engine::Mesh3d, const engine::VisibilityRange, const math::Transform, const world::WorldEntity>().each(
+      [&](const engine::Mesh3d& drawn, const engine::VisibilityRange& r, const math::Transform& at, const world::WorldEntity&) {
+        seen.push_back({at.translation.x, drawn.item.mesh, drawn.item.part, r.fade_out_end, drawn.item.casts_shadows});
+      });
+  ASSERT_EQ(seen.size(), 7u);
+  const auto find = [&](float x) {
+    for (const Seen& s : seen) {
+      if (s.x == x) return s;
+    }
+    ADD_FAILURE() << "no piece at " << x;
+    return Seen{};
+  };
+  const Seen a = find(1.0f), b = find(2.0f), c = find(3.0f), d = find(4.0f);
+  EXPECT_EQ(b.mesh, a.mesh);
+  EXPECT_EQ(c.mesh, a.mesh);
+  EXPECT_EQ(d.mesh, a.mesh);
+  EXPECT_EQ(a.part, 0u);
+  EXPECT_EQ(b.part, 1u);
+  EXPECT_EQ(c.part, 2u);
+  EXPECT_EQ(d.part, 2u);
+  EXPECT_EQ(b.fade_end, 60.0f);
+  EXPECT_TRUE(a.shadows);
+  const render::Mesh* all = assets.meshes.get(a.mesh);
+  ASSERT_NE(all, nullptr);
+  EXPECT_EQ(all->parts, (std::vector<std::uint32_t>{0, 36, 72}));
+  EXPECT_EQ(all->positions.size(), 72u);
+  // The second part's corners name its own vertices, after the first part's.
+  EXPECT_EQ(*std::min_element(all->indices.begin() + 36, all->indices.begin() + 72), 24u);
+  EXPECT_EQ(*std::max_element(all->indices.begin() + 36, all->indices.begin() + 72), 47u);
+  for (const float x : {-1.0f, -2.0f, -3.0f}) EXPECT_NE(find(x).mesh, a.mesh) << x;
+  EXPECT_FALSE(find(-3.0f).part);
+  EXPECT_EQ(find(-1.0f).part, 0u);
+}
+
+}  // namespace
+}  // namespace maps::forest_parts
