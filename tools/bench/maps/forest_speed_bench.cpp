@@ -14,6 +14,8 @@
 
 #include "client/forest_look/look.h"
 #include "client/maps/forest.h"
+#include "client/maps/forest_dens.h"
+#include "client/maps/forest_life.h"
 #include "client/maps/scene.h"
 #include "client/tonemap/single_tonemap.h"
 #include "engine/engine/engine.h"
@@ -85,7 +87,8 @@ void BM_ForestEmptyLook(benchmark::State& state) {
 
 // Frames of the forest look plugin's systems over the built lantern_wilds scene with one world camera,
 // the game clock moving a 60 Hz frame each; the first frames (the scans decoded, the detail materials
-// made, the look put on the camera) are run before timing.
+// made, the look put on the camera) are run before timing. "birds" and "motes" count what flock and drift
+// move each frame.
 void BM_ForestSystems(benchmark::State& state) {
   ecs::App app;
   app.insert_resource(engine::Assets{});
@@ -106,6 +109,8 @@ void BM_ForestSystems(benchmark::State& state) {
   world.spawn(engine::Camera{start_camera(world)}, WorldCamera{}, eye, ecs::GlobalTransform{math::to_matrix(eye)});
   for (int i = 0; i < 3; ++i) app.update();
   for (auto _ : state) app.update();
+  state.counters["birds"] = static_cast<double>(world.query<const maps::forest_dens::DenBird>().count());
+  state.counters["motes"] = static_cast<double>(world.query<const maps::forest_life::Mote>().count());
   state.SetLabel("lantern_wilds, one world camera");
 }
 
