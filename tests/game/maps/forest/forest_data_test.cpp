@@ -7,8 +7,11 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string_view>
 #include <thread>
 #include <vector>
+
+#include <glm/glm.hpp>
 
 #include "base/assets/embedded.h"
 #include "game/maps/forest_albedo.h"
@@ -122,6 +125,44 @@ TEST(ForestManifest, MeshFamiliesKeepTheirTriangleBudgets) {
     }
     EXPECT_EQ(found, f.meshes) << f.prefix << " " << f.part;
   }
+}
+
+// A den bird's pieces: body and throat are unit spheres about the origin (the den birds size and place
+// them), the beak sits ahead of the body (the head looks toward -z) and the tail behind it.
+TEST(ForestManifest, BirdBodyAndThroatAreUnitSpheresAndTheBeakLeadsTheTail) {
+  const auto& m = maps::forest::manifest();
+  const std::vector<std::uint8_t> geometry = zstd_blob::inflate(assets::forest_geometry());
+  const auto positions = [&](std::string_view name) {
+    std::vector<glm::vec3> out;
+    for (const auto& mesh : m.meshes) {
+      if (mesh.name != name) continue;
+      for (std::uint64_t v = 0; v < mesh.vertices; ++v) {
+        glm::vec3 p;
+        std::memcpy(&p, &geometry[mesh.offset + 32 * v], 12);
+        out.push_back(p);
+      }
+    }
+    return out;
+  };
+  const auto centre = [](const std::vector<glm::vec3>& points) {
+    glm::vec3 sum(0.0f);
+    for (const glm::vec3& p : points) sum += p;
+    return sum / static_cast<float>(points.size());
+  };
+  for (const char* sphere : {"Zizavuvoza / body.007", "Zizavuvoza / throat.007"}) {
+    const std::vector<glm::vec3> points = positions(sphere);
+    ASSERT_FALSE(points.empty()) << sphere;
+    for (const glm::vec3& p : points) EXPECT_NEAR(glm::length(p), 1.0f, 1e-5f) << sphere;
+    EXPECT_LT(glm::length(centre(points)), 0.05f) << sphere;
+  }
+  const std::vector<glm::vec3> beak = positions("Zizavuvoza / pointed beak.007");
+  const std::vector<glm::vec3> tail = positions("Zizavuvoza / long copper tail.007");
+  ASSERT_FALSE(beak.empty());
+  ASSERT_FALSE(tail.empty());
+  EXPECT_LT(centre(beak).z, -0.2f);
+  EXPECT_GT(centre(tail).z, 0.3f);
+  for (const glm::vec3& p : beak) EXPECT_LT(glm::length(p), 0.5f);  // in the bird's frame, not the world
+  for (const glm::vec3& p : tail) EXPECT_LT(glm::length(p), 0.6f);
 }
 
 TEST(ForestGrids, CellRule) {
