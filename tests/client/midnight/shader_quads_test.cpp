@@ -286,32 +286,46 @@ Quad band(glm::vec3 centre, glm::vec2 size, glm::vec2 uv_low, glm::vec2 uv_high)
 }
 
 TEST_F(ShaderQuads, WindowsMatchTheirMathsNearAndFadeFar) {
-  const windows::Windows w = bright_windows();
+  windows::Windows empty = bright_windows();
+  empty.occupancy = 0.0f;
   const struct {
     const char* name;
     Quad quad;
+    windows::Windows w;
     float least_share;
+    float least_ceiling_share;  // of the pixels whose ray meets a room's ceiling
   } cases[] = {
       // Six bays by three floors of a quiet face, a window cell over twenty pixels: rooms and frames.
-      {"near", band({0.4f, 0.2f, -3.0f}, {3.6f, 2.0f}, {64.0f * 5, 0.0f}, {64.0f * 5 + 6, 3.0f}), 0.95f},
+      {"near", band({0.4f, 0.2f, -3.0f}, {3.6f, 2.0f}, {64.0f * 5, 0.0f}, {64.0f * 5 + 6, 3.0f}), bright_windows(), 0.95f,
+       0.0f},
       // Two hundred bays across the picture: under a pixel a window, only the far glow, no frame.
-      {"far", band({0, 0, -3.0f}, {3.6f, 2.0f}, {64.0f * 8, 0.0f}, {64.0f * 8 + 200, 100.0f}), 0.99f},
+      {"far", band({0, 0, -3.0f}, {3.6f, 2.0f}, {64.0f * 8, 0.0f}, {64.0f * 8 + 200, 100.0f}), bright_windows(), 0.99f,
+       0.0f},
+      // The same face with nobody in: only the night owls' rooms are lit.
+      {"empty", band({0.4f, 0.2f, -3.0f}, {3.6f, 2.0f}, {64.0f * 5, 0.0f}, {64.0f * 5 + 6, 3.0f}), empty, 0.95f, 0.0f},
+      // Glass close above the eye: the rays climb to the rooms' ceilings.
+      {"ceiling", band({0.0f, 0.4f, -1.5f}, {2.0f, 0.8f}, {64.0f * 5, 0.0f}, {64.0f * 5 + 3, 1.0f}), bright_windows(), 0.95f,
+       0.1f},
   };
   for (const auto& c : cases) {
-    Scene s{c.quad, window_material(windows_, w), View{}, 0.0f};
+    Scene s{c.quad, window_material(windows_, c.w), View{}, 0.0f};
     const render::Pixels p = draw(s);
-    std::size_t close = 0, total = 0;
+    std::size_t close = 0, total = 0, ceiling = 0;
     for (int y = 0; y < static_cast<int>(kSize.y); ++y)
       for (int x = 0; x < static_cast<int>(kSize.x); ++x) {
         const auto h = s.view.hit(s.quad, x, y), hx = s.view.hit(s.quad, x + 1, y), hy = s.view.hit(s.quad, x, y + 1);
         if (!h || !hx || !hy) continue;
         const float footprint = std::max(glm::length(hx->uv - h->uv), glm::length(hy->uv - h->uv));
-        const glm::vec3 want = windows::fragment(w, h->uv, footprint, h->world, s.quad.normal(), s.view.eye);
+        const glm::vec3 want = windows::fragment(c.w, h->uv, footprint, h->world, s.quad.normal(), s.view.eye);
+        const glm::vec3 ray = windows::room_ray(c.w, h->world, s.quad.normal(), s.view.eye);
+        ceiling += windows::reached(c.w, glm::fract(h->uv), ray) == windows::Reached::Ceiling;
         ++total;
         close += byte_error(p, x, y, want) <= 3.0f;
       }
     EXPECT_GT(total, 1000u) << c.name;
     EXPECT_GE(static_cast<float>(close), c.least_share * static_cast<float>(total)) << c.name << ": " << close << " of " << total;
+    EXPECT_GE(static_cast<float>(ceiling), c.least_ceiling_share * static_cast<float>(total))
+        << c.name << ": " << ceiling << " of " << total << " reach a ceiling";
   }
 }
 

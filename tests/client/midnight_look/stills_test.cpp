@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
 
 #include "client/map_look/reference_check.h"
 #include "client/map_look/stills.h"
@@ -37,6 +39,27 @@ TEST(MidnightLookStills, EveryRowMatchesItsReference) {
     ASSERT_NO_FATAL_FAILURE(map_look_check::expect_matches_reference(
         still.pixels, references(), name, out, " (midnight_stills --references regenerates the references)"));
   }
+}
+
+// The baked light shows: the tower face drawn with the lightmaps switched off is not the same picture.
+TEST(MidnightLookStills, SwitchingTheLightmapsOffChangesTheTowerFace) {
+  std::string error;
+  std::optional<ui_layout::StillRig> rig = ui_layout::open_still_rig(error);
+  ASSERT_TRUE(rig) << error;
+  midnight_look::Shaders shaders;
+  ASSERT_TRUE(midnight_look::prepare(rig->renderer, shaders));
+  const auto rows = midnight_look::rows();
+  const auto row = std::find_if(rows.begin(), rows.end(), [](const midnight_look::Row& r) {
+    return std::string_view(r.name) == "tower-face";
+  });
+  ASSERT_NE(row, rows.end());
+  ::unsetenv("VANTOR_LIGHTMAPS");
+  const midnight_look::Still lit = midnight_look::draw(rig->renderer, shaders, *row);
+  ::setenv("VANTOR_LIGHTMAPS", "off", 1);
+  const midnight_look::Still unlit = midnight_look::draw(rig->renderer, shaders, *row);
+  ::unsetenv("VANTOR_LIGHTMAPS");
+  ASSERT_EQ(lit.pixels.rgba.size(), unlit.pixels.rgba.size());
+  EXPECT_NE(lit.pixels.rgba, unlit.pixels.rgba);
 }
 
 }  // namespace

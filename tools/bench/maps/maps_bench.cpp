@@ -29,8 +29,52 @@
 #include "client/tonemap/single_tonemap.h"
 #include "engine/engine/engine.h"
 #include "engine/ui_layout/still.h"
+#include "run_self.h"
+
+namespace bench_maps {
+
+std::optional<std::string> run_self(const std::string& flag, const std::vector<std::string>& set_env, bool quiet) {
+  std::vector<std::string> env_text;
+  for (char** e = environ; *e; ++e) {
+    const std::string_view entry(*e);
+    const bool replaced = std::any_of(set_env.begin(), set_env.end(), [&](const std::string& s) {
+      return entry.substr(0, entry.find('=') + 1) == std::string_view(s).substr(0, s.find('=') + 1);
+    });
+    if (!replaced) env_text.emplace_back(entry);
+  }
+  env_text.insert(env_text.end(), set_env.begin(), set_env.end());
+  std::vector<char*> env;
+  for (std::string& e : env_text) env.push_back(e.data());
+  env.push_back(nullptr);
+  int out[2];
+  if (pipe(out) != 0) return std::nullopt;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  if (quiet) posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  std::string flag_text = flag;
+  std::string self = "/proc/self/exe";
+  char* args[] = {self.data(), flag_text.data(), nullptr};
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, args, env.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  std::string text;
+  char buffer[256];
+  for (ssize_t n; spawned == 0 && (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+  close(out[0]);
+  if (spawned != 0) return std::nullopt;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return text;
+}
+
+}  // namespace bench_maps
 
 namespace {
+
+using bench_maps::run_self;
 
 constexpr glm::uvec2 kSize{960, 540};
 
@@ -83,46 +127,6 @@ int cold_build(int which) {
   }
   std::printf("%.3f\n", std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   return 0;
-}
-
-// Runs this program again (without a shell) with `flag` and the environment changed by `set_env`
-// ("NAME=value" entries replace those of the same name) and returns its standard output, or nothing when
-// it could not start or did not exit with 0. `quiet` sends its standard error to /dev/null.
-std::optional<std::string> run_self(const std::string& flag, const std::vector<std::string>& set_env, bool quiet) {
-  std::vector<std::string> env_text;
-  for (char** e = environ; *e; ++e) {
-    const std::string_view entry(*e);
-    const bool replaced = std::any_of(set_env.begin(), set_env.end(), [&](const std::string& s) {
-      return entry.substr(0, entry.find('=') + 1) == std::string_view(s).substr(0, s.find('=') + 1);
-    });
-    if (!replaced) env_text.emplace_back(entry);
-  }
-  env_text.insert(env_text.end(), set_env.begin(), set_env.end());
-  std::vector<char*> env;
-  for (std::string& e : env_text) env.push_back(e.data());
-  env.push_back(nullptr);
-  int out[2];
-  if (pipe(out) != 0) return std::nullopt;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  if (quiet) posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  std::string flag_text = flag;
-  std::string self = "/proc/self/exe";
-  char* args[] = {self.data(), flag_text.data(), nullptr};
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, args, env.data());
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  std::string text;
-  char buffer[256];
-  for (ssize_t n; spawned == 0 && (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
-  close(out[0]);
-  if (spawned != 0) return std::nullopt;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-  return text;
 }
 
 // Runs one cold build in a child process (its per-map lines dropped); its milliseconds, or a negative
@@ -458,6 +462,7 @@ BENCHMARK(BM_FrameCpu)->Apply(layout_maps)->Unit(benchmark::kMillisecond)->UseMa
 int main(int argc, char** argv) {
   constexpr std::string_view kCold = "--cold-build=";
   if (argc == 2 && std::strncmp(argv[1], kCold.data(), kCold.size()) == 0) return cold_build(std::atoi(argv[1] + kCold.size()));
+  if (argc == 2 && std::string_view(argv[1]) == bench_maps::kColdCourtyard) return bench_maps::cold_courtyard_build();
   constexpr std::string_view kFrameCpu = "--frame-cpu=";
   if (argc == 2 && std::strncmp(argv[1], kFrameCpu.data(), kFrameCpu.size()) == 0) {
     return frame_cpu(std::atoi(argv[1] + kFrameCpu.size()));

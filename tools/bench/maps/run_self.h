@@ -1,0 +1,26 @@
+#pragma once
+
+// What the maps benchmark's files share: running this program again for a measurement that needs a
+// fresh process.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace bench_maps {
+
+// Runs this program again (without a shell) with `flag` and the environment changed by `set_env`
+// ("NAME=value" entries replace those of the same name) and returns its standard output, or nothing when
+// it could not start or did not exit with 0. `quiet` sends its standard error to /dev/null.
+std::optional<std::string> run_self(const std::string& flag, const std::vector<std::string>& set_env, bool quiet);
+
+// The flag that makes this program build the courtyard once, cold, and print what it took.
+inline constexpr std::string_view kColdCourtyard = "--cold-courtyard";
+
+// The courtyard's first build in this process, nothing decoded yet: prints the milliseconds of the build
+// with its look systems (every picture decoded, the lightmaps applied) and of the first frame that uploads
+// it, on one line. 1 when no renderer opens.
+int cold_courtyard_build();
+
+}  // namespace bench_maps
