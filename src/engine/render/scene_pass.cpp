@@ -735,12 +735,14 @@ constexpr float kSubPixel = 1.0f;
 // Whether an opaque item shades the depth the prepass laid for it, so it can take that depth's lamp
 // lists: the prepass leaves out masked items (their depth depends on their texture, and they take
 // the front lists always), items placed by a vertex stage of their own and dense meshes, unless the
-// camera lists its lamps by tile: a dense mesh drawn over no laid depth takes in each tile the lamps
-// of the whole column in front of it, which costs every one of its pixels far more than binning it
-// twice (a skyline around a lit court).
-bool lays_depth(const Prepared& p, bool lamp_lists) {
+// camera lists its lamps by tile and some lamp reaches the mesh: a dense mesh drawn over no laid depth
+// takes in each tile the lamps of the whole column in front of it, which costs every one of its pixels
+// far more than binning it twice (a skyline around a lit court). One that no lamp reaches (unlit, or
+// beyond every lamp's range) reads no lists, and binning it once spares the main thread its vertices.
+template <typename PointLit>
+bool lays_depth(const Prepared& p, bool lamp_lists, const PointLit& point_lit) {
   if (p.material->alpha_mode == AlphaMode::Mask || p.vertex_stage) return false;
-  return p.mesh->mode != GL_TRIANGLES || lamp_lists || p.triangles <= kPrepassTriangles;
+  return p.mesh->mode != GL_TRIANGLES || p.triangles <= kPrepassTriangles || (lamp_lists && point_lit(p));
 }
 
 // The depth of the opaque items that lay it (above) before their shading: the shading pass then runs
@@ -1227,7 +1229,13 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
           : std::nullopt;
   const bool reflections = reflecting.has_value();
   const bool lamp_lists = !opaque.empty() && lamp_tiles_possible(s, v, lights);
-  for (Prepared& p : opaque) p.lays_depth = lays_depth(p, lamp_lists);
+  const auto point_lit = [&](const Prepared& p) {
+    if (p.material->unlit) return false;
+    const Prepared* one = &p;
+    lights_reaching(lights, cluster_spheres, &one, 1, s.lists.draw_lights);
+    return !s.lists.draw_lights.empty();
+  };
+  for (Prepared& p : opaque) p.lays_depth = lays_depth(p, lamp_lists, point_lit);
 
   // Opaque: the items left out of the prepass first (drawn at their own depth, they hide what lies
   // behind them from the rest), but those drawn last after all, then grouped by program and material, the fading copies of a mesh

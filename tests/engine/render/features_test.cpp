@@ -997,7 +997,8 @@ StandardMaterial textured_grey(Handle<Image> texture, AlphaMode mode) {
 // own lists, both as opaque surfaces (the opaque lists) and as masked ones (the front lists, as the
 // pane). A ball too dense for the depth prepass of a view without lamp lists, lit by a lamp before it
 // that reaches nothing behind it, lays its depth here all the same (over no laid depth it would take
-// the lamps of its tiles' whole columns) and looks as through the front lists.
+// the lamps of its tiles' whole columns) and looks as through the front lists; a second such ball
+// that no lamp reaches reads no lists and stays out of the prepass.
 // Without any unmasked opaque item there is no prepass and every draw keeps its own list.
 // Multisampled, the lists bound every sample's depth, and a turned block's steep faces and edges
 // (shaded at points off their samples' depths) look as they do through the draw lists too.
@@ -1025,6 +1026,9 @@ TEST_F(Features, ScreenTileLampListsLightAsTheDrawListsDo) {
     ball.mesh = stores.meshes.add(*icosphere(0.9f, 15));
     ball.world = math::to_matrix({{2.0f, -2.0f, -4.5f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
     frame.items.push_back(ball);
+    DrawItem dark_ball = ball;  // beyond every lamp's reach
+    dark_ball.world = math::to_matrix({{-2.5f, 2.0f, -3.5f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
+    frame.items.push_back(dark_ball);
     PointLight ball_lamp;
     ball_lamp.position = {2.0f, -2.0f, -3.3f};
     ball_lamp.range = 1.4f;
@@ -1074,7 +1078,9 @@ TEST_F(Features, ScreenTileLampListsLightAsTheDrawListsDo) {
     const Pixels listed = draw(scene(AlphaMode::Mask, false, samples));
     ASSERT_TRUE(new_errors().empty()) << new_errors().front();
     const Pixels opaque = draw(scene(AlphaMode::Opaque, false, samples));
-    EXPECT_GE(last_pass_count(*renderer_, DrawPass::Prepass).triangles, 5120u);  // the ball's too
+    EXPECT_GE(last_pass_count(*renderer_, DrawPass::Prepass).triangles, 5120u);  // the lit ball's too
+    EXPECT_LT(last_pass_count(*renderer_, DrawPass::Prepass).triangles, 2u * 5120u);  // not the dark one's
+    EXPECT_GE(last_pass_count(*renderer_, DrawPass::Shading).triangles, 2u * 5120u);
     EXPECT_EQ(opaque.rgba, listed.rgba);
     EXPECT_EQ(draw(scene(AlphaMode::Mask, true, samples)).rgba, listed.rgba);
     ASSERT_TRUE(new_errors().empty()) << new_errors().front();
