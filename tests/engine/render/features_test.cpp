@@ -1100,6 +1100,48 @@ TEST_F(Features, ScreenTileLampListsLightAsTheDrawListsDo) {
   }
 }
 
+// A dense mesh split into cells lays depth in the prepass only where a lamp reaches its cells: the
+// others read no lamp from any list and are shaded over the depth behind them, so the wall looks as its
+// masked copy (no prepass, its draw's own lamps) does.
+TEST_F(Features, ADenseMeshLaysTheDepthOnlyOfTheCellsALampReaches) {
+  test::Stores stores;
+  const Handle<Image> white = stores.images.add(solid_image(255, 255, 255, 255));
+  Mesh wall = plane({8.0f, 8.0f}, 49);  // 5,000 triangles
+  wall.cluster_cell = 2.0f;
+  const Handle<Mesh> dense = stores.meshes.add(std::move(wall));
+  const auto scene = [&](AlphaMode mode) {
+    Frame frame;
+    DrawItem item;
+    item.mesh = dense;
+    item.material = stores.materials.add(textured_grey(white, mode));
+    item.world = math::to_matrix({{0.0f, 0.0f, -6.0f}, glm::angleAxis(1.5707964f, glm::vec3(1, 0, 0)), glm::vec3(1.0f)});
+    frame.items.push_back(item);
+    PointLight lamp;
+    lamp.position = {-2.5f, -2.5f, -5.4f};
+    lamp.range = 1.5f;
+    lamp.intensity = 30000.0f;
+    lamp.color = linear(1.0f, 0.6f, 0.2f);
+    frame.point_lights.push_back(lamp);
+    Camera camera;
+    camera.projection = Perspective{1.2f, 0.1f, 100.0f};
+    camera.tonemapping = Tonemapping::None;
+    frame.cameras.push_back(camera);
+    return frame;
+  };
+  const glm::uvec2 size{96, 64};
+  render_frame(*renderer_, stores.refs(), scene(AlphaMode::Mask), size);
+  const Pixels masked = read_pixels(*renderer_);
+  render_frame(*renderer_, stores.refs(), scene(AlphaMode::Opaque), size);
+  const Pixels opaque = read_pixels(*renderer_);
+  ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+  const PassCount prepass = last_pass_count(*renderer_, DrawPass::Prepass);
+  EXPECT_GT(prepass.triangles, 0u);
+  EXPECT_LE(prepass.triangles, 5000u / 4);  // a corner's cells
+  EXPECT_EQ(last_pass_count(*renderer_, DrawPass::Shading).triangles, 5000u);
+  EXPECT_EQ(opaque.rgba, masked.rgba);
+  EXPECT_NE(opaque.rgba[(51 * 96 + 28) * 4], opaque.rgba[(10 * 96 + 80) * 4]);  // the lamp shows
+}
+
 // Multisampled, a pixel on a surface's edge is shaded at its centre, which may lie off the surface and
 // past every depth its tile holds: a floor seen at a grazing angle against the clear colour, under a
 // row of lamps just beyond its far end that light the points its far edge's pixels are shaded at,
