@@ -159,6 +159,10 @@ struct Prepared {
   // cascade being drawn in SceneLists::cascade_ranges.
   std::uint32_t first_range = 0, range_count = 0;
   std::uint32_t cascade_first_range = 0, cascade_range_count = 0;
+  // A dense one's runs of the clusters some lamp reaches, the only ones its depth prepass draws (also in
+  // SceneLists::ranges; see lit_clusters in scene_pass.cpp).
+  bool prepass_part = false;
+  std::uint32_t prepass_first_range = 0, prepass_range_count = 0;
   // Its visible clusters' spheres for the camera in SceneLists::cluster_spheres (none: the item's sphere
   // stands for it), which the lamps are tested against.
   std::uint32_t first_sphere = 0, sphere_count = 0;

@@ -251,18 +251,27 @@ void issue(RendererState& s, const GpuMesh& mesh, std::uint32_t first, GLsizei c
   }
 }
 
+// Which of a clustered item's runs a draw takes: the camera's, the shadow cascade's being drawn, or
+// the camera's depth prepass's (its prepass part, where it has one, else the camera's).
+enum class ClusterRuns : std::uint8_t { Camera, Cascade, Prepass };
+
 // Draws copies of a clustered mesh, `copies[k]` placed by the instance list's entry `first + k`: the
-// runs of visible clusters of every copy in one multi-draw. `cascade`: the runs of the shadow cascade
-// being drawn, else the camera's.
+// `which` runs of every copy in one multi-draw.
 void issue_clustered(RendererState& s, const GpuMesh& mesh, const Prepared* const* copies, std::size_t count,
-                     std::uint32_t first, bool cascade) {
+                     std::uint32_t first, ClusterRuns which) {
   std::vector<DrawCommand>& commands = s.lists.commands;
   commands.clear();
   for (std::size_t k = 0; k < count; ++k) {
     const Prepared& p = *copies[k];
-    const IndexRange* runs = cascade ? s.lists.cascade_ranges.data() + p.cascade_first_range
-                                     : s.lists.ranges.data() + p.first_range;
-    const std::uint32_t n = cascade ? p.cascade_range_count : p.range_count;
+    const IndexRange* runs = s.lists.ranges.data() + p.first_range;
+    std::uint32_t n = p.range_count;
+    if (which == ClusterRuns::Cascade) {
+      runs = s.lists.cascade_ranges.data() + p.cascade_first_range;
+      n = p.cascade_range_count;
+    } else if (which == ClusterRuns::Prepass && p.prepass_part) {
+      runs = s.lists.ranges.data() + p.prepass_first_range;
+      n = p.prepass_range_count;
+    }
     for (std::uint32_t r = 0; r < n; ++r) {
       commands.push_back({runs[r].count, 1, runs[r].first, 0, first + static_cast<std::uint32_t>(k)});
       s.triangles += runs[r].count / 3;
@@ -523,7 +532,8 @@ void render_shadows(RendererState& s, const AssetRefs& assets, const Frame& fram
           if (p.mesh->clusters.empty()) {
             issue(s, *p.mesh, first + static_cast<std::uint32_t>(i), static_cast<GLsizei>(end - i));
           } else {
-            issue_clustered(s, *p.mesh, &visible[i], end - i, first + static_cast<std::uint32_t>(i), true);
+            issue_clustered(s, *p.mesh, &visible[i], end - i, first + static_cast<std::uint32_t>(i),
+                            ClusterRuns::Cascade);
           }
         }
         i = end;
@@ -551,6 +561,21 @@ struct PassFeatures {
   glm::ivec4 lamp_tile_grid{0};  // viewport origin, tiles across, entries per tile
   GLint front_lamp_lists = 0;    // where the lists for surfaces over the opaque depth start
 };
+
+// Whether some point or spot light of the camera's reaches into a sphere.
+bool lamp_reaches(const gl::LightsBlock& lights, const Sphere& sphere) {
+  for (int i = 0; i < lights.counts.y; ++i) {
+    const gl::PointLightBlock& l = lights.points[i];
+    const float reach = 1.0f / std::sqrt(l.color_inverse_range_squared.w) + sphere.radius;
+    const glm::vec3 d = sphere.centre - glm::vec3(l.position_radius);
+    if (glm::dot(d, d) < reach * reach) return true;
+  }
+  return false;
+}
+
+bool glowing(const StandardMaterial& m) {
+  return m.emissive.r > 0.0f || m.emissive.g > 0.0f || m.emissive.b > 0.0f || m.emissive_texture.has_value();
+}
 
 // The point and spot lights of the camera's block whose reach meets the sphere of one of `items` (of a
 // clustered mesh, one of its visible clusters' spheres), as places in the block. Each is shaded for
@@ -629,12 +654,13 @@ GLuint forward_program(RendererState& s, const Prepared& p, std::uint32_t featur
 
 // Draws the camera's copies `items[0 .. copies)` of one mesh from the instance list's entry `first` on:
 // a clustered mesh's visible clusters, any other mesh whole.
-void issue_item(RendererState& s, const Prepared* const* items, std::uint32_t first, GLsizei copies) {
+void issue_item(RendererState& s, const Prepared* const* items, std::uint32_t first, GLsizei copies,
+                ClusterRuns which = ClusterRuns::Camera) {
   const GpuMesh& mesh = *items[0]->mesh;
   if (mesh.clusters.empty()) {
     issue(s, mesh, first, copies);
   } else {
-    issue_clustered(s, mesh, items, static_cast<std::size_t>(copies), first, false);
+    issue_clustered(s, mesh, items, static_cast<std::size_t>(copies), first, which);
   }
 }
 
@@ -750,12 +776,14 @@ constexpr float kSubPixel = 1.0f;
 // Whether an opaque item shades the depth the prepass laid for it, so it can take that depth's lamp
 // lists: the prepass leaves out masked items (their depth depends on their texture, and they take
 // the front lists always), items placed by a vertex stage of their own and dense meshes, unless the
-// camera lists its lamps by tile: a dense mesh drawn over no laid depth takes in each tile the lamps
-// of the whole column in front of it, which costs every one of its pixels far more than binning it
-// twice (a skyline around a lit court).
-bool lays_depth(const Prepared& p, bool lamp_lists) {
+// camera lists its lamps by tile and some lamp reaches the mesh: a dense mesh drawn over no laid depth
+// takes in each tile the lamps of the whole column in front of it, which costs every one of its pixels
+// far more than binning it twice (a skyline around a lit court). One that no lamp reaches (unlit, or
+// beyond every lamp's range) reads no lists, and binning it once spares the main thread its vertices.
+template <typename PointLit>
+bool lays_depth(const Prepared& p, bool lamp_lists, const PointLit& point_lit) {
   if (p.material->alpha_mode == AlphaMode::Mask || p.vertex_stage) return false;
-  return p.mesh->mode != GL_TRIANGLES || lamp_lists || p.triangles <= kPrepassTriangles;
+  return p.mesh->mode != GL_TRIANGLES || p.triangles <= kPrepassTriangles || (lamp_lists && point_lit(p));
 }
 
 // The depth of the opaque items that lay it (above) before their shading: the shading pass then runs
@@ -803,7 +831,8 @@ bool depth_prepass(RendererState& s, const AssetRefs& assets, const Frame& frame
     set_cull(*p.material);
     set_depth_bias(*p.material);
     set_draw_uniforms(bound, *p.item, 0.0f);
-    issue_item(s, &order[i], first + static_cast<std::uint32_t>(i), static_cast<GLsizei>(end - i));
+    issue_item(s, &order[i], first + static_cast<std::uint32_t>(i), static_cast<GLsizei>(end - i),
+               ClusterRuns::Prepass);
     i = end;
   }
   glDisable(GL_POLYGON_OFFSET_FILL);
@@ -1147,9 +1176,12 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
   const float pixels_per_radian = v.perspective ? static_cast<float>(v.size.y) / (2.0f * std::tan(v.fov_y * 0.5f)) : 0.0f;
   const ClusterView cluster_view{eye, 0, level_scale(v)};
   bool glows = false;
-  const auto seen = [&](glm::vec3 centre, float radius, float distance) {
+  const auto kept = [&](glm::vec3 centre, float radius, float distance) {
     if (v.perspective && !glows && 2.0f * radius * pixels_per_radian < kSubPixel * distance) return false;
-    if (!sphere_visible(planes, centre, radius)) return false;
+    return sphere_visible(planes, centre, radius);
+  };
+  const auto seen = [&](glm::vec3 centre, float radius, float distance) {
+    if (!kept(centre, radius, distance)) return false;
     cluster_spheres.push_back(Sphere{centre, radius});
     return true;
   };
@@ -1160,9 +1192,7 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
     if (p.fade <= 0.0f) continue;
     p.triangles = static_cast<std::uint32_t>(p.mesh->count / 3);
     if (!p.mesh->clusters.empty()) {
-      const StandardMaterial& material = *p.material;
-      glows = material.emissive.r > 0.0f || material.emissive.g > 0.0f || material.emissive.b > 0.0f ||
-              material.emissive_texture.has_value();
+      glows = glowing(*p.material);
       p.first_sphere = static_cast<std::uint32_t>(cluster_spheres.size());
       p.triangles = visible_clusters(p, cluster_view, seen, s.lists.ranges, p.first_range, p.range_count);
       p.sphere_count = static_cast<std::uint32_t>(cluster_spheres.size()) - p.first_sphere;
@@ -1254,7 +1284,25 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
           : std::nullopt;
   const bool reflections = reflecting.has_value();
   const bool lamp_lists = !opaque.empty() && lamp_tiles_possible(s, v, lights);
-  for (Prepared& p : opaque) p.lays_depth = lays_depth(p, lamp_lists);
+  const auto point_lit = [&](const Prepared& p) {
+    if (p.material->unlit) return false;
+    const Prepared* one = &p;
+    lights_reaching(lights, cluster_spheres, &one, 1, s.lists.draw_lights);
+    return !s.lists.draw_lights.empty();
+  };
+  for (Prepared& p : opaque) {
+    p.lays_depth = lays_depth(p, lamp_lists, point_lit);
+    // A dense mesh lays depth for its lamp lists (above): where no lamp reaches, its clusters read no
+    // lamp from any list, and it shades them over the depth laid behind them as the meshes left out do.
+    if (p.lays_depth && p.mesh->mode == GL_TRIANGLES && !p.mesh->clusters.empty() && p.triangles > kPrepassTriangles) {
+      glows = glowing(*p.material);
+      const auto lit = [&](glm::vec3 centre, float radius, float distance) {
+        return kept(centre, radius, distance) && lamp_reaches(lights, Sphere{centre, radius});
+      };
+      p.prepass_part = true;
+      visible_clusters(p, cluster_view, lit, s.lists.ranges, p.prepass_first_range, p.prepass_range_count);
+    }
+  }
 
   // Opaque: the items left out of the prepass first (drawn at their own depth, they hide what lies
   // behind them from the rest), but those drawn last after all, then grouped by program and material, the fading copies of a mesh

@@ -997,7 +997,8 @@ StandardMaterial textured_grey(Handle<Image> texture, AlphaMode mode) {
 // own lists, both as opaque surfaces (the opaque lists) and as masked ones (the front lists, as the
 // pane). A ball too dense for the depth prepass of a view without lamp lists, lit by a lamp before it
 // that reaches nothing behind it, lays its depth here all the same (over no laid depth it would take
-// the lamps of its tiles' whole columns) and looks as through the front lists.
+// the lamps of its tiles' whole columns) and looks as through the front lists; a second such ball
+// that no lamp reaches reads no lists and stays out of the prepass.
 // Without any unmasked opaque item there is no prepass and every draw keeps its own list.
 // Multisampled, the lists bound every sample's depth, and a turned block's steep faces and edges
 // (shaded at points off their samples' depths) look as they do through the draw lists too.
@@ -1025,6 +1026,9 @@ TEST_F(Features, ScreenTileLampListsLightAsTheDrawListsDo) {
     ball.mesh = stores.meshes.add(*icosphere(0.9f, 15));
     ball.world = math::to_matrix({{2.0f, -2.0f, -4.5f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
     frame.items.push_back(ball);
+    DrawItem dark_ball = ball;  // beyond every lamp's reach
+    dark_ball.world = math::to_matrix({{-2.5f, 2.0f, -3.5f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
+    frame.items.push_back(dark_ball);
     PointLight ball_lamp;
     ball_lamp.position = {2.0f, -2.0f, -3.3f};
     ball_lamp.range = 1.4f;
@@ -1074,7 +1078,9 @@ TEST_F(Features, ScreenTileLampListsLightAsTheDrawListsDo) {
     const Pixels listed = draw(scene(AlphaMode::Mask, false, samples));
     ASSERT_TRUE(new_errors().empty()) << new_errors().front();
     const Pixels opaque = draw(scene(AlphaMode::Opaque, false, samples));
-    EXPECT_GE(last_pass_count(*renderer_, DrawPass::Prepass).triangles, 5120u);  // the ball's too
+    EXPECT_GE(last_pass_count(*renderer_, DrawPass::Prepass).triangles, 5120u);  // the lit ball's too
+    EXPECT_LT(last_pass_count(*renderer_, DrawPass::Prepass).triangles, 2u * 5120u);  // not the dark one's
+    EXPECT_GE(last_pass_count(*renderer_, DrawPass::Shading).triangles, 2u * 5120u);
     EXPECT_EQ(opaque.rgba, listed.rgba);
     EXPECT_EQ(draw(scene(AlphaMode::Mask, true, samples)).rgba, listed.rgba);
     ASSERT_TRUE(new_errors().empty()) << new_errors().front();
@@ -1092,6 +1098,48 @@ TEST_F(Features, ScreenTileLampListsLightAsTheDrawListsDo) {
     for (std::size_t i = 0; i < listed.rgba.size(); i += 4) lit += listed.rgba[i + 1] > 8;
     EXPECT_GT(lit, 600);  // the lamps' patches
   }
+}
+
+// A dense mesh split into cells lays depth in the prepass only where a lamp reaches its cells: the
+// others read no lamp from any list and are shaded over the depth behind them, so the wall looks as its
+// masked copy (no prepass, its draw's own lamps) does.
+TEST_F(Features, ADenseMeshLaysTheDepthOnlyOfTheCellsALampReaches) {
+  test::Stores stores;
+  const Handle<Image> white = stores.images.add(solid_image(255, 255, 255, 255));
+  Mesh wall = plane({8.0f, 8.0f}, 49);  // 5,000 triangles
+  wall.cluster_cell = 2.0f;
+  const Handle<Mesh> dense = stores.meshes.add(std::move(wall));
+  const auto scene = [&](AlphaMode mode) {
+    Frame frame;
+    DrawItem item;
+    item.mesh = dense;
+    item.material = stores.materials.add(textured_grey(white, mode));
+    item.world = math::to_matrix({{0.0f, 0.0f, -6.0f}, glm::angleAxis(1.5707964f, glm::vec3(1, 0, 0)), glm::vec3(1.0f)});
+    frame.items.push_back(item);
+    PointLight lamp;
+    lamp.position = {-2.5f, -2.5f, -5.4f};
+    lamp.range = 1.5f;
+    lamp.intensity = 30000.0f;
+    lamp.color = linear(1.0f, 0.6f, 0.2f);
+    frame.point_lights.push_back(lamp);
+    Camera camera;
+    camera.projection = Perspective{1.2f, 0.1f, 100.0f};
+    camera.tonemapping = Tonemapping::None;
+    frame.cameras.push_back(camera);
+    return frame;
+  };
+  const glm::uvec2 size{96, 64};
+  render_frame(*renderer_, stores.refs(), scene(AlphaMode::Mask), size);
+  const Pixels masked = read_pixels(*renderer_);
+  render_frame(*renderer_, stores.refs(), scene(AlphaMode::Opaque), size);
+  const Pixels opaque = read_pixels(*renderer_);
+  ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+  const PassCount prepass = last_pass_count(*renderer_, DrawPass::Prepass);
+  EXPECT_GT(prepass.triangles, 0u);
+  EXPECT_LE(prepass.triangles, 5000u / 4);  // a corner's cells
+  EXPECT_EQ(last_pass_count(*renderer_, DrawPass::Shading).triangles, 5000u);
+  EXPECT_EQ(opaque.rgba, masked.rgba);
+  EXPECT_NE(opaque.rgba[(51 * 96 + 28) * 4], opaque.rgba[(10 * 96 + 80) * 4]);  // the lamp shows
 }
 
 // Multisampled, a pixel on a surface's edge is shaded at its centre, which may lie off the surface and
