@@ -11,6 +11,7 @@
 #include "client/ui/headless.h"
 #include "client/net_overlay/overlay.h"
 #include "client/chat/panel.h"
+#include "client/hud_glyphs/glyphs.h"
 #include "client/hunt_hud/panel.h"
 #include "client/ui/notice.h"
 #include "client/ui/text_writers.h"
@@ -201,7 +202,7 @@ int main(int argc, char** argv) {
   };
   int number = 1, failures = 0;
   for (const State& s : states) {
-    ui::HeadlessUi u(glm::vec2(s.size), ui::PanelSlots{&hunt_hud::spawn_panel, &net_overlay::spawn_overlay, &chat::spawn_chat});
+    ui::HeadlessUi u(glm::vec2(s.size), ui::PanelSlots{&hunt_hud::spawn_panel, &net_overlay::spawn_overlay, &chat::spawn_chat, &hud_glyphs::warm_up, &hud_glyphs::retune});
     u.set_screen(s.screen);
     s.setup(u);
     for (int i = 0; i < 3; ++i) u.frame();

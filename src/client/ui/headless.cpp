@@ -13,6 +13,7 @@ HeadlessUi::HeadlessUi(glm::vec2 size, const PanelSlots& slots) {
   ui_layout::insert_ui_resources(world);
   world.resource_mut<ui_layout::UiSurface>()->size = size;
   world.insert_resource(UiState{});
+  world.insert_resource(slots);
   world.insert_resource(MenuScreenState{});
   world.insert_resource(ecs::Time{});
   world.insert_resource(ecs::RealTime{});
@@ -29,7 +30,7 @@ void HeadlessUi::frame(float seconds) {
   world.resource_mut<ecs::RealTime>()->advance(step);
   ui_layout::interact(world);
   fit_viewport(world);
-  hud_glyphs::retune(world);
+  run_hook<&PanelSlots::glyph_retune>(world);
   update(world);
   decals::notice::update(world);
   update_pilot_hud(world);

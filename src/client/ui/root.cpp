@@ -43,7 +43,7 @@ void root_children(ecs::ChildBuilder& root, ui_layout::ImageId scope_image, cons
   spawn_title_music_button(root);
   spawn_hero_readout(root);
   spawn_hud_root(root, slots);
-  hud_glyphs::warm_up(root);
+  if (slots.glyph_warm_up) slots.glyph_warm_up(root);
   spawn_scope_root(root, scope_image);
   if (slots.net_overlay) slots.net_overlay(root);
   if (slots.chat) slots.chat(root);
@@ -112,24 +112,6 @@ void spawn_scope_root(ecs::ChildBuilder& b, ui_layout::ImageId scope_image) {
 }
 
 }  // namespace ui
-
-namespace hud_glyphs {
-
-void warm_up(ecs::ChildBuilder& b) {
-  const std::string_view line = warm_characters();
-  for (const float size : WARM_SIZES) {
-    for (std::uint64_t variant = 0; variant < 6; ++variant) {
-      ui::Style s;
-      s.position = ui_layout::Position::Absolute;
-      s.width = ui::px(61.0f * size + 0.4f * static_cast<float>(variant));
-      b.spawn(ui_layout::Node{s}, ui::text(line, size, ui::ink(), ui_text::Justify::Center, true),
-              ui_layout::Visible{ui_layout::Visibility::Hidden}, ui_layout::DebugName{"glyph warm-up"},
-              Warm{variant, size, 1.0f, 0.0f, false, true});
-    }
-  }
-}
-
-}  // namespace hud_glyphs
 
 namespace decals::notice {
 

@@ -20,12 +20,21 @@ inline constexpr ui_layout::ImageId STANCE_CALLOUT_ID{0x0000'0000'5354'414Eull, 
 // The panels of modules above the UI, spawned in their fixed places of the tree by the module that draws
 // them: the hunt panels among the HUD root's children after the kill feed (`hunt_hud::install`), the net
 // overlay and then the chat panel among the root's children after the scope (`net_overlay::install`,
-// `chat::install`). A slot left empty spawns nothing. A resource: the start-up spawn reads it.
+// `chat::install`), the glyph warm-up among the root's children after the HUD root (`hud_glyphs::install`).
+// The update hooks run at their fixed places of the UI's chain (`run_hook`): the glyph retune after
+// fit_viewport. A slot left empty spawns or runs nothing. A resource: the start-up spawn and the chain read it.
 struct PanelSlots {
   void (*hunt_panel)(ecs::ChildBuilder& hud) = nullptr;
   void (*net_overlay)(ecs::ChildBuilder& root) = nullptr;
   void (*chat)(ecs::ChildBuilder& root) = nullptr;
+  void (*glyph_warm_up)(ecs::ChildBuilder& root) = nullptr;
+  void (*glyph_retune)(ecs::World& world) = nullptr;
 };
+// The chain's system for one update hook of the slots: runs it when a module filled it.
+template <void (*PanelSlots::*Hook)(ecs::World&)>
+void run_hook(ecs::World& world) {
+  if (const auto hook = world.resource<PanelSlots>().*Hook) hook(world);
+}
 
 // The root: 100 % x 100 %, over the weapon camera's picture; then root_children.
 ecs::Entity spawn_root(ecs::Commands& commands, ecs::Entity camera, ui_layout::ImageId scope_image,
@@ -86,26 +95,6 @@ struct LobbyChip {};
 }  // namespace lobby_card
 
 }  // namespace ui
-
-namespace hud_glyphs {
-// A hidden text of every printable character at one size, so the atlas holds them before the HUD needs
-// them. `scale` is the text scale it was last sized for, `since` the real time that scale arrived.
-struct Warm {
-  std::uint64_t variant = 0;
-  float size = 0.0f;
-  float scale = 1.0f;
-  float since = 0.0f;
-  bool settled = false;
-  bool filled = true;
-};
-inline constexpr float WARM_SETTLE_SECONDS = 0.4f;
-// The 95 printable characters, space to tilde, in code order.
-std::string_view warm_characters();
-// Update, after fit_viewport: resizes the warm texts while the scale moves, refills them once it rests.
-void retune(ecs::World& world);
-inline constexpr std::array<float, 10> WARM_SIZES = {9, 10, 11, 12, 13, 16, 18, 22, 24, 30};
-void warm_up(ecs::ChildBuilder& b);
-}  // namespace hud_glyphs
 
 namespace decals::notice {
 struct NoticeCard {};

@@ -14,6 +14,9 @@ namespace ui {
 
 // Update: the interface scale of the window's size (written only when it differs).
 void fit_viewport(ecs::World& world);
+// Wall time since start (0 without a real clock): blinking and settling follow real time, not the pausable
+// game clock.
+float real_seconds(const ecs::World& world);
 // Update: screen sets, menu panel and HUD root visibility, panel metrics, the labels that follow UiState.
 void update(ecs::World& world);
 // Update: hover, press and highlight looks of the buttons; the role toggle's caption.

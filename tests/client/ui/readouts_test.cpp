@@ -386,32 +386,5 @@ TEST(Scope, RedrawnOnlyWhenTheWindowSizeChanges) {
   EXPECT_FALSE(ui.world.resource<engine::Assets>().images.contains(first));
 }
 
-TEST(WarmGlyphs, ResizedWhileTheScaleMovesAndRefilledOnceItRests) {
-  HeadlessUi ui({1600.0f, 900.0f});
-  auto warm = [&] {
-    ecs::Entity e = ecs::Entity::null();
-    ui.world.query<ecs::Entity, const hud_glyphs::Warm>().each([&](ecs::Entity n, const hud_glyphs::Warm& w) {
-      if (w.size == 10.0f && w.variant == 1) e = n;
-    });
-    return std::tuple{*ui.world.get<hud_glyphs::Warm>(e), ui.world.get<ui_layout::Text>(e)->text,
-                      ui.world.get<ui_layout::Node>(e)->style.width};
-  };
-  ui.frame(0.5f);
-  EXPECT_TRUE(std::get<0>(warm()).settled);  // the scale never moved from 1
-  EXPECT_EQ(std::get<1>(warm()), hud_glyphs::warm_characters());
-  // A drag: the scale changes every frame; the settled text empties and stays empty.
-  for (int i = 0; i < 10; ++i) {
-    ui.world.resource_mut<ui_layout::UiSurface>()->size = {1600.0f + 40.0f * float(i + 1), 900.0f + 30.0f * float(i + 1)};
-    ui.frame(0.1f);
-    EXPECT_TRUE(std::get<1>(warm()).empty()) << i;
-  }
-  const float c = ui.world.resource<ui_layout::UiSurface>().scale;
-  EXPECT_EQ(std::get<2>(warm()), px(10.0f * 61.0f + 0.4f / c));
-  ui.frame(0.3f);
-  EXPECT_TRUE(std::get<1>(warm()).empty());
-  ui.frame(0.15f);  // 0.45 s after the last change
-  EXPECT_EQ(std::get<1>(warm()), hud_glyphs::warm_characters());
-}
-
 }  // namespace
 }  // namespace ui

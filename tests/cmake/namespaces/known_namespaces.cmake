@@ -11,7 +11,6 @@ set(VANTOR_KNOWN_NAMESPACES
   "app/main: version: the version texts, in the entry point's folder"
   # Parts of a module that sits above them, which call them back: one folder would be built before itself.
   "client/ui: decals: the decal notice and thumbnails of the menu pages, which the pages spawn"
-  "client/ui: hud_glyphs: the HUD's glyph warm-up, spawned by the HUD root and run by ui::update"
   "client/ui: kill_feed: the kill feed the HUD root spawns and ui::update writes"
   "client/ui: match_stats: the stats panel the HUD root spawns and ui::update writes"
   "net/lobby_client: lobby: the client's lobby connection links the room transport, which links net/lobby"
