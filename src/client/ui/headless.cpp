@@ -44,7 +44,7 @@ void HeadlessUi::frame(float seconds) {
   update_hero_readout(world);
   resize_scope(world);
   kill_feed::draw(world);
-  match_stats::draw(world);
+  run_hook<&PanelSlots::stats_draw>(world);
   draw_stance_callout(world);
   mode_cards::animate_mode_cards(world);
   ui_layout::layout(world);

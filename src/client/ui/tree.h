@@ -18,17 +18,20 @@ inline ui_layout::ImageId arsenal_icon_id(std::uint8_t i) {
 inline constexpr ui_layout::ImageId STANCE_CALLOUT_ID{0x0000'0000'5354'414Eull, 0x4345'3230'3236'5F52ull};
 
 // The panels of modules above the UI, spawned in their fixed places of the tree by the module that draws
-// them: the hunt panels among the HUD root's children after the kill feed (`hunt_hud::install`), the net
+// them: the hunt panels and then the match statistics among the HUD root's children after the kill feed
+// (`hunt_hud::install`, `match_stats::install`), the net
 // overlay and then the chat panel among the root's children after the scope (`net_overlay::install`,
 // `chat::install`), the glyph warm-up among the root's children after the HUD root (`hud_glyphs::install`).
 // The update hooks run at their fixed places of the UI's chain (`run_hook`): the glyph retune after
-// fit_viewport. A slot left empty spawns or runs nothing. A resource: the start-up spawn and the chain read it.
+// fit_viewport, the stats table after the kill feed's draw. A slot left empty spawns or runs nothing. A resource: the start-up spawn and the chain read it.
 struct PanelSlots {
   void (*hunt_panel)(ecs::ChildBuilder& hud) = nullptr;
   void (*net_overlay)(ecs::ChildBuilder& root) = nullptr;
   void (*chat)(ecs::ChildBuilder& root) = nullptr;
   void (*glyph_warm_up)(ecs::ChildBuilder& root) = nullptr;
   void (*glyph_retune)(ecs::World& world) = nullptr;
+  void (*stats_panel)(ecs::ChildBuilder& hud) = nullptr;
+  void (*stats_draw)(ecs::World& world) = nullptr;
 };
 // The chain's system for one update hook of the slots: runs it when a module filled it.
 template <void (*PanelSlots::*Hook)(ecs::World&)>
@@ -114,18 +117,3 @@ struct FeedPart {
 };
 void spawn_feed(ecs::ChildBuilder& hud);
 }  // namespace kill_feed
-
-namespace match_stats {
-struct StatsPanel {};
-struct StatsTitle {};
-struct StatsRow {
-  std::uint8_t row = 0;
-};
-inline constexpr std::size_t STATS_ROWS = 32;
-// "#" to "BEST", padded to the column widths: 55 characters.
-std::string header_line();
-void spawn_panel(ecs::ChildBuilder& hud);
-// The table line of row n (0 = first): rank, the name cut and padded to 16 characters, kills, deaths,
-// ratio, accuracy, hits, tally, best streak.
-void stats_line(std::size_t n, const ui::StatsLine& row, std::string& out);
-}  // namespace match_stats

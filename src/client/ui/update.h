@@ -79,8 +79,3 @@ namespace kill_feed {
 // old and paints the rows, fading over the last second.
 void draw(ecs::World& world);
 }  // namespace kill_feed
-
-namespace match_stats {
-// Update: the match statistics table, shown over the match only.
-void draw(ecs::World& world);
-}  // namespace match_stats
