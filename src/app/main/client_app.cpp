@@ -36,6 +36,7 @@
 #include "client/midnight/windows.h"
 #include "client/chat/panel.h"
 #include "client/hud_glyphs/glyphs.h"
+#include "client/kill_feed/kill_feed.h"
 #include "client/match_stats/stats.h"
 #include "client/hunt_hud/draw.h"
 #include "client/hunt_shots/run.h"
@@ -279,6 +280,7 @@ void assemble(ecs::App& app, const ClientRun& run) {
   chat::install(app);
   hud_glyphs::install(app);
   match_stats::install(app);
+  kill_feed::install(app);
   app.add_systems(ecs::Update, ecs::systems(hunt_hud::draw).before(&ui::update));
   menu::install(app);
   app.add_systems(ecs::First, start_update_clock);

@@ -43,7 +43,7 @@ void HeadlessUi::frame(float seconds) {
   blink_brand_cursor(world);
   update_hero_readout(world);
   resize_scope(world);
-  kill_feed::draw(world);
+  run_hook<&PanelSlots::feed_draw>(world);
   run_hook<&PanelSlots::stats_draw>(world);
   draw_stance_callout(world);
   mode_cards::animate_mode_cards(world);

@@ -159,7 +159,7 @@ void spawn_hud_root(ecs::ChildBuilder& b, const PanelSlots& slots) {
     status.justify = Justify::Center;
     h.spawn(Node{status}, text("READY", 12, teal(), ui_text::Justify::Center), Background{rgba(0.02f, 0.04f, 0.045f, 0.67f)},
             CornerRadius{4}, HudAnchor{1}, StatusValue{});
-    kill_feed::spawn_feed(h);
+    if (slots.feed_panel) slots.feed_panel(h);
     if (slots.hunt_panel) slots.hunt_panel(h);
     if (slots.stats_panel) slots.stats_panel(h);
     spawn_stance_callout(h);
@@ -195,31 +195,3 @@ void spawn_stance_callout(ecs::ChildBuilder& b) {
 }
 
 }  // namespace ui
-
-namespace kill_feed {
-
-void spawn_feed(ecs::ChildBuilder& hud) {
-  ui::Style col;
-  col.position = ui_layout::Position::Absolute;
-  col.right = ui::px(28);
-  col.top = ui::px(46);
-  col.row_gap = ui::px(4);
-  col.direction = ui_layout::Direction::Column;
-  col.align_items = ui_layout::Align::End;
-  hud.spawn(ui_layout::Node{col}, ui::HudAnchor{2}, ui_layout::DebugName{"kill feed"}).with_children([](ecs::ChildBuilder& c) {
-    for (std::uint8_t i = 0; i < 4; ++i) {
-      ui::Style row;
-      row.padding = ui::sides(ui::px(10), ui::px(4));
-      row.border = {ui::px(2), ui::px(0), ui::px(0), ui::px(0)};
-      row.display = ui_layout::Display::None;
-      c.spawn(ui_layout::Node{row}, ui::text("", 12, ui::ink(), ui_text::Justify::Left, false),
-              ui_layout::Background{ui::rgba(0.02f, 0.04f, 0.045f, 0.72f)}, ui_layout::BorderColor{ui::teal()},
-              FeedRow{i}, FeedPart{0})
-          .with_children([](ecs::ChildBuilder& r) {
-            for (std::uint8_t k = 1; k <= 4; ++k) r.spawn(ui_layout::TextSpan{"", 12, ui::ink()}, FeedPart{k});
-          });
-    }
-  });
-}
-
-}  // namespace kill_feed

@@ -18,12 +18,13 @@ inline ui_layout::ImageId arsenal_icon_id(std::uint8_t i) {
 inline constexpr ui_layout::ImageId STANCE_CALLOUT_ID{0x0000'0000'5354'414Eull, 0x4345'3230'3236'5F52ull};
 
 // The panels of modules above the UI, spawned in their fixed places of the tree by the module that draws
-// them: the hunt panels and then the match statistics among the HUD root's children after the kill feed
-// (`hunt_hud::install`, `match_stats::install`), the net
-// overlay and then the chat panel among the root's children after the scope (`net_overlay::install`,
-// `chat::install`), the glyph warm-up among the root's children after the HUD root (`hud_glyphs::install`).
-// The update hooks run at their fixed places of the UI's chain (`run_hook`): the glyph retune after
-// fit_viewport, the stats table after the kill feed's draw. A slot left empty spawns or runs nothing. A resource: the start-up spawn and the chain read it.
+// them: among the HUD root's children the kill feed, then the hunt panels, then the match statistics
+// (`kill_feed::install`, `hunt_hud::install`, `match_stats::install`); among the root's children the glyph
+// warm-up after the HUD root (`hud_glyphs::install`), then the net overlay and the chat panel after the
+// scope (`net_overlay::install`, `chat::install`). The update hooks run at their fixed places of the UI's
+// chain (`run_hook`): the glyph retune after fit_viewport, the feed's draw after resize_scope and the stats
+// table after it. A slot left empty spawns or runs nothing. A resource: the start-up spawn and the chain
+// read it.
 struct PanelSlots {
   void (*hunt_panel)(ecs::ChildBuilder& hud) = nullptr;
   void (*net_overlay)(ecs::ChildBuilder& root) = nullptr;
@@ -32,6 +33,8 @@ struct PanelSlots {
   void (*glyph_retune)(ecs::World& world) = nullptr;
   void (*stats_panel)(ecs::ChildBuilder& hud) = nullptr;
   void (*stats_draw)(ecs::World& world) = nullptr;
+  void (*feed_panel)(ecs::ChildBuilder& hud) = nullptr;
+  void (*feed_draw)(ecs::World& world) = nullptr;
 };
 // The chain's system for one update hook of the slots: runs it when a module filled it.
 template <void (*PanelSlots::*Hook)(ecs::World&)>
@@ -107,13 +110,3 @@ struct NoticeName {};
 struct NoticeHint {};
 void spawn_card(ecs::ChildBuilder& b);
 }  // namespace decals::notice
-
-namespace kill_feed {
-struct FeedRow {
-  std::uint8_t row = 0;
-};
-struct FeedPart {
-  std::uint8_t part = 0;
-};
-void spawn_feed(ecs::ChildBuilder& hud);
-}  // namespace kill_feed

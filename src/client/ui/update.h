@@ -73,9 +73,3 @@ void add_ui(ecs::App& app);
 void spawn_ui_root(ecs::Commands commands, ecs::Res<PanelSlots> slots);
 
 }  // namespace ui
-
-namespace kill_feed {
-// Update, after ui::update: ages the lines (not while a menu pauses play), drops the ones five seconds
-// old and paints the rows, fading over the last second.
-void draw(ecs::World& world);
-}  // namespace kill_feed
