@@ -35,6 +35,7 @@
 #include "client/midnight/shaft.h"
 #include "client/midnight/windows.h"
 #include "client/chat/panel.h"
+#include "client/decals/notice.h"
 #include "client/hud_glyphs/glyphs.h"
 #include "client/kill_feed/kill_feed.h"
 #include "client/match_stats/stats.h"
@@ -281,6 +282,7 @@ void assemble(ecs::App& app, const ClientRun& run) {
   hud_glyphs::install(app);
   match_stats::install(app);
   kill_feed::install(app);
+  decals::notice::install(app);
   app.add_systems(ecs::Update, ecs::systems(hunt_hud::draw).before(&ui::update));
   menu::install(app);
   app.add_systems(ecs::First, start_update_clock);

@@ -3,7 +3,6 @@
 #include <chrono>
 
 #include "client/ui/lobby_card.h"
-#include "client/ui/notice.h"
 #include "engine/engine/engine.h"
 #include "engine/ui_layout/systems.h"
 
@@ -32,7 +31,7 @@ void HeadlessUi::frame(float seconds) {
   fit_viewport(world);
   run_hook<&PanelSlots::glyph_retune>(world);
   update(world);
-  decals::notice::update(world);
+  run_hook<&PanelSlots::notice_update>(world);
   update_pilot_hud(world);
   lobby_card::update_lobby_card(world);
   hover_buttons(world);

@@ -20,10 +20,11 @@ inline constexpr ui_layout::ImageId STANCE_CALLOUT_ID{0x0000'0000'5354'414Eull, 
 // The panels of modules above the UI, spawned in their fixed places of the tree by the module that draws
 // them: among the HUD root's children the kill feed, then the hunt panels, then the match statistics
 // (`kill_feed::install`, `hunt_hud::install`, `match_stats::install`); among the root's children the glyph
-// warm-up after the HUD root (`hud_glyphs::install`), then the net overlay and the chat panel after the
-// scope (`net_overlay::install`, `chat::install`). The update hooks run at their fixed places of the UI's
-// chain (`run_hook`): the glyph retune after fit_viewport, the feed's draw after resize_scope and the stats
-// table after it. A slot left empty spawns or runs nothing. A resource: the start-up spawn and the chain
+// warm-up after the HUD root (`hud_glyphs::install`), then the net overlay, the chat panel and the decal
+// drop notice after the scope (`net_overlay::install`, `chat::install`, `decals::notice::install`). The
+// update hooks run at their fixed places of the UI's chain (`run_hook`): the glyph retune after
+// fit_viewport, the notice after ui::update, the feed's draw after resize_scope and the stats table after
+// it. A slot left empty spawns or runs nothing. A resource: the start-up spawn and the chain
 // read it.
 struct PanelSlots {
   void (*hunt_panel)(ecs::ChildBuilder& hud) = nullptr;
@@ -35,6 +36,8 @@ struct PanelSlots {
   void (*stats_draw)(ecs::World& world) = nullptr;
   void (*feed_panel)(ecs::ChildBuilder& hud) = nullptr;
   void (*feed_draw)(ecs::World& world) = nullptr;
+  void (*notice_card)(ecs::ChildBuilder& root) = nullptr;
+  void (*notice_update)(ecs::World& world) = nullptr;
 };
 // The chain's system for one update hook of the slots: runs it when a module filled it.
 template <void (*PanelSlots::*Hook)(ecs::World&)>
@@ -101,12 +104,3 @@ struct LobbyChip {};
 }  // namespace lobby_card
 
 }  // namespace ui
-
-namespace decals::notice {
-struct NoticeCard {};
-struct NoticePicture {};
-struct NoticeKicker {};
-struct NoticeName {};
-struct NoticeHint {};
-void spawn_card(ecs::ChildBuilder& b);
-}  // namespace decals::notice

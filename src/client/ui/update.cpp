@@ -7,7 +7,6 @@
 
 #include "base/assets/embedded.h"
 #include "client/ui/lobby_card.h"
-#include "client/ui/notice.h"
 #include "engine/engine/engine.h"
 #include "engine/render/image_decode.h"
 #include "client/preferences/unlocks.h"
@@ -585,7 +584,7 @@ void add_ui(ecs::App& app) {
   app.world().init_resource<PanelSlots>();
   app.add_systems(ecs::Startup, spawn_ui_root);
   app.add_systems(ecs::Startup, load_arsenal_icons);
-  app.add_systems(ecs::Update, ecs::systems(fit_viewport, run_hook<&PanelSlots::glyph_retune>, update, decals::notice::update, update_pilot_hud, lobby_card::update_lobby_card,
+  app.add_systems(ecs::Update, ecs::systems(fit_viewport, run_hook<&PanelSlots::glyph_retune>, update, run_hook<&PanelSlots::notice_update>, update_pilot_hud, lobby_card::update_lobby_card,
                                             hover_buttons, paint_browser_tabs, restyle_secondary, fade_hud_panels, update_graphics_values,
                                             blink_brand_cursor, update_hero_readout, resize_scope, run_hook<&PanelSlots::feed_draw>,
                                             run_hook<&PanelSlots::stats_draw>, draw_stance_callout, mode_cards::animate_mode_cards)
