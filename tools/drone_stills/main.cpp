@@ -17,7 +17,7 @@
 #include "client/actors/body.h"
 #include "client/cargo/cargo.h"
 #include "client/view/records.h"
-#include "client/view/skins.h"
+#include "client/skins/skins.h"
 #include "engine/ui_layout/still.h"
 
 namespace {

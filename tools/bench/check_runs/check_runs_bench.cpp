@@ -8,7 +8,7 @@
 #include "client/preferences/run_settings.h"
 #include "client/rifle/parts.h"
 #include "client/view/records.h"
-#include "client/view/skins.h"
+#include "client/skins/skins.h"
 #include "client/view_strip/run.h"
 #include "engine/ecs/app.h"
 #include "engine/engine/engine.h"

@@ -7,7 +7,7 @@
 
 #include "client/cargo/cargo.h"
 #include "client/view/records.h"
-#include "client/view/skins.h"
+#include "client/skins/skins.h"
 
 namespace {
 
