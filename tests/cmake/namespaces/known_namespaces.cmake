@@ -10,6 +10,5 @@ set(VANTOR_KNOWN_NAMESPACES
   "app/main: launch: the command line and role dispatch, in the entry point's folder"
   "app/main: version: the version texts, in the entry point's folder"
   # Parts of a module that sits above them, which call them back: one folder would be built before itself.
-  "net/lobby_client: lobby: the client's lobby connection links the room transport, which links net/lobby"
   "game/simulation: visibility: the fighter visibility test reads the simulation record and is read by its step"
   "game/simulation: world: world::above_clearance reads a drone of the simulation and is read by its step")
