@@ -5,15 +5,11 @@
 
 #include <cstdio>
 
+#include "client/ui_panels/all.h"
 #include "client/hunt_client/hunt_client.h"
 #include "client/hunt_hud/draw.h"
 #include "client/ui/headless.h"
-#include "client/net_overlay/overlay.h"
-#include "client/chat/panel.h"
-#include "client/decals/notice.h"
-#include "client/hud_glyphs/glyphs.h"
 #include "client/kill_feed/kill_feed.h"
-#include "client/match_stats/stats.h"
 #include "client/hunt_hud/panel.h"
 #include "client/ui/text_writers.h"
 #include "game/maps/forest_ground.h"
@@ -62,7 +58,7 @@ void push_feed(ui::UiState& s) {
 }  // namespace
 
 int write_hud_rows(ui_layout::StillRig& rig, const std::filesystem::path& dir) {
-  ui::HeadlessUi u{glm::vec2(SIZE), ui::PanelSlots{&hunt_hud::spawn_panel, &net_overlay::spawn_overlay, &chat::spawn_chat, &hud_glyphs::warm_up, &hud_glyphs::retune, &match_stats::spawn_panel, &match_stats::draw, &kill_feed::spawn_feed, &kill_feed::draw, &decals::notice::spawn_card, &decals::notice::update}};
+  ui::HeadlessUi u{glm::vec2(SIZE), ui_panels::all()};
   u.set_screen(ui::MenuScreen::Pause);
   ui::UiState& s = u.state();
   s.menu_open = false;
