@@ -5,13 +5,12 @@
 
 #include <cstdio>
 
+#include "client/ui_panels/all.h"
 #include "client/hunt_client/hunt_client.h"
 #include "client/hunt_hud/draw.h"
 #include "client/ui/headless.h"
-#include "client/net_overlay/overlay.h"
-#include "client/chat/panel.h"
+#include "client/kill_feed/kill_feed.h"
 #include "client/hunt_hud/panel.h"
-#include "client/ui/kill_feed.h"
 #include "client/ui/text_writers.h"
 #include "game/maps/forest_ground.h"
 
@@ -59,7 +58,7 @@ void push_feed(ui::UiState& s) {
 }  // namespace
 
 int write_hud_rows(ui_layout::StillRig& rig, const std::filesystem::path& dir) {
-  ui::HeadlessUi u{glm::vec2(SIZE), ui::PanelSlots{&hunt_hud::spawn_panel, &net_overlay::spawn_overlay, &chat::spawn_chat}};
+  ui::HeadlessUi u{glm::vec2(SIZE), ui_panels::all()};
   u.set_screen(ui::MenuScreen::Pause);
   ui::UiState& s = u.state();
   s.menu_open = false;

@@ -11,11 +11,9 @@
 #include <string>
 #include <thread>
 
+#include "client/ui_panels/all.h"
 #include "client/actors/body.h"
 #include "client/actors/paint.h"
-#include "client/chat/panel.h"
-#include "client/hunt_hud/panel.h"
-#include "client/net_overlay/overlay.h"
 #include "client/showcase/showcase.h"
 #include "client/ui/update.h"
 #include "client/view/records.h"
@@ -49,7 +47,7 @@ void build(ecs::App& app, const Still& still) {
   app.insert_resource(ecs::TimeUpdateStrategy::manual_duration(ecs::CHECK_FRAME_TIME));
   ui::add_ui(app);
   // The tree as the game spawns it, with the panels the hunt HUD and the net overlay draw.
-  app.world().resource_mut<ui::PanelSlots>().write() = ui::PanelSlots{&hunt_hud::spawn_panel, &net_overlay::spawn_overlay, &chat::spawn_chat};
+  app.world().resource_mut<ui::PanelSlots>().write() = ui_panels::all();
   ui_layout::UiSurface& surface = app.world().resource_mut<ui_layout::UiSurface>().write();
   surface.size = glm::vec2(SIZE);
   surface.scale = 1.0f;

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "base/decals/catalogue.h"
+#include "client/ui_panels/all.h"
 #include "client/ui/headless.h"
-#include "client/net_overlay/overlay.h"
 #include "client/chat/panel.h"
-#include "client/hunt_hud/panel.h"
-#include "client/ui/notice.h"
+#include "client/kill_feed/kill_feed.h"
+#include "client/decals/notice.h"
 #include "client/ui/text_writers.h"
 #include "client/ui/scope_readout.h"
 #include "engine/engine/engine.h"
@@ -201,7 +201,7 @@ int main(int argc, char** argv) {
   };
   int number = 1, failures = 0;
   for (const State& s : states) {
-    ui::HeadlessUi u(glm::vec2(s.size), ui::PanelSlots{&hunt_hud::spawn_panel, &net_overlay::spawn_overlay, &chat::spawn_chat});
+    ui::HeadlessUi u(glm::vec2(s.size), ui_panels::all());
     u.set_screen(s.screen);
     s.setup(u);
     for (int i = 0; i < 3; ++i) u.frame();

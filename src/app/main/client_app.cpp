@@ -35,6 +35,10 @@
 #include "client/midnight/shaft.h"
 #include "client/midnight/windows.h"
 #include "client/chat/panel.h"
+#include "client/decals/notice.h"
+#include "client/hud_glyphs/glyphs.h"
+#include "client/kill_feed/kill_feed.h"
+#include "client/match_stats/stats.h"
 #include "client/hunt_hud/draw.h"
 #include "client/hunt_shots/run.h"
 #include "client/hunt_view/stills.h"
@@ -275,6 +279,10 @@ void assemble(ecs::App& app, const ClientRun& run) {
   // The hunt HUD reads the room connection's hunt state and fills its nodes before the UI lays them out.
   hunt_hud::install(app);
   chat::install(app);
+  hud_glyphs::install(app);
+  match_stats::install(app);
+  kill_feed::install(app);
+  decals::notice::install(app);
   app.add_systems(ecs::Update, ecs::systems(hunt_hud::draw).before(&ui::update));
   menu::install(app);
   app.add_systems(ecs::First, start_update_clock);

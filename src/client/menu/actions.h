@@ -15,7 +15,7 @@
 #include "engine/engine/engine.h"
 #include "engine/ui_layout/node.h"
 #include "game/world/arena.h"
-#include "net/lobby_client/client.h"
+#include "net/lobby/client.h"
 #include "net/network/room_client.h"
 #include "net/servers/room_watch.h"
 #include "net/servers/server_list.h"

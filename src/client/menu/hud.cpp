@@ -8,6 +8,7 @@
 
 #include "base/fatal/fatal.h"
 #include "client/deathmatch_play/views.h"
+#include "client/match_stats/stats.h"
 #include "client/menu/hud_lines.h"
 #include "client/ui/tree.h"
 #include "client/menu/lobby.h"

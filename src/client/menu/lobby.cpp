@@ -8,7 +8,7 @@
 #include "base/posix/env.h"
 #include "client/menu/browser.h"
 #include "game/ladder/ladder.h"
-#include "net/lobby/codes.h"
+#include "proto/lobby/codes.h"
 
 namespace menu {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "client/menu/actions.h"
-#include "net/lobby_client/client.h"
+#include "net/lobby/client.h"
 #include "net/network/transport.h"
 
 // The party lobby from the menus: create, join by code, ready, role, mode, start, kick and leave; the

@@ -2,7 +2,7 @@
 
 #include "client/play/helpers.h"
 #include "client/preferences/stored.h"
-#include "net/lobby/codes.h"
+#include "proto/lobby/codes.h"
 
 namespace menu {
 

@@ -8,7 +8,7 @@
 #include "client/actors/paint.h"
 #include "client/preferences/unlocks.h"
 #include "client/showcase/showcase.h"
-#include "client/ui/decal_thumbs.h"
+#include "client/decals/decal_thumbs.h"
 #include "client/ui/widgets.h"
 #include "client/view/records.h"
 #include "engine/engine/engine.h"

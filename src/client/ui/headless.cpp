@@ -3,7 +3,6 @@
 #include <chrono>
 
 #include "client/ui/lobby_card.h"
-#include "client/ui/notice.h"
 #include "engine/engine/engine.h"
 #include "engine/ui_layout/systems.h"
 
@@ -13,6 +12,7 @@ HeadlessUi::HeadlessUi(glm::vec2 size, const PanelSlots& slots) {
   ui_layout::insert_ui_resources(world);
   world.resource_mut<ui_layout::UiSurface>()->size = size;
   world.insert_resource(UiState{});
+  world.insert_resource(slots);
   world.insert_resource(MenuScreenState{});
   world.insert_resource(ecs::Time{});
   world.insert_resource(ecs::RealTime{});
@@ -29,9 +29,9 @@ void HeadlessUi::frame(float seconds) {
   world.resource_mut<ecs::RealTime>()->advance(step);
   ui_layout::interact(world);
   fit_viewport(world);
-  hud_glyphs::retune(world);
+  run_hook<&PanelSlots::glyph_retune>(world);
   update(world);
-  decals::notice::update(world);
+  run_hook<&PanelSlots::notice_update>(world);
   update_pilot_hud(world);
   lobby_card::update_lobby_card(world);
   hover_buttons(world);
@@ -42,8 +42,8 @@ void HeadlessUi::frame(float seconds) {
   blink_brand_cursor(world);
   update_hero_readout(world);
   resize_scope(world);
-  kill_feed::draw(world);
-  match_stats::draw(world);
+  run_hook<&PanelSlots::feed_draw>(world);
+  run_hook<&PanelSlots::stats_draw>(world);
   draw_stance_callout(world);
   mode_cards::animate_mode_cards(world);
   ui_layout::layout(world);

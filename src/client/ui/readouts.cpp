@@ -10,17 +10,12 @@
 #include "engine/engine/engine.h"
 #include "engine/ui_layout/systems.h"
 
-namespace {
+namespace ui {
 
-// Wall time since start: blinking and settling follow real time, not the pausable game clock.
 float real_seconds(const ecs::World& world) {
   const ecs::RealTime* real = world.get_resource<ecs::RealTime>();
   return real ? real->elapsed_secs() : 0.0f;
 }
-
-}  // namespace
-
-namespace ui {
 
 namespace {
 
@@ -266,39 +261,3 @@ void fade_hud_panels(ecs::World& world) {
 
 }  // namespace ui
 
-namespace hud_glyphs {
-
-std::string_view warm_characters() {
-  static constexpr std::string_view line =
-      " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~";
-  static_assert(line.size() == 95);
-  return line;
-}
-
-void retune(ecs::World& world) {
-  // The game's window has a scale factor of 1: the text scale is the interface scale.
-  const float c = world.resource<ui_layout::UiSurface>().scale;
-  const float t = real_seconds(world);
-  world.query<Warm, ui_layout::Node, ui_layout::Text>().each(
-      [&](ecs::Mut<Warm> warm, ecs::Mut<ui_layout::Node> node, ecs::Mut<ui_layout::Text> text) {
-        Warm& w = warm.bypass();
-        if (c != w.scale) {
-          w.scale = c;
-          w.since = t;
-          node->style.width = ui::px(w.size * 61.0f + static_cast<float>(w.variant) * 0.4f / c);
-          if (w.settled && w.filled) {
-            w.filled = false;
-            text->text.clear();
-          }
-          return;
-        }
-        if (t - w.since < WARM_SETTLE_SECONDS) return;
-        w.settled = true;
-        if (!w.filled) {
-          w.filled = true;
-          text->text.assign(warm_characters());
-        }
-      });
-}
-
-}  // namespace hud_glyphs

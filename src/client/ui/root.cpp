@@ -43,11 +43,11 @@ void root_children(ecs::ChildBuilder& root, ui_layout::ImageId scope_image, cons
   spawn_title_music_button(root);
   spawn_hero_readout(root);
   spawn_hud_root(root, slots);
-  hud_glyphs::warm_up(root);
+  if (slots.glyph_warm_up) slots.glyph_warm_up(root);
   spawn_scope_root(root, scope_image);
   if (slots.net_overlay) slots.net_overlay(root);
   if (slots.chat) slots.chat(root);
-  decals::notice::spawn_card(root);
+  if (slots.notice_card) slots.notice_card(root);
   spawn_fps_readout(root);
 }
 
@@ -112,57 +112,3 @@ void spawn_scope_root(ecs::ChildBuilder& b, ui_layout::ImageId scope_image) {
 }
 
 }  // namespace ui
-
-namespace hud_glyphs {
-
-void warm_up(ecs::ChildBuilder& b) {
-  const std::string_view line = warm_characters();
-  for (const float size : WARM_SIZES) {
-    for (std::uint64_t variant = 0; variant < 6; ++variant) {
-      ui::Style s;
-      s.position = ui_layout::Position::Absolute;
-      s.width = ui::px(61.0f * size + 0.4f * static_cast<float>(variant));
-      b.spawn(ui_layout::Node{s}, ui::text(line, size, ui::ink(), ui_text::Justify::Center, true),
-              ui_layout::Visible{ui_layout::Visibility::Hidden}, ui_layout::DebugName{"glyph warm-up"},
-              Warm{variant, size, 1.0f, 0.0f, false, true});
-    }
-  }
-}
-
-}  // namespace hud_glyphs
-
-namespace decals::notice {
-
-void spawn_card(ecs::ChildBuilder& b) {
-  ui::Style holder;
-  holder.position = ui_layout::Position::Absolute;
-  holder.left = holder.right = ui::px(0);
-  holder.top = ui::px(8);
-  holder.display = ui_layout::Display::None;
-  holder.justify = ui_layout::Justify::Center;
-  b.spawn(ui_layout::Node{holder}, ui_layout::GlobalZ{40}, ui_layout::Visible{ui_layout::Visibility::Hidden}, NoticeCard{})
-      .with_children([](ecs::ChildBuilder& h) {
-        ui::Style card;
-        card.padding = ui::sides(ui::px(18), ui::px(12));
-        card.border = ui::all(ui::px(1));
-        card.column_gap = ui::px(16);
-        card.align_items = ui_layout::Align::Center;
-        h.spawn(ui_layout::Node{card}, ui_layout::Background{ui::rgba(0.012f, 0.031f, 0.043f, 0.94f)},
-                ui_layout::BorderColor{ui::rgba(0.24f, 0.82f, 0.78f, 0.70f)}, ui_layout::CornerRadius{4})
-            .with_children([](ecs::ChildBuilder& c) {
-              ui::Style pic;
-              pic.width = pic.height = ui::px(76);
-              c.spawn(ui_layout::Node{pic}, NoticePicture{});
-              ui::Style col;
-              col.direction = ui_layout::Direction::Column;
-              col.row_gap = ui::px(3);
-              c.spawn(ui_layout::Node{col}).with_children([](ecs::ChildBuilder& t) {
-                t.spawn(ui_layout::Node{}, ui::text("", 13, ui::teal()), NoticeKicker{});
-                t.spawn(ui_layout::Node{}, ui::text("", 28, ui::ink()), NoticeName{});
-                t.spawn(ui_layout::Node{}, ui::text("", 11, ui::dim()), ui::Secondary{11, 11}, NoticeHint{});
-              });
-            });
-      });
-}
-
-}  // namespace decals::notice

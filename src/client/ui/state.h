@@ -9,29 +9,9 @@
 #include <vector>
 
 #include "base/decals/catalogue.h"
+#include "base/kill_feed/feed.h"
 #include "client/preferences/binds.h"
 #include "proto/wire/enums.h"
-
-namespace kill_feed {
-
-// One line of the kill feed. Kind 255: fighter `killer` took down fighter `victim`; hunt lines: 0 a
-// creature took down hunter `hunter`, 1 the hunter took down a creature, 2 the hunter banked `banked`.
-struct FeedEntry {
-  std::optional<std::string> killer_name, victim_name;  // absent: named by the fighter or roster rules
-  std::uint8_t kind = 255;
-  std::uint8_t creature = 0;  // even: the strider, odd: the matriarch
-  std::uint16_t banked = 0;
-  std::uint64_t hunter = 0;
-  std::uint64_t killer = 0, victim = 0;
-  float age = 0.0f;  // seconds since the push
-  bool killer_drone = false, victim_drone = false;
-  std::uint8_t glyph = 0;  // 0..3: the weapon mark of a kind-255 line
-  bool operator==(const FeedEntry&) const = default;
-};
-inline constexpr std::size_t FEED_LIMIT = 4;
-inline constexpr float FEED_LIFETIME = 5.0f;
-
-}  // namespace kill_feed
 
 // The menu and HUD state shared by the UI trees, their systems and the client frame.
 namespace ui {

@@ -44,22 +44,3 @@ std::string fighter_label(const UiState& state, std::uint64_t fighter, bool bot_
 }
 
 }  // namespace ui
-
-namespace kill_feed {
-
-void push(std::deque<FeedEntry>& feed, FeedEntry entry) {
-  feed.push_front(std::move(entry));
-  while (feed.size() > FEED_LIMIT) feed.pop_back();
-}
-
-Glyph glyph_of(const FeedEntry& entry) {
-  static constexpr Glyph weapons[4] = {{"  -=>  ", false}, {"  -=> (o)  ", true}, {"  -|--  ", false}, {"  >>>  ", false}};
-  switch (entry.kind) {
-    case 0: return {"  //=>  ", false};
-    case 1: return {"  -=>  ", false};
-    case 2: return {"  $$$  ", true};
-    default: return weapons[entry.glyph < 4 ? entry.glyph : 0];
-  }
-}
-
-}  // namespace kill_feed

@@ -26,17 +26,3 @@ std::string fighter_label(const UiState& state, std::uint64_t fighter, bool bot_
                           const std::optional<std::string>& name);
 
 }  // namespace ui
-
-namespace kill_feed {
-
-// Adds a line at the front and cuts the list to FEED_LIMIT lines.
-void push(std::deque<FeedEntry>& feed, FeedEntry entry);
-
-// The glyph of a kind-255 line (0..3) and of the hunt kinds (0..2), with its tone.
-struct Glyph {
-  std::string_view text;
-  bool amber = false;
-};
-Glyph glyph_of(const FeedEntry& entry);
-
-}  // namespace kill_feed

@@ -18,14 +18,32 @@ inline ui_layout::ImageId arsenal_icon_id(std::uint8_t i) {
 inline constexpr ui_layout::ImageId STANCE_CALLOUT_ID{0x0000'0000'5354'414Eull, 0x4345'3230'3236'5F52ull};
 
 // The panels of modules above the UI, spawned in their fixed places of the tree by the module that draws
-// them: the hunt panels among the HUD root's children after the kill feed (`hunt_hud::install`), the net
-// overlay and then the chat panel among the root's children after the scope (`net_overlay::install`,
-// `chat::install`). A slot left empty spawns nothing. A resource: the start-up spawn reads it.
+// them: among the HUD root's children the kill feed, then the hunt panels, then the match statistics
+// (`kill_feed::install`, `hunt_hud::install`, `match_stats::install`); among the root's children the glyph
+// warm-up after the HUD root (`hud_glyphs::install`), then the net overlay, the chat panel and the decal
+// drop notice after the scope (`net_overlay::install`, `chat::install`, `decals::notice::install`). The
+// update hooks run at their fixed places of the UI's chain (`run_hook`): the glyph retune after
+// fit_viewport, the notice after ui::update, the feed's draw after resize_scope and the stats table after
+// it. A slot left empty spawns or runs nothing. A resource: the start-up spawn and the chain
+// read it.
 struct PanelSlots {
   void (*hunt_panel)(ecs::ChildBuilder& hud) = nullptr;
   void (*net_overlay)(ecs::ChildBuilder& root) = nullptr;
   void (*chat)(ecs::ChildBuilder& root) = nullptr;
+  void (*glyph_warm_up)(ecs::ChildBuilder& root) = nullptr;
+  void (*glyph_retune)(ecs::World& world) = nullptr;
+  void (*stats_panel)(ecs::ChildBuilder& hud) = nullptr;
+  void (*stats_draw)(ecs::World& world) = nullptr;
+  void (*feed_panel)(ecs::ChildBuilder& hud) = nullptr;
+  void (*feed_draw)(ecs::World& world) = nullptr;
+  void (*notice_card)(ecs::ChildBuilder& root) = nullptr;
+  void (*notice_update)(ecs::World& world) = nullptr;
 };
+// The chain's system for one update hook of the slots: runs it when a module filled it.
+template <void (*PanelSlots::*Hook)(ecs::World&)>
+void run_hook(ecs::World& world) {
+  if (const auto hook = world.resource<PanelSlots>().*Hook) hook(world);
+}
 
 // The root: 100 % x 100 %, over the weapon camera's picture; then root_children.
 ecs::Entity spawn_root(ecs::Commands& commands, ecs::Entity camera, ui_layout::ImageId scope_image,
@@ -86,57 +104,3 @@ struct LobbyChip {};
 }  // namespace lobby_card
 
 }  // namespace ui
-
-namespace hud_glyphs {
-// A hidden text of every printable character at one size, so the atlas holds them before the HUD needs
-// them. `scale` is the text scale it was last sized for, `since` the real time that scale arrived.
-struct Warm {
-  std::uint64_t variant = 0;
-  float size = 0.0f;
-  float scale = 1.0f;
-  float since = 0.0f;
-  bool settled = false;
-  bool filled = true;
-};
-inline constexpr float WARM_SETTLE_SECONDS = 0.4f;
-// The 95 printable characters, space to tilde, in code order.
-std::string_view warm_characters();
-// Update, after fit_viewport: resizes the warm texts while the scale moves, refills them once it rests.
-void retune(ecs::World& world);
-inline constexpr std::array<float, 10> WARM_SIZES = {9, 10, 11, 12, 13, 16, 18, 22, 24, 30};
-void warm_up(ecs::ChildBuilder& b);
-}  // namespace hud_glyphs
-
-namespace decals::notice {
-struct NoticeCard {};
-struct NoticePicture {};
-struct NoticeKicker {};
-struct NoticeName {};
-struct NoticeHint {};
-void spawn_card(ecs::ChildBuilder& b);
-}  // namespace decals::notice
-
-namespace kill_feed {
-struct FeedRow {
-  std::uint8_t row = 0;
-};
-struct FeedPart {
-  std::uint8_t part = 0;
-};
-void spawn_feed(ecs::ChildBuilder& hud);
-}  // namespace kill_feed
-
-namespace match_stats {
-struct StatsPanel {};
-struct StatsTitle {};
-struct StatsRow {
-  std::uint8_t row = 0;
-};
-inline constexpr std::size_t STATS_ROWS = 32;
-// "#" to "BEST", padded to the column widths: 55 characters.
-std::string header_line();
-void spawn_panel(ecs::ChildBuilder& hud);
-// The table line of row n (0 = first): rank, the name cut and padded to 16 characters, kills, deaths,
-// ratio, accuracy, hits, tally, best streak.
-void stats_line(std::size_t n, const ui::StatsLine& row, std::string& out);
-}  // namespace match_stats

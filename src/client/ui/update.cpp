@@ -7,7 +7,6 @@
 
 #include "base/assets/embedded.h"
 #include "client/ui/lobby_card.h"
-#include "client/ui/notice.h"
 #include "engine/engine/engine.h"
 #include "engine/render/image_decode.h"
 #include "client/preferences/unlocks.h"
@@ -491,39 +490,6 @@ void restyle_secondary(ecs::World& world) {
 
 }  // namespace ui
 
-namespace match_stats {
-
-using ui::Color;
-using ui::rgba;
-
-void draw(ecs::World& world) {
-  using namespace ui;
-  const UiState& st = world.resource<UiState>();
-  // Match statistics: shown over the match, never over a menu.
-  const bool stats = st.stats_shown && !st.menu_open;
-  display<match_stats::StatsPanel>(world, stats);
-  if (stats) {
-    write<match_stats::StatsTitle>(world, st.match_stats.title);
-    thread_local std::string line;
-    const Color local_bg = rgba(0.10f, 0.35f, 0.35f, 0.55f);
-    world.query<const match_stats::StatsRow, Text, ui_layout::Node, ui_layout::Background>().each(
-        [&](const match_stats::StatsRow& r, ecs::Mut<Text> t, ecs::Mut<ui_layout::Node> n, ecs::Mut<ui_layout::Background> bg) {
-          const bool used = r.row < st.match_stats.rows.size();
-          const Display want = used ? Display::Flex : Display::None;
-          if (n.get().style.display != want) n->style.display = want;
-          if (!used) return;
-          const StatsLine& row = st.match_stats.rows[r.row];
-          match_stats::stats_line(r.row, row, line);
-          set_text_if_changed(t, line);
-          const Color color = row.is_local ? teal() : ink();
-          if (!(t.get().color == color)) t->color = color;
-          bg.set_if_neq({row.is_local ? local_bg : render::kTransparent});
-        });
-  }
-}
-
-}  // namespace match_stats
-
 namespace ui {
 
 void scale_hud(ecs::World& world) {
@@ -618,10 +584,10 @@ void add_ui(ecs::App& app) {
   app.world().init_resource<PanelSlots>();
   app.add_systems(ecs::Startup, spawn_ui_root);
   app.add_systems(ecs::Startup, load_arsenal_icons);
-  app.add_systems(ecs::Update, ecs::systems(fit_viewport, hud_glyphs::retune, update, decals::notice::update, update_pilot_hud, lobby_card::update_lobby_card,
+  app.add_systems(ecs::Update, ecs::systems(fit_viewport, run_hook<&PanelSlots::glyph_retune>, update, run_hook<&PanelSlots::notice_update>, update_pilot_hud, lobby_card::update_lobby_card,
                                             hover_buttons, paint_browser_tabs, restyle_secondary, fade_hud_panels, update_graphics_values,
-                                            blink_brand_cursor, update_hero_readout, resize_scope, kill_feed::draw,
-                                            match_stats::draw, draw_stance_callout, mode_cards::animate_mode_cards)
+                                            blink_brand_cursor, update_hero_readout, resize_scope, run_hook<&PanelSlots::feed_draw>,
+                                            run_hook<&PanelSlots::stats_draw>, draw_stance_callout, mode_cards::animate_mode_cards)
                                    .chain());
   app.add_systems(ecs::PostUpdate,
                   ecs::systems(scale_hud).after(ui_layout::UiSet::Layout).before(ui_layout::UiSet::Draw));

@@ -14,6 +14,9 @@ namespace ui {
 
 // Update: the interface scale of the window's size (written only when it differs).
 void fit_viewport(ecs::World& world);
+// Wall time since start (0 without a real clock): blinking and settling follow real time, not the pausable
+// game clock.
+float real_seconds(const ecs::World& world);
 // Update: screen sets, menu panel and HUD root visibility, panel metrics, the labels that follow UiState.
 void update(ecs::World& world);
 // Update: hover, press and highlight looks of the buttons; the role toggle's caption.
@@ -70,14 +73,3 @@ void add_ui(ecs::App& app);
 void spawn_ui_root(ecs::Commands commands, ecs::Res<PanelSlots> slots);
 
 }  // namespace ui
-
-namespace kill_feed {
-// Update, after ui::update: ages the lines (not while a menu pauses play), drops the ones five seconds
-// old and paints the rows, fading over the last second.
-void draw(ecs::World& world);
-}  // namespace kill_feed
-
-namespace match_stats {
-// Update: the match statistics table, shown over the match only.
-void draw(ecs::World& world);
-}  // namespace match_stats

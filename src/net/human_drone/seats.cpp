@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "net/lobby/codes.h"
+#include "proto/lobby/codes.h"
 
 namespace human_drone {
 

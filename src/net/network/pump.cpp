@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "base/decals/catalogue.h"
-#include "net/lobby/codes.h"
+#include "proto/lobby/codes.h"
 #include "net/network/cosmetics.h"
 #include "net/network/rifles.h"
 #include "net/registry/names.h"

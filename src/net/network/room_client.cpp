@@ -5,7 +5,7 @@
 #include "base/actors/outfit.h"
 #include "base/cargo/drone_skin.h"
 #include "base/decals/catalogue.h"
-#include "net/lobby/codes.h"
+#include "proto/lobby/codes.h"
 #include "net/network/cookies.h"
 #include "net/network/rifles.h"
 #include "net/network/room_server.h"

@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "game/ladder/ladder.h"
-#include "net/lobby/codes.h"
+#include "proto/lobby/codes.h"
 #include "base/posix/env.h"
 #include "base/text/fold.h"
 

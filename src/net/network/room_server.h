@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "net/lobby/hold.h"
+#include "proto/lobby/hold.h"
 #include "net/network/channel.h"
 #include "net/network/strikes.h"
 #include "net/network/cookies.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "game/ladder/ladder.h"
-#include "net/lobby/codes.h"
+#include "proto/lobby/codes.h"
 #include "proto/network_deathmatch/names.h"
 
 namespace lobby {

@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "net/lobby/hold.h"
+#include "proto/lobby/hold.h"
 #include "net/lobby/protocol.h"
 #include "net/network/cookies.h"
 #include "net/network/transport.h"

@@ -1,13 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "client/ui_panels/all.h"
 #include "client/menu/actions.h"
 #include "client/play/session.h"
 #include "client/play/deathmatch.h"
 #include "client/menu/hud.h"
 #include "client/ui/headless.h"
-#include "client/net_overlay/overlay.h"
-#include "client/chat/panel.h"
-#include "client/hunt_hud/panel.h"
 #include "game/maps/assembly.h"
 
 namespace menu {
@@ -347,7 +345,7 @@ TEST(MenuActions, QuitAsksOnceAndLeaveMatchReturnsToTitle) {
 
 // The real UI tree: a shown button is pressed through its interaction and the menu follows it.
 TEST(MenuActions, HeadlessButtonPresses) {
-  ui::HeadlessUi u{{1600.0f, 900.0f}, ui::PanelSlots{&hunt_hud::spawn_panel, &net_overlay::spawn_overlay, &chat::spawn_chat}};
+  ui::HeadlessUi u{{1600.0f, 900.0f}, ui_panels::all()};
   MenuFixture f;
   u.frame();
   auto click = [&](ActionKind kind) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "client/ui_panels/all.h"
 #include "client/chat/panel.h"
 #include "client/play/session.h"
 #include "client/deathmatch_play/views.h"
@@ -15,9 +16,7 @@
 #include "client/menu/lobby.h"
 #include "menu_fixture.h"
 #include "client/ui/headless.h"
-#include "client/net_overlay/overlay.h"
-#include "client/hunt_hud/panel.h"
-#include "client/ui/notice.h"
+#include "client/decals/notice.h"
 #include "base/decals/catalogue.h"
 #include "engine/engine/engine.h"
 #include "engine/ui_layout/still.h"
@@ -32,7 +31,7 @@ using ui::MenuScreen;
 // The real UI tree over a menu fixture: each screen shown is refreshed from the fixture, laid out and
 // its texts kept; with MENU_STILLS_DIR set, it is written as a PNG.
 struct ScreenStills {
-  ui::HeadlessUi u{{1600.0f, 900.0f}, ui::PanelSlots{&hunt_hud::spawn_panel, &net_overlay::spawn_overlay, &chat::spawn_chat}};
+  ui::HeadlessUi u{{1600.0f, 900.0f}, ui_panels::all()};
   MenuFixture f;
   const char* dir = std::getenv("MENU_STILLS_DIR");
   std::optional<ui_layout::StillRig> rig;
@@ -64,7 +63,7 @@ struct ScreenStills {
 // The walk from the title menu into a duel against the bot on the real UI tree, with the HUD texts of
 // the running round checked; with MENU_STILLS_DIR set, each step is written as a PNG.
 TEST(HudStill, TitleToDuelHud) {
-  ui::HeadlessUi u{{1600.0f, 900.0f}, ui::PanelSlots{&hunt_hud::spawn_panel, &net_overlay::spawn_overlay, &chat::spawn_chat}};
+  ui::HeadlessUi u{{1600.0f, 900.0f}, ui_panels::all()};
   MenuScreen screen = MenuScreen::Title;
   ui::UiState scratch;
   MenuFlow flow;
@@ -338,7 +337,7 @@ TEST(HudStill, SurvivalResultCountsTheDronesDown) {
 // A deathmatch on the HUD: the local fighter down and following its killer, the standing and the title
 // with the placement, and three chat rows drawn by the chat panel; with MENU_STILLS_DIR set, a PNG.
 TEST(HudStill, DeathmatchWithChatRows) {
-  ui::HeadlessUi u{{1600.0f, 900.0f}, ui::PanelSlots{&hunt_hud::spawn_panel, &net_overlay::spawn_overlay, &chat::spawn_chat}};
+  ui::HeadlessUi u{{1600.0f, 900.0f}, ui_panels::all()};
   MenuFixture f;
   f.view.menu_open = false;
   auto dm = std::make_shared<deathmatch_online::DeathmatchPlay>();

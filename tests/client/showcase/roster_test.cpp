@@ -2,7 +2,7 @@
 
 #include "client/actors/paint.h"
 #include "client/showcase/showcase.h"
-#include "client/ui/decal_thumbs.h"
+#include "client/decals/decal_thumbs.h"
 #include "client/view/records.h"
 #include "engine/engine/engine.h"
 

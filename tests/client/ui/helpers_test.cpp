@@ -204,22 +204,6 @@ TEST(ModeCardPictures, TimeZero) {
   EXPECT_EQ(mode_cards::scene_text(7, NAN).size(), 230u);
 }
 
-TEST(MatchStats, LinesOfTheTable) {
-  std::string line;
-  match_stats::stats_line(0, StatsLine{"MARROW", 5, 0, 4, 3, 1, 0, 2, false}, line);
-  EXPECT_EQ(line, " 1  MARROW             5   0  5.00   75%    3    1    2");
-  EXPECT_EQ(line.size(), 55u);
-  match_stats::stats_line(9, StatsLine{"ABCDEFGHIJKLMNOPQRST", 3, 4, 0, 0, 0, 0, 0, false}, line);
-  EXPECT_EQ(line.substr(0, 20), "10  ABCDEFGHIJKLMNOP");
-  EXPECT_EQ(line.substr(20), "   3   4  0.75     -    0    0    0");
-  // A name is cut by characters: sixteen two-byte letters stay whole.
-  std::string wide;
-  for (int i = 0; i < 20; ++i) wide += "\xc3\xa9";
-  match_stats::stats_line(1, StatsLine{wide, 0, 0, 0, 0, 0, 0, 0, false}, line);
-  EXPECT_EQ(line.substr(4, 32), wide.substr(0, 32));
-  EXPECT_EQ(line[36], ' ');
-}
-
 TEST(StanceCallout, PictureFadesAndStaysTheSame) {
   const std::vector<std::uint8_t> early = stance_picture(0, 0.01f), mid = stance_picture(0, 0.5f);
   ASSERT_EQ(mid.size(), 160u * 160u * 4u);

@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include "client/ui_panels/all.h"
 #include "client/ui/headless.h"
 #include "client/net_overlay/overlay.h"
 #include "client/chat/panel.h"
-#include "client/hunt_hud/panel.h"
+#include "client/decals/notice.h"
+#include "client/hud_glyphs/glyphs.h"
+#include "client/kill_feed/kill_feed.h"
+#include "client/match_stats/stats.h"
 #include "client/ui/lobby_card.h"
 #include "engine/engine/engine.h"
 #include "engine/ui_layout/systems.h"
@@ -53,7 +57,7 @@ glm::vec2 top_left(ecs::World& w, ecs::Entity e) {
 }
 
 struct Tree : ::testing::Test {
-  HeadlessUi ui{{1600.0f, 900.0f}, ui::PanelSlots{&hunt_hud::spawn_panel, &net_overlay::spawn_overlay, &chat::spawn_chat}};
+  HeadlessUi ui{{1600.0f, 900.0f}, ui_panels::all()};
   ecs::World& w = ui.world;
   void show(MenuScreen s) {
     ui.set_screen(s);

@@ -9,11 +9,7 @@ set(VANTOR_KNOWN_NAMESPACES
   "app/main: client: the client role's app, capture, clocks and resources, in the entry point's folder"
   "app/main: launch: the command line and role dispatch, in the entry point's folder"
   "app/main: version: the version texts, in the entry point's folder"
-  # Parts of a module that sits above them, which call them back: one folder would be built before itself.
-  "client/ui: decals: the decal notice and thumbnails of the menu pages, which the pages spawn"
-  "client/ui: hud_glyphs: the HUD's glyph warm-up, spawned by the HUD root and run by ui::update"
-  "client/ui: kill_feed: the kill feed the HUD root spawns and ui::update writes"
-  "client/ui: match_stats: the stats panel the HUD root spawns and ui::update writes"
-  "net/lobby_client: lobby: the client's lobby connection links the room transport, which links net/lobby"
-  "game/simulation: visibility: the fighter visibility test reads the simulation record and is read by its step"
-  "game/simulation: world: world::above_clearance reads a drone of the simulation and is read by its step")
+  # Parts that read a module's records, kept in it: a folder of their own would link it, and be linked by it
+  # where it calls them.
+  "game/simulation: visibility: the visibility tests take simulation::Fighter and the snapshot step calls them, so a folder of their own would link the simulation and be linked by it"
+  "game/simulation: world: world::above_clearance reads a drone of the simulation record, which links game/world (its one reader is the client HUD's spot line)")

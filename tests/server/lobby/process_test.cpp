@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "net/lobby_client/client.h"
+#include "net/lobby/client.h"
 #include "net/lobby/protocol.h"
 #include "net/network/transport.h"
 #include "proto/network/messages.h"

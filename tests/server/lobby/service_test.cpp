@@ -3,7 +3,7 @@
 
 #include <set>
 
-#include "net/lobby/codes.h"
+#include "proto/lobby/codes.h"
 #include "server/lobby/service.h"
 
 namespace {

@@ -8,10 +8,9 @@
 #include <cstdlib>
 #include <new>
 
+#include "client/ui_panels/all.h"
 #include "client/ui/headless.h"
-#include "client/net_overlay/overlay.h"
-#include "client/chat/panel.h"
-#include "client/hunt_hud/panel.h"
+#include "client/kill_feed/kill_feed.h"
 #include "client/ui/text_writers.h"
 #include "engine/engine/engine.h"
 #include "engine/ui_layout/node.h"
@@ -54,7 +53,7 @@ void in_match(ui::HeadlessUi& u) {
 void BM_SteadyFrame(benchmark::State& state) {
   const auto screen = static_cast<MenuScreen>(state.range(0));
   const bool hud = state.range(1) != 0;
-  ui::HeadlessUi u{{1600.0f, 900.0f}, ui::PanelSlots{&hunt_hud::spawn_panel, &net_overlay::spawn_overlay, &chat::spawn_chat}};
+  ui::HeadlessUi u{{1600.0f, 900.0f}, ui_panels::all()};
   u.set_screen(screen);
   if (hud) in_match(u);
   for (int i = 0; i < 5; ++i) u.frame();
@@ -80,7 +79,7 @@ BENCHMARK(BM_SteadyFrame)
 // Switching between the title and the biggest screen: a full layout and the new screen's texts placed.
 void BM_ScreenSwitch(benchmark::State& state) {
   const auto big = static_cast<MenuScreen>(state.range(0));
-  ui::HeadlessUi u{{1600.0f, 900.0f}, ui::PanelSlots{&hunt_hud::spawn_panel, &net_overlay::spawn_overlay, &chat::spawn_chat}};
+  ui::HeadlessUi u{{1600.0f, 900.0f}, ui_panels::all()};
   for (const MenuScreen s : {big, MenuScreen::Title}) {
     u.set_screen(s);
     u.frame();
@@ -101,7 +100,7 @@ BENCHMARK(BM_ScreenSwitch)
 // The tree built and its first frame: every glyph warm-up text shaped and rasterised.
 void BM_StartUp(benchmark::State& state) {
   for (auto _ : state) {
-    ui::HeadlessUi u{{1600.0f, 900.0f}, ui::PanelSlots{&hunt_hud::spawn_panel, &net_overlay::spawn_overlay, &chat::spawn_chat}};
+    ui::HeadlessUi u{{1600.0f, 900.0f}, ui_panels::all()};
     u.frame();
     benchmark::DoNotOptimize(u.world.entity_count());
   }

@@ -1,4 +1,4 @@
-#include "net/lobby/hold.h"
+#include "proto/lobby/hold.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>

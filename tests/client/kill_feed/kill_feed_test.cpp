@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "client/ui/kill_feed.h"
+#include "client/kill_feed/kill_feed.h"
 
 namespace kill_feed {
 namespace {

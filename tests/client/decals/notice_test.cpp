@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "base/decals/catalogue.h"
-#include "client/ui/decal_thumbs.h"
+#include "client/decals/decal_thumbs.h"
 #include "client/ui/headless.h"
 #include "client/ui/tree.h"
 #include "engine/engine/engine.h"
-#include "client/ui/notice.h"
+#include "client/decals/notice.h"
 #include "engine/ui_layout/node.h"
 
 namespace decals::notice {
@@ -74,7 +74,7 @@ std::string name_text(ui::HeadlessUi& u) {
 }
 
 TEST(DropNoticeCard, TheTreeShowsARaisedNoticeUntilItsTimeIsUp) {
-  ui::HeadlessUi u;
+  ui::HeadlessUi u{{1600.0f, 900.0f}, ui::PanelSlots{.notice_card = &spawn_card, .notice_update = &update}};
   u.set_screen(ui::MenuScreen::Pause);
   u.frame();
   EXPECT_FALSE(card_shown(u));
@@ -101,7 +101,7 @@ PictureState picture(ui::HeadlessUi& u) {
 }
 
 TEST(DropNoticeCard, ADecalDropShowsItsThumbnailAndOtherNoticesNone) {
-  ui::HeadlessUi u;
+  ui::HeadlessUi u{{1600.0f, 900.0f}, ui::PanelSlots{.notice_card = &spawn_card, .notice_update = &update}};
   u.world.insert_resource(engine::Assets{});
   u.set_screen(ui::MenuScreen::Pause);
   const DecalId ace = *find_decal("ace-spades");

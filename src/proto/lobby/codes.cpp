@@ -1,4 +1,4 @@
-#include "net/lobby/codes.h"
+#include "proto/lobby/codes.h"
 
 #include <openssl/rand.h>
 

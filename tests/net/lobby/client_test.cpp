@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 
-#include "net/lobby_client/client.h"
-#include "net/lobby/codes.h"
+#include "net/lobby/client.h"
+#include "proto/lobby/codes.h"
 #include "server/dedicated_server/process.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "net/lobby/codes.h"
-#include "net/lobby/hold.h"
+#include "proto/lobby/codes.h"
+#include "proto/lobby/hold.h"
 
 namespace {
 

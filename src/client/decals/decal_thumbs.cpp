@@ -1,4 +1,4 @@
-#include "client/ui/decal_thumbs.h"
+#include "client/decals/decal_thumbs.h"
 
 #include "base/decals/images.h"
 

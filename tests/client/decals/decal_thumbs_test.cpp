@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/decals/images.h"
-#include "client/ui/decal_thumbs.h"
+#include "client/decals/decal_thumbs.h"
 
 namespace decals {
 namespace {

@@ -1,4 +1,4 @@
-#include "client/ui/kill_feed.h"
+#include "client/kill_feed/kill_feed.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -9,6 +9,7 @@
 #include "client/ui/text_writers.h"
 #include "client/ui/tree.h"
 #include "client/ui/update.h"
+#include "engine/ui_layout/systems.h"
 
 namespace kill_feed {
 
@@ -187,6 +188,45 @@ void draw(ecs::World& world) {
           if (!(span.get().color == color)) span->color = color;
         }
       });
+}
+
+Glyph glyph_of(const FeedEntry& entry) {
+  static constexpr Glyph weapons[4] = {{"  -=>  ", false}, {"  -=> (o)  ", true}, {"  -|--  ", false}, {"  >>>  ", false}};
+  switch (entry.kind) {
+    case 0: return {"  //=>  ", false};
+    case 1: return {"  -=>  ", false};
+    case 2: return {"  $$$  ", true};
+    default: return weapons[entry.glyph < 4 ? entry.glyph : 0];
+  }
+}
+
+void spawn_feed(ecs::ChildBuilder& hud) {
+  ui::Style col;
+  col.position = ui_layout::Position::Absolute;
+  col.right = ui::px(28);
+  col.top = ui::px(46);
+  col.row_gap = ui::px(4);
+  col.direction = ui_layout::Direction::Column;
+  col.align_items = ui_layout::Align::End;
+  hud.spawn(ui_layout::Node{col}, ui::HudAnchor{2}, ui_layout::DebugName{"kill feed"}).with_children([](ecs::ChildBuilder& c) {
+    for (std::uint8_t i = 0; i < 4; ++i) {
+      ui::Style row;
+      row.padding = ui::sides(ui::px(10), ui::px(4));
+      row.border = {ui::px(2), ui::px(0), ui::px(0), ui::px(0)};
+      row.display = ui_layout::Display::None;
+      c.spawn(ui_layout::Node{row}, ui::text("", 12, ui::ink(), ui_text::Justify::Left, false),
+              ui_layout::Background{ui::rgba(0.02f, 0.04f, 0.045f, 0.72f)}, ui_layout::BorderColor{ui::teal()},
+              FeedRow{i}, FeedPart{0})
+          .with_children([](ecs::ChildBuilder& r) {
+            for (std::uint8_t k = 1; k <= 4; ++k) r.spawn(ui_layout::TextSpan{"", 12, ui::ink()}, FeedPart{k});
+          });
+    }
+  });
+}
+
+void install(ecs::App& app) {
+  app.world().resource_mut<ui::PanelSlots>()->feed_panel = &spawn_feed;
+  app.world().resource_mut<ui::PanelSlots>()->feed_draw = &draw;
 }
 
 }  // namespace kill_feed

@@ -1,10 +1,10 @@
-#include "net/lobby_client/client.h"
+#include "net/lobby/client.h"
 
 #include <array>
 #include <cstdio>
 
 #include "base/posix/env.h"
-#include "net/lobby/codes.h"
+#include "proto/lobby/codes.h"
 
 namespace lobby {
 

@@ -1,7 +1,7 @@
-#include "client/ui/notice.h"
+#include "client/decals/notice.h"
 
 #include "base/decals/catalogue.h"
-#include "client/ui/decal_thumbs.h"
+#include "client/decals/decal_thumbs.h"
 #include "client/ui/state.h"
 #include "client/ui/tree.h"
 #include "client/ui/widgets.h"
@@ -150,6 +150,43 @@ void update(ecs::World& world) {
   write<NoticeName>(world, texts.name);
   write<NoticeHint>(world, texts.hint);
   show_picture(world, *notice);
+}
+
+void spawn_card(ecs::ChildBuilder& b) {
+  ui::Style holder;
+  holder.position = ui_layout::Position::Absolute;
+  holder.left = holder.right = ui::px(0);
+  holder.top = ui::px(8);
+  holder.display = ui_layout::Display::None;
+  holder.justify = ui_layout::Justify::Center;
+  b.spawn(ui_layout::Node{holder}, ui_layout::GlobalZ{40}, ui_layout::Visible{ui_layout::Visibility::Hidden}, NoticeCard{})
+      .with_children([](ecs::ChildBuilder& h) {
+        ui::Style card;
+        card.padding = ui::sides(ui::px(18), ui::px(12));
+        card.border = ui::all(ui::px(1));
+        card.column_gap = ui::px(16);
+        card.align_items = ui_layout::Align::Center;
+        h.spawn(ui_layout::Node{card}, ui_layout::Background{ui::rgba(0.012f, 0.031f, 0.043f, 0.94f)},
+                ui_layout::BorderColor{ui::rgba(0.24f, 0.82f, 0.78f, 0.70f)}, ui_layout::CornerRadius{4})
+            .with_children([](ecs::ChildBuilder& c) {
+              ui::Style pic;
+              pic.width = pic.height = ui::px(76);
+              c.spawn(ui_layout::Node{pic}, NoticePicture{});
+              ui::Style col;
+              col.direction = ui_layout::Direction::Column;
+              col.row_gap = ui::px(3);
+              c.spawn(ui_layout::Node{col}).with_children([](ecs::ChildBuilder& t) {
+                t.spawn(ui_layout::Node{}, ui::text("", 13, ui::teal()), NoticeKicker{});
+                t.spawn(ui_layout::Node{}, ui::text("", 28, ui::ink()), NoticeName{});
+                t.spawn(ui_layout::Node{}, ui::text("", 11, ui::dim()), ui::Secondary{11, 11}, NoticeHint{});
+              });
+            });
+      });
+}
+
+void install(ecs::App& app) {
+  app.world().resource_mut<ui::PanelSlots>()->notice_card = &spawn_card;
+  app.world().resource_mut<ui::PanelSlots>()->notice_update = &update;
 }
 
 }  // namespace decals::notice

@@ -13,6 +13,15 @@
 // decal), shown for a few seconds of real time beside the open menu or at the foot of the window.
 namespace decals::notice {
 
+// The card's nodes: the holder (hidden) with the picture, the kicker, the name and the hint.
+struct NoticeCard {};
+struct NoticePicture {};
+struct NoticeKicker {};
+struct NoticeName {};
+struct NoticeHint {};
+// The card, hidden, among the UI root's children.
+void spawn_card(ecs::ChildBuilder& b);
+
 inline constexpr float PROGRESS_SECONDS = 4.0f;
 inline constexpr float REWARD_SECONDS = 8.0f;  // a decal drop or credits
 inline constexpr std::uint32_t WINS_PER_DROP = 5;
@@ -43,5 +52,7 @@ CardPlacement place_card(std::optional<MenuBox> open_menu, float window_width, f
 
 // Update, after the UI's own update: the card's placement, display, texts and picture from the notice.
 void update(ecs::World& world);
+// Names `spawn_card` and `update` as the UI's notice slots (after ui::add_ui, before start-up).
+void install(ecs::App& app);
 
 }  // namespace decals::notice
