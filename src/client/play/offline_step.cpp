@@ -240,9 +240,15 @@ void local_step(TickContext& c) {
     add_credits(c.settings, c.controls, ROUND_CREDITS);
   }
   range_events(c, range, c.controls.survival.active != 0);
-  if (c.controls.warmup.active) range_events(c, warmup::step(c.controls.warmup, c.sim, c.arena, simulation::STEP_SECONDS), false);
+  // Both ranges step before either's events are shown: showing reads the drones and the match, never
+  // changes them.
+  std::vector<warmup::Event> range_stepped;
+  std::vector<warmup::Event> survival_stepped;
+  if (c.controls.warmup.active) range_stepped = warmup::step(c.controls.warmup, c.sim, c.arena, simulation::STEP_SECONDS);
   if (c.controls.survival.active)
-    range_events(c, survival::step(c.controls.survival, c.sim, c.arena, simulation::STEP_SECONDS), true);
+    survival_stepped = survival::step(c.controls.survival, c.sim, c.arena, simulation::STEP_SECONDS);
+  range_events(c, range_stepped, false);
+  range_events(c, survival_stepped, true);
   weapon_cues(c, false);
 }
 

@@ -209,7 +209,8 @@ bool apply_snapshot(TickContext& c, const network::PolledSnapshot& polled) {
       // The drone flies ahead of the room again over the inputs it has not acknowledged.
       for (const PendingInput& p : c.controls.pending_inputs) {
         if (c.sim.phase != MatchPhase::Active || !c.sim.drones[seat].active) break;
-        simulation::pilot_drone_move(c.sim, c.arena, seat, pilot_replay_input(p.packet), simulation::STEP_SECONDS);
+        const simulation::FighterInput flight = pilot_replay_input(p.packet);
+        simulation::pilot_drone_move(c.sim, c.arena, seat, flight, simulation::STEP_SECONDS);
       }
     } else if ((c.sim.phase == MatchPhase::Active || c.sim.phase == MatchPhase::RoundOver) && me.health != 0) {
       for (const PendingInput& p : c.controls.pending_inputs) {

@@ -184,6 +184,15 @@ std::uint64_t keyed_hash(std::span<const std::uint8_t> bytes);
 // 32 lower-case hexadecimal digits of a fresh 128-bit random value.
 std::string session_token();
 
+// The validity rule of a fighter's packet, applied by the client before sending and by the room after
+// reading: false refuses the packet; otherwise the axes are clamped, the yaw reduced to (-π, π] and the
+// pitch clamped to ±1.55.
+bool normalize_input(InputPacket& packet);
+
+// The validity rule of a pilot's packet: false refuses it; otherwise the horizontal pair is scaled to a
+// length of at most 1, the vertical clamped, the yaw reduced and the pitch clamped to ±1.45.
+bool normalize_pilot(PilotPacket& packet);
+
 // The fighter and pilot input rules: none refuses the packet, otherwise the normalised packet.
 std::optional<InputPacket> sanitize_input(InputPacket packet);
 std::optional<PilotPacket> sanitize_pilot_input(PilotPacket packet);

@@ -46,15 +46,6 @@ struct PilotPacket {
 // pilots, only crouch and walk from anyone else.
 void settle_buttons(InputPacket& packet, bool from_pilot_seat);
 
-// The validity rule of a fighter's packet, applied by the client before sending and by the room after
-// reading: false refuses the packet; otherwise the axes are clamped, the yaw reduced to (-π, π] and the
-// pitch clamped to ±1.55.
-bool normalize_input(InputPacket& packet);
-
-// The validity rule of a pilot's packet: false refuses it; otherwise the horizontal pair is scaled to a
-// length of at most 1, the vertical clamped, the yaw reduced and the pitch clamped to ±1.45.
-bool normalize_pilot(PilotPacket& packet);
-
 // Largest growth of a press counter between two accepted packets of one player.
 inline constexpr std::uint64_t MAX_COUNTER_STEP = 1024;
 

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "net/network/transport.h"
 #include "proto/network/input_wire.h"
 #include "proto/network/messages.h"
 
