@@ -179,7 +179,7 @@ bool same_clusters(const render::ClusteredMesh& a, const render::ClusteredMesh& 
 // the very ones the upload would make, and a second build takes the first one's.
 TEST(ForestBuild, EveryMeshsLevelsAreMadeWithTheBuild) {
   Built first;
-  constexpr std::size_t kEvery = 23;  // the meshes checked against clusters made anew, the biggest besides
+  constexpr std::size_t kEvery = 4;  // the meshes checked against clusters made anew, the biggest besides
   std::size_t drawn = 0, checked = 0, biggest = 0;
   std::map<render::Handle<render::Mesh>, std::size_t> order;
   first.app.world().query<const engine::Mesh3d>().each([&](const engine::Mesh3d& d) { order.emplace(d.item.mesh, order.size()); });
@@ -203,8 +203,9 @@ TEST(ForestBuild, EveryMeshsLevelsAreMadeWithTheBuild) {
     }
     ++checked;
   }
-  EXPECT_GT(drawn, 1000u);
-  EXPECT_GT(checked, 40u);
+  // The pieces of one material and shape share one mesh of parts: a few dozen meshes in all.
+  EXPECT_GT(drawn, 40u);
+  EXPECT_GT(checked, 12u);
   Built second;
   std::size_t shared = 0;
   second.app.world().query<const engine::Mesh3d>().each([&](const engine::Mesh3d& d) {
@@ -212,7 +213,7 @@ TEST(ForestBuild, EveryMeshsLevelsAreMadeWithTheBuild) {
     const render::Mesh* before = first.assets.meshes.get(d.item.mesh);
     if (mesh && before && mesh->made_clusters) shared += mesh->made_clusters == before->made_clusters;
   });
-  EXPECT_GT(shared, 1000u);
+  EXPECT_GT(shared, 40u);
 }
 
 }  // namespace
