@@ -10,6 +10,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "client/maps/forest.h"
+#include "client/maps/forest_dens.h"
 #include "client/maps/forest_life.h"
 #include "client/maps/models.h"
 #include "client/maps/scene.h"
@@ -18,6 +19,9 @@
 
 namespace map_look {
 namespace {
+
+// The game time (seconds) a forest still shows: the motes' drift and the birds' flight at it.
+constexpr float STILL_TIME = 0.0f;
 
 // The light of the stills: the game's afternoon sun and a sky-blue clear colour.
 void stage(ecs::World& world, const math::Transform& eye) {
@@ -115,7 +119,13 @@ Still forest_still(render::Renderer& renderer, std::size_t view, glm::uvec2 size
   }
   ecs::World& world = app.world();
   maps::forest::stage_light(world, false);
-  // The scene's hierarchies (the den birds' pieces) placed under their roots, as the game's frame does.
+  // The den birds posed by the flock at the still's time, then the scene's hierarchies (the birds'
+  // pieces) placed under their roots, as the game's frame does.
+  {
+    auto birds = world.query<const maps::forest_dens::DenBird, math::Transform>();
+    auto wings = world.query<const maps::forest_dens::DenWing, math::Transform>();
+    maps::forest_dens::pose_flock(STILL_TIME, birds, wings);
+  }
   ecs::propagate_transforms(world);
   render::Camera camera;
   camera.projection = render::Perspective{v.fov, 0.05f, 800.0f};
@@ -125,7 +135,7 @@ Still forest_still(render::Renderer& renderer, std::size_t view, glm::uvec2 size
   const float scope = maps::forest_life::scope_fade(camera.projection);
   world.query<const maps::forest_life::Mote, math::Transform, ecs::GlobalTransform>().each(
       [&](const maps::forest_life::Mote& mote, ecs::Mut<math::Transform> at, ecs::Mut<ecs::GlobalTransform> global) {
-        const maps::forest_life::MotePose pose = maps::forest_life::mote_pose(mote.index, 0.0f, eye.translation, scope);
+        const maps::forest_life::MotePose pose = maps::forest_life::mote_pose(mote.index, STILL_TIME, eye.translation, scope);
         at->translation = pose.position;
         at->scale = glm::vec3(pose.scale);
         global->matrix = math::to_matrix(at.get());

@@ -34,8 +34,8 @@ Still draw_still(render::Renderer& renderer, MapId map, bool classic, const math
 // The same from the map's overview camera.
 Still overview_still(render::Renderer& renderer, MapId map, bool classic);
 
-// lantern_wilds from one of its views under the forest's own light and fog, its motes placed as the
-// first frame's drift places them.
+// lantern_wilds from one of its views under the forest's own light and fog, its motes and den birds
+// placed as the first frame's drift and flock place them.
 Still forest_still(render::Renderer& renderer, std::size_t view, glm::uvec2 size = still_size);
 // "lantern_wilds-<view>.png".
 std::string forest_still_name(std::size_t view);

@@ -409,12 +409,13 @@ render::DistanceFog forest_distance_fog() {
 
 namespace {
 
-// The views: the start toward the halo, spawn 0 toward the start, den 0, the creek, the halo's glade,
+// The views: the start toward the halo, spawn 0 toward the start, den 0 (from afar and looking up, so
+// that its circling birds show over its floor), the creek, the halo's glade,
 // the valley from above; the start scoped.
 constexpr ForestView VIEWS[] = {
     {"start", {-10.0f, 58.0f}, {11.0f, -35.0f}},
     {"spawn0", {0.0f, -140.0f}, {-10.0f, 58.0f}},
-    {"den0", {110.0f, 110.0f}, {120.0f, 120.0f}},
+    {"den0", {120.0f, 100.0f}, {120.0f, 120.0f}, 22.0f, 1.2f, 14.0f},
     {"creek", {6.0f, 0.0f}, {14.0f, 50.0f}},
     {"halo", {9.0f, -6.0f}, {11.0f, -35.0f}, 1.7f, 1.2f},
     {"valley", {0.0f, 150.0f}, {0.0f, 20.0f}, 45.0f},
@@ -427,7 +428,7 @@ std::span<const ForestView> forest_views() { return VIEWS; }
 
 math::Transform view_transform(const ForestView& v) {
   const glm::vec3 eye(v.eye.x, forest_life::ground_height(v.eye.x, v.eye.y) + v.eye_height, v.eye.y);
-  const glm::vec3 target(v.target.x, forest_life::ground_height(v.target.x, v.target.y) + 1.5f, v.target.y);
+  const glm::vec3 target(v.target.x, forest_life::ground_height(v.target.x, v.target.y) + v.target_height, v.target.y);
   return math::Transform{eye, math::look_rotation(target - eye), glm::vec3(1.0f)};
 }
 

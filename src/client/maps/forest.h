@@ -107,14 +107,15 @@ void environment(ecs::Res<Settings> settings, ecs::OptResMut<engine::ClearColor>
 
 // ---- views of the forest (stills and frame benchmarks)
 
-// A standing eye over the ground at (x, z) looking at a point over the ground at (tx, tz); `fov` the
-// vertical field of view in radians (a scoped view is narrow).
+// A standing eye over the ground at (x, z) looking at a point `target_height` over the ground at
+// (tx, tz); `fov` the vertical field of view in radians (a scoped view is narrow).
 struct ForestView {
   std::string_view name;
   glm::vec2 eye;
   glm::vec2 target;
   float eye_height = 1.7f;
   float fov = 1.0f;
+  float target_height = 1.5f;
 };
 inline constexpr float SCOPED_FOV = 0.2f;
 std::span<const ForestView> forest_views();

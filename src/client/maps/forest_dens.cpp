@@ -219,7 +219,10 @@ void spawn_dens(ecs::Commands& commands, engine::Assets& assets, const NamedMesh
 void flock(ecs::Res<ecs::Time> time, ecs::OptRes<Settings> settings, ecs::Query<const DenBird, math::Transform> birds,
            ecs::Query<const DenWing, math::Transform> wings) {
   if (!settings || settings->map != MapId::LanternWilds) return;
-  const float t = time->elapsed_secs();
+  pose_flock(time->elapsed_secs(), birds, wings);
+}
+
+void pose_flock(float t, ecs::Query<const DenBird, math::Transform>& birds, ecs::Query<const DenWing, math::Transform>& wings) {
   const DenLayout& layout = den_layout();
   const auto den_of = [&](std::uint64_t den) -> const Den& {
     if (den >= layout.dens.size()) fatal::end("den bird", "den " + std::to_string(den) + " past the layout's " + std::to_string(layout.dens.size()));
