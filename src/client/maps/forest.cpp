@@ -27,7 +27,7 @@
 #include "client/maps/forest_grass.h"
 #include "client/maps/forest_landmarks.h"
 #include "client/maps/forest_life.h"
-#include "client/maps/forest_parts.h"
+#include "client/maps/forest_gather.h"
 #include "client/sound/forest_floor.h"
 #include "game/maps/forest_albedo.h"
 #include "game/maps/forest_ground.h"
@@ -61,7 +61,7 @@ glm::vec3 vec3_of(const std::array<float, 3>& v) { return {v[0], v[1], v[2]}; }
 // The lowest vertex height of a mesh.
 float lowest_y(std::span<const std::uint8_t> blob, const MeshRecord& mesh) { return mesh_bounds(blob, mesh).min.y; }
 
-forest_parts::Piece piece_of(const math::Transform& at, const Placement& p, std::optional<forest_look::ForestSurface> surface,
+forest_gather::Piece piece_of(const math::Transform& at, const Placement& p, std::optional<forest_look::ForestSurface> surface,
                              bool drawn_last) {
   engine::VisibilityRange range;
   range.fade_out_start = p.fade_start;
@@ -73,7 +73,7 @@ forest_parts::Piece piece_of(const math::Transform& at, const Placement& p, std:
 void spawn_piece(ecs::Commands& commands, engine::Assets& assets, render::Handle<render::Mesh> mesh,
                  render::Handle<render::StandardMaterial> material, const math::Transform& at, const Placement& p,
                  std::optional<forest_look::ForestSurface> surface, bool drawn_last) {
-  const forest_parts::Piece piece = piece_of(at, p, surface, drawn_last);
+  const forest_gather::Piece piece = piece_of(at, p, surface, drawn_last);
   engine::Mesh3d drawn = engine::held_mesh3d(assets, mesh, material);
   drawn.item.casts_shadows = piece.casts_shadows;
   drawn.item.drawn_last = piece.drawn_last;
@@ -95,7 +95,7 @@ void merge_piece(Merged& merged, std::size_t material, const Placement& p, fores
   for (const std::uint32_t i : cell.buffers.indices) into.indices.push_back(base + i);
 }
 
-void gather_merged(ecs::Commands& commands, engine::Assets& assets, forest_parts::PartMeshes& parts, Merged&& merged,
+void gather_merged(ecs::Commands& commands, engine::Assets& assets, forest_gather::PartMeshes& parts, Merged&& merged,
                    std::span<const render::Handle<render::StandardMaterial>> materials, std::span<const std::uint8_t> classes,
                    const std::vector<bool>& last) {
   for (auto& [key, buffers] : merged) {
@@ -112,7 +112,7 @@ void gather_merged(ecs::Commands& commands, engine::Assets& assets, forest_parts
     p.fade_end = fade_end;
     p.casts_shadow = shadow;
     const math::Transform at{centre, {1, 0, 0, 0}, glm::vec3(1.0f)};
-    forest_parts::gather(commands, assets, parts, detailed(mesh_from_buffers(std::move(buffers))), materials[material],
+    forest_gather::gather(commands, assets, parts, detailed(mesh_from_buffers(std::move(buffers))), materials[material],
                          piece_of(at, p, surface_of(classes[material]), last[material]));
   }
 }
@@ -120,7 +120,7 @@ void gather_merged(ecs::Commands& commands, engine::Assets& assets, forest_parts
 // The manifest's objects, each sharing its (cached) manifest mesh, cut into cells or, small and alone
 // on its mesh, merged with its cell's others; the cells and merged cells as parts of their material's
 // mesh of parts.
-void spawn_objects(ecs::Commands& commands, engine::Assets& assets, forest_parts::PartMeshes& parts, const Manifest& manifest,
+void spawn_objects(ecs::Commands& commands, engine::Assets& assets, forest_gather::PartMeshes& parts, const Manifest& manifest,
                    std::span<const std::uint8_t> blob, std::span<const render::Handle<render::StandardMaterial>> materials,
                    std::span<const std::uint8_t> classes, std::vector<std::optional<render::Handle<render::Mesh>>>& cache) {
   // The terrain and the water are drawn after the rest: they shade only what the plants and trunks
@@ -136,7 +136,7 @@ void spawn_objects(ecs::Commands& commands, engine::Assets& assets, forest_parts
   Merged merged;
   // A manifest mesh placed by several objects is one part of its material's mesh of parts, which each
   // of its objects stands on (the birds' meshes stay their own, the flock draws them).
-  std::vector<std::optional<forest_parts::PartRef>> shared(manifest.meshes.size());
+  std::vector<std::optional<forest_gather::PartRef>> shared(manifest.meshes.size());
   for (const ObjectRecord& object : manifest.objects) {
     const MeshRecord& mesh = checked(manifest.meshes, object.mesh, "mesh");
     const Placement p = placement(object, mesh, sinks);
@@ -149,7 +149,7 @@ void spawn_objects(ecs::Commands& commands, engine::Assets& assets, forest_parts
     if (split_object(object.range, extent)) {
       for (forest_cells::ForestCell& cell : forest_cells::split_into_cells(read_mesh(blob, mesh), p.transform)) {
         const math::Transform at{cell.centre, {1, 0, 0, 0}, glm::vec3(1.0f)};
-        forest_parts::gather(commands, assets, parts, detailed(mesh_from_buffers(std::move(cell.buffers))), material,
+        forest_gather::gather(commands, assets, parts, detailed(mesh_from_buffers(std::move(cell.buffers))), material,
                              piece_of(at, p, surface, last[material_index]));
       }
       continue;
@@ -162,16 +162,16 @@ void spawn_objects(ecs::Commands& commands, engine::Assets& assets, forest_parts
     }
     const math::Transform at{p.transform.translation, p.transform.rotation, p.transform.scale};
     std::optional<render::Handle<render::Mesh>>& slot = cache[object.mesh];
-    std::optional<forest_parts::PartRef>& part = shared[object.mesh];
+    std::optional<forest_gather::PartRef>& part = shared[object.mesh];
     if (!slot && !part) {
       render::Mesh read = mesh_from_buffers(read_mesh(blob, mesh));
       // A sedge's blades cannot collapse: farther out it keeps fewer of them.
       render::Mesh made = has_prefix(mesh.name, SEDGE_PREFIX) ? thinned_by_pieces(std::move(read)) : detailed(std::move(read));
-      if (!has_prefix(mesh.name, BIRD_PREFIX)) part = forest_parts::add_part(parts, made, material);
+      if (!has_prefix(mesh.name, BIRD_PREFIX)) part = forest_gather::add_part(parts, made, material);
       if (!part) slot = engine::add_scene_asset(assets.meshes, std::move(made));
     }
     if (part) {
-      forest_parts::place(parts, *part, piece_of(at, p, surface, last[material_index]));
+      forest_gather::place(parts, *part, piece_of(at, p, surface, last[material_index]));
     } else {
       spawn_piece(commands, assets, *slot, material, at, p, surface, last[material_index]);
     }
@@ -366,9 +366,9 @@ void build(ecs::Commands& commands, engine::Assets& assets) {
   classes.reserve(manifest.materials.size());
   for (const MaterialRecord& m : manifest.materials) classes.push_back(sound::forest_floor::surface_class(m.name, m.terrain));
   std::vector<std::optional<render::Handle<render::Mesh>>> cache(manifest.meshes.size());
-  forest_parts::PartMeshes parts;
+  forest_gather::PartMeshes parts;
   spawn_objects(commands, assets, parts, manifest, blob, materials, classes, cache);
-  forest_parts::spawn_parts(commands, assets, std::move(parts));
+  forest_gather::spawn_parts(commands, assets, std::move(parts));
   forest_grass::spawn_grass(commands, assets);
 
   std::optional<render::Handle<render::StandardMaterial>> lantern;

@@ -7,7 +7,7 @@
 
 #include <glm/geometric.hpp>
 
-#include "client/maps/forest_parts.h"
+#include "client/maps/forest_gather.h"
 
 namespace maps::forest_trails {
 namespace {
@@ -136,7 +136,7 @@ CairnCells build_cairns(std::span<const TrailMarker> markers, glm::vec2 start) {
 void spawn_cairns(ecs::Commands& commands, engine::Assets& assets, CairnCells&& cells,
                   render::Handle<render::StandardMaterial> stem, render::Handle<render::StandardMaterial> glow) {
   // Each cell's cairns a part of its material's mesh of parts, at the cell's centre, fading by itself.
-  forest_parts::PartMeshes parts;
+  forest_gather::PartMeshes parts;
   const auto spawn = [&](forest_life::ChunkMap& map, render::Handle<render::StandardMaterial> material, bool shadows) {
     for (auto& [key, buffers] : map) {
       const math::Transform at{chunk_centre(static_cast<std::uint32_t>(key.first), static_cast<std::uint32_t>(key.second)),
@@ -144,13 +144,13 @@ void spawn_cairns(ecs::Commands& commands, engine::Assets& assets, CairnCells&& 
       engine::VisibilityRange range;
       range.fade_out_start = CAIRN_FADE.start;
       range.fade_out_end = CAIRN_FADE.end;
-      forest_parts::gather(commands, assets, parts, forest::detailed(forest_life::buffers_into_mesh(std::move(buffers))), material,
+      forest_gather::gather(commands, assets, parts, forest::detailed(forest_life::buffers_into_mesh(std::move(buffers))), material,
                            {at, range, shadows, false, std::nullopt});
     }
   };
   spawn(cells.stones, stem, true);
   spawn(cells.lanterns, glow, false);
-  forest_parts::spawn_parts(commands, assets, std::move(parts));
+  forest_gather::spawn_parts(commands, assets, std::move(parts));
 }
 
 }  // namespace maps::forest_trails

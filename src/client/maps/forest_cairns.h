@@ -34,7 +34,7 @@ CairnCells build_cairns(std::span<const TrailMarker> markers, glm::vec2 start);
 
 // Spawns the cells of `cells`: the stones in `stem` (casting shadows), the lanterns in `glow` (not),
 // both faded out over 84-100 m from the entity's origin, each cell a part of its material's mesh of
-// parts (forest_parts).
+// parts (forest_gather).
 void spawn_cairns(ecs::Commands& commands, engine::Assets& assets, CairnCells&& cells,
                   render::Handle<render::StandardMaterial> stem, render::Handle<render::StandardMaterial> glow);
 

@@ -8,7 +8,7 @@
 #include "base/assets/embedded.h"
 #include "base/fatal/fatal.h"
 #include "base/math/transform.h"
-#include "client/maps/forest_parts.h"
+#include "client/maps/forest_gather.h"
 #include "game/maps/forest_ground.h"
 #include "game/maps/forest_placement.h"
 #include "game/world/convert.h"
@@ -135,7 +135,7 @@ render::Mesh cell_mesh(GrassCell&& cell) {
 void spawn_grass(ecs::Commands& commands, engine::Assets& assets) {
   const render::Handle<render::StandardMaterial> material = engine::add_scene_asset(assets.materials, grass_material());
   const std::vector<Tuft> tufts = embedded_tufts();
-  forest_parts::PartMeshes parts;
+  forest_gather::PartMeshes parts;
   for (const Reach reach : {Reach::Near, Reach::Middle, Reach::Far}) {
     const ReachFade fade = reach_fade(reach);
     for (auto& [key, cell] : grow_grass(tufts, reach)) {
@@ -144,10 +144,10 @@ void spawn_grass(ecs::Commands& commands, engine::Assets& assets) {
       range.fade_out_start = fade.start;
       range.fade_out_end = fade.end;
       range.use_box = true;
-      forest_parts::gather(commands, assets, parts, cell_mesh(std::move(cell)), material, {at, range, false, false, std::nullopt});
+      forest_gather::gather(commands, assets, parts, cell_mesh(std::move(cell)), material, {at, range, false, false, std::nullopt});
     }
   }
-  forest_parts::spawn_parts(commands, assets, std::move(parts));
+  forest_gather::spawn_parts(commands, assets, std::move(parts));
 }
 
 GrassCells grow_grass(std::span<const Tuft> tufts) { return grow(tufts, std::nullopt); }

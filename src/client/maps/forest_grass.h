@@ -76,7 +76,7 @@ render::Mesh cell_mesh(GrassCell&& cell);
 
 // Adds the grass material and spawns each occupied cell's blades, one world-scene entity per cell and
 // reach at the cell's centre, each fading out by its reach (measured to its box), every cell a part of
-// one mesh of parts (forest_parts); grass casts no shadow.
+// one mesh of parts (forest_gather); grass casts no shadow.
 void spawn_grass(ecs::Commands& commands, engine::Assets& assets);
 
 }  // namespace maps::forest_grass

@@ -5,7 +5,7 @@
 
 #include "base/math/transform.h"
 #include "client/maps/forest_life.h"
-#include "client/maps/forest_parts.h"
+#include "client/maps/forest_gather.h"
 #include "client/maps/forest_seed_groups.h"
 #include "game/world/world_entity.h"
 
@@ -18,14 +18,14 @@ constexpr float SHORTEST = 0.0001f;
 constexpr std::uint32_t CORD_SEGMENTS = 4;
 constexpr glm::vec3 DOWN{0.0f, -1.0f, 0.0f};
 
-void gather_builder(ecs::Commands& commands, engine::Assets& assets, forest_parts::PartMeshes& parts,
+void gather_builder(ecs::Commands& commands, engine::Assets& assets, forest_gather::PartMeshes& parts,
                     forest_life::MeshBuffers&& buffers, render::Handle<render::StandardMaterial> material,
                     forest_trails::FadeOut fade) {
   engine::VisibilityRange range;
   range.fade_out_start = fade.start;
   range.fade_out_end = fade.end;
   range.use_box = true;
-  forest_parts::gather(commands, assets, parts, forest::detailed(forest_life::buffers_into_mesh(std::move(buffers))), material,
+  forest_gather::gather(commands, assets, parts, forest::detailed(forest_life::buffers_into_mesh(std::move(buffers))), material,
                        {math::Transform{}, range, false, false, std::nullopt});
 }
 
@@ -76,12 +76,12 @@ std::vector<LandmarkGroup> landmark_groups(const LandmarkSet& set) {
 
 void spawn_landmarks(ecs::Commands& commands, engine::Assets& assets, const LandmarkSet& set,
                      render::Handle<render::StandardMaterial> vegetation, render::Handle<render::StandardMaterial> glow) {
-  forest_parts::PartMeshes parts;
+  forest_gather::PartMeshes parts;
   for (LandmarkGroup& group : landmark_groups(set)) {
     gather_builder(commands, assets, parts, std::move(group.bodies), glow, group.body_fade);
     gather_builder(commands, assets, parts, std::move(group.cords), vegetation, CORD_FADE);
   }
-  forest_parts::spawn_parts(commands, assets, std::move(parts));
+  forest_gather::spawn_parts(commands, assets, std::move(parts));
 }
 
 void spawn_landmarks(ecs::Commands& commands, engine::Assets& assets, render::Handle<render::StandardMaterial> vegetation,

@@ -43,7 +43,7 @@ std::vector<LandmarkGroup> landmark_groups(const LandmarkSet& set);
 
 // Spawns each group's bodies (glow material) and cords (vegetation material): 2 x (2 + seed groups)
 // entities at the identity, fading by their box's centre, casting no shadow; a material's groups are
-// the parts of one mesh of parts (forest_parts).
+// the parts of one mesh of parts (forest_gather).
 void spawn_landmarks(ecs::Commands& commands, engine::Assets& assets, const LandmarkSet& set,
                      render::Handle<render::StandardMaterial> vegetation, render::Handle<render::StandardMaterial> glow);
 void spawn_landmarks(ecs::Commands& commands, engine::Assets& assets, render::Handle<render::StandardMaterial> vegetation,

@@ -171,7 +171,7 @@ render::StandardMaterial mote_material() {
   return m;
 }
 
-void spawn_chunks(ecs::Commands& commands, engine::Assets& assets, forest_parts::PartMeshes& parts, ChunkMap&& chunks,
+void spawn_chunks(ecs::Commands& commands, engine::Assets& assets, forest_gather::PartMeshes& parts, ChunkMap&& chunks,
                   render::Handle<render::StandardMaterial> material, forest_trails::FadeOut fade) {
   for (auto& [key, b] : chunks) {
     if (!b.positions.empty()) {
@@ -188,7 +188,7 @@ void spawn_chunks(ecs::Commands& commands, engine::Assets& assets, forest_parts:
     engine::VisibilityRange range;
     range.fade_out_start = fade.start;
     range.fade_out_end = fade.end;
-    forest_parts::gather(commands, assets, parts, forest::detailed(buffers_into_mesh(std::move(b))), material,
+    forest_gather::gather(commands, assets, parts, forest::detailed(buffers_into_mesh(std::move(b))), material,
                          {at, range, false, false, std::nullopt});
   }
   chunks.clear();
@@ -205,11 +205,11 @@ LifeMaterials spawn_life(ecs::Commands& commands, engine::Assets& assets, const 
   const LifeMaterials out{engine::add_scene_asset(assets.materials, vegetation_material()),
                           engine::add_scene_asset(assets.materials, glow_material())};
   // The chunks of a material are parts of one mesh: each fades by itself, all go out as one draw.
-  forest_parts::PartMeshes parts;
+  forest_gather::PartMeshes parts;
   spawn_chunks(commands, assets, parts, std::move(chunks.ground), out.vegetation, GROUND_FADE);
   spawn_chunks(commands, assets, parts, std::move(chunks.stems), out.vegetation, PLANT_FADE);
   spawn_chunks(commands, assets, parts, std::move(chunks.glow), out.glow, PLANT_FADE);
-  forest_parts::spawn_parts(commands, assets, std::move(parts));
+  forest_gather::spawn_parts(commands, assets, std::move(parts));
 
   LanternGlow glow{{{out.glow, GLOW_EMISSIVE}}};
   if (extra_glow) glow.entries.push_back({*extra_glow, GLOW_EMISSIVE});

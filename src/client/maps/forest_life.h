@@ -15,7 +15,7 @@
 
 #include "base/math/transform.h"
 #include "client/maps/forest_geometry.h"
-#include "client/maps/forest_parts.h"
+#include "client/maps/forest_gather.h"
 #include "client/preferences/run_settings.h"
 #include "client/view/records.h"
 #include "engine/ecs/ecs.h"
@@ -82,8 +82,8 @@ LifeMaterials spawn_life(ecs::Commands& commands, engine::Assets& assets, const 
                          glm::vec2 start, std::optional<render::Handle<render::StandardMaterial>> extra_glow);
 
 // The chunk entities of one chunk map, each re-centred on its contents, gathered as parts into `parts`
-// (spawned by forest_parts::spawn_parts).
-void spawn_chunks(ecs::Commands& commands, engine::Assets& assets, forest_parts::PartMeshes& parts, ChunkMap&& chunks,
+// (spawned by forest_gather::spawn_parts).
+void spawn_chunks(ecs::Commands& commands, engine::Assets& assets, forest_gather::PartMeshes& parts, ChunkMap&& chunks,
                   render::Handle<render::StandardMaterial> material, forest_trails::FadeOut fade);
 
 // ---- the per-frame systems

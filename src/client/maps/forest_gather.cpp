@@ -1,10 +1,10 @@
-#include "client/maps/forest_parts.h"
+#include "client/maps/forest_gather.h"
 
 #include <utility>
 
 #include "game/world/world_entity.h"
 
-namespace maps::forest_parts {
+namespace maps::forest_gather {
 
 namespace {
 
@@ -84,4 +84,4 @@ void spawn_parts(ecs::Commands& commands, engine::Assets& assets, PartMeshes&& m
   meshes.clear();
 }
 
-}  // namespace maps::forest_parts
+}  // namespace maps::forest_gather

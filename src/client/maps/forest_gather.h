@@ -16,7 +16,7 @@
 #include "engine/engine/engine.h"
 #include "engine/render/mesh.h"
 
-namespace maps::forest_parts {
+namespace maps::forest_gather {
 
 // What one piece's entity is besides its mesh and material.
 struct Piece {
@@ -59,4 +59,4 @@ void gather(ecs::Commands& commands, engine::Assets& assets, PartMeshes& meshes,
 // Adds each gathered mesh and spawns its pieces, one world-scene entity a part, in the order gathered.
 void spawn_parts(ecs::Commands& commands, engine::Assets& assets, PartMeshes&& meshes);
 
-}  // namespace maps::forest_parts
+}  // namespace maps::forest_gather

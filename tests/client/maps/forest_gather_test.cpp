@@ -1,4 +1,4 @@
-#include "client/maps/forest_parts.h"
+#include "client/maps/forest_gather.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "game/world/world_entity.h"
 
-namespace maps::forest_parts {
+namespace maps::forest_gather {
 namespace {
 
 Piece piece_at(float x, float fade_end) {
@@ -20,7 +20,7 @@ Piece piece_at(float x, float fade_end) {
 // Pieces of one material and shape share one mesh of parts, each its own entity on its own part with
 // its own place and fade; a part added once carries any number of pieces; another shape, another
 // material or a mesh that cannot be a part (skinned, not indexed) gets a mesh of its own.
-TEST(ForestParts, PiecesOfOneMaterialAndShapeShareOneMeshOfParts) {
+TEST(ForestGather, PiecesOfOneMaterialAndShapeShareOneMeshOfParts) {
   ecs::App app;
   engine::Assets assets;
   ecs::CommandQueue queue;
@@ -93,4 +93,4 @@ TEST(ForestParts, PiecesOfOneMaterialAndShapeShareOneMeshOfParts) {
 }
 
 }  // namespace
-}  // namespace maps::forest_parts
+}  // namespace maps::forest_gather
