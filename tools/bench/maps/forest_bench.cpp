@@ -19,6 +19,30 @@
 #include "client/tonemap/single_tonemap.h"
 #include "engine/engine/engine.h"
 #include "engine/ui_layout/still.h"
+#include "run_self.h"
+
+namespace bench_maps {
+
+ui_layout::StillRig* low_look_rig(benchmark::State& state) {
+  std::string error;
+  static std::optional<ui_layout::StillRig> rig = [&] {
+    std::optional<ui_layout::StillRig> opened = ui_layout::open_still_rig(error);
+    if (opened) {
+      render::set_tonemap_lut(opened->renderer, tonemap::lut_image());
+      render::set_anisotropy_limit(opened->renderer, tonemap::anisotropy_limit(Quality::Low));
+      render::set_mip_blending(opened->renderer, tonemap::mip_blending(Quality::Low));
+      render::set_shadow_one_tap(opened->renderer, true);
+    }
+    return opened;
+  }();
+  if (!rig) {
+    state.SkipWithError(error.empty() ? "no renderer opened" : error.c_str());
+    return nullptr;
+  }
+  return &*rig;
+}
+
+}  // namespace bench_maps
 
 namespace {
 
@@ -59,16 +83,8 @@ void BM_ForestBuild(benchmark::State& state) {
 // and the mesh draws and triangles of each pass: "main_" the shading, "shadow_" the cascades, "prepass_" the depth.
 void BM_ForestFrame(benchmark::State& state) {
   const auto view = static_cast<std::size_t>(state.range(0));
-  std::string error;
-  static std::optional<ui_layout::StillRig> rig = ui_layout::open_still_rig(error);
-  if (!rig) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
-  render::set_tonemap_lut(rig->renderer, tonemap::lut_image());
-  render::set_anisotropy_limit(rig->renderer, tonemap::anisotropy_limit(Quality::Low));
-  render::set_mip_blending(rig->renderer, tonemap::mip_blending(Quality::Low));
-  render::set_shadow_one_tap(rig->renderer, true);
+  ui_layout::StillRig* const rig = bench_maps::low_look_rig(state);
+  if (!rig) return;
   ecs::App app;
   build_forest(app);
   ecs::World& world = app.world();

@@ -20,6 +20,7 @@
 #include "client/tonemap/single_tonemap.h"
 #include "engine/engine/engine.h"
 #include "engine/ui_layout/still.h"
+#include "run_self.h"
 
 namespace {
 
@@ -52,16 +53,8 @@ render::Camera start_camera(ecs::World& world, bool look = true) {
 // renderer still submits.
 void BM_ForestEmptyLook(benchmark::State& state) {
   const bool look = state.range(0) != 0;
-  std::string error;
-  static std::optional<ui_layout::StillRig> rig = ui_layout::open_still_rig(error);
-  if (!rig) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
-  render::set_tonemap_lut(rig->renderer, tonemap::lut_image());
-  render::set_anisotropy_limit(rig->renderer, tonemap::anisotropy_limit(Quality::Low));
-  render::set_mip_blending(rig->renderer, tonemap::mip_blending(Quality::Low));
-  render::set_shadow_one_tap(rig->renderer, true);
+  ui_layout::StillRig* const rig = bench_maps::low_look_rig(state);
+  if (!rig) return;
   ecs::App app;
   app.insert_resource(engine::Assets{});
   ecs::World& world = app.world();

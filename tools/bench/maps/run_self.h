@@ -1,12 +1,16 @@
 #pragma once
 
 // What the maps benchmark's files share: running this program again for a measurement that needs a
-// fresh process.
+// fresh process, and the still rig set to the LOW look.
 
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "engine/ui_layout/still.h"
 
 namespace bench_maps {
 
@@ -22,5 +26,9 @@ inline constexpr std::string_view kColdCourtyard = "--cold-courtyard";
 // with its look systems (every picture decoded, the lightmaps applied) and of the first frame that uploads
 // it, on one line. 1 when no renderer opens.
 int cold_courtyard_build();
+
+// The process's one still rig with the LOW look's tone map, anisotropy, mip blending and one-tap shadows;
+// null, with the row skipped, when no renderer opens.
+ui_layout::StillRig* low_look_rig(benchmark::State& state);
 
 }  // namespace bench_maps
