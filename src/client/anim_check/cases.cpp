@@ -220,6 +220,8 @@ bool clock_held(std::uint32_t clock, bool decal_asked, std::uint32_t held_frames
   return clock >= HOLD_FROM && decal_asked && held_frames < HOLD_FRAMES && !settled;
 }
 
+bool scenes_held(bool scenes_loading, std::uint32_t held_frames) { return scenes_loading && held_frames < HOLD_FRAMES; }
+
 bool bodies_settled(std::span<const PaintState> bodies) {
   const bool any_wants = std::ranges::any_of(bodies, [](const PaintState& b) { return b.wants; });
   return any_wants && std::ranges::all_of(bodies, [](const PaintState& b) { return b.matches && !b.pending; });

@@ -121,6 +121,9 @@ std::optional<std::pair<Id, Id>> parse_pair(std::string_view text, Parse parse) 
 // Whether the clock stands still this frame: from 89 on, while a decal is asked for, for at most 4000
 // frames, until the bodies are painted.
 bool clock_held(std::uint32_t clock, bool decal_asked, std::uint32_t held_frames, bool bodies_settled);
+// Whether the clock waits for scenes still loading (a model's parse and spawn take wall time, more on a
+// busy machine): while any asked-for scene is not spawned, within the same bound of held frames.
+bool scenes_held(bool scenes_loading, std::uint32_t held_frames);
 
 // A body's paint as the settled test reads it.
 struct PaintState {

@@ -18,6 +18,7 @@
 #include "client/play/session.h"
 #include "client/rifle_models/presented_model.h"
 #include "engine/engine/engine.h"
+#include "engine/gltf/gltf.h"
 #include "game/simulation/simulation.h"
 #include "game/world/arena.h"
 
@@ -228,7 +229,16 @@ void install(ecs::App& app, const std::vector<std::string>& args) {
 }
 
 void count(ecs::ResMut<AnimCheck> check, ecs::Res<AnimCosmetics> cosmetics, ecs::Query<const actors::paint::BodyPaint> bodies,
+           ecs::Query<const gltf::SceneRoot, ecs::Without<gltf::SceneSpawned>> loading, ecs::ResMut<ecs::TimeUpdateStrategy> time,
            ecs::Local<std::uint32_t> held_frames) {
+  // While scenes load the world's time stands too, so every animation is where the clock says.
+  const bool waiting = scenes_held(loading.count() > 0, *held_frames);
+  const ecs::Duration step = waiting ? ecs::Duration{0} : ecs::CHECK_FRAME_TIME;
+  if (time->manual != step) time->manual = step;
+  if (waiting) {
+    ++*held_frames;
+    return;
+  }
   std::vector<PaintState> paint;
   if (cosmetics->decal_asked)
     bodies.each([&](const actors::paint::BodyPaint& b) {

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/gltf/gltf.h"
 #include "base/actors/outfit.h"
 #include "base/decals/catalogue.h"
 #include "base/report_json/json.h"
@@ -52,8 +53,10 @@ AnimCosmetics read_cosmetics(const CosmeticsEnv& env);
 // a presenting system for each cosmetics variable that names something. Without it nothing changes.
 void install(ecs::App& app, const std::vector<std::string>& args);
 
-// Pre-update, after the input: advances the check clock unless decal painting holds it.
+// Pre-update, after the input: advances the check clock unless scenes still loading (which also stop
+// the world's time) or decal painting hold it.
 void count(ecs::ResMut<AnimCheck> check, ecs::Res<AnimCosmetics> cosmetics, ecs::Query<const actors::paint::BodyPaint> bodies,
+           ecs::Query<const gltf::SceneRoot, ecs::Without<gltf::SceneSpawned>> loading, ecs::ResMut<ecs::TimeUpdateStrategy> time,
            ecs::Local<std::uint32_t> held_frames);
 
 // Update, after the presentation and before the actors are posed: the case of the clock on the

@@ -241,6 +241,16 @@ TEST(AnimClock, ItIsHeldFromEightyNineWhileADecalIsAskedForAndTheBodiesAreNotPai
   for (std::size_t i = 0; i < std::size(sets); ++i) EXPECT_EQ(anim_check::bodies_settled(sets[i].bodies), sets[i].settled) << i;
 }
 
+// The clock waits for every asked-for scene to be spawned, from the first frame on, within the same bound.
+TEST(AnimClock, ItIsHeldWhileScenesLoadForAtMostFourThousandFrames) {
+  const struct {
+    bool loading;
+    std::uint32_t held;
+    bool expected;
+  } cases[] = {{false, 0, false}, {true, 0, true}, {true, 3999, true}, {true, 4000, false}};
+  for (const auto& c : cases) EXPECT_EQ(anim_check::scenes_held(c.loading, c.held), c.expected) << c.loading << " " << c.held;
+}
+
 TEST(AnimMeasure, HeightsLeaveNaNOutAndKeepInfinities) {
   const float some[] = {0.5f, NaN, -0.1f, 1.8f};
   const std::optional<anim_check::Span> span = anim_check::height_span(some);
