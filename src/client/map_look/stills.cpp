@@ -20,9 +20,6 @@
 namespace map_look {
 namespace {
 
-// The game time (seconds) a forest still shows: the motes' drift and the birds' flight at it.
-constexpr float STILL_TIME = 0.0f;
-
 // The light of the stills: the game's afternoon sun and a sky-blue clear colour.
 void stage(ecs::World& world, const math::Transform& eye) {
   world.insert_resource(engine::ClearColor{render::srgb(0.62f, 0.74f, 0.82f)});

@@ -17,6 +17,8 @@
 namespace map_look {
 
 inline constexpr glm::uvec2 still_size{960, 540};
+// The game time (seconds) a forest still shows: the motes' drift and the birds' flight at it.
+inline constexpr float STILL_TIME = 0.0f;
 
 struct Still {
   render::Pixels pixels;

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <string_view>
 
 #include "client/map_look/reference_check.h"
 #include "client/map_look/stills.h"
 #include "client/maps/forest.h"
 #include "client/maps/scene.h"
+#include "game/maps/forest_dens.h"
 #include "engine/ui_layout/still.h"
 
 namespace {
@@ -75,6 +79,29 @@ TEST(MapLookStills, EveryForestViewMatchesItsReference) {
     EXPECT_TRUE(still.renderer_errors.empty()) << still.renderer_errors.front();
     ASSERT_EQ(still.pixels.size, map_look::still_size);
     ASSERT_NO_FATAL_FAILURE(map_look_check::expect_matches_reference(still.pixels, references(), name, out, ""));
+  }
+}
+
+// The den 0 view takes in the den's floor and every bird of its flock at the still's time: a view under
+// or inside the flock shows the floor alone.
+TEST(MapLookStills, TheDenViewTakesInTheDenAndItsFlock) {
+  const auto views = maps::forest::forest_views();
+  const auto view = std::find_if(views.begin(), views.end(), [](const maps::forest::ForestView& v) { return v.name == "den0"; });
+  ASSERT_NE(view, views.end());
+  const math::Transform eye = maps::forest::view_transform(*view);
+  const float tan_y = std::tan(0.5f * view->fov);
+  const float tan_x = tan_y * static_cast<float>(map_look::still_size.x) / static_cast<float>(map_look::still_size.y);
+  const auto in_view = [&](glm::vec3 p) {
+    const glm::vec3 local = glm::inverse(eye.rotation) * (p - eye.translation);
+    const float ahead = -local.z;
+    return ahead > 0.0f && std::abs(local.x) < tan_x * ahead && std::abs(local.y) < tan_y * ahead;
+  };
+  const maps::forest_dens::Den& den = maps::forest_dens::den_layout().dens.at(0);
+  ASSERT_GT(den.birds, 0u);
+  EXPECT_TRUE(in_view(den.position));
+  for (std::uint32_t j = 0; j < den.birds; ++j) {
+    SCOPED_TRACE(j);
+    EXPECT_TRUE(in_view(maps::forest_dens::bird_pose(den, 0, j, map_look::STILL_TIME).position));
   }
 }
 
