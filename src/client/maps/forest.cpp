@@ -30,7 +30,9 @@
 #include "client/maps/forest_gather.h"
 #include "client/sound/forest_floor.h"
 #include "game/maps/forest_albedo.h"
+#include "game/maps/forest_dens.h"
 #include "game/maps/forest_ground.h"
+#include "game/maps/forest_landmarks.h"
 #include "game/maps/forest_placement.h"
 #include "game/maps/forest_sky.h"
 #include "game/world/world_entity.h"
@@ -280,6 +282,16 @@ void make_levels_ahead(render::Store<render::Mesh>& meshes, const std::vector<st
   for (std::thread& t : workers) t.join();
 }
 
+// The embedded tables the build reads after its meshes (life, dens, landmarks, trails), built once a
+// process: a first build has them made on another thread while it spawns its meshes.
+void make_late_tables() {
+  std::ignore = forest_life::placements();
+  std::ignore = forest_dens::den_ground();
+  std::ignore = forest_dens::den_layout();
+  std::ignore = forest_landmarks::landmarks();
+  std::ignore = forest_trails::trail_grid();
+}
+
 // The birds' manifest meshes with their names, each through the mesh cache (added on first use).
 forest_dens::NamedMeshes bird_meshes(const Manifest& manifest, std::span<const std::uint8_t> blob,
                                      std::vector<std::optional<render::Handle<render::Mesh>>>& cache, engine::Assets& assets) {
@@ -363,6 +375,7 @@ render::Image albedo_image() {
 
 void build(ecs::Commands& commands, engine::Assets& assets) {
   const std::vector<std::uint32_t> before = held_meshes(assets.meshes);
+  std::thread late_tables(make_late_tables);
   const Manifest& manifest = maps::forest::manifest();
   const std::vector<std::uint8_t> blob = zstd_blob::inflate(assets::forest_geometry());
   const render::Handle<render::Image> albedo = engine::add_scene_asset(assets.images, albedo_image());
@@ -382,6 +395,7 @@ void build(ecs::Commands& commands, engine::Assets& assets) {
     if (is_lantern_material(manifest.materials[i].name)) lantern = materials[i];
   }
   const glm::vec3 start = maps::forest_start_point();
+  late_tables.join();
   const forest_life::LifePlacements& placements = forest_life::placements();
   const forest_life::LifeMaterials life = forest_life::spawn_life(commands, assets, placements, {start.x, start.z}, lantern);
   forest_landmarks::spawn_landmarks(commands, assets, life.vegetation, life.glow);
