@@ -30,7 +30,9 @@
 #include "client/maps/forest_gather.h"
 #include "client/sound/forest_floor.h"
 #include "game/maps/forest_albedo.h"
+#include "game/maps/forest_dens.h"
 #include "game/maps/forest_ground.h"
+#include "game/maps/forest_landmarks.h"
 #include "game/maps/forest_placement.h"
 #include "game/maps/forest_sky.h"
 #include "game/world/world_entity.h"
@@ -236,14 +238,14 @@ MadeLevels& made_levels() {
   return made;
 }
 
-std::shared_ptr<const render::ClusteredMesh> levels_of(const render::Mesh& mesh) {
+std::shared_ptr<const render::ClusteredMesh> levels_of(const render::Mesh& mesh, unsigned threads) {
   MadeLevels& made = made_levels();
   const std::uint64_t key = level_key(mesh);
   {
     std::lock_guard lock(made.mutex);
     if (const auto it = made.by_key.find(key); it != made.by_key.end()) return it->second;
   }
-  std::shared_ptr<const render::ClusteredMesh> clusters = render::make_clusters(mesh);
+  std::shared_ptr<const render::ClusteredMesh> clusters = render::make_clusters(mesh, threads);
   std::lock_guard lock(made.mutex);
   made.by_key.emplace(key, clusters);
   return clusters;
@@ -260,18 +262,34 @@ void make_levels_ahead(render::Store<render::Mesh>& meshes, const std::vector<st
     if (slot.value && !held_before && !slot.value->made_clusters) added.push_back(&*slot.value);
   }
   // The biggest first, so no worker is left with a big one at the end.
-  std::sort(added.begin(), added.end(), [](const render::Mesh* a, const render::Mesh* b) {
-    return a->positions.size() + a->indices.size() > b->positions.size() + b->indices.size();
-  });
-  std::atomic<std::size_t> next{0};
-  const auto work = [&] {
-    for (std::size_t i = next++; i < added.size(); i = next++) added[i]->made_clusters = levels_of(*added[i]);
-  };
+  const auto size = [](const render::Mesh* m) { return m->positions.size() + m->indices.size(); };
+  std::sort(added.begin(), added.end(), [&size](const render::Mesh* a, const render::Mesh* b) { return size(a) > size(b); });
   const unsigned count = std::clamp(std::thread::hardware_concurrency(), 1u, LEVEL_WORKERS);
+  // A mesh of parts (the grass, one mesh per material) may hold more work than all the others: those of
+  // at least a part per worker are made first, one after another, every worker sharing its parts; then
+  // the rest, a mesh per worker.
+  const auto first_alone = std::stable_partition(added.begin(), added.end(), [count](const render::Mesh* m) {
+    return m->parts.size() >= count;
+  });
+  for (auto it = added.begin(); it != first_alone; ++it) (*it)->made_clusters = levels_of(**it, count);
+  std::atomic<std::size_t> next{static_cast<std::size_t>(first_alone - added.begin())};
+  const auto work = [&] {
+    for (std::size_t i = next++; i < added.size(); i = next++) added[i]->made_clusters = levels_of(*added[i], 1);
+  };
   std::vector<std::thread> workers;
   for (unsigned k = 1; k < count; ++k) workers.emplace_back(work);
   work();
   for (std::thread& t : workers) t.join();
+}
+
+// The embedded tables the build reads after its meshes (life, dens, landmarks, trails), built once a
+// process: a first build has them made on another thread while it spawns its meshes.
+void make_late_tables() {
+  std::ignore = forest_life::placements();
+  std::ignore = forest_dens::den_ground();
+  std::ignore = forest_dens::den_layout();
+  std::ignore = forest_landmarks::landmarks();
+  std::ignore = forest_trails::trail_grid();
 }
 
 // The birds' manifest meshes with their names, each through the mesh cache (added on first use).
@@ -357,6 +375,7 @@ render::Image albedo_image() {
 
 void build(ecs::Commands& commands, engine::Assets& assets) {
   const std::vector<std::uint32_t> before = held_meshes(assets.meshes);
+  std::thread late_tables(make_late_tables);
   const Manifest& manifest = maps::forest::manifest();
   const std::vector<std::uint8_t> blob = zstd_blob::inflate(assets::forest_geometry());
   const render::Handle<render::Image> albedo = engine::add_scene_asset(assets.images, albedo_image());
@@ -376,6 +395,7 @@ void build(ecs::Commands& commands, engine::Assets& assets) {
     if (is_lantern_material(manifest.materials[i].name)) lantern = materials[i];
   }
   const glm::vec3 start = maps::forest_start_point();
+  late_tables.join();
   const forest_life::LifePlacements& placements = forest_life::placements();
   const forest_life::LifeMaterials life = forest_life::spawn_life(commands, assets, placements, {start.x, start.z}, lantern);
   forest_landmarks::spawn_landmarks(commands, assets, life.vegetation, life.glow);

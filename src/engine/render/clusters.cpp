@@ -1,10 +1,12 @@
 #include "engine/render/clusters.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <numeric>
 #include <span>
+#include <thread>
 #include <tuple>
 #include <unordered_map>
 #include <utility>
@@ -604,36 +606,77 @@ ClusteredMesh whole_part(const Mesh& part) {
   return out;
 }
 
-// A mesh of valid parts clustered part by part, each part's clusters, runs and added vertices renumbered
-// into the whole mesh's lists.
-ClusteredMesh cluster_parts(const Mesh& mesh, float cell) {
-  const std::size_t n = mesh.positions.size();
-  ClusteredMesh out;
-  std::vector<std::uint32_t> local(n, kNone), global;
-  for (std::size_t k = 0; k < mesh.parts.size(); ++k) {
-    const auto end = static_cast<std::uint32_t>(k + 1 < mesh.parts.size() ? mesh.parts[k + 1] : mesh.indices.size());
-    const Mesh part = part_mesh(mesh, mesh.parts[k], end, local, global);
+// One part clustered on its own: its clusters on its own vertices, which of the mesh's vertices those
+// are, and the box around them.
+struct PartClusters {
+  ClusteredMesh made;
+  std::vector<std::uint32_t> global;
+  glm::vec3 low{std::numeric_limits<float>::max()};
+  glm::vec3 high{-std::numeric_limits<float>::max()};
+};
+
+// The index list's end of the mesh's part k.
+std::uint32_t part_end(const Mesh& mesh, std::size_t k) {
+  return static_cast<std::uint32_t>(k + 1 < mesh.parts.size() ? mesh.parts[k + 1] : mesh.indices.size());
+}
+
+// The mesh's parts named in `order` from `next` on (each taken once, by whichever thread asks first)
+// clustered into `out`; `local` is this thread's vertex map, all kNone.
+void cluster_some_parts(const Mesh& mesh, float cell, const std::vector<std::size_t>& order, std::atomic<std::size_t>& next,
+                        std::vector<std::uint32_t>& local, std::vector<PartClusters>& out) {
+  for (std::size_t taken = next++; taken < order.size(); taken = next++) {
+    const std::size_t k = order[taken];
+    const std::uint32_t end = part_end(mesh, k);
+    PartClusters& at = out[k];
+    const Mesh part = part_mesh(mesh, mesh.parts[k], end, local, at.global);
     std::optional<ClusteredMesh> made = cluster_mesh(part, cell, MadeLevels::Take);
-    if (!made) made = whole_part(part);
-    // The part's own vertices are the mesh's; those its levels add follow every vertex added so far.
-    const auto own = static_cast<std::uint32_t>(global.size());
-    const auto added_base = static_cast<std::uint32_t>(n + out.added.size());
-    const auto mesh_vertex = [&](std::uint32_t v) { return v < own ? global[v] : added_base + (v - own); };
-    for (const AddedVertex& a : made->added) out.added.push_back({mesh_vertex(a.source), a.normal});
-    const auto shift = static_cast<std::uint32_t>(out.indices.size());
-    ClusteredPart placed{static_cast<std::uint32_t>(out.clusters.size()), static_cast<std::uint32_t>(made->clusters.size()),
-                         glm::vec3(std::numeric_limits<float>::max()), glm::vec3(-std::numeric_limits<float>::max())};
+    at.made = made ? std::move(*made) : whole_part(part);
     for (const glm::vec3& v : part.positions) {
-      placed.low = glm::min(placed.low, v);
-      placed.high = glm::max(placed.high, v);
+      at.low = glm::min(at.low, v);
+      at.high = glm::max(at.high, v);
     }
-    out.parts.push_back(placed);
-    for (Cluster c : made->clusters) {
+  }
+}
+
+// A mesh of valid parts clustered part by part (the parts shared by up to `threads` threads, the
+// caller's included), then each part's clusters, runs and added vertices renumbered, in the parts'
+// order, into the whole mesh's lists: the same whatever the count.
+ClusteredMesh cluster_parts(const Mesh& mesh, float cell, unsigned threads) {
+  const std::size_t n = mesh.positions.size();
+  std::vector<PartClusters> made(mesh.parts.size());
+  // The biggest parts first, so no thread is left with a big one at the end.
+  std::vector<std::size_t> order(mesh.parts.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&mesh](std::size_t a, std::size_t b) {
+    return part_end(mesh, a) - mesh.parts[a] > part_end(mesh, b) - mesh.parts[b];
+  });
+  std::atomic<std::size_t> next{0};
+  const auto work = [&] {
+    std::vector<std::uint32_t> local(n, kNone);
+    cluster_some_parts(mesh, cell, order, next, local, made);
+  };
+  const std::size_t helpers = std::min<std::size_t>(std::max(threads, 1u), mesh.parts.size()) - 1;
+  std::vector<std::thread> workers;
+  for (std::size_t t = 0; t < helpers; ++t) workers.emplace_back(work);
+  work();
+  for (std::thread& t : workers) t.join();
+
+  ClusteredMesh out;
+  for (const PartClusters& part : made) {
+    // The part's own vertices are the mesh's; those its levels add follow every vertex added so far.
+    const auto own = static_cast<std::uint32_t>(part.global.size());
+    const auto added_base = static_cast<std::uint32_t>(n + out.added.size());
+    const auto mesh_vertex = [&](std::uint32_t v) { return v < own ? part.global[v] : added_base + (v - own); };
+    for (const AddedVertex& a : part.made.added) out.added.push_back({mesh_vertex(a.source), a.normal});
+    const auto shift = static_cast<std::uint32_t>(out.indices.size());
+    out.parts.push_back({static_cast<std::uint32_t>(out.clusters.size()), static_cast<std::uint32_t>(part.made.clusters.size()),
+                         part.low, part.high});
+    for (Cluster c : part.made.clusters) {
       c.triangles.first += shift;
       for (std::uint32_t level = 0; level < c.coarser_count; ++level) c.coarser[level].first += shift;
       out.clusters.push_back(c);
     }
-    for (const std::uint32_t i : made->indices) out.indices.push_back(mesh_vertex(i));
+    for (const std::uint32_t i : part.made.indices) out.indices.push_back(mesh_vertex(i));
   }
   return out;
 }
@@ -641,12 +684,17 @@ ClusteredMesh cluster_parts(const Mesh& mesh, float cell) {
 }  // namespace
 
 std::optional<ClusteredMesh> cluster_mesh(const Mesh& mesh, float cell) {
-  if (parts_valid(mesh)) return cluster_parts(mesh, cell);
+  if (parts_valid(mesh)) return cluster_parts(mesh, cell, 1);
   return cluster_mesh(mesh, cell, MadeLevels::Take);
 }
 
-std::shared_ptr<const ClusteredMesh> make_clusters(const Mesh& mesh) {
-  std::optional<ClusteredMesh> made = cluster_mesh(mesh, mesh.cluster_cell);
+std::shared_ptr<const ClusteredMesh> make_clusters(const Mesh& mesh, unsigned threads) {
+  std::optional<ClusteredMesh> made;
+  if (parts_valid(mesh)) {
+    made = cluster_parts(mesh, mesh.cluster_cell, threads);
+  } else {
+    made = cluster_mesh(mesh, mesh.cluster_cell, MadeLevels::Take);
+  }
   if (!made) return nullptr;
   return std::make_shared<const ClusteredMesh>(std::move(*made));
 }

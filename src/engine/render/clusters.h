@@ -99,8 +99,10 @@ std::optional<ClusteredMesh> cluster_mesh(const Mesh& mesh, float cell = 0.0f);
 std::vector<std::vector<std::uint32_t>> make_joint_levels(const Mesh& mesh);
 
 // What the mesh's upload makes of it, cluster_mesh(mesh, mesh.cluster_cell), made ahead for
-// Mesh::made_clusters (made anew, whatever the mesh holds); none where that makes none.
-std::shared_ptr<const ClusteredMesh> make_clusters(const Mesh& mesh);
+// Mesh::made_clusters (made anew, whatever the mesh holds); none where that makes none. A mesh of parts'
+// parts are shared by up to `threads` threads (the caller's included), with the same clusters whatever
+// the count.
+std::shared_ptr<const ClusteredMesh> make_clusters(const Mesh& mesh, unsigned threads = 1);
 
 // The clusters a mesh is uploaded with: its made_clusters when they can be its own (as many triangles,
 // every run within their indices, every index within its vertices and the added ones, every added

@@ -547,5 +547,37 @@ TEST(Clusters, AMeshOfPartsClustersMadeAheadAreTakenOnlyWithItsParts) {
     EXPECT_EQ(same_parts(*up, c.made), c.taken) << c.name;
   }
 }
+// A mesh of parts' parts shared by several threads make the very clusters one thread makes: the same
+// runs, added vertices and parts, whatever the count and the parts' sizes.
+TEST(Clusters, AMeshOfPartsMadeOnSeveralThreadsIsClusteredAsOnOne) {
+  Mesh mesh;
+  for (int k = 0; k < 9; ++k) {
+    const Mesh shape = k % 3 == 0 ? *icosphere(1.0f, 3 + k / 3) : k % 3 == 1 ? cuboid({1.0f, 2.0f, 1.0f}) : plane({20.0f, 20.0f}, 40);
+    const auto base = static_cast<std::uint32_t>(mesh.positions.size());
+    mesh.parts.push_back(static_cast<std::uint32_t>(mesh.indices.size()));
+    for (glm::vec3 v : shape.positions) mesh.positions.push_back(v + glm::vec3(6.0f * static_cast<float>(k), 0.0f, 0.0f));
+    mesh.normals.insert(mesh.normals.end(), shape.normals.begin(), shape.normals.end());
+    mesh.uv0.insert(mesh.uv0.end(), shape.uv0.begin(), shape.uv0.end());
+    for (const std::uint32_t i : shape.indices) mesh.indices.push_back(base + i);
+  }
+  mesh.lod_distances = {30.0f, 80.0f};
+  for (const float cell : {0.0f, 8.0f}) {
+    mesh.cluster_cell = cell;
+    const std::shared_ptr<const ClusteredMesh> one = make_clusters(mesh, 1);
+    ASSERT_TRUE(one);
+    ASSERT_EQ(one->parts.size(), 9u);
+    for (const unsigned threads : {2u, 4u, 16u}) {
+      const std::shared_ptr<const ClusteredMesh> shared = make_clusters(mesh, threads);
+      ASSERT_TRUE(shared) << threads;
+      EXPECT_TRUE(same_made(*shared, *one)) << cell << " " << threads;
+      EXPECT_TRUE(std::equal(shared->parts.begin(), shared->parts.end(), one->parts.begin(), one->parts.end(),
+                             [](const ClusteredPart& x, const ClusteredPart& y) {
+                               return x.first_cluster == y.first_cluster && x.cluster_count == y.cluster_count && x.low == y.low &&
+                                      x.high == y.high;
+                             }))
+          << cell << " " << threads;
+    }
+  }
+}
 }  // namespace
 }  // namespace render
