@@ -175,22 +175,9 @@ struct SpotLight {
   render::SpotLight light;
 };
 
-// A box of fog in the world: the unit cube about the entity's origin, scaled and placed by its
-// GlobalTransform. Its medium: `density_factor` per metre (times the density texture's value, read at
-// the point plus `density_texture_offset`, when it has one), the share that absorbs and that scatters,
-// the forward bias of the scattering (-1..1) and the tint and strength of the light it scatters. The
-// renderer does not draw it yet: a camera's VolumetricFog is the fog drawn.
-struct FogVolume {
-  render::Color fog_color = render::kWhite;
-  float density_factor = 0.1f;
-  std::optional<render::Handle<render::Image>> density_texture;
-  glm::vec3 density_texture_offset{0.0f};
-  float absorption = 0.3f;
-  float scattering = 0.3f;
-  float scattering_asymmetry = 0.5f;
-  render::Color light_tint = render::kWhite;
-  float light_intensity = 1.0f;
-};
+// A box of fog in the world (see render::FogVolume), placed, turned and sized by the entity's
+// GlobalTransform, which replaces the record's world.
+using FogVolume = render::FogVolume;
 
 // ---- sets and plugins
 
