@@ -45,6 +45,29 @@ namespace {
 // for little that shows.
 constexpr float SHADOW_REACH = 100.0f;
 
+// The ground fog: one box over the whole map, 420 m a side and 70 m high about 26 m up.
+constexpr glm::vec3 FOG_VOLUME_CENTRE{0.0f, 26.0f, 0.0f};
+constexpr glm::vec3 FOG_VOLUME_SIZE{420.0f, 70.0f, 420.0f};
+
+engine::FogVolume ground_fog() {
+  engine::FogVolume fog;
+  fog.fog_color = render::srgb(0.86f, 0.9f, 0.95f, 1.0f);
+  fog.density_factor = 0.0022f;
+  fog.absorption = 0.15f;
+  fog.scattering = 0.55f;
+  fog.scattering_asymmetry = 0.72f;
+  fog.light_tint = render::srgb(1.0f, 0.9f, 0.76f, 1.0f);
+  fog.light_intensity = 1.0f;
+  return fog;
+}
+
+void spawn_ground_fog(ecs::Commands& commands) {
+  math::Transform at;
+  at.translation = FOG_VOLUME_CENTRE;
+  at.scale = FOG_VOLUME_SIZE;
+  commands.spawn(world::WorldEntity{}, ground_fog(), at, ecs::GlobalTransform{math::to_matrix(at)});
+}
+
 template <class T>
 const T& checked(const std::vector<T>& list, std::uint64_t i, std::string_view what) {
   if (i >= list.size()) fatal::end("forest manifest", std::string(what) + " " + std::to_string(i) + " past the list's " + std::to_string(list.size()));
@@ -402,6 +425,7 @@ void build(ecs::Commands& commands, engine::Assets& assets) {
   forest_dens::spawn_dens(commands, assets, bird_meshes(manifest, blob, cache, assets));
   forest_trails::spawn_cairns(commands, assets, forest_trails::build_cairns(forest_trails::trail_grid(), {start.x, start.z}),
                               life.vegetation, life.glow);
+  spawn_ground_fog(commands);
   make_levels_ahead(assets.meshes, before);
 }
 

@@ -192,6 +192,11 @@ void extract_lights(ecs::World& main, render::Frame& frame) {
         frame.spot_lights.push_back(light);
       });
   keep_lights_in_reach(main, frame);
+  main.query<Entity, const FogVolume, const GlobalTransform>().each([&](Entity e, const FogVolume& v, const GlobalTransform& g) {
+    if (frame.fog_volumes.size() >= render::kMaxFogVolumes || !visible_in_hierarchy(main, e)) return;
+    frame.fog_volumes.push_back(v);
+    frame.fog_volumes.back().world = g.matrix;
+  });
 }
 
 void extract_items(ecs::World& main, render::Frame& frame, std::vector<ecs::Entity>* entities) {
@@ -268,6 +273,7 @@ void extract_frame_into(ecs::World& main, render::Frame& frame, std::vector<ecs:
   frame.directional_lights.clear();
   frame.point_lights.clear();
   frame.spot_lights.clear();
+  frame.fog_volumes.clear();
   frame.items.clear();
   if (item_entities) item_entities->clear();
   frame.joints.clear();

@@ -175,6 +175,10 @@ struct SpotLight {
   render::SpotLight light;
 };
 
+// A box of fog in the world (see render::FogVolume), placed, turned and sized by the entity's
+// GlobalTransform, which replaces the record's world.
+using FogVolume = render::FogVolume;
+
 // ---- sets and plugins
 
 // First: the ViewVisibility of every Mesh3d entity is written here from the frame drawn last.

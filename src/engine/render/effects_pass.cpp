@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "engine/render/gl_effects.h"
 #include "engine/render/gl_state.h"
@@ -12,15 +13,31 @@ namespace {
 constexpr std::uint32_t kFogDivisor = 4;  // the fog is marched at a quarter of the picture a side
 constexpr std::uint32_t kJitterFrames = 8;
 constexpr float kTemporalBlend = 0.1f;  // share of the new frame in the history
+// The march's uniform locations of the fog volumes (arrays of kMaxFogVolumes from each).
+constexpr GLint kFogVolumeCount = 5;
+constexpr GLint kFogBoxes = 6;
+constexpr GLint kFogBoxMedia = 14;
+constexpr GLint kFogBoxAmbient = 22;
+constexpr GLint kFogBoxSun = 30;
+static_assert(kMaxFogVolumes == 8, "the march's arrays hold eight volumes");
 
-// The light scattered towards the eye along each pixel's ray, marched from the camera to the scene
-// (or max_distance) with Beer-Lambert extinction: rgb the light gathered, a the transmittance.
+// The light scattered towards the eye along each pixel's ray with Beer-Lambert extinction: rgb the light
+// gathered, a the transmittance. Without fog volumes the camera's medium fills the air from the camera
+// to the scene (or max_distance); with them the march spans the stretch of the ray inside any of their
+// boxes, up to the scene, and each step takes the media of the boxes it lies in.
 constexpr std::string_view kFogMarch = R"(
 layout(location = 0) uniform vec4 u_march;     // x: steps, y: max distance, z: density, w: jitter
 layout(location = 1) uniform vec4 u_medium;    // x: scattering, y: absorption, z: asymmetry, w: noise seed
 layout(location = 2) uniform vec4 u_ambient;   // rgb: ambient radiance before exposure
 layout(location = 3) uniform vec4 u_pixels;    // xy: camera origin, zw: camera size (full-size pixels)
 layout(location = 4) uniform int u_volumetric; // bit i: directional light i lights the fog
+layout(location = 5) uniform int u_volume_count;
+// Per volume: world to the box's unit cube; x: scattering, y: extinction (per metre), z: asymmetry;
+// rgb: the tint of the ambient light it scatters; rgb: the tint of the suns' light it scatters.
+layout(location = 6) uniform mat4 u_box[8];
+layout(location = 14) uniform vec4 u_box_medium[8];
+layout(location = 22) uniform vec4 u_box_ambient[8];
+layout(location = 30) uniform vec4 u_box_sun[8];
 const float PI = 3.141592653589793;
 
 // The fog's samples lie in the air: the plain lookup, one comparison.
@@ -36,6 +53,65 @@ float henyey_greenstein(float cos_theta, float g) {
 
 float noise(vec2 pixel) {
   return fract(52.9829189 * fract(dot(pixel + u_medium.w * vec2(5.588238, 3.7719), vec2(0.06711056, 0.00583715))));
+}
+
+// The ray's stretch [enter, leave] inside volume v's box (enter > leave: it misses the box).
+vec2 box_span(int v, vec3 eye, vec3 dir) {
+  vec3 o = (u_box[v] * vec4(eye, 1.0)).xyz;
+  vec3 d = (u_box[v] * vec4(dir, 0.0)).xyz;
+  vec3 inv = 1.0 / (d + vec3(equal(d, vec3(0.0))) * 1e-20);
+  vec3 a = (vec3(-0.5) - o) * inv, b = (vec3(0.5) - o) * inv;
+  vec3 lo = min(a, b), hi = max(a, b);
+  return vec2(max(max(lo.x, lo.y), lo.z), min(min(hi.x, hi.y), hi.z));
+}
+
+bool in_box(int v, vec3 p) {
+  vec3 q = (u_box[v] * vec4(p, 1.0)).xyz;
+  return all(lessThanEqual(abs(q), vec3(0.5)));
+}
+
+vec4 march_volumes(vec3 eye, vec3 dir, float scene_distance, float offset, vec3 ambient, vec3 sun_colour[4]) {
+  float start = 1e30, end = 0.0;
+  for (int v = 0; v < u_volume_count; ++v) {
+    vec2 span = box_span(v, eye, dir);
+    if (span.x > span.y || span.y < 0.0) continue;
+    start = min(start, max(span.x, 0.0));
+    end = max(end, span.y);
+  }
+  end = min(end, scene_distance);
+  if (start >= end) return vec4(0.0, 0.0, 0.0, 1.0);
+  int steps = max(int(u_march.x), 1);
+  float ds = (end - start) / float(steps);
+  float phase[32];  // volume v, sun l at v * 4 + l: the share of the sun's light scattered towards the eye
+  for (int v = 0; v < u_volume_count; ++v) {
+    for (int l = 0; l < 4; ++l) {
+      phase[v * 4 + l] = henyey_greenstein(dot(dir, lights.directional[l].direction_to_light.xyz), u_box_medium[v].z);
+    }
+  }
+  int suns = min(lights.counts.x, 4);
+  vec3 gathered = vec3(0.0);
+  float transmittance = 1.0;
+  for (int i = 0; i < steps; ++i) {
+    vec3 p = eye + dir * (start + (float(i) + offset) * ds);
+    float sigma_t = 0.0;
+    vec3 light = vec3(0.0);  // scattered towards the eye, per metre
+    vec3 by_sun[4] = vec3[4](vec3(0.0), vec3(0.0), vec3(0.0), vec3(0.0));
+    for (int v = 0; v < u_volume_count; ++v) {
+      if (!in_box(v, p)) continue;
+      float sigma_s = u_box_medium[v].x;
+      sigma_t += u_box_medium[v].y;
+      light += sigma_s * u_box_ambient[v].rgb * ambient;
+      for (int l = 0; l < suns; ++l) by_sun[l] += sigma_s * phase[v * 4 + l] * u_box_sun[v].rgb;
+    }
+    if (sigma_t <= 0.0) continue;
+    for (int l = 0; l < suns; ++l) {
+      if ((u_volumetric & (1 << l)) != 0) light += sun_colour[l] * by_sun[l] * shadow_at(l, p);
+    }
+    float step_transmittance = exp(-sigma_t * ds);
+    gathered += transmittance * light * (1.0 - step_transmittance) / sigma_t;
+    transmittance *= step_transmittance;
+  }
+  return vec4(gathered, transmittance);
 }
 
 void main() {
@@ -72,6 +148,10 @@ void main() {
     sun_phase[i] = henyey_greenstein(dot(dir, lights.directional[i].direction_to_light.xyz), u_medium.z);
   }
   vec3 ambient = u_ambient.rgb * exposure;
+  if (u_volume_count > 0) {
+    out_color = march_volumes(eye, dir, scene_distance, offset, ambient, sun_colour);
+    return;
+  }
 
   vec3 gathered = vec3(0.0);
   float transmittance = 1.0;
@@ -176,6 +256,24 @@ void ensure_history(EffectsState& e, glm::uvec2 size) {
   e.history_valid = false;
 }
 
+// The boxes and media of the first kMaxFogVolumes volumes, as the march reads them.
+void set_fog_volumes(std::span<const FogVolume> volumes) {
+  const auto count = static_cast<GLint>(std::min(volumes.size(), kMaxFogVolumes));
+  glUniform1i(kFogVolumeCount, count);
+  for (GLint v = 0; v < count; ++v) {
+    const FogVolume& fog = volumes[static_cast<std::size_t>(v)];
+    const glm::mat4 to_box = glm::inverse(fog.world);
+    const float density = std::max(fog.density_factor, 0.0f);
+    const float scattering = density * std::max(fog.scattering, 0.0f);
+    const float extinction = scattering + density * std::max(fog.absorption, 0.0f);
+    glUniformMatrix4fv(kFogBoxes + v, 1, GL_FALSE, &to_box[0][0]);
+    glUniform4f(kFogBoxMedia + v, scattering, extinction, std::clamp(fog.scattering_asymmetry, -0.99f, 0.99f), 0.0f);
+    glUniform4f(kFogBoxAmbient + v, fog.fog_color.r, fog.fog_color.g, fog.fog_color.b, 0.0f);
+    const float sun = std::max(fog.light_intensity, 0.0f);
+    glUniform4f(kFogBoxSun + v, fog.light_tint.r * sun, fog.light_tint.g * sun, fog.light_tint.b * sun, 0.0f);
+  }
+}
+
 }  // namespace
 
 glm::vec2 jitter_step(std::uint64_t frame) {
@@ -194,7 +292,7 @@ glm::mat4 temporal_jitter(const RendererState& s, const Camera& camera, glm::uve
 }
 
 void apply_volumetric_fog(RendererState& s, const Camera& camera, const EffectView& view,
-                          const std::vector<const DirectionalLight*>& suns) {
+                          const std::vector<const DirectionalLight*>& suns, std::span<const FogVolume> volumes) {
   if (!camera.volumetric_fog || s.samples != 1) return;
   const VolumetricFog& fog = *camera.volumetric_fog;
   EffectsState& e = s.effects;
@@ -225,6 +323,7 @@ void apply_volumetric_fog(RendererState& s, const Camera& camera, const EffectVi
   glUniform4f(3, static_cast<float>(view.origin.x), static_cast<float>(view.origin.y), static_cast<float>(view.size.x),
               static_cast<float>(view.size.y));
   glUniform1i(4, volumetric);
+  set_fog_volumes(volumes);
   glBindTextureUnit(kUnitSceneDepth, s.depth);
   glBindTextureUnit(kUnitShadow, s.shadow_maps);
   fullscreen_triangle(s);

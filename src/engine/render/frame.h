@@ -161,11 +161,13 @@ struct TemporalAntiAliasing {
 };
 
 // Light scattered in the air between the camera and the scene, ray-marched in `step_count` steps
-// (at a quarter of the picture's size) up to `max_distance`: ambient light of `ambient_color` x
-// `ambient_intensity` x the sky's ambient brightness, and the sun through its shadow map for lights
-// marked volumetric. `jitter` (0..1) moves each pixel's first step by a per-frame noise, which
-// temporal anti-aliasing then smooths. The medium: `density` (per metre), the share of it that
-// scatters and that absorbs, and the forward bias of the scattering (-1..1).
+// (at a quarter of the picture's size): ambient light of `ambient_color` x `ambient_intensity` x the
+// sky's ambient brightness, and the sun through its shadow map for lights marked volumetric. `jitter`
+// (0..1) moves each pixel's first step by a per-frame noise, which temporal anti-aliasing then smooths.
+// In a frame without fog volumes the air up to `max_distance` is one medium: `density` (per metre),
+// the share of it that scatters and that absorbs, and the forward bias of the scattering (-1..1). In a
+// frame with fog volumes only their boxes hold fog, each with its own medium (see FogVolume), and the
+// march spans the stretch of the ray inside them, up to the scene.
 struct VolumetricFog {
   Color ambient_color = kWhite;
   float ambient_intensity = 0.1f;
@@ -273,6 +275,28 @@ struct SpotLight {
   RenderLayers layers = kDefaultLayers;
 };
 
+// A box of fog in the world: the unit cube about the origin of `world` (the box's placement, rotation and
+// size), drawn by the cameras that have a VolumetricFog. Its medium: `density_factor` per metre, of which
+// the share `scattering` scatters light and `absorption` absorbs it; `scattering_asymmetry` (-1..1) is
+// the forward bias of the scattering. The ambient light it scatters takes `fog_color`; the light of the
+// volumetric suns it scatters takes `light_tint` x `light_intensity`. A density texture is not read:
+// the density is the same all through the box.
+struct FogVolume {
+  Color fog_color = kWhite;
+  float density_factor = 0.1f;
+  std::optional<Handle<Image>> density_texture;
+  glm::vec3 density_texture_offset{0.0f};
+  float absorption = 0.3f;
+  float scattering = 0.3f;
+  float scattering_asymmetry = 0.5f;
+  Color light_tint = kWhite;
+  float light_intensity = 1.0f;
+  glm::mat4 world{1.0f};
+};
+
+// The fog volumes one march reads; a frame's later volumes are left out.
+inline constexpr std::size_t kMaxFogVolumes = 8;
+
 struct AmbientLight {
   Color color = kWhite;
   float brightness = 80.0f;
@@ -363,6 +387,7 @@ struct Frame {
   std::vector<DirectionalLight> directional_lights;
   std::vector<PointLight> point_lights;
   std::vector<SpotLight> spot_lights;  // after the point lights, within kMaxPointLights together
+  std::vector<FogVolume> fog_volumes;
   std::vector<DrawItem> items;
   std::vector<glm::mat4> joints;
   std::vector<Sprite> sprites;

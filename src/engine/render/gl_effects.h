@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -50,8 +51,9 @@ glm::mat4 temporal_jitter(const RendererState& s, const Camera& camera, glm::uve
 glm::vec2 jitter_step(std::uint64_t frame);
 
 // Both need the camera's view and lights blocks bound and one sample a pixel.
+// The fog volumes bound the fog when there are any (at most kMaxFogVolumes are read).
 void apply_volumetric_fog(RendererState& s, const Camera& camera, const EffectView& view,
-                          const std::vector<const DirectionalLight*>& suns);
+                          const std::vector<const DirectionalLight*>& suns, std::span<const FogVolume> volumes);
 void apply_temporal(RendererState& s, const Camera& camera, const EffectView& view);
 
 void free_effects(EffectsState& e);

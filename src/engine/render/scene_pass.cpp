@@ -1368,7 +1368,7 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
   draw_items(s, assets, frame, blended, true, pass);
   glDisable(GL_BLEND);
   const EffectView effect_view{v.origin, v.size, v.projection * v.view, unjittered_view_proj};
-  apply_volumetric_fog(s, camera, effect_view, suns);
+  apply_volumetric_fog(s, camera, effect_view, suns, frame.fog_volumes);
   apply_temporal(s, camera, effect_view);
 }
 

@@ -140,6 +140,28 @@ TEST(ForestBuild, TheEmbeddedForestIsDrawnTheSameEachTime) {
   EXPECT_EQ(a, second.pieces());
 }
 
+// One box of ground fog over the whole map, upright, with the forest's medium and light.
+TEST(ForestBuild, SpawnsOneGroundFogVolumeOverTheMap) {
+  Built built;
+  std::vector<std::pair<engine::FogVolume, math::Transform>> volumes;
+  built.app.world().query<const engine::FogVolume, const math::Transform>().each(
+      [&](const engine::FogVolume& v, const math::Transform& at) { volumes.emplace_back(v, at); });
+  ASSERT_EQ(volumes.size(), 1u);
+  const auto& [fog, at] = volumes[0];
+  EXPECT_EQ(at.translation, glm::vec3(0.0f, 26.0f, 0.0f));
+  EXPECT_EQ(at.rotation, glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+  EXPECT_EQ(at.scale, glm::vec3(420.0f, 70.0f, 420.0f));
+  EXPECT_EQ(fog.fog_color, render::srgb(0.86f, 0.9f, 0.95f, 1.0f));
+  EXPECT_FLOAT_EQ(fog.density_factor, 0.0022f);
+  EXPECT_FALSE(fog.density_texture.has_value());
+  EXPECT_EQ(fog.density_texture_offset, glm::vec3(0.0f));
+  EXPECT_FLOAT_EQ(fog.absorption, 0.15f);
+  EXPECT_FLOAT_EQ(fog.scattering, 0.55f);
+  EXPECT_FLOAT_EQ(fog.scattering_asymmetry, 0.72f);
+  EXPECT_EQ(fog.light_tint, render::srgb(1.0f, 0.9f, 0.76f, 1.0f));
+  EXPECT_FLOAT_EQ(fog.light_intensity, 1.0f);
+}
+
 // Every family is drawn coarser from 30 and 80 m on: the manifest's objects, the plants' chunks, the
 // landmarks, the cairns, the dens' grounds and the motes; the grass thins by its own reaches instead,
 // and a piece of a few triangles (a wing) has nothing to spare.

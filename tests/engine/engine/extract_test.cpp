@@ -3,6 +3,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/ecs/ecs.h"
+#include "base/math/transform.h"
 #include "engine/engine/engine.h"
 
 namespace {
@@ -93,6 +94,24 @@ TEST(Extract, LightsTakeTheirDirectionAndPlaceFromTheTransform) {
   ASSERT_EQ(f.point_lights.size(), 1u);
   EXPECT_EQ(f.point_lights[0].position, glm::vec3(4, 5, 6));
   EXPECT_TRUE(f.spot_lights.empty());
+}
+
+// A fog volume's box is placed, turned and sized by its transform; a hidden one holds no fog, and the
+// march reads no more than its cap.
+TEST(Extract, FogVolumesTakeTheirBoxFromTheTransformUpToTheCap) {
+  Scene s;
+  const math::Transform box{glm::vec3(0, 26, 0), glm::quat(1, 0, 0, 0), glm::vec3(420, 70, 420)};
+  engine::FogVolume fog;
+  fog.density_factor = 0.0022f;
+  s.app.world().spawn(fog, box, ecs::GlobalTransform{});
+  s.app.world().spawn(engine::FogVolume{}, box, ecs::GlobalTransform{}, engine::Visibility::Hidden);
+  render::Frame f = s.frame();
+  ASSERT_EQ(f.fog_volumes.size(), 1u);
+  EXPECT_EQ(f.fog_volumes[0].world, math::to_matrix(box));
+  EXPECT_FLOAT_EQ(f.fog_volumes[0].density_factor, 0.0022f);
+  for (std::size_t i = 0; i < render::kMaxFogVolumes; ++i) s.app.world().spawn(engine::FogVolume{}, box, ecs::GlobalTransform{});
+  f = s.frame();
+  EXPECT_EQ(f.fog_volumes.size(), render::kMaxFogVolumes);
 }
 
 // Past the renderer's cap, the lights kept are those that can reach a view, nearest first; under it

@@ -91,6 +91,50 @@ TEST_F(Effects, VolumetricFogGathersAndHidesLight) {
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+// A fog volume's box bounds the fog: a wall seen through the box is hazed, one beside it is not, and the
+// camera's own medium fills no air while the frame has a volume. The haze takes the volume's medium.
+TEST_F(Effects, AFogVolumesBoxBoundsTheFog) {
+  test::Stores stores;
+  Frame frame;
+  frame.items.push_back(block(stores, linear(0.0f, 0.0f, 0.0f), {0.0f, 0.0f, -30.0f}, {40.0f, 40.0f, 0.1f}));
+  frame.cameras.push_back(eye());
+  VolumetricFog fog;
+  fog.ambient_color = linear(1.0f, 1.0f, 1.0f);
+  fog.ambient_intensity = 1.0f;
+  fog.density = 0.05f;
+  fog.step_count = 16;
+  frame.cameras[0].volumetric_fog = fog;
+  // The left half of the picture looks through a box 10 m deep before the wall; the right half past it.
+  FogVolume volume;
+  volume.density_factor = 0.1f;
+  volume.fog_color = linear(1.0f, 0.5f, 0.25f);
+  volume.world = math::to_matrix({{-10.0f, 0.0f, -20.0f}, glm::quat(1, 0, 0, 0), glm::vec3(20.0f, 40.0f, 10.0f)});
+  frame.fog_volumes.push_back(volume);
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+  const Pixels boxed = read_pixels(*renderer_);
+  const std::size_t inside = (32 * 64 + 10) * 4, outside = (32 * 64 + 54) * 4;
+  EXPECT_GT(boxed.rgba[inside], 20);                                 // the wall seen through the box
+  EXPECT_GT(boxed.rgba[inside], boxed.rgba[inside + 2] + 10);        // in the volume's colour
+  EXPECT_LT(boxed.rgba[outside], 3);                                 // beside it the air is clear
+  EXPECT_LT(boxed.rgba[outside + 1], 3);
+
+  // Denser fog in the same box: more light gathered, still none beside it.
+  frame.fog_volumes[0].density_factor = 0.4f;
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  const Pixels denser = read_pixels(*renderer_);
+  EXPECT_GT(denser.rgba[inside], boxed.rgba[inside] + 5);
+  EXPECT_LT(denser.rgba[outside], 3);
+
+  // A box behind the wall holds fog the camera never sees through.
+  frame.fog_volumes[0].world = math::to_matrix({{0.0f, 0.0f, -40.0f}, glm::quat(1, 0, 0, 0), glm::vec3(40.0f, 40.0f, 10.0f)});
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  const Pixels behind = read_pixels(*renderer_);
+  EXPECT_LT(behind.rgba[inside], 3);
+  EXPECT_LT(behind.rgba[outside], 3);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 // A still camera: the jittered frames blended over time keep the picture's brightness and soften a
 // hard edge into in-between values, which one sample a pixel never gives.
 TEST_F(Effects, TemporalAntiAliasingSoftensEdgesOfAStillPicture) {
