@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include "client/play/cues.h"
+#include "client/play/session.h"
+#include "fixture.h"
+#include "game/simulation/snapshot.h"
+#include "proto/network/snapshot_wire.h"
+
+namespace {
+
+using simulation::MatchPhase;
+using simulation::Simulation;
+
+// A live duel seen online from seat 0 with one snapshot applied; the next snapshot shows the rival's shot,
+// a knife stuck and a drone's net, while the local player fires and runs in the same step.
+struct BusyStep : TickFixture {
+  BusyStep() {
+    until_active();
+    sim.drones[1].active = true;
+    sim.drones[1].position = glm::vec3(-6.0f, 5.0f, 9.0f);
+    play::take_room(controls, network::RoomClient{});
+    controls.room()->my_seat = 0;
+    controls.room()->status = "connected";
+    play::TickContext c = context();
+    EXPECT_TRUE(play::apply_snapshot(c, snapshot(sim)));
+    cues.requests.clear();
+    cues.flybys.clear();
+    effects.list.clear();
+  }
+  network::PolledSnapshot snapshot(const Simulation& s) {
+    simulation::SnapshotMemory memory;
+    const simulation::SnapshotViews views = simulation::to_wire(memory, s, ++tick, {0, 0});
+    wire::Value doc = wire::Value::object();
+    doc.set("sim", network::sim_wire_to_document(views.complete));
+    return network::PolledSnapshot{tick, std::move(doc)};
+  }
+  std::uint64_t tick = 100;
+};
+
+TEST(RoomStepOrder, TheSnapshotsCuesComeBeforeTheLocalShotsAndTheFootstepsLastAsTheStandingFighterSawThem) {
+  BusyStep f;
+  ASSERT_EQ(f.sim.phase, MatchPhase::Active);
+  Simulation next = f.sim;
+  simulation::Fighter& rival = next.fighters[1];
+  rival.shots += 1;
+  rival.last_shot_from = simulation::eye_point(rival);
+  rival.last_shot_to = rival.last_shot_from + glm::vec3(0.0f, 0.0f, 20.0f);
+  rival.grounded = true;
+  rival.crouched = false;
+  rival.velocity = glm::vec3(5.0f, 0.0f, 0.0f);
+  next.knife_marks.push_back(simulation::KnifeMark{1, 3, glm::vec3(1.0f, 0.5f, 1.0f), glm::vec3(0, 0, 1)});
+  next.drones[1].action_serial += 1;
+  next.drones[1].last_action = simulation::DroneAction::Net;
+  // The rival's footstep tracker is one step short of a stride.
+  f.controls.footsteps[1] = FootstepTracker{rival.feet - glm::vec3(0.5f, 0.0f, 0.0f), true, 1.6f};
+  // The local player fires and runs forward this step.
+  simulation::Fighter& me = f.sim.fighters[0];
+  me.magazine = 5;
+  me.bolt_timer = me.reload_timer = me.swap_timer = 0.0f;
+  me.knife_out = false;
+  next.fighters[0] = me;
+  f.controls.frame_input.fire = 1;
+  f.controls.frame_input.move_forward = 1.0f;
+  f.controls.frame_input.yaw = me.yaw;
+  f.controls.frame_input.pitch = me.pitch;
+
+  const glm::vec3 standing_eye = simulation::eye_point(next.fighters[0]);
+  play::TickContext c = f.context();
+  ASSERT_TRUE(play::online_step(c, f.snapshot(next)));
+
+  std::vector<std::uint16_t> heard;
+  for (const CueRequest& r : f.cues.requests) heard.push_back(r.cue);
+  std::vector<effects::Kind> shown;
+  for (const effects::Request& r : f.effects.list) shown.push_back(r.kind);
+  // The rival's shot and its impact, the knife, the net; then the local shot; the rival's footstep last.
+  const std::vector<std::uint16_t> in_order{play::cue::SHOT, play::cue::IMPACT, play::cue::KNIFE_STUCK, play::cue::NET_FIRED,
+                                            play::cue::SHOT, play::cue::FOOTSTEP};
+  EXPECT_EQ(heard, in_order);
+  EXPECT_FALSE(f.cues.requests[0].own);
+  EXPECT_TRUE(f.cues.requests[4].own);
+  EXPECT_EQ(shown, (std::vector<effects::Kind>{effects::Kind::Muzzle, effects::Kind::Shot, effects::Kind::Muzzle}));
+  // Everything shown this step is seen from where the fighter stood before this step's own move.
+  EXPECT_EQ(f.effects.list[1].viewer, standing_eye);
+  EXPECT_EQ(f.effects.list[2].from, standing_eye);
+  EXPECT_NE(simulation::eye_point(f.sim.fighters[0]), standing_eye) << "the local prediction moved the fighter";
+}
+
+}  // namespace
