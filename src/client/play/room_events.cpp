@@ -44,9 +44,8 @@ Remembered remember(const Simulation& s) {
   return r;
 }
 
-namespace {
 
-constexpr float SHOT_RANGE = 150.0f;
+namespace {
 
 // Where a throw is heard: at the thrower, or, while the view hides the thrower, at its newest flying knife.
 glm::vec3 throw_point(const Simulation& sim, std::size_t thrower) {
@@ -144,28 +143,17 @@ void drones_destroyed(TickContext& c, const Remembered& old) {
 
 }  // namespace
 
-void snapshot_changes(TickContext& c, const Remembered& old, std::uint32_t unshown_local_shots) {
+void snapshot_changes(TickContext& c, const Remembered& old, const SeenShots& shots, std::uint32_t unshown_local_shots) {
   const std::uint8_t seat = local_seat(c.view);
   std::array<bool, 2> kill_logged{};
   for (std::size_t i = 0; i < 2; ++i) {
     const Fighter& f = c.sim.fighters[i];
     const std::size_t rival = 1 - i;
     const Fighter& r = c.sim.fighters[rival];
-    if (f.shots <= old.shots[i]) continue;
-    const glm::vec3 a = f.last_shot_from != glm::vec3(0.0f) ? f.last_shot_from : simulation::eye_point(f);
-    const std::uint64_t rifle_growth = r.hits_taken - old.hits_taken[rival];
-    const std::uint64_t other_growth = (r.knife_hits_taken - old.knife_hits[rival]) + (r.blast_hits_taken - old.blast_hits[rival]);
-    const bool hit = r.hits_taken > old.hits_taken[rival] && rifle_growth > other_growth;
-    glm::vec3 b = f.last_shot_to;
-    if (b == glm::vec3(0.0f)) {
-      if (hit) {
-        b = simulation::chest_point(r);
-      } else {
-        const glm::vec3 dir = simulation::view_forward(f);
-        const std::optional<float> d = c.arena.ray_cast(simulation::eye_point(f), dir, SHOT_RANGE, true);
-        b = simulation::eye_point(f) + dir * d.value_or(SHOT_RANGE);
-      }
-    }
+    if (!shots[i]) continue;
+    const glm::vec3 a = shots[i]->from;
+    const glm::vec3 b = shots[i]->to;
+    const bool hit = shots[i]->hit;
     PlayerStats& stats = c.feedback.player_stats[i];
     bump(stats.shots);
     if (hit) {

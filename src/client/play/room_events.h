@@ -29,12 +29,21 @@ struct Remembered {
 
 Remembered remember(const simulation::Simulation& s);
 
+// A fighter's new shot since the previous snapshot: where it flew from and to, and whether it struck the
+// rival's body. Indexed by fighter; none for a fighter that fired nothing new.
+struct SeenShot {
+  glm::vec3 from{0.0f};
+  glm::vec3 to{0.0f};
+  bool hit = false;
+};
+using SeenShots = std::array<std::optional<SeenShot>, 2>;
+
 // A spectator hears every fighter as a remote one and takes no hit confirmations, hurt flashes or credits.
 inline bool spectating(const TickContext& c) { return c.controls.watch() != nullptr; }
 
-// The cues, effects, statistics and kill entries of what changed since `old`; `unshown_local_shots`
-// local shots were not yet heard as predicted.
-void snapshot_changes(TickContext& c, const Remembered& old, std::uint32_t unshown_local_shots);
+// The cues, effects, statistics and kill entries of what changed since `old` (its shots `shots`);
+// `unshown_local_shots` local shots were not yet heard as predicted.
+void snapshot_changes(TickContext& c, const Remembered& old, const SeenShots& shots, std::uint32_t unshown_local_shots);
 
 // The footsteps of the fighters the snapshots move.
 void online_footsteps(TickContext& c);

@@ -118,26 +118,6 @@ simulation::FighterInput pilot_replay_input(const network::InputPacket& packet) 
   return in;
 }
 
-// A drone seat's own drone follows the packet it just sent, ahead of the room.
-void fly_own_drone(TickContext& c, std::uint8_t side, const network::PilotPacket& p, std::uint8_t action, bool spot) {
-  simulation::PilotCommand command;
-  command.move_right = p.mv[0];
-  command.move_forward = p.mv[1];
-  command.climb = p.mv[2];
-  command.yaw = p.look[0];
-  command.pitch = p.look[1];
-  command.weapon = action;
-  command.spot = spot ? 1 : 0;
-  command.pressed = true;
-  c.sim.pilot_commands[side] = command;
-  simulation::Drone& drone = c.sim.drones[side];
-  drone.piloted = true;
-  c.sim.landing[side] = 0.0f;
-  if (!drone.active) return;
-  maps::move_shuttle_car(c.arena, c.sim.map, c.sim.tick, !c.sim.fixed_spawns);
-  simulation::step_flyer(drone, command, c.arena, simulation::STEP_SECONDS, drone.stun > 0.0f);
-}
-
 bool pilot_seat(const TickContext& c) {
   const network::RoomClient& room = *c.controls.room();
   return c.sim.two_v_two && room.human_drone && room.my_seat && *room.my_seat >= 2;
@@ -145,11 +125,11 @@ bool pilot_seat(const TickContext& c) {
 
 }  // namespace
 
-bool apply_snapshot(TickContext& c, const network::PolledSnapshot& polled) {
+std::optional<SnapshotTaken> take_snapshot(TickContext& c, const network::PolledSnapshot& polled) {
   const wire::Value* sim_value = polled.snapshot.is_object() ? polled.snapshot.find("sim") : nullptr;
-  if (!sim_value) return false;
+  if (!sim_value) return std::nullopt;
   wire::Result<network::SimWire> wire = network::read_sim_wire(*sim_value);
-  if (!wire) return false;
+  if (!wire) return std::nullopt;
   Simulation next = simulation::from_wire(std::move(*wire));
   network::RoomClient& room = *c.controls.room();
   const std::array<std::string, 2> names = network::roster_names(room);
@@ -196,6 +176,10 @@ bool apply_snapshot(TickContext& c, const network::PolledSnapshot& polled) {
       c.controls.ladder.standing.reset();
     }
   }
+  const std::uint64_t fired = c.sim.fighters[seat].shots - std::min(c.sim.fighters[seat].shots, old.shots[seat]);
+  SnapshotTaken taken{old, {}, 0, first, seat, {}, {}};
+  taken.unshown_local_shots =
+      consume_predicted_events(c.controls.predicted_shot.times, c.now, static_cast<std::uint32_t>(std::min<std::uint64_t>(fired, 1000)));
   if (!spectating(c)) {
     std::uint64_t ack = 0;
     const std::uint64_t k = room.human_drone && room.my_seat ? *room.my_seat : seat;
@@ -229,17 +213,41 @@ bool apply_snapshot(TickContext& c, const network::PolledSnapshot& polled) {
   const Fighter& remote = c.sim.fighters[1 - seat];
   if (remote.hidden) c.motion.clear();
   else c.motion.push(c.now, polled.tick, remote);
-  const std::uint64_t fired = c.sim.fighters[seat].shots - std::min(c.sim.fighters[seat].shots, old.shots[seat]);
-  const std::uint32_t unshown = consume_predicted_events(c.controls.predicted_shot.times, c.now, static_cast<std::uint32_t>(std::min<std::uint64_t>(fired, 1000)));
-  if (!first) snapshot_changes(c, old, unshown);
-  if (!spectating(c)) weapon_cues(c, !first);
+  for (std::size_t i = 0; i < 2 && !first; ++i) {
+    const Fighter& r = c.sim.fighters[1 - i];
+    if (c.sim.fighters[i].shots <= old.shots[i]) continue;
+    // A shot struck the rival's body when the rival took more rifle hits than knife and blast hits together.
+    const std::uint64_t rifle_growth = r.hits_taken - old.hits_taken[1 - i];
+    const std::uint64_t other_growth = (r.knife_hits_taken - old.knife_hits[1 - i]) + (r.blast_hits_taken - old.blast_hits[1 - i]);
+    const bool hit = r.hits_taken > old.hits_taken[1 - i] && rifle_growth > other_growth;
+    const auto [from, to] = simulation::shown_shot_ends(c.sim.fighters[i], r, hit, c.arena, SHOT_RANGE);
+    taken.shots[i] = SeenShot{from, to, hit};
+  }
+  taken.fighter = c.sim.fighters[seat];
+  taken.drone = c.sim.drones[seat];
   c.controls.last_snapshot_tick = polled.tick;
   c.controls.last_snapshot_time = c.now;
+  return taken;
+}
+
+void show_snapshot(TickContext& c, SnapshotTaken& taken) {
+  std::swap(c.sim.fighters[taken.seat], taken.fighter);
+  std::swap(c.sim.drones[taken.seat], taken.drone);
+  if (!taken.first) snapshot_changes(c, taken.old, taken.shots, taken.unshown_local_shots);
+  if (!spectating(c)) weapon_cues(c, !taken.first);
+  std::swap(c.sim.fighters[taken.seat], taken.fighter);
+  std::swap(c.sim.drones[taken.seat], taken.drone);
+}
+
+bool apply_snapshot(TickContext& c, const network::PolledSnapshot& polled) {
+  std::optional<SnapshotTaken> taken = take_snapshot(c, polled);
+  if (!taken) return false;
+  show_snapshot(c, *taken);
   return true;
 }
 
-void send_step_input(TickContext& c) {
-  if (spectating(c) || !c.controls.room()) return;
+std::optional<LocalFire> send_and_predict(TickContext& c) {
+  if (spectating(c) || !c.controls.room()) return std::nullopt;
   const std::uint8_t seat = local_seat(c.view);
   const simulation::FighterInput& in = c.controls.frame_input;
   const bool menu = c.view.menu_open;
@@ -267,32 +275,22 @@ void send_step_input(TickContext& c) {
     const float left = c.sim.timer - (c.now - c.controls.last_snapshot_time);
     if (in.swap && !(c.sim.phase == MatchPhase::RoundOver && left <= 0.35f)) ++out.swap;
   }
+  std::optional<LocalFire> fire;
   if (fire_counted && !c.view.piloting) {
-    const auto trace = predicted_trace(c, seat);
-    const int gate = local_fire_gate(c, seat);
-    if (gate == 1) {
-      fighter_sound<Shot>(c, seat);
-      const Fighter& f = c.sim.fighters[seat];
-      const glm::vec3 eye = simulation::eye_point(f);
-      muzzle_flash(c, eye, direction_of(in.yaw, in.pitch));
-      if (trace) {
-        shot_effects(c, ShownShot{trace->first, trace->second, false, false, std::nullopt, f.shots + 1u, false});
-        impact_cue(c, trace->second);
-        c.controls.predicted_shot.state = 1;
-        c.controls.predicted_shot.shots = f.shots + 1;
-        c.controls.predicted_shot.fired_at = c.now;
-        c.controls.predicted_shot.end = trace->second;
-      }
-    } else if (gate == 2) {
-      own_sound<DryFire>(c);
-    }
-    weapon_cues(c, true);
+    fire = LocalFire{};
+    fire->trace = predicted_trace(c, seat);
+    fire->gate = local_fire_gate(c, seat);
+    fire->seat = seat;
+    fire->fighter = c.sim.fighters[seat];
+    fire->eye = simulation::eye_point(fire->fighter);
+    fire->view = direction_of(in.yaw, in.pitch);
   }
   const std::optional<std::uint64_t> view_tick = c.motion.view_tick(c.now);
   out.view_tick = view_tick ? *view_tick : c.controls.last_snapshot_tick - std::min(c.controls.last_snapshot_tick, VIEW_TICK_LAG);
   network::RoomClient& room = *c.controls.room();
-  if (pilot_seat(c)) {
-    network::PilotPacket& p = c.controls.outgoing_pilot;
+  const bool pilot = pilot_seat(c);
+  network::PilotPacket& p = c.controls.outgoing_pilot;
+  if (pilot) {
     const float climb = c.controls.ascend_held ? 1.0f : in.crouch ? -1.0f : 0.0f;
     p.mv = {in.move_right, in.move_forward, climb};
     p.look = {in.yaw, std::clamp(in.pitch, -1.45f, 1.45f)};
@@ -303,27 +301,71 @@ void send_step_input(TickContext& c) {
     if (in.scope) ++p.mk;
     p.view_tick = out.view_tick;
     network::send_pilot_input(room, p);
-    if (!menu) fly_own_drone(c, seat, p, in.fire ? ACTION_ROCKET : c.controls.pilot_net_press ? ACTION_NET : c.controls.pilot_emp_press ? ACTION_EMP : ACTION_NONE,
-                             in.scope);
-    return;
+  } else {
+    network::send_input(room, out);
+    c.controls.pending_inputs.push_back(PendingInput{out, jump});
+    while (c.controls.pending_inputs.size() > PENDING_INPUT_LIMIT) c.controls.pending_inputs.pop_front();
   }
-  network::send_input(room, out);
-  c.controls.pending_inputs.push_back(PendingInput{out, jump});
-  while (c.controls.pending_inputs.size() > PENDING_INPUT_LIMIT) c.controls.pending_inputs.pop_front();
-  if (menu) return;
+  if (menu) return fire;
+  if (pilot) {
+    // A drone seat's own drone follows the packet it just sent, ahead of the room.
+    simulation::PilotCommand command;
+    command.move_right = p.mv[0];
+    command.move_forward = p.mv[1];
+    command.climb = p.mv[2];
+    command.yaw = p.look[0];
+    command.pitch = p.look[1];
+    command.weapon = in.fire ? ACTION_ROCKET : c.controls.pilot_net_press ? ACTION_NET : c.controls.pilot_emp_press ? ACTION_EMP : ACTION_NONE;
+    command.spot = in.scope ? 1 : 0;
+    command.pressed = true;
+    c.sim.pilot_commands[seat] = command;
+    simulation::Drone& drone = c.sim.drones[seat];
+    drone.piloted = true;
+    c.sim.landing[seat] = 0.0f;
+    if (!drone.active) return fire;
+    maps::move_shuttle_car(c.arena, c.sim.map, c.sim.tick, !c.sim.fixed_spawns);
+    simulation::step_flyer(drone, command, c.arena, simulation::STEP_SECONDS, drone.stun > 0.0f);
+    return fire;
+  }
   if (c.view.piloting) {
     simulation::FighterInput flight = in;
     flight.jump = c.controls.ascend_held;
     simulation::pilot_drone_if_live(c.sim, c.arena, seat, flight, simulation::STEP_SECONDS);
-    return;
+    return fire;
   }
-  if (seat > 1) return;
+  if (seat > 1) return fire;
   Fighter& me = c.sim.fighters[seat];
-  if ((c.sim.phase != MatchPhase::Active && c.sim.phase != MatchPhase::RoundOver) || me.health == 0) return;
+  if ((c.sim.phase != MatchPhase::Active && c.sim.phase != MatchPhase::RoundOver) || me.health == 0) return fire;
   maps::move_shuttle_car(c.arena, c.sim.map, c.sim.tick, !c.sim.fixed_spawns);
   simulation::walk_physics(me, in, c.arena, simulation::STEP_SECONDS);
   me.yaw = in.yaw;
   me.pitch = in.pitch;
+  return fire;
+}
+
+void show_local_fire(TickContext& c, LocalFire& fire) {
+  std::swap(c.sim.fighters[fire.seat], fire.fighter);
+  if (fire.gate == 1) {
+    fighter_sound<Shot>(c, fire.seat);
+    muzzle_flash(c, fire.eye, fire.view);
+    if (fire.trace) {
+      const std::uint64_t shots = c.sim.fighters[fire.seat].shots + 1u;
+      shot_effects(c, ShownShot{fire.trace->first, fire.trace->second, false, false, std::nullopt, shots, false});
+      impact_cue(c, fire.trace->second);
+      c.controls.predicted_shot.state = 1;
+      c.controls.predicted_shot.shots = shots;
+      c.controls.predicted_shot.fired_at = c.now;
+      c.controls.predicted_shot.end = fire.trace->second;
+    }
+  } else if (fire.gate == 2) {
+    own_sound<DryFire>(c);
+  }
+  weapon_cues(c, true);
+  std::swap(c.sim.fighters[fire.seat], fire.fighter);
+}
+
+void send_step_input(TickContext& c) {
+  if (std::optional<LocalFire> fire = send_and_predict(c)) show_local_fire(c, *fire);
 }
 
 bool online_step(TickContext& c, const std::optional<network::PolledSnapshot>& polled) {
@@ -335,19 +377,26 @@ bool online_step(TickContext& c, const std::optional<network::PolledSnapshot>& p
     c.view.seat = *room.my_seat % 2;
     c.view.piloting = room.human_drone && *room.my_seat >= 2;
   }
-  if (c.controls.warmup.active) {
-    warmup::clear(c.controls.warmup);
+  // Coming from the waiting room's warm-up range, the exchange starts afresh (the range is put away below).
+  const bool left_range = c.controls.warmup.active;
+  if (left_range) {
     c.controls.snapshot_applied = false;
     c.controls.pending_inputs.clear();
     c.controls.predicted_shot = PredictedShot{};
     c.motion.clear();
   }
-  if (polled) {
-    const simulation::MatchPhase phase_before = c.sim.phase;
-    const bool was_applied = c.controls.snapshot_applied;
-    if (apply_snapshot(c, *polled) && c.controls.watch()) follow_snapshot(c, *polled, phase_before, was_applied);
+  // The room's word taken and the input sent and predicted first; then what the step made is shown, each
+  // part as the fighters stood at it.
+  const simulation::MatchPhase phase_before = c.sim.phase;
+  const bool was_applied = c.controls.snapshot_applied;
+  std::optional<SnapshotTaken> taken = polled ? take_snapshot(c, *polled) : std::nullopt;
+  std::optional<LocalFire> fire = send_and_predict(c);
+  if (left_range) warmup::clear(c.controls.warmup);
+  if (taken) {
+    show_snapshot(c, *taken);
+    if (c.controls.watch()) follow_snapshot(c, *polled, phase_before, was_applied);
   }
-  send_step_input(c);
+  if (fire) show_local_fire(c, *fire);
   if (!c.view.menu_open) online_footsteps(c);
   return true;
 }

@@ -5,6 +5,7 @@
 
 #include "game/simulation/geometry.h"
 #include "game/simulation/walk_physics.h"
+#include "game/world/arena.h"
 
 namespace simulation {
 
@@ -34,6 +35,22 @@ void toggle_knife(Fighter& f, std::uint8_t index, std::vector<SimEvent>& events)
 }
 
 glm::vec3 view_forward(const Fighter& fighter) { return forward_of(fighter.yaw, fighter.pitch); }
+
+std::pair<glm::vec3, glm::vec3> shown_shot_ends(const Fighter& f, const Fighter& rival, bool hit, const world::Arena& arena,
+                                                float range) {
+  const glm::vec3 a = f.last_shot_from != glm::vec3(0.0f) ? f.last_shot_from : eye_point(f);
+  glm::vec3 b = f.last_shot_to;
+  if (b == glm::vec3(0.0f)) {
+    if (hit) {
+      b = chest_point(rival);
+    } else {
+      const glm::vec3 dir = view_forward(f);
+      const std::optional<float> d = arena.ray_cast(eye_point(f), dir, range, true);
+      b = eye_point(f) + dir * d.value_or(range);
+    }
+  }
+  return {a, b};
+}
 
 void tick_weapon(Fighter& f, std::uint8_t index, const FighterInput& input, const world::Arena& arena, float dt,
                  std::vector<SimEvent>& events) {

@@ -37,6 +37,11 @@ void toggle_knife(Fighter& fighter, std::uint8_t index, std::vector<SimEvent>& e
 // The unit view direction of the fighter's yaw and pitch.
 glm::vec3 view_forward(const Fighter& fighter);
 
+// The ends of a fighter's newest shot as a snapshot shows it: the ends the fighter carries, else from its
+// eye to the rival's chest on a hit, or along its view to what the arena stops within `range`.
+std::pair<glm::vec3, glm::vec3> shown_shot_ends(const Fighter& shooter, const Fighter& rival, bool hit,
+                                                const world::Arena& arena, float range);
+
 // One tick of look, weapon timers, swap, bolt, reload, scope, walking and footsteps. `index` goes into the
 // events (0 or 1 in a duel, the slot in the deathmatch).
 void tick_weapon(Fighter& fighter, std::uint8_t index, const FighterInput& input, const world::Arena& arena, float dt,
