@@ -85,4 +85,59 @@ TEST(RoomStepOrder, TheSnapshotsCuesComeBeforeTheLocalShotsAndTheFootstepsLastAs
   EXPECT_NE(simulation::eye_point(f.sim.fighters[0]), standing_eye) << "the local prediction moved the fighter";
 }
 
+// A drone pilot's seat: the rival's shot strikes the local drone in the snapshot while the pilot flies on in
+// the same step; the spark shows on the drone where the room's word put it.
+TEST(RoomStepOrder, APilotSeesTheHitOnItsDroneWhereTheRoomLeftItThoughItFliesOnInTheStep) {
+  BusyStep f;
+  f.controls.room()->human_drone = true;
+  f.controls.room()->my_seat = 2;
+  Simulation next = f.sim;
+  next.two_v_two = true;
+  next.drones[0].active = true;
+  next.drones[0].position = glm::vec3(3.0f, 6.0f, 3.0f);
+  simulation::Fighter& rival = next.fighters[1];
+  rival.shots += 1;
+  rival.last_shot_from = simulation::eye_point(rival);
+  rival.last_shot_to = next.drones[0].position;
+  next.drones[0].hits += 1;
+  f.controls.frame_input = simulation::FighterInput{};
+  f.controls.frame_input.move_forward = 1.0f;
+  f.controls.frame_input.drone_mode = 1;
+
+  play::TickContext c = f.context();
+  ASSERT_TRUE(play::online_step(c, f.snapshot(next)));
+  ASSERT_TRUE(f.view.piloting);
+  std::optional<effects::Request> spark;
+  for (const effects::Request& r : f.effects.list)
+    if (r.kind == effects::Kind::DroneHit) spark = r;
+  ASSERT_TRUE(spark);
+  EXPECT_EQ(spark->centre, next.drones[0].position);
+  EXPECT_NE(f.sim.drones[0].position, next.drones[0].position) << "the pilot's own flight moved the drone";
+}
+
+// A shot fired at the floor in front of the feet certainly strikes it: its trail is shown at once, seen
+// from where the fighter stood before the step's own move.
+TEST(RoomStepOrder, TheLocalShotsTrailIsSeenFromWhereTheFighterStoodBeforeItsOwnMove) {
+  BusyStep f;
+  simulation::Fighter& me = f.sim.fighters[0];
+  me.magazine = 5;
+  me.bolt_timer = me.reload_timer = me.swap_timer = 0.0f;
+  me.knife_out = false;
+  me.pitch = -1.5f;
+  f.controls.frame_input.fire = 1;
+  f.controls.frame_input.move_forward = 1.0f;
+  f.controls.frame_input.yaw = me.yaw;
+  f.controls.frame_input.pitch = me.pitch;
+  const glm::vec3 standing_eye = simulation::eye_point(me);
+
+  play::TickContext c = f.context();
+  ASSERT_TRUE(play::online_step(c, std::nullopt));
+  std::optional<effects::Request> trail;
+  for (const effects::Request& r : f.effects.list)
+    if (r.kind == effects::Kind::Shot) trail = r;
+  ASSERT_TRUE(trail) << "the floor shot was predicted";
+  EXPECT_EQ(trail->viewer, standing_eye);
+  EXPECT_NE(simulation::eye_point(f.sim.fighters[0]), standing_eye) << "the local prediction moved the fighter";
+}
+
 }  // namespace
