@@ -44,7 +44,6 @@ Remembered remember(const Simulation& s) {
   return r;
 }
 
-
 namespace {
 
 // Where a throw is heard: at the thrower, or, while the view hides the thrower, at its newest flying knife.
