@@ -9,11 +9,16 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include "client/forest_look/look.h"
 #include "client/maps/forest.h"
 #include "client/maps/forest_dens.h"
 #include "client/maps/forest_life.h"
 #include "client/maps/models.h"
 #include "client/maps/scene.h"
+#include "client/midnight/environment.h"
+#include "client/tonemap/single_tonemap.h"
+#include "client/view/records.h"
+#include "engine/ecs/hierarchy.h"
 #include "engine/engine/engine.h"
 #include "engine/render/image_decode.h"
 
@@ -71,6 +76,43 @@ bool dress_models(ecs::App& app) {
   return false;
 }
 
+// The forest stills' settings: lantern_wilds under a shadow setting, anti-aliasing and reflections LOW.
+constexpr Quality FOREST_ANTI_ALIASING = Quality::Low;
+// The game's cameras' planes (the world camera's field is the view's) and the weapon camera's field.
+constexpr float GAME_NEAR = 0.05f;
+constexpr float GAME_FAR = 350.0f;
+constexpr float GUN_FOV = 0.7853982f;
+constexpr float GUN_NEAR = 0.01f;
+constexpr float GUN_FAR = 10.0f;
+// The view drawn again at HIGH: the start toward the halo.
+constexpr std::size_t FOREST_HIGH_VIEW = 0;
+
+Settings forest_settings(Shadows shadows) {
+  Settings settings;
+  settings.map = MapId::LanternWilds;
+  settings.shadows = shadows;
+  settings.anti_aliasing = FOREST_ANTI_ALIASING;
+  settings.reflections = Quality::Low;
+  return settings;
+}
+
+// The game's two cameras, as the play set-up spawns them, at the view: the world camera (the view's
+// field, the game's near and far planes and a distance fog for the forest's light to set) and the weapon
+// camera over it, which carries the picture out.
+void spawn_game_cameras(ecs::World& world, const maps::forest::ForestView& v) {
+  const math::Transform eye = maps::forest::view_transform(v);
+  render::Camera scene;
+  scene.order = 0;
+  scene.projection = render::Perspective{v.fov, GAME_NEAR, GAME_FAR};
+  scene.fog = render::DistanceFog{};
+  world.spawn(WorldCamera{}, engine::Camera{scene}, engine::RenderLayers{WORLD_LAYER}, eye, ecs::GlobalTransform{math::to_matrix(eye)});
+  render::Camera gun;
+  gun.order = 1;
+  gun.clear = render::ClearMode::None;
+  gun.projection = render::Perspective{GUN_FOV, GUN_NEAR, GUN_FAR};
+  world.spawn(GunCamera{}, engine::Camera{gun}, engine::RenderLayers{WEAPON_LAYER}, eye, ecs::GlobalTransform{math::to_matrix(eye)});
+}
+
 }  // namespace
 
 Still draw_still(render::Renderer& renderer, MapId map, bool classic, const math::Transform& eye, glm::uvec2 size) {
@@ -104,41 +146,67 @@ Still draw_still(render::Renderer& renderer, MapId map, bool classic, const math
   return still;
 }
 
-Still forest_still(render::Renderer& renderer, std::size_t view, glm::uvec2 size) {
-  const maps::forest::ForestView& v = maps::forest::forest_views()[view];
-  ecs::App app;
-  app.insert_resource(engine::Assets{});
+std::optional<ForestShaders> prepare_forest(render::Renderer& renderer) {
+  if (!render::set_tonemap_lut(renderer, tonemap::lut_image())) return std::nullopt;
+  return ForestShaders{render::register_material_extension(
+      renderer, {std::string(maps::forest_look::DETAIL_SHADER_NAME), std::string(maps::forest_look::detail_shader_source()), {}})};
+}
+
+std::span<const ForestStill> forest_stills() {
+  static const std::vector<ForestStill> stills = [] {
+    std::vector<ForestStill> all;
+    for (std::size_t v = 0; v < maps::forest::forest_views().size(); ++v) all.push_back({v, Shadows::Low});
+    all.push_back({FOREST_HIGH_VIEW, Shadows::High});
+    return all;
+  }();
+  return stills;
+}
+
+std::unique_ptr<ForestStage> stage_forest(const ForestShaders& shaders, const ForestStill& shown) {
+  auto stage = std::make_unique<ForestStage>();
+  ecs::World& world = stage->world;
+  world.insert_resource(forest_settings(shown.shadows));
+  world.insert_resource(engine::Assets{});
+  world.insert_resource(engine::ClearColor{});
+  world.insert_resource(engine::AmbientLight{});
+  world.insert_resource(engine::DirectionalLightShadowMap{});
+  world.insert_resource(maps::forest_look::ForestDetailShader{shaders.detail});
+  ecs::Time time;
+  time.elapsed = std::chrono::duration_cast<ecs::Duration>(std::chrono::duration<float>(STILL_TIME));
+  world.insert_resource(time);
   {
     ecs::CommandQueue queue;
-    ecs::Commands commands(app.world(), queue);
-    maps::build_map_scene(commands, *app.world().resource_mut<engine::Assets>(), true, MapId::LanternWilds);
-    queue.apply(app.world());
+    ecs::Commands commands(world, queue);
+    maps::build_map_scene(commands, world.resource_mut<engine::Assets>().bypass(), true, MapId::LanternWilds);
+    queue.apply(world);
   }
-  ecs::World& world = app.world();
-  maps::forest::stage_light(world, false);
-  // The den birds posed by the flock at the still's time, then the scene's hierarchies (the birds'
-  // pieces) placed under their roots, as the game's frame does.
-  {
-    auto birds = world.query<const maps::forest_dens::DenBird, math::Transform>();
-    auto wings = world.query<const maps::forest_dens::DenWing, math::Transform>();
-    maps::forest_dens::pose_flock(STILL_TIME, birds, wings);
-  }
+  spawn_game_cameras(world, maps::forest::forest_views()[shown.view]);
+  // The game's order: the start-up lights; the night city's look, then the forest's light and fog and the
+  // cameras' look over it; the dressing and the forest's life; the one tonemapping.
+  stage->systems.push_back(ecs::make_system(midnight::spawn_lights));
+  stage->systems.push_back(ecs::make_system(midnight::environment));
+  stage->systems.push_back(ecs::make_system(maps::forest::environment));
+  stage->systems.push_back(ecs::make_system(maps::forest_look::camera_look));
+  stage->systems.push_back(ecs::make_system(maps::forest_look::dress));
+  stage->systems.push_back(ecs::make_system(maps::forest_life::breathe));
+  stage->systems.push_back(ecs::make_system(maps::forest_life::drift));
+  stage->systems.push_back(ecs::make_system(maps::forest_dens::flock));
+  stage->systems.push_back(ecs::make_system(tonemap::single_tonemap));
+  for (ecs::System& s : stage->systems) ecs::run_system(s, world);
   ecs::propagate_transforms(world);
-  render::Camera camera;
-  camera.projection = render::Perspective{v.fov, 0.05f, 800.0f};
-  camera.fog = maps::forest::forest_distance_fog();
-  const math::Transform eye = maps::forest::view_transform(v);
-  world.spawn(engine::Camera{camera}, eye, ecs::GlobalTransform{math::to_matrix(eye)});
-  const float scope = maps::forest_life::scope_fade(camera.projection);
-  world.query<const maps::forest_life::Mote, math::Transform, ecs::GlobalTransform>().each(
-      [&](const maps::forest_life::Mote& mote, ecs::Mut<math::Transform> at, ecs::Mut<ecs::GlobalTransform> global) {
-        const maps::forest_life::MotePose pose = maps::forest_life::mote_pose(mote.index, STILL_TIME, eye.translation, scope);
-        at->translation = pose.position;
-        at->scale = glm::vec3(pose.scale);
-        global->matrix = math::to_matrix(at.get());
-      });
+  return stage;
+}
+
+Still forest_still(render::Renderer& renderer, const ForestShaders& shaders, const ForestStill& shown, glm::uvec2 size) {
+  const std::unique_ptr<ForestStage> stage = stage_forest(shaders, shown);
+  ecs::World& world = stage->world;
+  render::set_anisotropy_limit(renderer, tonemap::anisotropy_limit(FOREST_ANTI_ALIASING));
+  render::set_mip_blending(renderer, tonemap::mip_blending(FOREST_ANTI_ALIASING));
+  render::set_shadow_one_tap(renderer, shown.shadows == Shadows::Low);
+
   Still still;
-  still.models_dressed = true;
+  still.models_dressed =
+      world.query<const maps::forest_look::ForestSurface, ecs::Without<maps::forest_look::ForestDressed>>().count() == 0;
   const engine::Assets& assets = world.resource<engine::Assets>();
   const std::size_t errors_before = render::renderer_errors(renderer).size();
   render::render_frame(renderer, {assets.meshes, assets.images, assets.materials}, engine::extract_frame(world), size);
@@ -149,8 +217,9 @@ Still forest_still(render::Renderer& renderer, std::size_t view, glm::uvec2 size
   return still;
 }
 
-std::string forest_still_name(std::size_t view) {
-  return std::string(maps::slug(MapId::LanternWilds)) + "-" + std::string(maps::forest::forest_views()[view].name) + ".png";
+std::string forest_still_name(const ForestStill& still) {
+  return std::string(maps::slug(MapId::LanternWilds)) + "-" + std::string(maps::forest::forest_views()[still.view].name) +
+         (still.shadows == Shadows::High ? "-high.png" : ".png");
 }
 
 Still overview_still(render::Renderer& renderer, MapId map, bool classic) {

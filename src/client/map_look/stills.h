@@ -1,16 +1,20 @@
 #pragma once
 
 // Stills of the layout maps' scenes, drawn in-process: the map's scene under the game's sun from a
-// camera, read back, halved and compared with a reference picture. tools/map_stills writes them;
+// camera (lantern_wilds in the game's own frame), read back, halved and compared with a reference picture. tools/map_stills writes them;
 // tests/client/map_look compares them with the references it keeps.
 
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "base/maps/catalogue.h"
+#include "client/preferences/stored.h"
+#include "engine/ecs/ecs.h"
 #include "engine/render/renderer.h"
 #include "base/math/transform.h"
 
@@ -36,11 +40,39 @@ Still draw_still(render::Renderer& renderer, MapId map, bool classic, const math
 // The same from the map's overview camera.
 Still overview_still(render::Renderer& renderer, MapId map, bool classic);
 
-// lantern_wilds from one of its views under the forest's own light and fog, its motes and den birds
-// placed as the first frame's drift and flock place them.
-Still forest_still(render::Renderer& renderer, std::size_t view, glm::uvec2 size = still_size);
-// "lantern_wilds-<view>.png".
-std::string forest_still_name(std::size_t view);
+// The renderer readied for the forest's stills as the game readies its own: the tonemapping volume set
+// and the forest detail material registered. Nothing when the volume does not load.
+struct ForestShaders {
+  render::ExtensionId detail;
+};
+std::optional<ForestShaders> prepare_forest(render::Renderer& renderer);
+
+// One still of lantern_wilds: a view under a shadow setting (anti-aliasing LOW: a single frame has no
+// temporal history).
+struct ForestStill {
+  std::size_t view = 0;
+  Shadows shadows = Shadows::Low;
+};
+// Every view at LOW, then the start at HIGH (its ground fog volume drawn).
+std::span<const ForestStill> forest_stills();
+
+// lantern_wilds staged in the game's own frame at the still's time: the scene, the game's world and
+// weapon cameras at the view, its sun, and one run of the look systems the game runs on the forest (the
+// night city's and then the forest's light and fog, the forest's camera look, the detail dressing, the
+// lanterns' breathing, the motes' drift, the flock, the single tonemapping), the hierarchies placed. The
+// systems are kept with the world: their state holds the sky cubes and the detail materials.
+struct ForestStage {
+  ecs::World world;
+  std::vector<ecs::System> systems;
+};
+std::unique_ptr<ForestStage> stage_forest(const ForestShaders& shaders, const ForestStill& still);
+
+// The staged forest drawn, with the renderer's filters of the setting (they stay set).
+// `models_dressed`: every forest surface has its detail material.
+Still forest_still(render::Renderer& renderer, const ForestShaders& shaders, const ForestStill& still,
+                   glm::uvec2 size = still_size);
+// "lantern_wilds-<view>.png" at LOW, "lantern_wilds-<view>-high.png" at HIGH.
+std::string forest_still_name(const ForestStill& still);
 
 // "<slug>-classic.png" or "<slug>-future.png".
 std::string still_name(MapId map, bool classic);

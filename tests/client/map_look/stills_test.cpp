@@ -4,13 +4,17 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <string_view>
 
 #include "client/map_look/reference_check.h"
 #include "client/map_look/stills.h"
+#include "client/forest_look/look.h"
 #include "client/maps/forest.h"
 #include "client/maps/scene.h"
+#include "client/tonemap/single_tonemap.h"
 #include "game/maps/forest_dens.h"
+#include "engine/engine/engine.h"
 #include "engine/ui_layout/still.h"
 
 namespace {
@@ -66,19 +70,67 @@ TEST(MapLookStills, EveryLayoutMapMatchesItsReference) {
   }
 }
 
-// lantern_wilds from each of its views under the forest's light matches its looked-at reference.
-TEST(MapLookStills, EveryForestViewMatchesItsReference) {
+// lantern_wilds from each of its views in the game's LOW frame, and the start in its HIGH frame, matches
+// its looked-at reference, every forest surface dressed.
+TEST(MapLookStills, EveryForestStillMatchesItsReference) {
   std::string error;
   std::optional<ui_layout::StillRig> rig = ui_layout::open_still_rig(error);
   ASSERT_TRUE(rig) << error;
+  const std::optional<map_look::ForestShaders> shaders = map_look::prepare_forest(rig->renderer);
+  ASSERT_TRUE(shaders);
   const std::filesystem::path out = std::filesystem::temp_directory_path() / "vantor-map-look";
-  for (std::size_t v = 0; v < maps::forest::forest_views().size(); ++v) {
-    const std::string name = map_look::forest_still_name(v);
+  for (const map_look::ForestStill& shown : map_look::forest_stills()) {
+    const std::string name = map_look::forest_still_name(shown);
     SCOPED_TRACE(name);
-    const map_look::Still still = map_look::forest_still(rig->renderer, v);
+    const map_look::Still still = map_look::forest_still(rig->renderer, *shaders, shown);
     EXPECT_TRUE(still.renderer_errors.empty()) << still.renderer_errors.front();
+    EXPECT_TRUE(still.models_dressed);
     ASSERT_EQ(still.pixels.size, map_look::still_size);
-    ASSERT_NO_FATAL_FAILURE(map_look_check::expect_matches_reference(still.pixels, references(), name, out, ""));
+    ASSERT_NO_FATAL_FAILURE(map_look_check::expect_matches_reference(
+        still.pixels, references(), name, out, " (map_stills --references regenerates the references)"));
+  }
+}
+
+// A forest still is drawn in the game's frame of its setting: the world camera under the forest's sky,
+// image light, bloom and fog, handing its picture to the weapon camera, which grades it as the game does
+// and smooths it with FXAA (anti-aliasing LOW); the volumetric fog, its sun and the ambient occlusion at
+// HIGH shadows only, so that the ground fog volume the build spawns is drawn there alone.
+TEST(MapLookStills, AForestStillIsTheGamesFrameOfItsSetting) {
+  struct Row {
+    Shadows shadows;
+    bool high;
+  };
+  for (const Row row : {Row{Shadows::Low, false}, Row{Shadows::High, true}}) {
+    SCOPED_TRACE(row.high ? "HIGH" : "LOW");
+    const std::unique_ptr<map_look::ForestStage> stage = map_look::stage_forest({}, {0, row.shadows});
+    const render::Frame frame = engine::extract_frame(stage->world);
+    ASSERT_EQ(frame.cameras.size(), 2u);
+    const auto by_order = [&](std::int32_t order) {
+      return std::find_if(frame.cameras.begin(), frame.cameras.end(), [&](const render::Camera& c) { return c.order == order; });
+    };
+    const auto world = by_order(0), gun = by_order(1);
+    ASSERT_NE(world, frame.cameras.end());
+    ASSERT_NE(gun, frame.cameras.end());
+    EXPECT_TRUE(world->hdr);
+    EXPECT_TRUE(world->skybox.has_value());
+    EXPECT_TRUE(world->environment.has_value());
+    EXPECT_EQ(world->bloom, maps::forest_look::forest_bloom());
+    ASSERT_TRUE(world->fog.has_value());
+    EXPECT_EQ(world->fog->end, maps::forest::FOG_END);
+    EXPECT_EQ(world->output, render::CameraOutput::Skip);
+    EXPECT_EQ(world->volumetric_fog.has_value(), row.high);
+    EXPECT_EQ(world->ambient_occlusion.has_value(), row.high);
+    EXPECT_FALSE(world->taa.has_value());
+    render::ColorGrading graded = maps::forest_look::forest_grading();
+    graded.global.exposure += tonemap::exposure_offset(MapId::LanternWilds);
+    EXPECT_EQ(gun->grading, graded);
+    EXPECT_TRUE(gun->fxaa);
+    EXPECT_EQ(gun->output, render::CameraOutput::Write);
+    EXPECT_EQ(frame.fog_volumes.size(), 1u);
+    const auto volumetric = std::count_if(frame.directional_lights.begin(), frame.directional_lights.end(),
+                                          [](const render::DirectionalLight& l) { return l.volumetric; });
+    EXPECT_EQ(volumetric, row.high ? 1 : 0);
+    EXPECT_EQ(frame.shadow_map_size, row.high ? 4096u : 2048u);
   }
 }
 
