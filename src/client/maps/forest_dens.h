@@ -107,8 +107,7 @@ void spawn_dens(ecs::Commands& commands, engine::Assets& assets, const NamedMesh
 // On lantern_wilds: every bird root posed for this frame's time, every wing turned by its flap.
 void flock(ecs::Res<ecs::Time> time, ecs::OptRes<Settings> settings, ecs::Query<const DenBird, math::Transform> birds,
            ecs::Query<const DenWing, math::Transform> wings);
-// Every bird root posed for the time `t` (seconds), every wing turned by its flap: the flock's frame
-// for a world without the game's systems (the stills).
+// Every bird root posed for the time `t` (seconds), every wing turned by its flap: the flock's frame.
 void pose_flock(float t, ecs::Query<const DenBird, math::Transform>& birds, ecs::Query<const DenWing, math::Transform>& wings);
 
 }  // namespace maps::forest_dens
