@@ -11,6 +11,7 @@
 #include "client/map_look/stills.h"
 #include "client/forest_look/look.h"
 #include "client/maps/forest.h"
+#include "client/maps/forest_life.h"
 #include "client/maps/scene.h"
 #include "client/tonemap/single_tonemap.h"
 #include "game/maps/forest_dens.h"
@@ -94,15 +95,34 @@ TEST(MapLookStills, EveryForestStillMatchesItsReference) {
 // A forest still is drawn in the game's frame of its setting: the world camera under the forest's sky,
 // image light, bloom and fog, handing its picture to the weapon camera, which grades it as the game does
 // and smooths it with FXAA (anti-aliasing LOW); the volumetric fog, its sun and the ambient occlusion at
-// HIGH shadows only, so that the ground fog volume the build spawns is drawn there alone.
+// HIGH shadows only, so that the ground fog volume the build spawns is drawn there alone. The motes
+// drift about the eye, and through the scope they are gone.
 TEST(MapLookStills, AForestStillIsTheGamesFrameOfItsSetting) {
+  const auto views = maps::forest::forest_views();
+  const auto scoped = static_cast<std::size_t>(
+      std::find_if(views.begin(), views.end(), [](const maps::forest::ForestView& v) { return v.fov == maps::forest::SCOPED_FOV; }) -
+      views.begin());
+  ASSERT_LT(scoped, views.size());
   struct Row {
-    Shadows shadows;
+    map_look::ForestStill still;
     bool high;
+    bool motes;
   };
-  for (const Row row : {Row{Shadows::Low, false}, Row{Shadows::High, true}}) {
-    SCOPED_TRACE(row.high ? "HIGH" : "LOW");
-    const std::unique_ptr<map_look::ForestStage> stage = map_look::stage_forest({}, {0, row.shadows});
+  for (const Row row : {Row{{0, Shadows::Low}, false, true}, Row{{0, Shadows::High}, true, true}, Row{{scoped, Shadows::Low}, false, false}}) {
+    SCOPED_TRACE(map_look::forest_still_name(row.still));
+    const std::unique_ptr<map_look::ForestStage> stage = map_look::stage_forest({}, row.still);
+    std::size_t shown = 0, motes = 0;
+    stage->world.query<const maps::forest_life::Mote, const ecs::GlobalTransform>().each(
+        [&](const maps::forest_life::Mote&, const ecs::GlobalTransform& at) {
+          ++motes;
+          shown += glm::length(glm::vec3(at.matrix[0])) > 0.0f;
+        });
+    EXPECT_EQ(motes, maps::forest_life::MOTE_COUNT);
+    if (row.motes) {
+      EXPECT_GT(shown, 0u);
+    } else {
+      EXPECT_EQ(shown, 0u);
+    }
     const render::Frame frame = engine::extract_frame(stage->world);
     ASSERT_EQ(frame.cameras.size(), 2u);
     const auto by_order = [&](std::int32_t order) {
