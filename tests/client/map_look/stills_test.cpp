@@ -108,7 +108,12 @@ TEST(MapLookStills, AForestStillIsTheGamesFrameOfItsSetting) {
     bool high;
     bool motes;
   };
-  for (const Row row : {Row{{0, Shadows::Low}, false, true}, Row{{0, Shadows::High}, true, true}, Row{{scoped, Shadows::Low}, false, false}}) {
+  const Row rows[] = {
+      {{0, Shadows::Low}, false, true},
+      {{0, Shadows::High}, true, true},
+      {{scoped, Shadows::Low}, false, false},
+  };
+  for (const Row& row : rows) {
     SCOPED_TRACE(map_look::forest_still_name(row.still));
     const std::unique_ptr<map_look::ForestStage> stage = map_look::stage_forest({}, row.still);
     std::size_t shown = 0, motes = 0;
