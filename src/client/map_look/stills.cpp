@@ -78,9 +78,10 @@ bool dress_models(ecs::App& app) {
 
 // The forest stills' settings: lantern_wilds under a shadow setting, anti-aliasing and reflections LOW.
 constexpr Quality FOREST_ANTI_ALIASING = Quality::Low;
-// The game's cameras' planes (the world camera's field is the view's) and the weapon camera's field.
+// The game's cameras' planes on lantern_wilds (the world camera's field is the view's; its far plane is
+// the one the play camera gives every map but the courtyard) and the weapon camera's field.
 constexpr float GAME_NEAR = 0.05f;
-constexpr float GAME_FAR = 350.0f;
+constexpr float GAME_FAR = 550.0f;
 constexpr float GUN_FOV = 0.7853982f;
 constexpr float GUN_NEAR = 0.01f;
 constexpr float GUN_FAR = 10.0f;
