@@ -1,7 +1,8 @@
 // map_stills DIR [SLUG EX EY EZ TX TY TZ]: builds each layout map's scene in both themes, views it from the
 // map's overview camera under the game's sun and writes DIR/<slug>-<theme>.png (960 x 540), then
 // lantern_wilds from each of its views in the game's LOW frame (DIR/lantern_wilds-<view>.png, 960 x 540)
-// and the start in its HIGH frame (DIR/lantern_wilds-start-high.png). With a slug
+// and the start in its HIGH frame (DIR/lantern_wilds-start-high.png), then den 0's bird and floor close up
+// (DIR/lantern_wilds-den0-bird.png, DIR/lantern_wilds-den0-floor.png). With a slug
 // and two points, only that map, seen from the eye point towards the target (DIR/<slug>-<theme>-near.png).
 //
 // map_stills --references [DIR]: writes the half-size references that tests/client/map_look compares

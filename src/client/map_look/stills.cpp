@@ -6,9 +6,11 @@
 #include <thread>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 
 #include <glm/gtc/quaternion.hpp>
 
+#include "base/fatal/fatal.h"
 #include "client/forest_look/look.h"
 #include "client/maps/forest.h"
 #include "client/maps/forest_dens.h"
@@ -88,6 +90,42 @@ constexpr float GUN_FAR = 10.0f;
 // The view drawn again at HIGH: the start toward the halo.
 constexpr std::size_t FOREST_HIGH_VIEW = 0;
 
+// The close-ups and the names of their stills.
+struct CloseUpRow {
+  ForestCloseUp kind;
+  std::string_view name;
+};
+constexpr CloseUpRow CLOSE_UPS[] = {
+    {ForestCloseUp::DenBird, "den0-bird"},
+    {ForestCloseUp::DenFloor, "den0-floor"},
+};
+// The bird close-up's eye in the bird's frame (head toward -z, its right wing +x, its back +y), in
+// metres: ahead of it, off its right wing and a little above, so that the head, beak, both wings and
+// the tail show; and its field.
+constexpr glm::vec3 BIRD_EYE{1.4f, 1.5f, -1.2f};
+constexpr float BIRD_FOV = 0.4f;
+// The floor close-up looks at a pebble from this far off over the floor (metres), with its field.
+constexpr glm::vec3 FLOOR_EYE{0.0f, 1.2f, 0.9f};
+constexpr float FLOOR_FOV = 0.9f;
+
+const CloseUpRow& close_up_row(ForestCloseUp kind) {
+  for (const CloseUpRow& row : CLOSE_UPS) {
+    if (row.kind == kind) return row;
+  }
+  fatal::end("forest still", "a close-up without a row");
+}
+
+// The biggest of the close-up den's ring pebbles, on the ground: the floor's lifted skin covers most of
+// the small ones.
+glm::vec3 biggest_pebble() {
+  const maps::forest_dens::DenPebble* biggest = nullptr;
+  for (const maps::forest_dens::DenPebble& p : maps::forest_dens::den_layout().pebbles) {
+    if (p.den == CLOSE_UP_DEN && !p.on_patch && (!biggest || p.size > biggest->size)) biggest = &p;
+  }
+  if (!biggest) fatal::end("forest still", "den " + std::to_string(CLOSE_UP_DEN) + " has no ring pebbles");
+  return {biggest->x, maps::forest_life::ground_height(biggest->x, biggest->z), biggest->z};
+}
+
 Settings forest_settings(Shadows shadows) {
   Settings settings;
   settings.map = MapId::LanternWilds;
@@ -100,11 +138,11 @@ Settings forest_settings(Shadows shadows) {
 // The game's two cameras, as the play set-up spawns them, at the view: the world camera (the view's
 // field, the game's near and far planes and a distance fog for the forest's light to set) and the weapon
 // camera over it, which carries the picture out.
-void spawn_game_cameras(ecs::World& world, const maps::forest::ForestView& v) {
-  const math::Transform eye = maps::forest::view_transform(v);
+void spawn_game_cameras(ecs::World& world, const StillCamera& at) {
+  const math::Transform& eye = at.eye;
   render::Camera scene;
   scene.order = 0;
-  scene.projection = render::Perspective{v.fov, GAME_NEAR, GAME_FAR};
+  scene.projection = render::Perspective{at.fov, GAME_NEAR, GAME_FAR};
   scene.fog = render::DistanceFog{};
   world.spawn(WorldCamera{}, engine::Camera{scene}, engine::RenderLayers{WORLD_LAYER}, eye, ecs::GlobalTransform{math::to_matrix(eye)});
   render::Camera gun;
@@ -158,9 +196,29 @@ std::span<const ForestStill> forest_stills() {
     std::vector<ForestStill> all;
     for (std::size_t v = 0; v < maps::forest::forest_views().size(); ++v) all.push_back({v, Shadows::Low});
     all.push_back({FOREST_HIGH_VIEW, Shadows::High});
+    for (const CloseUpRow& row : CLOSE_UPS) all.push_back({0, Shadows::Low, row.kind});
     return all;
   }();
   return stills;
+}
+
+StillCamera forest_still_camera(const ForestStill& shown) {
+  switch (shown.close_up) {
+    case ForestCloseUp::None: {
+      const maps::forest::ForestView& v = maps::forest::forest_views()[shown.view];
+      return {maps::forest::view_transform(v), v.fov};
+    }
+    case ForestCloseUp::DenBird: {
+      const maps::forest_dens::Den& den = maps::forest_dens::den_layout().dens.at(CLOSE_UP_DEN);
+      const maps::forest_dens::BirdPose bird = maps::forest_dens::bird_pose(den, CLOSE_UP_DEN, CLOSE_UP_BIRD, STILL_TIME);
+      return {math::looking_at(bird.position + bird.rotation * BIRD_EYE, bird.position), BIRD_FOV};
+    }
+    case ForestCloseUp::DenFloor: {
+      const glm::vec3 middle = biggest_pebble();
+      return {math::looking_at(middle + FLOOR_EYE, middle), FLOOR_FOV};
+    }
+  }
+  fatal::end("forest still", "an unknown close-up");
 }
 
 std::unique_ptr<ForestStage> stage_forest(const ForestShaders& shaders, const ForestStill& shown) {
@@ -181,7 +239,7 @@ std::unique_ptr<ForestStage> stage_forest(const ForestShaders& shaders, const Fo
     maps::build_map_scene(commands, world.resource_mut<engine::Assets>().bypass(), true, MapId::LanternWilds);
     queue.apply(world);
   }
-  spawn_game_cameras(world, maps::forest::forest_views()[shown.view]);
+  spawn_game_cameras(world, forest_still_camera(shown));
   // The game's order: the start-up lights; the night city's look, then the forest's light and fog and the
   // cameras' look over it; the dressing and the forest's life; the one tonemapping.
   stage->systems.push_back(ecs::make_system(midnight::spawn_lights));
@@ -219,6 +277,9 @@ Still forest_still(render::Renderer& renderer, const ForestShaders& shaders, con
 }
 
 std::string forest_still_name(const ForestStill& still) {
+  if (still.close_up != ForestCloseUp::None) {
+    return std::string(maps::slug(MapId::LanternWilds)) + "-" + std::string(close_up_row(still.close_up).name) + ".png";
+  }
   return std::string(maps::slug(MapId::LanternWilds)) + "-" + std::string(maps::forest::forest_views()[still.view].name) +
          (still.shadows == Shadows::High ? "-high.png" : ".png");
 }

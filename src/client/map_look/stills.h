@@ -5,6 +5,7 @@
 // tests/client/map_look compares them with the references it keeps.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -47,14 +48,29 @@ struct ForestShaders {
 };
 std::optional<ForestShaders> prepare_forest(render::Renderer& renderer);
 
-// One still of lantern_wilds: a view under a shadow setting (anti-aliasing LOW: a single frame has no
-// temporal history).
+// The stills' own cameras near den 0, which no view comes close to: beside one of its birds as the flock
+// poses it at the still's time, a few metres off, and over its floor's biggest ring pebble, near enough
+// to make it out.
+enum class ForestCloseUp : std::uint8_t { None, DenBird, DenFloor };
+inline constexpr std::uint64_t CLOSE_UP_DEN = 0;
+inline constexpr std::uint32_t CLOSE_UP_BIRD = 0;
+
+// One still of lantern_wilds: a view, or a close-up in place of it, under a shadow setting (anti-aliasing
+// LOW: a single frame has no temporal history).
 struct ForestStill {
-  std::size_t view = 0;
+  std::size_t view = 0;  // into maps::forest::forest_views; unused by a close-up
   Shadows shadows = Shadows::Low;
+  ForestCloseUp close_up = ForestCloseUp::None;
 };
-// Every view at LOW, then the start at HIGH (its ground fog volume drawn).
+// Every view at LOW, then the start at HIGH (its ground fog volume drawn), then the close-ups at LOW.
 std::span<const ForestStill> forest_stills();
+
+// Where a still's world camera stands and its vertical field (radians).
+struct StillCamera {
+  math::Transform eye;
+  float fov = 1.0f;
+};
+StillCamera forest_still_camera(const ForestStill& still);
 
 // lantern_wilds staged in the game's own frame at the still's time: the scene, the game's world and
 // weapon cameras at the view, its sun, and one run of the look systems the game runs on the forest (the
@@ -71,7 +87,8 @@ std::unique_ptr<ForestStage> stage_forest(const ForestShaders& shaders, const Fo
 // `models_dressed`: every forest surface has its detail material.
 Still forest_still(render::Renderer& renderer, const ForestShaders& shaders, const ForestStill& still,
                    glm::uvec2 size = still_size);
-// "lantern_wilds-<view>.png" at LOW, "lantern_wilds-<view>-high.png" at HIGH.
+// "lantern_wilds-<view>.png" at LOW, "lantern_wilds-<view>-high.png" at HIGH; a close-up
+// "lantern_wilds-den0-bird.png" or "lantern_wilds-den0-floor.png".
 std::string forest_still_name(const ForestStill& still);
 
 // "<slug>-classic.png" or "<slug>-future.png".

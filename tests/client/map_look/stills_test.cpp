@@ -5,15 +5,18 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "client/map_look/reference_check.h"
 #include "client/map_look/stills.h"
 #include "client/forest_look/look.h"
 #include "client/maps/forest.h"
+#include "client/maps/forest_dens.h"
 #include "client/maps/forest_life.h"
 #include "client/maps/scene.h"
 #include "client/tonemap/single_tonemap.h"
+#include "client/view/records.h"
 #include "game/maps/forest_dens.h"
 #include "engine/engine/engine.h"
 #include "engine/ui_layout/still.h"
@@ -179,6 +182,91 @@ TEST(MapLookStills, TheDenViewTakesInTheDenAndItsFlock) {
   for (std::uint32_t j = 0; j < den.birds; ++j) {
     SCOPED_TRACE(j);
     EXPECT_TRUE(in_view(maps::forest_dens::bird_pose(den, 0, j, map_look::STILL_TIME).position));
+  }
+}
+
+// Where a point falls in a still from its world camera, as shares of the picture's half width and half
+// height off its centre (beyond 1 it is out of the picture); nothing behind the eye.
+std::optional<glm::vec2> in_still(ecs::World& world, glm::vec3 p) {
+  std::optional<glm::vec2> at;
+  world.query<const WorldCamera, const engine::Camera, const ecs::GlobalTransform>().each(
+      [&](const WorldCamera&, const engine::Camera& camera, const ecs::GlobalTransform& eye) {
+        const glm::vec3 local = glm::vec3(glm::inverse(eye.matrix) * glm::vec4(p, 1.0f));
+        const float ahead = -local.z;
+        if (!(ahead > 0.0f)) return;
+        const float tan_y = std::tan(0.5f * std::get<render::Perspective>(camera.camera.projection).fov_y);
+        const float tan_x = tan_y * static_cast<float>(map_look::still_size.x) / static_cast<float>(map_look::still_size.y);
+        at = glm::vec2(local.x / (tan_x * ahead), local.y / (tan_y * ahead));
+      });
+  return at;
+}
+
+glm::vec3 eye_of(ecs::World& world) {
+  glm::vec3 eye{0.0f};
+  world.query<const WorldCamera, const ecs::GlobalTransform>().each(
+      [&](const WorldCamera&, const ecs::GlobalTransform& at) { eye = glm::vec3(at.matrix[3]); });
+  return eye;
+}
+
+// The bird close-up's world camera, staged as the still is, has den 0's bird in the middle of its picture
+// where the flock poses it at the still's time, from a few metres, its wings' tips inside the picture; the
+// floor close-up has the den's biggest ring pebble in the middle, from under two metres.
+TEST(MapLookStills, TheCloseUpsHaveDenZerosBirdAndPebbleInTheMiddle) {
+  constexpr float MIDDLE = 0.1f;  // of the half width and half height
+  const auto close_up = [](map_look::ForestCloseUp kind) {
+    const auto stills = map_look::forest_stills();
+    const auto found = std::find_if(stills.begin(), stills.end(), [&](const map_look::ForestStill& s) { return s.close_up == kind; });
+    EXPECT_NE(found, stills.end());
+    return found == stills.end() ? map_look::ForestStill{} : *found;
+  };
+  {
+    SCOPED_TRACE("bird");
+    const std::unique_ptr<map_look::ForestStage> stage = map_look::stage_forest({}, close_up(map_look::ForestCloseUp::DenBird));
+    ecs::World& world = stage->world;
+    const maps::forest_dens::Den& den = maps::forest_dens::den_layout().dens.at(map_look::CLOSE_UP_DEN);
+    const glm::vec3 centre =
+        maps::forest_dens::bird_pose(den, map_look::CLOSE_UP_DEN, map_look::CLOSE_UP_BIRD, map_look::STILL_TIME).position;
+    std::size_t roots = 0;
+    world.query<const maps::forest_dens::DenBird, const ecs::GlobalTransform>().each(
+        [&](const maps::forest_dens::DenBird& bird, const ecs::GlobalTransform& at) {
+          if (bird.den != map_look::CLOSE_UP_DEN || bird.bird != map_look::CLOSE_UP_BIRD) return;
+          ++roots;
+          EXPECT_LT(glm::distance(glm::vec3(at.matrix[3]), centre), 1e-3f);  // the flock has posed it
+        });
+    EXPECT_EQ(roots, 1u);
+    const std::optional<glm::vec2> middle = in_still(world, centre);
+    ASSERT_TRUE(middle);
+    EXPECT_LT(std::abs(middle->x), MIDDLE);
+    EXPECT_LT(std::abs(middle->y), MIDDLE);
+    const float off = glm::distance(eye_of(world), centre);
+    EXPECT_GT(off, 1.5f);
+    EXPECT_LT(off, 5.0f);
+    std::size_t tips = 0;
+    world.query<const maps::forest_dens::DenWing, const ecs::GlobalTransform>().each(
+        [&](const maps::forest_dens::DenWing& wing, const ecs::GlobalTransform& at) {
+          if (wing.den != map_look::CLOSE_UP_DEN || wing.bird != map_look::CLOSE_UP_BIRD) return;
+          ++tips;
+          const std::optional<glm::vec2> tip = in_still(world, glm::vec3(at.matrix * glm::vec4(0.58f * wing.side, 0.0f, -0.03f, 1.0f)));
+          ASSERT_TRUE(tip);
+          EXPECT_LT(std::max(std::abs(tip->x), std::abs(tip->y)), 1.0f);
+        });
+    EXPECT_EQ(tips, 2u);
+  }
+  {
+    SCOPED_TRACE("floor");
+    const std::unique_ptr<map_look::ForestStage> stage = map_look::stage_forest({}, close_up(map_look::ForestCloseUp::DenFloor));
+    ecs::World& world = stage->world;
+    const maps::forest_dens::DenPebble* biggest = nullptr;
+    for (const maps::forest_dens::DenPebble& p : maps::forest_dens::den_layout().pebbles) {
+      if (p.den == map_look::CLOSE_UP_DEN && !p.on_patch && (!biggest || p.size > biggest->size)) biggest = &p;
+    }
+    ASSERT_NE(biggest, nullptr);
+    const glm::vec3 pebble(biggest->x, maps::forest_life::ground_height(biggest->x, biggest->z), biggest->z);
+    const std::optional<glm::vec2> middle = in_still(world, pebble);
+    ASSERT_TRUE(middle);
+    EXPECT_LT(std::abs(middle->x), MIDDLE);
+    EXPECT_LT(std::abs(middle->y), MIDDLE);
+    EXPECT_LT(glm::distance(eye_of(world), pebble), 2.0f);
   }
 }
 
