@@ -104,9 +104,12 @@ constexpr CloseUpRow CLOSE_UPS[] = {
 // the tail show; and its field.
 constexpr glm::vec3 BIRD_EYE{1.4f, 1.5f, -1.2f};
 constexpr float BIRD_FOV = 0.4f;
-// The floor close-up looks at a pebble from this far off over the floor (metres), with its field.
-constexpr glm::vec3 FLOOR_EYE{0.0f, 1.2f, 0.9f};
-constexpr float FLOOR_FOV = 0.9f;
+// The floor close-up looks at the middle of the pebbles within this reach of one another (metres), from
+// this far back from the sun's side and up over the floor, with its field.
+constexpr float PEBBLE_REACH = 1.5f;
+constexpr float FLOOR_EYE_BACK = 0.8f;
+constexpr float FLOOR_EYE_UP = 1.0f;
+constexpr float FLOOR_FOV = 1.0f;
 
 const CloseUpRow& close_up_row(ForestCloseUp kind) {
   for (const CloseUpRow& row : CLOSE_UPS) {
@@ -115,15 +118,27 @@ const CloseUpRow& close_up_row(ForestCloseUp kind) {
   fatal::end("forest still", "a close-up without a row");
 }
 
-// The biggest of the close-up den's ring pebbles, on the ground: the floor's lifted skin covers most of
-// the small ones.
-glm::vec3 biggest_pebble() {
-  const maps::forest_dens::DenPebble* biggest = nullptr;
-  for (const maps::forest_dens::DenPebble& p : maps::forest_dens::den_layout().pebbles) {
-    if (p.den == CLOSE_UP_DEN && !p.on_patch && (!biggest || p.size > biggest->size)) biggest = &p;
+// The middle of the close-up den's pebbles that stand out of the floor's lifted skin (it covers most of
+// the small ones) within reach of the one with the most of them, on the ground.
+glm::vec3 pebbles_middle() {
+  const std::vector<glm::vec2> shown = standing_pebbles();
+  if (shown.empty()) fatal::end("forest still", "den " + std::to_string(CLOSE_UP_DEN) + " has no pebble out of its floor");
+  glm::vec2 best{0.0f};
+  std::size_t most = 0;
+  for (const glm::vec2 at : shown) {
+    glm::vec2 sum{0.0f};
+    std::size_t near = 0;
+    for (const glm::vec2 other : shown) {
+      if (glm::distance(at, other) > PEBBLE_REACH) continue;
+      sum += other;
+      ++near;
+    }
+    if (near > most) {
+      most = near;
+      best = sum / static_cast<float>(near);
+    }
   }
-  if (!biggest) fatal::end("forest still", "den " + std::to_string(CLOSE_UP_DEN) + " has no ring pebbles");
-  return {biggest->x, maps::forest_life::ground_height(biggest->x, biggest->z), biggest->z};
+  return {best.x, maps::forest_life::ground_height(best.x, best.y), best.y};
 }
 
 Settings forest_settings(Shadows shadows) {
@@ -153,6 +168,18 @@ void spawn_game_cameras(ecs::World& world, const StillCamera& at) {
 }
 
 }  // namespace
+
+std::vector<glm::vec2> standing_pebbles() {
+  const maps::forest_dens::DenLayout& layout = maps::forest_dens::den_layout();
+  const maps::forest_dens::Den& den = layout.dens.at(CLOSE_UP_DEN);
+  std::vector<glm::vec2> out;
+  for (const maps::forest_dens::DenPebble& p : layout.pebbles) {
+    if (p.den != CLOSE_UP_DEN || p.on_patch) continue;
+    const float top = (1.0f - maps::forest_dens::PEBBLE_SUNK) * p.size;
+    if (top > maps::forest_dens::floor_lift(p.x, p.z, maps::forest_dens::den_edge(den, CLOSE_UP_DEN, p.x, p.z))) out.emplace_back(p.x, p.z);
+  }
+  return out;
+}
 
 Still draw_still(render::Renderer& renderer, MapId map, bool classic, const math::Transform& eye, glm::uvec2 size) {
   ecs::App app;
@@ -214,8 +241,11 @@ StillCamera forest_still_camera(const ForestStill& shown) {
       return {math::looking_at(bird.position + bird.rotation * BIRD_EYE, bird.position), BIRD_FOV};
     }
     case ForestCloseUp::DenFloor: {
-      const glm::vec3 middle = biggest_pebble();
-      return {math::looking_at(middle + FLOOR_EYE, middle), FLOOR_FOV};
+      const glm::vec3 middle = pebbles_middle();
+      const glm::vec3 sun = maps::forest_look::sun_direction();
+      const glm::vec2 toward = glm::normalize(glm::vec2(sun.x, sun.z));
+      const glm::vec3 eye = middle + glm::vec3(FLOOR_EYE_BACK * toward.x, FLOOR_EYE_UP, FLOOR_EYE_BACK * toward.y);
+      return {math::looking_at(eye, middle), FLOOR_FOV};
     }
   }
   fatal::end("forest still", "an unknown close-up");

@@ -49,8 +49,8 @@ struct ForestShaders {
 std::optional<ForestShaders> prepare_forest(render::Renderer& renderer);
 
 // The stills' own cameras near den 0, which no view comes close to: beside one of its birds as the flock
-// poses it at the still's time, a few metres off, and over its floor's biggest ring pebble, near enough
-// to make it out.
+// poses it at the still's time, a few metres off, and over the ring pebbles that stand out of its floor
+// where most of them lie together, near enough to make them out.
 enum class ForestCloseUp : std::uint8_t { None, DenBird, DenFloor };
 inline constexpr std::uint64_t CLOSE_UP_DEN = 0;
 inline constexpr std::uint32_t CLOSE_UP_BIRD = 0;
@@ -71,6 +71,9 @@ struct StillCamera {
   float fov = 1.0f;
 };
 StillCamera forest_still_camera(const ForestStill& still);
+
+// The (x, z) of the close-up den's ring pebbles whose tops stand out of its floor's lifted skin.
+std::vector<glm::vec2> standing_pebbles();
 
 // lantern_wilds staged in the game's own frame at the still's time: the scene, the game's world and
 // weapon cameras at the view, its sun, and one run of the look systems the game runs on the forest (the

@@ -75,7 +75,9 @@ void den_children(ecs::ChildBuilder& root, engine::Assets& assets, const BirdPar
 
 // ---- ground
 
-// A pebble: a jittered five-sided lump of its size, sunk a third into the ground, in a brown of its own.
+// A pebble: a jittered five-sided lump of its size, sunk this share of its size into the ground, in a
+// brown of its own.
+inline constexpr float PEBBLE_SUNK = 0.3f;
 void pebble_into(forest_life::MeshBuffers& buffers, const DenPebble& pebble, std::uint32_t index);
 
 render::StandardMaterial den_ground_material();

@@ -210,8 +210,9 @@ glm::vec3 eye_of(ecs::World& world) {
 
 // The bird close-up's world camera, staged as the still is, has den 0's bird in the middle of its picture
 // where the flock poses it at the still's time, from a few metres, its wings' tips inside the picture; the
-// floor close-up has the den's biggest ring pebble in the middle, from under two metres.
-TEST(MapLookStills, TheCloseUpsHaveDenZerosBirdAndPebbleInTheMiddle) {
+// floor close-up takes in, from under two metres, at least two of the den's ring pebbles that stand out of
+// its floor's lifted skin (which covers most of them).
+TEST(MapLookStills, TheCloseUpsShowDenZerosBirdAndPebblesUpClose) {
   constexpr float MIDDLE = 0.1f;  // of the half width and half height
   const auto close_up = [](map_look::ForestCloseUp kind) {
     const auto stills = map_look::forest_stills();
@@ -256,17 +257,13 @@ TEST(MapLookStills, TheCloseUpsHaveDenZerosBirdAndPebbleInTheMiddle) {
     SCOPED_TRACE("floor");
     const std::unique_ptr<map_look::ForestStage> stage = map_look::stage_forest({}, close_up(map_look::ForestCloseUp::DenFloor));
     ecs::World& world = stage->world;
-    const maps::forest_dens::DenPebble* biggest = nullptr;
-    for (const maps::forest_dens::DenPebble& p : maps::forest_dens::den_layout().pebbles) {
-      if (p.den == map_look::CLOSE_UP_DEN && !p.on_patch && (!biggest || p.size > biggest->size)) biggest = &p;
+    std::size_t shown = 0;
+    for (const glm::vec2 p : map_look::standing_pebbles()) {
+      const glm::vec3 pebble(p.x, maps::forest_life::ground_height(p.x, p.y), p.y);
+      const std::optional<glm::vec2> at = in_still(world, pebble);
+      shown += at && std::max(std::abs(at->x), std::abs(at->y)) < 0.9f && glm::distance(eye_of(world), pebble) < 2.0f;
     }
-    ASSERT_NE(biggest, nullptr);
-    const glm::vec3 pebble(biggest->x, maps::forest_life::ground_height(biggest->x, biggest->z), biggest->z);
-    const std::optional<glm::vec2> middle = in_still(world, pebble);
-    ASSERT_TRUE(middle);
-    EXPECT_LT(std::abs(middle->x), MIDDLE);
-    EXPECT_LT(std::abs(middle->y), MIDDLE);
-    EXPECT_LT(glm::distance(eye_of(world), pebble), 2.0f);
+    EXPECT_GE(shown, 2u);
   }
 }
 
