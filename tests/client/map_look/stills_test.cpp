@@ -209,7 +209,7 @@ glm::vec3 eye_of(ecs::World& world) {
 }
 
 // The bird close-up's world camera, staged as the still is, has den 0's bird in the middle of its picture
-// where the flock poses it at the still's time, from a few metres, its wings' tips inside the picture; the
+// where the flock poses it at the still's time, from a few metres, its wings whole inside the picture; the
 // floor close-up takes in, from under two metres, at least two of the den's ring pebbles that stand out of
 // its floor's lifted skin (which covers most of them).
 TEST(MapLookStills, TheCloseUpsShowDenZerosBirdAndPebblesUpClose) {
@@ -242,16 +242,18 @@ TEST(MapLookStills, TheCloseUpsShowDenZerosBirdAndPebblesUpClose) {
     const float off = glm::distance(eye_of(world), centre);
     EXPECT_GT(off, 1.5f);
     EXPECT_LT(off, 5.0f);
-    std::size_t tips = 0;
+    std::size_t wings = 0;
     world.query<const maps::forest_dens::DenWing, const ecs::GlobalTransform>().each(
         [&](const maps::forest_dens::DenWing& wing, const ecs::GlobalTransform& at) {
           if (wing.den != map_look::CLOSE_UP_DEN || wing.bird != map_look::CLOSE_UP_BIRD) return;
-          ++tips;
-          const std::optional<glm::vec2> tip = in_still(world, glm::vec3(at.matrix * glm::vec4(0.58f * wing.side, 0.0f, -0.03f, 1.0f)));
-          ASSERT_TRUE(tip);
-          EXPECT_LT(std::max(std::abs(tip->x), std::abs(tip->y)), 1.0f);
+          ++wings;
+          for (const glm::vec3 corner : maps::forest_dens::wing_mesh(wing.side).positions) {
+            const std::optional<glm::vec2> seen = in_still(world, glm::vec3(at.matrix * glm::vec4(corner, 1.0f)));
+            ASSERT_TRUE(seen);
+            EXPECT_LT(std::max(std::abs(seen->x), std::abs(seen->y)), 1.0f);
+          }
         });
-    EXPECT_EQ(tips, 2u);
+    EXPECT_EQ(wings, 2u);
   }
   {
     SCOPED_TRACE("floor");
