@@ -1,6 +1,8 @@
 // map_stills DIR [SLUG EX EY EZ TX TY TZ]: builds each layout map's scene in both themes, views it from the
 // map's overview camera under the game's sun and writes DIR/<slug>-<theme>.png (960 x 540), then
-// lantern_wilds from each of its views under the forest's light (DIR/lantern_wilds-<view>.png). With a slug
+// lantern_wilds from each of its views in the game's LOW frame (DIR/lantern_wilds-<view>.png, 960 x 540)
+// and the start in its HIGH frame (DIR/lantern_wilds-start-high.png), then den 0's bird and floor close up
+// (DIR/lantern_wilds-den0-bird.png, DIR/lantern_wilds-den0-floor.png). With a slug
 // and two points, only that map, seen from the eye point towards the target (DIR/<slug>-<theme>-near.png).
 //
 // map_stills --references [DIR]: writes the half-size references that tests/client/map_look compares
@@ -69,14 +71,26 @@ int main(int argc, char** argv) {
       }
     }
   }
-  // lantern_wilds from each of its views under the forest's light.
-  for (std::size_t v = 0; v < maps::forest::forest_views().size() && !only && !near; ++v) {
-    const map_look::Still still = map_look::forest_still(rig->renderer, v);
-    for (const std::string& e : still.renderer_errors) std::fprintf(stderr, "map_stills: lantern_wilds: %s\n", e.c_str());
-    const std::filesystem::path path = dir / map_look::forest_still_name(v);
-    if (!render::write_png(path, references ? map_look::half_size(still.pixels) : still.pixels, error)) {
-      std::fprintf(stderr, "map_stills: %s: %s\n", path.c_str(), error.c_str());
-      ++failures;
+  // lantern_wilds from each of its views in the game's own frame, after the layout maps (the forest sets
+  // the renderer's tonemapping volume and filters as the game does).
+  if (!only && !near) {
+    const std::optional<map_look::ForestShaders> shaders = map_look::prepare_forest(rig->renderer);
+    if (!shaders) {
+      std::fprintf(stderr, "map_stills: lantern_wilds: the tonemapping volume did not load\n");
+      return 1;
+    }
+    for (const map_look::ForestStill& shown : map_look::forest_stills()) {
+      const map_look::Still still = map_look::forest_still(rig->renderer, *shaders, shown);
+      for (const std::string& e : still.renderer_errors) std::fprintf(stderr, "map_stills: lantern_wilds: %s\n", e.c_str());
+      const std::filesystem::path path = dir / map_look::forest_still_name(shown);
+      if (!still.models_dressed) {
+        std::fprintf(stderr, "map_stills: %s: the forest's surfaces were not dressed\n", path.c_str());
+        ++failures;
+      }
+      if (!render::write_png(path, references ? map_look::half_size(still.pixels) : still.pixels, error)) {
+        std::fprintf(stderr, "map_stills: %s: %s\n", path.c_str(), error.c_str());
+        ++failures;
+      }
     }
   }
   return failures == 0 ? 0 : 1;

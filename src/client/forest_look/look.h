@@ -37,8 +37,9 @@ struct ForestDetailShader {
   render::ExtensionId id;
 };
 
-// GLSL of the forest detail material (a material extension of the renderer).
+// GLSL of the forest detail material (a material extension of the renderer), and its name there.
 std::string_view detail_shader_source();
+inline constexpr std::string_view DETAIL_SHADER_NAME = "forest_detail";
 
 // Whether the settings exist and pick lantern_wilds.
 bool in_forest(ecs::OptRes<Settings> settings);

@@ -119,7 +119,7 @@ void den_children(ecs::ChildBuilder& root, engine::Assets& assets, const BirdPar
 void pebble_into(forest_life::MeshBuffers& buffers, const DenPebble& pebble, std::uint32_t index) {
   const std::uint32_t n = PEBBLE_FIRST + index;
   const float s = pebble.size;
-  const glm::vec3 base(pebble.x, ground_height(pebble.x, pebble.z) - 0.3f * s, pebble.z);
+  const glm::vec3 base(pebble.x, ground_height(pebble.x, pebble.z) - PEBBLE_SUNK * s, pebble.z);
   const float t1 = (unit_hash(n, PEBBLE_TILT_SALTS[0]) - 0.5f) * 0.5f, t2 = (unit_hash(n, PEBBLE_TILT_SALTS[1]) - 0.5f) * 0.5f;
   const glm::vec3 axis = glm::normalize(glm::vec3(t1, 1.0f, t2));
   const std::array<forest_life::ProfilePoint, 4> profile{forest_life::ProfilePoint(0.0f, 0.75f * s), forest_life::ProfilePoint(0.35f * s, s),

@@ -75,7 +75,9 @@ void den_children(ecs::ChildBuilder& root, engine::Assets& assets, const BirdPar
 
 // ---- ground
 
-// A pebble: a jittered five-sided lump of its size, sunk a third into the ground, in a brown of its own.
+// A pebble: a jittered five-sided lump of its size, sunk this share of its size into the ground, in a
+// brown of its own.
+inline constexpr float PEBBLE_SUNK = 0.3f;
 void pebble_into(forest_life::MeshBuffers& buffers, const DenPebble& pebble, std::uint32_t index);
 
 render::StandardMaterial den_ground_material();
@@ -107,8 +109,7 @@ void spawn_dens(ecs::Commands& commands, engine::Assets& assets, const NamedMesh
 // On lantern_wilds: every bird root posed for this frame's time, every wing turned by its flap.
 void flock(ecs::Res<ecs::Time> time, ecs::OptRes<Settings> settings, ecs::Query<const DenBird, math::Transform> birds,
            ecs::Query<const DenWing, math::Transform> wings);
-// Every bird root posed for the time `t` (seconds), every wing turned by its flap: the flock's frame
-// for a world without the game's systems (the stills).
+// Every bird root posed for the time `t` (seconds), every wing turned by its flap: the flock's frame.
 void pose_flock(float t, ecs::Query<const DenBird, math::Transform>& birds, ecs::Query<const DenWing, math::Transform>& wings);
 
 }  // namespace maps::forest_dens

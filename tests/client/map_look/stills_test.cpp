@@ -4,13 +4,21 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string_view>
 
 #include "client/map_look/reference_check.h"
 #include "client/map_look/stills.h"
+#include "client/forest_look/look.h"
 #include "client/maps/forest.h"
+#include "client/maps/forest_dens.h"
+#include "client/maps/forest_life.h"
 #include "client/maps/scene.h"
+#include "client/tonemap/single_tonemap.h"
+#include "client/view/records.h"
 #include "game/maps/forest_dens.h"
+#include "engine/engine/engine.h"
 #include "engine/ui_layout/still.h"
 
 namespace {
@@ -66,19 +74,91 @@ TEST(MapLookStills, EveryLayoutMapMatchesItsReference) {
   }
 }
 
-// lantern_wilds from each of its views under the forest's light matches its looked-at reference.
-TEST(MapLookStills, EveryForestViewMatchesItsReference) {
+// lantern_wilds from each of its views in the game's LOW frame, and the start in its HIGH frame, matches
+// its looked-at reference, every forest surface dressed.
+TEST(MapLookStills, EveryForestStillMatchesItsReference) {
   std::string error;
   std::optional<ui_layout::StillRig> rig = ui_layout::open_still_rig(error);
   ASSERT_TRUE(rig) << error;
+  const std::optional<map_look::ForestShaders> shaders = map_look::prepare_forest(rig->renderer);
+  ASSERT_TRUE(shaders);
   const std::filesystem::path out = std::filesystem::temp_directory_path() / "vantor-map-look";
-  for (std::size_t v = 0; v < maps::forest::forest_views().size(); ++v) {
-    const std::string name = map_look::forest_still_name(v);
+  for (const map_look::ForestStill& shown : map_look::forest_stills()) {
+    const std::string name = map_look::forest_still_name(shown);
     SCOPED_TRACE(name);
-    const map_look::Still still = map_look::forest_still(rig->renderer, v);
+    const map_look::Still still = map_look::forest_still(rig->renderer, *shaders, shown);
     EXPECT_TRUE(still.renderer_errors.empty()) << still.renderer_errors.front();
+    EXPECT_TRUE(still.models_dressed);
     ASSERT_EQ(still.pixels.size, map_look::still_size);
-    ASSERT_NO_FATAL_FAILURE(map_look_check::expect_matches_reference(still.pixels, references(), name, out, ""));
+    ASSERT_NO_FATAL_FAILURE(map_look_check::expect_matches_reference(
+        still.pixels, references(), name, out, " (map_stills --references regenerates the references)"));
+  }
+}
+
+// A forest still is drawn in the game's frame of its setting: the world camera under the forest's sky,
+// image light, bloom and fog, handing its picture to the weapon camera, which grades it as the game does
+// and smooths it with FXAA (anti-aliasing LOW); the volumetric fog, its sun and the ambient occlusion at
+// HIGH shadows only, so that the ground fog volume the build spawns is drawn there alone. The motes
+// drift about the eye, and through the scope they are gone.
+TEST(MapLookStills, AForestStillIsTheGamesFrameOfItsSetting) {
+  const auto views = maps::forest::forest_views();
+  const auto scoped = static_cast<std::size_t>(
+      std::find_if(views.begin(), views.end(), [](const maps::forest::ForestView& v) { return v.fov == maps::forest::SCOPED_FOV; }) -
+      views.begin());
+  ASSERT_LT(scoped, views.size());
+  struct Row {
+    map_look::ForestStill still;
+    bool high;
+    bool motes;
+  };
+  const Row rows[] = {
+      {{0, Shadows::Low}, false, true},
+      {{0, Shadows::High}, true, true},
+      {{scoped, Shadows::Low}, false, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(map_look::forest_still_name(row.still));
+    const std::unique_ptr<map_look::ForestStage> stage = map_look::stage_forest({}, row.still);
+    std::size_t shown = 0, motes = 0;
+    stage->world.query<const maps::forest_life::Mote, const ecs::GlobalTransform>().each(
+        [&](const maps::forest_life::Mote&, const ecs::GlobalTransform& at) {
+          ++motes;
+          shown += glm::length(glm::vec3(at.matrix[0])) > 0.0f;
+        });
+    EXPECT_EQ(motes, maps::forest_life::MOTE_COUNT);
+    if (row.motes) {
+      EXPECT_GT(shown, 0u);
+    } else {
+      EXPECT_EQ(shown, 0u);
+    }
+    const render::Frame frame = engine::extract_frame(stage->world);
+    ASSERT_EQ(frame.cameras.size(), 2u);
+    const auto by_order = [&](std::int32_t order) {
+      return std::find_if(frame.cameras.begin(), frame.cameras.end(), [&](const render::Camera& c) { return c.order == order; });
+    };
+    const auto world = by_order(0), gun = by_order(1);
+    ASSERT_NE(world, frame.cameras.end());
+    ASSERT_NE(gun, frame.cameras.end());
+    EXPECT_TRUE(world->hdr);
+    EXPECT_TRUE(world->skybox.has_value());
+    EXPECT_TRUE(world->environment.has_value());
+    EXPECT_EQ(world->bloom, maps::forest_look::forest_bloom());
+    ASSERT_TRUE(world->fog.has_value());
+    EXPECT_EQ(world->fog->end, maps::forest::FOG_END);
+    EXPECT_EQ(world->output, render::CameraOutput::Skip);
+    EXPECT_EQ(world->volumetric_fog.has_value(), row.high);
+    EXPECT_EQ(world->ambient_occlusion.has_value(), row.high);
+    EXPECT_FALSE(world->taa.has_value());
+    render::ColorGrading graded = maps::forest_look::forest_grading();
+    graded.global.exposure += tonemap::exposure_offset(MapId::LanternWilds);
+    EXPECT_EQ(gun->grading, graded);
+    EXPECT_TRUE(gun->fxaa);
+    EXPECT_EQ(gun->output, render::CameraOutput::Write);
+    EXPECT_EQ(frame.fog_volumes.size(), 1u);
+    const auto volumetric = std::count_if(frame.directional_lights.begin(), frame.directional_lights.end(),
+                                          [](const render::DirectionalLight& l) { return l.volumetric; });
+    EXPECT_EQ(volumetric, row.high ? 1 : 0);
+    EXPECT_EQ(frame.shadow_map_size, row.high ? 4096u : 2048u);
   }
 }
 
@@ -102,6 +182,90 @@ TEST(MapLookStills, TheDenViewTakesInTheDenAndItsFlock) {
   for (std::uint32_t j = 0; j < den.birds; ++j) {
     SCOPED_TRACE(j);
     EXPECT_TRUE(in_view(maps::forest_dens::bird_pose(den, 0, j, map_look::STILL_TIME).position));
+  }
+}
+
+// Where a point falls in a still from its world camera, as shares of the picture's half width and half
+// height off its centre (beyond 1 it is out of the picture); nothing behind the eye.
+std::optional<glm::vec2> in_still(ecs::World& world, glm::vec3 p) {
+  std::optional<glm::vec2> at;
+  world.query<const WorldCamera, const engine::Camera, const ecs::GlobalTransform>().each(
+      [&](const WorldCamera&, const engine::Camera& camera, const ecs::GlobalTransform& eye) {
+        const glm::vec3 local = glm::vec3(glm::inverse(eye.matrix) * glm::vec4(p, 1.0f));
+        const float ahead = -local.z;
+        if (!(ahead > 0.0f)) return;
+        const float tan_y = std::tan(0.5f * std::get<render::Perspective>(camera.camera.projection).fov_y);
+        const float tan_x = tan_y * static_cast<float>(map_look::still_size.x) / static_cast<float>(map_look::still_size.y);
+        at = glm::vec2(local.x / (tan_x * ahead), local.y / (tan_y * ahead));
+      });
+  return at;
+}
+
+glm::vec3 eye_of(ecs::World& world) {
+  glm::vec3 eye{0.0f};
+  world.query<const WorldCamera, const ecs::GlobalTransform>().each(
+      [&](const WorldCamera&, const ecs::GlobalTransform& at) { eye = glm::vec3(at.matrix[3]); });
+  return eye;
+}
+
+// The bird close-up's world camera, staged as the still is, has den 0's bird in the middle of its picture
+// where the flock poses it at the still's time, from a few metres, its wings whole inside the picture; the
+// floor close-up takes in, from under two metres, at least two of the den's ring pebbles that stand out of
+// its floor's lifted skin (which covers most of them).
+TEST(MapLookStills, TheCloseUpsShowDenZerosBirdAndPebblesUpClose) {
+  constexpr float MIDDLE = 0.1f;  // of the half width and half height
+  const auto close_up = [](map_look::ForestCloseUp kind) {
+    const auto stills = map_look::forest_stills();
+    const auto found = std::find_if(stills.begin(), stills.end(), [&](const map_look::ForestStill& s) { return s.close_up == kind; });
+    EXPECT_NE(found, stills.end());
+    return found == stills.end() ? map_look::ForestStill{} : *found;
+  };
+  {
+    SCOPED_TRACE("bird");
+    const std::unique_ptr<map_look::ForestStage> stage = map_look::stage_forest({}, close_up(map_look::ForestCloseUp::DenBird));
+    ecs::World& world = stage->world;
+    const maps::forest_dens::Den& den = maps::forest_dens::den_layout().dens.at(map_look::CLOSE_UP_DEN);
+    const glm::vec3 centre =
+        maps::forest_dens::bird_pose(den, map_look::CLOSE_UP_DEN, map_look::CLOSE_UP_BIRD, map_look::STILL_TIME).position;
+    std::size_t roots = 0;
+    world.query<const maps::forest_dens::DenBird, const ecs::GlobalTransform>().each(
+        [&](const maps::forest_dens::DenBird& bird, const ecs::GlobalTransform& at) {
+          if (bird.den != map_look::CLOSE_UP_DEN || bird.bird != map_look::CLOSE_UP_BIRD) return;
+          ++roots;
+          EXPECT_LT(glm::distance(glm::vec3(at.matrix[3]), centre), 1e-3f);  // the flock has posed it
+        });
+    EXPECT_EQ(roots, 1u);
+    const std::optional<glm::vec2> middle = in_still(world, centre);
+    ASSERT_TRUE(middle);
+    EXPECT_LT(std::abs(middle->x), MIDDLE);
+    EXPECT_LT(std::abs(middle->y), MIDDLE);
+    const float off = glm::distance(eye_of(world), centre);
+    EXPECT_GT(off, 1.5f);
+    EXPECT_LT(off, 5.0f);
+    std::size_t wings = 0;
+    world.query<const maps::forest_dens::DenWing, const ecs::GlobalTransform>().each(
+        [&](const maps::forest_dens::DenWing& wing, const ecs::GlobalTransform& at) {
+          if (wing.den != map_look::CLOSE_UP_DEN || wing.bird != map_look::CLOSE_UP_BIRD) return;
+          ++wings;
+          for (const glm::vec3 corner : maps::forest_dens::wing_mesh(wing.side).positions) {
+            const std::optional<glm::vec2> seen = in_still(world, glm::vec3(at.matrix * glm::vec4(corner, 1.0f)));
+            ASSERT_TRUE(seen);
+            EXPECT_LT(std::max(std::abs(seen->x), std::abs(seen->y)), 1.0f);
+          }
+        });
+    EXPECT_EQ(wings, 2u);
+  }
+  {
+    SCOPED_TRACE("floor");
+    const std::unique_ptr<map_look::ForestStage> stage = map_look::stage_forest({}, close_up(map_look::ForestCloseUp::DenFloor));
+    ecs::World& world = stage->world;
+    std::size_t shown = 0;
+    for (const glm::vec2 p : map_look::standing_pebbles()) {
+      const glm::vec3 pebble(p.x, maps::forest_life::ground_height(p.x, p.y), p.y);
+      const std::optional<glm::vec2> at = in_still(world, pebble);
+      shown += at && std::max(std::abs(at->x), std::abs(at->y)) < 0.9f && glm::distance(eye_of(world), pebble) < 2.0f;
+    }
+    EXPECT_GE(shown, 2u);
   }
 }
 
