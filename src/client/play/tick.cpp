@@ -35,11 +35,8 @@ void run_tick(TickContext& c) {
   switch (session_kind(c.controls)) {
     case SessionKind::OfflineDuel:
     case SessionKind::DroneRange:
-    case SessionKind::Survival: local_step(c); break;
-    case SessionKind::WaitingRoom:
-      apply_sim_message(c.controls, polled, c.sim, c.settings, c.arena, c.view, c.motion);
-      local_step(c);
-      break;
+    case SessionKind::Survival:
+    case SessionKind::WaitingRoom: local_step(c); break;
     case SessionKind::LocalDeathmatch:
       reset_online_presentation(c);
       deathmatch_step(c);
