@@ -2,7 +2,6 @@
 
 #include "client/deathmatch_online/online.h"
 #include "client/play/deathmatch_step.h"
-#include "client/play/helpers.h"
 #include "client/play/offline_step.h"
 #include "client/play/room_step.h"
 #include "client/play/session.h"
