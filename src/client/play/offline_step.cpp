@@ -9,6 +9,8 @@
 #include "client/play/step_feedback.h"
 #include "game/simulation/drones.h"
 #include "game/simulation/setup.h"
+#include "game/survival/run.h"
+#include "game/warmup/range.h"
 
 namespace play {
 
@@ -26,33 +28,24 @@ bool explosion_near(const std::vector<simulation::SimEvent>& events, glm::vec3 p
   return false;
 }
 
-// A fighter hurt to death this step by neither a shot nor a knife fell to the other side's blast: its
-// kill entry (once) and its fall. In a hunt room such a death is a monster's, which the room's feed
-// line names: only the fall.
-void blast_deaths(TickContext& c) {
-  const bool hunt = session_kind(c.controls) == SessionKind::HuntRoom;
-  std::array<bool, 2> explained{};
-  for (const simulation::SimEvent& event : c.sim.events) {
-    if (const auto* s = std::get_if<simulation::event::Shot>(&event); s && s->dealt_damage && !s->struck_drone)
-      explained[1 - std::min<std::size_t>(s->shooter, 1)] = true;
-    if (const auto* k = std::get_if<simulation::event::KnifeHit>(&event)) explained[1 - std::min<std::size_t>(k->thrower, 1)] = true;
-  }
-  for (const simulation::SimEvent& event : c.sim.events) {
-    const auto* hurt = std::get_if<simulation::event::Hurt>(&event);
-    if (!hurt) continue;
-    const std::size_t v = std::min<std::size_t>(hurt->fighter, 1);
-    if (explained[v] || c.sim.fighters[v].health != 0) continue;
-    explained[v] = true;
-    blast_reaction(c, v);
-    if (!hunt) record_kill(c.feedback, KillEntry{1 - v, v, 3, false});
-  }
+// The kill entries of the fighters the step's blasts killed. In a hunt room such a death is a
+// monster's, which the room's feed line names: no entry.
+void log_blast_deaths(TickContext& c, const actors::death::StepDeaths& deaths) {
+  if (session_kind(c.controls) == SessionKind::HuntRoom) return;
+  for (const std::size_t v : deaths.blasted) record_kill(c.feedback, KillEntry{1 - v, v, 3, false});
 }
 
 }  // namespace
 
 void local_step_events(TickContext& c, std::uint8_t local_score_before) {
+  const actors::death::StepDeaths deaths = actors::death::step_deaths(c.sim, c.deaths);
+  show_step_events(c, local_score_before, deaths);
+}
+
+void show_step_events(TickContext& c, std::uint8_t local_score_before, const actors::death::StepDeaths& deaths) {
   const std::uint8_t seat = local_seat(c.view);
-  for (const simulation::SimEvent& event : c.sim.events) {
+  for (std::size_t index = 0; index < c.sim.events.size(); ++index) {
+    const simulation::SimEvent& event = c.sim.events[index];
     switch (simulation::kind_of(event)) {
       case simulation::SimEventKind::Shot: {
         const auto& s = std::get<simulation::event::Shot>(event);
@@ -64,11 +57,8 @@ void local_step_events(TickContext& c, std::uint8_t local_score_before) {
           bump(stats.hits);
           if (s.headshot) bump(stats.head_hits);
         }
-        const bool killed = s.dealt_damage && !s.struck_drone && c.sim.fighters[victim].health == 0;
-        if (killed) {
-          set_reaction(c, victim, s.from, s.to, s.headshot);
-          record_kill(c.feedback, KillEntry{shooter, victim, 0, s.headshot});
-        }
+        const bool killed = deaths.killed_by(index);
+        if (killed) record_kill(c.feedback, KillEntry{shooter, victim, 0, s.headshot});
         fighter_sound<Shot>(c, shooter);
         if (shooter != seat) flyby(c.cues, s.from, s.to);
         if (shooter == seat && s.dealt_damage) {
@@ -106,7 +96,6 @@ void local_step_events(TickContext& c, std::uint8_t local_score_before) {
         if (std::get<simulation::event::Hurt>(event).fighter == seat) local_hurt(c);
         break;
       case simulation::SimEventKind::MatchStarted:
-        c.deaths = {};
         own_sound<MatchStarted>(c);
         c.controls.frame_input.yaw = c.sim.fighters[seat].yaw;
         c.controls.frame_input.pitch = c.sim.fighters[seat].pitch;
@@ -125,12 +114,8 @@ void local_step_events(TickContext& c, std::uint8_t local_score_before) {
       case simulation::SimEventKind::KnifeHit: {
         const std::size_t thrower = std::min<std::size_t>(std::get<simulation::event::KnifeHit>(event).thrower, 1);
         const std::size_t victim = 1 - thrower;
-        const bool killed = c.sim.fighters[victim].health == 0;
-        if (killed) {
-          set_reaction(c, victim, simulation::eye_point(c.sim.fighters[thrower]), c.sim.fighters[victim].feet,
-                       c.sim.fighters[victim].last_hit_head);
-          record_kill(c.feedback, KillEntry{thrower, victim, 2, c.sim.fighters[victim].last_hit_head});
-        }
+        const bool killed = deaths.killed_by(index);
+        if (killed) record_kill(c.feedback, KillEntry{thrower, victim, 2, c.sim.fighters[victim].last_hit_head});
         if (thrower == seat) {
           hit_confirm(c, c.sim.fighters[victim].last_hit_head, killed, true);
           if (killed) add_credits(c.settings, c.controls, c.settings.practice ? PRACTICE_KILL_CREDITS : KILL_CREDITS);
@@ -176,50 +161,42 @@ void local_step_events(TickContext& c, std::uint8_t local_score_before) {
       default: break;
     }
   }
-  blast_deaths(c);
+  log_blast_deaths(c, deaths);
 }
 
 namespace {
 
-// The facing of the range drone downed at exactly this point (0 when none is found there).
-float range_drone_yaw(const TickContext& c, glm::vec3 point, bool survival) {
-  for (const warmup::Drone& d : survival ? c.controls.survival.drones : c.controls.warmup.drones)
-    if (d.position == point) return d.yaw;
-  return 0.0f;
-}
+// What one local step did, for its presentation: the match's values from before its step, the falls its
+// events asked for, the range's drones the player's shots downed (with the drones as the shots met
+// them), what the ranges did as they stepped after the match and, where a range stepped, the match as
+// its own step left it.
+struct LocalStep {
+  std::array<std::uint16_t, 2> health_before{};
+  std::array<std::uint8_t, 2> score_before{};
+  std::array<std::uint8_t, 2> drone_hits{};
+  actors::death::StepDeaths deaths;
+  std::vector<warmup::Event> hits;
+  bool survival = false;  // the hits are survival's
+  std::vector<warmup::Drone> hit_drones;
+  std::vector<warmup::Event> range_stepped;
+  std::vector<warmup::Event> survival_stepped;
+  std::optional<simulation::Simulation> match;
+};
 
-void range_events(TickContext& c, const std::vector<warmup::Event>& events, bool survival) {
-  for (const warmup::Event& e : events) {
-    if (e.kind == warmup::DRONE_DOWN) {
-      hit_confirm(c, false, false, true);
-      explosion_cue(c, e.position);
-      drone_hit_cues(c, e.position);
-      c.effects.list.push_back(effects::Request{effects::Kind::Wreck, e.position, e.position, range_drone_yaw(c, e.position, survival),
-                                                survival ? 1.0f : 1.3f, effects::range_wreck_seed(e.position, c.sim.tick)});
-    } else if (e.kind == warmup::DRONE_FIRED) {
-      play_at(c.cues, cue::ROCKET, e.position, 0.8f, 30.0f);
-    } else if (!survival && e.kind == warmup::NEW_WAVE) {
-      own_sound<MatchStarted>(c);
-    } else if (!survival && e.kind == warmup::RESTARTED) {
-      c.deaths = {};
-      c.controls.frame_input.yaw = c.sim.fighters[0].yaw;
-      c.controls.frame_input.pitch = c.sim.fighters[0].pitch;
-    }
-  }
-}
-
-}  // namespace
-
-void local_step(TickContext& c) {
-  reset_online_presentation(c);
-  if (c.view.menu_open) return;
-  const std::uint8_t seat = local_seat(c.view);
+// The game side of the local step: the waiting room's range and its input sent, the drones' orders, the
+// match's step, the range's drones the shots downed, the spawns between rounds and the falls; then both
+// ranges step (a range that starts over forgets the falls). Nothing while the menu is open.
+std::optional<LocalStep> step_local_match(TickContext& c) {
+  if (std::holds_alternative<WaitingRoomSession>(c.controls.session))
+    apply_sim_message(c.controls, c.polled, c.sim, c.settings, c.arena, c.view, c.motion);
+  if (c.view.menu_open) return std::nullopt;
   for (std::size_t side = 0; side < 2; ++side)
     if (!c.sim.drones[side].piloted) c.sim.drone_orders[side] = simulation::drone_decision(c.sim, c.arena, side);
   const MatchPhase phase_before = c.sim.phase;
-  const std::array<std::uint8_t, 2> drone_hits{c.sim.drones[0].hits, c.sim.drones[1].hits};
-  const std::uint16_t health_before = c.sim.fighters[seat].health;
-  const std::uint8_t score_before = c.sim.scores[seat];
+  LocalStep out;
+  out.health_before = {c.sim.fighters[0].health, c.sim.fighters[1].health};
+  out.score_before = c.sim.scores;
+  out.drone_hits = {c.sim.drones[0].hits, c.sim.drones[1].hits};
   const Fighter& bot = c.sim.fighters[1];
   simulation::FighterInput bot_input;
   bot_input.yaw = bot.yaw;
@@ -227,29 +204,82 @@ void local_step(TickContext& c) {
   bot_input.drone_mode = 1;
   const bool bot_drives = !c.settings.practice && !c.controls.warmup.active && !c.controls.survival.active;
   c.sim.step(c.arena, c.controls.frame_input, bot_input, bot_drives, simulation::STEP_SECONDS);
-  std::vector<warmup::Event> range;
-  if (c.controls.warmup.active) range = warmup::targets_hit(c.controls.warmup, c.sim);
-  if (c.controls.survival.active) range = survival::shot_hits(c.controls.survival, c.sim);
+  if (c.controls.warmup.active) out.hits = warmup::targets_hit(c.controls.warmup, c.sim);
+  if (c.controls.survival.active) out.hits = survival::shot_hits(c.controls.survival, c.sim);
+  out.survival = c.controls.survival.active != 0;
+  if (!out.hits.empty()) out.hit_drones = out.survival ? c.controls.survival.drones : c.controls.warmup.drones;
   simulation::reroll_spawns_between_rounds(c.sim, phase_before, c.arena, simulation::thread_rng());
-  local_step_events(c, score_before);
+  out.deaths = actors::death::step_deaths(c.sim, c.deaths);
+  if (c.controls.warmup.active || c.controls.survival.active) out.match = c.sim;
+  if (c.controls.warmup.active) out.range_stepped = warmup::step(c.controls.warmup, c.sim, c.arena, simulation::STEP_SECONDS);
+  if (c.controls.survival.active)
+    out.survival_stepped = survival::step(c.controls.survival, c.sim, c.arena, simulation::STEP_SECONDS);
+  if (std::ranges::any_of(out.range_stepped, [](const warmup::Event& e) { return e.kind == warmup::RESTARTED; })) c.deaths = {};
+  return out;
+}
+
+// The facing of the range drone downed at exactly this point (0 when none is found there).
+float range_drone_yaw(const std::vector<warmup::Drone>& drones, glm::vec3 point) {
+  for (const warmup::Drone& d : drones)
+    if (d.position == point) return d.yaw;
+  return 0.0f;
+}
+
+// A range's events: a downed drone's confirmation, explosion and wreck (facing as `drones` hold it), a
+// drone's rocket, and on the drone range a new wave's sound and a restart's look at the new start.
+void range_events(TickContext& c, const std::vector<warmup::Event>& events, const std::vector<warmup::Drone>& drones,
+                  bool survival) {
+  for (const warmup::Event& e : events) {
+    if (e.kind == warmup::DRONE_DOWN) {
+      hit_confirm(c, false, false, true);
+      explosion_cue(c, e.position);
+      drone_hit_cues(c, e.position);
+      c.effects.list.push_back(effects::Request{effects::Kind::Wreck, e.position, e.position, range_drone_yaw(drones, e.position),
+                                                survival ? 1.0f : 1.3f, effects::range_wreck_seed(e.position, c.sim.tick)});
+    } else if (e.kind == warmup::DRONE_FIRED) {
+      play_at(c.cues, cue::ROCKET, e.position, 0.8f, 30.0f);
+    } else if (!survival && e.kind == warmup::NEW_WAVE) {
+      own_sound<MatchStarted>(c);
+    } else if (!survival && e.kind == warmup::RESTARTED) {
+      c.controls.frame_input.yaw = c.sim.fighters[0].yaw;
+      c.controls.frame_input.pitch = c.sim.fighters[0].pitch;
+    }
+  }
+}
+
+// What the match's own step did, shown against the match as that step left it.
+void show_match_step(TickContext& c, const LocalStep& step) {
+  const std::uint8_t seat = local_seat(c.view);
+  show_step_events(c, step.score_before[seat], step.deaths);
   for (std::size_t side = 0; side < 2; ++side)
-    if (c.sim.drones[side].hits != drone_hits[side]) sound_at<DroneHurt>(c, c.sim.drones[side].position);
-  death_music(c, health_before);
-  if (c.sim.payload && c.sim.scores[seat] > score_before) {
+    if (c.sim.drones[side].hits != step.drone_hits[side]) sound_at<DroneHurt>(c, c.sim.drones[side].position);
+  death_music(c, step.health_before[seat]);
+  if (c.sim.payload && c.sim.scores[seat] > step.score_before[seat]) {
     hit_confirm(c, false, true, false, 0.75f);
     add_credits(c.settings, c.controls, ROUND_CREDITS);
   }
-  range_events(c, range, c.controls.survival.active != 0);
-  // Both ranges step before either's events are shown: showing reads the drones and the match, never
-  // changes them.
-  std::vector<warmup::Event> range_stepped;
-  std::vector<warmup::Event> survival_stepped;
-  if (c.controls.warmup.active) range_stepped = warmup::step(c.controls.warmup, c.sim, c.arena, simulation::STEP_SECONDS);
-  if (c.controls.survival.active)
-    survival_stepped = survival::step(c.controls.survival, c.sim, c.arena, simulation::STEP_SECONDS);
-  range_events(c, range_stepped, false);
-  range_events(c, survival_stepped, true);
+  range_events(c, step.hits, step.hit_drones, step.survival);
+}
+
+// The presentation of the local step, from what it did: the match's events first, then what the ranges
+// did, then the weapon's sounds.
+void show_local_step(TickContext& c, LocalStep& step) {
+  if (step.match) {
+    TickContext shown{*step.match, c.arena, c.controls, c.view, c.settings, c.feedback, c.motion, c.cues, c.effects, c.deaths, c.now};
+    show_match_step(shown, step);
+  } else {
+    show_match_step(c, step);
+  }
+  range_events(c, step.range_stepped, c.controls.warmup.drones, false);
+  range_events(c, step.survival_stepped, c.controls.survival.drones, true);
   weapon_cues(c, false);
+}
+
+}  // namespace
+
+void local_step(TickContext& c) {
+  reset_online_presentation(c);
+  if (std::optional<LocalStep> step = step_local_match(c)) show_local_step(c, *step);
 }
 
 }  // namespace play

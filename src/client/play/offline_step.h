@@ -8,10 +8,13 @@
 // range of a room waiting for its players.
 namespace play {
 
-// The local step; nothing moves while the menu is open.
+// The local step: first its game work (the waiting room's range and send, the match's step, the ranges,
+// the falls), then its presentation from what that work did. Nothing moves while the menu is open.
 void local_step(TickContext& c);
 
-// Cues, effects, statistics and kill entries of the events of a local simulation step.
+// The falls, cues, effects, statistics and kill entries of the events of a local simulation step.
 void local_step_events(TickContext& c, std::uint8_t local_score_before);
+// The cues, effects, statistics and kill entries of a step's events whose falls `deaths` holds.
+void show_step_events(TickContext& c, std::uint8_t local_score_before, const actors::death::StepDeaths& deaths);
 
 }  // namespace play

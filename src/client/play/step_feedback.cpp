@@ -82,15 +82,7 @@ void weapon_cues(TickContext& c, bool online) {
 }
 
 // How a fighter a blast killed falls: away from the newest blast of another owner, else straight down.
-void blast_reaction(TickContext& c, std::size_t victim) {
-  const Fighter& v = c.sim.fighters[victim];
-  for (auto it = c.sim.blasts.rbegin(); it != c.sim.blasts.rend(); ++it)
-    if (it->owner != victim) {
-      c.deaths.fighters[victim] = actors::death::blow_death(it->point, v.feet);
-      return;
-    }
-  c.deaths.fighters[victim] = actors::death::blow_death(std::nullopt, v.feet);
-}
+void blast_reaction(TickContext& c, std::size_t victim) { c.deaths.fighters[victim] = actors::death::blast_death(c.sim, victim); }
 
 void kill_music(TickContext& c) {
   if (c.settings.kill_music != "off") c.cues.music = c.settings.kill_music;

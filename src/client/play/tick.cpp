@@ -2,7 +2,6 @@
 
 #include "client/deathmatch_online/online.h"
 #include "client/play/deathmatch_step.h"
-#include "client/play/helpers.h"
 #include "client/play/offline_step.h"
 #include "client/play/room_step.h"
 #include "client/play/session.h"
@@ -35,11 +34,8 @@ void run_tick(TickContext& c) {
   switch (session_kind(c.controls)) {
     case SessionKind::OfflineDuel:
     case SessionKind::DroneRange:
-    case SessionKind::Survival: local_step(c); break;
-    case SessionKind::WaitingRoom:
-      apply_sim_message(c.controls, polled, c.sim, c.settings, c.arena, c.view, c.motion);
-      local_step(c);
-      break;
+    case SessionKind::Survival:
+    case SessionKind::WaitingRoom: local_step(c); break;
     case SessionKind::LocalDeathmatch:
       reset_online_presentation(c);
       deathmatch_step(c);

@@ -223,6 +223,50 @@ FighterDeath blow_death(const std::optional<vec3>& from, vec3 victim) {
           HitRecord{from.value_or(victim + ABOVE), victim + CHEST, victim, OTHER_KILL, 0}};
 }
 
+FighterDeath blast_death(const simulation::Simulation& sim, std::size_t victim) {
+  const vec3 feet = sim.fighters[victim].feet;
+  for (auto it = sim.blasts.rbegin(); it != sim.blasts.rend(); ++it)
+    if (it->owner != victim) return blow_death(it->point, feet);
+  return blow_death(std::nullopt, feet);
+}
+
+bool StepDeaths::killed_by(std::size_t event) const { return std::ranges::find(killing, event) != killing.end(); }
+
+StepDeaths step_deaths(const simulation::Simulation& sim, DeathReactions& deaths) {
+  StepDeaths out;
+  std::array<bool, 2> explained{};
+  for (std::size_t i = 0; i < sim.events.size(); ++i) {
+    const simulation::SimEvent& event = sim.events[i];
+    if (const auto* s = std::get_if<simulation::event::Shot>(&event)) {
+      const std::size_t shooter = s->shooter < 2 ? s->shooter : 0;
+      const simulation::Fighter& victim = sim.fighters[1 - shooter];
+      if (s->dealt_damage && !s->struck_drone) explained[1 - std::min<std::size_t>(s->shooter, 1)] = true;
+      if (!s->dealt_damage || s->struck_drone || victim.health != 0) continue;
+      deaths.fighters[1 - shooter] = shot_death(s->from, s->to, victim.feet, s->headshot);
+      out.killing.push_back(i);
+    } else if (const auto* k = std::get_if<simulation::event::KnifeHit>(&event)) {
+      const std::size_t thrower = std::min<std::size_t>(k->thrower, 1);
+      const simulation::Fighter& victim = sim.fighters[1 - thrower];
+      explained[1 - thrower] = true;
+      if (victim.health != 0) continue;
+      deaths.fighters[1 - thrower] = shot_death(simulation::eye_point(sim.fighters[thrower]), victim.feet, victim.feet, victim.last_hit_head);
+      out.killing.push_back(i);
+    } else if (std::holds_alternative<simulation::event::MatchStarted>(event)) {
+      deaths = {};
+    }
+  }
+  for (const simulation::SimEvent& event : sim.events) {
+    const auto* hurt = std::get_if<simulation::event::Hurt>(&event);
+    if (!hurt) continue;
+    const std::size_t v = std::min<std::size_t>(hurt->fighter, 1);
+    if (explained[v] || sim.fighters[v].health != 0) continue;
+    explained[v] = true;
+    deaths.fighters[v] = blast_death(sim, v);
+    out.blasted.push_back(v);
+  }
+  return out;
+}
+
 DeathHit handed_on(const FighterDeath& d, vec3 away) {
   const bool reaction = d.reaction.kind != NO_HIT;
   DeathHit hit;

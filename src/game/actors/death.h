@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include <glm/glm.hpp>
 
@@ -17,6 +18,7 @@
 #include "game/actors/model.h"
 #include "game/actors/ragdoll.h"
 #include "game/poses/pose.h"
+#include "game/simulation/simulation.h"
 #include "game/world/arena.h"
 
 namespace actors::death {
@@ -113,6 +115,21 @@ struct DeathReactions {
 FighterDeath shot_death(glm::vec3 origin, glm::vec3 point, glm::vec3 victim, bool head);
 // A kill without a rifle shot: the victim falls away from `from` (none: straight down).
 FighterDeath blow_death(const std::optional<glm::vec3>& from, glm::vec3 victim);
+// A fighter a blast killed falls away from the newest blast of another owner, else straight down.
+FighterDeath blast_death(const simulation::Simulation& sim, std::size_t victim);
+
+// The deaths of one duel step, in the order of its events: which events killed, and which fighters,
+// hurt to death by neither a shot nor a knife, fell to a blast.
+struct StepDeaths {
+  std::vector<std::size_t> killing;  // indices into the step's events
+  std::vector<std::size_t> blasted;  // fighters, each once
+  bool killed_by(std::size_t event) const;
+};
+// Reads the falls of a duel step from its events: a fighter that a shot of a fighter (not one that
+// struck a drone) or a knife left without health falls along that blow, a match that starts forgets
+// every fall, and a fighter hurt to death otherwise falls to the blast.
+StepDeaths step_deaths(const simulation::Simulation& sim, DeathReactions& deaths);
+
 // The blow handed to the fall: the records where present, else the hit vector `away` (own position - source).
 DeathHit handed_on(const FighterDeath& death, glm::vec3 away);
 
