@@ -414,10 +414,31 @@ void upload_view(RendererState& s, const gl::ViewBlock& block) {
   glBindBufferBase(GL_UNIFORM_BUFFER, gl::kBindView, s.view_block);
 }
 
+// The world box of an item's vertices: its mesh's (or its part's) box placed by the item, or the box
+// about a skinned item's sphere.
+WorldBox world_box(const Prepared& p) {
+  if (p.skinned) return {p.sphere.centre - p.sphere.radius, p.sphere.centre + p.sphere.radius};
+  glm::vec3 centre = p.mesh->centre, half = p.mesh->half_extent;
+  if (p.item->part) {
+    const ClusteredPart& part = p.mesh->parts[*p.item->part];
+    centre = (part.low + part.high) * 0.5f;
+    half = (part.high - part.low) * 0.5f;
+  }
+  const glm::mat4& world = p.item->world;
+  const glm::vec3 at(world * glm::vec4(centre, 1.0f));
+  const glm::vec3 extent = glm::abs(glm::vec3(world[0])) * half.x + glm::abs(glm::vec3(world[1])) * half.y +
+                           glm::abs(glm::vec3(world[2])) * half.z;
+  return {at - extent, at + extent};
+}
+
+// Texels around a receiver's looked-up point that its comparisons may read: the four bilinear taps
+// half a texel apart, each over a 2 x 2 footprint, and a texel more for the rasteriser's coverage.
+constexpr float kShadowReadTexels = 2.0f;
+
 // Renders the shadow cascades of every shadowed light for one camera and fills their blocks.
 void render_shadows(RendererState& s, const AssetRefs& assets, const Frame& frame, const ViewSetup& v,
-                    const Camera& camera,
-                    std::vector<Prepared>& casters, const std::vector<const DirectionalLight*>& suns,
+                    const Camera& camera, std::vector<Prepared>& casters,
+                    const std::vector<WorldBox>* receivers, const std::vector<const DirectionalLight*>& suns,
                     gl::LightsBlock& lights) {
   std::uint32_t layers = 0;
   const std::size_t count = suns.size();
@@ -484,14 +505,51 @@ void render_shadows(RendererState& s, const AssetRefs& assets, const Frame& fram
       vb.projection = projection;
       upload_view(s, vb);
       const Planes planes = frustum_planes(view_proj);
+      // Where this cascade's shadows can be read: the receivers' parts in the cascade's own slice of
+      // the view (the shading picks cascade c from the previous far bound on), or the whole slice when
+      // the camera reads its shadows anywhere. A caster reaching none of it leaves every read texel as
+      // it is: it is not drawn into this cascade.
+      const auto slice = slice_corners(v, camera.world, c == 0 ? v.near : bounds[c - 1], bounds[c]);
+      std::vector<Reach>& reaches = s.lists.reaches;
+      std::size_t reach_count = 0;
+      const auto add_reach = [&](const WorldBox& box) {
+        if (reach_count == reaches.size()) reaches.emplace_back();
+        if (reach_of(slice, box, light_view, reaches[reach_count])) ++reach_count;
+      };
+      if (receivers) {
+        for (const WorldBox& box : *receivers) add_reach(box);
+      } else {
+        WorldBox whole{slice[0], slice[0]};
+        for (const glm::vec3& corner : slice) whole = {glm::min(whole.low, corner), glm::max(whole.high, corner)};
+        add_reach(whole);
+      }
+      // A receiver's looked-up point lies off its surface by the normal bias, and its comparisons read
+      // the texels about it; the map's 16-bit depth rounds by a step of its range.
+      const float depth_step = (top - (lc.z - radius)) / 65535.0f;
+      const float margin = (light.shadow_normal_bias + kShadowReadTexels) * texel + 2.0f * depth_step;
+      const auto reaches_receiver = [&](glm::vec3 low, glm::vec3 high) {
+        return std::any_of(reaches.begin(), reaches.begin() + static_cast<std::ptrdiff_t>(reach_count),
+                           [&](const Reach& r) { return may_shadow(r, low, high, margin); });
+      };
+      const auto reaches_sphere = [&](glm::vec3 centre, float radius) {
+        const glm::vec3 at(light_view * glm::vec4(centre, 1.0f));
+        return reaches_receiver(at - radius, at + radius);
+      };
       std::vector<const Prepared*>& visible = s.lists.visible;
       visible.clear();
       s.lists.cascade_ranges.clear();
-      const auto seen = [&](glm::vec3 centre, float radius, float) { return sphere_visible(planes, centre, radius); };
+      const auto seen = [&](glm::vec3 centre, float radius, float) {
+        return sphere_visible(planes, centre, radius) && reaches_sphere(centre, radius);
+      };
       const ClusterView cluster_view{glm::vec3(camera.world[3]), 1, level_scale(v)};
+      const auto casts_here = [&](const Prepared& p) {
+        if (!sphere_visible(planes, p.sphere.centre, p.sphere.radius)) return false;
+        const WorldBox box = light_box(world_box(p), light_view);
+        return reaches_receiver(box.low, box.high);
+      };
       for (Prepared& p : casters) {
         // Skinned casters are never culled, as in the camera pass: their pose may leave any bound.
-        if (p.skinned || !p.item->frustum_culled || sphere_visible(planes, p.sphere.centre, p.sphere.radius)) {
+        if (p.skinned || !p.item->frustum_culled || casts_here(p)) {
           if (!p.mesh->clusters.empty() &&
               visible_clusters(p, cluster_view, seen, s.lists.cascade_ranges, p.cascade_first_range,
                                p.cascade_range_count) == 0) {
@@ -1141,6 +1199,28 @@ void prepare_items(RendererState& s, const AssetRefs& assets, const Frame& frame
   }
 }
 
+namespace {
+
+// The world boxes of the camera's shadow receivers (its opaque and blended lit items that receive
+// them), where its shadows are read; none when they may be read off them: in its volumetric fog, by
+// full-screen passes (which see the last camera's maps), or on an item whose material places its
+// vertices itself.
+const std::vector<WorldBox>* shadow_receivers(RendererState& s, const Frame& frame, const Camera& camera) {
+  if (camera.volumetric_fog || !frame.passes.empty()) return nullptr;
+  std::vector<WorldBox>& boxes = s.lists.receivers;
+  boxes.clear();
+  for (const std::vector<Prepared>* list : {&s.lists.opaque, &s.lists.blended}) {
+    for (const Prepared& p : *list) {
+      if (!p.item->receives_shadows || p.material->unlit) continue;
+      if (p.vertex_stage) return nullptr;
+      boxes.push_back(world_box(p));
+    }
+  }
+  return &boxes;
+}
+
+}  // namespace
+
 void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame, const Camera& camera) {
   ViewSetup v = view_setup(camera, s.size);
   if (v.size.x == 0 || v.size.y == 0) return;
@@ -1220,7 +1300,7 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
   const auto receives = [](const Prepared& p) { return p.item->receives_shadows && !p.material->unlit; };
   if (std::any_of(opaque.begin(), opaque.end(), receives) || std::any_of(blended.begin(), blended.end(), receives)) {
     s.pass = DrawPass::Shadow;
-    render_shadows(s, assets, frame, v, camera, casters, suns, lights);
+    render_shadows(s, assets, frame, v, camera, casters, shadow_receivers(s, frame, camera), suns, lights);
     s.pass = DrawPass::Shading;
   }
   glNamedBufferSubData(s.lights_block, 0, sizeof(gl::LightsBlock), &lights);
