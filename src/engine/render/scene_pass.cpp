@@ -498,7 +498,6 @@ void render_shadows(RendererState& s, const AssetRefs& assets, const Frame& fram
 
       glNamedFramebufferTextureLayer(s.shadow_framebuffer, GL_DEPTH_ATTACHMENT, s.shadow_maps, 0,
                                      static_cast<GLint>(layer + c));
-      glClear(GL_DEPTH_BUFFER_BIT);
       gl::ViewBlock vb{};
       vb.view_proj = view_proj;
       vb.view = light_view;
@@ -535,6 +534,22 @@ void render_shadows(RendererState& s, const AssetRefs& assets, const Frame& fram
         const glm::vec3 at(light_view * glm::vec4(centre, 1.0f));
         return reaches_receiver(at - radius, at + radius);
       };
+      // Only the map's texels about the reaches are ever read: the clear and the casters touch no others.
+      glm::vec2 read_low(std::numeric_limits<float>::max()), read_high(-std::numeric_limits<float>::max());
+      for (std::size_t r = 0; r < reach_count; ++r) {
+        for (const glm::vec2 p : reaches[r].outline) {
+          read_low = glm::min(read_low, p);
+          read_high = glm::max(read_high, p);
+        }
+      }
+      const glm::vec2 map_origin(lc.x - radius, lc.y - radius), texels(static_cast<float>(size));
+      const glm::vec2 from = glm::clamp(glm::floor((read_low - margin - map_origin) / texel) - 1.0f, glm::vec2(0.0f), texels);
+      const glm::vec2 to = glm::clamp(glm::ceil((read_high + margin - map_origin) / texel) + 1.0f, glm::vec2(0.0f), texels);
+      if (reach_count == 0 || to.x <= from.x || to.y <= from.y) continue;  // no receiver reads this cascade
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(static_cast<GLint>(from.x), static_cast<GLint>(from.y), static_cast<GLsizei>(to.x - from.x),
+                static_cast<GLsizei>(to.y - from.y));
+      glClear(GL_DEPTH_BUFFER_BIT);
       std::vector<const Prepared*>& visible = s.lists.visible;
       visible.clear();
       s.lists.cascade_ranges.clear();
@@ -599,6 +614,7 @@ void render_shadows(RendererState& s, const AssetRefs& assets, const Frame& fram
     }
     layer += cascades;
   }
+  glDisable(GL_SCISSOR_TEST);
 }
 
 // What the camera and the frame add to every forward program of the camera's pass.
