@@ -435,6 +435,62 @@ WorldBox world_box(const Prepared& p) {
 // half a texel apart, each over a 2 x 2 footprint, and a texel more for the rasteriser's coverage.
 constexpr float kShadowReadTexels = 2.0f;
 
+// A cascade's map: where its texel (0, 0) lies in light-view x y, its texel size, its texels a side
+// and the depth its 16-bit values span.
+struct CascadeMap {
+  glm::vec2 origin{0.0f};
+  float texel = 0.0f;
+  GLsizei size = 0;
+  float depth_range = 0.0f;
+};
+
+// Where one cascade's shadows can be read: the first `reaches` of SceneLists::reaches, the margin a
+// caster's footprint is widened by when tested against them, and the map's rectangle of texels about
+// them, [from, to) (empty: nothing reads the cascade).
+struct CascadeReads {
+  std::size_t reaches = 0;
+  float margin = 0.0f;
+  glm::ivec2 from{0}, to{0};
+};
+
+// The receivers' parts in the cascade's own slice of the view, `near` to `far` from the camera (the
+// shading picks cascade c from the previous far bound on), or the whole slice when the camera may read
+// its shadows anywhere (`receivers` none). A caster reaching none of them leaves every read texel as it
+// is, and no texel outside the rectangle is read.
+CascadeReads cascade_reads(RendererState& s, const ViewSetup& v, const Camera& camera,
+                           const std::vector<WorldBox>* receivers, const glm::mat4& light_view, float near, float far,
+                           const CascadeMap& map, float normal_bias) {
+  const auto slice = slice_corners(v, camera.world, near, far);
+  std::vector<Reach>& reaches = s.lists.reaches;
+  CascadeReads reads;
+  const auto add_reach = [&](const WorldBox& box) {
+    if (reads.reaches == reaches.size()) reaches.emplace_back();
+    if (reach_of(slice, box, light_view, reaches[reads.reaches])) ++reads.reaches;
+  };
+  if (receivers) {
+    for (const WorldBox& box : *receivers) add_reach(box);
+  } else {
+    WorldBox whole{slice[0], slice[0]};
+    for (const glm::vec3& corner : slice) whole = {glm::min(whole.low, corner), glm::max(whole.high, corner)};
+    add_reach(whole);
+  }
+  // A receiver's looked-up point lies off its surface by the normal bias, and its comparisons read the
+  // texels about it; the map's 16-bit depth rounds by a step of its range.
+  reads.margin = (normal_bias + kShadowReadTexels) * map.texel + 2.0f * map.depth_range / 65535.0f;
+  if (reads.reaches == 0) return reads;
+  glm::vec2 low(std::numeric_limits<float>::max()), high(-std::numeric_limits<float>::max());
+  for (std::size_t r = 0; r < reads.reaches; ++r) {
+    for (const glm::vec2 p : reaches[r].outline) {
+      low = glm::min(low, p);
+      high = glm::max(high, p);
+    }
+  }
+  const glm::vec2 texels(static_cast<float>(map.size));
+  reads.from = glm::ivec2(glm::clamp(glm::floor((low - reads.margin - map.origin) / map.texel) - 1.0f, glm::vec2(0.0f), texels));
+  reads.to = glm::ivec2(glm::clamp(glm::ceil((high + reads.margin - map.origin) / map.texel) + 1.0f, glm::vec2(0.0f), texels));
+  return reads;
+}
+
 // Renders the shadow cascades of every shadowed light for one camera and fills their blocks.
 void render_shadows(RendererState& s, const AssetRefs& assets, const Frame& frame, const ViewSetup& v,
                     const Camera& camera, std::vector<Prepared>& casters,
@@ -504,52 +560,23 @@ void render_shadows(RendererState& s, const AssetRefs& assets, const Frame& fram
       vb.projection = projection;
       upload_view(s, vb);
       const Planes planes = frustum_planes(view_proj);
-      // Where this cascade's shadows can be read: the receivers' parts in the cascade's own slice of
-      // the view (the shading picks cascade c from the previous far bound on), or the whole slice when
-      // the camera reads its shadows anywhere. A caster reaching none of it leaves every read texel as
-      // it is: it is not drawn into this cascade.
-      const auto slice = slice_corners(v, camera.world, c == 0 ? v.near : bounds[c - 1], bounds[c]);
-      std::vector<Reach>& reaches = s.lists.reaches;
-      std::size_t reach_count = 0;
-      const auto add_reach = [&](const WorldBox& box) {
-        if (reach_count == reaches.size()) reaches.emplace_back();
-        if (reach_of(slice, box, light_view, reaches[reach_count])) ++reach_count;
-      };
-      if (receivers) {
-        for (const WorldBox& box : *receivers) add_reach(box);
-      } else {
-        WorldBox whole{slice[0], slice[0]};
-        for (const glm::vec3& corner : slice) whole = {glm::min(whole.low, corner), glm::max(whole.high, corner)};
-        add_reach(whole);
-      }
-      // A receiver's looked-up point lies off its surface by the normal bias, and its comparisons read
-      // the texels about it; the map's 16-bit depth rounds by a step of its range.
-      const float depth_step = (top - (lc.z - radius)) / 65535.0f;
-      const float margin = (light.shadow_normal_bias + kShadowReadTexels) * texel + 2.0f * depth_step;
-      const auto reaches_receiver = [&](glm::vec3 low, glm::vec3 high) {
-        return std::any_of(reaches.begin(), reaches.begin() + static_cast<std::ptrdiff_t>(reach_count),
-                           [&](const Reach& r) { return may_shadow(r, low, high, margin); });
-      };
-      const auto reaches_sphere = [&](glm::vec3 centre, float radius) {
-        const glm::vec3 at(light_view * glm::vec4(centre, 1.0f));
-        return reaches_receiver(at - radius, at + radius);
-      };
-      // Only the map's texels about the reaches are ever read: the clear and the casters touch no others.
-      glm::vec2 read_low(std::numeric_limits<float>::max()), read_high(-std::numeric_limits<float>::max());
-      for (std::size_t r = 0; r < reach_count; ++r) {
-        for (const glm::vec2 p : reaches[r].outline) {
-          read_low = glm::min(read_low, p);
-          read_high = glm::max(read_high, p);
-        }
-      }
-      const glm::vec2 map_origin(lc.x - radius, lc.y - radius), texels(static_cast<float>(size));
-      const glm::vec2 from = glm::clamp(glm::floor((read_low - margin - map_origin) / texel) - 1.0f, glm::vec2(0.0f), texels);
-      const glm::vec2 to = glm::clamp(glm::ceil((read_high + margin - map_origin) / texel) + 1.0f, glm::vec2(0.0f), texels);
-      if (reach_count == 0 || to.x <= from.x || to.y <= from.y) continue;  // no receiver reads this cascade
+      const CascadeReads reads =
+          cascade_reads(s, v, camera, receivers, light_view, c == 0 ? v.near : bounds[c - 1], bounds[c],
+                        {glm::vec2(lc.x - radius, lc.y - radius), texel, size, top - (lc.z - radius)},
+                        light.shadow_normal_bias);
+      if (reads.from.x >= reads.to.x || reads.from.y >= reads.to.y) continue;  // no receiver reads this cascade
       glEnable(GL_SCISSOR_TEST);
-      glScissor(static_cast<GLint>(from.x), static_cast<GLint>(from.y), static_cast<GLsizei>(to.x - from.x),
-                static_cast<GLsizei>(to.y - from.y));
+      glScissor(reads.from.x, reads.from.y, reads.to.x - reads.from.x, reads.to.y - reads.from.y);
       glClear(GL_DEPTH_BUFFER_BIT);
+      const auto reaches_receiver = [&](glm::vec3 low, glm::vec3 high) {
+        const auto first = s.lists.reaches.begin();
+        return std::any_of(first, first + static_cast<std::ptrdiff_t>(reads.reaches),
+                           [&](const Reach& r) { return may_shadow(r, low, high, reads.margin); });
+      };
+      const auto reaches_sphere = [&](glm::vec3 centre, float r) {
+        const glm::vec3 at(light_view * glm::vec4(centre, 1.0f));
+        return reaches_receiver(at - r, at + r);
+      };
       std::vector<const Prepared*>& visible = s.lists.visible;
       visible.clear();
       s.lists.cascade_ranges.clear();
