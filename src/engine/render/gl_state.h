@@ -20,6 +20,7 @@
 #include "engine/render/gl_effects.h"
 #include "engine/render/clusters.h"
 #include "engine/render/renderer.h"
+#include "engine/render/shadow_reach.h"
 #include "engine/render/uploads.h"
 #include "engine/render/view_lists.h"
 
@@ -191,6 +192,8 @@ struct SceneLists {
   std::vector<Prepared> opaque, blended;
   std::vector<const Prepared*> order;    // one pass's draws
   std::vector<const Prepared*> visible;  // one cascade's casters
+  std::vector<WorldBox> receivers;  // one camera's shadow receivers' world boxes (see shadow_receivers)
+  std::vector<Reach> reaches;       // one cascade's reaches of them
   std::vector<InstanceData> instances;   // one upload of placements
   std::vector<const DirectionalLight*> suns;
   std::vector<std::int32_t> draw_lights;  // one draw's point and spot lights, as places in the lights block

@@ -414,10 +414,87 @@ void upload_view(RendererState& s, const gl::ViewBlock& block) {
   glBindBufferBase(GL_UNIFORM_BUFFER, gl::kBindView, s.view_block);
 }
 
+// The world box of an item's vertices: its mesh's (or its part's) box placed by the item, or the box
+// about a skinned item's sphere.
+WorldBox world_box(const Prepared& p) {
+  if (p.skinned) return {p.sphere.centre - p.sphere.radius, p.sphere.centre + p.sphere.radius};
+  glm::vec3 centre = p.mesh->centre, half = p.mesh->half_extent;
+  if (p.item->part) {
+    const ClusteredPart& part = p.mesh->parts[*p.item->part];
+    centre = (part.low + part.high) * 0.5f;
+    half = (part.high - part.low) * 0.5f;
+  }
+  const glm::mat4& world = p.item->world;
+  const glm::vec3 at(world * glm::vec4(centre, 1.0f));
+  const glm::vec3 extent = glm::abs(glm::vec3(world[0])) * half.x + glm::abs(glm::vec3(world[1])) * half.y +
+                           glm::abs(glm::vec3(world[2])) * half.z;
+  return {at - extent, at + extent};
+}
+
+// Texels around a receiver's looked-up point that its comparisons may read: the four bilinear taps
+// half a texel apart, each over a 2 x 2 footprint, and a texel more for the rasteriser's coverage.
+constexpr float kShadowReadTexels = 2.0f;
+
+// A cascade's map: where its texel (0, 0) lies in light-view x y, its texel size, its texels a side
+// and the depth its 16-bit values span.
+struct CascadeMap {
+  glm::vec2 origin{0.0f};
+  float texel = 0.0f;
+  GLsizei size = 0;
+  float depth_range = 0.0f;
+};
+
+// Where one cascade's shadows can be read: the first `reaches` of SceneLists::reaches, the margin a
+// caster's footprint is widened by when tested against them, and the map's rectangle of texels about
+// them, [from, to) (empty: nothing reads the cascade).
+struct CascadeReads {
+  std::size_t reaches = 0;
+  float margin = 0.0f;
+  glm::ivec2 from{0}, to{0};
+};
+
+// The receivers' parts in the cascade's own slice of the view, `near` to `far` from the camera (the
+// shading picks cascade c from the previous far bound on), or the whole slice when the camera may read
+// its shadows anywhere (`receivers` none). A caster reaching none of them leaves every read texel as it
+// is, and no texel outside the rectangle is read.
+CascadeReads cascade_reads(RendererState& s, const ViewSetup& v, const Camera& camera,
+                           const std::vector<WorldBox>* receivers, const glm::mat4& light_view, float near, float far,
+                           const CascadeMap& map, float normal_bias) {
+  const auto slice = slice_corners(v, camera.world, near, far);
+  std::vector<Reach>& reaches = s.lists.reaches;
+  CascadeReads reads;
+  const auto add_reach = [&](const WorldBox& box) {
+    if (reads.reaches == reaches.size()) reaches.emplace_back();
+    if (reach_of(slice, box, light_view, reaches[reads.reaches])) ++reads.reaches;
+  };
+  if (receivers) {
+    for (const WorldBox& box : *receivers) add_reach(box);
+  } else {
+    WorldBox whole{slice[0], slice[0]};
+    for (const glm::vec3& corner : slice) whole = {glm::min(whole.low, corner), glm::max(whole.high, corner)};
+    add_reach(whole);
+  }
+  // A receiver's looked-up point lies off its surface by the normal bias, and its comparisons read the
+  // texels about it; the map's 16-bit depth rounds by a step of its range.
+  reads.margin = (normal_bias + kShadowReadTexels) * map.texel + 2.0f * map.depth_range / 65535.0f;
+  if (reads.reaches == 0) return reads;
+  glm::vec2 low(std::numeric_limits<float>::max()), high(-std::numeric_limits<float>::max());
+  for (std::size_t r = 0; r < reads.reaches; ++r) {
+    for (const glm::vec2 p : reaches[r].outline) {
+      low = glm::min(low, p);
+      high = glm::max(high, p);
+    }
+  }
+  const glm::vec2 texels(static_cast<float>(map.size));
+  reads.from = glm::ivec2(glm::clamp(glm::floor((low - reads.margin - map.origin) / map.texel) - 1.0f, glm::vec2(0.0f), texels));
+  reads.to = glm::ivec2(glm::clamp(glm::ceil((high + reads.margin - map.origin) / map.texel) + 1.0f, glm::vec2(0.0f), texels));
+  return reads;
+}
+
 // Renders the shadow cascades of every shadowed light for one camera and fills their blocks.
 void render_shadows(RendererState& s, const AssetRefs& assets, const Frame& frame, const ViewSetup& v,
-                    const Camera& camera,
-                    std::vector<Prepared>& casters, const std::vector<const DirectionalLight*>& suns,
+                    const Camera& camera, std::vector<Prepared>& casters,
+                    const std::vector<WorldBox>* receivers, const std::vector<const DirectionalLight*>& suns,
                     gl::LightsBlock& lights) {
   std::uint32_t layers = 0;
   const std::size_t count = suns.size();
@@ -477,21 +554,44 @@ void render_shadows(RendererState& s, const AssetRefs& assets, const Frame& fram
 
       glNamedFramebufferTextureLayer(s.shadow_framebuffer, GL_DEPTH_ATTACHMENT, s.shadow_maps, 0,
                                      static_cast<GLint>(layer + c));
-      glClear(GL_DEPTH_BUFFER_BIT);
       gl::ViewBlock vb{};
       vb.view_proj = view_proj;
       vb.view = light_view;
       vb.projection = projection;
       upload_view(s, vb);
       const Planes planes = frustum_planes(view_proj);
+      const CascadeReads reads =
+          cascade_reads(s, v, camera, receivers, light_view, c == 0 ? v.near : bounds[c - 1], bounds[c],
+                        {glm::vec2(lc.x - radius, lc.y - radius), texel, size, top - (lc.z - radius)},
+                        light.shadow_normal_bias);
+      if (reads.from.x >= reads.to.x || reads.from.y >= reads.to.y) continue;  // no receiver reads this cascade
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(reads.from.x, reads.from.y, reads.to.x - reads.from.x, reads.to.y - reads.from.y);
+      glClear(GL_DEPTH_BUFFER_BIT);
+      const auto reaches_receiver = [&](glm::vec3 low, glm::vec3 high) {
+        const auto first = s.lists.reaches.begin();
+        return std::any_of(first, first + static_cast<std::ptrdiff_t>(reads.reaches),
+                           [&](const Reach& r) { return may_shadow(r, low, high, reads.margin); });
+      };
+      const auto reaches_sphere = [&](glm::vec3 centre, float r) {
+        const glm::vec3 at(light_view * glm::vec4(centre, 1.0f));
+        return reaches_receiver(at - r, at + r);
+      };
       std::vector<const Prepared*>& visible = s.lists.visible;
       visible.clear();
       s.lists.cascade_ranges.clear();
-      const auto seen = [&](glm::vec3 centre, float radius, float) { return sphere_visible(planes, centre, radius); };
+      const auto seen = [&](glm::vec3 centre, float radius, float) {
+        return sphere_visible(planes, centre, radius) && reaches_sphere(centre, radius);
+      };
       const ClusterView cluster_view{glm::vec3(camera.world[3]), 1, level_scale(v)};
+      const auto casts_here = [&](const Prepared& p) {
+        if (!sphere_visible(planes, p.sphere.centre, p.sphere.radius)) return false;
+        const WorldBox box = light_box(world_box(p), light_view);
+        return reaches_receiver(box.low, box.high);
+      };
       for (Prepared& p : casters) {
         // Skinned casters are never culled, as in the camera pass: their pose may leave any bound.
-        if (p.skinned || !p.item->frustum_culled || sphere_visible(planes, p.sphere.centre, p.sphere.radius)) {
+        if (p.skinned || !p.item->frustum_culled || casts_here(p)) {
           if (!p.mesh->clusters.empty() &&
               visible_clusters(p, cluster_view, seen, s.lists.cascade_ranges, p.cascade_first_range,
                                p.cascade_range_count) == 0) {
@@ -541,6 +641,7 @@ void render_shadows(RendererState& s, const AssetRefs& assets, const Frame& fram
     }
     layer += cascades;
   }
+  glDisable(GL_SCISSOR_TEST);
 }
 
 // What the camera and the frame add to every forward program of the camera's pass.
@@ -1141,6 +1242,28 @@ void prepare_items(RendererState& s, const AssetRefs& assets, const Frame& frame
   }
 }
 
+namespace {
+
+// The world boxes of the camera's shadow receivers (its opaque and blended lit items that receive
+// them), where its shadows are read; none when they may be read off them: in its volumetric fog, by
+// full-screen passes (which see the last camera's maps), or on an item whose material places its
+// vertices itself.
+const std::vector<WorldBox>* shadow_receivers(RendererState& s, const Frame& frame, const Camera& camera) {
+  if (camera.volumetric_fog || !frame.passes.empty()) return nullptr;
+  std::vector<WorldBox>& boxes = s.lists.receivers;
+  boxes.clear();
+  for (const std::vector<Prepared>* list : {&s.lists.opaque, &s.lists.blended}) {
+    for (const Prepared& p : *list) {
+      if (!p.item->receives_shadows || p.material->unlit) continue;
+      if (p.vertex_stage) return nullptr;
+      boxes.push_back(world_box(p));
+    }
+  }
+  return &boxes;
+}
+
+}  // namespace
+
 void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame, const Camera& camera) {
   ViewSetup v = view_setup(camera, s.size);
   if (v.size.x == 0 || v.size.y == 0) return;
@@ -1220,7 +1343,7 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
   const auto receives = [](const Prepared& p) { return p.item->receives_shadows && !p.material->unlit; };
   if (std::any_of(opaque.begin(), opaque.end(), receives) || std::any_of(blended.begin(), blended.end(), receives)) {
     s.pass = DrawPass::Shadow;
-    render_shadows(s, assets, frame, v, camera, casters, suns, lights);
+    render_shadows(s, assets, frame, v, camera, casters, shadow_receivers(s, frame, camera), suns, lights);
     s.pass = DrawPass::Shading;
   }
   glNamedBufferSubData(s.lights_block, 0, sizeof(gl::LightsBlock), &lights);

@@ -1495,6 +1495,63 @@ TEST_F(Features, ClusteredMeshesDrawOnlyTheClustersInView) {
   EXPECT_LT(darkest, 20);
 }
 
+// A cascade draws only the casters whose shadow can fall on a receiver in its own slice of the view,
+// and only about the texels those receivers read: a post near the camera goes into the first cascade
+// alone, a far one into the second alone, and one whose shadow falls behind the camera into none; the
+// picture is the one of every caster drawn into every cascade, and each seen post's shadow shows.
+TEST_F(Features, EachCascadeDrawsTheCastersWhoseShadowsFallInItsSlice) {
+  test::Stores stores;
+  Frame frame;
+  StandardMaterial grey;
+  grey.base_color = linear(0.5f, 0.5f, 0.5f);
+  grey.perceptual_roughness = 1.0f;
+  const Handle<StandardMaterial> material = stores.materials.add(grey);
+  DrawItem ground;
+  ground.mesh = stores.meshes.add(plane({200.0f, 200.0f}));
+  ground.material = material;
+  frame.items.push_back(ground);
+  const Mesh post_mesh = cuboid({1.0f, 2.0f, 1.0f});
+  const auto post_triangles = static_cast<std::uint64_t>(post_mesh.indices.size() / 3);
+  const Handle<Mesh> post_handle = stores.meshes.add(post_mesh);
+  for (const float z : {-18.0f, -50.0f, 10.0f}) {  // near, far, behind the camera
+    DrawItem post;
+    post.mesh = post_handle;
+    post.material = material;
+    post.world = math::to_matrix({{0.5f, 1.0f, z}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
+    frame.items.push_back(post);
+  }
+  DirectionalLight sun;
+  sun.direction = glm::normalize(glm::vec3(0.6f, -1.0f, 0.0f));  // the shadows fall up to 1.2 m along +x
+  sun.shadows = true;
+  sun.cascades.count = 2;
+  sun.cascades.first_far = 25.0f;
+  sun.cascades.maximum_distance = 80.0f;
+  frame.directional_lights.push_back(sun);
+  frame.ambient.brightness = 0.0f;
+  Camera camera;
+  camera.tonemapping = Tonemapping::None;
+  camera.world = math::to_matrix(math::looking_at({0.0f, 15.0f, 0.0f}, {0.0f, 0.0f, -30.0f}, {0.0f, 1.0f, 0.0f}));
+  frame.cameras.push_back(camera);
+  frame.shadow_map_size = 512;
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+  const Pixels chosen = read_pixels(*renderer_);
+  const PassCount shadow = last_pass_count(*renderer_, DrawPass::Shadow);
+  EXPECT_EQ(shadow.triangles, 2u * 2u + 2u * post_triangles);  // the ground in both, each seen post once
+  for (std::size_t i = 1; i < frame.items.size(); ++i) frame.items[i].frustum_culled = false;  // everywhere
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  EXPECT_EQ(last_pass_count(*renderer_, DrawPass::Shadow).triangles, 2u * 2u + 2u * 3u * post_triangles);
+  EXPECT_EQ(chosen.rgba, read_pixels(*renderer_).rgba);
+  // Each seen post's shadow shows on the ground (the first cascade's and the second's): without it the
+  // picture differs.
+  for (const std::size_t post : {1u, 2u}) {
+    frame.items[post].casts_shadows = false;
+    render_frame(*renderer_, stores.refs(), frame, kSmall);
+    EXPECT_NE(chosen.rgba, read_pixels(*renderer_).rgba) << post;
+    frame.items[post].casts_shadows = true;
+  }
+}
+
 // Copies of one clustered mesh in one material go out in one multi-draw, each at its own place.
 TEST_F(Features, CopiesOfAClusteredMeshShareOneMultiDraw) {
   test::Stores stores;

@@ -1,0 +1,141 @@
+#include "engine/render/shadow_reach.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace render {
+namespace {
+
+// The slice's faces as corner places, each wound alike.
+constexpr std::array<std::array<int, 4>, 6> kFaces = {{
+    {0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7},
+}};
+
+// A point that lies on a plane within this many metres counts as inside it.
+constexpr float kOnPlane = 1e-4f;
+
+std::array<glm::vec3, 8> corners_of(const WorldBox& box) {
+  std::array<glm::vec3, 8> c;
+  for (int i = 0; i < 8; ++i) {
+    c[i] = glm::vec3(i & 1 ? box.high.x : box.low.x, i & 2 ? box.high.y : box.low.y, i & 4 ? box.high.z : box.low.z);
+  }
+  return c;
+}
+
+// Keeps the part of a convex polygon on the side of the plane where `inside` is at least 0.
+template <class Inside>
+void clip(std::vector<glm::vec3>& polygon, std::vector<glm::vec3>& spare, Inside&& inside) {
+  spare.clear();
+  for (std::size_t i = 0; i < polygon.size(); ++i) {
+    const glm::vec3& a = polygon[i];
+    const glm::vec3& b = polygon[(i + 1) % polygon.size()];
+    const float da = inside(a), db = inside(b);
+    if (da >= 0.0f) spare.push_back(a);
+    if ((da >= 0.0f) != (db >= 0.0f)) spare.push_back(a + (b - a) * (da / (da - db)));
+  }
+  polygon.swap(spare);
+}
+
+float cross(glm::vec2 o, glm::vec2 a, glm::vec2 b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
+
+// The convex hull of `points`, counter-clockwise (points on its edges left out).
+std::vector<glm::vec2> hull(std::vector<glm::vec2> points) {
+  std::sort(points.begin(), points.end(), [](glm::vec2 a, glm::vec2 b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+  points.erase(std::unique(points.begin(), points.end()), points.end());
+  if (points.size() < 3) return points;
+  std::vector<glm::vec2> out(points.size() * 2);
+  std::size_t k = 0;
+  for (const glm::vec2 p : points) {
+    while (k >= 2 && cross(out[k - 2], out[k - 1], p) <= 0.0f) --k;
+    out[k++] = p;
+  }
+  for (std::size_t i = points.size() - 1, lower = k + 1; i-- > 0;) {
+    while (k >= lower && cross(out[k - 2], out[k - 1], points[i]) <= 0.0f) --k;
+    out[k++] = points[i];
+  }
+  out.resize(k - 1);
+  return out;
+}
+
+}  // namespace
+
+WorldBox light_box(const WorldBox& box, const glm::mat4& light_view) {
+  WorldBox out{glm::vec3(std::numeric_limits<float>::max()), glm::vec3(-std::numeric_limits<float>::max())};
+  for (const glm::vec3& c : corners_of(box)) {
+    const glm::vec3 p(light_view * glm::vec4(c, 1.0f));
+    out.low = glm::min(out.low, p);
+    out.high = glm::max(out.high, p);
+  }
+  return out;
+}
+
+bool reach_of(const std::array<glm::vec3, 8>& slice, const WorldBox& box, const glm::mat4& light_view, Reach& out) {
+  glm::vec3 middle(0.0f);
+  for (const glm::vec3& c : slice) middle += c / 8.0f;
+  // The slice's planes, pointing inwards (Newell's normal: a face squeezed to a point has none and
+  // bounds nothing).
+  std::array<glm::vec4, 6> planes{};
+  for (std::size_t f = 0; f < kFaces.size(); ++f) {
+    glm::vec3 n(0.0f), on(0.0f);
+    for (int i = 0; i < 4; ++i) {
+      const glm::vec3 a = slice[kFaces[f][i]], b = slice[kFaces[f][(i + 1) % 4]];
+      n += glm::vec3((a.y - b.y) * (a.z + b.z), (a.z - b.z) * (a.x + b.x), (a.x - b.x) * (a.y + b.y));
+      on += a / 4.0f;
+    }
+    const float length = glm::length(n);
+    if (length <= 0.0f) continue;
+    n /= length;
+    if (glm::dot(n, middle - on) < 0.0f) n = -n;
+    planes[f] = glm::vec4(n, -glm::dot(n, on));
+  }
+
+  std::vector<glm::vec3> points, polygon, spare;
+  for (const auto& face : kFaces) {
+    polygon.assign({slice[face[0]], slice[face[1]], slice[face[2]], slice[face[3]]});
+    for (int axis = 0; axis < 3 && !polygon.empty(); ++axis) {
+      clip(polygon, spare, [&](const glm::vec3& p) { return p[axis] - box.low[axis] + kOnPlane; });
+      clip(polygon, spare, [&](const glm::vec3& p) { return box.high[axis] - p[axis] + kOnPlane; });
+    }
+    points.insert(points.end(), polygon.begin(), polygon.end());
+  }
+  for (const glm::vec3& c : corners_of(box)) {
+    if (std::all_of(planes.begin(), planes.end(),
+                    [&](const glm::vec4& p) { return glm::dot(glm::vec3(p), c) + p.w >= -kOnPlane; })) {
+      points.push_back(c);
+    }
+  }
+  if (points.empty()) return false;
+  std::vector<glm::vec2> across;
+  across.reserve(points.size());
+  out.lowest = std::numeric_limits<float>::max();
+  for (const glm::vec3& w : points) {
+    const glm::vec3 p(light_view * glm::vec4(w, 1.0f));
+    across.emplace_back(p.x, p.y);
+    out.lowest = std::min(out.lowest, p.z);
+  }
+  out.outline = hull(std::move(across));
+  return true;
+}
+
+bool may_shadow(const Reach& reach, glm::vec3 low, glm::vec3 high, float margin) {
+  if (reach.outline.empty() || high.z + margin <= reach.lowest) return false;
+  const glm::vec2 lo = glm::vec2(low) - margin, hi = glm::vec2(high) + margin;
+  glm::vec2 outline_lo(std::numeric_limits<float>::max()), outline_hi(-std::numeric_limits<float>::max());
+  for (const glm::vec2 p : reach.outline) {
+    outline_lo = glm::min(outline_lo, p);
+    outline_hi = glm::max(outline_hi, p);
+  }
+  if (outline_lo.x > hi.x || outline_hi.x < lo.x || outline_lo.y > hi.y || outline_hi.y < lo.y) return false;
+  // An edge of the outline with the whole footprint beyond it (on its outer side) parts them.
+  const std::size_t n = reach.outline.size();
+  for (std::size_t i = 0; n >= 2 && i < n; ++i) {
+    const glm::vec2 a = reach.outline[i], b = reach.outline[(i + 1) % n];
+    const glm::vec2 outward(b.y - a.y, a.x - b.x);
+    // The footprint's corner least far along the outward normal.
+    const glm::vec2 nearest(outward.x > 0.0f ? lo.x : hi.x, outward.y > 0.0f ? lo.y : hi.y);
+    if (glm::dot(outward, nearest - a) > 0.0f) return false;
+  }
+  return true;
+}
+
+}  // namespace render

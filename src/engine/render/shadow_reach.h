@@ -1,0 +1,40 @@
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+// Where a shadow cascade's shadows can fall, and which casters can darken it: plain geometry, no GL.
+// A point of the scene reads cascade c only when its depth from the camera lies in the cascade's own
+// slice (from the previous cascade's far bound to its own), and only the points of receivers do, so a
+// caster whose shadow reaches no receiver inside that slice adds nothing any picture reads.
+namespace render {
+
+// A world box, low to high.
+struct WorldBox {
+  glm::vec3 low{0.0f};
+  glm::vec3 high{0.0f};
+};
+
+// The part of one receiver's box that a camera slice holds, seen from the light (light-view space:
+// x and y across the light, z towards it): its outline, convex and counter-clockwise, and the least z
+// of its points (the farthest from the light).
+struct Reach {
+  std::vector<glm::vec2> outline;
+  float lowest = 0.0f;
+};
+
+// The reach of `box` in the slice whose eight world corners are `slice` (near face then far face,
+// each (-1, -1), (1, -1), (1, 1), (-1, 1) across the view); false when the slice holds none of it.
+bool reach_of(const std::array<glm::vec3, 8>& slice, const WorldBox& box, const glm::mat4& light_view, Reach& out);
+
+// Whether a caster whose light-view box is [low, high] can darken a point of `reach`: its footprint
+// widened by `margin` on every side meets the outline, and its highest point, raised by `margin`, lies
+// above the reach's lowest (nearer the light).
+bool may_shadow(const Reach& reach, glm::vec3 low, glm::vec3 high, float margin);
+
+// The light-view box of a world box.
+WorldBox light_box(const WorldBox& box, const glm::mat4& light_view);
+
+}  // namespace render

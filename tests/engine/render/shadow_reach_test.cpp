@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/render/shadow_reach.h"
+
+namespace render {
+namespace {
+
+// A slice that is the box [-5, 5] x [0, 10] x [-5, 5] (a camera at y = 20 looking down, orthographic):
+// near face at y = 10, far face at y = 0.
+std::array<glm::vec3, 8> box_slice() {
+  std::array<glm::vec3, 8> s;
+  int k = 0;
+  for (const float y : {10.0f, 0.0f}) {
+    for (const glm::vec2 c : {glm::vec2(-1, -1), glm::vec2(1, -1), glm::vec2(1, 1), glm::vec2(-1, 1)}) {
+      s[k++] = glm::vec3(5.0f * c.x, y, 5.0f * c.y);
+    }
+  }
+  return s;
+}
+
+// A sun straight overhead: light-view x is world -x, y is world z, z is world y (towards the sun).
+glm::mat4 overhead_light() { return glm::lookAtRH(glm::vec3(0.0f), glm::vec3(0, -1, 0), glm::vec3(0, 0, 1)); }
+
+TEST(ShadowReach, TheReachIsTheReceiversPartInTheSlice) {
+  struct Case {
+    const char* what;
+    WorldBox receiver;
+    bool held;
+    glm::vec2 low, high;  // of the outline, light-view x y
+    float lowest;         // light-view z (world y)
+  };
+  const Case cases[] = {
+      {"inside", {{-1, 2, -1}, {1, 3, 1}}, true, {-1, -1}, {1, 1}, 2.0f},
+      {"cut by the slice's side", {{3, 1, -1}, {9, 2, 1}}, true, {-5, -1}, {-3, 1}, 1.0f},
+      {"cut by its far face", {{-1, -4, -1}, {1, 1, 1}}, true, {-1, -1}, {1, 1}, 0.0f},
+      {"holding the slice", {{-50, -50, -50}, {50, 50, 50}}, true, {-5, -5}, {5, 5}, 0.0f},
+      {"beside it", {{6, 1, -1}, {9, 2, 1}}, false, {}, {}, 0.0f},
+      {"under it", {{-1, -3, -1}, {1, -1, 1}}, false, {}, {}, 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reach reach;
+    ASSERT_EQ(reach_of(box_slice(), c.receiver, overhead_light(), reach), c.held);
+    if (!c.held) continue;
+    glm::vec2 low(1e9f), high(-1e9f);
+    for (const glm::vec2 p : reach.outline) {
+      low = glm::min(low, p);
+      high = glm::max(high, p);
+    }
+    EXPECT_NEAR(low.x, c.low.x, 1e-3f);
+    EXPECT_NEAR(low.y, c.low.y, 1e-3f);
+    EXPECT_NEAR(high.x, c.high.x, 1e-3f);
+    EXPECT_NEAR(high.y, c.high.y, 1e-3f);
+    EXPECT_NEAR(reach.lowest, c.lowest, 1e-3f);
+    EXPECT_EQ(reach.outline.size(), 4u);  // a box seen from straight above: its four corners
+  }
+}
+
+TEST(ShadowReach, ACasterMayShadowOnlyWhatLiesUnderItsFootprint) {
+  // A square reach of light-view x y from -1 to 1, its lowest point at z = 2; and a diamond one (turned
+  // by 45 degrees), whose corner region a caster may miss though it meets the diamond's box.
+  const Reach square{{{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}, 2.0f};
+  const Reach diamond{{{0, -2}, {2, 0}, {0, 2}, {-2, 0}}, 2.0f};
+  struct Case {
+    const char* what;
+    const Reach* reach;
+    glm::vec3 low, high;
+    float margin;
+    bool shadows;
+  };
+  const Case cases[] = {
+      {"over it", &square, {-0.2f, -0.2f, 5}, {0.2f, 0.2f, 6}, 0.0f, true},
+      {"over its edge", &square, {0.9f, -0.2f, 5}, {1.5f, 0.2f, 6}, 0.0f, true},
+      {"beside it", &square, {1.2f, -0.2f, 5}, {1.5f, 0.2f, 6}, 0.0f, false},
+      {"beside it within the margin", &square, {1.2f, -0.2f, 5}, {1.5f, 0.2f, 6}, 0.25f, true},
+      {"under its lowest point", &square, {-0.2f, -0.2f, 0}, {0.2f, 0.2f, 1.9f}, 0.0f, false},
+      {"under it within the margin", &square, {-0.2f, -0.2f, 0}, {0.2f, 0.2f, 1.9f}, 0.2f, true},
+      {"in the diamond's box, off its edge", &diamond, {1.3f, 1.3f, 5}, {1.8f, 1.8f, 6}, 0.0f, false},
+      {"on the diamond", &diamond, {0.8f, 0.8f, 5}, {1.8f, 1.8f, 6}, 0.0f, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(may_shadow(*c.reach, c.low, c.high, c.margin), c.shadows) << c.what;
+  }
+}
+
+TEST(ShadowReach, ALightBoxHoldsTheTurnedBox) {
+  const glm::mat4 turn = glm::rotate(glm::mat4(1.0f), glm::radians(45.0f), glm::vec3(0, 0, 1));
+  const WorldBox box = light_box({{-1, -1, -1}, {1, 1, 1}}, turn);
+  EXPECT_NEAR(box.high.x, std::sqrt(2.0f), 1e-5f);
+  EXPECT_NEAR(box.low.y, -std::sqrt(2.0f), 1e-5f);
+  EXPECT_NEAR(box.high.z, 1.0f, 1e-5f);
+}
+
+}  // namespace
+}  // namespace render
