@@ -26,6 +26,7 @@
 #include "client/maps/forest_dens.h"
 #include "client/maps/forest_grass.h"
 #include "client/maps/forest_landmarks.h"
+#include "client/maps/forest_levels.h"
 #include "client/maps/forest_life.h"
 #include "client/maps/forest_gather.h"
 #include "client/sound/forest_floor.h"
@@ -269,6 +270,11 @@ std::shared_ptr<const render::ClusteredMesh> levels_of(const render::Mesh& mesh,
     if (const auto it = made.by_key.find(key); it != made.by_key.end()) return it->second;
   }
   std::shared_ptr<const render::ClusteredMesh> clusters = render::make_clusters(mesh, threads);
+  if (clusters) {
+    if (std::optional<render::ClusteredMesh> thinned = forest_levels::pieces_to_shares(mesh, *clusters)) {
+      clusters = std::make_shared<const render::ClusteredMesh>(std::move(*thinned));
+    }
+  }
   std::lock_guard lock(made.mutex);
   made.by_key.emplace(key, clusters);
   return clusters;

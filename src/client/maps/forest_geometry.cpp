@@ -4,7 +4,6 @@
 #include <bit>
 #include <cmath>
 #include <limits>
-#include <map>
 #include <tuple>
 
 #include <glm/geometric.hpp>
@@ -283,21 +282,30 @@ render::Mesh thinned_by_pieces(render::Mesh mesh) {
     b = root(b);
     if (a != b) parent[std::max(a, b)] = std::min(a, b);
   };
-  std::map<std::tuple<float, float, float>, std::uint32_t> places;
-  for (std::uint32_t v = 0; v < n; ++v) {
-    const glm::vec3 p = mesh.positions[v];
-    const auto [it, added] = places.try_emplace({p.x, p.y, p.z}, v);
-    if (!added) join(v, it->second);
+  // Sorted by place, so the vertices at one place are neighbours (a whole chunk of plants is thinned on
+  // the build's own thread).
+  std::vector<std::uint32_t> by_place(n);
+  for (std::uint32_t v = 0; v < n; ++v) by_place[v] = v;
+  const auto place = [&mesh](std::uint32_t v) {
+    const glm::vec3& p = mesh.positions[v];
+    return std::tuple(p.x, p.y, p.z);
+  };
+  std::sort(by_place.begin(), by_place.end(), [&place](std::uint32_t a, std::uint32_t b) { return place(a) < place(b); });
+  for (std::size_t i = 1; i < n; ++i) {
+    if (place(by_place[i]) == place(by_place[i - 1])) join(by_place[i], by_place[i - 1]);
   }
   for (std::size_t t = 0; t < triangles; ++t) {
     join(mesh.indices[3 * t], mesh.indices[3 * t + 1]);
     join(mesh.indices[3 * t], mesh.indices[3 * t + 2]);
   }
-  std::map<std::uint32_t, std::uint32_t> piece_of_root;
+  constexpr std::uint32_t kUnnumbered = std::numeric_limits<std::uint32_t>::max();
+  std::vector<std::uint32_t> piece_of_root(n, kUnnumbered);
+  std::uint32_t pieces = 0;
   mesh.triangle_levels.assign(triangles, 0);
   for (std::size_t t = 0; t < triangles; ++t) {
-    const auto [it, added] = piece_of_root.try_emplace(root(mesh.indices[3 * t]), static_cast<std::uint32_t>(piece_of_root.size()));
-    const std::uint32_t piece = it->second;
+    std::uint32_t& numbered = piece_of_root[root(mesh.indices[3 * t])];
+    if (numbered == kUnnumbered) numbered = pieces++;
+    const std::uint32_t piece = numbered;
     std::uint8_t level = 0;
     for (std::size_t k = 0; k < PIECES_KEPT_FAR.size(); ++k) {
       if (piece % PIECES_KEPT_FAR[k] == 0) level = static_cast<std::uint8_t>(k + 1);
@@ -305,7 +313,7 @@ render::Mesh thinned_by_pieces(render::Mesh mesh) {
     mesh.triangle_levels[t] = level;
   }
   // Too few pieces to thin: its own levels stand.
-  if (piece_of_root.size() < PIECES_KEPT_FAR.front()) mesh.triangle_levels.clear();
+  if (pieces < PIECES_KEPT_FAR.front()) mesh.triangle_levels.clear();
   return mesh;
 }
 

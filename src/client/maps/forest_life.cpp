@@ -172,7 +172,7 @@ render::StandardMaterial mote_material() {
 }
 
 void spawn_chunks(ecs::Commands& commands, engine::Assets& assets, forest_gather::PartMeshes& parts, ChunkMap&& chunks,
-                  render::Handle<render::StandardMaterial> material, forest_trails::FadeOut fade) {
+                  render::Handle<render::StandardMaterial> material, forest_trails::FadeOut fade, ChunkLevels levels) {
   for (auto& [key, b] : chunks) {
     if (!b.positions.empty()) {
       glm::vec3 lo(std::numeric_limits<float>::infinity()), hi(-std::numeric_limits<float>::infinity());
@@ -188,7 +188,7 @@ void spawn_chunks(ecs::Commands& commands, engine::Assets& assets, forest_gather
     engine::VisibilityRange range;
     range.fade_out_start = fade.start;
     range.fade_out_end = fade.end;
-    forest_gather::gather(commands, assets, parts, forest::detailed(buffers_into_mesh(std::move(b))), material,
+    forest_gather::gather(commands, assets, parts, levels(buffers_into_mesh(std::move(b))), material,
                          {at, range, false, false, std::nullopt});
   }
   chunks.clear();
@@ -206,9 +206,10 @@ LifeMaterials spawn_life(ecs::Commands& commands, engine::Assets& assets, const 
                           engine::add_scene_asset(assets.materials, glow_material())};
   // The chunks of a material are parts of one mesh: each fades by itself, all go out as one draw.
   forest_gather::PartMeshes parts;
-  spawn_chunks(commands, assets, parts, std::move(chunks.ground), out.vegetation, GROUND_FADE);
-  spawn_chunks(commands, assets, parts, std::move(chunks.stems), out.vegetation, PLANT_FADE);
-  spawn_chunks(commands, assets, parts, std::move(chunks.glow), out.glow, PLANT_FADE);
+  // Farther out the ground keeps fewer of its flowers, mushrooms and leaves; a lantern keeps its stem.
+  spawn_chunks(commands, assets, parts, std::move(chunks.ground), out.vegetation, GROUND_FADE, forest::thinned_by_pieces);
+  spawn_chunks(commands, assets, parts, std::move(chunks.stems), out.vegetation, PLANT_FADE, forest::detailed);
+  spawn_chunks(commands, assets, parts, std::move(chunks.glow), out.glow, PLANT_FADE, forest::detailed);
   forest_gather::spawn_parts(commands, assets, std::move(parts));
 
   LanternGlow glow{{{out.glow, GLOW_EMISSIVE}}};

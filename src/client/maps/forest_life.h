@@ -81,10 +81,14 @@ inline constexpr forest_trails::FadeOut PLANT_FADE{84.0f, 100.0f};
 LifeMaterials spawn_life(ecs::Commands& commands, engine::Assets& assets, const LifePlacements& placements,
                          glm::vec2 start, std::optional<render::Handle<render::StandardMaterial>> extra_glow);
 
+// How a chunk's mesh is drawn coarser farther out: forest::detailed, or forest::thinned_by_pieces for
+// chunks of many small separate pieces (flowers, mushrooms, leaves) whose edges cannot collapse.
+using ChunkLevels = render::Mesh (*)(render::Mesh);
+
 // The chunk entities of one chunk map, each re-centred on its contents, gathered as parts into `parts`
 // (spawned by forest_gather::spawn_parts).
 void spawn_chunks(ecs::Commands& commands, engine::Assets& assets, forest_gather::PartMeshes& parts, ChunkMap&& chunks,
-                  render::Handle<render::StandardMaterial> material, forest_trails::FadeOut fade);
+                  render::Handle<render::StandardMaterial> material, forest_trails::FadeOut fade, ChunkLevels levels);
 
 // ---- the per-frame systems
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <set>
 #include <vector>
@@ -158,6 +160,36 @@ TEST(ForestLife, ChunksAreCentredOnTheirContentsAndFadeByFamily) {
                     0.0f, 12.0f);
       });
   EXPECT_EQ(chunks, 4u);  // stems and glow of two clumps in two chunks
+}
+
+// Farther out a chunk of the ground keeps one in four of its mushrooms (their edges cannot collapse),
+// while a lantern plant's chunk keeps every stem its bulbs stand on, made coarser by collapsing.
+TEST(ForestLife, FartherOutTheGroundKeepsFewerOfItsPiecesAndLanternsTheirStems) {
+  maps::forest_life::LifePlacements placements;
+  placements.clump_spots = {{-50.0f, 20.0f}};
+  for (int i = 0; i < 12; ++i) placements.trunk_spots.push_back({-54.0f + 0.7f * static_cast<float>(i), 22.0f});
+  SpawnedLife life(placements);
+  std::size_t ground = 0, plants = 0;
+  life.app.world().query<const engine::Mesh3d, const engine::VisibilityRange>().each(
+      [&](const engine::Mesh3d& drawn, const engine::VisibilityRange& range) {
+        const render::Mesh* mesh = life.assets.meshes.get(drawn.item.mesh);
+        ASSERT_NE(mesh, nullptr);
+        ASSERT_TRUE(drawn.item.part);
+        const std::size_t triangles = mesh->indices.size() / 3;
+        if (range.fade_out_start == maps::forest_life::GROUND_FADE.start) {
+          ++ground;
+          ASSERT_EQ(mesh->triangle_levels.size(), triangles);
+          const auto far = std::count_if(mesh->triangle_levels.begin(), mesh->triangle_levels.end(), [](std::uint8_t l) { return l >= 1; });
+          EXPECT_GT(far, 0);
+          EXPECT_LT(static_cast<std::size_t>(far), triangles / 2);
+        } else {
+          ++plants;
+          EXPECT_TRUE(mesh->triangle_levels.empty());
+          EXPECT_FALSE(mesh->lod_distances.empty());
+        }
+      });
+  EXPECT_EQ(ground, 1u);
+  EXPECT_EQ(plants, 2u);  // the clump's stems and glow
 }
 
 TEST(ForestLook, MotesHideInTheScopeAndAtTheBoxFaces) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "client/maps/forest_grass.h"
+#include "client/maps/forest_levels.h"
 #include "client/maps/forest_life.h"
 #include "client/maps/scene.h"
 #include "engine/render/clusters.h"
@@ -198,7 +199,8 @@ bool same_clusters(const render::ClusteredMesh& a, const render::ClusteredMesh& 
 }
 
 // The build makes every drawn mesh's clusters and levels ahead (so the first frame only copies them up):
-// the very ones the upload would make, and a second build takes the first one's.
+// the very ones the upload would make, with the levels edge collapse cannot thin kept by their biggest
+// pieces, which the upload takes as they are; a second build takes the first one's.
 TEST(ForestBuild, EveryMeshsLevelsAreMadeWithTheBuild) {
   Built first;
   constexpr std::size_t kEvery = 4;  // the meshes checked against clusters made anew, the biggest besides
@@ -217,10 +219,14 @@ TEST(ForestBuild, EveryMeshsLevelsAreMadeWithTheBuild) {
       ++drawn;
       continue;
     }
-    const std::optional<render::ClusteredMesh> anew = render::cluster_mesh(mesh, mesh.cluster_cell);
+    std::optional<render::ClusteredMesh> anew = render::cluster_mesh(mesh, mesh.cluster_cell);
     ASSERT_EQ(anew.has_value(), mesh.made_clusters != nullptr) << mesh.indices.size() / 3 << " triangles";
     if (anew) {
+      if (std::optional<render::ClusteredMesh> thinned = maps::forest_levels::pieces_to_shares(mesh, *anew)) anew = std::move(thinned);
       EXPECT_TRUE(same_clusters(*mesh.made_clusters, *anew)) << mesh.indices.size() / 3 << " triangles";
+      const std::optional<render::ClusteredMesh> uploaded = render::upload_clusters(mesh);
+      ASSERT_TRUE(uploaded);
+      EXPECT_TRUE(same_clusters(*uploaded, *mesh.made_clusters)) << mesh.indices.size() / 3 << " triangles";
       ++drawn;
     }
     ++checked;
