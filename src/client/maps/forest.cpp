@@ -119,6 +119,15 @@ render::Mesh terrain_mesh(render::Mesh mesh) {
   return mesh;
 }
 
+// A cell cut from a big object as its mesh: detailed, but its clusters split by halves, not again by
+// cells about its own centre (which would cut it through the middle on every axis, and every vertex of
+// such a cut is kept by the coarser levels).
+render::Mesh cut_cell_mesh(UvMeshBuffers&& buffers) {
+  render::Mesh mesh = detailed(mesh_from_buffers(std::move(buffers)));
+  mesh.cluster_cell = 0.0f;
+  return mesh;
+}
+
 // The small objects alone on their meshes, gathered by cell, material, fade and shadow: world positions
 // until they are spawned.
 using MergeKey = std::tuple<std::int32_t, std::int32_t, std::size_t, float, float, bool>;
@@ -187,7 +196,7 @@ void spawn_objects(ecs::Commands& commands, engine::Assets& assets, forest_gathe
     if (split_object(object.range, extent)) {
       for (forest_cells::ForestCell& cell : forest_cells::split_into_cells(read_mesh(blob, mesh), p.transform)) {
         const math::Transform at{cell.centre, {1, 0, 0, 0}, glm::vec3(1.0f)};
-        forest_gather::gather(commands, assets, parts, detailed(mesh_from_buffers(std::move(cell.buffers))), material,
+        forest_gather::gather(commands, assets, parts, cut_cell_mesh(std::move(cell.buffers)), material,
                              piece_of(at, p, surface, last[material_index]));
       }
       continue;

@@ -209,6 +209,32 @@ bool same_clusters(const render::ClusteredMesh& a, const render::ClusteredMesh& 
          std::equal(a.clusters.begin(), a.clusters.end(), b.clusters.begin(), b.clusters.end(), same_cluster);
 }
 
+// A cell cut from a big object (the shore's) is split into clusters by halves, a few thousand triangles
+// each, not again by cells about its centre, which cut it through the middle on every axis and kept every
+// vertex of those cuts at the coarser levels.
+TEST(ForestBuild, ACutCellIsSplitByHalves) {
+  Built built;
+  std::size_t cut = 0;
+  using maps::forest_look::ForestSurface;
+  built.app.world().query<const engine::Mesh3d, const ForestSurface>().each([&](const engine::Mesh3d& d, const ForestSurface& s) {
+    // The shore's cells, its gravel and its leaf drifts, lie flat on the ground: they cast no shadow.
+    const render::Mesh* mesh = built.assets.meshes.get(d.item.mesh);
+    if ((s != ForestSurface::Rock && s != ForestSurface::Floor) || d.item.casts_shadows || !d.item.part || !mesh ||
+        !mesh->made_clusters) {
+      return;
+    }
+    const std::size_t k = *d.item.part;
+    ASSERT_LT(k, mesh->made_clusters->parts.size());
+    const std::size_t end = k + 1 < mesh->parts.size() ? mesh->parts[k + 1] : mesh->indices.size();
+    const std::size_t triangles = (end - mesh->parts[k]) / 3;
+    if (triangles <= render::kClusterTriangles) return;
+    ++cut;
+    const std::size_t halves = (triangles + render::kClusterTriangles - 1) / render::kClusterTriangles;
+    EXPECT_LE(mesh->made_clusters->parts[k].cluster_count, 2 * halves) << triangles << " triangles";
+  });
+  EXPECT_GT(cut, 20u);  // the shore's cells
+}
+
 constexpr render::GridLayout kTerrainGrid{maps::forest::HEIGHT_GRID_SIDE - 1, maps::forest::HEIGHT_GRID_SIDE - 1};
 constexpr std::uint32_t kTerrainBlock = 32;
 
