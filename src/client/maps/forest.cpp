@@ -107,6 +107,28 @@ void spawn_piece(ecs::Commands& commands, engine::Assets& assets, render::Handle
   if (surface) spawned.insert(*surface);
 }
 
+// The terrain is the height grid's own mesh, 1 m quads: its clusters are blocks of the grid a cluster
+// cell across, their levels taken on the grid's lines.
+constexpr render::GridLayout TERRAIN_GRID{HEIGHT_GRID_SIDE - 1, HEIGHT_GRID_SIDE - 1};
+constexpr auto TERRAIN_BLOCK = static_cast<std::uint32_t>(CLUSTER_CELL);
+
+// The terrain's mesh with its grid clusters made ahead; as it was when it is not the grid.
+render::Mesh terrain_mesh(render::Mesh mesh) {
+  if (std::optional<render::ClusteredMesh> grid = render::grid_clusters(mesh, TERRAIN_GRID, TERRAIN_BLOCK)) {
+    mesh.made_clusters = std::make_shared<const render::ClusteredMesh>(std::move(*grid));
+  }
+  return mesh;
+}
+
+// A cell cut from a big object as its mesh: detailed, but its clusters split by halves, not again by
+// cells about its own centre (which would cut it through the middle on every axis, and every vertex of
+// such a cut is kept by the coarser levels).
+render::Mesh cut_cell_mesh(UvMeshBuffers&& buffers) {
+  render::Mesh mesh = detailed(mesh_from_buffers(std::move(buffers)));
+  mesh.cluster_cell = 0.0f;
+  return mesh;
+}
+
 // The small objects alone on their meshes, gathered by cell, material, fade and shadow: world positions
 // until they are spawned.
 using MergeKey = std::tuple<std::int32_t, std::int32_t, std::size_t, float, float, bool>;
@@ -175,7 +197,7 @@ void spawn_objects(ecs::Commands& commands, engine::Assets& assets, forest_gathe
     if (split_object(object.range, extent)) {
       for (forest_cells::ForestCell& cell : forest_cells::split_into_cells(read_mesh(blob, mesh), p.transform)) {
         const math::Transform at{cell.centre, {1, 0, 0, 0}, glm::vec3(1.0f)};
-        forest_gather::gather(commands, assets, parts, detailed(mesh_from_buffers(std::move(cell.buffers))), material,
+        forest_gather::gather(commands, assets, parts, cut_cell_mesh(std::move(cell.buffers)), material,
                              piece_of(at, p, surface, last[material_index]));
       }
       continue;
@@ -193,7 +215,9 @@ void spawn_objects(ecs::Commands& commands, engine::Assets& assets, forest_gathe
       render::Mesh read = mesh_from_buffers(read_mesh(blob, mesh));
       // A sedge's blades cannot collapse: farther out it keeps fewer of them.
       render::Mesh made = has_prefix(mesh.name, SEDGE_PREFIX) ? thinned_by_pieces(std::move(read)) : detailed(std::move(read));
-      if (!has_prefix(mesh.name, BIRD_PREFIX)) part = forest_gather::add_part(parts, made, material);
+      if (has_prefix(mesh.name, TERRAIN_PREFIX)) made = terrain_mesh(std::move(made));
+      // The terrain, its clusters made, stays a mesh of its own.
+      if (!has_prefix(mesh.name, BIRD_PREFIX) && !made.made_clusters) part = forest_gather::add_part(parts, made, material);
       if (!part) slot = engine::add_scene_asset(assets.meshes, std::move(made));
     }
     if (part) {

@@ -735,6 +735,160 @@ std::optional<ClusteredMesh> upload_clusters(const Mesh& mesh) {
   return cluster_mesh(mesh, mesh.cluster_cell);
 }
 
+namespace {
+
+// The winding of a grid mesh's triangles in grid space (column right, row up): 1 counter-clockwise, -1
+// clockwise, 0 when they are not all alike or the mesh is not laid out as the grid says.
+int grid_winding(const Mesh& mesh, GridLayout grid) {
+  const std::uint64_t row = std::uint64_t{grid.columns} + 1;
+  if (mesh.topology != Topology::Triangles || !mesh.joints.empty() || grid.columns == 0 || grid.rows == 0 ||
+      mesh.positions.size() != row * (std::uint64_t{grid.rows} + 1) ||
+      mesh.indices.size() != std::uint64_t{6} * grid.columns * grid.rows) {
+    return 0;
+  }
+  int winding = 0;
+  for (std::uint32_t r = 0; r < grid.rows; ++r) {
+    for (std::uint32_t c = 0; c < grid.columns; ++c) {
+      const std::uint64_t low = r * row + c;
+      const std::uint32_t* quad = mesh.indices.data() + (std::uint64_t{r} * grid.columns + c) * 6;
+      for (std::size_t t = 0; t < 2; ++t) {
+        std::array<glm::ivec2, 3> at{};
+        for (std::size_t k = 0; k < 3; ++k) {
+          const std::uint64_t v = quad[3 * t + k];
+          if (v != low && v != low + 1 && v != low + row && v != low + row + 1) return 0;
+          at[k] = glm::ivec2(static_cast<int>(v % row), static_cast<int>(v / row));
+        }
+        const glm::ivec2 a = at[1] - at[0], b = at[2] - at[0];
+        const int cross = a.x * b.y - a.y * b.x;
+        const int sign = cross > 0 ? 1 : cross < 0 ? -1 : 0;
+        if (sign == 0 || (winding != 0 && sign != winding)) return 0;
+        winding = sign;
+      }
+    }
+  }
+  return winding;
+}
+
+// One block of a grid: quads [c0, c1) x [r0, r1).
+struct GridBlock {
+  std::uint32_t c0, c1, r0, r1;
+};
+
+// The block's triangles at `stride` (see grid_clusters), appended to `out`.
+void append_grid_level(const Mesh& mesh, GridLayout grid, const GridBlock& b, std::uint32_t stride, int winding,
+                       std::vector<std::uint32_t>& out) {
+  const std::uint32_t row = grid.columns + 1;
+  const auto lines = [stride](std::uint32_t from, std::uint32_t to) {
+    std::vector<std::uint32_t> at;
+    for (std::uint32_t x = from; x < to; x += stride) at.push_back(x);
+    at.push_back(to);
+    return at;
+  };
+  const std::vector<std::uint32_t> xs = lines(b.c0, b.c1), ys = lines(b.r0, b.r1);
+  std::vector<glm::uvec2> polygon;
+  for (std::size_t j = 0; j + 1 < ys.size(); ++j) {
+    for (std::size_t i = 0; i + 1 < xs.size(); ++i) {
+      const std::uint32_t x0 = xs[i], x1 = xs[i + 1], y0 = ys[j], y1 = ys[j + 1];
+      // The cell's sides on the block's outline keep every vertex: bottom, right, top, left.
+      const std::array<bool, 4> fine = {y0 == b.r0 && x1 - x0 > 1, x1 == b.c1 && y1 - y0 > 1, y1 == b.r1 && x1 - x0 > 1,
+                                        x0 == b.c0 && y1 - y0 > 1};
+      // The corners counter-clockwise from (x0, y0); corner k starts side k and ends side k - 1.
+      const std::array<glm::uvec2, 4> corners = {glm::uvec2(x0, y0), glm::uvec2(x1, y0), glm::uvec2(x1, y1), glm::uvec2(x0, y1)};
+      std::size_t apex = 4;
+      for (std::size_t k = 0; k < 4 && apex == 4; ++k) {
+        if (!fine[k] && !fine[(k + 3) % 4]) apex = k;
+      }
+      if (apex == 4) {
+        for (std::uint32_t r = y0; r < y1; ++r) {
+          for (std::uint32_t c = x0; c < x1; ++c) {
+            const std::uint32_t* quad = mesh.indices.data() + (std::size_t{r} * grid.columns + c) * 6;
+            out.insert(out.end(), quad, quad + 6);
+          }
+        }
+        continue;
+      }
+      polygon.clear();
+      for (std::size_t n = 0; n < 4; ++n) {
+        const std::size_t k = (apex + n) % 4;
+        const glm::uvec2 from = corners[k], to = corners[(k + 1) % 4];
+        polygon.push_back(from);
+        if (!fine[k]) continue;
+        const glm::ivec2 step = glm::sign(glm::ivec2(to) - glm::ivec2(from));
+        for (glm::ivec2 p = glm::ivec2(from) + step; p != glm::ivec2(to); p += step) polygon.push_back(glm::uvec2(p));
+      }
+      const auto vertex = [row](glm::uvec2 p) { return p.y * row + p.x; };
+      for (std::size_t k = 1; k + 1 < polygon.size(); ++k) {
+        const glm::uvec2 a = polygon[k], c = polygon[k + 1];
+        out.push_back(vertex(polygon[0]));
+        out.push_back(vertex(winding > 0 ? a : c));
+        out.push_back(vertex(winding > 0 ? c : a));
+      }
+    }
+  }
+}
+
+}  // namespace
+
+std::optional<ClusteredMesh> grid_clusters(const Mesh& mesh, GridLayout grid, std::uint32_t block) {
+  static_assert(kGridStrides.size() <= kCoarserLevels);
+  const int winding = grid_winding(mesh, grid);
+  if (winding == 0 || block == 0) return std::nullopt;
+  constexpr float kWorthwhile = 0.8f;
+  const std::uint32_t row = grid.columns + 1;
+  std::vector<GridBlock> blocks;
+  for (std::uint32_t r0 = 0; r0 < grid.rows; r0 += block) {
+    for (std::uint32_t c0 = 0; c0 < grid.columns; c0 += block) {
+      blocks.push_back({c0, std::min(c0 + block, grid.columns), r0, std::min(r0 + block, grid.rows)});
+    }
+  }
+  ClusteredMesh out;
+  out.indices.reserve(mesh.indices.size() + mesh.indices.size() / 3);
+  for (const GridBlock& b : blocks) {
+    Cluster c;
+    c.triangles.first = static_cast<std::uint32_t>(out.indices.size());
+    glm::vec3 low(std::numeric_limits<float>::max()), high(-std::numeric_limits<float>::max());
+    for (std::uint32_t r = b.r0; r < b.r1; ++r) {
+      const std::uint32_t* quads = mesh.indices.data() + (std::size_t{r} * grid.columns + b.c0) * 6;
+      out.indices.insert(out.indices.end(), quads, quads + std::size_t{b.c1 - b.c0} * 6);
+    }
+    for (std::uint32_t r = b.r0; r <= b.r1; ++r) {
+      for (std::uint32_t x = b.c0; x <= b.c1; ++x) {
+        low = glm::min(low, mesh.positions[r * row + x]);
+        high = glm::max(high, mesh.positions[r * row + x]);
+      }
+    }
+    c.triangles.count = static_cast<std::uint32_t>(out.indices.size()) - c.triangles.first;
+    c.centre = (low + high) * 0.5f;
+    float radius_squared = 0.0f;
+    for (std::uint32_t r = b.r0; r <= b.r1; ++r) {
+      for (std::uint32_t x = b.c0; x <= b.c1; ++x) {
+        const glm::vec3 d = mesh.positions[r * row + x] - c.centre;
+        radius_squared = std::max(radius_squared, glm::dot(d, d));
+      }
+    }
+    c.radius = std::sqrt(radius_squared);
+    out.clusters.push_back(c);
+  }
+  std::vector<bool> alive(blocks.size(), true);
+  for (std::size_t level = 0; level < kGridStrides.size(); ++level) {
+    for (std::size_t k = 0; k < blocks.size(); ++k) {
+      if (!alive[k]) continue;
+      Cluster& c = out.clusters[k];
+      const std::uint32_t before = cluster_level(c, static_cast<std::uint32_t>(level)).count;
+      const auto first = static_cast<std::uint32_t>(out.indices.size());
+      append_grid_level(mesh, grid, blocks[k], kGridStrides[level], winding, out.indices);
+      const auto count = static_cast<std::uint32_t>(out.indices.size()) - first;
+      if (count == 0 || static_cast<float>(count) > kWorthwhile * static_cast<float>(before)) {
+        out.indices.resize(first);
+        alive[k] = false;
+        continue;
+      }
+      c.coarser[c.coarser_count++] = IndexRange{first, count};
+    }
+  }
+  return out;
+}
+
 std::vector<std::vector<std::uint32_t>> make_joint_levels(const Mesh& mesh) {
   if (mesh.joints.empty()) return {};
   const std::optional<ClusteredMesh> made = cluster_mesh(mesh, 0.0f, MadeLevels::Ignore);

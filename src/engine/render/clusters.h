@@ -94,6 +94,25 @@ struct ClusteredMesh {
 // cluster without coarser levels); parts that are not valid are ignored.
 std::optional<ClusteredMesh> cluster_mesh(const Mesh& mesh, float cell = 0.0f);
 
+// A mesh laid out as a regular grid of `columns` x `rows` quads: (columns + 1) x (rows + 1) vertices row
+// after row, then the quads row after row, two triangles each on the quad's own four corners.
+struct GridLayout {
+  std::uint32_t columns = 0;
+  std::uint32_t rows = 0;
+};
+
+// The grid lines each coarser level of a grid's blocks keeps inside the block: every kGridStrides[k]-th.
+inline constexpr std::array<std::uint32_t, 2> kGridStrides = {2, 8};
+
+// A grid mesh's clusters: blocks of `block` x `block` quads (narrower at the far sides), row after row,
+// each with its own triangles and coarser levels taken on the grid: inside the block every
+// kGridStrides[k]-th line in both directions, along the block's sides every vertex, fanned into the
+// coarse cells beside them (a cell with more than two such sides keeps its own triangles). Every level
+// of a block has the same outline of grid edges, so neighbouring blocks meet without a crack at
+// whatever levels they are drawn; the triangles keep the mesh's winding. A level that would spare little
+// is left out, and those after it. None for a mesh not laid out so or a block of no quads.
+std::optional<ClusteredMesh> grid_clusters(const Mesh& mesh, GridLayout grid, std::uint32_t block);
+
 // The coarser levels cluster_mesh makes for a skinned mesh's one cluster, as Mesh::joint_levels (made
 // anew, whatever the mesh holds); none for a mesh that is not a skinned one with lod_distances.
 std::vector<std::vector<std::uint32_t>> make_joint_levels(const Mesh& mesh);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <optional>
 #include <map>
 #include <tuple>
 #include <vector>
@@ -114,6 +116,16 @@ struct Built {
     });
     return out;
   }
+  // The mesh of the one piece of terrain surface.
+  render::Handle<render::Mesh> terrain_mesh() {
+    std::optional<render::Handle<render::Mesh>> found;
+    app.world().query<const engine::Mesh3d, const maps::forest_look::ForestSurface>().each(
+        [&](const engine::Mesh3d& d, const maps::forest_look::ForestSurface& s) {
+          if (s == maps::forest_look::ForestSurface::Terrain) found = d.item.mesh;
+        });
+    EXPECT_TRUE(found);
+    return found.value_or(render::Handle<render::Mesh>{});
+  }
 };
 
 TEST(ForestBuild, TheEmbeddedForestIsDrawnTheSameEachTime) {
@@ -198,6 +210,59 @@ bool same_clusters(const render::ClusteredMesh& a, const render::ClusteredMesh& 
          std::equal(a.clusters.begin(), a.clusters.end(), b.clusters.begin(), b.clusters.end(), same_cluster);
 }
 
+// A cell cut from a big object (the shore's) is split into clusters by halves, a few thousand triangles
+// each, not again by cells about its centre, which cut it through the middle on every axis and kept every
+// vertex of those cuts at the coarser levels.
+TEST(ForestBuild, ACutCellIsSplitByHalves) {
+  Built built;
+  std::size_t cut = 0;
+  using maps::forest_look::ForestSurface;
+  built.app.world().query<const engine::Mesh3d, const ForestSurface>().each([&](const engine::Mesh3d& d, const ForestSurface& s) {
+    // The shore's cells, its gravel and its leaf drifts, lie flat on the ground: they cast no shadow.
+    const render::Mesh* mesh = built.assets.meshes.get(d.item.mesh);
+    if ((s != ForestSurface::Rock && s != ForestSurface::Floor) || d.item.casts_shadows || !d.item.part || !mesh ||
+        !mesh->made_clusters) {
+      return;
+    }
+    const std::size_t k = *d.item.part;
+    ASSERT_LT(k, mesh->made_clusters->parts.size());
+    const std::size_t end = k + 1 < mesh->parts.size() ? mesh->parts[k + 1] : mesh->indices.size();
+    const std::size_t triangles = (end - mesh->parts[k]) / 3;
+    if (triangles <= render::kClusterTriangles) return;
+    ++cut;
+    const std::size_t halves = (triangles + render::kClusterTriangles - 1) / render::kClusterTriangles;
+    EXPECT_LE(mesh->made_clusters->parts[k].cluster_count, 2 * halves) << triangles << " triangles";
+  });
+  EXPECT_GT(cut, 20u);  // the shore's cells
+}
+
+constexpr render::GridLayout kTerrainGrid{maps::forest::HEIGHT_GRID_SIDE - 1, maps::forest::HEIGHT_GRID_SIDE - 1};
+constexpr std::uint32_t kTerrainBlock = 32;
+
+// The terrain is drawn by blocks of its height grid, 32 m across, whose coarser levels stand on the
+// grid's lines within each block's own outline: about a quarter of its triangles from 30 m on, about
+// a fourteenth from 80 m on, and neighbouring blocks meet at whatever levels (render::grid_clusters).
+TEST(ForestBuild, TheTerrainIsDrawnByBlocksOfItsGrid) {
+  Built built;
+  const render::Mesh* terrain = built.assets.meshes.get(built.terrain_mesh());
+  ASSERT_TRUE(terrain);
+  ASSERT_TRUE(terrain->made_clusters);
+  const std::optional<render::ClusteredMesh> grid = render::grid_clusters(*terrain, kTerrainGrid, kTerrainBlock);
+  ASSERT_TRUE(grid);
+  EXPECT_TRUE(same_clusters(*terrain->made_clusters, *grid));
+  EXPECT_EQ(grid->clusters.size(), 13u * 13u);
+  const std::optional<render::ClusteredMesh> uploaded = render::upload_clusters(*terrain);
+  ASSERT_TRUE(uploaded);
+  EXPECT_TRUE(same_clusters(*uploaded, *grid));  // taken as made
+  std::array<std::size_t, 3> triangles{};
+  for (const render::Cluster& c : grid->clusters) {
+    for (std::uint32_t level = 0; level < triangles.size(); ++level) triangles[level] += render::cluster_level(c, level).count / 3;
+  }
+  EXPECT_EQ(triangles[0], terrain->indices.size() / 3);
+  EXPECT_LT(triangles[1], triangles[0] * 30 / 100);
+  EXPECT_LT(triangles[2], triangles[0] * 8 / 100);
+}
+
 // The build makes every drawn mesh's clusters and levels ahead (so the first frame only copies them up):
 // the very ones the upload would make, with the levels edge collapse cannot thin kept by their biggest
 // pieces, which the upload takes as they are; a second build takes the first one's.
@@ -212,14 +277,17 @@ TEST(ForestBuild, EveryMeshsLevelsAreMadeWithTheBuild) {
     ASSERT_TRUE(mesh);
     if (mesh->indices.size() > biggest) biggest = mesh->indices.size();
   }
+  const render::Handle<render::Mesh> terrain = first.terrain_mesh();
   for (const auto& [handle, n] : order) {
     const render::Mesh& mesh = *first.assets.meshes.get(handle);
     const bool big = mesh.indices.size() == biggest;
-    if (n % kEvery != 0 && !big && mesh.made_clusters) {
+    if (n % kEvery != 0 && !big && handle != terrain && mesh.made_clusters) {
       ++drawn;
       continue;
     }
-    std::optional<render::ClusteredMesh> anew = render::cluster_mesh(mesh, mesh.cluster_cell);
+    // The terrain's are its grid's blocks.
+    std::optional<render::ClusteredMesh> anew =
+        handle == terrain ? render::grid_clusters(mesh, kTerrainGrid, kTerrainBlock) : render::cluster_mesh(mesh, mesh.cluster_cell);
     ASSERT_EQ(anew.has_value(), mesh.made_clusters != nullptr) << mesh.indices.size() / 3 << " triangles";
     if (anew) {
       if (std::optional<render::ClusteredMesh> thinned = maps::forest_levels::pieces_to_shares(mesh, *anew)) anew = std::move(thinned);

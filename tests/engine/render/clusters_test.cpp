@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -579,5 +582,120 @@ TEST(Clusters, AMeshOfPartsMadeOnSeveralThreadsIsClusteredAsOnOne) {
     }
   }
 }
+
+// A bumpy grid of `columns` x `rows` quads 1 m apart, each quad cut as the forest's terrain is.
+Mesh bumpy_grid(std::uint32_t columns, std::uint32_t rows) {
+  Mesh mesh;
+  for (std::uint32_t r = 0; r <= rows; ++r) {
+    for (std::uint32_t c = 0; c <= columns; ++c) {
+      const float x = static_cast<float>(c), z = static_cast<float>(r);
+      mesh.positions.emplace_back(x, std::sin(0.7f * x) + std::cos(0.4f * z), z);
+      mesh.normals.emplace_back(0.0f, 1.0f, 0.0f);
+    }
+  }
+  const std::uint32_t row = columns + 1;
+  for (std::uint32_t r = 0; r < rows; ++r) {
+    for (std::uint32_t c = 0; c < columns; ++c) {
+      const std::uint32_t a = r * row + c, b = a + row;
+      mesh.indices.insert(mesh.indices.end(), {a, b, a + 1, a + 1, b, b + 1});
+    }
+  }
+  return mesh;
+}
+
+// A grid's coarser levels stand on its lines: inside a block every stride-th line, along the block's
+// sides every vertex. Every level of a block covers the block once, wound as the mesh is, within the
+// same outline of grid edges, so a block meets each neighbour at whatever levels the two are drawn.
+TEST(Clusters, AGridsCoarserLevelsStandOnItsLinesWithinTheBlocksOwnOutline) {
+  constexpr std::uint32_t kColumns = 40, kRows = 27, kBlock = 16;  // the last blocks narrower
+  const Mesh mesh = bumpy_grid(kColumns, kRows);
+  const std::optional<ClusteredMesh> c = grid_clusters(mesh, {kColumns, kRows}, kBlock);
+  ASSERT_TRUE(c);
+  expect_well_formed(mesh, *c);
+  ASSERT_EQ(c->clusters.size(), 3u * 2u);
+  const std::uint32_t row = kColumns + 1;
+  const auto at = [row](std::uint32_t v) { return glm::ivec2(static_cast<int>(v % row), static_cast<int>(v / row)); };
+  using Edge = std::pair<std::uint32_t, std::uint32_t>;
+  // The edges used by one triangle of a level, each as (from, to) in its triangle's order.
+  const auto outline = [](const std::vector<std::uint32_t>& corners) {
+    std::set<Edge> edges;
+    for (std::size_t i = 0; i + 2 < corners.size(); i += 3) {
+      for (std::size_t k = 0; k < 3; ++k) {
+        const Edge e{corners[i + k], corners[i + (k + 1) % 3]};
+        if (!edges.erase({e.second, e.first})) edges.insert(e);
+      }
+    }
+    return edges;
+  };
+  for (std::size_t k = 0; k < c->clusters.size(); ++k) {
+    const Cluster& cluster = c->clusters[k];
+    const glm::ivec2 low(static_cast<int>(k % 3 * kBlock), static_cast<int>(k / 3 * kBlock));
+    const glm::ivec2 high = glm::min(low + static_cast<int>(kBlock), glm::ivec2(kColumns, kRows));
+    // A block one coarse cell across at the second stride keeps its own triangles there: no level.
+    EXPECT_EQ(cluster.coarser_count, high.x - low.x > static_cast<int>(kGridStrides[1]) ? kGridStrides.size() : 1u) << k;
+    const auto level_corners = [&](std::uint32_t level) {
+      const IndexRange& r = cluster_level(cluster, level);
+      return std::vector<std::uint32_t>(c->indices.begin() + r.first, c->indices.begin() + r.first + r.count);
+    };
+    const std::set<Edge> own = outline(level_corners(0));
+    for (std::uint32_t level = 1; level <= cluster.coarser_count; ++level) {
+      const std::vector<std::uint32_t> corners = level_corners(level);
+      EXPECT_LT(corners.size(), cluster_level(cluster, level - 1).count) << k << " level " << level;
+      EXPECT_EQ(outline(corners), own) << k << " level " << level;
+      const int stride = static_cast<int>(kGridStrides[level - 1]);
+      int twice_area = 0;
+      for (std::size_t i = 0; i + 2 < corners.size(); i += 3) {
+        const glm::ivec2 a = at(corners[i + 1]) - at(corners[i]), b = at(corners[i + 2]) - at(corners[i]);
+        const int cross = a.x * b.y - a.y * b.x;
+        EXPECT_LT(cross, 0) << k << " level " << level;  // wound as the mesh's own
+        twice_area -= cross;
+      }
+      EXPECT_EQ(twice_area, 2 * (high.x - low.x) * (high.y - low.y)) << k << " level " << level;
+      for (const std::uint32_t v : corners) {
+        const glm::ivec2 p = at(v);
+        ASSERT_TRUE(p.x >= low.x && p.x <= high.x && p.y >= low.y && p.y <= high.y) << k;
+        const bool on_side = p.x == low.x || p.x == high.x || p.y == low.y || p.y == high.y;
+        const bool on_lines = ((p.x - low.x) % stride == 0 || p.x == high.x) && ((p.y - low.y) % stride == 0 || p.y == high.y);
+        EXPECT_TRUE(on_side || on_lines) << k << " level " << level << " vertex " << p.x << "," << p.y;
+      }
+    }
+  }
+  // Made ahead, the upload takes them.
+  Mesh ahead = mesh;
+  ahead.made_clusters = std::make_shared<const ClusteredMesh>(*c);
+  const std::optional<ClusteredMesh> taken = upload_clusters(ahead);
+  ASSERT_TRUE(taken);
+  EXPECT_TRUE(same_made(*taken, *c));
+}
+
+// A mesh that is not laid out as its grid says, or a block of no quads, gets no grid clusters.
+TEST(Clusters, AMeshNotLaidOutAsItsGridIsRefused) {
+  const Mesh grid = bumpy_grid(8, 6);
+  Mesh short_of_vertices = grid;
+  short_of_vertices.positions.pop_back();
+  short_of_vertices.normals.pop_back();
+  Mesh off_its_quad = grid;
+  off_its_quad.indices[7] = 20;
+  Mesh turned = grid;
+  std::swap(turned.indices[0], turned.indices[1]);
+  Mesh flat = grid;
+  flat.indices[2] = flat.indices[1];
+  Mesh lines = grid;
+  lines.topology = Topology::Lines;
+  const struct {
+    const char* name;
+    Mesh mesh;
+    GridLayout layout;
+    std::uint32_t block;
+  } cases[] = {
+      {"a vertex short", short_of_vertices, {8, 6}, 4},   {"another layout", grid, {6, 8}, 4},
+      {"an index off its quad", off_its_quad, {8, 6}, 4}, {"one triangle turned over", turned, {8, 6}, 4},
+      {"a triangle of no area", flat, {8, 6}, 4},          {"not triangles", lines, {8, 6}, 4},
+      {"no quads", grid, {0, 0}, 4},                     {"a block of none", grid, {8, 6}, 0},
+  };
+  for (const auto& c : cases) EXPECT_FALSE(grid_clusters(c.mesh, c.layout, c.block)) << c.name;
+  EXPECT_TRUE(grid_clusters(grid, {8, 6}, 4));
+}
+
 }  // namespace
 }  // namespace render

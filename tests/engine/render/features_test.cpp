@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <optional>
 
 #include <glm/gtc/constants.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -1610,6 +1612,59 @@ TEST_F(Features, ClusterLevelsOfDetailFollowTheDistanceTable) {
   int off = 0;
   for (std::size_t i = 0; i < full.rgba.size(); ++i) off += std::abs(full.rgba[i] - coarse.rgba[i]) > 8 ? 1 : 0;
   EXPECT_LT(off, 3 * 64 * 64 / 100);
+}
+
+// A steep bumpy grid drawn by its blocks at mixed levels (near ones whole, farther ones on every 2nd and
+// every 8th line) shows no crack: looking down over it, no pixel of the magenta clear colour comes
+// through between neighbouring blocks.
+TEST_F(Features, AGridDrawnByItsBlocksAtMixedLevelsShowsNoCrack) {
+  constexpr std::uint32_t kQuads = 256, kBlock = 16;
+  constexpr glm::uvec2 kSize{256, 256};
+  Mesh grid;
+  for (std::uint32_t r = 0; r <= kQuads; ++r) {
+    for (std::uint32_t c = 0; c <= kQuads; ++c) {
+      const float x = static_cast<float>(c) - 128.0f, z = static_cast<float>(r) - 128.0f;
+      const float y = 3.0f * std::sin(1.3f * x) * std::cos(1.1f * z);
+      grid.positions.emplace_back(x, y, z);
+      grid.normals.emplace_back(0.0f, 1.0f, 0.0f);
+      const float t = (y + 3.0f) / 6.0f;  // shaded by height, so the still shows the bumps each level keeps
+      grid.colors.emplace_back(0.05f + 0.5f * t, 0.15f + 0.6f * t, 0.05f + 0.2f * t, 1.0f);
+    }
+  }
+  for (std::uint32_t r = 0; r < kQuads; ++r) {
+    for (std::uint32_t c = 0; c < kQuads; ++c) {
+      const std::uint32_t a = r * (kQuads + 1) + c, b = a + kQuads + 1;
+      grid.indices.insert(grid.indices.end(), {a, b, a + 1, a + 1, b, b + 1});
+    }
+  }
+  grid.lod_distances = {70.0f, 90.0f};  // the blocks in view lie from about 50 to 140 m away
+  const std::optional<ClusteredMesh> blocks = grid_clusters(grid, {kQuads, kQuads}, kBlock);
+  ASSERT_TRUE(blocks);
+  grid.made_clusters = std::make_shared<const ClusteredMesh>(*blocks);
+  test::Stores stores;
+  StandardMaterial green;
+  green.unlit = true;
+  Frame frame;
+  frame.clear_color = linear(1.0f, 0.0f, 1.0f);
+  DrawItem ground;
+  ground.mesh = stores.meshes.add(grid);
+  ground.material = stores.materials.add(green);
+  ground.casts_shadows = false;
+  frame.items.push_back(ground);
+  Camera camera;
+  camera.tonemapping = Tonemapping::None;
+  camera.projection = Perspective{1.0f, 0.1f, 1000.0f};
+  camera.world = math::to_matrix(math::looking_at({0.0f, 60.0f, -42.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}));
+  frame.cameras.push_back(camera);
+  render_frame(*renderer_, stores.refs(), frame, kSize);
+  ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+  const Pixels pixels = read_pixels(*renderer_);
+  EXPECT_LT(last_pass_count(*renderer_, DrawPass::Shading).triangles, grid.indices.size() / 3 / 4);  // coarser
+  std::size_t through = 0;
+  for (std::size_t i = 0; i + 3 < pixels.rgba.size(); i += 4) {
+    through += pixels.rgba[i] > 200 && pixels.rgba[i + 1] < 60 && pixels.rgba[i + 2] > 200 ? 1 : 0;
+  }
+  EXPECT_EQ(through, 0u);
 }
 
 // A small mesh with levels is drawn coarser when far; a scope, seeing it as big as from near, draws it

@@ -15,6 +15,7 @@
 #include "client/forest_look/look.h"
 #include "client/maps/forest.h"
 #include "client/maps/forest_life.h"
+#include "client/maps/forest_surface.h"
 #include "client/maps/scene.h"
 #include "client/tonemap/single_tonemap.h"
 #include "engine/engine/engine.h"
@@ -80,7 +81,8 @@ void BM_ForestBuild(benchmark::State& state) {
 // Frames of one view: "first_ms" the first (its uploads, the meshes' levels of detail made on the way),
 // "median_ms" the median whole frame (waited for), "extract_ms" the median
 // extraction of the frame from the world, "draws" and "triangles" (scene, shadow and prepass) of a frame,
-// and the mesh draws and triangles of each pass: "main_" the shading, "shadow_" the cascades, "prepass_" the depth.
+// and the mesh draws and triangles of each pass: "main_" the shading, "shadow_" the cascades, "prepass_" the depth;
+// "ground_" the triangles of each pass that the ground (terrain, shore and creek) takes.
 void BM_ForestFrame(benchmark::State& state) {
   const auto view = static_cast<std::size_t>(state.range(0));
   ui_layout::StillRig* const rig = bench_maps::low_look_rig(state);
@@ -123,6 +125,26 @@ void BM_ForestFrame(benchmark::State& state) {
     const render::PassCount count = render::last_pass_count(rig->renderer, pass);
     state.counters[std::string(name) + "_draws"] = count.draws;
     state.counters[std::string(name) + "_triangles"] = static_cast<double>(count.triangles);
+  }
+  // The same frame once more without the ground (the pieces drawn last, the terrain and the creek's water,
+  // and the shore's cells, its stone and litter lying flat, casting no shadow): what is left is the rest's.
+  std::vector<ecs::Entity> ground;
+  world.query<ecs::Entity, const engine::Mesh3d>().each([&](ecs::Entity e, const engine::Mesh3d& d) {
+    if (d.item.drawn_last) ground.push_back(e);
+  });
+  using maps::forest_look::ForestSurface;
+  world.query<ecs::Entity, const engine::Mesh3d, const ForestSurface>().each(
+      [&](ecs::Entity e, const engine::Mesh3d& d, const ForestSurface& surface) {
+        if (!d.item.drawn_last && !d.item.casts_shadows && (surface == ForestSurface::Rock || surface == ForestSurface::Floor)) {
+          ground.push_back(e);
+        }
+      });
+  for (const ecs::Entity e : ground) world.insert(e, engine::Visibility::Hidden);
+  render::render_frame(rig->renderer, refs, engine::extract_frame(world), kForestSize);
+  for (const auto& [name, pass] : {std::pair{"main", render::DrawPass::Shading}, std::pair{"shadow", render::DrawPass::Shadow},
+                                   std::pair{"prepass", render::DrawPass::Prepass}}) {
+    const auto rest = static_cast<double>(render::last_pass_count(rig->renderer, pass).triangles);
+    state.counters[std::string("ground_") + name + "_triangles"] = state.counters[std::string(name) + "_triangles"] - rest;
   }
   state.SetLabel(std::string(v.name) + " LOW");
 }
