@@ -246,7 +246,9 @@ GLuint texture_for(RendererState& s, const Store<Image>& store, Handle<Image> ha
         if (gpu.anisotropy > s.anisotropy_limit) limit_anisotropy(gpu, s.anisotropy_limit);
         GLint filter = 0;
         glGetTextureParameteriv(gpu.texture, GL_TEXTURE_MIN_FILTER, &filter);
-        gpu.mip_blended = filter == GL_LINEAR_MIPMAP_LINEAR && gpu.target == GL_TEXTURE_2D;  // surfaces only
+        // Surfaces and environment cubes, whose levels hold the reflections of rougher surfaces.
+        const bool blendable = gpu.target == GL_TEXTURE_2D || gpu.target == GL_TEXTURE_CUBE_MAP;
+        gpu.mip_blended = filter == GL_LINEAR_MIPMAP_LINEAR && blendable;
         if (!s.mip_blending) blend_mips(gpu, false);
         if (image->render_only) s.render_only_uploads.push_back({handle, version});
       }

@@ -124,7 +124,7 @@ struct GpuImage {
   GLenum target = GL_TEXTURE_2D;
   std::uint32_t levels = 0;  // mip levels of the texture
   float anisotropy = 1.0f;   // as the image asks; the renderer's limit may lower it
-  bool mip_blended = false;  // a 2-D image asking for linear filtering between mip levels
+  bool mip_blended = false;  // a 2-D or cube image asking for linear filtering between mip levels
   std::uint64_t upload_ticket = 0;  // as GpuMesh's
   std::uint32_t ticket_generation = 0;
 };

@@ -141,9 +141,10 @@ bool set_tonemap_lut(Renderer& renderer, const Image& lut);
 // On a software rasteriser anisotropic filtering is most of the cost of a textured pixel.
 void set_anisotropy_limit(Renderer& renderer, float limit);
 
-// Whether minified textures blend their two nearest mip levels (trilinear, the default) or take the
-// nearest level alone (bilinear: the cheap filter for low settings, about half a texture read on a
-// software rasteriser). Applies to the textures already uploaded too.
+// Whether minified textures, and the environment's reflections between two of its levels, blend their two
+// nearest mip levels (trilinear, the default) or take the nearest level alone (bilinear: the cheap filter
+// for low settings, about half a texture read on a software rasteriser). Applies to the textures already
+// uploaded too.
 void set_mip_blending(Renderer& renderer, bool blend);
 
 // Directional shadows with one bilinear comparison a pixel instead of four (harder penumbras, a quarter of

@@ -2223,6 +2223,56 @@ TEST_F(Features, AnisotropyLimitAndMipBlendingReachEveryTexture) {
   set_anisotropy_limit(*renderer_, 16.0f);
 }
 
+// The environment's specular cube holds the reflections of rougher surfaces in its coarser levels: a
+// surface between two levels blends them, or under the cheap filter takes the nearer alone.
+TEST_F(Features, MipBlendingReachesTheEnvironmentCube) {
+  test::Stores stores;
+  Frame frame;
+  frame.ambient.brightness = 0.0f;
+  StandardMaterial mirror;
+  mirror.base_color = linear(1.0f, 1.0f, 1.0f);
+  mirror.metallic = 1.0f;
+  mirror.perceptual_roughness = 0.4f;  // 0.4 of the way from level 0 to level 1
+  DrawItem item = wall(stores, kWhite, 5.0f);
+  item.material = stores.materials.add(mirror);
+  frame.items.push_back(item);
+  // Two levels on every face: 2 x 2 red, then 1 x 1 green.
+  Image specular;
+  specular.dimension = ImageDimension::Cube;
+  specular.format = TextureFormat::Rgba32Float;
+  specular.size = {2, 2};
+  specular.mip_levels = 2;
+  specular.generate_mips = false;
+  specular.sampler = Sampler{AddressMode::ClampToEdge, AddressMode::ClampToEdge, AddressMode::ClampToEdge,
+                             Filter::Linear,           Filter::Linear,           Filter::Linear,           1.0f};
+  const auto texels = [&specular](glm::vec4 colour, int count) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&colour);
+    for (int i = 0; i < count; ++i) specular.data.insert(specular.data.end(), bytes, bytes + sizeof(colour));
+  };
+  for (int face = 0; face < 6; ++face) {
+    texels({1.0f, 0.0f, 0.0f, 1.0f}, 4);
+    texels({0.0f, 1.0f, 0.0f, 1.0f}, 1);
+  }
+  Camera camera = flat_camera();
+  camera.environment = EnvironmentMap{stores.images.add(solid_cube({0.0f, 0.0f, 0.0f, 1.0f})),
+                                      stores.images.add(specular), 100.0f};
+  frame.cameras.push_back(camera);
+  const auto centre = [&] {
+    render_frame(*renderer_, stores.refs(), frame, kSmall);
+    return pixel(read_pixels(*renderer_), 32, 32);
+  };
+  const glm::u8vec4 blended = centre();
+  ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+  EXPECT_GT(blended.r, 20);
+  EXPECT_GT(blended.g, 20);
+  set_mip_blending(*renderer_, false);
+  const glm::u8vec4 nearest_level = centre();
+  EXPECT_GT(nearest_level.r, blended.r);
+  EXPECT_EQ(nearest_level.g, 0);
+  set_mip_blending(*renderer_, true);
+  EXPECT_EQ(centre(), blended);
+}
+
 TEST_F(Features, SkinnedMeshFollowsItsJoints) {
   test::Stores stores;
   Frame frame;
