@@ -7,6 +7,7 @@
 #include "client/play/helpers.h"
 #include "client/play/offline_step.h"
 #include "client/play/step_feedback.h"
+#include "game/actors/death.h"
 #include "game/maps/assembly.h"
 
 namespace play {
@@ -76,24 +77,27 @@ KillEntry hunt_entry(const network_deathmatch::HuntLine& line, std::size_t local
   return entry;
 }
 
-// The step of a deathmatch or hunt room: the room's word applied, the local fighter predicted, the changes
-// turned into cues, effects, flashes and kill entries.
+// The step of a deathmatch or hunt room: the room's word applied, the local fighter predicted, the duel
+// mirrored and its falls started (a room that is gone ends the session there); then the changes turned
+// into cues, effects, flashes and kill entries.
 void room_deathmatch_step(TickContext& c) {
   LocalDeathmatch& d = *c.controls.deathmatch();
   simulation::FighterInput input = deathmatch_input(c);
   const bool had_fighter = d.online->predicted.has_value();
   const std::uint16_t health_before = c.sim.fighters[0].health;
   deathmatch_online::DeathmatchFrame frame = deathmatch_online::step_online(d, c.arena, input, simulation::STEP_SECONDS);
+  // The local fighter's events (first) become side 0's events of the mirrored duel; the rest stay here.
+  // When the room is gone, the offline duel that follows replaces the mirror.
+  std::vector<simulation::SimEvent> shown = std::move(frame.local_events);
+  shown.insert(shown.end(), frame.events.begin(), frame.events.end());
+  frame.events = deathmatch_play::mirror_into_duel(d, c.sim, shown);
   if (room_match_ended(c)) return;
   if (d.active && d.sim.map != c.settings.map) {
     c.settings.map = d.sim.map;
     c.arena = maps::build_arena(d.sim.map);
     c.controls.arena_rebuilt = true;
   }
-  // The local fighter's events (first) become side 0's events of the mirrored duel; the rest stay here.
-  std::vector<simulation::SimEvent> shown = std::move(frame.local_events);
-  shown.insert(shown.end(), frame.events.begin(), frame.events.end());
-  frame.events = deathmatch_play::mirror_into_duel(d, c.sim, shown);
+  const actors::death::StepDeaths deaths = actors::death::step_deaths(c.sim, c.deaths);
   const auto fighter_at = [&](std::size_t seat) { return deathmatch_online::fighter_view(d, seat); };
   for (const simulation::SimEvent& event : frame.events) {
     switch (simulation::kind_of(event)) {
@@ -117,7 +121,7 @@ void room_deathmatch_step(TickContext& c) {
       default: break;
     }
   }
-  local_step_events(c, c.sim.scores[0]);
+  show_step_events(c, c.sim.scores[0], deaths);
   c.sim.events.clear();
   for (const deathmatch_online::FeedLine& line : frame.feed) log_deathmatch_kill(c, line.killer, line.victim, line.knife, line.head);
   for (const network_deathmatch::HuntLine& line : frame.hunt_lines) record_kill(c.feedback, hunt_entry(line, d.local_slot));

@@ -142,7 +142,8 @@ void drones_destroyed(TickContext& c, const Remembered& old) {
 
 }  // namespace
 
-void snapshot_changes(TickContext& c, const Remembered& old, const SeenShots& shots, std::uint32_t unshown_local_shots) {
+void snapshot_changes(TickContext& c, const Remembered& old, const SeenShots& shots, const std::array<bool, 2>& blasted,
+                      std::uint32_t unshown_local_shots) {
   const std::uint8_t seat = local_seat(c.view);
   std::array<bool, 2> kill_logged{};
   for (std::size_t i = 0; i < 2; ++i) {
@@ -167,7 +168,6 @@ void snapshot_changes(TickContext& c, const Remembered& old, const SeenShots& sh
     }
     const bool killed = hit && r.health == 0;
     if (killed) {
-      set_reaction(c, rival, a, b, r.last_hit_head);
       if (c.controls.watch() && !c.controls.watch()->follow_locked && c.controls.watch()->followed != i) {
         c.controls.watch()->followed = i;
         c.controls.watch()->hold_until = c.now + 2.0f;
@@ -210,14 +210,9 @@ void snapshot_changes(TickContext& c, const Remembered& old, const SeenShots& sh
       record_kill(c.feedback, KillEntry{1 - i, i, 2, f.last_hit_head});
       if (1 - i == seat && !spectating(c)) hit_confirm(c, f.last_hit_head, true, true);
     }
-    const std::uint64_t blast_growth = f.blast_hits_taken - old.blast_hits[i];
-    if (blast_growth > 0 && f.knife_hits_taken == old.knife_hits[i] && blast_growth >= f.hits_taken - old.hits_taken[i] &&
-        f.health == 0) {
-      blast_reaction(c, i);
-      if (old.health[i] > 0 && !kill_logged[i]) {
-        kill_logged[i] = true;
-        record_kill(c.feedback, KillEntry{1 - i, i, 3, false});
-      }
+    if (blasted[i] && old.health[i] > 0 && !kill_logged[i]) {
+      kill_logged[i] = true;
+      record_kill(c.feedback, KillEntry{1 - i, i, 3, false});
     }
     if (c.sim.drones[i].hits != old.drone_hits[i]) sound_at<DroneHurt>(c, c.sim.drones[i].position);
   }

@@ -41,9 +41,10 @@ using SeenShots = std::array<std::optional<SeenShot>, 2>;
 // A spectator hears every fighter as a remote one and takes no hit confirmations, hurt flashes or credits.
 inline bool spectating(const TickContext& c) { return c.controls.watch() != nullptr; }
 
-// The cues, effects, statistics and kill entries of what changed since `old` (its shots `shots`);
-// `unshown_local_shots` local shots were not yet heard as predicted.
-void snapshot_changes(TickContext& c, const Remembered& old, const SeenShots& shots, std::uint32_t unshown_local_shots);
+// The cues, effects, statistics and kill entries of what changed since `old` (its shots `shots`, the
+// fighters a blast killed `blasted`); `unshown_local_shots` local shots were not yet heard as predicted.
+void snapshot_changes(TickContext& c, const Remembered& old, const SeenShots& shots, const std::array<bool, 2>& blasted,
+                      std::uint32_t unshown_local_shots);
 
 // The footsteps of the fighters the snapshots move.
 void online_footsteps(TickContext& c);

@@ -7,6 +7,7 @@
 #include "client/play/room_events.h"
 #include "client/play/spectator_step.h"
 #include "client/play/step_feedback.h"
+#include "game/actors/death.h"
 #include "game/maps/assembly.h"
 #include "game/maps/shuttle.h"
 #include "game/simulation/drones.h"
@@ -177,7 +178,7 @@ std::optional<SnapshotTaken> take_snapshot(TickContext& c, const network::Polled
     }
   }
   const std::uint64_t fired = c.sim.fighters[seat].shots - std::min(c.sim.fighters[seat].shots, old.shots[seat]);
-  SnapshotTaken taken{old, {}, 0, first, seat, {}, {}};
+  SnapshotTaken taken{old, {}, {}, 0, first, seat, {}, {}};
   taken.unshown_local_shots =
       consume_predicted_events(c.controls.predicted_shot.times, c.now, static_cast<std::uint32_t>(std::min<std::uint64_t>(fired, 1000)));
   if (!spectating(c)) {
@@ -222,6 +223,17 @@ std::optional<SnapshotTaken> take_snapshot(TickContext& c, const network::Polled
     const bool hit = r.hits_taken > old.hits_taken[1 - i] && rifle_growth > other_growth;
     const auto [from, to] = simulation::shown_shot_ends(c.sim.fighters[i], r, hit, c.arena, SHOT_RANGE);
     taken.shots[i] = SeenShot{from, to, hit};
+    // A seen shot that left its rival without health: the rival falls along it.
+    if (hit && r.health == 0) c.deaths.fighters[1 - i] = actors::death::shot_death(from, to, r.feet, r.last_hit_head);
+  }
+  // A fighter killed by new blast hits, without a knife hit and no fewer blast hits than rifle hits, falls
+  // to the blast instead.
+  for (std::size_t i = 0; i < 2 && !first; ++i) {
+    const Fighter& f = c.sim.fighters[i];
+    const std::uint64_t blast_growth = f.blast_hits_taken - old.blast_hits[i];
+    taken.blasted[i] = blast_growth > 0 && f.knife_hits_taken == old.knife_hits[i] &&
+                       blast_growth >= f.hits_taken - old.hits_taken[i] && f.health == 0;
+    if (taken.blasted[i]) c.deaths.fighters[i] = actors::death::blast_death(c.sim, i);
   }
   taken.fighter = c.sim.fighters[seat];
   taken.drone = c.sim.drones[seat];
@@ -233,7 +245,7 @@ std::optional<SnapshotTaken> take_snapshot(TickContext& c, const network::Polled
 void show_snapshot(TickContext& c, SnapshotTaken& taken) {
   std::swap(c.sim.fighters[taken.seat], taken.fighter);
   std::swap(c.sim.drones[taken.seat], taken.drone);
-  if (!taken.first) snapshot_changes(c, taken.old, taken.shots, taken.unshown_local_shots);
+  if (!taken.first) snapshot_changes(c, taken.old, taken.shots, taken.blasted, taken.unshown_local_shots);
   if (!spectating(c)) weapon_cues(c, !taken.first);
   std::swap(c.sim.fighters[taken.seat], taken.fighter);
   std::swap(c.sim.drones[taken.seat], taken.drone);

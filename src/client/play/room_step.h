@@ -22,12 +22,14 @@ std::optional<std::uint8_t> message_phase(const wire::Value& message);
 bool waiting_for_players(const Controls& controls);
 bool waiting_for_players(const TickContext& c);
 
-// What a snapshot changed, taken ahead of its presentation: the values its changes are measured against,
-// its shots, the local shots not yet heard as predicted, and the local fighter and drone as the room's
-// word left them (its presentation shows them so, whatever the step's own move does to them after).
+// What a snapshot changed, taken ahead of its presentation (the falls it shows are already started): the
+// values its changes are measured against, its shots, the fighters a blast killed, the local shots not yet
+// heard as predicted, and the local fighter and drone as the room's word left them (its presentation shows
+// them so, whatever the step's own move does to them after).
 struct SnapshotTaken {
   Remembered old;
   SeenShots shots;
+  std::array<bool, 2> blasted{};
   std::uint32_t unshown_local_shots = 0;
   bool first = false;
   std::uint8_t seat = 0;
@@ -35,8 +37,8 @@ struct SnapshotTaken {
   simulation::Drone drone;
 };
 
-// Takes one snapshot message: the room's state adopted and the unacknowledged inputs replayed over it;
-// none when its "sim" does not read (the snapshot is skipped).
+// Takes one snapshot message: the room's state adopted, the unacknowledged inputs replayed over it and
+// the falls of the fighters it killed started; none when its "sim" does not read (the snapshot is skipped).
 std::optional<SnapshotTaken> take_snapshot(TickContext& c, const network::PolledSnapshot& polled);
 // The cues, effects, statistics and kill entries of a taken snapshot, and the local weapon's sounds.
 void show_snapshot(TickContext& c, SnapshotTaken& taken);

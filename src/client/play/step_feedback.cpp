@@ -40,10 +40,6 @@ void reset_online_presentation(TickContext& c) {
 
 void bump(std::uint16_t& v, std::uint16_t by) { v = static_cast<std::uint16_t>(std::min<std::uint32_t>(65535u, std::uint32_t{v} + by)); }
 
-void set_reaction(TickContext& c, std::size_t victim, glm::vec3 from, glm::vec3 to, bool head) {
-  c.deaths.fighters[victim] = actors::death::shot_death(from, to, c.sim.fighters[victim].feet, head);
-}
-
 // The spark of a shot striking a drone: on the drone when the hit lies within 0.6 of it, else just
 // past the hit point along the shot.
 void drone_hit_effect(TickContext& c, glm::vec3 from, glm::vec3 hit, glm::vec3 drone) {
@@ -82,7 +78,6 @@ void weapon_cues(TickContext& c, bool online) {
 }
 
 // How a fighter a blast killed falls: away from the newest blast of another owner, else straight down.
-void blast_reaction(TickContext& c, std::size_t victim) { c.deaths.fighters[victim] = actors::death::blast_death(c.sim, victim); }
 
 void kill_music(TickContext& c) {
   if (c.settings.kill_music != "off") c.cues.music = c.settings.kill_music;

@@ -121,9 +121,6 @@ void reset_online_presentation(TickContext& c);
 // Adds to a saturating counter (at most 65535).
 void bump(std::uint16_t& v, std::uint16_t by = 1);
 
-// How a fighter who just died falls: pushed along the blow from `from` to `to`.
-void set_reaction(TickContext& c, std::size_t victim, glm::vec3 from, glm::vec3 to, bool head);
-
 // The spark of a shot striking a drone: on the drone when the hit lies within 0.6 of it, else just
 // past the hit point along the shot.
 void drone_hit_effect(TickContext& c, glm::vec3 from, glm::vec3 hit, glm::vec3 drone);
@@ -138,8 +135,5 @@ void action_cue_at(TickContext& c, simulation::DroneAction action, glm::vec3 poi
 // The local fighter's weapon sounds from its changes since the last step (`online`: the ones a room's
 // snapshot shows instead of events), then the memory they compare against.
 void weapon_cues(TickContext& c, bool online);
-
-// How a fighter a blast killed falls: away from the newest blast of another owner, else straight down.
-void blast_reaction(TickContext& c, std::size_t victim);
 
 }  // namespace play

@@ -3,6 +3,8 @@
 #include "client/play/cues.h"
 #include "client/play/session.h"
 #include "fixture.h"
+#include "game/actors/death.h"
+#include "game/simulation/weapon.h"
 #include "game/simulation/snapshot.h"
 #include "proto/network/snapshot_wire.h"
 
@@ -138,6 +140,50 @@ TEST(RoomStepOrder, TheLocalShotsTrailIsSeenFromWhereTheFighterStoodBeforeItsOwn
   ASSERT_TRUE(trail) << "the floor shot was predicted";
   EXPECT_EQ(trail->viewer, standing_eye);
   EXPECT_NE(simulation::eye_point(f.sim.fighters[0]), standing_eye) << "the local prediction moved the fighter";
+}
+
+// A snapshot that kills the rival starts its fall in the step's own work, and its presentation still lists
+// the kill: a seen shot's victim falls along the shot as the snapshot shows it, a blast's victim (no knife
+// hit, no more rifle hits than blast hits) falls to the blast, and the local fighter runs on in that step.
+TEST(RoomStepOrder, ASnapshotsKillStartsTheFallAndListsTheKillWhileTheLocalFighterRuns) {
+  struct Case {
+    const char* name;
+    bool blast;
+  };
+  for (const Case& k : {Case{"shot", false}, Case{"blast", true}}) {
+    BusyStep f;
+    Simulation next = f.sim;
+    simulation::Fighter& rival = next.fighters[1];
+    rival.health = 0;
+    rival.last_hit_head = !k.blast;
+    if (k.blast) {
+      rival.blast_hits_taken += 1;
+      next.blasts.push_back(simulation::Blast{0, 7, rival.feet + glm::vec3(1.0f, 0.0f, 0.0f)});
+    } else {
+      simulation::Fighter& shooter = next.fighters[0];
+      shooter.shots += 1;
+      shooter.last_shot_from = simulation::eye_point(shooter);
+      shooter.last_shot_to = simulation::chest_point(rival);
+      rival.hits_taken += 1;
+    }
+    f.controls.frame_input.move_forward = 1.0f;
+    const glm::vec3 standing_feet = next.fighters[0].feet;
+
+    play::TickContext c = f.context();
+    ASSERT_TRUE(play::online_step(c, f.snapshot(next))) << k.name;
+    // The snapshot as the client read it: the rival and the blasts as they came, the shot's ends carried.
+    const simulation::Fighter& seen = f.sim.fighters[1];
+    actors::death::FighterDeath fall = actors::death::blast_death(f.sim, 1);
+    if (!k.blast) {
+      const auto [from, to] = simulation::shown_shot_ends(f.sim.fighters[0], seen, true, f.arena, 150.0f);
+      fall = actors::death::shot_death(from, to, seen.feet, true);
+    }
+    EXPECT_EQ(f.deaths.fighters[1], fall) << k.name;
+    EXPECT_FALSE(f.deaths.fighters[0].pending()) << k.name;
+    ASSERT_FALSE(f.feedback.match_log.empty()) << k.name;
+    EXPECT_EQ(f.feedback.match_log.front(), (KillEntry{0, 1, static_cast<std::uint8_t>(k.blast ? 3 : 0), !k.blast})) << k.name;
+    EXPECT_NE(f.sim.fighters[0].feet, standing_feet) << k.name << ": the local prediction moved the fighter";
+  }
 }
 
 }  // namespace
