@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <tuple>
 
 #include <glm/geometric.hpp>
@@ -256,6 +257,25 @@ ecs::Entity spawn_chunk_mesh(ecs::Commands& commands, engine::Assets& assets, re
 
 namespace maps::forest {
 
+VertexSets vertex_sets(std::size_t count) {
+  VertexSets sets;
+  sets.parent.resize(count);
+  std::iota(sets.parent.begin(), sets.parent.end(), 0u);
+  return sets;
+}
+
+std::uint32_t root(VertexSets& sets, std::uint32_t v) {
+  std::vector<std::uint32_t>& parent = sets.parent;
+  while (parent[v] != v) v = parent[v] = parent[parent[v]];
+  return v;
+}
+
+void join(VertexSets& sets, std::uint32_t a, std::uint32_t b) {
+  a = root(sets, a);
+  b = root(sets, b);
+  if (a != b) sets.parent[std::max(a, b)] = std::min(a, b);
+}
+
 render::Mesh detailed(render::Mesh mesh) {
   if (mesh.indices.size() / 3 > render::kClusterTriangles) mesh.cluster_cell = CLUSTER_CELL;
   mesh.lod_distances.assign(LOD_DISTANCES.begin(), LOD_DISTANCES.end());
@@ -271,17 +291,9 @@ render::Mesh thinned_by_pieces(render::Mesh mesh) {
     return mesh;
   }
   // Vertices at one place count as one; then a vertex's piece is that of the triangles around it.
-  std::vector<std::uint32_t> parent(n);
-  for (std::uint32_t v = 0; v < n; ++v) parent[v] = v;
-  const auto root = [&parent](std::uint32_t v) {
-    while (parent[v] != v) v = parent[v] = parent[parent[v]];
-    return v;
-  };
-  const auto join = [&](std::uint32_t a, std::uint32_t b) {
-    a = root(a);
-    b = root(b);
-    if (a != b) parent[std::max(a, b)] = std::min(a, b);
-  };
+  VertexSets sets = vertex_sets(n);
+  const auto root = [&sets](std::uint32_t v) { return forest::root(sets, v); };
+  const auto join = [&sets](std::uint32_t a, std::uint32_t b) { forest::join(sets, a, b); };
   // Sorted by place, so the vertices at one place are neighbours (a whole chunk of plants is thinned on
   // the build's own thread).
   std::vector<std::uint32_t> by_place(n);

@@ -155,6 +155,15 @@ inline constexpr std::array<std::uint32_t, 2> PIECES_KEPT_FAR = {4, 16};
 // from distance k on; one of fewer than PIECES_KEPT_FAR[0] pieces keeps its own levels.
 render::Mesh thinned_by_pieces(render::Mesh mesh);
 
+// Sets of vertex numbers, each number alone at first: joining two sets keeps the smaller root, so a set's
+// root is its lowest number (how the pieces of a mesh are told apart).
+struct VertexSets {
+  std::vector<std::uint32_t> parent;
+};
+VertexSets vertex_sets(std::size_t count);
+std::uint32_t root(VertexSets& sets, std::uint32_t v);
+void join(VertexSets& sets, std::uint32_t a, std::uint32_t b);
+
 // Colour callbacks for lathe_into. fixed_colour: the context itself for every vertex. moss_by_normal:
 // post_colour of the context's base colour (rgb) with the normal's y as the moss amount.
 glm::vec4 fixed_colour(glm::vec4 context, glm::vec3 position, glm::vec3 normal);

@@ -9,6 +9,8 @@
 
 #include <glm/geometric.hpp>
 
+#include "client/maps/forest_geometry.h"
+
 namespace maps::forest_levels {
 
 namespace {
@@ -78,17 +80,9 @@ std::vector<std::uint32_t> biggest_pieces(const render::Mesh& mesh, const render
   for (std::size_t i = 0; i < corners.size(); ++i) {
     vertex_of[i] = dense.try_emplace(corners[i], static_cast<std::uint32_t>(dense.size())).first->second;
   }
-  std::vector<std::uint32_t> parent(dense.size());
-  std::iota(parent.begin(), parent.end(), 0u);
-  const auto root = [&parent](std::uint32_t v) {
-    while (parent[v] != v) v = parent[v] = parent[parent[v]];
-    return v;
-  };
-  const auto join = [&](std::uint32_t a, std::uint32_t b) {
-    a = root(a);
-    b = root(b);
-    if (a != b) parent[std::max(a, b)] = std::min(a, b);
-  };
+  forest::VertexSets sets = forest::vertex_sets(dense.size());
+  const auto root = [&sets](std::uint32_t v) { return forest::root(sets, v); };
+  const auto join = [&sets](std::uint32_t a, std::uint32_t b) { forest::join(sets, a, b); };
   std::vector<std::tuple<float, float, float, std::uint32_t>> places;
   places.reserve(dense.size());
   for (const auto& [v, d] : dense) {

@@ -6,6 +6,8 @@
 #include "client/play/spectator_step.h"
 #include "client/play/tick.h"
 #include "game/maps/assembly.h"
+#include "game/simulation/snapshot.h"
+#include "proto/network/snapshot_wire.h"
 
 // The resources of one client tick, without a window or an application.
 struct TickFixture {
@@ -38,3 +40,12 @@ struct TickFixture {
     for (int i = 0; i < 144 * 10 && sim.phase != simulation::MatchPhase::Active; ++i) run();
   }
 };
+
+// The room's snapshot of `s` at `tick`, as the room client polls it: the whole state, nothing acknowledged.
+inline network::PolledSnapshot room_snapshot(const simulation::Simulation& s, std::uint64_t tick) {
+  simulation::SnapshotMemory memory;
+  const simulation::SnapshotViews views = simulation::to_wire(memory, s, tick, {0, 0});
+  wire::Value doc = wire::Value::object();
+  doc.set("sim", network::sim_wire_to_document(views.complete));
+  return network::PolledSnapshot{tick, std::move(doc)};
+}

@@ -30,11 +30,7 @@ struct BusyStep : TickFixture {
     effects.list.clear();
   }
   network::PolledSnapshot snapshot(const Simulation& s) {
-    simulation::SnapshotMemory memory;
-    const simulation::SnapshotViews views = simulation::to_wire(memory, s, ++tick, {0, 0});
-    wire::Value doc = wire::Value::object();
-    doc.set("sim", network::sim_wire_to_document(views.complete));
-    return network::PolledSnapshot{tick, std::move(doc)};
+    return room_snapshot(s, ++tick);
   }
   std::uint64_t tick = 100;
 };
