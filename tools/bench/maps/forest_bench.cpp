@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -48,6 +49,9 @@ namespace {
 
 constexpr glm::uvec2 kForestSize{960, 540};
 constexpr std::size_t kFrameViews = 6;  // every view but the scoped one
+constexpr int kStageFrames = 7;
+constexpr std::array<const char*, render::kFrameStages> kStageNames{
+    "lists_ms", "shadow_ms", "prepass_ms", "opaque_ms", "blended_ms", "effects_ms", "bloom_ms", "post_ms"};
 
 double median(std::vector<double> v) {
   if (v.empty()) return 0.0;
@@ -124,6 +128,22 @@ void BM_ForestFrame(benchmark::State& state) {
     state.counters[std::string(name) + "_draws"] = count.draws;
     state.counters[std::string(name) + "_triangles"] = static_cast<double>(count.triangles);
   }
+  // Then a few frames timed stage by stage ("<stage>_ms", medians), each stage waited for at its end.
+  render::set_stage_timing(rig->renderer, true);
+  std::array<std::vector<double>, render::kFrameStages> stages;
+  std::vector<double> readback;
+  for (int i = 0; i < kStageFrames; ++i) {
+    render::render_frame(rig->renderer, refs, engine::extract_frame(world), kForestSize);
+    const auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(render::read_pixels(rig->renderer));
+    readback.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    for (std::size_t s = 0; s < render::kFrameStages; ++s) {
+      stages[s].push_back(render::last_stage_ms(rig->renderer, static_cast<render::FrameStage>(s)));
+    }
+  }
+  render::set_stage_timing(rig->renderer, false);
+  for (std::size_t s = 0; s < render::kFrameStages; ++s) state.counters[kStageNames[s]] = median(stages[s]);
+  state.counters["readback_ms"] = median(readback);
   state.SetLabel(std::string(v.name) + " LOW");
 }
 
