@@ -4,10 +4,8 @@ namespace maps::forest_look {
 
 // The forest detail material: a photographed scan projected onto the surface in world space along the
 // three axes (or from above only on the terrain), applied as variation around the scan's mean so the
-// palette stays the base material's. The taps branch only on the material's own planar flag, a
-// uniform, so sampling stays in uniform control flow; a planar surface takes the three taps from above
-// alone, which is what the three planes' blend comes to with all its weight above. The scans are
-// filtered without anisotropy, so the taps read them with texture() itself.
+// palette stays the base material's. Every tap is taken unconditionally: sampling stays in uniform
+// control flow. The scans are filtered without anisotropy, so the taps read them with texture() itself.
 std::string_view detail_shader_source() {
   return R"GLSL(
 layout(std140, binding = 3) uniform Extension {
@@ -39,39 +37,29 @@ void extend_material(inout PbrInput pbr) {
   vec2 uv_y = vec2(p.x, -p.z);
   vec2 uv_z = vec2(p.x, -p.y);
 
+  vec3 w = pow(abs(n), vec3(6.0));
+  w /= (w.x + w.y + w.z);
+  if (detail.planar > 0.5) w = vec3(0.0, 1.0, 0.0);
+
   float mean_y = dot(detail.mean.rgb, LUMINANCE);
 
+  vec3 albedo_x = texture(ext_texture0, uv_x * detail.scale).rgb;
   vec3 albedo_y = texture(ext_texture0, uv_y * detail.scale).rgb;
+  vec3 albedo_z = texture(ext_texture0, uv_z * detail.scale).rgb;
+  vec3 normal_x = texture(ext_texture1, uv_x * detail.scale).rgb;
   vec3 normal_y = texture(ext_texture1, uv_y * detail.scale).rgb;
+  vec3 normal_z = texture(ext_texture1, uv_z * detail.scale).rgb;
+  vec3 macro_x = texture(ext_texture0, uv_x * detail.macro_scale + 0.37).rgb;
   vec3 macro_y = texture(ext_texture0, uv_y * detail.macro_scale + 0.61).rgb;
+  vec3 macro_z = texture(ext_texture0, uv_z * detail.macro_scale + 0.13).rgb;
+
+  vec3 colour = albedo_x * w.x + albedo_y * w.y + albedo_z * w.z;
+  float rough = normal_x.b * w.x + normal_y.b * w.y + normal_z.b * w.z;
+  float macro_tone = dot(macro_x, LUMINANCE) * w.x + dot(macro_y, LUMINANCE) * w.y + dot(macro_z, LUMINANCE) * w.z;
+
+  vec3 t_x = tangent_normal(normal_x.rg);
   vec3 t_y = tangent_normal(normal_y.rg);
-  // Whiteout blend of each plane's tangent normal with the surface normal.
-  vec3 by = vec3(t_y.xy + n.xz, abs(t_y.z) * n.y);
-
-  vec3 colour = albedo_y;
-  float rough = normal_y.b;
-  float macro_tone = dot(macro_y, LUMINANCE);
-  vec3 blended = normalize(by.xzy);
-  if (detail.planar <= 0.5) {
-    vec3 w = pow(abs(n), vec3(6.0));
-    w /= (w.x + w.y + w.z);
-    vec3 albedo_x = texture(ext_texture0, uv_x * detail.scale).rgb;
-    vec3 albedo_z = texture(ext_texture0, uv_z * detail.scale).rgb;
-    vec3 normal_x = texture(ext_texture1, uv_x * detail.scale).rgb;
-    vec3 normal_z = texture(ext_texture1, uv_z * detail.scale).rgb;
-    vec3 macro_x = texture(ext_texture0, uv_x * detail.macro_scale + 0.37).rgb;
-    vec3 macro_z = texture(ext_texture0, uv_z * detail.macro_scale + 0.13).rgb;
-
-    colour = albedo_x * w.x + albedo_y * w.y + albedo_z * w.z;
-    rough = normal_x.b * w.x + normal_y.b * w.y + normal_z.b * w.z;
-    macro_tone = dot(macro_x, LUMINANCE) * w.x + dot(macro_y, LUMINANCE) * w.y + dot(macro_z, LUMINANCE) * w.z;
-
-    vec3 t_x = tangent_normal(normal_x.rg);
-    vec3 t_z = tangent_normal(normal_z.rg);
-    vec3 bx = vec3(t_x.xy + n.zy, abs(t_x.z) * n.x);
-    vec3 bz = vec3(t_z.xy + n.xy, abs(t_z.z) * n.z);
-    blended = normalize(bx.zyx * w.x + by.xzy * w.y + bz.xyz * w.z);
-  }
+  vec3 t_z = tangent_normal(normal_z.rg);
 
   vec3 ratio = colour / max(detail.mean.rgb, vec3(0.001));
   float macro_ratio = macro_tone / max(mean_y, 0.001);
@@ -80,6 +68,11 @@ void extend_material(inout PbrInput pbr) {
 
   pbr.perceptual_roughness = clamp(mix(pbr.perceptual_roughness, rough, detail.rough_mix), 0.089, 1.0);
 
+  // Whiteout blend of each plane's tangent normal with the surface normal.
+  vec3 bx = vec3(t_x.xy + n.zy, abs(t_x.z) * n.x);
+  vec3 by = vec3(t_y.xy + n.xz, abs(t_y.z) * n.y);
+  vec3 bz = vec3(t_z.xy + n.xy, abs(t_z.z) * n.z);
+  vec3 blended = normalize(bx.zyx * w.x + by.xzy * w.y + bz.xyz * w.z);
   // The shading normal keeps facing the viewer's side of the surface.
   if (dot(blended, n) > 0.05) pbr.N = blended;
 }
