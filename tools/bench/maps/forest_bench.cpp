@@ -81,18 +81,27 @@ void BM_ForestBuild(benchmark::State& state) {
   state.counters["first_ms"] = first.value_or(0.0);
 }
 
-// Frames of one view: "first_ms" the first (its uploads, the meshes' levels of detail made on the way),
+// Frames of one view, its second argument 1 with the models dressed in the forest's detail materials
+// as the game dresses them (0: the plain materials): "first_ms" the first (its uploads, the meshes' levels of detail made on the way),
 // "median_ms" the median whole frame (waited for), "extract_ms" the median
 // extraction of the frame from the world, "draws" and "triangles" (scene, shadow and prepass) of a frame,
 // and the mesh draws and triangles of each pass: "main_" the shading, "shadow_" the cascades, "prepass_" the depth.
 void BM_ForestFrame(benchmark::State& state) {
   const auto view = static_cast<std::size_t>(state.range(0));
+  const bool dressed = state.range(1) != 0;
   ui_layout::StillRig* const rig = bench_maps::low_look_rig(state);
   if (!rig) return;
   ecs::App app;
   build_forest(app);
   ecs::World& world = app.world();
   maps::forest::stage_light(world, false);
+  if (dressed) {
+    static const render::ExtensionId detail = render::register_material_extension(
+        rig->renderer, {std::string(maps::forest_look::DETAIL_SHADER_NAME), std::string(maps::forest_look::detail_shader_source()), {}});
+    world.insert_resource(maps::forest_look::ForestDetailShader{detail});
+    ecs::System dress = ecs::make_system(maps::forest_look::dress);
+    ecs::run_system(dress, world);
+  }
   const maps::forest::ForestView& v = maps::forest::forest_views()[view];
   render::Camera camera;
   camera.projection = render::Perspective{v.fov, 0.05f, 350.0f};
@@ -144,7 +153,7 @@ void BM_ForestFrame(benchmark::State& state) {
   render::set_stage_timing(rig->renderer, false);
   for (std::size_t s = 0; s < render::kFrameStages; ++s) state.counters[kStageNames[s]] = median(stages[s]);
   state.counters["readback_ms"] = median(readback);
-  state.SetLabel(std::string(v.name) + " LOW");
+  state.SetLabel(std::string(v.name) + (dressed ? " LOW dressed" : " LOW"));
 }
 
 // The forest's per-frame look work on the 90 motes: each placed and sized, and the lanterns' pulse.
@@ -160,7 +169,7 @@ void BM_ForestMotes(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ForestBuild)->Unit(benchmark::kMillisecond)->Iterations(4);
-BENCHMARK(BM_ForestFrame)->DenseRange(0, kFrameViews - 1)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_ForestFrame)->ArgsProduct({benchmark::CreateDenseRange(0, kFrameViews - 1, 1), {0, 1}})->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 BENCHMARK(BM_ForestMotes)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
