@@ -82,10 +82,11 @@ void BM_ForestBuild(benchmark::State& state) {
 }
 
 // Frames of one view, its second argument 1 with the models dressed in the forest's detail materials
-// as the game dresses them (0: the plain materials): "first_ms" the first (its uploads, the meshes' levels of detail made on the way),
-// "median_ms" the median whole frame (waited for), "extract_ms" the median
-// extraction of the frame from the world, "draws" and "triangles" (scene, shadow and prepass) of a frame,
-// and the mesh draws and triangles of each pass: "main_" the shading, "shadow_" the cascades, "prepass_" the depth.
+// as the game dresses them (0: the plain materials): "first_ms" the first (its uploads, the meshes'
+// levels of detail made on the way), "median_ms" the median whole frame (waited for), "extract_ms" the
+// median extraction of the frame from the world, "draws" and "triangles" (scene, shadow and prepass) of
+// a frame, and the mesh draws and triangles of each pass: "main_" the shading, "shadow_" the cascades,
+// "prepass_" the depth.
 void BM_ForestFrame(benchmark::State& state) {
   const auto view = static_cast<std::size_t>(state.range(0));
   const bool dressed = state.range(1) != 0;
@@ -97,7 +98,8 @@ void BM_ForestFrame(benchmark::State& state) {
   maps::forest::stage_light(world, false);
   if (dressed) {
     static const render::ExtensionId detail = render::register_material_extension(
-        rig->renderer, {std::string(maps::forest_look::DETAIL_SHADER_NAME), std::string(maps::forest_look::detail_shader_source()), {}});
+        rig->renderer, {std::string(maps::forest_look::DETAIL_SHADER_NAME),
+                        std::string(maps::forest_look::detail_shader_source()), {}});
     world.insert_resource(maps::forest_look::ForestDetailShader{detail});
     ecs::System dress = ecs::make_system(maps::forest_look::dress);
     ecs::run_system(dress, world);
@@ -169,7 +171,11 @@ void BM_ForestMotes(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ForestBuild)->Unit(benchmark::kMillisecond)->Iterations(4);
-BENCHMARK(BM_ForestFrame)->ArgsProduct({benchmark::CreateDenseRange(0, kFrameViews - 1, 1), {0, 1}})->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_ForestFrame)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, kFrameViews - 1, 1), {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0)
+    ->UseRealTime();
 BENCHMARK(BM_ForestMotes)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
