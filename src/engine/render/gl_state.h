@@ -6,6 +6,7 @@
 #include <epoxy/gl.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -364,6 +365,9 @@ struct RendererState {
   std::uint64_t triangles = 0;       // triangles those draws submitted
   DrawPass pass = DrawPass::Shading;  // the pass issuing mesh draws now
   std::array<PassCount, kDrawPasses> pass_counts{};  // the mesh draws by pass
+  bool stage_timing = false;                          // set_stage_timing
+  std::chrono::steady_clock::time_point stage_start;  // when the stage being timed began
+  std::array<double, kFrameStages> stage_ms{};        // the current (then last) frame's stage times
   std::vector<const Camera*> cameras;  // the frame's active cameras by order
 
   std::vector<std::filesystem::path> screenshot_requests;
@@ -435,6 +439,8 @@ GLuint solid_texture(GLenum internal, const std::uint8_t (&rgba)[4]);
 // The 3D scene of one camera (scene_pass.cpp), after the frame's items are prepared for every camera.
 void prepare_items(RendererState& s, const AssetRefs& assets, const Frame& frame);
 void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame, const Camera& camera);
+// With stage timing on, waits for the GPU and adds the time since the last mark to the stage.
+void end_stage(RendererState& s, FrameStage stage);
 
 // Adds the screen-space reflections to the camera's viewport of the single-sampled picture, from the
 // surfaces' normals and the depth (reflections.cpp).

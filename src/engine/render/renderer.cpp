@@ -3,6 +3,7 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <iterator>
@@ -240,6 +241,23 @@ bool set_tonemap_lut(Renderer& renderer, const Image& lut) {
 
 void set_shadow_one_tap(Renderer& renderer, bool one_tap) { renderer.state->shadow_one_tap = one_tap; }
 
+void set_stage_timing(Renderer& renderer, bool on) {
+  renderer.state->stage_timing = on;
+  renderer.state->stage_ms = {};
+}
+
+double last_stage_ms(const Renderer& renderer, FrameStage stage) {
+  return renderer.state->stage_ms[static_cast<std::size_t>(stage)];
+}
+
+void gl::end_stage(RendererState& s, FrameStage stage) {
+  if (!s.stage_timing) return;
+  glFinish();
+  const auto now = std::chrono::steady_clock::now();
+  s.stage_ms[static_cast<std::size_t>(stage)] += std::chrono::duration<double, std::milli>(now - s.stage_start).count();
+  s.stage_start = now;
+}
+
 void set_mip_blending(Renderer& renderer, bool blend) {
   RendererState& s = *renderer.state;
   if (blend == s.mip_blending) return;
@@ -321,6 +339,10 @@ void render_into_image(RendererState& s, const AssetRefs& assets, const Frame& f
 void render_frame(Renderer& renderer, const AssetRefs& assets, const Frame& frame, glm::uvec2 target_size) {
   RendererState& s = *renderer.state;
   if (target_size.x == 0 || target_size.y == 0) return;
+  if (s.stage_timing) {
+    glFinish();  // the work queued before this frame is none of its stages'
+    s.stage_start = std::chrono::steady_clock::now();
+  }
   compile_queued(s);
   ensure_targets(s, target_size);
   ++s.effects.frame;
@@ -339,6 +361,7 @@ void render_frame(Renderer& renderer, const AssetRefs& assets, const Frame& fram
   s.draw_calls = 0;
   s.triangles = 0;
   s.pass_counts = {};
+  s.stage_ms = {};
 
   std::vector<const Camera*>& cameras = s.cameras;
   cameras.clear();
@@ -390,6 +413,7 @@ void render_frame(Renderer& renderer, const AssetRefs& assets, const Frame& fram
       break;  // one bloom for the shared picture: the lowest-order camera that asks for it
     }
   }
+  end_stage(s, FrameStage::Bloom);
   if (!frame.passes.empty()) {
     // The passes read a single-sample copy of the scene depth (the scene's own may be multisampled),
     // made only when one of them reads it: a full-screen copy costs a software rasteriser a pass.
@@ -435,6 +459,7 @@ void render_frame(Renderer& renderer, const AssetRefs& assets, const Frame& fram
   draw_sprites(s, assets, frame);
   glDisable(GL_FRAMEBUFFER_SRGB);
   s.ldr_current = ldr.framebuffer == s.ldr[0].framebuffer ? 0 : 1;
+  end_stage(s, FrameStage::Post);
 
   if (!s.pixels) {
     glDisable(GL_RASTERIZER_DISCARD);

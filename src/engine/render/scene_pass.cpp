@@ -1341,11 +1341,13 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
   gl::LightsBlock lights = lights_block(frame, suns, camera.layers, planes);
   // A camera that sees no shadow receiver (an overlay of unlit quads, say) costs no shadow maps.
   const auto receives = [](const Prepared& p) { return p.item->receives_shadows && !p.material->unlit; };
+  end_stage(s, FrameStage::Lists);
   if (std::any_of(opaque.begin(), opaque.end(), receives) || std::any_of(blended.begin(), blended.end(), receives)) {
     s.pass = DrawPass::Shadow;
     render_shadows(s, assets, frame, v, camera, casters, shadow_receivers(s, frame, camera), suns, lights);
     s.pass = DrawPass::Shading;
   }
+  end_stage(s, FrameStage::Shadow);
   glNamedBufferSubData(s.lights_block, 0, sizeof(gl::LightsBlock), &lights);
   glBindBufferBase(GL_UNIFORM_BUFFER, gl::kBindLights, s.lights_block);
   glBindTextureUnit(gl::kUnitLampRecords, s.lamp_records);
@@ -1464,12 +1466,14 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
   s.pass = DrawPass::Prepass;
   const bool prepassed = depth_prepass(s, assets, frame, pass, opaque);
   s.pass = DrawPass::Shading;
+  end_stage(s, FrameStage::Prepass);
   pass.lamp_tiles = pass.lamp_tiles && prepassed;
   if (pass.lamp_tiles) list_lamp_tiles(s, v, lights, pass);
   const GLsizei targets = occlusion ? 3 : reflections ? 2 : 1;
   if (targets > 1) write_surfaces(s, v, targets);
   draw_items(s, assets, frame, opaque, false, pass);
   if (targets > 1) write_surfaces(s, v, 1);
+  end_stage(s, FrameStage::Opaque);
   // Blended items leave the surfaces behind them as they are; they read the occlusion as they shade.
   pass.surface_normals = pass.occludable_light = false;
   if (prepassed) glDepthFunc(GL_GREATER);
@@ -1490,9 +1494,11 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
   }
   draw_items(s, assets, frame, blended, true, pass);
   glDisable(GL_BLEND);
+  end_stage(s, FrameStage::Blended);
   const EffectView effect_view{v.origin, v.size, v.projection * v.view, unjittered_view_proj};
   apply_volumetric_fog(s, camera, effect_view, suns, frame.fog_volumes);
   apply_temporal(s, camera, effect_view);
+  end_stage(s, FrameStage::Effects);
 }
 
 }  // namespace render::gl

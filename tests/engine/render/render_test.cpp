@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 
@@ -66,6 +67,39 @@ TEST_F(RenderTest, LitSceneMatchesReference) {
     std::string error;
     write_png(std::filesystem::temp_directory_path() / "vantor_lit_scene_actual.png", picture, error);
   }
+}
+
+// Timing a frame stage by stage waits at each stage's end but draws the same picture; its stages add
+// up to no more than the frame took, and read 0 while timing is off.
+TEST_F(RenderTest, StageTimingSplitsTheFrameAndLeavesThePictureAsItIs) {
+  test::Stores stores;
+  Frame frame = test::lit_scene(stores);
+  frame.cameras.front().bloom = Bloom{};
+  render_frame(*renderer_, stores.refs(), frame, kSize);
+  const Pixels untimed = read_pixels(*renderer_);
+  for (std::size_t s = 0; s < kFrameStages; ++s) EXPECT_EQ(last_stage_ms(*renderer_, static_cast<FrameStage>(s)), 0.0);
+
+  set_stage_timing(*renderer_, true);
+  const auto start = std::chrono::steady_clock::now();
+  render_frame(*renderer_, stores.refs(), frame, kSize);
+  const double frame_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  const Pixels timed = read_pixels(*renderer_);
+  ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+  EXPECT_EQ(timed.rgba, untimed.rgba);
+  double sum = 0.0;
+  for (std::size_t s = 0; s < kFrameStages; ++s) {
+    const double ms = last_stage_ms(*renderer_, static_cast<FrameStage>(s));
+    EXPECT_GE(ms, 0.0) << s;
+    sum += ms;
+  }
+  // The stages that draw something here took some time (a glFinish-bounded span is never empty).
+  for (const FrameStage stage : {FrameStage::Shadow, FrameStage::Opaque, FrameStage::Blended, FrameStage::Bloom,
+                                 FrameStage::Post}) {
+    EXPECT_GT(last_stage_ms(*renderer_, stage), 0.0) << static_cast<int>(stage);
+  }
+  EXPECT_LE(sum, frame_ms);
+  set_stage_timing(*renderer_, false);
+  EXPECT_EQ(last_stage_ms(*renderer_, FrameStage::Opaque), 0.0);
 }
 
 }  // namespace

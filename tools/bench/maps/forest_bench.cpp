@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -49,6 +50,9 @@ namespace {
 
 constexpr glm::uvec2 kForestSize{960, 540};
 constexpr std::size_t kFrameViews = 6;  // every view but the scoped one
+constexpr int kStageFrames = 7;
+constexpr std::array<const char*, render::kFrameStages> kStageNames{
+    "lists_ms", "shadow_ms", "prepass_ms", "opaque_ms", "blended_ms", "effects_ms", "bloom_ms", "post_ms"};
 
 double median(std::vector<double> v) {
   if (v.empty()) return 0.0;
@@ -78,19 +82,30 @@ void BM_ForestBuild(benchmark::State& state) {
   state.counters["first_ms"] = first.value_or(0.0);
 }
 
-// Frames of one view: "first_ms" the first (its uploads, the meshes' levels of detail made on the way),
-// "median_ms" the median whole frame (waited for), "extract_ms" the median
-// extraction of the frame from the world, "draws" and "triangles" (scene, shadow and prepass) of a frame,
-// and the mesh draws and triangles of each pass: "main_" the shading, "shadow_" the cascades, "prepass_" the depth;
-// "ground_" the triangles of each pass that the ground (terrain, shore and creek) takes.
+// Frames of one view, its second argument 1 with the models dressed in the forest's detail materials
+// as the game dresses them (0: the plain materials): "first_ms" the first (its uploads, the meshes'
+// levels of detail made on the way), "median_ms" the median whole frame (waited for), "extract_ms" the
+// median extraction of the frame from the world, "draws" and "triangles" (scene, shadow and prepass) of
+// a frame, and the mesh draws and triangles of each pass: "main_" the shading, "shadow_" the cascades,
+// "prepass_" the depth; "ground_" the triangles of each pass that the ground (terrain, shore and creek)
+// takes.
 void BM_ForestFrame(benchmark::State& state) {
   const auto view = static_cast<std::size_t>(state.range(0));
+  const bool dressed = state.range(1) != 0;
   ui_layout::StillRig* const rig = bench_maps::low_look_rig(state);
   if (!rig) return;
   ecs::App app;
   build_forest(app);
   ecs::World& world = app.world();
   maps::forest::stage_light(world, false);
+  if (dressed) {
+    static const render::ExtensionId detail = render::register_material_extension(
+        rig->renderer, {std::string(maps::forest_look::DETAIL_SHADER_NAME),
+                        std::string(maps::forest_look::detail_shader_source()), {}});
+    world.insert_resource(maps::forest_look::ForestDetailShader{detail});
+    ecs::System dress = ecs::make_system(maps::forest_look::dress);
+    ecs::run_system(dress, world);
+  }
   const maps::forest::ForestView& v = maps::forest::forest_views()[view];
   render::Camera camera;
   camera.projection = render::Perspective{v.fov, 0.05f, 350.0f};
@@ -126,6 +141,22 @@ void BM_ForestFrame(benchmark::State& state) {
     state.counters[std::string(name) + "_draws"] = count.draws;
     state.counters[std::string(name) + "_triangles"] = static_cast<double>(count.triangles);
   }
+  // Then a few frames timed stage by stage ("<stage>_ms", medians), each stage waited for at its end.
+  render::set_stage_timing(rig->renderer, true);
+  std::array<std::vector<double>, render::kFrameStages> stages;
+  std::vector<double> readback;
+  for (int i = 0; i < kStageFrames; ++i) {
+    render::render_frame(rig->renderer, refs, engine::extract_frame(world), kForestSize);
+    const auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(render::read_pixels(rig->renderer));
+    readback.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    for (std::size_t s = 0; s < render::kFrameStages; ++s) {
+      stages[s].push_back(render::last_stage_ms(rig->renderer, static_cast<render::FrameStage>(s)));
+    }
+  }
+  render::set_stage_timing(rig->renderer, false);
+  for (std::size_t s = 0; s < render::kFrameStages; ++s) state.counters[kStageNames[s]] = median(stages[s]);
+  state.counters["readback_ms"] = median(readback);
   // The same frame once more without the ground (the pieces drawn last, the terrain and the creek's water,
   // and the shore's cells, its stone and litter lying flat, casting no shadow): what is left is the rest's.
   std::vector<ecs::Entity> ground;
@@ -146,7 +177,7 @@ void BM_ForestFrame(benchmark::State& state) {
     const auto rest = static_cast<double>(render::last_pass_count(rig->renderer, pass).triangles);
     state.counters[std::string("ground_") + name + "_triangles"] = state.counters[std::string(name) + "_triangles"] - rest;
   }
-  state.SetLabel(std::string(v.name) + " LOW");
+  state.SetLabel(std::string(v.name) + (dressed ? " LOW dressed" : " LOW"));
 }
 
 // The forest's per-frame look work on the 90 motes: each placed and sized, and the lanterns' pulse.
@@ -162,7 +193,11 @@ void BM_ForestMotes(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ForestBuild)->Unit(benchmark::kMillisecond)->Iterations(4);
-BENCHMARK(BM_ForestFrame)->DenseRange(0, kFrameViews - 1)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_ForestFrame)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, kFrameViews - 1, 1), {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0)
+    ->UseRealTime();
 BENCHMARK(BM_ForestMotes)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
