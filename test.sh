@@ -4,7 +4,10 @@ set -euo pipefail
 cd "$(dirname "$0")"
 scripts/bootstrap
 build=${VANTOR_TEST_BUILD:-build-test}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+# Optimised as a release is, without debug info: the tests run the code the game runs, and the build
+# (most of this script's time) is shorter.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" \
+  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" > /dev/null
 cmake --build "$build"
 # Extra suites (fuzzing and the like) live in scripts/test.d, each run with the build folder. They run
 # side by side, then the unit tests; each one's output is kept in <build>/extras and shown when it ends.
