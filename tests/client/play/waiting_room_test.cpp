@@ -3,6 +3,9 @@
 #include <chrono>
 #include <thread>
 
+#include "client/play/audio_frame.h"
+#include "client/play/camera.h"
+#include "client/play/presenters.h"
 #include "fixture.h"
 #include "game/simulation/snapshot.h"
 #include "net/network/room_fixture.h"
@@ -346,6 +349,40 @@ TEST(WaitingRoom, TheKeepAliveLooksAsTheStartedRangeAndNotYetAsItsRestart) {
   ASSERT_TRUE(restarted);
   EXPECT_NEAR(restarted->look[0], looked, 1e-3f);
   EXPECT_NEAR(restarted->look[1], 0.0f, 1e-3f);
+}
+
+// A waiting room dropped by its status word: in the frame of the drop the range is still what the
+// presentation reads (its drones, the range's drone sounds, no kill camera) over the drop's offline match;
+// the next tick puts it away with a fresh offline match, its best wave kept.
+TEST(WaitingRoom, TheRangeOutlivesTheDroppedRoomForTheFrameOfTheDropAndGoesInTheNext) {
+  WaitingFixture f;
+  f.run(10);
+  ASSERT_TRUE(f.controls.warmup.active);
+  f.controls.warmup.best_wave = 3;
+  const RangeDrones waiting = play::range_drones(f.controls);
+  ASSERT_TRUE(waiting.warmup_active);
+  ASSERT_FALSE(waiting.warmup.empty());
+
+  f.controls.room()->status = "disconnected";
+  f.run();
+  ASSERT_FALSE(f.controls.room());
+  ASSERT_TRUE(f.controls.session_end);
+  // The frame of the drop.
+  EXPECT_TRUE(f.controls.warmup.active);
+  const RangeDrones dropped = play::range_drones(f.controls);
+  EXPECT_TRUE(dropped.warmup_active);
+  EXPECT_EQ(dropped.warmup.size(), waiting.warmup.size());
+  EXPECT_EQ(play::drone_mode(f.controls), 1);
+  EXPECT_FALSE(play::killcam_allowed(f.view, f.controls, f.sim));
+  EXPECT_NE(f.sim.fighters[1].feet.y, 400.0f) << "the drop's offline match, the rival not parked";
+
+  // The next frame.
+  f.run();
+  EXPECT_FALSE(f.controls.warmup.active);
+  EXPECT_EQ(f.controls.warmup.best_wave, 3u);
+  EXPECT_EQ(play::range_drones(f.controls), RangeDrones{});
+  EXPECT_EQ(play::drone_mode(f.controls), 0);
+  EXPECT_FALSE(f.controls.match_started);
 }
 
 }  // namespace
