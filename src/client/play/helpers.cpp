@@ -25,8 +25,8 @@ std::optional<MapId> held_room_map(const network::RoomClient& room, std::string_
   return maps::map_from_index(room.room_map);
 }
 
-void apply_sim_message(Controls& controls, const std::optional<network::PolledSnapshot>& message, simulation::Simulation& sim,
-                       Settings& settings, world::Arena& arena, ViewState& view, actors::RemoteMotion& motion) {
+void take_sim_message(Controls& controls, const std::optional<network::PolledSnapshot>& message, simulation::Simulation& sim,
+                      Settings& settings, world::Arena& arena, ViewState& view, actors::RemoteMotion& motion) {
   bool map_changed = false;
   if (message) {
     controls.last_snapshot_tick = message->tick;
@@ -62,7 +62,16 @@ void apply_sim_message(Controls& controls, const std::optional<network::PolledSn
   out.view_tick = 0;
   view.seat = 0;
   view.piloting = false;
-  if (controls.room()) network::send_input(*controls.room(), out);
+}
+
+void send_waiting_input(Controls& controls) {
+  if (controls.room()) network::send_input(*controls.room(), controls.outgoing_input);
+}
+
+void apply_sim_message(Controls& controls, const std::optional<network::PolledSnapshot>& message, simulation::Simulation& sim,
+                       Settings& settings, world::Arena& arena, ViewState& view, actors::RemoteMotion& motion) {
+  take_sim_message(controls, message, sim, settings, arena, view, motion);
+  send_waiting_input(controls);
 }
 
 std::optional<std::string> room_status_text(std::string_view code) {

@@ -32,6 +32,11 @@ std::optional<MapId> held_room_map(const network::RoomClient& room, std::string_
 // that does not read is skipped.
 void apply_sim_message(Controls& controls, const std::optional<network::PolledSnapshot>& message, simulation::Simulation& sim,
                        Settings& settings, world::Arena& arena, ViewState& view, actors::RemoteMotion& motion);
+// `apply_sim_message` in its two parts: the intake, which packs the keep-alive into
+// `Controls::outgoing_input` without sending it, and the send of that packet (when a room exists).
+void take_sim_message(Controls& controls, const std::optional<network::PolledSnapshot>& message, simulation::Simulation& sim,
+                      Settings& settings, world::Arena& arena, ViewState& view, actors::RemoteMotion& motion);
+void send_waiting_input(Controls& controls);
 
 // The menu banner of a room or queue status code; none for the codes that show no banner.
 std::optional<std::string> room_status_text(std::string_view code);

@@ -183,12 +183,11 @@ struct LocalStep {
   std::optional<simulation::Simulation> match;
 };
 
-// The game side of the local step: the waiting room's range and its input sent, the drones' orders, the
-// match's step, the range's drones the shots downed, the spawns between rounds and the falls; then both
-// ranges step (a range that starts over forgets the falls). Nothing while the menu is open.
-std::optional<LocalStep> step_local_match(TickContext& c) {
-  if (std::holds_alternative<WaitingRoomSession>(c.controls.session))
-    apply_sim_message(c.controls, c.polled, c.sim, c.settings, c.arena, c.view, c.motion);
+// The game side of the local step: the waiting room's range and its keep-alive packed, the drones'
+// orders, the match's step, the range's drones the shots downed, the spawns between rounds and the falls;
+// then both ranges step (a range that starts over forgets the falls). Nothing while the menu is open.
+std::optional<LocalStep> step_local_match(TickContext& c, bool waiting) {
+  if (waiting) take_sim_message(c.controls, c.polled, c.sim, c.settings, c.arena, c.view, c.motion);
   if (c.view.menu_open) return std::nullopt;
   for (std::size_t side = 0; side < 2; ++side)
     if (!c.sim.drones[side].piloted) c.sim.drone_orders[side] = simulation::drone_decision(c.sim, c.arena, side);
@@ -279,7 +278,10 @@ void show_local_step(TickContext& c, LocalStep& step) {
 
 void local_step(TickContext& c) {
   reset_online_presentation(c);
-  if (std::optional<LocalStep> step = step_local_match(c)) show_local_step(c, *step);
+  const bool waiting = std::holds_alternative<WaitingRoomSession>(c.controls.session);
+  if (std::optional<LocalStep> step = step_local_match(c, waiting)) show_local_step(c, *step);
+  // The waiting room's keep-alive, packed as the step began, goes out once the step is shown.
+  if (waiting) send_waiting_input(c.controls);
 }
 
 }  // namespace play

@@ -11,6 +11,7 @@
 #include "game/maps/assembly.h"
 #include "game/maps/shuttle.h"
 #include "game/simulation/drones.h"
+#include "game/simulation/geometry.h"
 #include "game/simulation/snapshot.h"
 #include "game/simulation/walk_physics.h"
 #include "game/simulation/weapon.h"
@@ -31,74 +32,15 @@ constexpr std::uint64_t VIEW_TICK_LAG = 12;
 constexpr std::string_view WAITING_FOR_OPPONENT = "waiting for opponent";
 constexpr std::string_view WAITING_FOR_FOUR = "waiting for four players";
 
-// The nearest point of a segment to a centre is within the radius.
-bool segment_near(glm::vec3 a, glm::vec3 b, glm::vec3 centre, float radius) {
-  const glm::vec3 d = b - a;
-  const float len2 = glm::dot(d, d);
-  const float t = len2 > 0.0f ? std::clamp(glm::dot(centre - a, d) / len2, 0.0f, 1.0f) : 0.0f;
-  return glm::distance(a + d * t, centre) < radius;
-}
-
-glm::vec3 direction_of(float yaw, float pitch) {
-  Fighter probe;
-  probe.yaw = yaw;
-  probe.pitch = pitch;
-  return simulation::view_forward(probe);
-}
-
-// The end of a local shot that certainly strikes the scenery and misses the rival, else none.
-std::optional<std::pair<glm::vec3, glm::vec3>> predicted_trace(const TickContext& c, std::uint8_t seat) {
-  const simulation::FighterInput& in = c.controls.frame_input;
-  if (in.scope || in.reload) return std::nullopt;
-  Fighter copy = c.sim.fighters[seat];
-  copy.yaw = in.yaw;
-  copy.pitch = std::clamp(in.pitch, -1.55f, 1.55f);
-  simulation::FighterInput walk = in;
-  walk.pitch = 0.0f;
-  simulation::walk_physics(copy, walk, c.arena, simulation::STEP_SECONDS);
-  copy.yaw = in.yaw;
-  copy.pitch = std::clamp(in.pitch, -1.55f, 1.55f);
-  const glm::vec3 eye = simulation::eye_point(copy);
-  const glm::vec3 dir = simulation::view_forward(copy);
-  const world::ShotTrace centre = c.arena.trace_shot(eye, dir, SHOT_RANGE);
-  if (!centre.hit || centre.distance > IMPACT_RANGE) return std::nullopt;
-  const glm::vec3 end = eye + dir * centre.distance;
-  const float sigma = simulation::shot_spread(copy).first;
-  const float pitch = copy.pitch;
-  for (int k = 0; k < 8; ++k) {
-    const float angle = static_cast<float>(k) * 2.0f * 3.14159265f / 8.0f;
-    const glm::vec3 d = direction_of(copy.yaw + sigma * std::cos(angle), pitch + sigma * std::sin(angle));
-    const world::ShotTrace ray = c.arena.trace_shot(eye, d, SHOT_RANGE);
-    const glm::vec3 ray_end = eye + d * (ray.hit ? ray.distance : SHOT_RANGE);
-    if (glm::distance(ray_end, end) > 0.3f) return std::nullopt;
-  }
-  const std::size_t rival = 1 - seat;
-  const Fighter& r = c.sim.fighters[rival];
-  const simulation::Drone& drone = c.sim.drones[rival];
-  if ((r.health > 0 && r.hidden) || (drone.active && drone.hidden)) return std::nullopt;
-  if (r.health > 0 && segment_near(eye, end, r.feet + glm::vec3(0.0f, 0.9f, 0.0f), 2.5f)) return std::nullopt;
-  if (drone.active && segment_near(eye, end, drone.position, 1.25f)) return std::nullopt;
-  return std::pair{eye, end};
-}
-
-// The local fire gate of a predicted shot: 1 accepted, 0 refused, 2 dry.
-int local_fire_gate(TickContext& c, std::uint8_t seat) {
-  PredictedShot& p = c.controls.predicted_shot;
-  while (!p.times.empty() && c.now - p.times.front() > PREDICTED_EVENT_AGE) p.times.pop_front();
-  if (!p.times.empty()) return 0;
-  Fighter& f = c.sim.fighters[seat];
-  if (f.health == 0 || c.sim.phase != MatchPhase::Active || f.knife_out || f.swap_timer > 0.0f || f.bolt_timer > 0.0f ||
-      f.reload_timer > 0.0f)
-    return 0;
-  if (f.magazine == 0) return f.reserve == 0 ? 2 : 0;
-  --f.magazine;
-  f.bolt_timer = 1.455f;
-  f.recoil = 1.0f;
-  f.scope_after_bolt = f.scope;
-  f.scope = 0;
-  p.times.push_back(c.now);
-  return 1;
-}
+// The step's input as packed into `Controls::outgoing_input` (or `outgoing_pilot` for a drone seat): the
+// local seat, whether the menu held it back, a counted fire, the jump press, and whether it is a pilot's.
+struct PackedInput {
+  std::uint8_t seat = 0;
+  bool menu = false;
+  bool fire_counted = false;
+  std::uint8_t jump = 0;
+  bool pilot = false;
+};
 
 // The pilot command's weapon byte of a pilot packet's action.
 constexpr std::uint8_t ACTION_ROCKET = 0;
@@ -106,27 +48,16 @@ constexpr std::uint8_t ACTION_NET = 1;
 constexpr std::uint8_t ACTION_EMP = 2;
 constexpr std::uint8_t ACTION_NONE = 3;
 
-// A sent input as the drone's replay reads it: its movement and yaw, level pitch, crouch descends and the
-// climb button climbs.
-simulation::FighterInput pilot_replay_input(const network::InputPacket& packet) {
-  simulation::FighterInput in;
-  in.move_right = packet.movement[0];
-  in.move_forward = packet.movement[1];
-  in.yaw = packet.look[0];
-  in.drone_mode = 1;
-  in.crouch = packet.buttons & network::BUTTON_CROUCH ? 1 : 0;
-  in.jump = packet.buttons & network::BUTTON_JUMP ? 1 : 0;
-  return in;
-}
-
 bool pilot_seat(const TickContext& c) {
   const network::RoomClient& room = *c.controls.room();
   return c.sim.two_v_two && room.human_drone && room.my_seat && *room.my_seat >= 2;
 }
 
-}  // namespace
 
-std::optional<SnapshotTaken> take_snapshot(TickContext& c, const network::PolledSnapshot& polled) {
+// The room's word adopted: its state, map, roster and phase changes, the acknowledged inputs dropped, the
+// remote fighter's motion and the snapshot's tick and time kept. The replay and the falls follow in
+// `step_own_side`.
+std::optional<SnapshotTaken> adopt_snapshot(TickContext& c, const network::PolledSnapshot& polled) {
   const wire::Value* sim_value = polled.snapshot.is_object() ? polled.snapshot.find("sim") : nullptr;
   if (!sim_value) return std::nullopt;
   wire::Result<network::SimWire> wire = network::read_sim_wire(*sim_value);
@@ -189,12 +120,85 @@ std::optional<SnapshotTaken> take_snapshot(TickContext& c, const network::Polled
       if (v.kind() == wire::Value::Kind::Unsigned) ack = v.as_unsigned();
     }
     while (!c.controls.pending_inputs.empty() && c.controls.pending_inputs.front().packet.seq <= ack) c.controls.pending_inputs.pop_front();
+  }
+  // The replay moves only the local fighter or drone: the remote fighter's motion is taken as the room sent it.
+  const Fighter& remote = c.sim.fighters[1 - seat];
+  if (remote.hidden) c.motion.clear();
+  else c.motion.push(c.now, polled.tick, remote);
+  c.controls.last_snapshot_tick = polled.tick;
+  c.controls.last_snapshot_time = c.now;
+  return taken;
+}
+
+// The input of the step packed: the input packet, or a drone seat's pilot packet, with what the step's own
+// move and the send read of it.
+std::optional<PackedInput> pack_input(TickContext& c) {
+  if (spectating(c) || !c.controls.room()) return std::nullopt;
+  PackedInput packed;
+  packed.seat = local_seat(c.view);
+  packed.menu = c.view.menu_open;
+  const simulation::FighterInput& in = c.controls.frame_input;
+  const bool menu = packed.menu;
+  network::InputPacket& out = c.controls.outgoing_input;
+  ++out.seq;
+  out.movement = menu ? std::array<float, 2>{0.0f, 0.0f} : std::array<float, 2>{in.move_right, in.move_forward};
+  out.look = {in.yaw, in.pitch};
+  out.buttons = menu ? 0
+                     : static_cast<std::uint8_t>((in.crouch ? network::BUTTON_CROUCH : 0) | (in.walk ? network::BUTTON_WALK : 0) |
+                                                 (c.view.piloting && c.controls.ascend_held ? network::BUTTON_JUMP : 0));
+  out.stance = static_cast<wire::DroneStance>(std::min<std::uint8_t>(in.drone_mode, 2));
+  if (!menu) {
+    if (in.fire && c.sim.phase != MatchPhase::RoundOver) {
+      ++out.fire;
+      packed.fire_counted = true;
+    }
+    if (in.scope) ++out.zoom;
+    if (in.reload) ++out.reload;
+    if (in.jump) {
+      ++out.jump;
+      packed.jump = 1;
+    }
+    const float left = c.sim.timer - (c.now - c.controls.last_snapshot_time);
+    if (in.swap && !(c.sim.phase == MatchPhase::RoundOver && left <= 0.35f)) ++out.swap;
+  }
+  const std::optional<std::uint64_t> view_tick = c.motion.view_tick(c.now);
+  out.view_tick = view_tick ? *view_tick : c.controls.last_snapshot_tick - std::min(c.controls.last_snapshot_tick, VIEW_TICK_LAG);
+  packed.pilot = pilot_seat(c);
+  if (packed.pilot) {
+    network::PilotPacket& p = c.controls.outgoing_pilot;
+    const float climb = c.controls.ascend_held ? 1.0f : in.crouch ? -1.0f : 0.0f;
+    p.mv = {in.move_right, in.move_forward, climb};
+    p.look = {in.yaw, std::clamp(in.pitch, -1.45f, 1.45f)};
+    ++p.seq;
+    if (in.fire) ++p.rk;
+    else if (c.controls.pilot_net_press) ++p.nt;
+    else if (c.controls.pilot_emp_press) ++p.em;
+    if (in.scope) ++p.mk;
+    p.view_tick = out.view_tick;
+  }
+  return packed;
+}
+
+// The packed input sent first, then the step's own game work: over a taken snapshot the unacknowledged
+// inputs replayed, its seen shots' ends measured and the falls of the fighters it killed started (the
+// local fighter and drone kept as they then stood); for a packed input the local shot predicted and the
+// drone's flight (a drone seat's by the pilot packet as it went out) or the walk. The sent input packet
+// joins the ring of unacknowledged ones last.
+std::optional<LocalFire> step_own_side(TickContext& c, SnapshotTaken* taken, const PackedInput* packed) {
+  const bool replay = taken && !spectating(c);
+  if (packed) {
+    network::RoomClient& room = *c.controls.room();
+    if (packed->pilot) network::send_pilot_input(room, c.controls.outgoing_pilot);
+    else network::send_input(room, c.controls.outgoing_input);
+  }
+  if (replay) {
+    const std::uint8_t seat = taken->seat;
     Fighter& me = c.sim.fighters[seat];
     if (c.view.piloting) {
       // The drone flies ahead of the room again over the inputs it has not acknowledged.
       for (const PendingInput& p : c.controls.pending_inputs) {
         if (c.sim.phase != MatchPhase::Active || !c.sim.drones[seat].active) break;
-        const simulation::FighterInput flight = pilot_replay_input(p.packet);
+        const simulation::FighterInput flight = simulation::pilot_replay_input(p.packet);
         simulation::pilot_drone_move(c.sim, c.arena, seat, flight, simulation::STEP_SECONDS);
       }
     } else if ((c.sim.phase == MatchPhase::Active || c.sim.phase == MatchPhase::RoundOver) && me.health != 0) {
@@ -211,116 +215,56 @@ std::optional<SnapshotTaken> take_snapshot(TickContext& c, const network::Polled
       }
     }
   }
-  const Fighter& remote = c.sim.fighters[1 - seat];
-  if (remote.hidden) c.motion.clear();
-  else c.motion.push(c.now, polled.tick, remote);
-  for (std::size_t i = 0; i < 2 && !first; ++i) {
-    const Fighter& r = c.sim.fighters[1 - i];
-    if (c.sim.fighters[i].shots <= old.shots[i]) continue;
-    // A shot struck the rival's body when the rival took more rifle hits than knife and blast hits together.
-    const std::uint64_t rifle_growth = r.hits_taken - old.hits_taken[1 - i];
-    const std::uint64_t other_growth = (r.knife_hits_taken - old.knife_hits[1 - i]) + (r.blast_hits_taken - old.blast_hits[1 - i]);
-    const bool hit = r.hits_taken > old.hits_taken[1 - i] && rifle_growth > other_growth;
-    const auto [from, to] = simulation::shown_shot_ends(c.sim.fighters[i], r, hit, c.arena, SHOT_RANGE);
-    taken.shots[i] = SeenShot{from, to, hit};
-    // A seen shot that left its rival without health: the rival falls along it.
-    if (hit && r.health == 0) c.deaths.fighters[1 - i] = actors::death::shot_death(from, to, r.feet, r.last_hit_head);
+  if (packed && !packed->pilot) {
+    c.controls.pending_inputs.push_back(PendingInput{c.controls.outgoing_input, packed->jump});
+    while (c.controls.pending_inputs.size() > PENDING_INPUT_LIMIT) c.controls.pending_inputs.pop_front();
   }
-  // A fighter killed by new blast hits, without a knife hit and no fewer blast hits than rifle hits, falls
-  // to the blast instead.
-  for (std::size_t i = 0; i < 2 && !first; ++i) {
-    const Fighter& f = c.sim.fighters[i];
-    const std::uint64_t blast_growth = f.blast_hits_taken - old.blast_hits[i];
-    taken.blasted[i] = blast_growth > 0 && f.knife_hits_taken == old.knife_hits[i] &&
-                       blast_growth >= f.hits_taken - old.hits_taken[i] && f.health == 0;
-    if (taken.blasted[i]) c.deaths.fighters[i] = actors::death::blast_death(c.sim, i);
+  if (taken) {
+    const Remembered& old = taken->old;
+    for (std::size_t i = 0; i < 2 && !taken->first; ++i) {
+      const Fighter& r = c.sim.fighters[1 - i];
+      if (c.sim.fighters[i].shots <= old.shots[i]) continue;
+      // A shot struck the rival's body when the rival took more rifle hits than knife and blast hits together.
+      const std::uint64_t rifle_growth = r.hits_taken - old.hits_taken[1 - i];
+      const std::uint64_t other_growth = (r.knife_hits_taken - old.knife_hits[1 - i]) + (r.blast_hits_taken - old.blast_hits[1 - i]);
+      const bool hit = r.hits_taken > old.hits_taken[1 - i] && rifle_growth > other_growth;
+      const auto [from, to] = simulation::shown_shot_ends(c.sim.fighters[i], r, hit, c.arena, SHOT_RANGE);
+      taken->shots[i] = SeenShot{from, to, hit};
+      // A seen shot that left its rival without health: the rival falls along it.
+      if (hit && r.health == 0) c.deaths.fighters[1 - i] = actors::death::shot_death(from, to, r.feet, r.last_hit_head);
+    }
+    // A fighter killed by new blast hits, without a knife hit and no fewer blast hits than rifle hits, falls
+    // to the blast instead.
+    for (std::size_t i = 0; i < 2 && !taken->first; ++i) {
+      const Fighter& f = c.sim.fighters[i];
+      const std::uint64_t blast_growth = f.blast_hits_taken - old.blast_hits[i];
+      taken->blasted[i] = blast_growth > 0 && f.knife_hits_taken == old.knife_hits[i] &&
+                          blast_growth >= f.hits_taken - old.hits_taken[i] && f.health == 0;
+      if (taken->blasted[i]) c.deaths.fighters[i] = actors::death::blast_death(c.sim, i);
+    }
+    taken->fighter = c.sim.fighters[taken->seat];
+    taken->drone = c.sim.drones[taken->seat];
   }
-  taken.fighter = c.sim.fighters[seat];
-  taken.drone = c.sim.drones[seat];
-  c.controls.last_snapshot_tick = polled.tick;
-  c.controls.last_snapshot_time = c.now;
-  return taken;
-}
-
-void show_snapshot(TickContext& c, SnapshotTaken& taken) {
-  std::swap(c.sim.fighters[taken.seat], taken.fighter);
-  std::swap(c.sim.drones[taken.seat], taken.drone);
-  if (!taken.first) snapshot_changes(c, taken.old, taken.shots, taken.blasted, taken.unshown_local_shots);
-  if (!spectating(c)) weapon_cues(c, !taken.first);
-  std::swap(c.sim.fighters[taken.seat], taken.fighter);
-  std::swap(c.sim.drones[taken.seat], taken.drone);
-}
-
-bool apply_snapshot(TickContext& c, const network::PolledSnapshot& polled) {
-  std::optional<SnapshotTaken> taken = take_snapshot(c, polled);
-  if (!taken) return false;
-  show_snapshot(c, *taken);
-  return true;
-}
-
-std::optional<LocalFire> send_and_predict(TickContext& c) {
-  if (spectating(c) || !c.controls.room()) return std::nullopt;
-  const std::uint8_t seat = local_seat(c.view);
+  if (!packed) return std::nullopt;
+  const std::uint8_t seat = packed->seat;
   const simulation::FighterInput& in = c.controls.frame_input;
-  const bool menu = c.view.menu_open;
-  network::InputPacket& out = c.controls.outgoing_input;
-  ++out.seq;
-  out.movement = menu ? std::array<float, 2>{0.0f, 0.0f} : std::array<float, 2>{in.move_right, in.move_forward};
-  out.look = {in.yaw, in.pitch};
-  out.buttons = menu ? 0
-                     : static_cast<std::uint8_t>((in.crouch ? network::BUTTON_CROUCH : 0) | (in.walk ? network::BUTTON_WALK : 0) |
-                                                 (c.view.piloting && c.controls.ascend_held ? network::BUTTON_JUMP : 0));
-  out.stance = static_cast<wire::DroneStance>(std::min<std::uint8_t>(in.drone_mode, 2));
-  bool fire_counted = false;
-  std::uint8_t jump = 0;
-  if (!menu) {
-    if (in.fire && c.sim.phase != MatchPhase::RoundOver) {
-      ++out.fire;
-      fire_counted = true;
-    }
-    if (in.scope) ++out.zoom;
-    if (in.reload) ++out.reload;
-    if (in.jump) {
-      ++out.jump;
-      jump = 1;
-    }
-    const float left = c.sim.timer - (c.now - c.controls.last_snapshot_time);
-    if (in.swap && !(c.sim.phase == MatchPhase::RoundOver && left <= 0.35f)) ++out.swap;
-  }
   std::optional<LocalFire> fire;
-  if (fire_counted && !c.view.piloting) {
+  if (packed->fire_counted && !c.view.piloting) {
+    const std::size_t rival = 1 - seat;
     fire = LocalFire{};
-    fire->trace = predicted_trace(c, seat);
-    fire->gate = local_fire_gate(c, seat);
+    fire->trace = simulation::predicted_trace(c.sim.fighters[seat], in, c.sim.fighters[rival], c.sim.drones[rival], c.arena,
+                                              SHOT_RANGE, IMPACT_RANGE);
+    fire->gate = simulation::local_fire_gate(c.sim.fighters[seat], c.sim.phase, c.controls.predicted_shot.times, c.now,
+                                             PREDICTED_EVENT_AGE);
     fire->seat = seat;
     fire->fighter = c.sim.fighters[seat];
     fire->eye = simulation::eye_point(fire->fighter);
-    fire->view = direction_of(in.yaw, in.pitch);
+    fire->view = simulation::forward_of(in.yaw, in.pitch);
   }
-  const std::optional<std::uint64_t> view_tick = c.motion.view_tick(c.now);
-  out.view_tick = view_tick ? *view_tick : c.controls.last_snapshot_tick - std::min(c.controls.last_snapshot_tick, VIEW_TICK_LAG);
-  network::RoomClient& room = *c.controls.room();
-  const bool pilot = pilot_seat(c);
-  network::PilotPacket& p = c.controls.outgoing_pilot;
-  if (pilot) {
-    const float climb = c.controls.ascend_held ? 1.0f : in.crouch ? -1.0f : 0.0f;
-    p.mv = {in.move_right, in.move_forward, climb};
-    p.look = {in.yaw, std::clamp(in.pitch, -1.45f, 1.45f)};
-    ++p.seq;
-    if (in.fire) ++p.rk;
-    else if (c.controls.pilot_net_press) ++p.nt;
-    else if (c.controls.pilot_emp_press) ++p.em;
-    if (in.scope) ++p.mk;
-    p.view_tick = out.view_tick;
-    network::send_pilot_input(room, p);
-  } else {
-    network::send_input(room, out);
-    c.controls.pending_inputs.push_back(PendingInput{out, jump});
-    while (c.controls.pending_inputs.size() > PENDING_INPUT_LIMIT) c.controls.pending_inputs.pop_front();
-  }
-  if (menu) return fire;
-  if (pilot) {
-    // A drone seat's own drone follows the packet it just sent, ahead of the room.
+  if (packed->menu) return fire;
+  if (packed->pilot) {
+    // A drone seat's own drone follows the packet it sent, ahead of the room.
+    const network::PilotPacket& p = c.controls.outgoing_pilot;
     simulation::PilotCommand command;
     command.move_right = p.mv[0];
     command.move_forward = p.mv[1];
@@ -353,6 +297,36 @@ std::optional<LocalFire> send_and_predict(TickContext& c) {
   me.yaw = in.yaw;
   me.pitch = in.pitch;
   return fire;
+}
+
+}  // namespace
+
+std::optional<SnapshotTaken> take_snapshot(TickContext& c, const network::PolledSnapshot& polled) {
+  std::optional<SnapshotTaken> taken = adopt_snapshot(c, polled);
+  if (taken) step_own_side(c, &*taken, nullptr);
+  return taken;
+}
+
+void show_snapshot(TickContext& c, SnapshotTaken& taken) {
+  std::swap(c.sim.fighters[taken.seat], taken.fighter);
+  std::swap(c.sim.drones[taken.seat], taken.drone);
+  if (!taken.first) snapshot_changes(c, taken.old, taken.shots, taken.blasted, taken.unshown_local_shots);
+  if (!spectating(c)) weapon_cues(c, !taken.first);
+  std::swap(c.sim.fighters[taken.seat], taken.fighter);
+  std::swap(c.sim.drones[taken.seat], taken.drone);
+}
+
+bool apply_snapshot(TickContext& c, const network::PolledSnapshot& polled) {
+  std::optional<SnapshotTaken> taken = take_snapshot(c, polled);
+  if (!taken) return false;
+  show_snapshot(c, *taken);
+  return true;
+}
+
+std::optional<LocalFire> send_and_predict(TickContext& c) {
+  const std::optional<PackedInput> packed = pack_input(c);
+  if (!packed) return std::nullopt;
+  return step_own_side(c, nullptr, &*packed);
 }
 
 void show_local_fire(TickContext& c, LocalFire& fire) {
@@ -397,12 +371,14 @@ bool online_step(TickContext& c, const std::optional<network::PolledSnapshot>& p
     c.controls.predicted_shot = PredictedShot{};
     c.motion.clear();
   }
-  // The room's word taken and the input sent and predicted first; then what the step made is shown, each
+  // The room's word adopted and the input packed first; then the input sent and the step's own game work
+  // over them (the replay, the falls, the predicted shot and move); then what the step made is shown, each
   // part as the fighters stood at it.
   const simulation::MatchPhase phase_before = c.sim.phase;
   const bool was_applied = c.controls.snapshot_applied;
-  std::optional<SnapshotTaken> taken = polled ? take_snapshot(c, *polled) : std::nullopt;
-  std::optional<LocalFire> fire = send_and_predict(c);
+  std::optional<SnapshotTaken> taken = polled ? adopt_snapshot(c, *polled) : std::nullopt;
+  const std::optional<PackedInput> packed = pack_input(c);
+  std::optional<LocalFire> fire = step_own_side(c, taken ? &*taken : nullptr, packed ? &*packed : nullptr);
   if (left_range) warmup::clear(c.controls.warmup);
   if (taken) {
     show_snapshot(c, *taken);

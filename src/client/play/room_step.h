@@ -56,8 +56,8 @@ struct LocalFire {
   simulation::Fighter fighter;
 };
 
-// Packs and sends this step's input (not while spectating) and predicts the local move; the local shot
-// the input fired, for its presentation.
+// Packs this step's input (not while spectating), predicts the local shot and move and sends the input;
+// the local shot the input fired, for its presentation.
 std::optional<LocalFire> send_and_predict(TickContext& c);
 // A predicted local shot's sound, flash, trail and weapon sounds.
 void show_local_fire(TickContext& c, LocalFire& fire);

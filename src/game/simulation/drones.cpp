@@ -305,6 +305,17 @@ void damage_drone(Simulation& sim, const world::Arena& arena, std::size_t side, 
   }
 }
 
+FighterInput pilot_replay_input(const network::InputPacket& packet) {
+  FighterInput in;
+  in.move_right = packet.movement[0];
+  in.move_forward = packet.movement[1];
+  in.yaw = packet.look[0];
+  in.drone_mode = 1;
+  in.crouch = packet.buttons & network::BUTTON_CROUCH ? 1 : 0;
+  in.jump = packet.buttons & network::BUTTON_JUMP ? 1 : 0;
+  return in;
+}
+
 void pilot_drone_move(Simulation& sim, const world::Arena& arena, std::size_t side, const FighterInput& input,
                       float dt) {
   Drone& d = at(sim.drones, side);

@@ -8,6 +8,7 @@
 #include <glm/vec3.hpp>
 
 #include "game/simulation/simulation.h"
+#include "proto/network/input_wire.h"
 
 namespace simulation {
 
@@ -39,6 +40,9 @@ void pilot_drone_move(Simulation& sim, const world::Arena& arena, std::size_t si
                       float dt);
 void pilot_drone_if_live(Simulation& sim, const world::Arena& arena, std::size_t side, const FighterInput& input,
                          float dt);
+// A sent input as a drone's replay of its unacknowledged inputs reads it: its movement and yaw, level
+// pitch, crouch descends and the climb button climbs.
+FighterInput pilot_replay_input(const network::InputPacket& packet);
 
 // Readiness of an unpiloted drone's action now.
 bool drone_action_ready(const Simulation& sim, const world::Arena& arena, std::size_t side, DroneAction action);

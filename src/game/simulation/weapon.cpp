@@ -23,6 +23,14 @@ constexpr float STRIDE_STANDING = 1.65f;
 constexpr std::uint64_t GOLDEN = 0x9e3779b97f4a7c15ULL;
 constexpr std::uint64_t SHOT_STEP = 0xd1b54a32d192ed03ULL;
 
+// The nearest point of a segment to a centre is within the radius.
+bool segment_near(glm::vec3 a, glm::vec3 b, glm::vec3 centre, float radius) {
+  const glm::vec3 d = b - a;
+  const float len2 = glm::dot(d, d);
+  const float t = len2 > 0.0f ? std::clamp(glm::dot(centre - a, d) / len2, 0.0f, 1.0f) : 0.0f;
+  return glm::distance(a + d * t, centre) < radius;
+}
+
 }  // namespace
 
 void toggle_knife(Fighter& f, std::uint8_t index, std::vector<SimEvent>& events) {
@@ -50,6 +58,54 @@ std::pair<glm::vec3, glm::vec3> shown_shot_ends(const Fighter& f, const Fighter&
     }
   }
   return {a, b};
+}
+
+std::optional<std::pair<glm::vec3, glm::vec3>> predicted_trace(const Fighter& shooter, const FighterInput& in,
+                                                               const Fighter& rival, const Drone& rival_drone,
+                                                               const world::Arena& arena, float range, float impact_range) {
+  if (in.scope || in.reload) return std::nullopt;
+  Fighter copy = shooter;
+  copy.yaw = in.yaw;
+  copy.pitch = std::clamp(in.pitch, -PITCH_LIMIT, PITCH_LIMIT);
+  FighterInput walk = in;
+  walk.pitch = 0.0f;
+  walk_physics(copy, walk, arena, STEP_SECONDS);
+  copy.yaw = in.yaw;
+  copy.pitch = std::clamp(in.pitch, -PITCH_LIMIT, PITCH_LIMIT);
+  const glm::vec3 eye = eye_point(copy);
+  const glm::vec3 dir = view_forward(copy);
+  const world::ShotTrace centre = arena.trace_shot(eye, dir, range);
+  if (!centre.hit || centre.distance > impact_range) return std::nullopt;
+  const glm::vec3 end = eye + dir * centre.distance;
+  const float sigma = shot_spread(copy).first;
+  const float pitch = copy.pitch;
+  for (int k = 0; k < 8; ++k) {
+    const float angle = static_cast<float>(k) * 2.0f * 3.14159265f / 8.0f;
+    const glm::vec3 d = forward_of(copy.yaw + sigma * std::cos(angle), pitch + sigma * std::sin(angle));
+    const world::ShotTrace ray = arena.trace_shot(eye, d, range);
+    const glm::vec3 ray_end = eye + d * (ray.hit ? ray.distance : range);
+    if (glm::distance(ray_end, end) > 0.3f) return std::nullopt;
+  }
+  if ((rival.health > 0 && rival.hidden) || (rival_drone.active && rival_drone.hidden)) return std::nullopt;
+  if (rival.health > 0 && segment_near(eye, end, rival.feet + glm::vec3(0.0f, 0.9f, 0.0f), 2.5f)) return std::nullopt;
+  if (rival_drone.active && segment_near(eye, end, rival_drone.position, 1.25f)) return std::nullopt;
+  return std::pair{eye, end};
+}
+
+int local_fire_gate(Fighter& f, MatchPhase phase, std::deque<float>& recent, float now, float max_age) {
+  while (!recent.empty() && now - recent.front() > max_age) recent.pop_front();
+  if (!recent.empty()) return 0;
+  if (f.health == 0 || phase != MatchPhase::Active || f.knife_out || f.swap_timer > 0.0f || f.bolt_timer > 0.0f ||
+      f.reload_timer > 0.0f)
+    return 0;
+  if (f.magazine == 0) return f.reserve == 0 ? 2 : 0;
+  --f.magazine;
+  f.bolt_timer = 1.455f;
+  f.recoil = 1.0f;
+  f.scope_after_bolt = f.scope;
+  f.scope = 0;
+  recent.push_back(now);
+  return 1;
 }
 
 void tick_weapon(Fighter& f, std::uint8_t index, const FighterInput& input, const world::Arena& arena, float dt,

@@ -5,6 +5,7 @@
 // server compute the same shots from the same numbers.
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -41,6 +42,21 @@ glm::vec3 view_forward(const Fighter& fighter);
 // eye to the rival's chest on a hit, or along its view to what the arena stops within `range`.
 std::pair<glm::vec3, glm::vec3> shown_shot_ends(const Fighter& shooter, const Fighter& rival, bool hit,
                                                 const world::Arena& arena, float range);
+
+// The ends of a shot that `in` fires from `shooter` this step when it certainly strikes the scenery within
+// `impact_range` and misses the rival and the rival's drone: the shooter walks the step (level) and then
+// looks along `in`, and the eight rays around the rim of the spread end within 0.3 of the centre ray's end
+// (each ray reaching `range`). None for an input that scopes or reloads, or near a hidden or live rival or
+// drone.
+std::optional<std::pair<glm::vec3, glm::vec3>> predicted_trace(const Fighter& shooter, const FighterInput& in,
+                                                               const Fighter& rival, const Drone& rival_drone,
+                                                               const world::Arena& arena, float range, float impact_range);
+
+// The gate of a local shot shown ahead of the room's word: 1 fired (a round spent, the bolt worked, the
+// scope lowered until the bolt is back, `now` kept in `recent`), 0 refused (a shot of `recent` not yet
+// `max_age` old, which forgets the older ones; no health, the round not live, the knife out, a swap, bolt
+// or reload running, or an empty magazine with rounds in reserve), 2 dry (magazine and reserve empty).
+int local_fire_gate(Fighter& f, MatchPhase phase, std::deque<float>& recent, float now, float max_age);
 
 // One tick of look, weapon timers, swap, bolt, reload, scope, walking and footsteps. `index` goes into the
 // events (0 or 1 in a duel, the slot in the deathmatch).

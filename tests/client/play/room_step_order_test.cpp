@@ -4,6 +4,7 @@
 #include "client/play/session.h"
 #include "fixture.h"
 #include "game/actors/death.h"
+#include "game/simulation/walk_physics.h"
 #include "game/simulation/weapon.h"
 #include "game/simulation/snapshot.h"
 #include "proto/network/snapshot_wire.h"
@@ -180,6 +181,66 @@ TEST(RoomStepOrder, ASnapshotsKillStartsTheFallAndListsTheKillWhileTheLocalFight
     EXPECT_EQ(f.feedback.match_log.front(), (KillEntry{0, 1, static_cast<std::uint8_t>(k.blast ? 3 : 0), !k.blast})) << k.name;
     EXPECT_NE(f.sim.fighters[0].feet, standing_feet) << k.name << ": the local prediction moved the fighter";
   }
+}
+
+// Two inputs went out ahead of the room, which answers with the state from before them and acknowledges the
+// first: the fighter runs again over the second alone, then over the step's own input, which goes out as the
+// third and waits in the ring behind the second. A shot in that step leaves from the fighter so replayed.
+TEST(RoomStepOrder, TheRoomsWordIsReplayedOverTheUnacknowledgedInputsBeforeTheStepsOwnInputIsWalkedAndKept) {
+  BusyStep f;
+  simulation::Fighter& me = f.sim.fighters[0];
+  me.magazine = 5;
+  me.bolt_timer = me.reload_timer = me.swap_timer = 0.0f;
+  me.knife_out = false;
+  const Simulation before = f.sim;
+  f.controls.frame_input.move_forward = 1.0f;
+  f.controls.frame_input.yaw = me.yaw;
+  f.controls.frame_input.pitch = me.pitch;
+  for (int i = 0; i < 2; ++i) {
+    play::TickContext c = f.context();
+    ASSERT_TRUE(play::online_step(c, std::nullopt));
+    f.now += simulation::STEP_SECONDS;
+  }
+  ASSERT_EQ(f.controls.pending_inputs.size(), 2u);
+  const std::uint32_t first_seq = f.controls.pending_inputs.front().packet.seq;
+
+  network::PolledSnapshot polled = f.snapshot(before);
+  wire::Value ack = wire::Value::array();
+  ack.as_array().push_back(wire::Value::unsigned_integer(first_seq));
+  ack.as_array().push_back(wire::Value::unsigned_integer(0));
+  polled.snapshot.set("ack", std::move(ack));
+  f.controls.frame_input.move_forward = 0.0f;
+  f.controls.frame_input.move_right = 1.0f;
+  f.controls.frame_input.fire = 1;
+
+  // The room's fighter walked over the second input as the replay reads it, then over the step's own.
+  const wire::Value* sim_value = polled.snapshot.find("sim");
+  ASSERT_NE(sim_value, nullptr);
+  wire::Result<network::SimWire> read = network::read_sim_wire(*sim_value);
+  ASSERT_TRUE(read);
+  simulation::Fighter expected = simulation::from_wire(std::move(*read)).fighters[0];
+  simulation::FighterInput replayed;
+  replayed.move_forward = 1.0f;
+  replayed.yaw = f.controls.frame_input.yaw;
+  replayed.drone_mode = 1;
+  simulation::walk_physics(expected, replayed, f.arena, simulation::STEP_SECONDS);
+  const glm::vec3 shot_eye = simulation::eye_point(expected);
+  simulation::walk_physics(expected, f.controls.frame_input, f.arena, simulation::STEP_SECONDS);
+
+  play::TickContext c = f.context();
+  ASSERT_TRUE(play::online_step(c, polled));
+  EXPECT_EQ(f.sim.fighters[0].feet, expected.feet);
+  ASSERT_EQ(f.controls.pending_inputs.size(), 2u);
+  EXPECT_EQ(f.controls.pending_inputs.front().packet.seq, first_seq + 1);
+  EXPECT_EQ(f.controls.pending_inputs.back().packet.seq, first_seq + 2);
+  EXPECT_EQ(f.controls.outgoing_input.seq, first_seq + 2);
+  EXPECT_EQ(f.controls.pending_inputs.back().packet.movement, (std::array<float, 2>{1.0f, 0.0f}));
+  EXPECT_EQ(f.sim.fighters[0].magazine, 4) << "the fire gate took the round from the replayed fighter";
+  std::optional<effects::Request> muzzle;
+  for (const effects::Request& r : f.effects.list)
+    if (r.kind == effects::Kind::Muzzle) muzzle = r;
+  ASSERT_TRUE(muzzle);
+  EXPECT_EQ(muzzle->from, shot_eye);
 }
 
 }  // namespace

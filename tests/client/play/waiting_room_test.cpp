@@ -3,6 +3,9 @@
 #include <chrono>
 #include <thread>
 
+#include "client/play/audio_frame.h"
+#include "client/play/camera.h"
+#include "client/play/presenters.h"
 #include "fixture.h"
 #include "game/simulation/snapshot.h"
 #include "net/network/room_fixture.h"
@@ -275,6 +278,111 @@ TEST(WaitingRoom, ALoopbackRoomWithoutAStandInGetsNeutralInputs) {
   for (std::size_t i = 1; i < received.size(); ++i) EXPECT_GT(received[i].seq, received[i - 1].seq);
   // The range's shots are the player's own: the keep-alives carry no new presses.
   EXPECT_EQ(received.back().fire, received[received.size() - 20].fire);
+}
+
+// The keep-alive of the step that starts the range looks where the started range's fighter looks; in a step
+// whose range starts over after the player fell, it still carries the look the step began with (the new
+// start's look goes out in the next one).
+TEST(WaitingRoom, TheKeepAliveLooksAsTheStartedRangeAndNotYetAsItsRestart) {
+  RoomFixture room(network::kind_config(network::KIND_UNRANKED, 1, 1), {}, MapId::Valley);
+  const std::string address = "127.0.0.1:" + std::to_string(room.room_address.port());
+  auto joined = network::connect_default(address, 2, "", "");
+  ASSERT_TRUE(network::ok(joined)) << std::get<network::NetError>(joined).message();
+  TickFixture player;
+  play::take_room(player.controls, std::get<network::RoomClient>(std::move(joined)));
+  const world::Arena valley = maps::build_arena(MapId::Valley);
+  const simulation::Simulation countdown = simulation::Simulation::create(valley, true, MapId::Valley);
+  simulation::SnapshotMemory memory;
+  std::uint64_t tick = 0;
+  std::vector<network::InputPacket> received;
+  const auto start = std::chrono::steady_clock::now();
+  const auto elapsed = [&] { return std::chrono::steady_clock::now() - start; };
+  const auto step = [&] {
+    for (network::SeatEvent& event : room.pump())
+      if (event.kind == network::SeatEvent::Kind::Input) received.push_back(event.input);
+    ++tick;
+    if (tick % 3 == 0) {
+      const simulation::SnapshotViews views = simulation::to_wire(memory, countdown, tick, {0, 0});
+      network::SnapshotShared shared;
+      shared.players = 1;
+      wire::Value common = network::snapshot_payload(views.complete, shared.ack, shared.players);
+      network::broadcast_snapshots(room.room, tick, common, {views.views[0], views.views[1]}, shared);
+    }
+    player.now += simulation::STEP_SECONDS;
+    play::TickContext c = player.context();
+    play::pump_room(c);
+    play::run_tick(c);
+  };
+  // The packet of sequence `seq` as the room received it (generous bound for a loaded machine).
+  const auto packet = [&](std::uint32_t seq) -> std::optional<network::InputPacket> {
+    const auto asked = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - asked < std::chrono::seconds(20)) {
+      for (const network::InputPacket& p : received)
+        if (p.seq == seq) return p;
+      for (network::SeatEvent& event : room.pump())
+        if (event.kind == network::SeatEvent::Kind::Input) received.push_back(event.input);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return std::nullopt;
+  };
+  while (elapsed() < std::chrono::seconds(20) && !(player.controls.warmup.active && player.sim.map == MapId::Valley)) {
+    step();
+    std::this_thread::sleep_for(std::chrono::microseconds(6944));
+  }
+  ASSERT_TRUE(player.controls.warmup.active);
+  ASSERT_EQ(player.controls.room()->status, "waiting for opponent");
+  const std::optional<network::InputPacket> started = packet(player.controls.outgoing_input.seq);
+  ASSERT_TRUE(started);
+  EXPECT_NEAR(started->look[0], player.sim.fighters[0].yaw, 1e-3f);
+  EXPECT_NEAR(started->look[1], player.sim.fighters[0].pitch, 1e-3f);
+
+  // The player fell long enough ago: the range starts over in this step.
+  const float looked = 0.25f;
+  player.controls.frame_input.yaw = looked;
+  player.controls.frame_input.pitch = 0.0f;
+  player.sim.fighters[0].health = 0;
+  player.controls.warmup.death_timer = 1e6f;
+  step();
+  ASSERT_GT(player.sim.fighters[0].health, 0) << "the range started over";
+  ASSERT_EQ(player.controls.frame_input.yaw, player.sim.fighters[0].yaw);
+  const std::optional<network::InputPacket> restarted = packet(player.controls.outgoing_input.seq);
+  ASSERT_TRUE(restarted);
+  EXPECT_NEAR(restarted->look[0], looked, 1e-3f);
+  EXPECT_NEAR(restarted->look[1], 0.0f, 1e-3f);
+}
+
+// A waiting room dropped by its status word: in the frame of the drop the range is still what the
+// presentation reads (its drones, the range's drone sounds, no kill camera) over the drop's offline match;
+// the next tick puts it away with a fresh offline match, its best wave kept.
+TEST(WaitingRoom, TheRangeOutlivesTheDroppedRoomForTheFrameOfTheDropAndGoesInTheNext) {
+  WaitingFixture f;
+  f.run(10);
+  ASSERT_TRUE(f.controls.warmup.active);
+  f.controls.warmup.best_wave = 3;
+  const RangeDrones waiting = play::range_drones(f.controls);
+  ASSERT_TRUE(waiting.warmup_active);
+  ASSERT_FALSE(waiting.warmup.empty());
+
+  f.controls.room()->status = "disconnected";
+  f.run();
+  ASSERT_FALSE(f.controls.room());
+  ASSERT_TRUE(f.controls.session_end);
+  // The frame of the drop.
+  EXPECT_TRUE(f.controls.warmup.active);
+  const RangeDrones dropped = play::range_drones(f.controls);
+  EXPECT_TRUE(dropped.warmup_active);
+  EXPECT_EQ(dropped.warmup.size(), waiting.warmup.size());
+  EXPECT_EQ(play::drone_mode(f.controls), 1);
+  EXPECT_FALSE(play::killcam_allowed(f.view, f.controls, f.sim));
+  EXPECT_NE(f.sim.fighters[1].feet.y, 400.0f) << "the drop's offline match, the rival not parked";
+
+  // The next frame.
+  f.run();
+  EXPECT_FALSE(f.controls.warmup.active);
+  EXPECT_EQ(f.controls.warmup.best_wave, 3u);
+  EXPECT_EQ(play::range_drones(f.controls), RangeDrones{});
+  EXPECT_EQ(play::drone_mode(f.controls), 0);
+  EXPECT_FALSE(f.controls.match_started);
 }
 
 }  // namespace
