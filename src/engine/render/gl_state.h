@@ -368,6 +368,7 @@ struct RendererState {
   bool stage_timing = false;                          // set_stage_timing
   std::chrono::steady_clock::time_point stage_start;  // when the stage being timed began
   std::array<double, kFrameStages> stage_ms{};        // the current (then last) frame's stage times
+  LampListCount lamp_list_count;                      // the current (then last) frame's, while timing
   std::vector<const Camera*> cameras;  // the frame's active cameras by order
 
   std::vector<std::filesystem::path> screenshot_requests;

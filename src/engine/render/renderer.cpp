@@ -250,6 +250,8 @@ double last_stage_ms(const Renderer& renderer, FrameStage stage) {
   return renderer.state->stage_ms[static_cast<std::size_t>(stage)];
 }
 
+LampListCount last_lamp_lists(const Renderer& renderer) { return renderer.state->lamp_list_count; }
+
 void gl::end_stage(RendererState& s, FrameStage stage) {
   if (!s.stage_timing) return;
   glFinish();
@@ -362,6 +364,7 @@ void render_frame(Renderer& renderer, const AssetRefs& assets, const Frame& fram
   s.triangles = 0;
   s.pass_counts = {};
   s.stage_ms = {};
+  s.lamp_list_count = {};
 
   std::vector<const Camera*>& cameras = s.cameras;
   cameras.clear();

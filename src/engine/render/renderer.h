@@ -204,6 +204,15 @@ inline constexpr std::size_t kFrameStages = 8;
 void set_stage_timing(Renderer& renderer, bool on);
 // The last frame's wall time of a stage, in milliseconds (the cameras' stages add up).
 double last_stage_ms(const Renderer& renderer, FrameStage stage);
+// The last frame's screen tiles with lamp lists and the lamps their opaque and front lists hold (see
+// shaders::lamp_tiles_compute), over all its cameras. Counted only while stage timing is on, since
+// counting reads the lists back; 0 otherwise.
+struct LampListCount {
+  std::uint64_t tiles = 0;
+  std::uint64_t opaque = 0;
+  std::uint64_t front = 0;
+};
+LampListCount last_lamp_lists(const Renderer& renderer);
 
 // The render-only images (Image::render_only) uploaded since the last call, with the versions uploaded:
 // their bytes in the main world are no longer needed while those versions stand.

@@ -1050,6 +1050,19 @@ bool lamp_tiles_possible(RendererState& s, const ViewSetup& v, const gl::LightsB
   return program != 0;
 }
 
+// Adds the lamps of a camera's lists, just made, to the frame's count (read back: profiling only).
+void count_lamp_lists(RendererState& s, const LampListGrid& g) {
+  glMemoryBarrier(GL_BUFFER_UPDATE_BARRIER_BIT);
+  std::vector<GLint> lists(2 * g.entries);
+  glGetNamedBufferSubData(s.lamp_tiles_buffer, 0, static_cast<GLsizeiptr>(lists.size() * sizeof(GLint)), lists.data());
+  const std::size_t tiles = static_cast<std::size_t>(g.tiles.x) * g.tiles.y, step = static_cast<std::size_t>(g.grid.w);
+  s.lamp_list_count.tiles += tiles;
+  for (std::size_t t = 0; t < tiles; ++t) {
+    s.lamp_list_count.opaque += static_cast<std::uint64_t>(std::max(lists[t * step], 0));
+    s.lamp_list_count.front += static_cast<std::uint64_t>(std::max(lists[g.entries + t * step], 0));
+  }
+}
+
 // Lists, for every screen tile of the viewport, the point and spot lights reaching the opaque depth
 // laid in it (the prepass's, over every sample of a multisampled target) and those reaching what lies
 // before it; gives the pass the grid the shading programs read them with.
@@ -1078,6 +1091,7 @@ void list_lamp_tiles(RendererState& s, const ViewSetup& v, const gl::LightsBlock
   }
   glBindTextureUnit(0, 0);
   glBindTextureUnit(gl::kUnitLampLists, s.lamp_lists);
+  if (s.stage_timing && s.pixels) count_lamp_lists(s, g);
   pass.lamp_tile_grid = g.grid;
   pass.front_lamp_lists = entries;
 }

@@ -745,7 +745,8 @@ void main() {
 // prepass's surfaces are shaded), and after all the opaque lists the front list, for surfaces drawn
 // over that depth (masked and blended ones), of those reaching the box from the near plane to its
 // farthest drawn depth (every light where the tile shows the clear colour anywhere). A light left out
-// adds exactly nothing to any such pixel (it is past its range there): the picture is the draw lists'.
+// adds exactly nothing to any such pixel (it is past its range there, or a spot light's cone misses
+// the box): the picture is the draw lists'.
 // Multisampled (MULTISAMPLED), the depths are every sample's, and entries 1 and 2 of a list hold the
 // view-space depths (z) its box spans: the shading programs check their shading point against them.
 constexpr std::string_view kLampTiles = R"(
@@ -768,7 +769,24 @@ void set_bounds(int list, float low_z, float high_z) {
 #endif
 }
 
-// Lists at `list` the lights reaching the view-space box of the tile between two depths.
+// Whether a spot light's cone (apex and world direction of its axis, its fade's scale and offset) meets a
+// view-space sphere. The fade is 0 where the cosine of the angle off the axis is at most cos_outer =
+// -offset / scale: a spot light adds exactly nothing there. The sphere misses the cone when it lies
+// wholly behind the apex or farther off the cone's side than its radius (the distance to the side's
+// line never exceeds the distance to the cone). Cones of a half-angle of 90 degrees and more meet all.
+bool cone_meets(vec3 apex, vec3 direction, vec2 fade, vec3 middle, float radius) {
+  float cos_outer = -fade.y / fade.x;
+  if (cos_outer <= 0.0) return true;
+  vec3 axis = normalize(mat3(view.view_matrix) * direction);
+  vec3 to_middle = middle - apex;
+  float along = dot(to_middle, axis);
+  float across = sqrt(max(dot(to_middle, to_middle) - along * along, 0.0));
+  float sin_outer = sqrt(max(1.0 - cos_outer * cos_outer, 0.0));
+  return along >= -radius && across * cos_outer - along * sin_outer <= radius;
+}
+
+// Lists at `list` the lights reaching the view-space box of the tile between two depths (a spot light
+// only where its cone meets the box's sphere).
 void list_lamps(int list, ivec2 corner, ivec2 end, float near_depth, float far_depth) {
 #ifdef MULTISAMPLED
   // A little deeper than the samples' depths: a shading point inside them, where they lie on one
@@ -779,20 +797,31 @@ void list_lamps(int list, ivec2 corner, ivec2 end, float near_depth, float far_d
   vec2 low_ndc = vec2(corner) / vec2(u_size.xy) * 2.0 - 1.0;
   vec2 high_ndc = vec2(end) / vec2(u_size.xy) * 2.0 - 1.0;
   vec3 low = vec3(1e30), high = vec3(-1e30);
+  vec3 corners[8];
   for (int k = 0; k < 8; ++k) {
     vec4 ndc = vec4((k & 1) != 0 ? high_ndc.x : low_ndc.x, (k & 2) != 0 ? high_ndc.y : low_ndc.y,
                     (k & 4) != 0 ? near_depth : far_depth, 1.0);
     vec4 p = view.inverse_projection * ndc;
-    low = min(low, p.xyz / p.w);
-    high = max(high, p.xyz / p.w);
+    corners[k] = p.xyz / p.w;
+    low = min(low, corners[k]);
+    high = max(high, corners[k]);
   }
+  // The sphere about the box's middle through the farthest of the tile's eight corners, for the cones.
+  vec3 middle = (low + high) * 0.5;
+  float bound = 0.0;
+  for (int k = 0; k < 8; ++k) bound = max(bound, distance(corners[k], middle));
+  // As much more as the reach is given below.
+  bound = bound * 1.01 + 0.01;
   int count = 0;
   for (int i = 0; i < lights.counts.y; ++i) {
     vec3 centre = (view.view_matrix * vec4(lights.points[i].position_radius.xyz, 1.0)).xyz;
     // A little more than the reach: the box comes from depths, the shading from interpolated positions.
     float reach = inversesqrt(lights.points[i].color_inverse_range_squared.w) * 1.01 + 0.01;
     vec3 outside = max(max(low - centre, centre - high), vec3(0.0));
-    if (dot(outside, outside) < reach * reach) {
+    bool reached = dot(outside, outside) < reach * reach;
+    vec4 spot = lights.points[i].spot_direction;
+    if (reached && spot.w > 0.0) reached = cone_meets(centre, spot.xyz, lights.points[i].spot_params.xy, middle, bound);
+    if (reached) {
       lamp_tiles[list + LIST_HEAD + count] = i;
       ++count;
     }

@@ -1102,6 +1102,111 @@ TEST_F(Features, ScreenTileLampListsLightAsTheDrawListsDo) {
   }
 }
 
+// The lamps of the opaque list of screen tile (column, row) of the last frame, counted from the bottom
+// left, in a single-sampled view `across` tiles wide.
+std::vector<int> opaque_lamp_list(const Renderer& renderer, int column, int row, int across, int lamps) {
+  const int entries = 1 + lamps;
+  std::vector<GLint> list(static_cast<std::size_t>(entries));
+  glGetNamedBufferSubData(renderer.state->lamp_tiles_buffer,
+                          static_cast<GLintptr>((row * across + column) * entries) * static_cast<GLintptr>(sizeof(GLint)),
+                          static_cast<GLsizeiptr>(list.size() * sizeof(GLint)), list.data());
+  const int count = std::clamp(list[0], 0, lamps);
+  return {list.begin() + 1, list.begin() + 1 + count};
+}
+
+// A spot light is listed only in the screen tiles its cone can reach. Over a wall seen head-on in four by
+// four tiles of two units: a narrow spot aimed at the middle of the bottom left tile is in that tile's
+// list and in none of its neighbours' (all within its range), and a wider one tilted so that its patch
+// crosses a tile edge by a few pixels is in both tiles' lists, and lights those pixels. With the rule the
+// picture is the draw lists' (a masked wall, no prepass): head-on, and in perspective over a wall, a
+// block and a turned block under spots aimed every way, single-sampled and multisampled.
+TEST_F(Features, ASpotLightIsListedOnlyInTheTilesItsConeReaches) {
+  test::Stores stores;
+  const Handle<Image> white = stores.images.add(solid_image(255, 255, 255, 255));
+  const auto spot = [](glm::vec3 at, glm::vec3 direction, float outer, Color color) {
+    SpotLight l;
+    l.position = at;
+    l.direction = glm::normalize(direction);
+    l.outer_angle = outer;
+    l.inner_angle = outer * 0.5f;
+    l.range = 4.0f;
+    l.intensity = 4.0e6f;
+    l.color = color;
+    return l;
+  };
+  const auto head_on = [&](AlphaMode mode) {
+    Frame frame;
+    frame.ambient.brightness = 0.0f;
+    DrawItem wall;
+    wall.mesh = stores.meshes.add(cuboid({8.0f, 8.0f, 0.1f}));
+    wall.material = stores.materials.add(textured_grey(white, mode));
+    wall.world = math::to_matrix({{0.0f, 0.0f, -8.0f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
+    frame.items.push_back(wall);
+    // Aimed: its patch about 0.2 units across, 1.95 units away; the neighbouring tiles' boxes within 2.4.
+    frame.spot_lights.push_back(spot({-3.0f, -3.0f, -6.0f}, {0.0f, 0.0f, -1.0f}, 0.1f, linear(1.0f, 0.3f, 0.3f)));
+    // Grazing: its patch from x = 1.25 to 2.35, over the edge at x = 2 into the next tile.
+    frame.spot_lights.push_back(spot({1.0f, -3.0f, -6.0f}, {0.75f, 0.0f, -1.95f}, 0.24f, linear(0.3f, 1.0f, 0.3f)));
+    Camera camera = flat_camera();
+    camera.projection = Orthographic{0.0f, 100.0f, 8.0f};  // x and y in -4..4, 8 pixels a unit
+    frame.cameras.push_back(camera);
+    return frame;
+  };
+  const auto draw = [&](const Frame& frame, glm::uvec2 size) {
+    render_frame(*renderer_, stores.refs(), frame, size);
+    return read_pixels(*renderer_);
+  };
+  const Pixels listed = draw(head_on(AlphaMode::Opaque), kSmall);
+  ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+  const auto listed_in = [&](int column, int row) { return opaque_lamp_list(*renderer_, column, row, 4, 2); };
+  EXPECT_EQ(listed_in(0, 0), std::vector<int>{0});
+  EXPECT_EQ(listed_in(1, 0), std::vector<int>{});
+  EXPECT_EQ(listed_in(0, 1), std::vector<int>{});
+  EXPECT_EQ(listed_in(1, 1), std::vector<int>{});
+  EXPECT_EQ(listed_in(2, 0), std::vector<int>{1});
+  EXPECT_EQ(listed_in(3, 0), std::vector<int>{1});
+  EXPECT_EQ(listed_in(2, 1), std::vector<int>{});
+  int grazed = 0;  // lit pixels of the grazing spot's patch past the tile edge (pictures run from the top)
+  for (std::uint32_t y = 48; y < 64; ++y) {
+    for (std::uint32_t x = 48; x < 64; ++x) grazed += pixel(listed, x, y).g > 0;
+  }
+  EXPECT_GT(grazed, 0);
+  EXPECT_GT(pixel(listed, 8, 56).r, 40);  // the aimed spot's patch
+  EXPECT_EQ(draw(head_on(AlphaMode::Mask), kSmall).rgba, listed.rgba);
+
+  const auto around = [&](AlphaMode mode, std::uint32_t samples) {
+    Frame frame = head_on(mode);
+    frame.spot_lights.clear();
+    DrawItem block = frame.items[0];
+    block.mesh = stores.meshes.add(cuboid({1.5f, 1.5f, 1.5f}));
+    block.world = math::to_matrix({{1.0f, 0.5f, -5.0f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
+    frame.items.push_back(block);
+    const glm::quat turn = glm::angleAxis(1.35f, glm::normalize(glm::vec3(0.3f, 1.0f, 0.2f)));
+    block.world = math::to_matrix({{-2.2f, 1.1f, -6.2f}, turn, glm::vec3(1.0f, 1.0f, 0.4f)});
+    frame.items.push_back(block);
+    for (int row = 0; row < 3; ++row) {
+      for (int column = 0; column < 5; ++column) {
+        const float a = 1.3f * static_cast<float>(row * 5 + column);
+        const glm::vec3 at{-4.0f + 2.0f * static_cast<float>(column), -2.5f + 2.5f * static_cast<float>(row), -6.0f};
+        frame.spot_lights.push_back(spot(at, {0.6f * std::cos(a), 0.6f * std::sin(a), -1.0f}, 0.15f + 0.05f * static_cast<float>(column),
+                                         linear(0.3f + 0.15f * static_cast<float>(column), 1.0f - 0.3f * static_cast<float>(row), 0.5f)));
+      }
+    }
+    frame.cameras[0].projection = Perspective{1.2f, 0.1f, 100.0f};
+    frame.cameras[0].msaa_samples = samples;
+    return frame;
+  };
+  const glm::uvec2 size{96, 64};
+  for (const std::uint32_t samples : {1u, 4u}) {
+    SCOPED_TRACE(samples);
+    const Pixels spots = draw(around(AlphaMode::Opaque, samples), size);
+    ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+    EXPECT_EQ(draw(around(AlphaMode::Mask, samples), size).rgba, spots.rgba);
+    int lit = 0;
+    for (std::size_t i = 0; i < spots.rgba.size(); i += 4) lit += spots.rgba[i + 1] > 8;
+    EXPECT_GT(lit, 300);  // the spots' patches
+  }
+}
+
 // A dense mesh split into cells lays depth in the prepass only where a lamp reaches its cells: the
 // others read no lamp from any list and are shaded over the depth behind them, so the wall looks as its
 // masked copy (no prepass, its draw's own lamps) does.

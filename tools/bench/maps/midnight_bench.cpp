@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <ctime>
 #include <optional>
@@ -80,6 +81,9 @@ void BM_MidnightAnimate(benchmark::State& state) {
 BENCHMARK(BM_MidnightAnimate)->Unit(benchmark::kMicrosecond);
 
 constexpr glm::uvec2 kFrameSize{960, 540};
+constexpr int kStageFrames = 7;
+constexpr std::array<const char*, render::kFrameStages> kStageNames{
+    "lists_ms", "shadow_ms", "prepass_ms", "opaque_ms", "blended_ms", "effects_ms", "bloom_ms", "post_ms"};
 
 // Where the frame is seen from: the overview camera with the menu open (the hologram shows), or the
 // first start of side A at standing eye height, looking over the plaza's middle.
@@ -109,7 +113,10 @@ double median(std::vector<double> v) {
 // frame, "work_ms" the median processor time of the whole process in a frame (the rasteriser's threads
 // included: steadier than the wall time on a loaded machine), "draws" the draw commands and "triangles"
 // the triangles of a frame (all passes), "<pass>_draws" and "<pass>_tris" the mesh draws and triangles
-// of its shadow, prepass and shading passes.
+// of its shadow, prepass and shading passes. Then a few frames timed stage by stage ("<stage>_ms",
+// medians), each stage waited for at its end, "readback_ms" the picture's reading back, and of the last
+// of them "lamp_tiles" the screen tiles with lamp lists and "opaque_lamps" and "front_lamps" the lamps
+// their opaque and front lists hold.
 void BM_CourtyardFrame(benchmark::State& state) {
   const bool spawn = state.range(0) != 0, high = state.range(1) != 0;
   std::string error;
@@ -150,6 +157,25 @@ void BM_CourtyardFrame(benchmark::State& state) {
     state.counters[std::string(name) + "_draws"] = count.draws;
     state.counters[std::string(name) + "_tris"] = static_cast<double>(count.triangles);
   }
+  render::set_stage_timing(rig->renderer, true);
+  std::array<std::vector<double>, render::kFrameStages> stages;
+  std::vector<double> readback;
+  for (int i = 0; i < kStageFrames; ++i) {
+    render::render_frame(rig->renderer, refs, engine::extract_frame(world), kFrameSize);
+    const auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(render::read_pixels(rig->renderer));
+    readback.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    for (std::size_t s = 0; s < render::kFrameStages; ++s) {
+      stages[s].push_back(render::last_stage_ms(rig->renderer, static_cast<render::FrameStage>(s)));
+    }
+  }
+  const render::LampListCount lamps = render::last_lamp_lists(rig->renderer);
+  render::set_stage_timing(rig->renderer, false);
+  for (std::size_t s = 0; s < render::kFrameStages; ++s) state.counters[kStageNames[s]] = median(stages[s]);
+  state.counters["readback_ms"] = median(readback);
+  state.counters["lamp_tiles"] = static_cast<double>(lamps.tiles);
+  state.counters["opaque_lamps"] = static_cast<double>(lamps.opaque);
+  state.counters["front_lamps"] = static_cast<double>(lamps.front);
   state.SetLabel(std::string(spawn ? "spawn A" : "overview, menu") + (high ? " HIGH" : " LOW"));
 }
 
