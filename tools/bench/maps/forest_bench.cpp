@@ -99,10 +99,8 @@ void BM_ForestFrame(benchmark::State& state) {
   ecs::World& world = app.world();
   maps::forest::stage_light(world, false);
   if (dressed) {
-    static const render::ExtensionId detail = render::register_material_extension(
-        rig->renderer, {std::string(maps::forest_look::DETAIL_SHADER_NAME),
-                        std::string(maps::forest_look::detail_shader_source()), {}});
-    world.insert_resource(maps::forest_look::ForestDetailShader{detail});
+    static const maps::forest_look::ForestDetailShader detail = maps::forest_look::register_detail_shaders(rig->renderer);
+    world.insert_resource(detail);
     ecs::System dress = ecs::make_system(maps::forest_look::dress);
     ecs::run_system(dress, world);
   }
