@@ -64,7 +64,9 @@ void extend_material(inout PbrInput pbr) {
   vec2 uv_x = vec2(p.z, -p.y);
   vec2 uv_z = vec2(p.x, -p.y);
 
-  vec3 w = pow(abs(n), vec3(6.0));
+  // |n| to the sixth by multiplying: a software rasteriser's pow is an exp2 of a log2.
+  vec3 n2 = n * n;
+  vec3 w = n2 * n2 * n2;
   w /= (w.x + w.y + w.z);
   if (detail.planar > 0.5) w = vec3(0.0, 1.0, 0.0);
 
