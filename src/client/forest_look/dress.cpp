@@ -122,7 +122,7 @@ DetailScan load_scan(render::Store<render::Image>& images, std::span<const std::
 }
 
 render::StandardMaterial detail_material(const render::StandardMaterial& base, ForestSurface kind, const DetailScan& scan,
-                                         render::ExtensionId shader) {
+                                         const ForestDetailShader& shaders) {
   const DetailRow row = detail_row(kind);
   ForestDetail detail;
   detail.mean = {scan.mean[0], scan.mean[1], scan.mean[2], 1.0f};
@@ -134,7 +134,7 @@ render::StandardMaterial detail_material(const render::StandardMaterial& base, F
   detail.planar = row.planar;
   render::StandardMaterial m = base;
   render::ExtensionData ext;
-  ext.id = shader;
+  ext.id = row.planar > 0.5f && shaders.planar.value != 0 ? shaders.planar : shaders.id;
   ext.uniforms.resize(sizeof(ForestDetail));
   std::memcpy(ext.uniforms.data(), &detail, sizeof(ForestDetail));
   ext.textures[0] = scan.albedo.id();
@@ -149,7 +149,7 @@ void dress(ecs::Commands commands,
   bool any = false;
   meshes.each([&](ecs::Entity, ecs::Mut<engine::Mesh3d>, const ForestSurface&) { any = true; });
   if (any && !state->scans) state->scans = load_scans(assets.write().images);
-  const render::ExtensionId id = shader ? shader->id : render::ExtensionId{};
+  const ForestDetailShader shaders = shader ? *shader : ForestDetailShader{};
   if (any) {
     engine::Assets& store = assets.bypass();
     meshes.each([&](ecs::Entity e, ecs::Mut<engine::Mesh3d> mesh, const ForestSurface& kind) {
@@ -160,7 +160,7 @@ void dress(ecs::Commands commands,
         const render::StandardMaterial* material = store.materials.get(base);
         if (!material) return;  // not loaded yet: tried again next frame
         const DetailScan& scan = (*state->scans)[static_cast<std::size_t>(detail_row(kind).scan)];
-        found = state->cache.emplace(key, store.materials.add_strong(detail_material(*material, kind, scan, id))).first;
+        found = state->cache.emplace(key, store.materials.add_strong(detail_material(*material, kind, scan, shaders))).first;
         assets.set_changed();
       }
       mesh.write().item.material = found->second.id();

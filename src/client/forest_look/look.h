@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "client/maps/forest_surface.h"
@@ -19,6 +20,7 @@
 #include "engine/ecs/ecs.h"
 #include "engine/engine/engine.h"
 #include "engine/render/frame.h"
+#include "engine/render/renderer.h"
 
 namespace maps::forest_look {
 
@@ -32,14 +34,25 @@ struct ForestLookPlugin : ecs::Plugin {
   void finish(ecs::App& app) override;
 };
 
-// The renderer's id of the forest detail material (main world; 0 until the renderer registered it).
+// The renderer's ids of the forest detail material (main world; 0 until the renderer registered it):
+// `id` projects along the three axes, `planar` from above only. A software rasteriser runs both sides
+// of a branch for every pixel, so the surfaces projected from above (the terrain) take a program of
+// their own that samples only the three taps from above (0: they take `id`, whose blend comes to the
+// same with the material's planar flag).
 struct ForestDetailShader {
   render::ExtensionId id;
+  render::ExtensionId planar;
 };
 
-// GLSL of the forest detail material (a material extension of the renderer), and its name there.
+// GLSL of the forest detail material (a material extension of the renderer), and its names there: the
+// three planes' code, and the same code from above only.
 std::string_view detail_shader_source();
+std::string planar_detail_shader_source();
 inline constexpr std::string_view DETAIL_SHADER_NAME = "forest_detail";
+inline constexpr std::string_view PLANAR_DETAIL_SHADER_NAME = "forest_detail_planar";
+
+// Registers both programs of the detail material with the renderer.
+ForestDetailShader register_detail_shaders(render::Renderer& renderer);
 
 // Whether the settings exist and pick lantern_wilds.
 bool in_forest(ecs::OptRes<Settings> settings);
@@ -93,9 +106,10 @@ struct DecodedScan {
 };
 DecodedScan decode_scan(std::span<const std::uint8_t> albedo_png, std::span<const std::uint8_t> normal_png);
 
-// The detail material of a base standard material for a kind and its scan.
+// The detail material of a base standard material for a kind and its scan, in the program of the kind's
+// projection.
 render::StandardMaterial detail_material(const render::StandardMaterial& base, ForestSurface kind, const DetailScan& scan,
-                                         render::ExtensionId shader);
+                                         const ForestDetailShader& shaders);
 
 // Marks a mesh whose standard material the dressing replaced (it is dressed once).
 struct ForestDressed {};

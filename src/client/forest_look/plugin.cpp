@@ -24,9 +24,7 @@ void ForestLookPlugin::finish(ecs::App& app) {
   ecs::SubApp* render_app = app.sub_app(ecs::RenderApp);
   if (!render_app || !render_app->world.has_resource<engine::RenderDevice>()) return;
   render::Renderer& renderer = render_app->world.resource_mut<engine::RenderDevice>().bypass().renderer;
-  const render::ExtensionId id =
-      render::register_material_extension(renderer, {std::string(DETAIL_SHADER_NAME), std::string(detail_shader_source()), {}});
-  app.world().resource_mut<ForestDetailShader>().bypass().id = id;
+  app.world().resource_mut<ForestDetailShader>().bypass() = register_detail_shaders(renderer);
 }
 
 }  // namespace maps::forest_look

@@ -214,8 +214,7 @@ Still draw_still(render::Renderer& renderer, MapId map, bool classic, const math
 
 std::optional<ForestShaders> prepare_forest(render::Renderer& renderer) {
   if (!render::set_tonemap_lut(renderer, tonemap::lut_image())) return std::nullopt;
-  return ForestShaders{render::register_material_extension(
-      renderer, {std::string(maps::forest_look::DETAIL_SHADER_NAME), std::string(maps::forest_look::detail_shader_source()), {}})};
+  return ForestShaders{maps::forest_look::register_detail_shaders(renderer)};
 }
 
 std::span<const ForestStill> forest_stills() {
@@ -259,7 +258,7 @@ std::unique_ptr<ForestStage> stage_forest(const ForestShaders& shaders, const Fo
   world.insert_resource(engine::ClearColor{});
   world.insert_resource(engine::AmbientLight{});
   world.insert_resource(engine::DirectionalLightShadowMap{});
-  world.insert_resource(maps::forest_look::ForestDetailShader{shaders.detail});
+  world.insert_resource(shaders.detail);
   ecs::Time time;
   time.elapsed = std::chrono::duration_cast<ecs::Duration>(std::chrono::duration<float>(STILL_TIME));
   world.insert_resource(time);

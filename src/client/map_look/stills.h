@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/maps/catalogue.h"
+#include "client/forest_look/look.h"
 #include "client/preferences/stored.h"
 #include "engine/ecs/ecs.h"
 #include "engine/render/renderer.h"
@@ -44,7 +45,7 @@ Still overview_still(render::Renderer& renderer, MapId map, bool classic);
 // The renderer readied for the forest's stills as the game readies its own: the tonemapping volume set
 // and the forest detail material registered. Nothing when the volume does not load.
 struct ForestShaders {
-  render::ExtensionId detail;
+  maps::forest_look::ForestDetailShader detail;
 };
 std::optional<ForestShaders> prepare_forest(render::Renderer& renderer);
 

@@ -8,6 +8,7 @@
 #include "client/forest_look/look.h"
 #include "client/maps/forest_dens.h"
 #include "client/tonemap/single_tonemap.h"
+#include "engine/ui_layout/still.h"
 #include "game/maps/forest_sky.h"
 
 namespace maps::forest_look {
@@ -141,16 +142,85 @@ TEST(DetailMaterial, TheBaseUnchangedAndTheBlockOfTheKind) {
   base.perceptual_roughness = 0.7f;
   DetailScan scan;
   scan.mean = {0.1f, 0.2f, 0.3f};
-  const render::StandardMaterial m = detail_material(base, ForestSurface::Terrain, scan, render::ExtensionId{7});
+  const render::StandardMaterial m =
+      detail_material(base, ForestSurface::Terrain, scan, ForestDetailShader{render::ExtensionId{7}, render::ExtensionId{8}});
   EXPECT_EQ(m.base_color, base.base_color);
   EXPECT_EQ(m.perceptual_roughness, 0.7f);
   ASSERT_TRUE(m.extension);
-  EXPECT_EQ(m.extension->id, render::ExtensionId{7});
+  EXPECT_EQ(m.extension->id, render::ExtensionId{8});
   ASSERT_EQ(m.extension->uniforms.size(), 48u);
   float block[12];
   std::memcpy(block, m.extension->uniforms.data(), 48);
   const float want[12] = {0.1f, 0.2f, 0.3f, 1.0f, 0.42f, 0.061f, 1.0f, 1.5f, 0.6f, 1.0f, 0.0f, 0.0f};
   for (int i = 0; i < 12; ++i) EXPECT_EQ(block[i], want[i]) << i;
+}
+
+// The surfaces projected from above take the program that samples only from above; the others the
+// three planes' one, as do all of them when no such program was registered.
+TEST(DetailMaterial, TheProgramOfTheKindsProjection) {
+  const ForestDetailShader both{render::ExtensionId{7}, render::ExtensionId{8}};
+  const ForestDetailShader three_planes_only{render::ExtensionId{7}, render::ExtensionId{}};
+  const struct {
+    ForestSurface kind;
+    ForestDetailShader shaders;
+    std::uint32_t program;
+  } cases[] = {
+      {ForestSurface::Bark, both, 7},     {ForestSurface::Rock, both, 7},
+      {ForestSurface::Floor, both, 7},    {ForestSurface::Terrain, both, 8},
+      {ForestSurface::Terrain, three_planes_only, 7}, {ForestSurface::Bark, three_planes_only, 7},
+  };
+  for (const auto& c : cases) {
+    const render::StandardMaterial m = detail_material(render::StandardMaterial{}, c.kind, DetailScan{}, c.shaders);
+    ASSERT_TRUE(m.extension);
+    EXPECT_EQ(m.extension->id.value, c.program) << static_cast<int>(c.kind);
+  }
+}
+
+// A bumpy ground (slopes every way) in the floor scan's detail, drawn by `program` under the still
+// day, seen from above at a slant: the pixels of the picture.
+std::vector<std::uint8_t> detailed_ground(ui_layout::StillRig& rig, const ForestDetailShader& shaders, bool dressed) {
+  ecs::App app;
+  ecs::World& world = app.world();
+  world.insert_resource(engine::Assets{});
+  engine::Assets& assets = world.resource_mut<engine::Assets>().bypass();
+  render::Mesh ground = render::plane(glm::vec2(8.0f), 63);
+  for (glm::vec3& p : ground.positions) p.y = 0.6f * std::sin(1.3f * p.x) * std::cos(0.9f * p.z);
+  for (std::size_t i = 0; i < ground.positions.size(); ++i) {
+    const glm::vec3 p = ground.positions[i];
+    ground.normals[i] = glm::normalize(glm::vec3(-0.78f * std::cos(1.3f * p.x) * std::cos(0.9f * p.z), 1.0f,
+                                                 0.54f * std::sin(1.3f * p.x) * std::sin(0.9f * p.z)));
+  }
+  const DetailScan scan = load_scan(assets.images, assets::forest_scan_floor(), assets::forest_scan_floor_normal());
+  render::StandardMaterial base;
+  base.base_color = {0.3f, 0.25f, 0.15f, 1.0f};
+  base.perceptual_roughness = 0.8f;
+  const render::StandardMaterial material = dressed ? detail_material(base, ForestSurface::Terrain, scan, shaders) : base;
+  world.spawn(engine::mesh3d(assets.meshes.add(std::move(ground)), assets.materials.add(material)), math::Transform{},
+              ecs::GlobalTransform{});
+  ui_layout::light_still_day(world, true);
+  ui_layout::spawn_still_camera(world, glm::vec3(0.0f, 3.0f, 5.0f), glm::vec3(0.0f, 0.0f, -1.0f), 0.9f);
+  render::render_frame(rig.renderer, {assets.meshes, assets.images, assets.materials}, engine::extract_frame(world),
+                       glm::uvec2(160, 90));
+  return render::read_pixels(rig.renderer).rgba;
+}
+
+// The program from above draws exactly what the three planes' one draws with the material's planar
+// flag, which puts all of the blend's weight above; and the detail shows (the ground is not the plain one).
+TEST(DetailPrograms, FromAboveTheTerrainsProgramDrawsWhatTheThreePlanesDraw) {
+  std::string error;
+  std::optional<ui_layout::StillRig> rig = ui_layout::open_still_rig(error);
+  ASSERT_TRUE(rig) << error;
+  const ForestDetailShader shaders = register_detail_shaders(rig->renderer);
+  ASSERT_NE(shaders.id, shaders.planar);
+  const std::vector<std::uint8_t> planar = detailed_ground(*rig, shaders, true);
+  const std::vector<std::uint8_t> three_planes = detailed_ground(*rig, ForestDetailShader{shaders.id, {}}, true);
+  const std::vector<std::uint8_t> plain = detailed_ground(*rig, shaders, false);
+  EXPECT_TRUE(render::renderer_errors(rig->renderer).empty());
+  ASSERT_EQ(planar.size(), 160u * 90u * 4u);
+  EXPECT_EQ(planar, three_planes);
+  std::size_t differ = 0;
+  for (std::size_t i = 0; i < planar.size(); ++i) differ += planar[i] != plain[i];
+  EXPECT_GT(differ, planar.size() / 4);
 }
 
 TEST(DecodeScan, TheEmbeddedBarkWithFullChainsThatTile) {

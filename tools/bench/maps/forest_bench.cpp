@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <utility>
@@ -24,6 +25,12 @@
 #include "run_self.h"
 
 namespace bench_maps {
+
+double process_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
 
 ui_layout::StillRig* low_look_rig(benchmark::State& state) {
   std::string error;
@@ -84,7 +91,8 @@ void BM_ForestBuild(benchmark::State& state) {
 
 // Frames of one view, its second argument 1 with the models dressed in the forest's detail materials
 // as the game dresses them (0: the plain materials): "first_ms" the first (its uploads, the meshes'
-// levels of detail made on the way), "median_ms" the median whole frame (waited for), "extract_ms" the
+// levels of detail made on the way), "median_ms" the median whole frame (waited for), "work_ms" the
+// median processor time of the whole process in a frame (the rasteriser's threads too), "extract_ms" the
 // median extraction of the frame from the world, "draws" and "triangles" (scene, shadow and prepass) of
 // a frame, and the mesh draws and triangles of each pass: "main_" the shading, "shadow_" the cascades,
 // "prepass_" the depth; "ground_" the triangles of each pass that the ground (terrain, shore and creek)
@@ -99,10 +107,8 @@ void BM_ForestFrame(benchmark::State& state) {
   ecs::World& world = app.world();
   maps::forest::stage_light(world, false);
   if (dressed) {
-    static const render::ExtensionId detail = render::register_material_extension(
-        rig->renderer, {std::string(maps::forest_look::DETAIL_SHADER_NAME),
-                        std::string(maps::forest_look::detail_shader_source()), {}});
-    world.insert_resource(maps::forest_look::ForestDetailShader{detail});
+    static const maps::forest_look::ForestDetailShader detail = maps::forest_look::register_detail_shaders(rig->renderer);
+    world.insert_resource(detail);
     ecs::System dress = ecs::make_system(maps::forest_look::dress);
     ecs::run_system(dress, world);
   }
@@ -121,17 +127,20 @@ void BM_ForestFrame(benchmark::State& state) {
   render::render_frame(rig->renderer, refs, engine::extract_frame(world), kForestSize);
   render::read_pixels(rig->renderer);
   state.counters["first_ms"] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - first).count();
-  std::vector<double> frames, extract;
+  std::vector<double> frames, work, extract;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
+    const double work_start = bench_maps::process_ms();
     const render::Frame frame = engine::extract_frame(world);
     extract.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     render::render_frame(rig->renderer, refs, frame, kForestSize);
     render::Pixels pixels = render::read_pixels(rig->renderer);
     benchmark::DoNotOptimize(pixels);
     frames.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    work.push_back(bench_maps::process_ms() - work_start);
   }
   state.counters["median_ms"] = median(frames);
+  state.counters["work_ms"] = median(work);
   state.counters["extract_ms"] = median(extract);
   state.counters["draws"] = render::last_draw_calls(rig->renderer);
   state.counters["triangles"] = static_cast<double>(render::last_triangles(rig->renderer));

@@ -27,6 +27,10 @@ inline constexpr std::string_view kColdCourtyard = "--cold-courtyard";
 // it, on one line. 1 when no renderer opens.
 int cold_courtyard_build();
 
+// The processor time of the whole process so far (every thread's, the rasteriser's too), in milliseconds:
+// steadier than the wall time on a loaded machine.
+double process_ms();
+
 // The process's one still rig with the LOW look's tone map, anisotropy, mip blending and one-tap shadows;
 // null, with the row skipped, when no renderer opens.
 ui_layout::StillRig* low_look_rig(benchmark::State& state);
