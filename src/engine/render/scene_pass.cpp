@@ -876,14 +876,17 @@ constexpr float kSubPixel = 1.0f;
 
 // Whether an opaque item shades the depth the prepass laid for it, so it can take that depth's lamp
 // lists: the prepass leaves out masked items (their depth depends on their texture, and they take
-// the front lists always), items placed by a vertex stage of their own and dense meshes, unless the
-// camera lists its lamps by tile and some lamp reaches the mesh: a dense mesh drawn over no laid depth
-// takes in each tile the lamps of the whole column in front of it, which costs every one of its pixels
-// far more than binning it twice (a skyline around a lit court). One that no lamp reaches (unlit, or
+// the front lists always), items placed by a vertex stage of their own, unlit items (they read no
+// lamp, and shading them costs hardly more than their depth, while binning them twice costs the main
+// thread their vertices; drawn first, they still hide what lies behind them from the lit ones, and the
+// tiles' lists no longer reach out to an unlit sky's depth) and dense meshes, unless the camera lists
+// its lamps by tile and some lamp reaches the mesh: a dense mesh drawn over no laid depth takes in each
+// tile the lamps of the whole column in front of it, which costs every one of its pixels far more than
+// binning it twice (a skyline around a lit court). One that no lamp reaches (unlit, or
 // beyond every lamp's range) reads no lists, and binning it once spares the main thread its vertices.
 template <typename PointLit>
 bool lays_depth(const Prepared& p, bool lamp_lists, const PointLit& point_lit) {
-  if (p.material->alpha_mode == AlphaMode::Mask || p.vertex_stage) return false;
+  if (p.material->alpha_mode == AlphaMode::Mask || p.vertex_stage || p.material->unlit) return false;
   return p.mesh->mode != GL_TRIANGLES || p.triangles <= kPrepassTriangles || (lamp_lists && point_lit(p));
 }
 

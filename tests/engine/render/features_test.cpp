@@ -1882,8 +1882,9 @@ TEST_F(Features, PartsOfOneMeshGoOutAsOneDrawEachFadingByItself) {
     halves.uv0.insert(halves.uv0.end(), half.uv0.begin(), half.uv0.end());
     for (const std::uint32_t i : half.indices) halves.indices.push_back(base + i);
   }
-  StandardMaterial white;
-  white.unlit = true;
+  StandardMaterial white;  // lit, as unlit items lay no depth first
+  white.base_color = linear(0.0f, 0.0f, 0.0f);
+  white.emissive = linear(1.0f, 1.0f, 1.0f);
   DrawItem part;
   part.mesh = stores.meshes.add(halves);
   part.material = stores.materials.add(white);
@@ -1896,7 +1897,12 @@ TEST_F(Features, PartsOfOneMeshGoOutAsOneDrawEachFadingByItself) {
   };
   Frame frame;
   frame.cameras.push_back(flat_camera());
-  frame.items = {wall(stores, linear(1.0f, 0.0f, 0.0f), 30.0f), at(0, 10.0f), at(1, 3.0f), at(2, 3.0f)};
+  frame.ambient.brightness = 0.0f;
+  DrawItem red_wall = wall(stores, linear(1.0f, 0.0f, 0.0f), 30.0f);
+  StandardMaterial red = white;
+  red.emissive = linear(1.0f, 0.0f, 0.0f);
+  red_wall.material = stores.materials.add(red);
+  frame.items = {red_wall, at(0, 10.0f), at(1, 3.0f), at(2, 3.0f)};
   render_frame(*renderer_, stores.refs(), frame, kSmall);
   ASSERT_TRUE(new_errors().empty()) << new_errors().front();
   const Pixels p = read_pixels(*renderer_);
