@@ -33,6 +33,7 @@ void spawn_batch(SurfaceBatch&& batch, ecs::Commands& commands, engine::Assets& 
   if (lit) {
     std::string why;
     if (!render::mikktspace_tangents(mesh, &why)) fatal::end("midnight surface batch UVs support tangents", why);
+    mesh.cluster_cell = kLitBatchCell;
   }
   engine::Mesh3d drawn = engine::held_mesh3d(assets, engine::add_scene_asset(assets.meshes, std::move(mesh)), material);
   drawn.item.casts_shadows = lit;

@@ -48,9 +48,15 @@ void push_face(SurfaceBatch& batch, const std::array<glm::vec3, 4>& corners, glm
 void push_frustum(SurfaceBatch& batch, glm::vec3 base_center, float bottom_width, float bottom_depth, float top_width,
                   float top_depth, float height);
 
+// A lit batch spans the whole plaza and its towers, so it is drawn by cells of this size (metres): the
+// camera draws the cells it sees, and each shadow cascade only the cells whose shadow can fall in its
+// slice, rather than the whole batch in every cascade.
+inline constexpr float kLitBatchCell = 4.0f;
+
 // Each spawns one mesh entity with the identity transform and `world::WorldEntity`, holding its mesh
-// and material, or nothing for an empty batch. finish_batch adds tangents and casts shadows; the shadowless form (glow and light
-// batches) keeps the mesh out of the shadow maps.
+// and material, or nothing for an empty batch. finish_batch adds tangents, casts shadows and is drawn by
+// cells of kLitBatchCell; the shadowless form (glow and light batches) keeps the mesh out of the shadow
+// maps.
 void finish_batch(SurfaceBatch&& batch, ecs::Commands& commands, engine::Assets& assets,
                   render::Handle<render::StandardMaterial> material);
 void finish_shadowless_batch(SurfaceBatch&& batch, ecs::Commands& commands, engine::Assets& assets,
