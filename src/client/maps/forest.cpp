@@ -214,7 +214,9 @@ void spawn_objects(ecs::Commands& commands, engine::Assets& assets, forest_gathe
     if (!slot && !part) {
       render::Mesh read = mesh_from_buffers(read_mesh(blob, mesh));
       // A sedge's blades cannot collapse: farther out it keeps fewer of them.
-      render::Mesh made = has_prefix(mesh.name, SEDGE_PREFIX) ? thinned_by_pieces(std::move(read)) : detailed(std::move(read));
+      render::Mesh made = has_prefix(mesh.name, SEDGE_PREFIX) ? thinned_by_pieces(std::move(read))
+                          : has_prefix(mesh.name, BIRD_PREFIX)  ? detailed_from(std::move(read), BIRD_LOD_DISTANCES)
+                                                                : detailed(std::move(read));
       if (has_prefix(mesh.name, TERRAIN_PREFIX)) made = terrain_mesh(std::move(made));
       // The terrain, its clusters made, stays a mesh of its own.
       if (!has_prefix(mesh.name, BIRD_PREFIX) && !made.made_clusters) part = forest_gather::add_part(parts, made, material);
@@ -352,7 +354,9 @@ forest_dens::NamedMeshes bird_meshes(const Manifest& manifest, std::span<const s
   for (std::size_t i = 0; i < manifest.meshes.size(); ++i) {
     const MeshRecord& mesh = manifest.meshes[i];
     if (!has_prefix(mesh.name, BIRD_PREFIX)) continue;
-    if (!cache[i]) cache[i] = engine::add_scene_asset(assets.meshes, detailed(mesh_from_buffers(read_mesh(blob, mesh))));
+    if (!cache[i]) {
+      cache[i] = engine::add_scene_asset(assets.meshes, detailed_from(mesh_from_buffers(read_mesh(blob, mesh)), BIRD_LOD_DISTANCES));
+    }
     named.emplace_back(mesh.name, *cache[i]);
   }
   return named;

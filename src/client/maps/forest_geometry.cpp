@@ -276,9 +276,11 @@ void join(VertexSets& sets, std::uint32_t a, std::uint32_t b) {
   if (a != b) sets.parent[std::max(a, b)] = std::min(a, b);
 }
 
-render::Mesh detailed(render::Mesh mesh) {
+render::Mesh detailed(render::Mesh mesh) { return detailed_from(std::move(mesh), LOD_DISTANCES); }
+
+render::Mesh detailed_from(render::Mesh mesh, const std::array<float, 2>& distances) {
   if (mesh.indices.size() / 3 > render::kClusterTriangles) mesh.cluster_cell = CLUSTER_CELL;
-  mesh.lod_distances.assign(LOD_DISTANCES.begin(), LOD_DISTANCES.end());
+  mesh.lod_distances.assign(distances.begin(), distances.end());
   return mesh;
 }
 

@@ -145,6 +145,16 @@ inline constexpr std::array<float, 2> LOD_DISTANCES = {30.0f, 80.0f};
 // whole, its coarser forms made by collapsing its edges, flat where its faces are.
 render::Mesh detailed(render::Mesh mesh);
 
+// The pieces of a bird (a den's or a nest's: body, head, beak, tail, eyes, eggs) and a mote are far
+// smaller than the trees and stones the forest's distances are made for: they turn coarser where they
+// look as small as a crown does at LOD_DISTANCES (a bird about a tenth of a crown's size, a mote a
+// fifth of a bird's), so a bird a few pixels across is not drawn with a tree's triangles.
+inline constexpr std::array<float, 2> BIRD_LOD_DISTANCES = {3.0f, 8.0f};
+inline constexpr std::array<float, 2> MOTE_LOD_DISTANCES = {0.6f, 1.6f};
+
+// detailed, its levels of detail from `distances` on.
+render::Mesh detailed_from(render::Mesh mesh, const std::array<float, 2>& distances);
+
 // One in PIECES_KEPT_FAR[0] of a mesh's separate pieces is kept from the first distance on, one in
 // PIECES_KEPT_FAR[1] from the second: about the shares of triangles the other levels keep.
 inline constexpr std::array<std::uint32_t, 2> PIECES_KEPT_FAR = {4, 16};

@@ -218,7 +218,8 @@ LifeMaterials spawn_life(ecs::Commands& commands, engine::Assets& assets, const 
 
   std::optional<render::Mesh> sphere = render::icosphere(1.0f, 1);
   if (!sphere) fatal::end("mote mesh");
-  const render::Handle<render::Mesh> mote_mesh = engine::add_scene_asset(assets.meshes, forest::detailed(std::move(*sphere)));
+  const render::Handle<render::Mesh> mote_mesh =
+      engine::add_scene_asset(assets.meshes, forest::detailed_from(std::move(*sphere), forest::MOTE_LOD_DISTANCES));
   const render::Handle<render::StandardMaterial> mote = engine::add_scene_asset(assets.materials, mote_material());
   const math::Transform hidden{glm::vec3(0.0f), {1, 0, 0, 0}, glm::vec3(0.0f)};
   for (std::uint32_t i = 0; i < MOTE_COUNT; ++i) {

@@ -365,6 +365,8 @@ struct RendererState {
   std::uint64_t triangles = 0;       // triangles those draws submitted
   DrawPass pass = DrawPass::Shading;  // the pass issuing mesh draws now
   std::array<PassCount, kDrawPasses> pass_counts{};  // the mesh draws by pass
+  std::array<std::vector<std::uint32_t>, kDrawPasses> item_triangles;  // by pass, each frame item's
+  const DrawItem* frame_items = nullptr;  // the items of the frame being drawn
   bool stage_timing = false;                          // set_stage_timing
   std::chrono::steady_clock::time_point stage_start;  // when the stage being timed began
   std::array<double, kFrameStages> stage_ms{};        // the current (then last) frame's stage times

@@ -192,6 +192,10 @@ struct PassCount {
   std::uint64_t triangles = 0;
 };
 PassCount last_pass_count(const Renderer& renderer, DrawPass pass);
+// The triangles each item of the last frame (in the frame's order) had drawn by a pass, all its cameras
+// and cascades together: what its level of detail, its clusters in view and its copies in the pass's
+// draws came to.
+const std::vector<std::uint32_t>& last_item_triangles(const Renderer& renderer, DrawPass pass);
 
 // The stages of a frame the renderer can time: the lists (uploads, culling, levels of detail), the
 // shadow cascades, the depth prepass, the opaque shading, the blended items (with the occlusion,

@@ -231,8 +231,15 @@ void set_draw_uniforms(PassBindings& b, const DrawItem& item, float lightmap_exp
   b.uniforms_known = true;
 }
 
-// Draws `copies` copies of `mesh`, placed by the instance list's entries from `first` on.
-void issue(RendererState& s, const GpuMesh& mesh, std::uint32_t first, GLsizei copies) {
+// Adds `triangles` to the count of the frame item `p` draws, in the pass being drawn.
+void count_item(RendererState& s, const Prepared& p, std::uint32_t triangles) {
+  std::vector<std::uint32_t>& counts = s.item_triangles[static_cast<std::size_t>(s.pass)];
+  const auto index = static_cast<std::size_t>(p.item - s.frame_items);
+  if (index < counts.size()) counts[index] += triangles;
+}
+
+// Draws the copies `items[0 .. copies)` of `mesh`, placed by the instance list's entries from `first` on.
+void issue(RendererState& s, const GpuMesh& mesh, const Prepared* const* items, std::uint32_t first, GLsizei copies) {
   ++s.draw_calls;
   PassCount& counted = s.pass_counts[static_cast<std::size_t>(s.pass)];
   ++counted.draws;
@@ -240,6 +247,7 @@ void issue(RendererState& s, const GpuMesh& mesh, std::uint32_t first, GLsizei c
     const std::uint64_t triangles = static_cast<std::uint64_t>(mesh.count / 3) * static_cast<std::uint64_t>(copies);
     s.triangles += triangles;
     counted.triangles += triangles;
+    for (GLsizei k = 0; k < copies; ++k) count_item(s, *items[k], mesh.count / 3);
   }
   if (!s.pixels) return;  // a frame without pixels counts its draws and makes none
   glBindVertexArray(mesh.vao);
@@ -276,6 +284,7 @@ void issue_clustered(RendererState& s, const GpuMesh& mesh, const Prepared* cons
       commands.push_back({runs[r].count, 1, runs[r].first, 0, first + static_cast<std::uint32_t>(k)});
       s.triangles += runs[r].count / 3;
       s.pass_counts[static_cast<std::size_t>(s.pass)].triangles += runs[r].count / 3;
+      count_item(s, p, runs[r].count / 3);
     }
   }
   if (commands.empty()) return;
@@ -630,7 +639,7 @@ void render_shadows(RendererState& s, const AssetRefs& assets, const Frame& fram
           set_cull(*p.material);
           set_draw_uniforms(bound, *p.item, 0.0f);
           if (p.mesh->clusters.empty()) {
-            issue(s, *p.mesh, first + static_cast<std::uint32_t>(i), static_cast<GLsizei>(end - i));
+            issue(s, *p.mesh, &visible[i], first + static_cast<std::uint32_t>(i), static_cast<GLsizei>(end - i));
           } else {
             issue_clustered(s, *p.mesh, &visible[i], end - i, first + static_cast<std::uint32_t>(i),
                             ClusterRuns::Cascade);
@@ -759,7 +768,7 @@ void issue_item(RendererState& s, const Prepared* const* items, std::uint32_t fi
                 ClusterRuns which = ClusterRuns::Camera) {
   const GpuMesh& mesh = *items[0]->mesh;
   if (mesh.clusters.empty()) {
-    issue(s, mesh, first, copies);
+    issue(s, mesh, items, first, copies);
   } else {
     issue_clustered(s, mesh, items, static_cast<std::size_t>(copies), first, which);
   }

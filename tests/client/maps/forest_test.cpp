@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "client/maps/forest_dens.h"
 #include "client/maps/forest_grass.h"
 #include "client/maps/forest_levels.h"
 #include "client/maps/forest_life.h"
@@ -178,25 +179,44 @@ TEST(ForestBuild, SpawnsOneGroundFogVolumeOverTheMap) {
 // Every family is drawn coarser from 30 and 80 m on: the manifest's objects, the plants' chunks, the
 // landmarks, the cairns, the dens' grounds and the motes; the grass thins by its own reaches instead,
 // and a piece of a few triangles (a wing) has nothing to spare.
+// Every mesh of more than a few triangles but the grass turns coarser farther out: a bird's pieces (the
+// dens' birds, the nests' birds and eggs) and the motes from their own, nearer distances, as small as
+// they are beside the trees and stones the forest's distances are made for; the rest from those.
 TEST(ForestBuild, EveryFamilyIsDrawnCoarserFartherOut) {
   Built built;
+  ecs::World& world = built.app.world();
   const render::StandardMaterial grass = maps::forest_grass::grass_material();
+  const auto& materials = maps::forest::manifest().materials;
+  const auto distances = [](const std::array<float, 2>& d) { return std::vector<float>(d.begin(), d.end()); };
+  enum Family { Grass, Bird, Mote, Other };
+  const std::map<Family, std::vector<float>> expected = {{Grass, {}},
+                                                         {Bird, distances(maps::forest::BIRD_LOD_DISTANCES)},
+                                                         {Mote, distances(maps::forest::MOTE_LOD_DISTANCES)},
+                                                         {Other, distances(maps::forest::LOD_DISTANCES)}};
   constexpr std::size_t kFewTriangles = 16;
-  std::size_t levelled = 0;
-  built.app.world().query<const engine::Mesh3d>().each([&](const engine::Mesh3d& d) {
+  std::map<Family, std::size_t> seen;
+  world.query<ecs::Entity, const engine::Mesh3d>().each([&](ecs::Entity e, const engine::Mesh3d& d) {
     const render::Mesh* mesh = built.assets.meshes.get(d.item.mesh);
     const render::StandardMaterial* material = built.assets.materials.get(d.item.material);
     ASSERT_TRUE(mesh && material);
     if (mesh->indices.size() / 3 <= kFewTriangles) return;
-    if (material->diffuse_transmission == grass.diffuse_transmission &&
-        material->perceptual_roughness == grass.perceptual_roughness) {
-      EXPECT_TRUE(mesh->lod_distances.empty());
-      return;
-    }
-    EXPECT_EQ(mesh->lod_distances, (std::vector<float>{30.0f, 80.0f})) << mesh->indices.size() / 3 << " triangles";
-    ++levelled;
+    const ecs::Parent* parent = world.get<ecs::Parent>(e);
+    const bool nest_bird = d.item.material.index < materials.size() &&
+                           materials[d.item.material.index].name.starts_with(maps::forest::BIRD_PREFIX);
+    const Family family = material->diffuse_transmission == grass.diffuse_transmission &&
+                                  material->perceptual_roughness == grass.perceptual_roughness
+                              ? Grass
+                          : (parent && world.get<maps::forest_dens::DenBird>(parent->entity)) || nest_bird ? Bird
+                          : world.get<maps::forest_life::Mote>(e)                                          ? Mote
+                                                                                                           : Other;
+    ++seen[family];
+    EXPECT_EQ(mesh->lod_distances, expected.at(family)) << family << ": " << mesh->indices.size() / 3 << " triangles";
   });
-  EXPECT_GT(levelled, 0u);
+  EXPECT_EQ(seen[Mote], maps::forest_life::MOTE_COUNT);
+  EXPECT_GT(seen[Bird], 0u);
+  EXPECT_GT(seen[Other], 0u);
+  // The close-up of a den's bird, from about 2.4 m, shows its own triangles.
+  EXPECT_GT(maps::forest::BIRD_LOD_DISTANCES[0], 2.4f);
 }
 
 bool same_clusters(const render::ClusteredMesh& a, const render::ClusteredMesh& b) {

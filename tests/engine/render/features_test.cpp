@@ -2,6 +2,7 @@
 #include <stb_image.h>
 
 #include <algorithm>
+#include <numeric>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -1247,6 +1248,58 @@ TEST_F(Features, ADenseMeshLaysTheDepthOnlyOfTheCellsALampReaches) {
   EXPECT_EQ(last_pass_count(*renderer_, DrawPass::Shading).triangles, 5000u);
   EXPECT_EQ(opaque.rgba, masked.rgba);
   EXPECT_NE(opaque.rgba[(51 * 96 + 28) * 4], opaque.rgba[(10 * 96 + 80) * 4]);  // the lamp shows
+}
+
+// Each item's triangles by pass add up to the pass's count: a clustered wall's visible clusters, the
+// copies of a small mesh in one instanced draw, each copy its own, and nothing for an item out of view
+// or one left out of the shadow maps.
+TEST_F(Features, EachItemsTrianglesAreCountedByPass) {
+  test::Stores stores;
+  const Handle<Image> white = stores.images.add(solid_image(255, 255, 255, 255));
+  Mesh wall = plane({8.0f, 8.0f}, 49);  // 5,000 triangles
+  wall.cluster_cell = 2.0f;
+  const Handle<Mesh> dense = stores.meshes.add(std::move(wall));
+  const Handle<Mesh> box = stores.meshes.add(cube(0.5f));  // 12 triangles
+  const Handle<StandardMaterial> grey = stores.materials.add(textured_grey(white, AlphaMode::Opaque));
+  Frame frame;
+  const auto add = [&](Handle<Mesh> mesh, glm::vec3 at, glm::quat turn, bool casts) {
+    DrawItem item;
+    item.mesh = mesh;
+    item.material = grey;
+    item.world = math::to_matrix({at, turn, glm::vec3(1.0f)});
+    item.casts_shadows = casts;
+    frame.items.push_back(item);
+  };
+  const glm::quat none(1.0f, 0.0f, 0.0f, 0.0f);
+  add(dense, {9.0f, 0.0f, -6.0f}, glm::angleAxis(1.5707964f, glm::vec3(1, 0, 0)), true);  // its left edge in view
+  add(box, {-0.5f, 0.0f, -3.0f}, none, true);
+  add(box, {0.5f, 0.0f, -3.0f}, none, false);
+  add(box, {0.0f, 0.0f, 5.0f}, none, false);  // behind the camera
+  DirectionalLight sun;
+  sun.shadows = true;
+  sun.cascades = CascadeConfig{1u, 0.1f, 20.0f, 20.0f, 0.2f};
+  frame.directional_lights.push_back(sun);
+  Camera camera;
+  camera.projection = Perspective{1.2f, 0.1f, 100.0f};
+  camera.tonemapping = Tonemapping::None;
+  frame.cameras.push_back(camera);
+  render_frame(*renderer_, stores.refs(), frame, {96, 64});
+  ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+  for (const DrawPass pass : {DrawPass::Shadow, DrawPass::Prepass, DrawPass::Shading}) {
+    const std::vector<std::uint32_t>& items = last_item_triangles(*renderer_, pass);
+    ASSERT_EQ(items.size(), frame.items.size());
+    EXPECT_EQ(std::accumulate(items.begin(), items.end(), std::uint64_t{0}), last_pass_count(*renderer_, pass).triangles);
+  }
+  const std::vector<std::uint32_t>& shaded = last_item_triangles(*renderer_, DrawPass::Shading);
+  EXPECT_GT(shaded[0], 0u);
+  EXPECT_LT(shaded[0], 5000u);  // the clusters out of view are not drawn
+  EXPECT_EQ(shaded[1], 12u);
+  EXPECT_EQ(shaded[2], 12u);
+  EXPECT_EQ(shaded[3], 0u);
+  const std::vector<std::uint32_t>& cast = last_item_triangles(*renderer_, DrawPass::Shadow);
+  EXPECT_GT(last_pass_count(*renderer_, DrawPass::Shadow).triangles, 0u);
+  EXPECT_EQ(cast[2], 0u);
+  EXPECT_EQ(cast[3], 0u);
 }
 
 // Multisampled, a pixel on a surface's edge is shaded at its centre, which may lie off the surface and

@@ -16,6 +16,8 @@
 
 #include "client/forest_look/look.h"
 #include "client/maps/forest.h"
+#include "client/maps/forest_dens.h"
+#include "client/maps/forest_grass.h"
 #include "client/maps/forest_life.h"
 #include "client/maps/forest_surface.h"
 #include "client/maps/scene.h"
@@ -87,6 +89,54 @@ void BM_ForestBuild(benchmark::State& state) {
     if (!first) first = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   }
   state.counters["first_ms"] = first.value_or(0.0);
+}
+
+// The families the frame's shading triangles are counted by ("<family>_main_triangles"): the ground
+// (terrain, shore), the grass, the den and nest birds, what is drawn in the lantern plants' two materials
+// (the plants, the ground cover, the landmarks' cords and lanterns, the cairns), the rest.
+enum class Family : std::uint8_t { Terrain, Shore, Grass, Birds, Life, Rest };
+constexpr std::array<const char*, 6> kFamilyNames{"terrain", "shore", "grass", "birds", "life", "rest"};
+
+Family family_of(ecs::World& world, ecs::Entity e, const engine::Mesh3d& drawn, const render::StandardMaterial* material) {
+  using maps::forest_look::ForestSurface;
+  const ForestSurface* surface = world.get<ForestSurface>(e);
+  if (surface && *surface == ForestSurface::Terrain) return Family::Terrain;
+  if (surface && (*surface == ForestSurface::Rock || *surface == ForestSurface::Floor) && !drawn.item.casts_shadows) return Family::Shore;
+  const render::StandardMaterial grass = maps::forest_grass::grass_material();
+  const render::StandardMaterial plants = maps::forest_life::vegetation_material(), glow = maps::forest_life::glow_material();
+  if (material && material->diffuse_transmission == grass.diffuse_transmission &&
+      material->perceptual_roughness == grass.perceptual_roughness) {
+    return Family::Grass;
+  }
+  const ecs::Parent* parent = world.get<ecs::Parent>(e);
+  if (parent && world.get<maps::forest_dens::DenBird>(parent->entity)) return Family::Birds;
+  const auto& manifest = maps::forest::manifest();
+  if (drawn.item.material.index < manifest.materials.size() &&
+      manifest.materials[drawn.item.material.index].name.starts_with(maps::forest::BIRD_PREFIX)) {
+    return Family::Birds;
+  }
+  const auto like = [material](const render::StandardMaterial& m) {
+    return material && material->base_color == m.base_color && material->perceptual_roughness == m.perceptual_roughness &&
+           material->double_sided == m.double_sided && !material->base_color_texture;
+  };
+  if (like(plants) || like(glow)) return Family::Life;
+  return Family::Rest;
+}
+
+// One more frame, its shading triangles counted by family (each item's own count, render::last_item_triangles).
+void count_families(benchmark::State& state, ui_layout::StillRig& rig, ecs::World& world, const render::AssetRefs& refs) {
+  render::Frame frame;
+  std::vector<ecs::Entity> entities;
+  engine::extract_frame_into(world, frame, &entities);
+  render::render_frame(rig.renderer, refs, frame, kForestSize);
+  const std::vector<std::uint32_t>& main = render::last_item_triangles(rig.renderer, render::DrawPass::Shading);
+  std::array<double, kFamilyNames.size()> counts{};
+  for (std::size_t i = 0; i < entities.size() && i < main.size(); ++i) {
+    const engine::Mesh3d* drawn = world.get<engine::Mesh3d>(entities[i]);
+    if (!drawn || main[i] == 0) continue;
+    counts[static_cast<std::size_t>(family_of(world, entities[i], *drawn, refs.materials.get(drawn->item.material)))] += main[i];
+  }
+  for (std::size_t f = 0; f < counts.size(); ++f) state.counters[std::string(kFamilyNames[f]) + "_main_triangles"] = counts[f];
 }
 
 // Frames of one view, its second argument 1 with the models dressed in the forest's detail materials
@@ -166,6 +216,7 @@ void BM_ForestFrame(benchmark::State& state) {
   render::set_stage_timing(rig->renderer, false);
   for (std::size_t s = 0; s < render::kFrameStages; ++s) state.counters[kStageNames[s]] = median(stages[s]);
   state.counters["readback_ms"] = median(readback);
+  count_families(state, *rig, world, refs);
   // The same frame once more without the ground (the pieces drawn last, the terrain and the creek's water,
   // and the shore's cells, its stone and litter lying flat, casting no shadow): what is left is the rest's.
   std::vector<ecs::Entity> ground;
@@ -200,6 +251,8 @@ void BM_ForestMotes(benchmark::State& state) {
     t += 0.016f;
   }
 }
+
+
 
 BENCHMARK(BM_ForestBuild)->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(BM_ForestFrame)
