@@ -28,6 +28,7 @@
 #include "engine/ui_layout/still.h"
 #include "game/maps/assembly.h"
 #include "game/simulation/simulation.h"
+#include "run_self.h"
 
 namespace {
 
@@ -80,6 +81,7 @@ void BM_MidnightAnimate(benchmark::State& state) {
 BENCHMARK(BM_MidnightAnimate)->Unit(benchmark::kMicrosecond);
 
 constexpr glm::uvec2 kFrameSize{960, 540};
+constexpr int kStageFrames = 7;
 
 // Where the frame is seen from: the overview camera with the menu open (the hologram shows), or the
 // first start of side A at standing eye height, looking over the plaza's middle.
@@ -109,7 +111,8 @@ double median(std::vector<double> v) {
 // frame, "work_ms" the median processor time of the whole process in a frame (the rasteriser's threads
 // included: steadier than the wall time on a loaded machine), "draws" the draw commands and "triangles"
 // the triangles of a frame (all passes), "<pass>_draws" and "<pass>_tris" the mesh draws and triangles
-// of its shadow, prepass and shading passes.
+// of its shadow, prepass and shading passes; then a few frames timed stage by stage ("<stage>_ms",
+// medians).
 void BM_CourtyardFrame(benchmark::State& state) {
   const bool spawn = state.range(0) != 0, high = state.range(1) != 0;
   std::string error;
@@ -150,6 +153,10 @@ void BM_CourtyardFrame(benchmark::State& state) {
     state.counters[std::string(name) + "_draws"] = count.draws;
     state.counters[std::string(name) + "_tris"] = static_cast<double>(count.triangles);
   }
+  bench_maps::stage_medians(state, rig->renderer, kStageFrames, [&] {
+    render::render_frame(rig->renderer, refs, engine::extract_frame(world), kFrameSize);
+    benchmark::DoNotOptimize(render::read_pixels(rig->renderer));
+  });
   state.SetLabel(std::string(spawn ? "spawn A" : "overview, menu") + (high ? " HIGH" : " LOW"));
 }
 
