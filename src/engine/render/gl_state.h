@@ -8,6 +8,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <deque>
 #include <filesystem>
 #include <map>
@@ -371,6 +372,8 @@ struct RendererState {
   std::chrono::steady_clock::time_point stage_start;  // when the stage being timed began
   std::array<double, kFrameStages> stage_ms{};        // the current (then last) frame's stage times
   LampListCount lamp_list_count;                      // the current (then last) frame's, while timing
+  std::array<double, kFrameStages> stage_work_ms{};   // and the process's processor time in each
+  std::clock_t stage_work_start = 0;
   std::vector<const Camera*> cameras;  // the frame's active cameras by order
 
   std::vector<std::filesystem::path> screenshot_requests;

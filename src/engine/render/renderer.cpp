@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstddef>
 #include <iterator>
@@ -244,6 +245,7 @@ void set_shadow_one_tap(Renderer& renderer, bool one_tap) { renderer.state->shad
 void set_stage_timing(Renderer& renderer, bool on) {
   renderer.state->stage_timing = on;
   renderer.state->stage_ms = {};
+  renderer.state->stage_work_ms = {};
 }
 
 double last_stage_ms(const Renderer& renderer, FrameStage stage) {
@@ -251,13 +253,20 @@ double last_stage_ms(const Renderer& renderer, FrameStage stage) {
 }
 
 LampListCount last_lamp_lists(const Renderer& renderer) { return renderer.state->lamp_list_count; }
+double last_stage_work_ms(const Renderer& renderer, FrameStage stage) {
+  return renderer.state->stage_work_ms[static_cast<std::size_t>(stage)];
+}
 
 void gl::end_stage(RendererState& s, FrameStage stage) {
   if (!s.stage_timing) return;
   glFinish();
   const auto now = std::chrono::steady_clock::now();
-  s.stage_ms[static_cast<std::size_t>(stage)] += std::chrono::duration<double, std::milli>(now - s.stage_start).count();
+  const std::clock_t work = std::clock();
+  const auto i = static_cast<std::size_t>(stage);
+  s.stage_ms[i] += std::chrono::duration<double, std::milli>(now - s.stage_start).count();
+  s.stage_work_ms[i] += 1000.0 * static_cast<double>(work - s.stage_work_start) / CLOCKS_PER_SEC;
   s.stage_start = now;
+  s.stage_work_start = work;
 }
 
 void set_mip_blending(Renderer& renderer, bool blend) {
@@ -344,6 +353,7 @@ void render_frame(Renderer& renderer, const AssetRefs& assets, const Frame& fram
   if (s.stage_timing) {
     glFinish();  // the work queued before this frame is none of its stages'
     s.stage_start = std::chrono::steady_clock::now();
+    s.stage_work_start = std::clock();
   }
   compile_queued(s);
   ensure_targets(s, target_size);
@@ -367,6 +377,7 @@ void render_frame(Renderer& renderer, const AssetRefs& assets, const Frame& fram
   s.frame_items = frame.items.data();
   s.stage_ms = {};
   s.lamp_list_count = {};
+  s.stage_work_ms = {};
 
   std::vector<const Camera*>& cameras = s.cameras;
   cameras.clear();
@@ -432,6 +443,7 @@ void render_frame(Renderer& renderer, const AssetRefs& assets, const Frame& fram
     glBindTextureUnit(kUnitShadow, s.shadow_maps);
   }
   run_passes(s, frame, PassStage::Hdr, hdr, spare);
+  end_stage(s, FrameStage::Passes);
 
   // Tonemap into the sRGB target; writes and blending there happen in linear light.
   Target ldr = s.ldr[0], ldr_spare = s.ldr[1];
@@ -455,16 +467,19 @@ void render_frame(Renderer& renderer, const AssetRefs& assets, const Frame& fram
     }
     fullscreen_triangle(s);
   }
+  end_stage(s, FrameStage::Tonemap);
   if (!cameras.empty() && cameras.back()->fxaa && apply_fxaa(s, cameras.back()->fxaa_sensitivity)) {
     std::swap(ldr, ldr_spare);
   }
+  end_stage(s, FrameStage::Fxaa);
   run_passes(s, frame, PassStage::Ldr, ldr, ldr_spare);
+  end_stage(s, FrameStage::Passes);
   glBindFramebuffer(GL_FRAMEBUFFER, ldr.framebuffer);
   glViewport(0, 0, static_cast<GLsizei>(s.size.x), static_cast<GLsizei>(s.size.y));
   draw_sprites(s, assets, frame);
   glDisable(GL_FRAMEBUFFER_SRGB);
   s.ldr_current = ldr.framebuffer == s.ldr[0].framebuffer ? 0 : 1;
-  end_stage(s, FrameStage::Post);
+  end_stage(s, FrameStage::Sprites);
 
   if (!s.pixels) {
     glDisable(GL_RASTERIZER_DISCARD);
@@ -475,6 +490,7 @@ void render_frame(Renderer& renderer, const AssetRefs& assets, const Frame& fram
   const auto w = static_cast<GLint>(s.size.x), h = static_cast<GLint>(s.size.y);
   glBlitNamedFramebuffer(ldr.framebuffer, 0, 0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  end_stage(s, FrameStage::Present);
 
   if (!s.screenshot_requests.empty()) {
     const Pixels pixels = read_pixels(renderer);

@@ -199,10 +199,13 @@ const std::vector<std::uint32_t>& last_item_triangles(const Renderer& renderer, 
 
 // The stages of a frame the renderer can time: the lists (uploads, culling, levels of detail), the
 // shadow cascades, the depth prepass, the opaque shading, the blended items (with the occlusion,
-// reflections and sky before them), the camera's effects (volumetric fog, temporal), the bloom, and the
-// rest of the picture (tonemap, FXAA, full-screen passes, sprites).
-enum class FrameStage : std::uint8_t { Lists, Shadow, Prepass, Opaque, Blended, Effects, Bloom, Post };
-inline constexpr std::size_t kFrameStages = 8;
+// reflections and sky before them), the camera's effects (volumetric fog, temporal), the bloom, the
+// tonemapping with its grade, FXAA, the full-screen passes (before and after the tonemapping), the
+// sprites, and the copy of the picture into the window.
+enum class FrameStage : std::uint8_t {
+  Lists, Shadow, Prepass, Opaque, Blended, Effects, Bloom, Tonemap, Fxaa, Passes, Sprites, Present
+};
+inline constexpr std::size_t kFrameStages = 12;
 // Timing waits for the GPU at the end of every stage, which costs a frame its overlap of CPU and GPU
 // work: for profiling only. Off, as it starts, every stage reads 0.
 void set_stage_timing(Renderer& renderer, bool on);
@@ -217,6 +220,9 @@ struct LampListCount {
   std::uint64_t front = 0;
 };
 LampListCount last_lamp_lists(const Renderer& renderer);
+// The processor time the whole process (the software rasteriser's threads included) spent in a stage
+// of the last frame, in milliseconds: steadier than the wall time on a loaded machine.
+double last_stage_work_ms(const Renderer& renderer, FrameStage stage);
 
 // The render-only images (Image::render_only) uploaded since the last call, with the versions uploaded:
 // their bytes in the main world are no longer needed while those versions stand.

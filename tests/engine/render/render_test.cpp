@@ -70,14 +70,19 @@ TEST_F(RenderTest, LitSceneMatchesReference) {
 }
 
 // Timing a frame stage by stage waits at each stage's end but draws the same picture; its stages add
-// up to no more than the frame took, and read 0 while timing is off.
+// up to no more than the frame took, and they and their processor times read 0 while timing is off.
 TEST_F(RenderTest, StageTimingSplitsTheFrameAndLeavesThePictureAsItIs) {
   test::Stores stores;
   Frame frame = test::lit_scene(stores);
   frame.cameras.front().bloom = Bloom{};
+  frame.cameras.front().fxaa = true;
+  frame.sprites.push_back(Sprite{.position = {4.0f, 4.0f}, .size = {16.0f, 16.0f}});
   render_frame(*renderer_, stores.refs(), frame, kSize);
   const Pixels untimed = read_pixels(*renderer_);
-  for (std::size_t s = 0; s < kFrameStages; ++s) EXPECT_EQ(last_stage_ms(*renderer_, static_cast<FrameStage>(s)), 0.0);
+  for (std::size_t s = 0; s < kFrameStages; ++s) {
+    EXPECT_EQ(last_stage_ms(*renderer_, static_cast<FrameStage>(s)), 0.0);
+    EXPECT_EQ(last_stage_work_ms(*renderer_, static_cast<FrameStage>(s)), 0.0);
+  }
 
   set_stage_timing(*renderer_, true);
   const auto start = std::chrono::steady_clock::now();
@@ -94,12 +99,14 @@ TEST_F(RenderTest, StageTimingSplitsTheFrameAndLeavesThePictureAsItIs) {
   }
   // The stages that draw something here took some time (a glFinish-bounded span is never empty).
   for (const FrameStage stage : {FrameStage::Shadow, FrameStage::Opaque, FrameStage::Blended, FrameStage::Bloom,
-                                 FrameStage::Post}) {
+                                 FrameStage::Tonemap, FrameStage::Fxaa, FrameStage::Sprites, FrameStage::Present}) {
     EXPECT_GT(last_stage_ms(*renderer_, stage), 0.0) << static_cast<int>(stage);
   }
   EXPECT_LE(sum, frame_ms);
+  for (std::size_t s = 0; s < kFrameStages; ++s) EXPECT_GE(last_stage_work_ms(*renderer_, static_cast<FrameStage>(s)), 0.0) << s;
   set_stage_timing(*renderer_, false);
   EXPECT_EQ(last_stage_ms(*renderer_, FrameStage::Opaque), 0.0);
+  EXPECT_EQ(last_stage_work_ms(*renderer_, FrameStage::Opaque), 0.0);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <array>
 #include <chrono>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -53,6 +54,30 @@ ui_layout::StillRig* low_look_rig(benchmark::State& state) {
   return &*rig;
 }
 
+void stage_medians(benchmark::State& state, render::Renderer& renderer, int frames, const std::function<void()>& draw) {
+  static constexpr std::array<const char*, render::kFrameStages> kStageNames{
+      "lists", "shadow",  "prepass", "opaque", "blended", "effects",
+      "bloom", "tonemap", "fxaa",    "passes", "sprites", "present"};
+  render::set_stage_timing(renderer, true);
+  std::array<std::vector<double>, render::kFrameStages> wall, work;
+  for (int i = 0; i < frames; ++i) {
+    draw();
+    for (std::size_t s = 0; s < render::kFrameStages; ++s) {
+      wall[s].push_back(render::last_stage_ms(renderer, static_cast<render::FrameStage>(s)));
+      work[s].push_back(render::last_stage_work_ms(renderer, static_cast<render::FrameStage>(s)));
+    }
+  }
+  render::set_stage_timing(renderer, false);
+  const auto median_of = [](std::vector<double>& v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+  };
+  for (std::size_t s = 0; s < render::kFrameStages; ++s) {
+    state.counters[std::string(kStageNames[s]) + "_ms"] = median_of(wall[s]);
+    state.counters[std::string(kStageNames[s]) + "_work_ms"] = median_of(work[s]);
+  }
+}
+
 }  // namespace bench_maps
 
 namespace {
@@ -60,8 +85,6 @@ namespace {
 constexpr glm::uvec2 kForestSize{960, 540};
 constexpr std::size_t kFrameViews = 6;  // every view but the scoped one
 constexpr int kStageFrames = 7;
-constexpr std::array<const char*, render::kFrameStages> kStageNames{
-    "lists_ms", "shadow_ms", "prepass_ms", "opaque_ms", "blended_ms", "effects_ms", "bloom_ms", "post_ms"};
 
 double median(std::vector<double> v) {
   if (v.empty()) return 0.0;
@@ -201,20 +224,13 @@ void BM_ForestFrame(benchmark::State& state) {
     state.counters[std::string(name) + "_triangles"] = static_cast<double>(count.triangles);
   }
   // Then a few frames timed stage by stage ("<stage>_ms", medians), each stage waited for at its end.
-  render::set_stage_timing(rig->renderer, true);
-  std::array<std::vector<double>, render::kFrameStages> stages;
   std::vector<double> readback;
-  for (int i = 0; i < kStageFrames; ++i) {
+  bench_maps::stage_medians(state, rig->renderer, kStageFrames, [&] {
     render::render_frame(rig->renderer, refs, engine::extract_frame(world), kForestSize);
     const auto start = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(render::read_pixels(rig->renderer));
     readback.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    for (std::size_t s = 0; s < render::kFrameStages; ++s) {
-      stages[s].push_back(render::last_stage_ms(rig->renderer, static_cast<render::FrameStage>(s)));
-    }
-  }
-  render::set_stage_timing(rig->renderer, false);
-  for (std::size_t s = 0; s < render::kFrameStages; ++s) state.counters[kStageNames[s]] = median(stages[s]);
+  });
   state.counters["readback_ms"] = median(readback);
   count_families(state, *rig, world, refs);
   // The same frame once more without the ground (the pieces drawn last, the terrain and the creek's water,

@@ -29,6 +29,7 @@
 #include "engine/ui_layout/still.h"
 #include "game/maps/assembly.h"
 #include "game/simulation/simulation.h"
+#include "run_self.h"
 
 namespace {
 
@@ -82,8 +83,6 @@ BENCHMARK(BM_MidnightAnimate)->Unit(benchmark::kMicrosecond);
 
 constexpr glm::uvec2 kFrameSize{960, 540};
 constexpr int kStageFrames = 7;
-constexpr std::array<const char*, render::kFrameStages> kStageNames{
-    "lists_ms", "shadow_ms", "prepass_ms", "opaque_ms", "blended_ms", "effects_ms", "bloom_ms", "post_ms"};
 
 // Where the frame is seen from: the overview camera with the menu open (the hologram shows), or the
 // first start of side A at standing eye height, looking over the plaza's middle.
@@ -157,21 +156,15 @@ void BM_CourtyardFrame(benchmark::State& state) {
     state.counters[std::string(name) + "_draws"] = count.draws;
     state.counters[std::string(name) + "_tris"] = static_cast<double>(count.triangles);
   }
-  render::set_stage_timing(rig->renderer, true);
-  std::array<std::vector<double>, render::kFrameStages> stages;
   std::vector<double> readback;
-  for (int i = 0; i < kStageFrames; ++i) {
+  render::LampListCount lamps;
+  bench_maps::stage_medians(state, rig->renderer, kStageFrames, [&] {
     render::render_frame(rig->renderer, refs, engine::extract_frame(world), kFrameSize);
     const auto start = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(render::read_pixels(rig->renderer));
     readback.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    for (std::size_t s = 0; s < render::kFrameStages; ++s) {
-      stages[s].push_back(render::last_stage_ms(rig->renderer, static_cast<render::FrameStage>(s)));
-    }
-  }
-  const render::LampListCount lamps = render::last_lamp_lists(rig->renderer);
-  render::set_stage_timing(rig->renderer, false);
-  for (std::size_t s = 0; s < render::kFrameStages; ++s) state.counters[kStageNames[s]] = median(stages[s]);
+    lamps = render::last_lamp_lists(rig->renderer);
+  });
   state.counters["readback_ms"] = median(readback);
   state.counters["lamp_tiles"] = static_cast<double>(lamps.tiles);
   state.counters["opaque_lamps"] = static_cast<double>(lamps.opaque);

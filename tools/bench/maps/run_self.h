@@ -3,6 +3,7 @@
 // What the maps benchmark's files share: running this program again for a measurement that needs a
 // fresh process, and the still rig set to the LOW look.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,5 +35,11 @@ double process_ms();
 // The process's one still rig with the LOW look's tone map, anisotropy, mip blending and one-tap shadows;
 // null, with the row skipped, when no renderer opens.
 ui_layout::StillRig* low_look_rig(benchmark::State& state);
+
+// Runs `draw` (one frame) `frames` times with the renderer timing each stage, and sets the row's
+// "<stage>_ms" counters to the stages' median wall times and "<stage>_work_ms" to their median processor
+// times of the whole process (each stage waited for at its end: for splitting a frame, not for its
+// whole time).
+void stage_medians(benchmark::State& state, render::Renderer& renderer, int frames, const std::function<void()>& draw);
 
 }  // namespace bench_maps
