@@ -31,20 +31,18 @@ void run_tick(TickContext& c) {
   std::optional<network::PolledSnapshot>& polled = c.polled;
   if (c.controls.room() && room_session_ended(c)) polled.reset();
   settle_session(c.controls);
-  switch (session_kind(c.controls)) {
+  const SessionKind kind = session_kind(c.controls);
+  // Only the duel room's exchange, played or watched, keeps what a duel room showed; every other step starts
+  // without it.
+  if (kind != SessionKind::DuelRoom && !(kind == SessionKind::Spectator && c.controls.room())) reset_online_presentation(c);
+  switch (kind) {
     case SessionKind::OfflineDuel:
     case SessionKind::DroneRange:
     case SessionKind::Survival:
     case SessionKind::WaitingRoom: local_step(c); break;
-    case SessionKind::LocalDeathmatch:
-      reset_online_presentation(c);
-      deathmatch_step(c);
-      break;
+    case SessionKind::LocalDeathmatch: deathmatch_step(c); break;
     case SessionKind::DeathmatchRoom:
-    case SessionKind::HuntRoom:
-      reset_online_presentation(c);
-      room_deathmatch_step(c);
-      break;
+    case SessionKind::HuntRoom: room_deathmatch_step(c); break;
     case SessionKind::DuelRoom: online_step(c, polled); break;
     case SessionKind::Spectator: spectator_step(c, polled); break;
   }
