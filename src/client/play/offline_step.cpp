@@ -279,8 +279,6 @@ void show_local_step(TickContext& c, LocalStep& step) {
 void local_step(TickContext& c) {
   const bool waiting = std::holds_alternative<WaitingRoomSession>(c.controls.session);
   if (std::optional<LocalStep> step = step_local_match(c, waiting)) show_local_step(c, *step);
-  // The waiting room's keep-alive, packed as the step began, goes out once the step is shown.
-  if (waiting) send_waiting_input(c.controls);
 }
 
 }  // namespace play

@@ -2,6 +2,7 @@
 
 #include "client/deathmatch_online/online.h"
 #include "client/play/deathmatch_step.h"
+#include "client/play/helpers.h"
 #include "client/play/offline_step.h"
 #include "client/play/room_step.h"
 #include "client/play/session.h"
@@ -46,6 +47,8 @@ void run_tick(TickContext& c) {
     case SessionKind::DuelRoom: online_step(c, polled); break;
     case SessionKind::Spectator: spectator_step(c, polled); break;
   }
+  // The waiting room's keep-alive, packed as its step began, goes out once the step is shown.
+  if (kind == SessionKind::WaitingRoom) send_waiting_input(c.controls);
   simulation::FighterInput& in = c.controls.frame_input;
   in.jump = in.fire = in.scope = in.reload = in.swap = 0;
   c.controls.pilot_net_press = c.controls.pilot_emp_press = 0;
