@@ -277,11 +277,8 @@ void show_local_step(TickContext& c, LocalStep& step) {
 }  // namespace
 
 void local_step(TickContext& c) {
-  reset_online_presentation(c);
   const bool waiting = std::holds_alternative<WaitingRoomSession>(c.controls.session);
   if (std::optional<LocalStep> step = step_local_match(c, waiting)) show_local_step(c, *step);
-  // The waiting room's keep-alive, packed as the step began, goes out once the step is shown.
-  if (waiting) send_waiting_input(c.controls);
 }
 
 }  // namespace play

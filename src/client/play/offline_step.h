@@ -8,8 +8,9 @@
 // range of a room waiting for its players.
 namespace play {
 
-// The local step: first its game work (the waiting room's range and send, the match's step, the ranges,
-// the falls), then its presentation from what that work did. Nothing moves while the menu is open.
+// The local step: first its game work (the waiting room's range and its keep-alive packed, the match's
+// step, the ranges, the falls), then its presentation from what that work did; the tick sends the packed
+// keep-alive after it. Nothing moves while the menu is open.
 void local_step(TickContext& c);
 
 // The falls, cues, effects, statistics and kill entries of the events of a local simulation step.

@@ -2,7 +2,6 @@
 
 #include "client/play/helpers.h"
 #include "client/play/room_step.h"
-#include "client/play/step_feedback.h"
 
 namespace play {
 
@@ -111,10 +110,7 @@ void end_spectator_step(TickContext& c) {
 
 void spectator_step(TickContext& c, const std::optional<network::PolledSnapshot>& polled) {
   // Between rooms the watch's evaluation is the whole step.
-  if (!c.controls.room()) {
-    reset_online_presentation(c);
-    return;
-  }
+  if (!c.controls.room()) return;
   online_step(c, polled);
   end_spectator_step(c);
 }

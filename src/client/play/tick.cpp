@@ -2,6 +2,7 @@
 
 #include "client/deathmatch_online/online.h"
 #include "client/play/deathmatch_step.h"
+#include "client/play/helpers.h"
 #include "client/play/offline_step.h"
 #include "client/play/room_step.h"
 #include "client/play/session.h"
@@ -31,23 +32,23 @@ void run_tick(TickContext& c) {
   std::optional<network::PolledSnapshot>& polled = c.polled;
   if (c.controls.room() && room_session_ended(c)) polled.reset();
   settle_session(c.controls);
-  switch (session_kind(c.controls)) {
+  const SessionKind kind = session_kind(c.controls);
+  // Only the duel room's exchange, played or watched, keeps what a duel room showed; every other step starts
+  // without it.
+  if (kind != SessionKind::DuelRoom && !(kind == SessionKind::Spectator && c.controls.room())) reset_online_presentation(c);
+  switch (kind) {
     case SessionKind::OfflineDuel:
     case SessionKind::DroneRange:
     case SessionKind::Survival:
     case SessionKind::WaitingRoom: local_step(c); break;
-    case SessionKind::LocalDeathmatch:
-      reset_online_presentation(c);
-      deathmatch_step(c);
-      break;
+    case SessionKind::LocalDeathmatch: deathmatch_step(c); break;
     case SessionKind::DeathmatchRoom:
-    case SessionKind::HuntRoom:
-      reset_online_presentation(c);
-      room_deathmatch_step(c);
-      break;
+    case SessionKind::HuntRoom: room_deathmatch_step(c); break;
     case SessionKind::DuelRoom: online_step(c, polled); break;
     case SessionKind::Spectator: spectator_step(c, polled); break;
   }
+  // The waiting room's keep-alive, packed as its step began, goes out once the step is shown.
+  if (kind == SessionKind::WaitingRoom) send_waiting_input(c.controls);
   simulation::FighterInput& in = c.controls.frame_input;
   in.jump = in.fire = in.scope = in.reload = in.swap = 0;
   c.controls.pilot_net_press = c.controls.pilot_emp_press = 0;

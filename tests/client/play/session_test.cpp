@@ -3,7 +3,9 @@
 #include <memory>
 
 #include "client/deathmatch_online/play.h"
+#include "client/play/deathmatch.h"
 #include "client/play/session.h"
+#include "fixture.h"
 
 namespace {
 
@@ -102,4 +104,51 @@ TEST(SessionKind, EndingASessionLeavesTheOfflineDuelOrAWatchWithoutItsRoom) {
   EXPECT_FALSE(watching.room());
   ASSERT_TRUE(watching.watch());
   EXPECT_EQ(watching.watch()->follow_name, "ANNA");
+}
+
+// What a duel room leaves for its presenters (the remote motion, the footsteps, the session texts and the
+// predicted shot) goes when a tick runs any other session, and stays while the duel room's exchange runs.
+TEST(SessionKind, EveryStepButTheDuelRoomsExchangeStartsWithoutTheRoomsPresentation) {
+  enum class Start : std::uint8_t { OfflineDuel, WaitingRoom, LocalDeathmatch, WatchWithoutRoom, DuelRoom };
+  struct Case {
+    Start start;
+    SessionKind kind;
+    bool kept;
+  };
+  const Case cases[] = {
+      {Start::OfflineDuel, SessionKind::OfflineDuel, false},
+      {Start::WaitingRoom, SessionKind::WaitingRoom, false},
+      {Start::LocalDeathmatch, SessionKind::LocalDeathmatch, false},
+      {Start::WatchWithoutRoom, SessionKind::Spectator, false},
+      {Start::DuelRoom, SessionKind::DuelRoom, true},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& k = cases[i];
+    TickFixture f;
+    if (k.start == Start::LocalDeathmatch) {
+      play::start_session(f.controls, play::LocalDeathmatchSession{std::make_shared<play::LocalDeathmatch>()});
+      f.sim = deathmatch_play::start_local_deathmatch(*f.controls.deathmatch(), f.arena, MapId::GrandCourtyard,
+                                                      play::LOCAL_DEATHMATCH_BOTS, deathmatch_play::LOCAL_NAME);
+    }
+    if (k.start == Start::WatchWithoutRoom) play::start_session(f.controls, play::SpectatorSession{});
+    if (k.start == Start::WaitingRoom || k.start == Start::DuelRoom) {
+      play::take_room(f.controls, network::RoomClient{});
+      f.controls.room()->my_seat = 0;
+      f.controls.room()->status = k.start == Start::WaitingRoom ? "waiting for opponent" : "connected";
+      f.controls.snapshot_phase = static_cast<std::uint8_t>(simulation::MatchPhase::Warmup);
+    }
+    ASSERT_EQ(play::session_kind(f.controls), k.kind) << "case " << i;
+    f.motion.push(0.0f, 1, f.sim.fighters[1]);
+    f.controls.footsteps[1] = FootstepTracker{glm::vec3(1.0f, 0.0f, 1.0f), true, 1.0f};
+    f.controls.session_texts = {"A", "B"};
+    f.controls.predicted_shot.state = 1;
+    play::TickContext c = f.context();  // the tick without the room's poll: the room stays as set
+    play::run_tick(c);
+    EXPECT_EQ(f.controls.session_texts, k.kept ? (std::array<std::string, 2>{"A", "B"}) : (std::array<std::string, 2>{}))
+        << "case " << i;
+    if (k.kept) continue;
+    EXPECT_TRUE(f.motion.entries.empty()) << "case " << i;
+    EXPECT_FALSE(f.controls.footsteps[1].valid) << "case " << i;
+    EXPECT_EQ(f.controls.predicted_shot.state, 0) << "case " << i;
+  }
 }
