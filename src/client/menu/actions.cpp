@@ -17,6 +17,7 @@
 #include "client/ui/update.h"
 #include "game/maps/assembly.h"
 #include "game/simulation/setup.h"
+#include "game/warmup/range.h"
 
 namespace menu {
 
@@ -151,7 +152,10 @@ void launch(MenuContext& c, LaunchKind kind) {
   c.settings.deathmatch = kind == LaunchKind::LocalDeathmatch;
   const bool range = kind == LaunchKind::Range;
   c.view.piloting = range;
-  // The match before this one leaves nothing behind: no deathmatch, no kill log.
+  // The match before this one leaves nothing behind: no deathmatch, no kill log, no warm-up range (a
+  // waiting room that dropped in this frame still holds it, and the next tick would put it away over the
+  // launched match).
+  warmup::clear(c.controls.warmup);
   play::start_session(c.controls, play::OfflineDuelSession{});
   c.controls.deathmatch_live = false;
   c.feedback.match_log.clear();

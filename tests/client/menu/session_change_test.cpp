@@ -153,5 +153,19 @@ TEST(SessionChange, EachChangeLeavesNoStateOfThePreviousSessionBehind) {
   ::unsetenv("HUNT_ROOM");
 }
 
+// A launch in the frame a waiting room dropped, while the warm-up range is still held for that frame: the
+// next tick plays the launched match, and does not put the range away over it.
+TEST(SessionChange, ALaunchInTheFrameOfAWaitingRoomsDropIsNotUndoneByTheRangesPutAway) {
+  SessionFixture f;
+  f.controls.warmup.active = 1;
+  f.screen = MenuScreen::Solo;
+  f.press(ActionKind::DeathmatchVsBots);
+  ASSERT_TRUE(f.controls.deathmatch());
+  f.run(1);
+  EXPECT_EQ(play::session_kind(f.controls), SessionKind::LocalDeathmatch);
+  EXPECT_EQ(f.controls.warmup.active, 0);
+  EXPECT_TRUE(f.controls.match_started);
+}
+
 }  // namespace
 }  // namespace menu
