@@ -10,7 +10,8 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_F
   "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" > /dev/null
 cmake --build "$build"
 # Extra suites (fuzzing and the like) live in scripts/test.d, each run with the build folder. They run
-# side by side, then the unit tests; each one's output is kept in <build>/extras and shown when it ends.
+# side by side with the unit tests; each one's output is kept in <build>/extras and shown when it ends, and
+# the unit tests' report comes last.
 mkdir -p "$build/extras"
 names=()
 pids=()
@@ -22,10 +23,14 @@ for extra in scripts/test.d/*.sh; do
   pids+=($!)
 done
 status=0
+(cd "$build" && ctest --output-on-failure -j "$(nproc)") > "$build/extras/ctest.log" 2>&1 &
+ctest_pid=$!
 for i in "${!names[@]}"; do
   echo "== ${names[$i]}"
   wait "${pids[$i]}" || status=1
   cat "$build/extras/${names[$i]}.log"
 done
-(cd "$build" && ctest --output-on-failure -j "$(nproc)") || status=1
+echo "== unit tests"
+wait "$ctest_pid" || status=1
+cat "$build/extras/ctest.log"
 exit $status
