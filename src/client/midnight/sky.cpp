@@ -25,10 +25,11 @@ constexpr float kStarDistance = 245.0f;
 constexpr glm::vec3 kMoonPlace{252.0f, 0.0f, -14.0f};
 constexpr glm::vec3 kSkyTint{0.72f, 0.78f, 0.88f};
 constexpr glm::vec3 kStarColour{0.24f, 0.4f, 0.7f};
-// The dome and the star field surround every view, so they are drawn by cells of these sides
-// (metres): a view draws the part of the sky in front of it.
+// The dome and the star field surround every view, and the moon often stands at its edge, so they are
+// drawn by cells of these sides (metres): a view draws the part of the sky in front of it.
 constexpr float kDomeCell = 64.0f;
 constexpr float kStarCell = 32.0f;
+constexpr float kMoonCell = 16.0f;
 
 // Yaw and moon height by map index; the yaws of the layout maps are -pi/2 plus a small turn of their own.
 constexpr std::array<Backdrop, 14> kBackdrops = {{
@@ -122,8 +123,10 @@ void lunar_surface(ecs::Commands& commands, engine::Assets& assets, float yaw, f
   moon.base_color_texture = engine::add_scene_asset(assets.images, lunar_image());
   moon.unlit = true;
   moon.fog_enabled = false;
+  render::Mesh sphere = render::uv_sphere(moon_radius, 96, 64);
+  sphere.cluster_cell = kMoonCell;
   const engine::Mesh3d drawn =
-      engine::held_mesh3d(assets, engine::add_scene_asset(assets.meshes, render::uv_sphere(moon_radius, 96, 64)), engine::add_scene_asset(assets.materials, moon));
+      engine::held_mesh3d(assets, engine::add_scene_asset(assets.meshes, std::move(sphere)), engine::add_scene_asset(assets.materials, moon));
   spawn_unshadowed(commands, drawn, math::Transform{moon_center(yaw, height), about_y(yaw + kMoonTurn), glm::vec3(1.0f)});
 
   const auto star_material = glow_material(assets.materials, kStarColour, 1.0f);

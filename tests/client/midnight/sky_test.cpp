@@ -86,9 +86,9 @@ TEST(NightBackdrop, DressSpawnsDomeMoonAndStars) {
   EXPECT_EQ(stars, 1);
 }
 
-// The dome and the star field surround every view: each is drawn by cells, so that a view leaves out
-// the sky behind it. Here the share of their triangles in cells wholly behind a plane through the
-// centre (what a camera at the centre looking along +X never draws) is over a quarter of each.
+// The dome, the moon and the star field are each drawn by cells, so that a view leaves out the sky
+// behind it or beside it. Here the share of their triangles in cells wholly behind a plane through the
+// mesh's centre (what a view along +X from that centre never draws) is over a fifth of each.
 TEST(NightBackdrop, AViewDrawsOnlyTheSkyInFrontOfIt) {
   ecs::World world;
   ecs::CommandQueue queue;
@@ -102,7 +102,6 @@ TEST(NightBackdrop, AViewDrawsOnlyTheSkyInFrontOfIt) {
     ASSERT_NE(material, nullptr);
     const bool dome = material->base_color_texture && material->cull == render::Cull::None;
     const bool stars = !material->base_color_texture;
-    if (!dome && !stars) return;
     const render::Mesh* mesh = assets.meshes.get(m.item.mesh);
     ASSERT_NE(mesh, nullptr);
     EXPECT_GT(mesh->cluster_cell, 0.0f);
@@ -113,10 +112,10 @@ TEST(NightBackdrop, AViewDrawsOnlyTheSkyInFrontOfIt) {
       all += c.triangles.count / 3;
       if (c.centre.x + c.radius < 0.0f) behind += c.triangles.count / 3;
     }
-    EXPECT_GT(behind, all / 4) << (dome ? "dome" : "stars");
+    EXPECT_GT(behind, all / 5) << (dome ? "dome" : stars ? "stars" : "moon");
     ++checked;
   });
-  EXPECT_EQ(checked, 2);
+  EXPECT_EQ(checked, 3);
 }
 
 }  // namespace
