@@ -27,14 +27,14 @@ glm::vec3 rotate(glm::quat r, glm::vec3 v) {
 }
 
 void spawn_batch(SurfaceBatch&& batch, ecs::Commands& commands, engine::Assets& assets,
-                 render::Handle<render::StandardMaterial> material, bool lit) {
+                 render::Handle<render::StandardMaterial> material, bool lit, float cell) {
   if (batch.positions.empty()) return;
   render::Mesh mesh = batch_mesh(std::move(batch));
   if (lit) {
     std::string why;
     if (!render::mikktspace_tangents(mesh, &why)) fatal::end("midnight surface batch UVs support tangents", why);
-    mesh.cluster_cell = kLitBatchCell;
   }
+  mesh.cluster_cell = cell;
   engine::Mesh3d drawn = engine::held_mesh3d(assets, engine::add_scene_asset(assets.meshes, std::move(mesh)), material);
   drawn.item.casts_shadows = lit;
   commands.spawn(world::WorldEntity{}, drawn, math::Transform{}, ecs::GlobalTransform{});
@@ -120,12 +120,12 @@ void push_frustum(SurfaceBatch& batch, glm::vec3 base_center, float bottom_width
 
 void finish_batch(SurfaceBatch&& batch, ecs::Commands& commands, engine::Assets& assets,
                   render::Handle<render::StandardMaterial> material) {
-  spawn_batch(std::move(batch), commands, assets, material, true);
+  spawn_batch(std::move(batch), commands, assets, material, true, kLitBatchCell);
 }
 
 void finish_shadowless_batch(SurfaceBatch&& batch, ecs::Commands& commands, engine::Assets& assets,
-                             render::Handle<render::StandardMaterial> material) {
-  spawn_batch(std::move(batch), commands, assets, material, false);
+                             render::Handle<render::StandardMaterial> material, float cell) {
+  spawn_batch(std::move(batch), commands, assets, material, false, cell);
 }
 
 }  // namespace midnight

@@ -56,10 +56,10 @@ inline constexpr float kLitBatchCell = 4.0f;
 // Each spawns one mesh entity with the identity transform and `world::WorldEntity`, holding its mesh
 // and material, or nothing for an empty batch. finish_batch adds tangents, casts shadows and is drawn by
 // cells of kLitBatchCell; the shadowless form (glow and light batches) keeps the mesh out of the shadow
-// maps.
+// maps and is drawn by cells of `cell` too, so a view draws only the glows in sight.
 void finish_batch(SurfaceBatch&& batch, ecs::Commands& commands, engine::Assets& assets,
                   render::Handle<render::StandardMaterial> material);
 void finish_shadowless_batch(SurfaceBatch&& batch, ecs::Commands& commands, engine::Assets& assets,
-                             render::Handle<render::StandardMaterial> material);
+                             render::Handle<render::StandardMaterial> material, float cell = kLitBatchCell);
 
 }  // namespace midnight

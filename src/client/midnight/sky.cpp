@@ -25,6 +25,11 @@ constexpr float kStarDistance = 245.0f;
 constexpr glm::vec3 kMoonPlace{252.0f, 0.0f, -14.0f};
 constexpr glm::vec3 kSkyTint{0.72f, 0.78f, 0.88f};
 constexpr glm::vec3 kStarColour{0.24f, 0.4f, 0.7f};
+// The dome and the star field surround every view, and the moon often stands at its edge, so they are
+// drawn by cells of these sides (metres): a view draws the part of the sky in front of it.
+constexpr float kDomeCell = 64.0f;
+constexpr float kStarCell = 32.0f;
+constexpr float kMoonCell = 16.0f;
 
 // Yaw and moon height by map index; the yaws of the layout maps are -pi/2 plus a small turn of their own.
 constexpr std::array<Backdrop, 14> kBackdrops = {{
@@ -118,8 +123,10 @@ void lunar_surface(ecs::Commands& commands, engine::Assets& assets, float yaw, f
   moon.base_color_texture = engine::add_scene_asset(assets.images, lunar_image());
   moon.unlit = true;
   moon.fog_enabled = false;
+  render::Mesh sphere = render::uv_sphere(moon_radius, 96, 64);
+  sphere.cluster_cell = kMoonCell;
   const engine::Mesh3d drawn =
-      engine::held_mesh3d(assets, engine::add_scene_asset(assets.meshes, render::uv_sphere(moon_radius, 96, 64)), engine::add_scene_asset(assets.materials, moon));
+      engine::held_mesh3d(assets, engine::add_scene_asset(assets.meshes, std::move(sphere)), engine::add_scene_asset(assets.materials, moon));
   spawn_unshadowed(commands, drawn, math::Transform{moon_center(yaw, height), about_y(yaw + kMoonTurn), glm::vec3(1.0f)});
 
   const auto star_material = glow_material(assets.materials, kStarColour, 1.0f);
@@ -128,7 +135,7 @@ void lunar_surface(ecs::Commands& commands, engine::Assets& assets, float yaw, f
     const Star s = star(i, yaw);
     push_aligned_box(stars, s.center, glm::vec3(s.edge));
   }
-  finish_shadowless_batch(std::move(stars), commands, assets, star_material);
+  finish_shadowless_batch(std::move(stars), commands, assets, star_material, kStarCell);
 }
 
 void decode_backdrop_pictures() {
@@ -155,8 +162,10 @@ void night_sky(ecs::Commands& commands, engine::Assets& assets, float yaw) {
   dome.unlit = true;
   dome.fog_enabled = false;
   dome.cull = render::Cull::None;
+  render::Mesh sphere = render::uv_sphere(night_sky_radius, 96, 48);
+  sphere.cluster_cell = kDomeCell;
   engine::Mesh3d drawn =
-      engine::held_mesh3d(assets, engine::add_scene_asset(assets.meshes, render::uv_sphere(night_sky_radius, 96, 48)), engine::add_scene_asset(assets.materials, dome));
+      engine::held_mesh3d(assets, engine::add_scene_asset(assets.meshes, std::move(sphere)), engine::add_scene_asset(assets.materials, dome));
   drawn.item.casts_shadows = false;
   const math::Transform at{glm::vec3(0.0f), about_y(yaw + kDomeTurn), glm::vec3(1.0f)};
   commands.spawn(world::WorldEntity{}, std::move(drawn), at, ecs::GlobalTransform{math::to_matrix(at)},

@@ -133,6 +133,7 @@ TEST(SurfaceBatch, FinishingSpawnsOneEntityOrNone) {
     } else {
       EXPECT_EQ(mesh->positions.size(), 48u);
       EXPECT_TRUE(mesh->tangents.empty());
+      EXPECT_FLOAT_EQ(mesh->cluster_cell, kLitBatchCell);  // a view draws only the glows in sight
     }
     ++count;
   });

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "client/midnight/sky.h"
+#include "engine/render/clusters.h"
 #include "game/world/world_entity.h"
 
 namespace midnight {
@@ -83,6 +84,38 @@ TEST(NightBackdrop, DressSpawnsDomeMoonAndStars) {
   EXPECT_EQ(dome, 1);
   EXPECT_EQ(moon, 1);
   EXPECT_EQ(stars, 1);
+}
+
+// The dome, the moon and the star field are each drawn by cells, so that a view leaves out the sky
+// behind it or beside it. Here the share of their triangles in cells wholly behind a plane through the
+// mesh's centre (what a view along +X from that centre never draws) is over a fifth of each.
+TEST(NightBackdrop, AViewDrawsOnlyTheSkyInFrontOfIt) {
+  ecs::World world;
+  ecs::CommandQueue queue;
+  engine::Assets assets;
+  ecs::Commands commands(world, queue);
+  dress_sky(commands, assets, 0);
+  queue.apply(world);
+  int checked = 0;
+  world.query<const engine::Mesh3d, const world::WorldEntity>().each([&](const engine::Mesh3d& m, const world::WorldEntity&) {
+    const render::StandardMaterial* material = assets.materials.get(m.item.material);
+    ASSERT_NE(material, nullptr);
+    const bool dome = material->base_color_texture && material->cull == render::Cull::None;
+    const bool stars = !material->base_color_texture;
+    const render::Mesh* mesh = assets.meshes.get(m.item.mesh);
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_GT(mesh->cluster_cell, 0.0f);
+    const std::optional<render::ClusteredMesh> clusters = render::cluster_mesh(*mesh, mesh->cluster_cell);
+    ASSERT_TRUE(clusters);
+    std::uint32_t behind = 0, all = 0;
+    for (const render::Cluster& c : clusters->clusters) {
+      all += c.triangles.count / 3;
+      if (c.centre.x + c.radius < 0.0f) behind += c.triangles.count / 3;
+    }
+    EXPECT_GT(behind, all / 5) << (dome ? "dome" : stars ? "stars" : "moon");
+    ++checked;
+  });
+  EXPECT_EQ(checked, 3);
 }
 
 }  // namespace
