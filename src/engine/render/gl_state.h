@@ -196,6 +196,7 @@ struct SceneLists {
   std::vector<const Prepared*> visible;  // one cascade's casters
   std::vector<WorldBox> receivers;  // one camera's shadow receivers' world boxes (see shadow_receivers)
   std::vector<Reach> reaches;       // one cascade's reaches of them
+  ReachIndex reach_index;           // and those reaches filed across the light
   std::vector<InstanceData> instances;   // one upload of placements
   std::vector<const DirectionalLight*> suns;
   std::vector<std::int32_t> draw_lights;  // one draw's point and spot lights, as places in the lights block

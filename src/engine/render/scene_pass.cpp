@@ -577,10 +577,10 @@ void render_shadows(RendererState& s, const AssetRefs& assets, const Frame& fram
       glEnable(GL_SCISSOR_TEST);
       glScissor(reads.from.x, reads.from.y, reads.to.x - reads.from.x, reads.to.y - reads.from.y);
       glClear(GL_DEPTH_BUFFER_BIT);
+      const std::span<const Reach> reaches(s.lists.reaches.data(), reads.reaches);
+      index_reaches(reaches, s.lists.reach_index);
       const auto reaches_receiver = [&](glm::vec3 low, glm::vec3 high) {
-        const auto first = s.lists.reaches.begin();
-        return std::any_of(first, first + static_cast<std::ptrdiff_t>(reads.reaches),
-                           [&](const Reach& r) { return may_shadow(r, low, high, reads.margin); });
+        return any_may_shadow(s.lists.reach_index, reaches, low, high, reads.margin);
       };
       const auto reaches_sphere = [&](glm::vec3 centre, float r) {
         const glm::vec3 at(light_view * glm::vec4(centre, 1.0f));

@@ -1,6 +1,7 @@
 #include "engine/render/shadow_reach.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace render {
@@ -13,6 +14,9 @@ constexpr std::array<std::array<int, 4>, 6> kFaces = {{
 
 // A point that lies on a plane within this many metres counts as inside it.
 constexpr float kOnPlane = 1e-4f;
+// A box whose corners all lie this many metres beyond one of the slice's planes is out of it, the
+// rounding of the clipping (and kOnPlane) far below that.
+constexpr float kBeyond = 1e-2f;
 
 std::array<glm::vec3, 8> corners_of(const WorldBox& box) {
   std::array<glm::vec3, 8> c;
@@ -89,6 +93,15 @@ bool reach_of(const std::array<glm::vec3, 8>& slice, const WorldBox& box, const 
     planes[f] = glm::vec4(n, -glm::dot(n, on));
   }
 
+  // A box wholly beyond one of the planes meets nothing of the slice: the clipping below would find no
+  // point, at the cost of its lists.
+  const std::array<glm::vec3, 8> corners = corners_of(box);
+  for (const glm::vec4& p : planes) {
+    if (std::all_of(corners.begin(), corners.end(), [&](const glm::vec3& c) { return glm::dot(glm::vec3(p), c) + p.w < -kBeyond; })) {
+      return false;
+    }
+  }
+
   std::vector<glm::vec3> points, polygon, spare;
   for (const auto& face : kFaces) {
     polygon.assign({slice[face[0]], slice[face[1]], slice[face[2]], slice[face[3]]});
@@ -98,7 +111,7 @@ bool reach_of(const std::array<glm::vec3, 8>& slice, const WorldBox& box, const 
     }
     points.insert(points.end(), polygon.begin(), polygon.end());
   }
-  for (const glm::vec3& c : corners_of(box)) {
+  for (const glm::vec3& c : corners) {
     if (std::all_of(planes.begin(), planes.end(),
                     [&](const glm::vec4& p) { return glm::dot(glm::vec3(p), c) + p.w >= -kOnPlane; })) {
       points.push_back(c);
@@ -117,15 +130,22 @@ bool reach_of(const std::array<glm::vec3, 8>& slice, const WorldBox& box, const 
   return true;
 }
 
-bool may_shadow(const Reach& reach, glm::vec3 low, glm::vec3 high, float margin) {
+namespace {
+
+glm::vec4 outline_box(const std::vector<glm::vec2>& outline) {
+  glm::vec2 low(std::numeric_limits<float>::max()), high(-std::numeric_limits<float>::max());
+  for (const glm::vec2 p : outline) {
+    low = glm::min(low, p);
+    high = glm::max(high, p);
+  }
+  return {low, high};
+}
+
+// may_shadow with the outline's box (low x y, high x y) at hand.
+bool meets(const Reach& reach, const glm::vec4& box, glm::vec3 low, glm::vec3 high, float margin) {
   if (reach.outline.empty() || high.z + margin <= reach.lowest) return false;
   const glm::vec2 lo = glm::vec2(low) - margin, hi = glm::vec2(high) + margin;
-  glm::vec2 outline_lo(std::numeric_limits<float>::max()), outline_hi(-std::numeric_limits<float>::max());
-  for (const glm::vec2 p : reach.outline) {
-    outline_lo = glm::min(outline_lo, p);
-    outline_hi = glm::max(outline_hi, p);
-  }
-  if (outline_lo.x > hi.x || outline_hi.x < lo.x || outline_lo.y > hi.y || outline_hi.y < lo.y) return false;
+  if (box.x > hi.x || box.z < lo.x || box.y > hi.y || box.w < lo.y) return false;
   // An edge of the outline with the whole footprint beyond it (on its outer side) parts them.
   const std::size_t n = reach.outline.size();
   for (std::size_t i = 0; n >= 2 && i < n; ++i) {
@@ -136,6 +156,86 @@ bool may_shadow(const Reach& reach, glm::vec3 low, glm::vec3 high, float margin)
     if (glm::dot(outward, nearest - a) > 0.0f) return false;
   }
   return true;
+}
+
+// The most cells an index has a side: a reach covers at most this many squared.
+constexpr int kMostCells = 32;
+
+// The cells of the index from `low` to `high` across the light, clamped to the grid. Monotonic in
+// each bound, so a box and a footprint that overlap share the cell of their overlap's low corner.
+glm::ivec4 cells_of(const ReachIndex& index, glm::vec2 low, glm::vec2 high) {
+  const auto at = [&](glm::vec2 p) {
+    const glm::vec2 c = glm::floor((p - index.origin) / index.cell);
+    const glm::vec2 last(index.cells - 1);
+    // Written so that a point that is not a number lands in the first cell.
+    return glm::ivec2(c.x >= 0.0f ? std::min(c.x, last.x) : 0.0f, c.y >= 0.0f ? std::min(c.y, last.y) : 0.0f);
+  };
+  return {at(low), at(high)};
+}
+
+}  // namespace
+
+bool may_shadow(const Reach& reach, glm::vec3 low, glm::vec3 high, float margin) {
+  return meets(reach, outline_box(reach.outline), low, high, margin);
+}
+
+void index_reaches(std::span<const Reach> reaches, ReachIndex& index) {
+  index.boxes.clear();
+  index.spans.clear();
+  index.starts.clear();
+  index.entries.clear();
+  index.cells = {0, 0};
+  glm::vec2 low(std::numeric_limits<float>::max()), high(-std::numeric_limits<float>::max());
+  for (const Reach& r : reaches) {
+    const glm::vec4 box = outline_box(r.outline);
+    index.boxes.push_back(box);
+    if (r.outline.empty()) continue;
+    low = glm::min(low, glm::vec2(box.x, box.y));
+    high = glm::max(high, glm::vec2(box.z, box.w));
+  }
+  if (!(low.x <= high.x && low.y <= high.y)) return;  // no outline: nothing can be shadowed
+  const int side = std::clamp(static_cast<int>(std::ceil(std::sqrt(static_cast<float>(reaches.size())))), 1, kMostCells);
+  index.cells = {side, side};
+  index.origin = low;
+  index.cell = glm::max((high - low) / static_cast<float>(side), glm::vec2(1e-6f));
+  // Counted first, then filed: each cell's entries in the order of the reaches.
+  index.starts.assign(static_cast<std::size_t>(side * side) + 1, 0u);
+  for (std::size_t i = 0; i < reaches.size(); ++i) {
+    const glm::vec4& box = index.boxes[i];
+    const glm::ivec4 span = reaches[i].outline.empty() ? glm::ivec4(0, 0, -1, -1)
+                                                       : cells_of(index, glm::vec2(box.x, box.y), glm::vec2(box.z, box.w));
+    index.spans.push_back(span);
+    for (int y = span.y; y <= span.w; ++y) {
+      for (int x = span.x; x <= span.z; ++x) ++index.starts[static_cast<std::size_t>(y * side + x) + 1];
+    }
+  }
+  for (std::size_t c = 1; c < index.starts.size(); ++c) index.starts[c] += index.starts[c - 1];
+  index.entries.resize(index.starts.back());
+  std::vector<std::uint32_t> next(index.starts.begin(), index.starts.end() - 1);
+  for (std::size_t i = 0; i < reaches.size(); ++i) {
+    const glm::ivec4& span = index.spans[i];
+    for (int y = span.y; y <= span.w; ++y) {
+      for (int x = span.x; x <= span.z; ++x) index.entries[next[static_cast<std::size_t>(y * side + x)]++] = static_cast<std::uint32_t>(i);
+    }
+  }
+}
+
+bool any_may_shadow(const ReachIndex& index, std::span<const Reach> reaches, glm::vec3 low, glm::vec3 high, float margin) {
+  if (index.cells.x == 0) return false;
+  const glm::ivec4 query = cells_of(index, glm::vec2(low) - margin, glm::vec2(high) + margin);
+  for (int y = query.y; y <= query.w; ++y) {
+    for (int x = query.x; x <= query.z; ++x) {
+      const auto cell = static_cast<std::size_t>(y * index.cells.x + x);
+      for (std::uint32_t e = index.starts[cell]; e < index.starts[cell + 1]; ++e) {
+        const std::uint32_t r = index.entries[e];
+        const glm::ivec4& span = index.spans[r];
+        // A reach covering several of the footprint's cells is tested in the first of them only.
+        if (x != std::max(query.x, span.x) || y != std::max(query.y, span.y)) continue;
+        if (meets(reaches[r], index.boxes[r], low, high, margin)) return true;
+      }
+    }
+  }
+  return false;
 }
 
 }  // namespace render

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <span>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -33,6 +35,25 @@ bool reach_of(const std::array<glm::vec3, 8>& slice, const WorldBox& box, const 
 // widened by `margin` on every side meets the outline, and its highest point, raised by `margin`, lies
 // above the reach's lowest (nearer the light).
 bool may_shadow(const Reach& reach, glm::vec3 low, glm::vec3 high, float margin);
+
+// One cascade's reaches filed by where their outlines lie across the light (a grid over the boxes of
+// the outlines), so that a caster is tested only against the reaches whose outline's box meets its
+// widened footprint: the answer is that of testing it against every reach, at the cost of a few.
+struct ReachIndex {
+  glm::vec2 origin{0.0f};
+  glm::vec2 cell{1.0f};
+  glm::ivec2 cells{0, 0};
+  std::vector<glm::vec4> boxes;        // each reach's outline box: low x, low y, high x, high y
+  std::vector<glm::ivec4> spans;       // the cells each box covers: low x, low y, high x, high y
+  std::vector<std::uint32_t> starts;   // each cell's first entry, and one past the last cell's
+  std::vector<std::uint32_t> entries;  // places of reaches, cell by cell
+};
+
+// Files `reaches` into `index` (its memory reused).
+void index_reaches(std::span<const Reach> reaches, ReachIndex& index);
+
+// Whether may_shadow holds for any of `reaches`, as filed in `index`.
+bool any_may_shadow(const ReachIndex& index, std::span<const Reach> reaches, glm::vec3 low, glm::vec3 high, float margin);
 
 // The light-view box of a world box.
 WorldBox light_box(const WorldBox& box, const glm::mat4& light_view);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <span>
+#include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -85,6 +88,50 @@ TEST(ShadowReach, ACasterMayShadowOnlyWhatLiesUnderItsFootprint) {
   for (const Case& c : cases) {
     EXPECT_EQ(may_shadow(*c.reach, c.low, c.high, c.margin), c.shadows) << c.what;
   }
+}
+
+TEST(ShadowReach, TheIndexAnswersAsTestingEveryReach) {
+  // Reaches of every kind: small squares in a row, a diamond, one long thin strip across them, one
+  // holding them all, and a point and an edge (outlines a slice's corner can leave); footprints
+  // of many sizes everywhere over them and beyond, at heights above and below the reaches' lowest.
+  std::vector<Reach> reaches;
+  for (int i = 0; i < 12; ++i) {
+    const float x = -30.0f + 5.0f * static_cast<float>(i);
+    reaches.push_back({{{x, -1}, {x + 2, -1}, {x + 2, 1}, {x, 1}}, static_cast<float>(i % 4)});
+  }
+  reaches.push_back({{{10, -8}, {14, -4}, {10, 0}, {6, -4}}, 1.0f});
+  reaches.push_back({{{-28, 6}, {28, 6}, {28, 6.5f}, {-28, 6.5f}}, 0.5f});
+  reaches.push_back({{{-40, -20}, {40, -20}, {40, 20}, {-40, 20}}, 8.0f});
+  reaches.push_back({{{3, 3}}, 0.0f});
+  reaches.push_back({{{-5, -5}, {-2, -9}}, 0.0f});
+  reaches.push_back({{}, 0.0f});  // an empty outline holds nothing
+  ReachIndex index;
+  for (const std::size_t count : {reaches.size(), std::size_t{1}, std::size_t{13}}) {
+    SCOPED_TRACE(count);
+    const std::span<const Reach> some(reaches.data(), count);
+    index_reaches(some, index);
+    int shadowed = 0, tested = 0;
+    for (float x = -50.0f; x <= 50.0f; x += 1.7f) {
+      for (float y = -30.0f; y <= 30.0f; y += 1.3f) {
+        for (const glm::vec3 size : {glm::vec3(0.2f, 0.3f, 0.5f), glm::vec3(3.0f, 1.0f, 2.0f), glm::vec3(25.0f, 0.5f, 1.0f)}) {
+          for (const float z : {-1.0f, 1.5f, 9.0f}) {
+            for (const float margin : {0.0f, 0.4f}) {
+              const glm::vec3 low(x, y, z), high = low + size;
+              const bool every = std::any_of(some.begin(), some.end(), [&](const Reach& r) { return may_shadow(r, low, high, margin); });
+              ASSERT_EQ(any_may_shadow(index, some, low, high, margin), every) << x << " " << y << " " << z << " " << margin;
+              shadowed += every ? 1 : 0;
+              ++tested;
+            }
+          }
+        }
+      }
+    }
+    EXPECT_GT(shadowed, 0);  // the footprints both meet reaches and miss them
+    EXPECT_LT(shadowed, tested);
+  }
+  // Nothing filed: nothing is shadowed.
+  index_reaches({}, index);
+  EXPECT_FALSE(any_may_shadow(index, {}, glm::vec3(0.0f), glm::vec3(1.0f), 0.0f));
 }
 
 TEST(ShadowReach, ALightBoxHoldsTheTurnedBox) {
