@@ -331,6 +331,12 @@ render::Mesh thinned_by_pieces(render::Mesh mesh) {
   return mesh;
 }
 
+render::Mesh thinned_in_cells(render::Mesh mesh) {
+  mesh = thinned_by_pieces(std::move(mesh));
+  if (!mesh.triangle_levels.empty()) mesh.cluster_cell = PIECE_LEVEL_CELL;
+  return mesh;
+}
+
 glm::vec4 fixed_colour(glm::vec4 context, glm::vec3, glm::vec3) { return context; }
 
 glm::vec4 moss_by_normal(glm::vec4 context, glm::vec3 position, glm::vec3 normal) {

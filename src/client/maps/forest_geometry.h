@@ -165,6 +165,12 @@ inline constexpr std::array<std::uint32_t, 2> PIECES_KEPT_FAR = {4, 16};
 // from distance k on; one of fewer than PIECES_KEPT_FAR[0] pieces keeps its own levels.
 render::Mesh thinned_by_pieces(render::Mesh mesh);
 
+// A chunk of small plants is 16 m across: picked by its whole sphere, its nearest pieces' distance, its
+// levels would start tens of metres past their distances for the rest. thinned_in_cells is
+// thinned_by_pieces with the levels picked by blocks PIECE_LEVEL_CELL metres across (when it thins).
+inline constexpr float PIECE_LEVEL_CELL = 4.0f;
+render::Mesh thinned_in_cells(render::Mesh mesh);
+
 // Sets of vertex numbers, each number alone at first: joining two sets keeps the smaller root, so a set's
 // root is its lowest number (how the pieces of a mesh are told apart).
 struct VertexSets {

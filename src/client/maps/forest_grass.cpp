@@ -32,8 +32,6 @@ constexpr std::uint32_t GREEN_CYCLE = 3;
 constexpr float ROOT_SHADE = 0.42f, MID_SHADE = 0.8f, TIP_SHADE = 1.08f;
 constexpr float CELL_ORIGIN = 200.0f, CELL_CENTRE0 = -192.0f;
 constexpr float GRASS_ROUGHNESS = 0.95f, GRASS_TRANSMISSION = 0.3f;
-// Thinning: all blades to 25 m, half to 40 m, a quarter to the grass's end at 42-58 m.
-constexpr std::array<ReachFade, 3> REACH_FADES = {{{21.0f, 25.0f}, {36.0f, 40.0f}, {42.0f, 58.0f}}};
 
 void add_blade(GrassCell& cell, glm::vec3 centre, const Tuft& t, std::uint32_t p, std::uint32_t i) {
   const float a = static_cast<float>(i) * GOLDEN_ANGLE + t.yaw;
@@ -108,7 +106,13 @@ Reach blade_reach(std::uint32_t blade) {
   }
 }
 
-ReachFade reach_fade(Reach reach) { return REACH_FADES[static_cast<std::size_t>(reach)]; }
+std::vector<std::uint8_t> reach_levels(std::size_t triangles) {
+  std::vector<std::uint8_t> levels(triangles);
+  for (std::size_t t = 0; t < triangles; ++t) {
+    levels[t] = static_cast<std::uint8_t>(blade_reach(static_cast<std::uint32_t>(t / 3 % BLADES_PER_TUFT)));
+  }
+  return levels;
+}
 
 render::StandardMaterial grass_material() {
   render::StandardMaterial m;
@@ -132,20 +136,24 @@ render::Mesh cell_mesh(GrassCell&& cell) {
   return mesh;
 }
 
+render::Mesh thinned_cell_mesh(GrassCell&& cell) {
+  render::Mesh mesh = cell_mesh(std::move(cell));
+  mesh.triangle_levels = reach_levels(mesh.indices.size() / 3);
+  mesh.lod_distances.assign(REACH_DISTANCES.begin(), REACH_DISTANCES.end());
+  mesh.cluster_cell = LEVEL_CELL;
+  return mesh;
+}
+
 void spawn_grass(ecs::Commands& commands, engine::Assets& assets) {
   const render::Handle<render::StandardMaterial> material = engine::add_scene_asset(assets.materials, grass_material());
-  const std::vector<Tuft> tufts = embedded_tufts();
   forest_gather::PartMeshes parts;
-  for (const Reach reach : {Reach::Near, Reach::Middle, Reach::Far}) {
-    const ReachFade fade = reach_fade(reach);
-    for (auto& [key, cell] : grow_grass(tufts, reach)) {
-      const math::Transform at{cell_centre(key), {1, 0, 0, 0}, glm::vec3(1.0f)};
-      engine::VisibilityRange range;
-      range.fade_out_start = fade.start;
-      range.fade_out_end = fade.end;
-      range.use_box = true;
-      forest_gather::gather(commands, assets, parts, cell_mesh(std::move(cell)), material, {at, range, false, false, std::nullopt});
-    }
+  for (auto& [key, cell] : grow_grass(embedded_tufts())) {
+    const math::Transform at{cell_centre(key), {1, 0, 0, 0}, glm::vec3(1.0f)};
+    engine::VisibilityRange range;
+    range.fade_out_start = FADE_START;
+    range.fade_out_end = FADE_END;
+    range.use_box = true;
+    forest_gather::gather(commands, assets, parts, thinned_cell_mesh(std::move(cell)), material, {at, range, false, false, std::nullopt});
   }
   forest_gather::spawn_parts(commands, assets, std::move(parts));
 }

@@ -2,8 +2,10 @@
 
 // The forest's grass: the embedded table of tufts expanded into blades (twelve a tuft, each a
 // five-vertex bent quad standing 5 mm into the terrain), baked into vertex-coloured triangle lists
-// per occupied 16 m cell and spawned as the cells' meshes, thinned with distance.
+// per occupied 16 m cell and spawned as the cells' meshes, thinned with distance by the blade's own
+// place rather than its cell's.
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <span>
@@ -63,20 +65,29 @@ Reach blade_reach(std::uint32_t blade);
 // The blades of one reach only, laid out as `grow_grass` lays them.
 GrassCells grow_grass(std::span<const Tuft> tufts, Reach reach);
 
-// How far each reach is drawn: fully to the first distance, faded out by the second (metres).
-struct ReachFade {
-  float start = 0.0f;
-  float end = 0.0f;
-};
-ReachFade reach_fade(Reach reach);
+// Every blade is drawn to 25 m, the middle and far ones to 40 m, the far ones to the grass's end
+// (FADE_START to FADE_END, measured to the cell's box): the distances of the cells' levels, each
+// level keeping the blades of the reaches past it. The levels are picked by LEVEL_CELL-metre blocks of
+// a cell, so a blade thins out within a few metres of its distance, not where its cell's nearest
+// corner reaches it.
+inline constexpr std::array<float, 2> REACH_DISTANCES = {25.0f, 40.0f};
+inline constexpr float LEVEL_CELL = 4.0f;
+inline constexpr float FADE_START = 42.0f;
+inline constexpr float FADE_END = 58.0f;
+// The level of each of a cell's `triangles` (three a blade, twelve blades a tuft in order): its
+// blade's reach, as render::Mesh::triangle_levels.
+std::vector<std::uint8_t> reach_levels(std::size_t triangles);
 
 // One material for all grass: white (the vertices carry the colour), rough, double-sided.
 render::StandardMaterial grass_material();
 render::Mesh cell_mesh(GrassCell&& cell);
+// A cell of all its tufts' blades as drawn: thinned by reach (REACH_DISTANCES, reach_levels) in
+// LEVEL_CELL blocks.
+render::Mesh thinned_cell_mesh(GrassCell&& cell);
 
-// Adds the grass material and spawns each occupied cell's blades, one world-scene entity per cell and
-// reach at the cell's centre, each fading out by its reach (measured to its box), every cell a part of
-// one mesh of parts (forest_gather); grass casts no shadow.
+// Adds the grass material and spawns each occupied cell's blades, one world-scene entity per cell at
+// the cell's centre, fading out from FADE_START to FADE_END (measured to its box), every cell a part
+// of one mesh of parts (forest_gather); grass casts no shadow.
 void spawn_grass(ecs::Commands& commands, engine::Assets& assets);
 
 }  // namespace maps::forest_grass

@@ -206,9 +206,10 @@ LifeMaterials spawn_life(ecs::Commands& commands, engine::Assets& assets, const 
                           engine::add_scene_asset(assets.materials, glow_material())};
   // The chunks of a material are parts of one mesh: each fades by itself, all go out as one draw.
   forest_gather::PartMeshes parts;
-  // Farther out the ground keeps fewer of its flowers, mushrooms and leaves; a lantern keeps its stem.
-  spawn_chunks(commands, assets, parts, std::move(chunks.ground), out.vegetation, GROUND_FADE, forest::thinned_by_pieces);
-  spawn_chunks(commands, assets, parts, std::move(chunks.stems), out.vegetation, PLANT_FADE, forest::detailed);
+  // Farther out the ground keeps fewer of its flowers, mushrooms and leaves, and the plants fewer of
+  // their stems and leaves (a centimetre thick, less than a pixel from 30 m on), each by its place.
+  spawn_chunks(commands, assets, parts, std::move(chunks.ground), out.vegetation, GROUND_FADE, forest::thinned_in_cells);
+  spawn_chunks(commands, assets, parts, std::move(chunks.stems), out.vegetation, PLANT_FADE, forest::thinned_in_cells);
   spawn_chunks(commands, assets, parts, std::move(chunks.glow), out.glow, PLANT_FADE, forest::detailed);
   forest_gather::spawn_parts(commands, assets, std::move(parts));
 

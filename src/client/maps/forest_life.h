@@ -81,7 +81,7 @@ inline constexpr forest_trails::FadeOut PLANT_FADE{84.0f, 100.0f};
 LifeMaterials spawn_life(ecs::Commands& commands, engine::Assets& assets, const LifePlacements& placements,
                          glm::vec2 start, std::optional<render::Handle<render::StandardMaterial>> extra_glow);
 
-// How a chunk's mesh is drawn coarser farther out: forest::detailed, or forest::thinned_by_pieces for
+// How a chunk's mesh is drawn coarser farther out: forest::detailed, or forest::thinned_in_cells for
 // chunks of many small separate pieces (flowers, mushrooms, leaves) whose edges cannot collapse.
 using ChunkLevels = render::Mesh (*)(render::Mesh);
 

@@ -301,3 +301,28 @@ TEST(ForestThinning, FartherOutAMeshOfPiecesKeepsWholePieces) {
 }
 
 }  // namespace
+
+namespace {
+
+// A chunk of plants thinned in cells picks its levels by blocks of a few metres, each by its own sphere:
+// pieces 40 m apart (strips 2 m apart) fall into blocks of their own, whose coarser levels keep whole
+// pieces as the chunk's do; one too few to thin keeps its own levels and is drawn whole.
+TEST(ForestThinning, AChunkThinnedInCellsPicksItsLevelsByBlocks) {
+  const render::Mesh mesh = maps::forest::thinned_in_cells(strips(20, false));
+  EXPECT_EQ(mesh.cluster_cell, maps::forest::PIECE_LEVEL_CELL);
+  EXPECT_EQ(mesh.triangle_levels, maps::forest::thinned_by_pieces(strips(20, false)).triangle_levels);
+  const std::optional<render::ClusteredMesh> c = render::cluster_mesh(mesh, mesh.cluster_cell);
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->clusters.size(), 10u);  // 40 m of strips in 4 m blocks
+  std::size_t far = 0;
+  for (const render::Cluster& cluster : c->clusters) {
+    EXPECT_LE(cluster.radius, 2.0f * maps::forest::PIECE_LEVEL_CELL);
+    far += render::cluster_level(cluster, 2).count / 3;
+  }
+  EXPECT_EQ(far, 4u);  // pieces 0 and 16, as the whole chunk's
+  const render::Mesh few = maps::forest::thinned_in_cells(strips(3, false));
+  EXPECT_TRUE(few.triangle_levels.empty());
+  EXPECT_EQ(few.cluster_cell, 0.0f);
+}
+
+}  // namespace

@@ -1,11 +1,15 @@
 // The forest's grass: the embedded tuft table, its blades and their cells, and the thinned copies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <optional>
 #include <cstring>
 
 #include "base/fatal/fatal.h"
 #include "client/maps/forest_grass.h"
+#include "engine/render/clusters.h"
 #include "game/maps/forest_placement.h"
 
 namespace {
@@ -89,6 +93,42 @@ TEST(ForestGrass, CellKeysAndThinningBands) {
   for (const Case& c : cases) EXPECT_EQ(fg::cell_of(c.x, c.z), c.key);
   const fg::Reach reaches[] = {fg::Reach::Near, fg::Reach::Middle, fg::Reach::Near, fg::Reach::Far};
   for (std::uint32_t i = 0; i < 12; ++i) EXPECT_EQ(fg::blade_reach(i), reaches[i % 4]);
+  // Each triangle's level is its blade's reach, three triangles a blade and twelve blades a tuft.
+  const std::vector<std::uint8_t> levels = fg::reach_levels(2 * 36);
+  ASSERT_EQ(levels.size(), 72u);
+  for (std::size_t t = 0; t < levels.size(); ++t) {
+    EXPECT_EQ(levels[t], static_cast<std::uint8_t>(reaches[t / 3 % 12 % 4])) << t;
+  }
+}
+
+// A cell keeps its blades by reach: every one to 25 m, half to 40 m, a quarter beyond, picked by
+// blocks of a few metres so a blade thins out near its own distance (a 16 m cell picked by its nearest
+// corner kept every blade out to about 47 m).
+TEST(ForestGrass, ACellThinsByReachInBlocksOfAFewMetres) {
+  const auto tufts = fg::embedded_tufts();
+  auto cells = fg::grow_grass(tufts);
+  ASSERT_FALSE(cells.empty());
+  const auto biggest = std::max_element(cells.begin(), cells.end(), [](const auto& a, const auto& b) {
+    return a.second.indices.size() < b.second.indices.size();
+  });
+  const std::size_t triangles = biggest->second.indices.size() / 3;
+  const render::Mesh mesh = fg::thinned_cell_mesh(std::move(biggest->second));
+  EXPECT_EQ(mesh.lod_distances, std::vector<float>({25.0f, 40.0f}));
+  EXPECT_EQ(mesh.triangle_levels, fg::reach_levels(triangles));
+  const std::optional<render::ClusteredMesh> clusters = render::cluster_mesh(mesh, mesh.cluster_cell);
+  ASSERT_TRUE(clusters);
+  EXPECT_GT(clusters->clusters.size(), 4u);
+  std::array<std::size_t, 3> kept{};
+  for (const render::Cluster& c : clusters->clusters) {
+    EXPECT_LE(c.radius, 4.5f);  // a 4 m block and the blades leaning out of it
+    for (std::uint32_t level = 0; level < kept.size(); ++level) kept[level] += render::cluster_level(c, level).count / 3;
+  }
+  EXPECT_EQ(kept[0], triangles);
+  EXPECT_EQ(kept[1], triangles / 2);
+  // A block of no near blades has no level of its own for 25 m, so none for 40 m either: it keeps its
+  // middle blades too (a few blades in all).
+  EXPECT_GE(kept[2], triangles / 4);
+  EXPECT_LE(kept[2], triangles / 4 + triangles / 100);
 }
 
 // The grass lets light through its blades, and its meshes live on the GPU only once drawn.

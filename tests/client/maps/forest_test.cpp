@@ -177,11 +177,11 @@ TEST(ForestBuild, SpawnsOneGroundFogVolumeOverTheMap) {
 }
 
 // Every family is drawn coarser from 30 and 80 m on: the manifest's objects, the plants' chunks, the
-// landmarks, the cairns, the dens' grounds and the motes; the grass thins by its own reaches instead,
-// and a piece of a few triangles (a wing) has nothing to spare.
-// Every mesh of more than a few triangles but the grass turns coarser farther out: a bird's pieces (the
-// dens' birds, the nests' birds and eggs) and the motes from their own, nearer distances, as small as
-// they are beside the trees and stones the forest's distances are made for; the rest from those.
+// landmarks, the cairns, the dens' grounds; a piece of a few triangles (a wing) has nothing to spare.
+// A bird's pieces (the dens' birds, the nests' birds and eggs) and the motes turn coarser from their own,
+// nearer distances, as small as they are beside the trees and stones the forest's distances are made
+// for; the grass keeps fewer blades from 25 and 40 m on. The grass's cells and the plants' chunks pick
+// their levels by blocks of a few metres, not by the nearest side of their 16 m.
 TEST(ForestBuild, EveryFamilyIsDrawnCoarserFartherOut) {
   Built built;
   ecs::World& world = built.app.world();
@@ -189,12 +189,13 @@ TEST(ForestBuild, EveryFamilyIsDrawnCoarserFartherOut) {
   const auto& materials = maps::forest::manifest().materials;
   const auto distances = [](const std::array<float, 2>& d) { return std::vector<float>(d.begin(), d.end()); };
   enum Family { Grass, Bird, Mote, Other };
-  const std::map<Family, std::vector<float>> expected = {{Grass, {}},
+  const std::map<Family, std::vector<float>> expected = {{Grass, distances(maps::forest_grass::REACH_DISTANCES)},
                                                          {Bird, distances(maps::forest::BIRD_LOD_DISTANCES)},
                                                          {Mote, distances(maps::forest::MOTE_LOD_DISTANCES)},
                                                          {Other, distances(maps::forest::LOD_DISTANCES)}};
   constexpr std::size_t kFewTriangles = 16;
   std::map<Family, std::size_t> seen;
+  std::size_t chunks = 0;
   world.query<ecs::Entity, const engine::Mesh3d>().each([&](ecs::Entity e, const engine::Mesh3d& d) {
     const render::Mesh* mesh = built.assets.meshes.get(d.item.mesh);
     const render::StandardMaterial* material = built.assets.materials.get(d.item.material);
@@ -211,7 +212,23 @@ TEST(ForestBuild, EveryFamilyIsDrawnCoarserFartherOut) {
                                                                                                            : Other;
     ++seen[family];
     EXPECT_EQ(mesh->lod_distances, expected.at(family)) << family << ": " << mesh->indices.size() / 3 << " triangles";
+    // The grass and the plants' chunks, 16 m across, pick their levels by blocks of a few metres.
+    const render::StandardMaterial plants = maps::forest_life::vegetation_material();
+    const bool chunk = material->base_color == plants.base_color && material->perceptual_roughness == plants.perceptual_roughness &&
+                       !mesh->triangle_levels.empty() && !world.get<engine::VisibilityRange>(e)->use_box;
+    if (family == Grass || chunk) {
+      EXPECT_EQ(mesh->cluster_cell, family == Grass ? maps::forest_grass::LEVEL_CELL : maps::forest::PIECE_LEVEL_CELL);
+      ASSERT_TRUE(mesh->made_clusters);
+      const render::ClusteredMesh& clusters = *mesh->made_clusters;
+      ASSERT_TRUE(d.item.part && *d.item.part < clusters.parts.size());
+      const render::ClusteredPart& part = clusters.parts[*d.item.part];
+      for (std::uint32_t k = part.first_cluster; k < part.first_cluster + part.cluster_count; ++k) {
+        EXPECT_LE(clusters.clusters[k].radius, 6.0f) << family;
+      }
+      ++chunks;
+    }
   });
+  EXPECT_GT(chunks, 622u);  // the grass's cells and the plants' chunks
   EXPECT_EQ(seen[Mote], maps::forest_life::MOTE_COUNT);
   EXPECT_GT(seen[Bird], 0u);
   EXPECT_GT(seen[Other], 0u);

@@ -29,9 +29,7 @@ void BM_ForestGrassCells(benchmark::State& state) {
   std::size_t triangles = 0;
   for (auto _ : state) {
     triangles = 0;
-    for (const auto reach : {maps::forest_grass::Reach::Near, maps::forest_grass::Reach::Middle, maps::forest_grass::Reach::Far}) {
-      for (const auto& [key, cell] : maps::forest_grass::grow_grass(tufts, reach)) triangles += cell.indices.size() / 3;
-    }
+    for (const auto& [key, cell] : maps::forest_grass::grow_grass(tufts)) triangles += cell.indices.size() / 3;
   }
   state.counters["triangles"] = static_cast<double>(triangles);
 }
