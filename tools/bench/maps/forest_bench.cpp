@@ -146,6 +146,33 @@ Family family_of(ecs::World& world, ecs::Entity e, const engine::Mesh3d& drawn, 
   return Family::Rest;
 }
 
+// The life and the rest split further ("<group>_main_triangles"): the life into the ground cover's chunks
+// (flowers, mushrooms, leaves), the lantern plants' chunks (stems, clump leaves, bulbs) and the rest of
+// it (the landmarks' cords and lanterns, the cairns); the rest by the manifest's material: the crowns,
+// the cedars, the trunks, limbs and roots, the ferns and sedge, the stones and ridges, the others.
+constexpr std::array<const char*, 9> kGroupNames{"life_ground", "life_plants", "life_landmarks", "rest_crowns", "rest_cedars",
+                                                 "rest_trunks", "rest_undergrowth", "rest_stones", "rest_other"};
+
+std::size_t group_of(ecs::World& world, ecs::Entity e, const engine::Mesh3d& drawn, Family family) {
+  if (family == Family::Life) {
+    const engine::VisibilityRange* range = world.get<engine::VisibilityRange>(e);
+    const auto fades = [range](const maps::forest_trails::FadeOut& f) {
+      return range && !range->use_box && range->fade_out_start == f.start && range->fade_out_end == f.end;
+    };
+    return fades(maps::forest_life::GROUND_FADE) ? 0 : fades(maps::forest_life::PLANT_FADE) ? 1 : 2;
+  }
+  const auto& materials = maps::forest::manifest().materials;
+  if (drawn.item.material.index >= materials.size()) return 8;
+  const std::string& name = materials[drawn.item.material.index].name;
+  const auto has = [&name](const char* word) { return name.find(word) != std::string::npos; };
+  if (name.starts_with("Canopy /")) return 3;
+  if (name.starts_with(maps::forest::CEDAR_PREFIX)) return 4;
+  if (has("bark") || has("heartwood") || has("roots")) return 5;
+  if (name.starts_with(maps::forest::FERN_PREFIX) || name.starts_with(maps::forest::SEDGE_PREFIX)) return 6;
+  if (has("stone") || has("Ridge") || has("sandstone") || has("inlay")) return 7;
+  return 8;
+}
+
 // One more frame, its shading triangles counted by family (each item's own count, render::last_item_triangles).
 void count_families(benchmark::State& state, ui_layout::StillRig& rig, ecs::World& world, const render::AssetRefs& refs) {
   render::Frame frame;
@@ -154,12 +181,16 @@ void count_families(benchmark::State& state, ui_layout::StillRig& rig, ecs::Worl
   render::render_frame(rig.renderer, refs, frame, kForestSize);
   const std::vector<std::uint32_t>& main = render::last_item_triangles(rig.renderer, render::DrawPass::Shading);
   std::array<double, kFamilyNames.size()> counts{};
+  std::array<double, kGroupNames.size()> groups{};
   for (std::size_t i = 0; i < entities.size() && i < main.size(); ++i) {
     const engine::Mesh3d* drawn = world.get<engine::Mesh3d>(entities[i]);
     if (!drawn || main[i] == 0) continue;
-    counts[static_cast<std::size_t>(family_of(world, entities[i], *drawn, refs.materials.get(drawn->item.material)))] += main[i];
+    const Family family = family_of(world, entities[i], *drawn, refs.materials.get(drawn->item.material));
+    counts[static_cast<std::size_t>(family)] += main[i];
+    if (family == Family::Life || family == Family::Rest) groups[group_of(world, entities[i], *drawn, family)] += main[i];
   }
   for (std::size_t f = 0; f < counts.size(); ++f) state.counters[std::string(kFamilyNames[f]) + "_main_triangles"] = counts[f];
+  for (std::size_t g = 0; g < groups.size(); ++g) state.counters[std::string(kGroupNames[g]) + "_main_triangles"] = groups[g];
 }
 
 // Frames of one view, its second argument 1 with the models dressed in the forest's detail materials
