@@ -162,14 +162,15 @@ TEST(ForestLife, ChunksAreCentredOnTheirContentsAndFadeByFamily) {
   EXPECT_EQ(chunks, 4u);  // stems and glow of two clumps in two chunks
 }
 
-// Farther out a chunk of the ground keeps one in four of its mushrooms (their edges cannot collapse),
-// while a lantern plant's chunk keeps every stem its bulbs stand on, made coarser by collapsing.
-TEST(ForestLife, FartherOutTheGroundKeepsFewerOfItsPiecesAndLanternsTheirStems) {
+// Farther out a chunk of the ground keeps one in four of its mushrooms (their edges cannot collapse), and
+// a lantern plant's chunk of its stems and leaves (a centimetre thick, less than a pixel from 30 m on),
+// each picking its levels by 4 m blocks; the bulbs' chunk turns coarser by collapsing.
+TEST(ForestLife, FartherOutTheGroundKeepsFewerOfItsPiecesAndThePlantsOfTheirStems) {
   maps::forest_life::LifePlacements placements;
   placements.clump_spots = {{-50.0f, 20.0f}};
   for (int i = 0; i < 12; ++i) placements.trunk_spots.push_back({-54.0f + 0.7f * static_cast<float>(i), 22.0f});
   SpawnedLife life(placements);
-  std::size_t ground = 0, plants = 0;
+  std::size_t ground = 0, plants = 0, thinned = 0;
   life.app.world().query<const engine::Mesh3d, const engine::VisibilityRange>().each(
       [&](const engine::Mesh3d& drawn, const engine::VisibilityRange& range) {
         const render::Mesh* mesh = life.assets.meshes.get(drawn.item.mesh);
@@ -182,14 +183,20 @@ TEST(ForestLife, FartherOutTheGroundKeepsFewerOfItsPiecesAndLanternsTheirStems) 
           const auto far = std::count_if(mesh->triangle_levels.begin(), mesh->triangle_levels.end(), [](std::uint8_t l) { return l >= 1; });
           EXPECT_GT(far, 0);
           EXPECT_LT(static_cast<std::size_t>(far), triangles / 2);
+          EXPECT_EQ(mesh->cluster_cell, maps::forest::PIECE_LEVEL_CELL);
         } else {
           ++plants;
-          EXPECT_TRUE(mesh->triangle_levels.empty());
           EXPECT_FALSE(mesh->lod_distances.empty());
+          if (!mesh->triangle_levels.empty()) {
+            ++thinned;
+            ASSERT_EQ(mesh->triangle_levels.size(), triangles);
+            EXPECT_EQ(mesh->cluster_cell, maps::forest::PIECE_LEVEL_CELL);
+          }
         }
       });
   EXPECT_EQ(ground, 1u);
-  EXPECT_EQ(plants, 2u);  // the clump's stems and glow
+  EXPECT_EQ(plants, 2u);   // the clump's stems and glow
+  EXPECT_EQ(thinned, 1u);  // the stems
 }
 
 TEST(ForestLook, MotesHideInTheScopeAndAtTheBoxFaces) {
