@@ -2348,6 +2348,59 @@ TEST_F(Features, AntiAliasingSkipsEdgesBelowItsSensitivity) {
   }
 }
 
+// The picture is copied as it is and FXAA filters only the pixels it marks as on an edge: pixels whose
+// neighbourhood is flat keep the plain picture's bytes (nothing of an earlier picture is left), pixels
+// at the edge are softened, and a frame without pixels keeps the filtered picture byte for byte.
+TEST_F(Features, AntiAliasingFiltersOnlyThePixelsOfAnEdge) {
+  test::Stores stores;
+  Frame frame;
+  const auto scene = [&](float turn) {
+    frame.items.clear();
+    DrawItem block = wall(stores, kBlack, 4.0f);
+    block.world = math::to_matrix({{1.0f, 0.0f, -4.0f}, glm::angleAxis(turn, glm::vec3(0, 0, 1)), glm::vec3(0.2f)});
+    frame.items.push_back(block);
+    frame.items.push_back(wall(stores, kWhite, 5.0f));
+  };
+  frame.cameras.push_back(flat_camera());
+  frame.cameras[0].fxaa = true;
+  scene(0.9f);
+  render_frame(*renderer_, stores.refs(), frame, kSmall);  // another picture in both targets first
+  scene(0.3f);
+  frame.cameras[0].fxaa = false;
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  const Pixels plain = read_pixels(*renderer_);
+  frame.cameras[0].fxaa = true;
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  const Pixels filtered = read_pixels(*renderer_);
+  ASSERT_EQ(plain.rgba.size(), filtered.rgba.size());
+  int flat = 0, flat_changed = 0, softened = 0;
+  for (std::uint32_t y = 1; y + 1 < kSmall.y; ++y) {
+    for (std::uint32_t x = 1; x + 1 < kSmall.x; ++x) {
+      const glm::u8vec4 here = pixel(plain, x, y);
+      bool uniform = true;
+      for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) uniform = uniform && pixel(plain, x + dx, y + dy) == here;
+      }
+      const bool same = pixel(filtered, x, y) == here;
+      if (uniform) {
+        ++flat;
+        flat_changed += !same;
+      } else {
+        softened += !same;
+      }
+    }
+  }
+  EXPECT_GT(flat, 2000);
+  EXPECT_EQ(flat_changed, 0);
+  EXPECT_GT(softened, 20);
+
+  scene(0.9f);
+  frame.pixels = false;
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  EXPECT_TRUE(read_pixels(*renderer_).rgba == filtered.rgba) << "the filtered picture stays";
+  EXPECT_TRUE(new_errors().empty()) << new_errors().front();
+}
+
 // Flat colours come out of FXAA byte for byte, dark, middle and bright alike: the filter reads and
 // writes the picture in one encoding, so nothing drifts where there is no edge to soften.
 TEST_F(Features, AntiAliasingKeepsFlatColours) {
