@@ -125,20 +125,29 @@ bool apply_fxaa(RendererState& s, FxaaSensitivity sensitivity) {
   }
   // Read and written as stored bytes: the filter works in display encoding, as it is tuned for, and a
   // software rasteriser skips decoding every filtered read and encoding the result.
+  const auto w = static_cast<GLsizei>(s.size.x), h = static_cast<GLsizei>(s.size.y);
+  // The pixels no edge runs through keep their bytes: the whole picture is copied as memory first (a
+  // software rasteriser copies it in a fraction of what a pass writing every pixel costs). A frame
+  // without pixels copies nothing.
+  if (s.pixels) {
+    glCopyImageSubData(s.ldr[0].colour, GL_TEXTURE_2D, 0, 0, 0, 0, s.ldr[1].colour, GL_TEXTURE_2D, 0, 0, 0, 0, w, h, 1);
+  }
   glBindFramebuffer(GL_FRAMEBUFFER, s.fxaa_framebuffer);
-  glViewport(0, 0, static_cast<GLsizei>(s.size.x), static_cast<GLsizei>(s.size.y));
+  glViewport(0, 0, w, h);
   glDisable(GL_FRAMEBUFFER_SRGB);
   glBindTextureUnit(0, s.ldr_bytes);
   GLint depth_func = GL_LESS;
   glGetIntegerv(GL_DEPTH_FUNC, &depth_func);
   glEnable(GL_DEPTH_TEST);
-  // Every pixel copied, its mark written: 1 where the contrast makes it an edge, 0 elsewhere.
+  // Every pixel's mark written, and no colour: 1 where the contrast makes it an edge, 0 elsewhere.
+  glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
   glDepthMask(GL_TRUE);
   glDepthFunc(GL_ALWAYS);
   glUseProgram(s.fxaa_programs[0]);
   const float threshold = fxaa_edge_threshold(sensitivity);
   glUniform2f(1, threshold, 0.5f * threshold);
   fullscreen_triangle(s);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   // The triangle lies at depth 0: it passes only over the marks of 1.
   glDepthMask(GL_FALSE);
   glDepthFunc(GL_LESS);

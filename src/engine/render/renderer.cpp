@@ -7,6 +7,7 @@
 #include <ctime>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <iterator>
 #include <utility>
 
@@ -223,6 +224,30 @@ GLuint gl::tonemap_program(RendererState& s, Tonemapping op, TonemapFeatures f) 
   return program;
 }
 
+namespace {
+
+// A shared-exponent volume as full floats, the same values: a software rasteriser's filtered read
+// then skips decoding the eight texels it blends in every pixel.
+Image full_float_volume(const Image& lut) {
+  const std::span<const std::uint8_t> bytes = pixels(lut);
+  Image volume = lut;
+  volume.shared = nullptr;
+  volume.format = TextureFormat::Rgba32Float;
+  volume.data.assign(bytes.size() / 4 * sizeof(glm::vec4), 0);
+  for (std::size_t i = 0; i < bytes.size() / 4; ++i) {
+    std::uint32_t texel = 0;
+    std::memcpy(&texel, bytes.data() + i * 4, 4);
+    // Three 9-bit mantissas from the low bits, a 5-bit exponent on top: exact in floats.
+    const int exponent = static_cast<int>(texel >> 27) - 15 - 9;
+    glm::vec4 rgba(1.0f);
+    for (int k = 0; k < 3; ++k) rgba[k] = std::ldexp(static_cast<float>((texel >> (9 * k)) & 511u), exponent);
+    std::memcpy(volume.data.data() + i * sizeof(glm::vec4), &rgba, sizeof(glm::vec4));
+  }
+  return volume;
+}
+
+}  // namespace
+
 bool set_tonemap_lut(Renderer& renderer, const Image& lut) {
   RendererState& s = *renderer.state;
   if (lut.dimension != ImageDimension::D3 || lut.size.x < 2 || lut.size.x != lut.size.y || lut.size.x != lut.layers ||
@@ -231,6 +256,7 @@ bool set_tonemap_lut(Renderer& renderer, const Image& lut) {
     return false;
   }
   Image volume = lut;
+  if (lut.format == TextureFormat::Rgb9e5) volume = full_float_volume(lut);
   volume.sampler = Sampler{AddressMode::ClampToEdge, AddressMode::ClampToEdge, AddressMode::ClampToEdge,
                            Filter::Linear, Filter::Linear, Filter::Nearest, 1.0f};
   glDeleteTextures(1, &s.tonemap_lut);

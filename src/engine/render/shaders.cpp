@@ -1134,9 +1134,9 @@ void main() {
 // Fast approximate anti-aliasing on the tonemapped picture in display encoding (read and written as
 // stored bytes): blur along the local edge direction when the result stays inside the neighbourhood's
 // brightness range. The pixel and its diagonal neighbours are read texel for texel (edges clamped).
-// STEP 0 copies the picture and marks its edges in the depth (1: an edge), STEP 1 filters the marked
-// pixels: a rasteriser skips the shading of a block its depth test rejects, and a software one would
-// otherwise pay the four filtered reads of every pixel, edge or not.
+// STEP 0 marks the edges in the depth (1: an edge) and writes no colour (the picture was copied as it
+// is), STEP 1 filters the marked pixels: a rasteriser skips the shading of a block its depth test
+// rejects, and a software one would otherwise pay the four filtered reads of every pixel, edge or not.
 constexpr std::string_view kFxaa = R"(
 in vec2 uv;
 layout(location = 0) out vec4 out_color;
@@ -1158,7 +1158,6 @@ void main() {
   float lmax = max(lm, max(max(lnw, lne), max(lsw, lse)));
 #if STEP == 0
   gl_FragDepth = lmax - lmin >= max(lmax * u_edge.x, u_edge.y) ? 1.0 : 0.0;
-  out_color = vec4(m, 1.0);
 #else
   vec2 dir = vec2(-((lnw + lne) - (lsw + lse)), (lnw + lsw) - (lne + lse));
   float reduce = max((lnw + lne + lsw + lse) * (0.25 / 8.0), 1.0 / 128.0);

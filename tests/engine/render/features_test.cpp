@@ -853,6 +853,56 @@ TEST_F(Features, LutOperatorReadsTheTonemappingVolume) {
   ASSERT_TRUE(set_tonemap_lut(*renderer_, position_volume(33, false)));
 }
 
+// The game's volume comes in shared-exponent texels; the renderer keeps them as floats of the same
+// values, so every colour tonemaps to the bytes the same volume given as floats draws.
+TEST_F(Features, ASharedExponentVolumeTonemapsLikeTheSameVolumeInFloats) {
+  constexpr std::uint32_t n = 9;
+  Image packed;
+  packed.dimension = ImageDimension::D3;
+  packed.size = {n, n};
+  packed.layers = n;
+  packed.format = TextureFormat::Rgb9e5;
+  packed.generate_mips = false;
+  Image floats = packed;
+  floats.format = TextureFormat::Rgba32Float;
+  for (std::uint32_t b = 0; b < n; ++b) {
+    for (std::uint32_t g = 0; g < n; ++g) {
+      for (std::uint32_t r = 0; r < n; ++r) {
+        // Exponent 15 puts a mantissa m at m / 512, exponent 16 at m / 256.
+        const std::uint32_t exponent = (r + g + b) % 2 == 0 ? 15 : 16;
+        const std::uint32_t m[3] = {(r * 57 + g * 5) % 512, (g * 57 + b * 3) % 512, (b * 57 + r * 7 + 1) % 512};
+        const std::uint32_t texel = m[0] | m[1] << 9 | m[2] << 18 | exponent << 27;
+        const float scale = exponent == 15 ? 512.0f : 256.0f;
+        const float rgba[4] = {float(m[0]) / scale, float(m[1]) / scale, float(m[2]) / scale, 1.0f};
+        const auto* texel_bytes = reinterpret_cast<const std::uint8_t*>(&texel);
+        packed.data.insert(packed.data.end(), texel_bytes, texel_bytes + 4);
+        const auto* float_bytes = reinterpret_cast<const std::uint8_t*>(rgba);
+        floats.data.insert(floats.data.end(), float_bytes, float_bytes + sizeof(rgba));
+      }
+    }
+  }
+  std::vector<std::vector<std::uint8_t>> seen;
+  for (const Color colour : {linear(0.02f, 0.1f, 0.3f), linear(0.6f, 0.35f, 0.05f), linear(3.0f, 1.0f, 0.25f),
+                             linear(12.0f, 7.0f, 40.0f)}) {
+    test::Stores stores;
+    Frame frame;
+    frame.items.push_back(wall(stores, colour, 5.0f));
+    frame.cameras.push_back(flat_camera());
+    frame.cameras[0].tonemapping = Tonemapping::TonyMcMapface;
+    ASSERT_TRUE(set_tonemap_lut(*renderer_, packed));
+    render_frame(*renderer_, stores.refs(), frame, kSmall);
+    const Pixels from_packed = read_pixels(*renderer_);
+    ASSERT_TRUE(set_tonemap_lut(*renderer_, floats));
+    render_frame(*renderer_, stores.refs(), frame, kSmall);
+    EXPECT_EQ(from_packed.rgba, read_pixels(*renderer_).rgba) << colour.r << " " << colour.g << " " << colour.b;
+    seen.push_back(from_packed.rgba);
+  }
+  EXPECT_NE(seen[0], seen[1]);  // the colours come from the volume's uneven texels, not one value
+  EXPECT_NE(seen[2], seen[3]);
+  EXPECT_TRUE(new_errors().empty()) << new_errors().front();
+  ASSERT_TRUE(set_tonemap_lut(*renderer_, position_volume(33, false)));
+}
+
 TEST_F(Features, BlendedMaterialsSeeTheOpaqueDepth) {
   const ExtensionId depth_probe = register_material_extension(*renderer_, {"depth probe", R"(
 void extend_material(inout PbrInput pbr) {}
@@ -2296,6 +2346,59 @@ TEST_F(Features, AntiAliasingSkipsEdgesBelowItsSensitivity) {
     ASSERT_TRUE(new_errors().empty()) << new_errors().front();
     EXPECT_EQ(plain.rgba != read_pixels(*renderer_).rgba, c.softened) << int(c.sensitivity) << " " << c.ground.r;
   }
+}
+
+// The picture is copied as it is and FXAA filters only the pixels it marks as on an edge: pixels whose
+// neighbourhood is flat keep the plain picture's bytes (nothing of an earlier picture is left), pixels
+// at the edge are softened, and a frame without pixels keeps the filtered picture byte for byte.
+TEST_F(Features, AntiAliasingFiltersOnlyThePixelsOfAnEdge) {
+  test::Stores stores;
+  Frame frame;
+  const auto scene = [&](float turn) {
+    frame.items.clear();
+    DrawItem block = wall(stores, kBlack, 4.0f);
+    block.world = math::to_matrix({{1.0f, 0.0f, -4.0f}, glm::angleAxis(turn, glm::vec3(0, 0, 1)), glm::vec3(0.2f)});
+    frame.items.push_back(block);
+    frame.items.push_back(wall(stores, kWhite, 5.0f));
+  };
+  frame.cameras.push_back(flat_camera());
+  frame.cameras[0].fxaa = true;
+  scene(0.9f);
+  render_frame(*renderer_, stores.refs(), frame, kSmall);  // another picture in both targets first
+  scene(0.3f);
+  frame.cameras[0].fxaa = false;
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  const Pixels plain = read_pixels(*renderer_);
+  frame.cameras[0].fxaa = true;
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  const Pixels filtered = read_pixels(*renderer_);
+  ASSERT_EQ(plain.rgba.size(), filtered.rgba.size());
+  int flat = 0, flat_changed = 0, softened = 0;
+  for (std::uint32_t y = 1; y + 1 < kSmall.y; ++y) {
+    for (std::uint32_t x = 1; x + 1 < kSmall.x; ++x) {
+      const glm::u8vec4 here = pixel(plain, x, y);
+      bool uniform = true;
+      for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) uniform = uniform && pixel(plain, x + dx, y + dy) == here;
+      }
+      const bool same = pixel(filtered, x, y) == here;
+      if (uniform) {
+        ++flat;
+        flat_changed += !same;
+      } else {
+        softened += !same;
+      }
+    }
+  }
+  EXPECT_GT(flat, 2000);
+  EXPECT_EQ(flat_changed, 0);
+  EXPECT_GT(softened, 20);
+
+  scene(0.9f);
+  frame.pixels = false;
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  EXPECT_TRUE(read_pixels(*renderer_).rgba == filtered.rgba) << "the filtered picture stays";
+  EXPECT_TRUE(new_errors().empty()) << new_errors().front();
 }
 
 // Flat colours come out of FXAA byte for byte, dark, middle and bright alike: the filter reads and
