@@ -29,6 +29,7 @@
 #include "client/maps/forest_levels.h"
 #include "client/maps/forest_life.h"
 #include "client/maps/forest_gather.h"
+#include "client/maps/forest_shore.h"
 #include "client/sound/forest_floor.h"
 #include "game/maps/forest_albedo.h"
 #include "game/maps/forest_dens.h"
@@ -108,13 +109,14 @@ void spawn_piece(ecs::Commands& commands, engine::Assets& assets, render::Handle
 }
 
 // The terrain is the height grid's own mesh, 1 m quads: its clusters are blocks of the grid a cluster
-// cell across, their levels taken on the grid's lines.
+// cell across, their levels taken on the grid's lines, the coarsest with a lighter outline over skirts.
 constexpr render::GridLayout TERRAIN_GRID{HEIGHT_GRID_SIDE - 1, HEIGHT_GRID_SIDE - 1};
 constexpr auto TERRAIN_BLOCK = static_cast<std::uint32_t>(CLUSTER_CELL);
 
-// The terrain's mesh with its grid clusters made ahead; as it was when it is not the grid.
+// The terrain's mesh with its grid clusters made ahead, its skirts' vertices added; as it was when it is
+// not the grid.
 render::Mesh terrain_mesh(render::Mesh mesh) {
-  if (std::optional<render::ClusteredMesh> grid = render::grid_clusters(mesh, TERRAIN_GRID, TERRAIN_BLOCK)) {
+  if (std::optional<render::ClusteredMesh> grid = render::skirted_grid_clusters(mesh, TERRAIN_GRID, TERRAIN_BLOCK)) {
     mesh.made_clusters = std::make_shared<const render::ClusteredMesh>(std::move(*grid));
   }
   return mesh;
@@ -127,6 +129,28 @@ render::Mesh cut_cell_mesh(UvMeshBuffers&& buffers) {
   render::Mesh mesh = detailed(mesh_from_buffers(std::move(buffers)));
   mesh.cluster_cell = 0.0f;
   return mesh;
+}
+
+// The shore's cells, gathered apart from the other pieces: their levels are their own (forest_shore).
+struct ShoreCells {
+  forest_gather::PartMeshes parts;
+  std::map<forest_gather::GatherKey, std::vector<std::uint8_t>> seams;  // a flag a vertex of each mesh
+};
+
+// A shore cell as the next part of its material's shore mesh, its seam flags beside its vertices; one
+// that cannot be a part joins the other pieces.
+void gather_shore_cell(ecs::Commands& commands, engine::Assets& assets, forest_gather::PartMeshes& parts, ShoreCells& shore,
+                       render::Mesh&& mesh, std::span<const std::uint8_t> seam,
+                       render::Handle<render::StandardMaterial> material, forest_gather::Piece piece) {
+  const std::optional<forest_gather::PartRef> part = forest_gather::add_part(shore.parts, mesh, material);
+  if (!part) {
+    forest_gather::gather(commands, assets, parts, std::move(mesh), material, std::move(piece));
+    return;
+  }
+  std::vector<std::uint8_t>& seams = shore.seams[part->key];
+  seams.insert(seams.end(), seam.begin(), seam.end());
+  seams.resize(shore.parts[part->key].mesh.positions.size(), 0);  // flags short of the vertices: none on a seam
+  forest_gather::place(shore.parts, *part, std::move(piece));
 }
 
 // The small objects alone on their meshes, gathered by cell, material, fade and shadow: world positions
@@ -168,7 +192,8 @@ void gather_merged(ecs::Commands& commands, engine::Assets& assets, forest_gathe
 // The manifest's objects, each sharing its (cached) manifest mesh, cut into cells or, small and alone
 // on its mesh, merged with its cell's others; the cells and merged cells as parts of their material's
 // mesh of parts.
-void spawn_objects(ecs::Commands& commands, engine::Assets& assets, forest_gather::PartMeshes& parts, const Manifest& manifest,
+void spawn_objects(ecs::Commands& commands, engine::Assets& assets, forest_gather::PartMeshes& parts, ShoreCells& shore,
+                   const Manifest& manifest,
                    std::span<const std::uint8_t> blob, std::span<const render::Handle<render::StandardMaterial>> materials,
                    std::span<const std::uint8_t> classes, std::vector<std::optional<render::Handle<render::Mesh>>>& cache) {
   // The terrain and the water are drawn after the rest: they shade only what the plants and trunks
@@ -195,10 +220,15 @@ void spawn_objects(ecs::Commands& commands, engine::Assets& assets, forest_gathe
     const MeshBounds& box = bounds[object.mesh];
     const float extent = forest_cells::world_extent(box.min, box.max, p.transform);
     if (split_object(object.range, extent)) {
+      const bool on_shore = has_prefix(mesh.name, SHORE_PREFIX);
       for (forest_cells::ForestCell& cell : forest_cells::split_into_cells(read_mesh(blob, mesh), p.transform)) {
         const math::Transform at{cell.centre, {1, 0, 0, 0}, glm::vec3(1.0f)};
-        forest_gather::gather(commands, assets, parts, cut_cell_mesh(std::move(cell.buffers)), material,
-                             piece_of(at, p, surface, last[material_index]));
+        forest_gather::Piece piece = piece_of(at, p, surface, last[material_index]);
+        if (on_shore) {
+          gather_shore_cell(commands, assets, parts, shore, cut_cell_mesh(std::move(cell.buffers)), cell.seam, material, std::move(piece));
+        } else {
+          forest_gather::gather(commands, assets, parts, cut_cell_mesh(std::move(cell.buffers)), material, std::move(piece));
+        }
       }
       continue;
     }
@@ -233,6 +263,8 @@ void spawn_objects(ecs::Commands& commands, engine::Assets& assets, forest_gathe
 
 // The most workers that make the build's levels of detail.
 constexpr unsigned LEVEL_WORKERS = 8;
+// Told into a shore mesh's key among the made levels: its levels are not those make_clusters makes.
+constexpr std::uint64_t SHORE_LEVELS = 0x5A0E5A0E5A0E5A0EULL;
 
 // Which of the store's slots hold a mesh, by generation (0: none): what a build adds is what differs after it.
 std::vector<std::uint32_t> held_meshes(const render::Store<render::Mesh>& meshes) {
@@ -304,6 +336,71 @@ std::shared_ptr<const render::ClusteredMesh> levels_of(const render::Mesh& mesh,
   std::lock_guard lock(made.mutex);
   made.by_key.emplace(key, clusters);
   return clusters;
+}
+
+// The shore mesh's triangles as its clusters hold them: each part's cluster's own, in order.
+void take_near_forms(render::Mesh& mesh, const render::ClusteredMesh& clusters) {
+  if (clusters.clusters.size() != mesh.parts.size()) return;
+  std::vector<std::uint32_t> indices;
+  for (std::size_t k = 0; k < clusters.clusters.size(); ++k) {
+    const render::IndexRange& own = clusters.clusters[k].triangles;
+    mesh.parts[k] = static_cast<std::uint32_t>(indices.size());
+    indices.insert(indices.end(), clusters.indices.begin() + own.first, clusters.indices.begin() + own.first + own.count);
+  }
+  mesh.indices = std::move(indices);
+}
+
+// Each shore mesh drawn by its cells' near forms, each cell one cluster with its far form as its coarser
+// level (forest_shore), made on up to LEVEL_WORKERS workers, or taken from an earlier build's equal mesh.
+void make_shore_levels(ShoreCells& shore) {
+  for (auto& [key, gathered] : shore.parts) {
+    render::Mesh& mesh = gathered.mesh;
+    const std::uint64_t level_id = level_key(mesh) ^ SHORE_LEVELS;
+    MadeLevels& made = made_levels();
+    std::shared_ptr<const render::ClusteredMesh> clusters;
+    {
+      std::lock_guard lock(made.mutex);
+      if (const auto it = made.by_key.find(level_id); it != made.by_key.end()) clusters = it->second;
+    }
+    if (!clusters) {
+      const std::vector<std::uint8_t>& seam = shore.seams[key];
+      std::vector<forest_shore::CellForms> forms(mesh.parts.size());
+      std::atomic<std::size_t> next{0};
+      const auto work = [&] {
+        for (std::size_t k = next++; k < forms.size(); k = next++) {
+          const std::size_t end = k + 1 < mesh.parts.size() ? mesh.parts[k + 1] : mesh.indices.size();
+          const std::span<const std::uint32_t> corners(mesh.indices.data() + mesh.parts[k], end - mesh.parts[k]);
+          forms[k] = forest_shore::cell_forms(mesh, corners, seam);
+        }
+      };
+      const unsigned count = std::clamp(std::thread::hardware_concurrency(), 1u, LEVEL_WORKERS);
+      std::vector<std::thread> workers;
+      for (unsigned k = 1; k < count; ++k) workers.emplace_back(work);
+      work();
+      for (std::thread& t : workers) t.join();
+      // The near forms stand as the mesh's triangles while the clusters are made of them.
+      std::vector<std::uint32_t> full = std::move(mesh.indices);
+      const std::vector<std::uint32_t> full_parts = mesh.parts;
+      mesh.indices.clear();
+      std::vector<std::vector<std::uint32_t>> far(forms.size());
+      for (std::size_t k = 0; k < forms.size(); ++k) {
+        mesh.parts[k] = static_cast<std::uint32_t>(mesh.indices.size());
+        mesh.indices.insert(mesh.indices.end(), forms[k].near.begin(), forms[k].near.end());
+        far[k] = std::move(forms[k].far);
+      }
+      std::optional<render::ClusteredMesh> cells = forest_shore::cell_clusters(mesh, far);
+      if (!cells) {  // drawn as it came, its clusters made at upload
+        mesh.indices = std::move(full);
+        mesh.parts = full_parts;
+        continue;
+      }
+      clusters = std::make_shared<const render::ClusteredMesh>(std::move(*cells));
+      std::lock_guard lock(made.mutex);
+      made.by_key.emplace(level_id, clusters);
+    }
+    take_near_forms(mesh, *clusters);
+    mesh.made_clusters = clusters;
+  }
 }
 
 // The clusters and levels of detail of every mesh added since `before`, made on workers with the build
@@ -443,8 +540,11 @@ void build(ecs::Commands& commands, engine::Assets& assets) {
   for (const MaterialRecord& m : manifest.materials) classes.push_back(sound::forest_floor::surface_class(m.name, m.terrain));
   std::vector<std::optional<render::Handle<render::Mesh>>> cache(manifest.meshes.size());
   forest_gather::PartMeshes parts;
-  spawn_objects(commands, assets, parts, manifest, blob, materials, classes, cache);
+  ShoreCells shore;
+  spawn_objects(commands, assets, parts, shore, manifest, blob, materials, classes, cache);
   forest_gather::spawn_parts(commands, assets, std::move(parts));
+  make_shore_levels(shore);
+  forest_gather::spawn_parts(commands, assets, std::move(shore.parts));
   forest_grass::spawn_grass(commands, assets);
 
   std::optional<render::Handle<render::StandardMaterial>> lantern;

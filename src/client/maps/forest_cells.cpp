@@ -34,6 +34,7 @@ glm::vec3 unit_or_zero(glm::vec3 v) {
 struct Building {
   forest::UvMeshBuffers buffers;
   std::vector<std::uint32_t> remap;
+  std::vector<std::uint32_t> sources;  // each of the cell's vertices' number in the mesh
 };
 
 }  // namespace
@@ -44,15 +45,23 @@ std::vector<ForestCell> split_into_cells(const forest::UvMeshBuffers& mesh, cons
   for (std::size_t i = 0; i < normals.size(); ++i) normals[i] = unit_or_zero(t.rotation * (mesh.normals[i] / t.scale));
 
   std::map<std::pair<std::int32_t, std::int32_t>, Building> cells;
+  // The first cell each vertex went to, and whether a second one took it too.
+  std::vector<const Building*> first_cell(positions.size(), nullptr);
+  std::vector<std::uint8_t> shared(positions.size(), 0);
   for (std::size_t k = 0; k + 2 < mesh.indices.size(); k += 3) {
     const std::uint32_t corner[3] = {mesh.indices[k], mesh.indices[k + 1], mesh.indices[k + 2]};
     const glm::vec3 c = (positions[corner[0]] + positions[corner[1]] + positions[corner[2]]) / 3.0f;
     auto [it, added] = cells.try_emplace({cell_number(c.x), cell_number(c.z)});
+    for (const std::uint32_t v : corner) {
+      if (!first_cell[v]) first_cell[v] = &it->second;
+      if (first_cell[v] != &it->second) shared[v] = 1;
+    }
     Building& b = it->second;
     if (added) b.remap.assign(positions.size(), UNSET);
     for (const std::uint32_t v : corner) {
       if (b.remap[v] == UNSET) {
         b.remap[v] = static_cast<std::uint32_t>(b.buffers.positions.size());
+        b.sources.push_back(v);
         b.buffers.positions.push_back(positions[v]);
         b.buffers.normals.push_back(normals[v]);
         b.buffers.uvs.push_back(mesh.uvs[v]);
@@ -71,7 +80,9 @@ std::vector<ForestCell> split_into_cells(const forest::UvMeshBuffers& mesh, cons
     }
     const glm::vec3 centre = (lo + hi) * 0.5f;
     for (glm::vec3& p : b.buffers.positions) p -= centre;
-    out.push_back({key, std::move(b.buffers), centre});
+    std::vector<std::uint8_t> seam(b.sources.size());
+    for (std::size_t i = 0; i < seam.size(); ++i) seam[i] = shared[b.sources[i]];
+    out.push_back({key, std::move(b.buffers), centre, std::move(seam)});
   }
   return out;
 }

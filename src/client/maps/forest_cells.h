@@ -28,10 +28,12 @@ struct ForestCell {
   std::pair<std::int32_t, std::int32_t> cell;  // (floor((x + 200) / 16), floor((z + 200) / 16))
   forest::UvMeshBuffers buffers;               // positions relative to `centre`
   glm::vec3 centre{0.0f};                      // of the box around the cell's world positions
+  std::vector<std::uint8_t> seam;              // a flag a vertex: another cell's triangles use it too
 };
 
 // The mesh in world space (normals by the inverse transpose), its triangles by the cell of their
-// centre; cells ordered by (ix, iz). A trailing incomplete triangle is dropped.
+// centre; cells ordered by (ix, iz), each vertex flagged where it lies on a seam with another cell. A
+// trailing incomplete triangle is dropped.
 std::vector<ForestCell> split_into_cells(const forest::UvMeshBuffers& mesh, const ObjectTransform& transform);
 
 // The largest side of the world box around the transformed local box (a not-a-number side counts as

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <numeric>
 #include <span>
 #include <thread>
@@ -885,6 +886,155 @@ std::optional<ClusteredMesh> grid_clusters(const Mesh& mesh, GridLayout grid, st
       }
       c.coarser[c.coarser_count++] = IndexRange{first, count};
     }
+  }
+  return out;
+}
+
+namespace {
+
+// A skirt hangs this share of a grid cell below the lowest outline vertex beside it.
+constexpr float kSkirtMargin = 0.05f;
+
+// Appends copies of vertex `v` (all its lists) to the mesh, at height `y`; returns the copy's number.
+std::uint32_t append_copy(Mesh& mesh, std::uint32_t v, float y) {
+  const std::size_t n = mesh.positions.size();
+  const auto copy = [n, v](auto& list) {
+    if (list.size() == n) list.push_back(list[v]);
+  };
+  copy(mesh.normals);
+  copy(mesh.uv0);
+  copy(mesh.uv1);
+  copy(mesh.tangents);
+  copy(mesh.colors);
+  glm::vec3 at = mesh.positions[v];
+  at.y = y;
+  mesh.positions.push_back(at);
+  return static_cast<std::uint32_t>(n);
+}
+
+// The lines from `from` to `to` every `stride`, `to` last.
+std::vector<std::uint32_t> stride_lines(std::uint32_t from, std::uint32_t to, std::uint32_t stride) {
+  std::vector<std::uint32_t> at;
+  for (std::uint32_t x = from; x < to; x += stride) at.push_back(x);
+  at.push_back(to);
+  return at;
+}
+
+}  // namespace
+
+std::optional<ClusteredMesh> skirted_grid_clusters(Mesh& mesh, GridLayout grid, std::uint32_t block) {
+  std::optional<ClusteredMesh> out = grid_clusters(mesh, grid, block);
+  if (!out) return out;
+  const int winding = grid_winding(mesh, grid);
+  const std::uint32_t row = grid.columns + 1;
+  const std::uint32_t stride = kGridStrides.back();
+  const auto vertex = [row](std::uint32_t x, std::uint32_t y) { return y * row + x; };
+  const auto height = [&mesh](std::uint32_t v) { return mesh.positions[v].y; };
+  // The blocks, as grid_clusters lays them out.
+  std::vector<GridBlock> blocks;
+  for (std::uint32_t r0 = 0; r0 < grid.rows; r0 += block) {
+    for (std::uint32_t c0 = 0; c0 < grid.columns; c0 += block) {
+      blocks.push_back({c0, std::min(c0 + block, grid.columns), r0, std::min(r0 + block, grid.rows)});
+    }
+  }
+  // Each side of a coarsest block, between two of its kept outline vertices, as the grid vertices along it.
+  using Side = std::vector<std::uint32_t>;
+  const auto sides_of = [&](const GridBlock& b) {
+    std::vector<Side> sides;
+    const std::vector<std::uint32_t> xs = stride_lines(b.c0, b.c1, stride), ys = stride_lines(b.r0, b.r1, stride);
+    // Counter-clockwise in grid space: bottom, right, top, left.
+    for (std::size_t i = 0; i + 1 < xs.size(); ++i) {
+      Side s;
+      for (std::uint32_t x = xs[i]; x <= xs[i + 1]; ++x) s.push_back(vertex(x, b.r0));
+      sides.push_back(std::move(s));
+    }
+    for (std::size_t j = 0; j + 1 < ys.size(); ++j) {
+      Side s;
+      for (std::uint32_t y = ys[j]; y <= ys[j + 1]; ++y) s.push_back(vertex(b.c1, y));
+      sides.push_back(std::move(s));
+    }
+    for (std::size_t i = xs.size() - 1; i > 0; --i) {
+      Side s;
+      for (std::uint32_t x = xs[i]; x >= xs[i - 1] && x <= xs[i]; --x) s.push_back(vertex(x, b.r1));
+      sides.push_back(std::move(s));
+    }
+    for (std::size_t j = ys.size() - 1; j > 0; --j) {
+      Side s;
+      for (std::uint32_t y = ys[j]; y >= ys[j - 1] && y <= ys[j]; --y) s.push_back(vertex(b.c0, y));
+      sides.push_back(std::move(s));
+    }
+    return sides;
+  };
+  // The blocks whose coarsest level is at the last stride, and how far each kept outline vertex rises
+  // and how low its skirt hangs, over every side it ends.
+  std::vector<bool> skirted(blocks.size(), false);
+  std::map<std::uint32_t, std::pair<float, float>> ends;  // vertex: (rise, lowest)
+  for (std::size_t k = 0; k < blocks.size(); ++k) {
+    skirted[k] = out->clusters[k].coarser_count == kGridStrides.size();
+    if (!skirted[k]) continue;
+    for (const Side& side : sides_of(blocks[k])) {
+      const float h0 = height(side.front()), h1 = height(side.back());
+      float rise = 0.0f, lowest = std::min(h0, h1);
+      for (std::size_t i = 1; i + 1 < side.size(); ++i) {
+        const float t = static_cast<float>(i) / static_cast<float>(side.size() - 1);
+        rise = std::max(rise, height(side[i]) - (h0 + t * (h1 - h0)));
+        lowest = std::min(lowest, height(side[i]));
+      }
+      for (const std::uint32_t v : {side.front(), side.back()}) {
+        const auto [it, added] = ends.try_emplace(v, rise, lowest);
+        if (!added) it->second = {std::max(it->second.first, rise), std::min(it->second.second, lowest)};
+      }
+    }
+  }
+  const float cell = glm::length(mesh.positions[1] - mesh.positions[0]);
+  std::map<std::uint32_t, std::pair<std::uint32_t, std::uint32_t>> copies;  // vertex: (raised, hanging)
+  for (const auto& [v, e] : ends) {
+    const std::uint32_t raised = append_copy(mesh, v, height(v) + e.first);
+    copies[v] = {raised, append_copy(mesh, v, e.second - kSkirtMargin * cell)};
+  }
+  // The mesh's triangles face where (b - a) x (c - a) points: up or down alike, by its winding.
+  const auto& p = mesh.positions;
+  const glm::vec3 first_normal = glm::cross(p[mesh.indices[1]] - p[mesh.indices[0]], p[mesh.indices[2]] - p[mesh.indices[0]]);
+  const float facing = first_normal.y >= 0.0f ? 1.0f : -1.0f;
+  for (std::size_t k = 0; k < blocks.size(); ++k) {
+    if (!skirted[k]) continue;
+    const GridBlock& b = blocks[k];
+    Cluster& c = out->clusters[k];
+    const auto first = static_cast<std::uint32_t>(out->indices.size());
+    const std::vector<std::uint32_t> xs = stride_lines(b.c0, b.c1, stride), ys = stride_lines(b.r0, b.r1, stride);
+    const auto corner = [&](std::uint32_t x, std::uint32_t y) {
+      const std::uint32_t v = vertex(x, y);
+      const bool on_outline = x == b.c0 || x == b.c1 || y == b.r0 || y == b.r1;
+      return on_outline ? copies.at(v).first : v;
+    };
+    const auto triangle = [&](glm::uvec2 a, glm::uvec2 m, glm::uvec2 z) {
+      const glm::ivec2 u = glm::ivec2(m) - glm::ivec2(a), w = glm::ivec2(z) - glm::ivec2(a);
+      const bool as_mesh = (u.x * w.y - u.y * w.x > 0) == (winding > 0);
+      out->indices.push_back(corner(a.x, a.y));
+      out->indices.push_back(corner(as_mesh ? m.x : z.x, as_mesh ? m.y : z.y));
+      out->indices.push_back(corner(as_mesh ? z.x : m.x, as_mesh ? z.y : m.y));
+    };
+    for (std::size_t j = 0; j + 1 < ys.size(); ++j) {
+      for (std::size_t i = 0; i + 1 < xs.size(); ++i) {
+        const glm::uvec2 a(xs[i], ys[j]), d(xs[i + 1], ys[j]), e(xs[i], ys[j + 1]), f(xs[i + 1], ys[j + 1]);
+        triangle(a, d, e);
+        triangle(d, f, e);
+      }
+    }
+    const glm::vec3 middle = c.centre;
+    for (const Side& side : sides_of(b)) {
+      const auto [top0, low0] = copies.at(side.front());
+      const auto [top1, low1] = copies.at(side.back());
+      const glm::vec3 along = p[side.back()] - p[side.front()];
+      glm::vec3 outward = p[side.front()] + 0.5f * along - middle;
+      outward.y = 0.0f;
+      const glm::vec3 n = glm::cross(p[low0] - p[top0], p[top1] - p[top0]);
+      const bool as_is = glm::dot(n, outward) * facing > 0.0f;
+      for (const std::array<std::uint32_t, 3>& t : {std::array<std::uint32_t, 3>{top0, low0, top1}, std::array<std::uint32_t, 3>{top1, low0, low1}}) {
+        out->indices.insert(out->indices.end(), {t[0], as_is ? t[1] : t[2], as_is ? t[2] : t[1]});
+      }
+    }
+    c.coarser[kGridStrides.size() - 1] = IndexRange{first, static_cast<std::uint32_t>(out->indices.size()) - first};
   }
   return out;
 }

@@ -113,6 +113,16 @@ inline constexpr std::array<std::uint32_t, 2> kGridStrides = {2, 8};
 // is left out, and those after it. None for a mesh not laid out so or a block of no quads.
 std::optional<ClusteredMesh> grid_clusters(const Mesh& mesh, GridLayout grid, std::uint32_t block);
 
+// grid_clusters, but for each block's coarsest level, which keeps only every kGridStrides.back()-th vertex
+// of its outline too: those vertices raised until the outline's own vertices between them stand
+// nowhere above the line they make, and a skirt hangs under each of its sides down past the lowest
+// of those vertices, facing out of the block. A finer neighbour's outline so runs under the coarse one
+// or level with it, and the skirt closes the gap between them. The raised and hanging vertices are
+// appended to `mesh` (copies of its outline's vertices but for their height), each shared by the blocks
+// on either side, so coarsest neighbours meet on the same ones. A block whose coarsest level would
+// spare little keeps its own outline. None, the mesh left as it was, where grid_clusters makes none.
+std::optional<ClusteredMesh> skirted_grid_clusters(Mesh& mesh, GridLayout grid, std::uint32_t block);
+
 // The coarser levels cluster_mesh makes for a skinned mesh's one cluster, as Mesh::joint_levels (made
 // anew, whatever the mesh holds); none for a mesh that is not a skinned one with lod_distances.
 std::vector<std::vector<std::uint32_t>> make_joint_levels(const Mesh& mesh);

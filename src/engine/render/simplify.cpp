@@ -75,6 +75,27 @@ struct Collapse {
   std::unordered_map<Edge, std::uint32_t> edge_uses;
   mutable std::vector<std::uint32_t> of_from, of_to, common;  // scratch of `safe`
   std::size_t live = 0;
+  const std::function<bool(const std::array<glm::vec3, 3>&)>* keeps = nullptr;
+  float outline_cosine = -2.0f;  // any turn
+
+  // Whether `v`, on the outline, has exactly two open edges that run on within outline_cosine.
+  bool runs_straight(std::uint32_t v) const {
+    std::array<std::uint32_t, 2> ends{};
+    std::size_t found = 0;
+    for (const std::uint32_t t : around[v]) {
+      if (!alive[t]) continue;
+      for (const std::uint32_t w : triangles[t]) {
+        const auto it = w == v ? edge_uses.end() : edge_uses.find(edge(v, w));
+        if (it == edge_uses.end() || it->second != 1 || std::find(ends.begin(), ends.begin() + found, w) != ends.begin() + found) continue;
+        if (found == 2) return false;  // a third open edge
+        ends[found++] = w;
+      }
+    }
+    if (found != 2) return false;
+    const glm::vec3 in = at[v] - at[ends[0]], out = at[ends[1]] - at[v];
+    const float li = glm::length(in), lo = glm::length(out);
+    return li > 0.0f && lo > 0.0f && glm::dot(in, out) >= outline_cosine * li * lo;
+  }
 
   bool has(std::uint32_t t, std::uint32_t v) const {
     const auto& tri = triangles[t];
@@ -94,6 +115,7 @@ struct Collapse {
   // Whether both ends meet on exactly the triangles they share (no two sheets joined) and no
   // remaining triangle of `from` folds over once it stands at `to`.
   bool safe(std::uint32_t from, std::uint32_t to) const {
+    if (outline_cosine > -1.0f && open[from] && !runs_straight(from)) return false;
     of_from.clear();
     of_to.clear();
     common.clear();
@@ -130,6 +152,7 @@ struct Collapse {
           glm::dot(facing[t], n1) < kFoldCosine * l1) {
         return false;
       }
+      if (keeps && *keeps && !(*keeps)(after)) return false;
     }
     return shared > 0 && common.size() == shared;
   }
@@ -172,7 +195,7 @@ struct Collapse {
   }
 };
 
-Collapse welded(const Mesh& mesh, std::span<const std::uint32_t> corners) {
+Collapse welded(const Mesh& mesh, std::span<const std::uint32_t> corners, std::span<const std::uint8_t> pinned) {
   Collapse c;
   glm::vec3 low(std::numeric_limits<float>::max()), high(-std::numeric_limits<float>::max());
   for (const std::uint32_t v : corners) {
@@ -212,6 +235,11 @@ Collapse welded(const Mesh& mesh, std::span<const std::uint32_t> corners) {
   c.pinned.assign(n, 0);
   c.removed.assign(n, 0);
   c.stamps.assign(n, 0);
+  for (std::uint32_t v = 0; v < n; ++v) {
+    for (const std::uint32_t s : c.sources[v]) {
+      if (s < pinned.size() && pinned[s]) c.pinned[v] = 1;
+    }
+  }
   for (std::uint32_t t = 0; t < c.triangles.size(); ++t) {
     const auto& tri = c.triangles[t];
     for (std::size_t k = 0; k < 3; ++k) {
@@ -287,12 +315,15 @@ std::size_t fewest_of(const Collapse& c) {
   return fewest;
 }
 
-}  // namespace
-
-std::vector<std::uint32_t> simplify(const Mesh& mesh, std::span<const std::uint32_t> corners, float share) {
-  Collapse c = welded(mesh, corners);
-  const auto target = std::max(static_cast<std::size_t>(std::max(share, 0.0f) * static_cast<float>(corners.size() / 3)),
-                               fewest_of(c));
+std::vector<std::uint32_t> collapsed(const Mesh& mesh, std::span<const std::uint32_t> corners, float share,
+                                     const CollapseBounds* bounds) {
+  Collapse c = welded(mesh, corners, bounds ? bounds->pinned : std::span<const std::uint8_t>{});
+  if (bounds) {
+    c.keeps = &bounds->keeps;
+    c.outline_cosine = bounds->outline_cosine;
+  }
+  const auto wanted = static_cast<std::size_t>(std::max(share, 0.0f) * static_cast<float>(corners.size() / 3));
+  const std::size_t target = bounds ? wanted : std::max(wanted, fewest_of(c));
   std::priority_queue<Candidate> heap;
   // Edges in the order of the triangles, so the heap's ties never depend on the table's order.
   for (const auto& tri : c.triangles) {
@@ -345,6 +376,17 @@ std::vector<std::uint32_t> simplify(const Mesh& mesh, std::span<const std::uint3
     for (const std::uint32_t v : tri) out.push_back(source_for(mesh, c, v, unit));
   }
   return out;
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> simplify(const Mesh& mesh, std::span<const std::uint32_t> corners, float share) {
+  return collapsed(mesh, corners, share, nullptr);
+}
+
+std::vector<std::uint32_t> simplify(const Mesh& mesh, std::span<const std::uint32_t> corners, float share,
+                                    const CollapseBounds& bounds) {
+  return collapsed(mesh, corners, share, &bounds);
 }
 
 }  // namespace render

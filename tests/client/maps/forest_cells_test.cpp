@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -56,6 +57,16 @@ TEST(ForestCells, TrianglesGoByTheirCentreAndShareVerticesWithinACell) {
   EXPECT_EQ(cells[1].buffers.positions.size(), 14u);
   for (const auto& c : cells)
     for (std::uint32_t i : c.buffers.indices) EXPECT_LT(i, c.buffers.positions.size());
+  // Only the pair on the line lies on the seam, flagged in both cells; one cell alone has no seam.
+  for (const auto& c : cells) {
+    ASSERT_EQ(c.seam.size(), c.buffers.positions.size());
+    for (std::size_t v = 0; v < c.seam.size(); ++v) {
+      EXPECT_EQ(c.seam[v] != 0, c.buffers.positions[v].x + c.centre.x == -184.0f) << c.cell.first << " " << v;
+    }
+  }
+  const auto alone = maps::forest_cells::split_into_cells(strip(-198, 4), {});
+  ASSERT_EQ(alone.size(), 1u);
+  EXPECT_EQ(std::count(alone[0].seam.begin(), alone[0].seam.end(), 1), 0);
 }
 
 TEST(ForestCells, ATriangleCentredOnALineBelongsToThePositiveSide) {

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <cmath>
+#include <algorithm>
 #include <optional>
 #include <map>
+#include <set>
 #include <tuple>
 #include <vector>
 
@@ -13,6 +16,7 @@
 #include "client/maps/forest_grass.h"
 #include "client/maps/forest_levels.h"
 #include "client/maps/forest_life.h"
+#include "client/maps/forest_shore.h"
 #include "client/maps/scene.h"
 #include "engine/render/clusters.h"
 #include "game/maps/assembly.h"
@@ -247,44 +251,135 @@ bool same_clusters(const render::ClusteredMesh& a, const render::ClusteredMesh& 
          std::equal(a.clusters.begin(), a.clusters.end(), b.clusters.begin(), b.clusters.end(), same_cluster);
 }
 
-// A cell cut from a big object (the shore's) is split into clusters by halves, a few thousand triangles
-// each, not again by cells about its centre, which cut it through the middle on every axis and kept every
-// vertex of those cuts at the coarser levels.
-TEST(ForestBuild, ACutCellIsSplitByHalves) {
-  Built built;
-  std::size_t cut = 0;
+// The shore's pieces: its gravel's and leaf drifts' cut cells, lying flat on the ground (they cast no shadow).
+template <class Visit>
+void each_shore_cell(Built& built, Visit&& visit) {
   using maps::forest_look::ForestSurface;
-  built.app.world().query<const engine::Mesh3d, const ForestSurface>().each([&](const engine::Mesh3d& d, const ForestSurface& s) {
-    // The shore's cells, its gravel and its leaf drifts, lie flat on the ground: they cast no shadow.
-    const render::Mesh* mesh = built.assets.meshes.get(d.item.mesh);
-    if ((s != ForestSurface::Rock && s != ForestSurface::Floor) || d.item.casts_shadows || !d.item.part || !mesh ||
-        !mesh->made_clusters) {
-      return;
+  built.app.world().query<const engine::Mesh3d, const ForestSurface, const math::Transform>().each(
+      [&](const engine::Mesh3d& d, const ForestSurface& s, const math::Transform& at) {
+        const render::Mesh* mesh = built.assets.meshes.get(d.item.mesh);
+        if ((s != ForestSurface::Rock && s != ForestSurface::Floor) || d.item.casts_shadows || !d.item.part || !mesh) return;
+        visit(d.item.mesh, *mesh, *d.item.part, at.translation);
+      });
+}
+
+// The shore is drawn by its 16 m cells in their near forms, lighter than the manifest's meshes, each
+// one cluster whose coarser level, from 30 m on, keeps a small share of their triangles: over every
+// vertex of the near form within the bounds of its height (so it sinks into the ground no deeper than
+// the full mesh, as a level merging the vertices of a grid's cells over it did up close), leaving none
+// of them more than a centimetre outside it where a curved outline's chord passes them by, and with
+// every vertex the near form shares with a neighbouring cell, so cells at different levels meet.
+TEST(ForestBuild, TheShoresCellsTurnCoarserKeepingToTheirHeightAndToTheirNeighbours) {
+  Built built;
+  using maps::forest_shore::HEIGHT_BOUND;
+  std::size_t cells = 0, full = 0, coarse = 0, vertices = 0;
+  float worst = 0.0f, widest_gap = 0.0f;
+  // Each cell's vertices by world place, and the places its coarser level keeps.
+  std::map<std::array<float, 3>, std::vector<std::size_t>> owners;
+  std::vector<std::vector<std::array<float, 3>>> kept;
+  each_shore_cell(built, [&](render::Handle<render::Mesh>, const render::Mesh& mesh, std::uint32_t k, glm::vec3 offset) {
+    ASSERT_TRUE(mesh.made_clusters);
+    const render::ClusteredMesh& made = *mesh.made_clusters;
+    ASSERT_LT(k, made.parts.size());
+    ASSERT_EQ(made.parts[k].cluster_count, 1u);
+    const render::Cluster& cluster = made.clusters[made.parts[k].first_cluster];
+    const render::IndexRange& own = render::cluster_level(cluster, 0);
+    const render::IndexRange& level = render::cluster_level(cluster, 1);
+    const auto world = [&](std::uint32_t v) {
+      const glm::vec3 p = mesh.positions[v] + offset;
+      return std::array<float, 3>{p.x, p.y, p.z};
+    };
+    const std::size_t cell = cells++;
+    full += own.count / 3;
+    coarse += level.count / 3;
+    const std::span<const std::uint32_t> own_corners(made.indices.data() + own.first, own.count);
+    const maps::forest_shore::CellSurface surface = maps::forest_shore::cell_surface(mesh, own_corners);
+    for (const std::uint32_t v : own_corners) {
+      std::vector<std::size_t>& of = owners[world(v)];
+      if (of.empty() || of.back() != cell) of.push_back(cell);
     }
-    const std::size_t k = *d.item.part;
-    ASSERT_LT(k, mesh->made_clusters->parts.size());
-    const std::size_t end = k + 1 < mesh->parts.size() ? mesh->parts[k + 1] : mesh->indices.size();
-    const std::size_t triangles = (end - mesh->parts[k]) / 3;
-    if (triangles <= render::kClusterTriangles) return;
-    ++cut;
-    const std::size_t halves = (triangles + render::kClusterTriangles - 1) / render::kClusterTriangles;
-    EXPECT_LE(mesh->made_clusters->parts[k].cluster_count, 2 * halves) << triangles << " triangles";
+    kept.emplace_back();
+    for (std::uint32_t i = level.first; i < level.first + level.count; ++i) kept.back().push_back(world(made.indices[i]));
+    std::sort(kept.back().begin(), kept.back().end());
+    // Over each vertex of the full mesh, the coarser level's triangles of its piece.
+    for (std::size_t v = 0; v < surface.places.size(); ++v) {
+      const glm::vec3 p = surface.places[v];
+      bool covered = false;
+      float gap = 1e9f;  // to the nearest triangle of its piece, seen from above
+      for (std::uint32_t i = level.first; i + 2 < level.first + level.count; i += 3) {
+        const glm::vec3 a = mesh.positions[made.indices[i]], b = mesh.positions[made.indices[i + 1]], c = mesh.positions[made.indices[i + 2]];
+        if (surface.piece_at.at(std::uint64_t{std::bit_cast<std::uint32_t>(a.x)} << 32 | std::bit_cast<std::uint32_t>(a.z)) != surface.piece_of[v]) continue;
+        const auto cross = [](glm::vec2 x, glm::vec2 y) { return x.x * y.y - x.y * y.x; };
+        const glm::vec2 a2(a.x, a.z), b2(b.x, b.z), c2(c.x, c.z), p2(p.x, p.z);
+        const float twice = cross(b2 - a2, c2 - a2);
+        const float wb = cross(p2 - a2, c2 - a2) / twice, wc = cross(b2 - a2, p2 - a2) / twice, wa = 1.0f - wb - wc;
+        if (wa < -1e-5f || wb < -1e-5f || wc < -1e-5f) {
+          for (const auto& [e0, e1] : {std::pair{a2, b2}, std::pair{b2, c2}, std::pair{c2, a2}}) {
+            const float t = std::clamp(glm::dot(p2 - e0, e1 - e0) / glm::dot(e1 - e0, e1 - e0), 0.0f, 1.0f);
+            gap = std::min(gap, glm::length(p2 - (e0 + t * (e1 - e0))));
+          }
+          continue;
+        }
+        covered = true;
+        worst = std::max(worst, std::abs(wa * a.y + wb * b.y + wc * c.y - p.y));
+      }
+      ++vertices;
+      if (!covered) widest_gap = std::max(widest_gap, gap);
+    }
   });
-  EXPECT_GT(cut, 20u);  // the shore's cells
+  std::size_t manifest = 0;
+  for (const MeshRecord& m : maps::forest::manifest().meshes) manifest += m.name.starts_with(maps::forest::SHORE_PREFIX) ? m.indices / 3 : 0;
+  EXPECT_GT(cells, 20u);
+  EXPECT_LT(full, manifest / 2);
+  EXPECT_LT(coarse, manifest / 10);
+  EXPECT_LE(worst, HEIGHT_BOUND + maps::forest_shore::NEAR_BOUND + 1e-3f);
+  EXPECT_LT(widest_gap, 0.01f) << vertices << " vertices";
+  // A place two cells share is kept by both coarser levels.
+  std::size_t seams = 0;
+  for (const auto& [place, of] : owners) {
+    if (of.size() < 2) continue;
+    ++seams;
+    for (const std::size_t cell : of) {
+      EXPECT_TRUE(std::binary_search(kept[cell].begin(), kept[cell].end(), place)) << place[0] << "," << place[2];
+    }
+  }
+  EXPECT_GT(seams, cells);
 }
 
 constexpr render::GridLayout kTerrainGrid{maps::forest::HEIGHT_GRID_SIDE - 1, maps::forest::HEIGHT_GRID_SIDE - 1};
 constexpr std::uint32_t kTerrainBlock = 32;
 
+// The terrain's clusters made anew from its height grid's own vertices (the mesh past them holds its
+// skirts' vertices): with the skirts' vertices appended again, as the build made them.
+std::optional<render::ClusteredMesh> terrain_anew(const render::Mesh& terrain) {
+  constexpr std::size_t kGridVertices = std::size_t{kTerrainGrid.columns + 1} * (kTerrainGrid.rows + 1);
+  render::Mesh grid = terrain;
+  grid.made_clusters.reset();
+  const auto trim = [](auto& list) {
+    if (list.size() > kGridVertices) list.resize(kGridVertices);
+  };
+  trim(grid.positions);
+  trim(grid.normals);
+  trim(grid.uv0);
+  trim(grid.uv1);
+  trim(grid.tangents);
+  trim(grid.colors);
+  std::optional<render::ClusteredMesh> made = render::skirted_grid_clusters(grid, kTerrainGrid, kTerrainBlock);
+  EXPECT_EQ(grid.positions, terrain.positions);
+  EXPECT_EQ(grid.normals, terrain.normals);
+  return made;
+}
+
 // The terrain is drawn by blocks of its height grid, 32 m across, whose coarser levels stand on the
-// grid's lines within each block's own outline: about a quarter of its triangles from 30 m on, about
-// a fourteenth from 80 m on, and neighbouring blocks meet at whatever levels (render::grid_clusters).
+// grid's lines: about a quarter of its triangles from 30 m on within each block's own outline, and from
+// 80 m on about a thirtieth, on a lighter outline over skirts, so neighbouring blocks meet at whatever
+// levels (render::skirted_grid_clusters).
 TEST(ForestBuild, TheTerrainIsDrawnByBlocksOfItsGrid) {
   Built built;
   const render::Mesh* terrain = built.assets.meshes.get(built.terrain_mesh());
   ASSERT_TRUE(terrain);
   ASSERT_TRUE(terrain->made_clusters);
-  const std::optional<render::ClusteredMesh> grid = render::grid_clusters(*terrain, kTerrainGrid, kTerrainBlock);
+  const std::optional<render::ClusteredMesh> grid = terrain_anew(*terrain);
   ASSERT_TRUE(grid);
   EXPECT_TRUE(same_clusters(*terrain->made_clusters, *grid));
   EXPECT_EQ(grid->clusters.size(), 13u * 13u);
@@ -297,7 +392,7 @@ TEST(ForestBuild, TheTerrainIsDrawnByBlocksOfItsGrid) {
   }
   EXPECT_EQ(triangles[0], terrain->indices.size() / 3);
   EXPECT_LT(triangles[1], triangles[0] * 30 / 100);
-  EXPECT_LT(triangles[2], triangles[0] * 8 / 100);
+  EXPECT_LT(triangles[2], triangles[0] * 4 / 100);
 }
 
 // The build makes every drawn mesh's clusters and levels ahead (so the first frame only copies them up):
@@ -315,6 +410,10 @@ TEST(ForestBuild, EveryMeshsLevelsAreMadeWithTheBuild) {
     if (mesh->indices.size() > biggest) biggest = mesh->indices.size();
   }
   const render::Handle<render::Mesh> terrain = first.terrain_mesh();
+  // The shore's levels are its own (the test above): they are only taken as made.
+  std::set<render::Handle<render::Mesh>> shore;
+  each_shore_cell(first, [&](render::Handle<render::Mesh> handle, const render::Mesh&, std::uint32_t, glm::vec3) { shore.insert(handle); });
+  EXPECT_EQ(shore.size(), 2u);
   for (const auto& [handle, n] : order) {
     const render::Mesh& mesh = *first.assets.meshes.get(handle);
     const bool big = mesh.indices.size() == biggest;
@@ -322,9 +421,15 @@ TEST(ForestBuild, EveryMeshsLevelsAreMadeWithTheBuild) {
       ++drawn;
       continue;
     }
+    if (shore.count(handle)) {
+      const std::optional<render::ClusteredMesh> uploaded = render::upload_clusters(mesh);
+      ASSERT_TRUE(uploaded && mesh.made_clusters);
+      EXPECT_TRUE(same_clusters(*uploaded, *mesh.made_clusters));
+      ++drawn;
+      continue;
+    }
     // The terrain's are its grid's blocks.
-    std::optional<render::ClusteredMesh> anew =
-        handle == terrain ? render::grid_clusters(mesh, kTerrainGrid, kTerrainBlock) : render::cluster_mesh(mesh, mesh.cluster_cell);
+    std::optional<render::ClusteredMesh> anew = handle == terrain ? terrain_anew(mesh) : render::cluster_mesh(mesh, mesh.cluster_cell);
     ASSERT_EQ(anew.has_value(), mesh.made_clusters != nullptr) << mesh.indices.size() / 3 << " triangles";
     if (anew) {
       if (std::optional<render::ClusteredMesh> thinned = maps::forest_levels::pieces_to_shares(mesh, *anew)) anew = std::move(thinned);

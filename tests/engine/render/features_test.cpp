@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include <glm/gtc/constants.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -1823,8 +1824,9 @@ TEST_F(Features, ClusterLevelsOfDetailFollowTheDistanceTable) {
 }
 
 // A steep bumpy grid drawn by its blocks at mixed levels (near ones whole, farther ones on every 2nd and
-// every 8th line) shows no crack: looking down over it, no pixel of the magenta clear colour comes
-// through between neighbouring blocks.
+// every 8th line) shows no crack: looking over it, no pixel of the magenta clear colour comes through
+// between neighbouring blocks, whether the coarsest blocks keep their whole outline or a lighter one
+// over skirts (fewer triangles), seen from above or low over it.
 TEST_F(Features, AGridDrawnByItsBlocksAtMixedLevelsShowsNoCrack) {
   constexpr std::uint32_t kQuads = 256, kBlock = 16;
   constexpr glm::uvec2 kSize{256, 256};
@@ -1846,33 +1848,52 @@ TEST_F(Features, AGridDrawnByItsBlocksAtMixedLevelsShowsNoCrack) {
     }
   }
   grid.lod_distances = {70.0f, 90.0f};  // the blocks in view lie from about 50 to 140 m away
+  Mesh skirted = grid;
   const std::optional<ClusteredMesh> blocks = grid_clusters(grid, {kQuads, kQuads}, kBlock);
+  const std::optional<ClusteredMesh> skirted_blocks = skirted_grid_clusters(skirted, {kQuads, kQuads}, kBlock);
   ASSERT_TRUE(blocks);
+  ASSERT_TRUE(skirted_blocks);
+  EXPECT_GT(skirted.positions.size(), grid.positions.size());
   grid.made_clusters = std::make_shared<const ClusteredMesh>(*blocks);
-  test::Stores stores;
-  StandardMaterial green;
-  green.unlit = true;
-  Frame frame;
-  frame.clear_color = linear(1.0f, 0.0f, 1.0f);
-  DrawItem ground;
-  ground.mesh = stores.meshes.add(grid);
-  ground.material = stores.materials.add(green);
-  ground.casts_shadows = false;
-  frame.items.push_back(ground);
-  Camera camera;
-  camera.tonemapping = Tonemapping::None;
-  camera.projection = Perspective{1.0f, 0.1f, 1000.0f};
-  camera.world = math::to_matrix(math::looking_at({0.0f, 60.0f, -42.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}));
-  frame.cameras.push_back(camera);
-  render_frame(*renderer_, stores.refs(), frame, kSize);
-  ASSERT_TRUE(new_errors().empty()) << new_errors().front();
-  const Pixels pixels = read_pixels(*renderer_);
-  EXPECT_LT(last_pass_count(*renderer_, DrawPass::Shading).triangles, grid.indices.size() / 3 / 4);  // coarser
-  std::size_t through = 0;
-  for (std::size_t i = 0; i + 3 < pixels.rgba.size(); i += 4) {
-    through += pixels.rgba[i] > 200 && pixels.rgba[i + 1] < 60 && pixels.rgba[i + 2] > 200 ? 1 : 0;
+  skirted.made_clusters = std::make_shared<const ClusteredMesh>(*skirted_blocks);
+  const struct {
+    const char* name;
+    glm::vec3 eye, target;
+  } views[] = {{"above", {0.0f, 60.0f, -42.0f}, {0.0f, 0.0f, 0.0f}}, {"low", {0.0f, 30.0f, -128.0f}, {0.0f, 0.0f, 0.0f}}};
+  std::uint64_t outlined = 0, lighter = 0;
+  for (const Mesh* mesh : {&grid, &skirted}) {
+    for (const auto& view : views) {
+      test::Stores stores;
+      StandardMaterial green;
+      green.unlit = true;
+      Frame frame;
+      frame.clear_color = linear(1.0f, 0.0f, 1.0f);
+      DrawItem ground;
+      ground.mesh = stores.meshes.add(*mesh);
+      ground.material = stores.materials.add(green);
+      ground.casts_shadows = false;
+      frame.items.push_back(ground);
+      Camera camera;
+      camera.tonemapping = Tonemapping::None;
+      camera.projection = Perspective{1.0f, 0.1f, 1000.0f};
+      camera.world = math::to_matrix(math::looking_at(view.eye, view.target, {0.0f, 1.0f, 0.0f}));
+      frame.cameras.push_back(camera);
+      render_frame(*renderer_, stores.refs(), frame, kSize);
+      ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+      const std::uint64_t triangles = last_pass_count(*renderer_, DrawPass::Shading).triangles;
+      EXPECT_LT(triangles, grid.indices.size() / 3 / 4) << view.name;  // coarser
+      if (std::string_view(view.name) == "above") (mesh == &grid ? outlined : lighter) = triangles;
+      const Pixels pixels = read_pixels(*renderer_);
+      std::size_t through = 0;
+      // The rows of the ground: from the low eye the upper part of the picture is sky.
+      const std::size_t from = std::string_view(view.name) == "low" ? pixels.rgba.size() / 2 : 0;
+      for (std::size_t i = from; i + 3 < pixels.rgba.size(); i += 4) {
+        through += pixels.rgba[i] > 200 && pixels.rgba[i + 1] < 60 && pixels.rgba[i + 2] > 200 ? 1 : 0;
+      }
+      EXPECT_EQ(through, 0u) << (mesh == &grid ? "outlined " : "skirted ") << view.name;
+    }
   }
-  EXPECT_EQ(through, 0u);
+  EXPECT_LT(lighter, outlined);
 }
 
 // A small mesh with levels is drawn coarser when far; a scope, seeing it as big as from near, draws it

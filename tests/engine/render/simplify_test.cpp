@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -94,6 +95,53 @@ TEST(Simplify, EveryPartKeepsAFewTriangles) {
   for (std::size_t i = 0; i + 2 < made.size(); i += 3) (made[i] < base ? lump : flat) += 1;
   EXPECT_EQ(lump, 8u);
   EXPECT_EQ(flat, 2u);
+}
+
+// Within bounds a sheet collapses only as far as they let it: its pinned vertices stay, every triangle
+// left passes the test, a test that passes nothing leaves every triangle as it was, and however far it
+// goes no corner of its outline is cut off. No part is held to a fewest count: a flat sheet comes down
+// to its two corners' triangles.
+TEST(Simplify, BoundsHoldPinnedVerticesAndRefuseWhatTheirTestRefuses) {
+  const Mesh sheet = plane({10.0f, 10.0f}, 15);
+  const std::vector<std::uint32_t> corners = all_corners(sheet);
+  const auto at = [&](std::uint32_t v) { return glm::vec2(sheet.positions[v].x, sheet.positions[v].z); };
+  // Pinned: the vertices of the middle row.
+  std::vector<std::uint8_t> pinned(sheet.positions.size(), 0);
+  std::size_t pinned_count = 0;
+  for (std::uint32_t v = 0; v < pinned.size(); ++v) {
+    if (std::abs(at(v).y) < 0.4f) pinned[v] = 1, ++pinned_count;
+  }
+  ASSERT_EQ(pinned_count, 17u);
+  // No triangle wider than 4 m across.
+  const auto narrow = [](const std::array<glm::vec3, 3>& t) {
+    glm::vec3 low = glm::min(t[0], glm::min(t[1], t[2])), high = glm::max(t[0], glm::max(t[1], t[2]));
+    return high.x - low.x <= 4.0f && high.z - low.z <= 4.0f;
+  };
+  const struct {
+    const char* name;
+    CollapseBounds bounds;
+    bool whole;        // every triangle as it was
+    std::size_t most;  // triangles left at most
+  } cases[] = {
+      {"none", CollapseBounds{}, false, 2},
+      {"pinned", CollapseBounds{pinned, {}}, false, 64},
+      {"narrow", CollapseBounds{{}, narrow}, false, 128},
+      {"refused", CollapseBounds{{}, [](const std::array<glm::vec3, 3>&) { return false; }}, true, 512},
+  };
+  for (const auto& c : cases) {
+    const std::vector<std::uint32_t> made = simplify(sheet, corners, 0.0f, c.bounds);
+    EXPECT_LE(made.size() / 3, c.most) << c.name;
+    EXPECT_NEAR(area_of(sheet, made), 100.0f, 1e-3f) << c.name;
+    if (c.whole) EXPECT_EQ(made, corners) << c.name;
+    for (std::uint32_t v = 0; v < pinned.size(); ++v) {
+      if (c.bounds.pinned.empty() || !pinned[v]) continue;
+      EXPECT_TRUE(std::find(made.begin(), made.end(), v) != made.end()) << c.name << " " << v;
+    }
+    if (!c.bounds.keeps || c.whole) continue;
+    for (std::size_t i = 0; i + 2 < made.size(); i += 3) {
+      EXPECT_TRUE(c.bounds.keeps({sheet.positions[made[i]], sheet.positions[made[i + 1]], sheet.positions[made[i + 2]]})) << c.name;
+    }
+  }
 }
 
 }  // namespace
