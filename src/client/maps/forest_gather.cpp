@@ -108,16 +108,19 @@ forest_look::NormalSpread normal_spread(std::span<const glm::vec3> normals, std:
   const auto up = [](const glm::vec3& n) { return n.x == 0.0f && n.z == 0.0f && n.y > 0.0f; };
   const auto level = [](const glm::vec3& n) { return n.y == 0.0f && (n.x != 0.0f || n.z != 0.0f); };
   bool all_up = true, all_level = true;
+  // False once neither holds: the rest need not be looked at.
   const auto see = [&](const glm::vec3& n) {
     all_up = all_up && up(n);
     all_level = all_level && level(n);
+    return all_up || all_level;
   };
   if (indices.empty()) {
-    for (const glm::vec3& n : normals) see(n);
+    for (const glm::vec3& n : normals) {
+      if (!see(n)) return NormalSpread::Mixed;
+    }
   } else {
     for (const std::uint32_t i : indices) {
-      if (i >= normals.size()) return NormalSpread::Mixed;
-      see(normals[i]);
+      if (i >= normals.size() || !see(normals[i])) return NormalSpread::Mixed;
     }
   }
   return all_up ? NormalSpread::Up : all_level ? NormalSpread::Level : NormalSpread::Mixed;
