@@ -121,8 +121,29 @@ DetailScan load_scan(render::Store<render::Image>& images, std::span<const std::
   return scan;
 }
 
+Projection piece_projection(ForestSurface kind, NormalSpread spread, const glm::mat4& placement) {
+  if (detail_row(kind).planar > 0.5f) return Projection::FromAbove;
+  // Column-major: [column][row]. Zero off-vertical terms in the vertical row and column keep them zero
+  // in the normal matrix (the inverse's cofactors of a block-diagonal matrix), so its normals too.
+  const bool upright = placement[0][1] == 0.0f && placement[2][1] == 0.0f && placement[1][0] == 0.0f &&
+                       placement[1][2] == 0.0f && placement[1][1] > 0.0f;
+  if (!upright) return Projection::ThreePlanes;
+  switch (spread) {
+    case NormalSpread::Up: return Projection::FromAbove;
+    case NormalSpread::Level: return Projection::Sides;
+    case NormalSpread::Mixed: break;
+  }
+  return Projection::ThreePlanes;
+}
+
 render::StandardMaterial detail_material(const render::StandardMaterial& base, ForestSurface kind, const DetailScan& scan,
                                          const ForestDetailShader& shaders) {
+  return detail_material(base, kind, scan, shaders,
+                         detail_row(kind).planar > 0.5f ? Projection::FromAbove : Projection::ThreePlanes);
+}
+
+render::StandardMaterial detail_material(const render::StandardMaterial& base, ForestSurface kind, const DetailScan& scan,
+                                         const ForestDetailShader& shaders, Projection projection) {
   const DetailRow row = detail_row(kind);
   ForestDetail detail;
   detail.mean = {scan.mean[0], scan.mean[1], scan.mean[2], 1.0f};
@@ -131,10 +152,14 @@ render::StandardMaterial detail_material(const render::StandardMaterial& base, F
   detail.albedo_mix = ALBEDO_MIX;
   detail.normal_strength = row.normal_strength;
   detail.rough_mix = row.rough_mix;
-  detail.planar = row.planar;
+  // From above, the three planes' program (where the planar program is missing) blends from above only.
+  detail.planar = projection == Projection::FromAbove ? 1.0f : 0.0f;
   render::StandardMaterial m = base;
   render::ExtensionData ext;
-  ext.id = row.planar > 0.5f && shaders.planar.value != 0 ? shaders.planar : shaders.id;
+  const render::ExtensionId own = projection == Projection::FromAbove ? shaders.planar
+                                  : projection == Projection::Sides   ? shaders.sides
+                                                                      : shaders.id;
+  ext.id = own.value != 0 ? own : shaders.id;
   ext.uniforms.resize(sizeof(ForestDetail));
   std::memcpy(ext.uniforms.data(), &detail, sizeof(ForestDetail));
   ext.textures[0] = scan.albedo.id();
@@ -145,6 +170,7 @@ render::StandardMaterial detail_material(const render::StandardMaterial& base, F
 
 void dress(ecs::Commands commands,
            ecs::Query<ecs::Entity, engine::Mesh3d, const ForestSurface, ecs::Without<ForestDressed>> meshes,
+           ecs::Query<const ecs::GlobalTransform> placements, ecs::Query<const NormalSpread> spreads,
            ecs::ResMut<engine::Assets> assets, ecs::OptRes<ForestDetailShader> shader, ecs::Local<DressState> state) {
   bool any = false;
   meshes.each([&](ecs::Entity, ecs::Mut<engine::Mesh3d>, const ForestSurface&) { any = true; });
@@ -154,13 +180,18 @@ void dress(ecs::Commands commands,
     engine::Assets& store = assets.bypass();
     meshes.each([&](ecs::Entity e, ecs::Mut<engine::Mesh3d> mesh, const ForestSurface& kind) {
       const render::Handle<render::StandardMaterial> base = mesh.get().item.material;
-      const auto key = std::pair(base.index, base.generation);
+      const render::StandardMaterial* material = store.materials.get(base);
+      if (!material) return;  // not loaded yet: tried again next frame
+      const auto spread = spreads.get(e);
+      const auto placement = placements.get(e);
+      const Projection projection = piece_projection(kind, spread ? std::get<0>(*spread) : NormalSpread::Mixed,
+                                                     placement ? std::get<0>(*placement).matrix : glm::mat4(0.0f));
+      const auto key = std::pair(std::pair(base.index, base.generation), projection);
       auto found = state->cache.find(key);
       if (found == state->cache.end()) {
-        const render::StandardMaterial* material = store.materials.get(base);
-        if (!material) return;  // not loaded yet: tried again next frame
         const DetailScan& scan = (*state->scans)[static_cast<std::size_t>(detail_row(kind).scan)];
-        found = state->cache.emplace(key, store.materials.add_strong(detail_material(*material, kind, scan, shaders))).first;
+        found = state->cache.emplace(key, store.materials.add_strong(detail_material(*material, kind, scan, shaders, projection)))
+                    .first;
         assets.set_changed();
       }
       mesh.write().item.material = found->second.id();
@@ -169,7 +200,8 @@ void dress(ecs::Commands commands,
   }
   // A detail material goes with its base material.
   std::erase_if(state->cache, [&](const auto& entry) {
-    return !assets.get().materials.contains(render::Handle<render::StandardMaterial>{entry.first.first, entry.first.second});
+    const auto& [index, generation] = entry.first.first;
+    return !assets.get().materials.contains(render::Handle<render::StandardMaterial>{index, generation});
   });
 }
 

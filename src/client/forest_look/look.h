@@ -35,23 +35,27 @@ struct ForestLookPlugin : ecs::Plugin {
 };
 
 // The renderer's ids of the forest detail material (main world; 0 until the renderer registered it):
-// `id` projects along the three axes, `planar` from above only. A software rasteriser runs both sides
-// of a branch for every pixel, so the surfaces projected from above (the terrain) take a program of
-// their own that samples only the three taps from above (0: they take `id`, whose blend comes to the
-// same with the material's planar flag).
+// `id` projects along the three axes, `planar` from above only, `sides` along the two level axes only.
+// A software rasteriser runs both sides of a branch for every pixel, so surfaces that take only some of
+// the planes take a program of their own that samples only those planes' taps: the terrain and what
+// faces straight up the three from above, what stands straight up the six from the sides (0: they
+// take `id`, whose blend comes to the same there).
 struct ForestDetailShader {
   render::ExtensionId id;
   render::ExtensionId planar;
+  render::ExtensionId sides;
 };
 
 // GLSL of the forest detail material (a material extension of the renderer), and its names there: the
-// three planes' code, and the same code from above only.
+// three planes' code, the same code from above only and from the sides only.
 std::string_view detail_shader_source();
 std::string planar_detail_shader_source();
+std::string sides_detail_shader_source();
 inline constexpr std::string_view DETAIL_SHADER_NAME = "forest_detail";
 inline constexpr std::string_view PLANAR_DETAIL_SHADER_NAME = "forest_detail_planar";
+inline constexpr std::string_view SIDES_DETAIL_SHADER_NAME = "forest_detail_sides";
 
-// Registers both programs of the detail material with the renderer.
+// Registers the three programs of the detail material with the renderer.
 ForestDetailShader register_detail_shaders(render::Renderer& renderer);
 
 // Whether the settings exist and pick lantern_wilds.
@@ -106,26 +110,41 @@ struct DecodedScan {
 };
 DecodedScan decode_scan(std::span<const std::uint8_t> albedo_png, std::span<const std::uint8_t> normal_png);
 
-// The detail material of a base standard material for a kind and its scan, in the program of the kind's
-// projection.
+// The planes a surface's detail is projected along: all three, from above only (all of the blend's
+// weight above), from the two level axes only (none above).
+enum class Projection : std::uint8_t { ThreePlanes, FromAbove, Sides };
+
+// The projection of a dressed piece: the terrain's is from above; a piece whose placement keeps the
+// vertical axis to itself (no tilt: the matrix's off-vertical terms of the vertical row and column
+// exactly 0) and whose normals are all straight up or all level takes the planes that the blend alone
+// gives weight there, to the last bit; any other the three planes.
+Projection piece_projection(ForestSurface kind, NormalSpread spread, const glm::mat4& placement);
+
+// The detail material of a base standard material for a kind and its scan, in the program of the
+// projection (the kind's own by default: the terrain's from above, the others' the three planes).
 render::StandardMaterial detail_material(const render::StandardMaterial& base, ForestSurface kind, const DetailScan& scan,
                                          const ForestDetailShader& shaders);
+render::StandardMaterial detail_material(const render::StandardMaterial& base, ForestSurface kind, const DetailScan& scan,
+                                         const ForestDetailShader& shaders, Projection projection);
 
 // Marks a mesh whose standard material the dressing replaced (it is dressed once).
 struct ForestDressed {};
 
 // The dressing's state: the three scans (bark, rock, forest floor), loaded on the first frame that
-// has a tagged mesh, and the detail material made from each base material.
+// has a tagged mesh, and the detail material made from each base material in each projection.
 struct DressState {
   std::optional<std::array<DetailScan, 3>> scans;
-  std::map<std::pair<std::uint32_t, std::uint32_t>, render::StrongHandle<render::StandardMaterial>> cache;
+  std::map<std::pair<std::pair<std::uint32_t, std::uint32_t>, Projection>, render::StrongHandle<render::StandardMaterial>>
+      cache;
 };
 
-// Per frame: gives every tagged mesh not yet dressed the detail material of its base material (made
-// once per base material; a base not in the store yet waits for a later frame); drops cache entries
-// whose base material left the store.
+// Per frame: gives every tagged mesh not yet dressed the detail material of its base material in its
+// piece's projection (by its NormalSpread, Mixed without one, and its global placement, tilted without
+// one; made once per base material and projection; a base not in the store yet waits for a later
+// frame); drops cache entries whose base material left the store.
 void dress(ecs::Commands commands,
            ecs::Query<ecs::Entity, engine::Mesh3d, const ForestSurface, ecs::Without<ForestDressed>> meshes,
+           ecs::Query<const ecs::GlobalTransform> placements, ecs::Query<const NormalSpread> spreads,
            ecs::ResMut<engine::Assets> assets, ecs::OptRes<ForestDetailShader> shader, ecs::Local<DressState> state);
 
 // ---- the camera look

@@ -105,7 +105,10 @@ void spawn_piece(ecs::Commands& commands, engine::Assets& assets, render::Handle
   drawn.item.casts_shadows = piece.casts_shadows;
   drawn.item.drawn_last = piece.drawn_last;
   auto spawned = commands.spawn(world::WorldEntity{}, std::move(drawn), at, ecs::GlobalTransform{math::to_matrix(at)}, *piece.range);
-  if (surface) spawned.insert(*surface);
+  if (surface) {
+    const render::Mesh* made = assets.meshes.get(mesh);
+    spawned.insert(*surface, made ? forest_gather::normal_spread(made->normals) : forest_look::NormalSpread::Mixed);
+  }
 }
 
 // The terrain is the height grid's own mesh, 1 m quads: its clusters are blocks of the grid a cluster

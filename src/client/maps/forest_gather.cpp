@@ -20,14 +20,15 @@ void append(std::vector<T>& into, std::vector<T>&& from) {
 }
 
 void spawn_piece(ecs::Commands& commands, engine::Assets& assets, render::Handle<render::Mesh> mesh,
-                 render::Handle<render::StandardMaterial> material, std::optional<std::uint32_t> part, Piece&& piece) {
+                 render::Handle<render::StandardMaterial> material, std::optional<std::uint32_t> part, Piece&& piece,
+                 forest_look::NormalSpread spread) {
   engine::Mesh3d drawn = engine::held_mesh3d(assets, mesh, material);
   drawn.item.casts_shadows = piece.casts_shadows;
   drawn.item.drawn_last = piece.drawn_last;
   drawn.item.part = part;
   auto spawned = commands.spawn(world::WorldEntity{}, std::move(drawn), piece.at, ecs::GlobalTransform{math::to_matrix(piece.at)});
   if (piece.range) spawned.insert(*piece.range);
-  if (piece.surface) spawned.insert(*piece.surface);
+  if (piece.surface) spawned.insert(*piece.surface, spread);
 }
 
 }  // namespace
@@ -72,16 +73,57 @@ void gather(ecs::Commands& commands, engine::Assets& assets, PartMeshes& meshes,
     place(meshes, *part, std::move(piece));
     return;
   }
-  spawn_piece(commands, assets, engine::add_scene_asset(assets.meshes, std::move(mesh)), material, std::nullopt, std::move(piece));
+  const forest_look::NormalSpread spread = piece.surface ? normal_spread(mesh.normals) : forest_look::NormalSpread::Mixed;
+  spawn_piece(commands, assets, engine::add_scene_asset(assets.meshes, std::move(mesh)), material, std::nullopt, std::move(piece),
+              spread);
 }
 
 void spawn_parts(ecs::Commands& commands, engine::Assets& assets, PartMeshes&& meshes) {
   for (auto& [key, gathered] : meshes) {
     const render::Handle<render::StandardMaterial> material = std::get<0>(key);
+    // Each part's spread, looked at before the store takes the vertex lists (those of parts no piece
+    // with a surface stands on are not looked at).
+    const render::Mesh& all = gathered.mesh;
+    std::vector<forest_look::NormalSpread> spreads(all.parts.size(), forest_look::NormalSpread::Mixed);
+    std::vector<bool> seen(all.parts.size(), false);
+    for (const auto& [part, piece] : gathered.pieces) {
+      if (!piece.surface || part >= all.parts.size() || seen[part]) continue;
+      const std::size_t start = all.parts[part];
+      const std::size_t end = part + 1 < all.parts.size() ? all.parts[part + 1] : all.indices.size();
+      spreads[part] = normal_spread(all.normals, std::span(all.indices).subspan(start, end - start));
+      seen[part] = true;
+    }
     const render::Handle<render::Mesh> mesh = engine::add_scene_asset(assets.meshes, std::move(gathered.mesh));
-    for (auto& [part, piece] : gathered.pieces) spawn_piece(commands, assets, mesh, material, part, std::move(piece));
+    for (auto& [part, piece] : gathered.pieces) {
+      const forest_look::NormalSpread spread = part < spreads.size() ? spreads[part] : forest_look::NormalSpread::Mixed;
+      spawn_piece(commands, assets, mesh, material, part, std::move(piece), spread);
+    }
   }
   meshes.clear();
+}
+
+forest_look::NormalSpread normal_spread(std::span<const glm::vec3> normals, std::span<const std::uint32_t> indices) {
+  using forest_look::NormalSpread;
+  if (normals.empty()) return NormalSpread::Mixed;
+  const auto up = [](const glm::vec3& n) { return n.x == 0.0f && n.z == 0.0f && n.y > 0.0f; };
+  const auto level = [](const glm::vec3& n) { return n.y == 0.0f && (n.x != 0.0f || n.z != 0.0f); };
+  bool all_up = true, all_level = true;
+  // False once neither holds: the rest need not be looked at.
+  const auto see = [&](const glm::vec3& n) {
+    all_up = all_up && up(n);
+    all_level = all_level && level(n);
+    return all_up || all_level;
+  };
+  if (indices.empty()) {
+    for (const glm::vec3& n : normals) {
+      if (!see(n)) return NormalSpread::Mixed;
+    }
+  } else {
+    for (const std::uint32_t i : indices) {
+      if (i >= normals.size() || !see(normals[i])) return NormalSpread::Mixed;
+    }
+  }
+  return all_up ? NormalSpread::Up : all_level ? NormalSpread::Level : NormalSpread::Mixed;
 }
 
 }  // namespace maps::forest_gather

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <tuple>
 #include <vector>
 
@@ -56,7 +57,12 @@ void place(PartMeshes& meshes, const PartRef& part, Piece piece);
 void gather(ecs::Commands& commands, engine::Assets& assets, PartMeshes& meshes, render::Mesh&& mesh,
             render::Handle<render::StandardMaterial> material, Piece piece);
 
-// Adds each gathered mesh and spawns its pieces, one world-scene entity a part, in the order gathered.
+// Adds each gathered mesh and spawns its pieces, one world-scene entity a part, in the order gathered;
+// a piece with a surface also carries its part's normal_spread.
 void spawn_parts(ecs::Commands& commands, engine::Assets& assets, PartMeshes&& meshes);
+
+// Where the normals of the vertices that the triangles `indices` name point (of every vertex for no
+// indices; Mixed for no normals, or an index past them).
+forest_look::NormalSpread normal_spread(std::span<const glm::vec3> normals, std::span<const std::uint32_t> indices = {});
 
 }  // namespace maps::forest_gather

@@ -3,9 +3,12 @@
 #include <cmath>
 #include <cstring>
 
+#include <glm/gtc/matrix_transform.hpp>
+
 #include "base/assets/embedded.h"
 #include "base/zstd_blob/inflate.h"
 #include "client/forest_look/look.h"
+#include "client/maps/forest_gather.h"
 #include "client/maps/forest_dens.h"
 #include "client/tonemap/single_tonemap.h"
 #include "engine/ui_layout/still.h"
@@ -158,21 +161,85 @@ TEST(DetailMaterial, TheBaseUnchangedAndTheBlockOfTheKind) {
 // The surfaces projected from above take the program that samples only from above; the others the
 // three planes' one, as do all of them when no such program was registered.
 TEST(DetailMaterial, TheProgramOfTheKindsProjection) {
-  const ForestDetailShader both{render::ExtensionId{7}, render::ExtensionId{8}};
-  const ForestDetailShader three_planes_only{render::ExtensionId{7}, render::ExtensionId{}};
+  const ForestDetailShader all{render::ExtensionId{7}, render::ExtensionId{8}, render::ExtensionId{9}};
+  const ForestDetailShader three_planes_only{render::ExtensionId{7}, render::ExtensionId{}, render::ExtensionId{}};
   const struct {
     ForestSurface kind;
     ForestDetailShader shaders;
     std::uint32_t program;
   } cases[] = {
-      {ForestSurface::Bark, both, 7},     {ForestSurface::Rock, both, 7},
-      {ForestSurface::Floor, both, 7},    {ForestSurface::Terrain, both, 8},
+      {ForestSurface::Bark, all, 7},     {ForestSurface::Rock, all, 7},
+      {ForestSurface::Floor, all, 7},    {ForestSurface::Terrain, all, 8},
       {ForestSurface::Terrain, three_planes_only, 7}, {ForestSurface::Bark, three_planes_only, 7},
   };
   for (const auto& c : cases) {
     const render::StandardMaterial m = detail_material(render::StandardMaterial{}, c.kind, DetailScan{}, c.shaders);
     ASSERT_TRUE(m.extension);
     EXPECT_EQ(m.extension->id.value, c.program) << static_cast<int>(c.kind);
+  }
+}
+
+float planar_flag(const render::StandardMaterial& m) {
+  float planar;
+  std::memcpy(&planar, m.extension->uniforms.data() + 36, 4);
+  return planar;
+}
+
+// Each projection takes its own program, or the three planes' one where its own is missing; from above
+// the blend's flag puts all the weight above, so that the three planes' program draws the same.
+TEST(DetailMaterial, TheProgramOfEachProjection) {
+  const ForestDetailShader all{render::ExtensionId{7}, render::ExtensionId{8}, render::ExtensionId{9}};
+  const ForestDetailShader three_planes_only{render::ExtensionId{7}, render::ExtensionId{}, render::ExtensionId{}};
+  const struct {
+    Projection projection;
+    ForestDetailShader shaders;
+    std::uint32_t program;
+    float planar;
+  } cases[] = {
+      {Projection::ThreePlanes, all, 7, 0.0f},
+      {Projection::FromAbove, all, 8, 1.0f},
+      {Projection::Sides, all, 9, 0.0f},
+      {Projection::FromAbove, three_planes_only, 7, 1.0f},
+      {Projection::Sides, three_planes_only, 7, 0.0f},
+  };
+  for (const auto& c : cases) {
+    const render::StandardMaterial m =
+        detail_material(render::StandardMaterial{}, ForestSurface::Bark, DetailScan{}, c.shaders, c.projection);
+    ASSERT_TRUE(m.extension);
+    EXPECT_EQ(m.extension->id.value, c.program) << static_cast<int>(c.projection);
+    EXPECT_EQ(planar_flag(m), c.planar) << static_cast<int>(c.projection);
+  }
+}
+
+// A placement turned about the vertical (and scaled) keeps each spread's projection; a tilted, upside-down
+// or missing (zero) one takes the three planes; the terrain is projected from above whatever its normals.
+TEST(PieceProjection, ByTheNormalsWhereThePlacementKeepsTheVertical) {
+  const glm::mat4 identity(1.0f);
+  const glm::mat4 turned = glm::scale(glm::rotate(glm::translate(identity, glm::vec3(4.0f, 1.0f, -2.0f)), 0.7f,
+                                                  glm::vec3(0.0f, 1.0f, 0.0f)),
+                                      glm::vec3(1.3f, 0.8f, 1.1f));
+  const glm::mat4 tilted = glm::rotate(identity, 0.01f, glm::vec3(1.0f, 0.0f, 0.0f));
+  const glm::mat4 upside_down = glm::scale(identity, glm::vec3(1.0f, -1.0f, 1.0f));
+  const glm::mat4 none(0.0f);
+  const struct {
+    ForestSurface kind;
+    NormalSpread spread;
+    glm::mat4 placement;
+    Projection projection;
+  } cases[] = {
+      {ForestSurface::Floor, NormalSpread::Up, identity, Projection::FromAbove},
+      {ForestSurface::Floor, NormalSpread::Up, turned, Projection::FromAbove},
+      {ForestSurface::Bark, NormalSpread::Level, turned, Projection::Sides},
+      {ForestSurface::Rock, NormalSpread::Mixed, turned, Projection::ThreePlanes},
+      {ForestSurface::Floor, NormalSpread::Up, tilted, Projection::ThreePlanes},
+      {ForestSurface::Bark, NormalSpread::Level, tilted, Projection::ThreePlanes},
+      {ForestSurface::Floor, NormalSpread::Up, upside_down, Projection::ThreePlanes},
+      {ForestSurface::Bark, NormalSpread::Level, none, Projection::ThreePlanes},
+      {ForestSurface::Terrain, NormalSpread::Mixed, tilted, Projection::FromAbove},
+      {ForestSurface::Terrain, NormalSpread::Level, none, Projection::FromAbove},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(piece_projection(cases[i].kind, cases[i].spread, cases[i].placement), cases[i].projection) << i;
   }
 }
 
@@ -221,6 +288,93 @@ TEST(DetailPrograms, FromAboveTheTerrainsProgramDrawsWhatTheThreePlanesDraw) {
   std::size_t differ = 0;
   for (std::size_t i = 0; i < planar.size(); ++i) differ += planar[i] != plain[i];
   EXPECT_GT(differ, planar.size() / 4);
+}
+
+// An upright column, its girth bumpy around it and along it, every normal level (y exactly 0).
+render::Mesh level_column() {
+  render::Mesh column;
+  constexpr std::uint32_t AROUND = 48, ALONG = 24;
+  for (std::uint32_t j = 0; j <= ALONG; ++j) {
+    const float y = 3.0f * static_cast<float>(j) / ALONG;
+    for (std::uint32_t i = 0; i <= AROUND; ++i) {
+      const float a = 6.2831853f * static_cast<float>(i) / AROUND;
+      const float r = 0.8f + 0.12f * std::sin(5.0f * a + 2.0f * y);
+      column.positions.emplace_back(r * std::cos(a), y, r * std::sin(a));
+      const float tilt = 0.6f * std::cos(5.0f * a + 2.0f * y);  // the bumps' turn of the level normal
+      column.normals.push_back(glm::normalize(glm::vec3(std::cos(a + tilt), 0.0f, std::sin(a + tilt))));
+    }
+  }
+  for (std::uint32_t j = 0; j < ALONG; ++j) {
+    for (std::uint32_t i = 0; i < AROUND; ++i) {
+      const std::uint32_t k = j * (AROUND + 1) + i, up = k + AROUND + 1;
+      column.indices.insert(column.indices.end(), {k, up, k + 1, k + 1, up, up + 1});
+    }
+  }
+  return column;
+}
+
+// A mesh in the scan's detail of `kind` and `projection`, placed by `placement`, under the still day
+// from `eye`: the pixels of the picture.
+std::vector<std::uint8_t> detailed_piece(ui_layout::StillRig& rig, render::Mesh mesh, const glm::mat4& placement,
+                                         ForestSurface kind, const ForestDetailShader& shaders, Projection projection,
+                                         glm::vec3 eye) {
+  ecs::App app;
+  ecs::World& world = app.world();
+  world.insert_resource(engine::Assets{});
+  engine::Assets& assets = world.resource_mut<engine::Assets>().bypass();
+  const bool bark = kind == ForestSurface::Bark;
+  const DetailScan scan = bark ? load_scan(assets.images, assets::forest_scan_bark(), assets::forest_scan_bark_normal())
+                               : load_scan(assets.images, assets::forest_scan_floor(), assets::forest_scan_floor_normal());
+  render::StandardMaterial base;
+  base.base_color = {0.3f, 0.25f, 0.15f, 1.0f};
+  base.perceptual_roughness = 0.8f;
+  base.double_sided = true;
+  base.cull = render::Cull::None;
+  const render::StandardMaterial material = detail_material(base, kind, scan, shaders, projection);
+  world.spawn(engine::mesh3d(assets.meshes.add(std::move(mesh)), assets.materials.add(material)), math::Transform{},
+              ecs::GlobalTransform{placement});
+  ui_layout::light_still_day(world, true);
+  ui_layout::spawn_still_camera(world, eye, glm::vec3(0.0f, 1.0f, 0.0f), 0.9f);
+  render::render_frame(rig.renderer, {assets.meshes, assets.images, assets.materials}, engine::extract_frame(world),
+                       glm::uvec2(160, 90));
+  return render::read_pixels(rig.renderer).rgba;
+}
+
+// What stands straight up, drawn by the program from the sides, and what lies straight up, drawn by
+// the program from above, show exactly what the three planes' program draws of them (front and back
+// faces, turned about the vertical and scaled); and they show the detail (not the other projection's).
+TEST(DetailPrograms, TheSidesAndFromAbovePiecesProgramsDrawWhatTheThreePlanesDraw) {
+  std::string error;
+  std::optional<ui_layout::StillRig> rig = ui_layout::open_still_rig(error);
+  ASSERT_TRUE(rig) << error;
+  const ForestDetailShader shaders = register_detail_shaders(rig->renderer);
+  ASSERT_NE(shaders.sides, shaders.id);
+  const glm::mat4 turned = glm::scale(glm::rotate(glm::mat4(1.0f), 0.7f, glm::vec3(0.0f, 1.0f, 0.0f)), glm::vec3(1.2f, 0.9f, 1.1f));
+  render::Mesh floor = render::plane(glm::vec2(6.0f), 7);
+  ASSERT_EQ(forest_gather::normal_spread(floor.normals), NormalSpread::Up);
+  ASSERT_EQ(forest_gather::normal_spread(level_column().normals), NormalSpread::Level);
+  const struct {
+    render::Mesh mesh;
+    ForestSurface kind;
+    Projection own, other;
+    glm::vec3 eye;
+  } cases[] = {
+      {level_column(), ForestSurface::Bark, Projection::Sides, Projection::FromAbove, glm::vec3(0.0f, 2.5f, 3.5f)},
+      {floor, ForestSurface::Floor, Projection::FromAbove, Projection::Sides, glm::vec3(0.0f, 3.0f, 4.0f)},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(piece_projection(c.kind, forest_gather::normal_spread(c.mesh.normals), turned), c.own);
+    const std::vector<std::uint8_t> own = detailed_piece(*rig, c.mesh, turned, c.kind, shaders, c.own, c.eye);
+    const std::vector<std::uint8_t> three_planes =
+        detailed_piece(*rig, c.mesh, turned, c.kind, shaders, Projection::ThreePlanes, c.eye);
+    const std::vector<std::uint8_t> other = detailed_piece(*rig, c.mesh, turned, c.kind, shaders, c.other, c.eye);
+    ASSERT_EQ(own.size(), 160u * 90u * 4u);
+    EXPECT_EQ(own, three_planes) << static_cast<int>(c.kind);
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < own.size(); ++i) differ += own[i] != other[i];
+    EXPECT_GT(differ, own.size() / 10) << static_cast<int>(c.kind);
+  }
+  EXPECT_TRUE(render::renderer_errors(rig->renderer).empty());
 }
 
 TEST(DecodeScan, TheEmbeddedBarkWithFullChainsThatTile) {
@@ -297,7 +451,8 @@ TEST(Dress, SharedPerBaseMaterialWaitingForMissingOnesAndOncePerMesh) {
   bark_base.base_color = {0.4f, 0.3f, 0.2f, 1.0f};
   const auto bark = w.assets().materials.add(bark_base);
   const ecs::Entity a = world.spawn(engine::mesh3d(mesh, bark), ForestSurface::Bark);
-  const ecs::Entity b = world.spawn(engine::mesh3d(mesh, bark), ForestSurface::Terrain);  // same base: same material
+  const ecs::Entity b = world.spawn(engine::mesh3d(mesh, bark), ForestSurface::Rock);  // same base and projection
+  const ecs::Entity terrain = world.spawn(engine::mesh3d(mesh, bark), ForestSurface::Terrain);  // another projection
   const render::Handle<render::StandardMaterial> later{999, 1};
   const ecs::Entity c = world.spawn(engine::mesh3d(mesh, later), ForestSurface::Rock);
   w.app.update();
@@ -312,6 +467,10 @@ TEST(Dress, SharedPerBaseMaterialWaitingForMissingOnesAndOncePerMesh) {
   float planar;
   std::memcpy(&planar, m.extension->uniforms.data() + 36, 4);
   EXPECT_EQ(planar, 0.0f);  // made for the bark mesh, the first of the two
+  const render::StandardMaterial& from_above = w.material_of(terrain);
+  ASSERT_TRUE(from_above.extension);
+  std::memcpy(&planar, from_above.extension->uniforms.data() + 36, 4);
+  EXPECT_EQ(planar, 1.0f);
   EXPECT_TRUE(world.get<ForestDressed>(a));
   EXPECT_EQ(world.get<engine::Mesh3d>(c)->item.material, later);  // still waiting
   EXPECT_FALSE(world.get<ForestDressed>(c));
@@ -328,6 +487,45 @@ TEST(Dress, SharedPerBaseMaterialWaitingForMissingOnesAndOncePerMesh) {
   EXPECT_NE(*w.material_of(c).extension->textures[0], *w.material_of(a).extension->textures[0]);
   EXPECT_EQ(world.get<engine::Mesh3d>(a)->item.material, dressed);
   EXPECT_EQ(w.assets().images.size(), 6u);  // the scans are loaded once
+}
+
+// Each piece takes the program of its normals as placed: one material a base and projection; a piece
+// without a spread or a placement takes the three planes.
+TEST(Dress, APieceTakesTheProjectionOfItsNormalsAsPlaced) {
+  DressWorld w;
+  ecs::World& world = w.app.world();
+  world.insert_resource(ForestDetailShader{render::ExtensionId{3}, render::ExtensionId{4}, render::ExtensionId{5}});
+  const auto mesh = w.assets().meshes.add(render::cube(1.0f));
+  const auto base = w.assets().materials.add(render::StandardMaterial{});
+  const glm::mat4 turned = glm::rotate(glm::translate(glm::mat4(1.0f), glm::vec3(3.0f, 0.5f, 1.0f)), 1.1f, glm::vec3(0.0f, 1.0f, 0.0f));
+  const glm::mat4 tilted = glm::rotate(turned, 0.2f, glm::vec3(0.0f, 0.0f, 1.0f));
+  const struct {
+    ForestSurface kind;
+    std::optional<NormalSpread> spread;
+    std::optional<glm::mat4> placement;
+    std::uint32_t program;
+  } cases[] = {
+      {ForestSurface::Floor, NormalSpread::Up, turned, 4},          {ForestSurface::Bark, NormalSpread::Level, turned, 5},
+      {ForestSurface::Bark, NormalSpread::Level, tilted, 3},        {ForestSurface::Floor, NormalSpread::Up, std::nullopt, 3},
+      {ForestSurface::Rock, NormalSpread::Mixed, turned, 3},        {ForestSurface::Bark, NormalSpread::Level, glm::mat4(1.0f), 5},
+      {ForestSurface::Floor, std::nullopt, turned, 3},              {ForestSurface::Terrain, std::nullopt, std::nullopt, 4},
+  };
+  std::vector<ecs::Entity> pieces;
+  for (const auto& c : cases) {
+    const ecs::Entity e = world.spawn(engine::mesh3d(mesh, base), c.kind);
+    if (c.spread) world.insert(e, *c.spread);
+    if (c.placement) world.insert(e, ecs::GlobalTransform{*c.placement});
+    pieces.push_back(e);
+  }
+  w.app.update();
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    ASSERT_TRUE(w.material_of(pieces[i]).extension) << i;
+    EXPECT_EQ(w.material_of(pieces[i]).extension->id.value, cases[i].program) << i;
+  }
+  const auto material = [&](std::size_t i) { return world.get<engine::Mesh3d>(pieces[i])->item.material; };
+  EXPECT_EQ(material(1), material(5));
+  EXPECT_EQ(material(2), material(3));
+  EXPECT_NE(material(0), material(1));
 }
 
 struct LookWorld {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 #include "game/world/world_entity.h"
@@ -90,6 +91,81 @@ TEST(ForestGather, PiecesOfOneMaterialAndShapeShareOneMeshOfParts) {
   for (const float x : {-1.0f, -2.0f, -3.0f}) EXPECT_NE(find(x).mesh, a.mesh) << x;
   EXPECT_FALSE(find(-3.0f).part);
   EXPECT_EQ(find(-1.0f).part, 0u);
+}
+
+using forest_look::NormalSpread;
+
+TEST(NormalSpread, AllUpAllLevelOrNeither) {
+  const glm::vec3 up(0.0f, 1.0f, 0.0f), east(1.0f, 0.0f, 0.0f), level(0.6f, 0.0f, -0.8f);
+  const struct {
+    std::vector<glm::vec3> normals;
+    std::vector<std::uint32_t> indices;
+    NormalSpread spread;
+  } cases[] = {
+      {{up, up, glm::vec3(0.0f, 0.5f, 0.0f)}, {}, NormalSpread::Up},
+      {{east, level, glm::vec3(0.0f, 0.0f, -1.0f)}, {}, NormalSpread::Level},
+      {{up, east}, {}, NormalSpread::Mixed},
+      {{up, glm::vec3(1e-7f, 1.0f, 0.0f)}, {}, NormalSpread::Mixed},  // a hair off straight up
+      {{east, glm::vec3(1.0f, -1e-7f, 0.0f)}, {}, NormalSpread::Mixed},
+      {{glm::vec3(0.0f, -1.0f, 0.0f)}, {}, NormalSpread::Mixed},  // facing down
+      {{glm::vec3(0.0f)}, {}, NormalSpread::Mixed},
+      {{}, {}, NormalSpread::Mixed},
+      // Only the vertices the triangles name count; one past the list spoils them.
+      {{east, up, up, up, level}, {1, 2, 3}, NormalSpread::Up},
+      {{east, up, up, up, level}, {0, 4, 0}, NormalSpread::Level},
+      {{east, up, up, up, level}, {1, 2, 3, 1, 2, 5}, NormalSpread::Mixed},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(normal_spread(cases[i].normals, cases[i].indices), cases[i].spread) << i;
+  }
+}
+
+// A flat square (normals straight up) and a square wall (level normals).
+render::Mesh flat_square(bool wall) {
+  render::Mesh m;
+  for (int k = 0; k < 4; ++k) {
+    const float a = static_cast<float>(k & 1), b = static_cast<float>(k >> 1);
+    m.positions.push_back(wall ? glm::vec3(a, b, 0.0f) : glm::vec3(a, 0.0f, b));
+    m.normals.push_back(wall ? glm::vec3(0.0f, 0.0f, 1.0f) : glm::vec3(0.0f, 1.0f, 0.0f));
+  }
+  m.indices = {0, 1, 2, 2, 1, 3};
+  return m;
+}
+
+// A piece with a surface carries the spread of its own part of the mesh of parts; one alone on its
+// mesh that of its mesh; a piece without a surface none.
+TEST(ForestGather, APieceWithASurfaceCarriesItsPartsNormalSpread) {
+  ecs::App app;
+  engine::Assets assets;
+  ecs::CommandQueue queue;
+  ecs::Commands commands(app.world(), queue);
+  const auto material = engine::add_scene_asset(assets.materials, render::StandardMaterial{});
+  const auto surfaced = [](float x, forest_look::ForestSurface kind) {
+    Piece p = piece_at(x, 50.0f);
+    p.surface = kind;
+    return p;
+  };
+  PartMeshes parts;
+  gather(commands, assets, parts, flat_square(false), material, surfaced(1.0f, forest_look::ForestSurface::Floor));
+  gather(commands, assets, parts, flat_square(true), material, surfaced(2.0f, forest_look::ForestSurface::Bark));
+  gather(commands, assets, parts, render::cube(1.0f), material, surfaced(3.0f, forest_look::ForestSurface::Rock));
+  gather(commands, assets, parts, flat_square(false), material, piece_at(4.0f, 50.0f));
+  render::Mesh alone = flat_square(true);
+  alone.joints.assign(alone.positions.size(), glm::u16vec4(0));
+  alone.weights.assign(alone.positions.size(), glm::vec4(1.0f, 0.0f, 0.0f, 0.0f));
+  gather(commands, assets, parts, std::move(alone), material, surfaced(5.0f, forest_look::ForestSurface::Bark));
+  spawn_parts(commands, assets, std::move(parts));
+  queue.apply(app.world());
+  std::map<float, std::optional<NormalSpread>> seen;
+  app.world().query<ecs::Entity, const math::Transform, const engine::Mesh3d>().each(
+      [&](ecs::Entity e, const math::Transform& at, const engine::Mesh3d&) {
+        const NormalSpread* spread = app.world().get<NormalSpread>(e);
+        seen[at.translation.x] = spread ? std::optional(*spread) : std::nullopt;
+      });
+  const std::map<float, std::optional<NormalSpread>> want{{1.0f, NormalSpread::Up},    {2.0f, NormalSpread::Level},
+                                                          {3.0f, NormalSpread::Mixed}, {4.0f, std::nullopt},
+                                                          {5.0f, NormalSpread::Level}};
+  EXPECT_EQ(seen, want);
 }
 
 }  // namespace
