@@ -13,9 +13,10 @@ constexpr std::string_view SIDES_DEFINE = "#define FOREST_DETAIL_SIDES\n";
 }  // namespace
 
 // The forest detail material: a photographed scan projected onto the surface in world space along the
-// three axes (or from above only on the terrain), applied as variation around the scan's mean so the
-// palette stays the base material's. Every tap is taken unconditionally: sampling stays in uniform
-// control flow. The scans are filtered without anisotropy, so the taps read them with texture() itself.
+// three axes (only from above on the terrain and on flat pieces, only from the sides on upright ones),
+// applied as variation around the scan's mean so the palette stays the base material's. Every tap is
+// taken unconditionally: sampling stays in uniform control flow. The scans are filtered without
+// anisotropy, so the taps read them with texture() itself.
 // Compiled with FOREST_DETAIL_PLANAR it takes only the three taps from above: what the three planes'
 // blend comes to with all its weight above (the material's planar flag), to the last bit. Compiled with
 // FOREST_DETAIL_SIDES it takes only the six taps of the two level axes: what the blend comes to where
