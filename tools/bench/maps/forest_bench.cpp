@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "client/forest_look/look.h"
+#include "client/map_look/stills.h"
 #include "client/maps/forest.h"
 #include "client/maps/forest_dens.h"
 #include "client/maps/forest_grass.h"
@@ -23,6 +24,9 @@
 #include "client/maps/forest_surface.h"
 #include "client/maps/scene.h"
 #include "client/tonemap/single_tonemap.h"
+#include "client/preferences/run_settings.h"
+#include "client/view/records.h"
+#include "engine/ecs/hierarchy.h"
 #include "engine/engine/engine.h"
 #include "engine/ui_layout/still.h"
 #include "run_self.h"
@@ -224,7 +228,18 @@ void BM_ForestFrame(benchmark::State& state) {
   const maps::forest_look::ForestSkyImages sky = maps::forest_look::make_sky_images(world.resource_mut<engine::Assets>().bypass().images);
   maps::forest_look::put_world_look(camera, sky, Quality::Low, Shadows::Low);
   const math::Transform eye = maps::forest::view_transform(v);
-  world.spawn(engine::Camera{camera}, eye, ecs::GlobalTransform{math::to_matrix(eye)});
+  world.spawn(WorldCamera{}, engine::Camera{camera}, eye, ecs::GlobalTransform{math::to_matrix(eye)});
+  // The motes where the game's drift puts them at the forest stills' time (the build leaves them
+  // unplaced, at scale 0).
+  Settings settings;
+  settings.map = MapId::LanternWilds;
+  world.insert_resource(settings);
+  ecs::Time time;
+  time.elapsed = std::chrono::duration_cast<ecs::Duration>(std::chrono::duration<float>(map_look::STILL_TIME));
+  world.insert_resource(time);
+  ecs::System drift = ecs::make_system(maps::forest_life::drift);
+  ecs::run_system(drift, world);
+  ecs::propagate_transforms(world);
   const engine::Assets& assets = world.resource<engine::Assets>();
   const render::AssetRefs refs{assets.meshes, assets.images, assets.materials};
   const auto first = std::chrono::steady_clock::now();
