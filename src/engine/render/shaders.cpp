@@ -62,15 +62,23 @@ bool shadow_coords(int index, vec3 world_position, vec3 N, bool biased, out vec4
   float depth = -(view.view_matrix * vec4(world_position, 1.0)).z;
   vec4 far_bounds = lights.directional[index].cascade_far;
   int cascades = int(shadow.z);
+  // The first cascade whose far bound lies past the point (at most four). Its matrix and texel size
+  // are chosen by selects between fixed members: indexed by a value that differs between pixels, a
+  // software rasteriser would gather them lane by lane.
   int cascade = cascades;
-  for (int i = cascades - 1; i >= 0; --i) {
-    if (depth < far_bounds[i]) cascade = i;
-  }
+  if (cascades > 3 && depth < far_bounds.w) cascade = 3;
+  if (cascades > 2 && depth < far_bounds.z) cascade = 2;
+  if (cascades > 1 && depth < far_bounds.y) cascade = 1;
+  if (depth < far_bounds.x) cascade = 0;
   if (cascade >= cascades) return false;
-  vec3 offset = biased ? lights.directional[index].direction_to_light.xyz * shadow.x +
-                             N * shadow.y * lights.directional[index].texel_size[cascade]
-                       : vec3(0.0);
-  vec4 clip = lights.directional[index].cascade_matrix[cascade] * vec4(world_position + offset, 1.0);
+  vec4 texel_sizes = lights.directional[index].texel_size;
+  float texel = cascade == 0 ? texel_sizes.x : cascade == 1 ? texel_sizes.y : cascade == 2 ? texel_sizes.z : texel_sizes.w;
+  mat4 to_map = lights.directional[index].cascade_matrix[0];
+  if (cascades > 1) to_map = cascade == 1 ? lights.directional[index].cascade_matrix[1] : to_map;
+  if (cascades > 2) to_map = cascade == 2 ? lights.directional[index].cascade_matrix[2] : to_map;
+  if (cascades > 3) to_map = cascade == 3 ? lights.directional[index].cascade_matrix[3] : to_map;
+  vec3 offset = biased ? lights.directional[index].direction_to_light.xyz * shadow.x + N * shadow.y * texel : vec3(0.0);
+  vec4 clip = to_map * vec4(world_position + offset, 1.0);
   vec3 ndc = clip.xyz / clip.w;
   vec2 uv = ndc.xy * 0.5 + 0.5;
   if (any(lessThan(uv, vec2(0.0))) || any(greaterThan(uv, vec2(1.0))) || ndc.z > 1.0) return false;
