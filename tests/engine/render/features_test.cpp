@@ -1527,6 +1527,84 @@ TEST_F(Features, MaskedCutoutsCastShadowsOnlyWhereSolid) {
   set_shadow_one_tap(*renderer_, false);
 }
 
+// The shadow lookup picks a point's cascade without indexing by it: it lands where an indexed pick
+// over the light's arrays puts it, to the last bit, for every count of cascades. A pass compares the
+// two for a table of view depths around each cascade's far bound (a few float steps either side),
+// at points across the view, biased off a tilted surface and not, and for points at infinity and NaN:
+// red marks a difference, blue the cascade found (none: black).
+TEST_F(Features, TheShadowLookupsCascadePickEqualsTheIndexedPickAtEveryBound) {
+  const ExtensionId compare = register_fullscreen_pass(*renderer_, {"cascade pick", R"(
+bool indexed_coords(vec3 world_position, vec3 N, bool biased, out vec4 coords) {
+  coords = vec4(0.0);
+  vec4 shadow = lights.directional[0].shadow;
+  if (shadow.w < 0.0) return false;
+  float depth = -(view.view_matrix * vec4(world_position, 1.0)).z;
+  int cascades = int(shadow.z);
+  int cascade = cascades;
+  for (int i = cascades - 1; i >= 0; --i) {
+    if (depth < lights.directional[0].cascade_far[i]) cascade = i;
+  }
+  if (cascade >= cascades) return false;
+  vec3 offset = biased ? lights.directional[0].direction_to_light.xyz * shadow.x +
+                             N * shadow.y * lights.directional[0].texel_size[cascade]
+                       : vec3(0.0);
+  vec4 clip = lights.directional[0].cascade_matrix[cascade] * vec4(world_position + offset, 1.0);
+  vec3 ndc = clip.xyz / clip.w;
+  vec2 uv = ndc.xy * 0.5 + 0.5;
+  if (any(lessThan(uv, vec2(0.0))) || any(greaterThan(uv, vec2(1.0))) || ndc.z > 1.0) return false;
+  coords = vec4(uv, shadow.w + float(cascade), ndc.z);
+  return true;
+}
+void main() {
+  ivec2 at = ivec2(gl_FragCoord.xy);
+  int bound = at.x / 16, step = at.x % 16 - 8;
+  float depth = lights.directional[0].cascade_far[bound] * (1.0 + float(step) * exp2(-23.0));
+  float across = float(at.y >> 1) / 31.0 * 3.0 - 1.5;
+  vec3 p = (view.inverse_view * vec4(across, 0.3 * across, -depth, 1.0)).xyz;
+  if (at.y >= 62) p = vec3(at.y == 62 ? uintBitsToFloat(0x7f800000u) : uintBitsToFloat(0x7fc00000u));
+  vec3 N = normalize(vec3(0.3, 1.0, -0.2));
+  bool biased = (at.y & 1) == 0;
+  vec4 got, want;
+  bool found = shadow_coords(0, p, N, biased, got);
+  bool expected = indexed_coords(p, N, biased, want);
+  bool same = found == expected && all(equal(floatBitsToUint(got), floatBitsToUint(want)));
+  float cascade = found ? 0.25 + 0.25 * (got.z - lights.directional[0].shadow.w) : 0.0;
+  out_color = vec4(same ? 0.0 : 1.0, 0.0, cascade, 1.0);
+}
+)", PassStage::Ldr});
+  test::Stores stores;
+  Frame frame;
+  frame.items.push_back(ground(stores));
+  DirectionalLight sun;
+  sun.direction = glm::normalize(glm::vec3(0.3f, -1.0f, -0.6f));
+  sun.shadows = true;
+  sun.cascades.maximum_distance = 20.0f;
+  sun.cascades.first_far = 4.0f;
+  frame.directional_lights.push_back(sun);
+  frame.cameras.push_back(overhead());
+  frame.shadow_map_size = 256;
+  frame.passes = {PassRun{compare, {}}};
+  for (const std::uint32_t count : {1u, 2u, 3u, 4u}) {
+    frame.directional_lights[0].cascades.count = count;
+    render_frame(*renderer_, stores.refs(), frame, kSmall);
+    ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+    const Pixels p = read_pixels(*renderer_);
+    std::vector<int> found(count, 0);
+    int differ = 0;
+    for (std::uint32_t y = 0; y < kSmall.y; ++y) {
+      for (std::uint32_t x = 0; x < kSmall.x; ++x) {
+        const glm::u8vec4 c = pixel(p, x, y);
+        differ += c.r > 127 ? 1 : 0;
+        // The picture is sRGB: 0.25, 0.5, 0.75 and 1 come out as 137, 188, 225 and 255.
+        const int cascade = c.b < 68 ? -1 : c.b < 162 ? 0 : c.b < 206 ? 1 : c.b < 240 ? 2 : 3;
+        if (cascade >= 0 && cascade < static_cast<int>(count)) ++found[static_cast<std::size_t>(cascade)];
+      }
+    }
+    EXPECT_EQ(differ, 0) << count << " cascades";
+    for (std::uint32_t c = 0; c < count; ++c) EXPECT_GT(found[c], 0) << "cascade " << c << " of " << count;
+  }
+}
+
 // The share of the pixels in [x0, x1) x [y0, y1) that `pred` holds for.
 template <class Pred>
 float share(const Pixels& p, glm::uvec2 from, glm::uvec2 to, Pred pred) {
