@@ -114,7 +114,7 @@ void BM_ForestBuild(benchmark::State& state) {
   state.counters["first_ms"] = first.value_or(0.0);
 }
 
-// The families the frame's shading triangles are counted by ("<family>_main_triangles"): the ground
+// The families the frame's triangles are counted by (see count_families): the ground
 // (terrain, shore), the grass, the den and nest birds, what is drawn in the lantern plants' two materials
 // (the plants, the ground cover, the landmarks' cords and lanterns, the cairns), the rest.
 enum class Family : std::uint8_t { Terrain, Shore, Grass, Birds, Life, Rest };
@@ -146,20 +146,27 @@ Family family_of(ecs::World& world, ecs::Entity e, const engine::Mesh3d& drawn, 
   return Family::Rest;
 }
 
-// One more frame, its shading triangles counted by family (each item's own count, render::last_item_triangles).
+// One more frame, the triangles of each pass counted by family ("<family>_main_triangles" the shading,
+// "<family>_prepass_triangles" and "<family>_shadow_triangles"; each item's own count,
+// render::last_item_triangles).
 void count_families(benchmark::State& state, ui_layout::StillRig& rig, ecs::World& world, const render::AssetRefs& refs) {
   render::Frame frame;
   std::vector<ecs::Entity> entities;
   engine::extract_frame_into(world, frame, &entities);
   render::render_frame(rig.renderer, refs, frame, kForestSize);
-  const std::vector<std::uint32_t>& main = render::last_item_triangles(rig.renderer, render::DrawPass::Shading);
-  std::array<double, kFamilyNames.size()> counts{};
-  for (std::size_t i = 0; i < entities.size() && i < main.size(); ++i) {
-    const engine::Mesh3d* drawn = world.get<engine::Mesh3d>(entities[i]);
-    if (!drawn || main[i] == 0) continue;
-    counts[static_cast<std::size_t>(family_of(world, entities[i], *drawn, refs.materials.get(drawn->item.material)))] += main[i];
+  for (const auto& [name, pass] : {std::pair{"main", render::DrawPass::Shading}, std::pair{"prepass", render::DrawPass::Prepass},
+                                   std::pair{"shadow", render::DrawPass::Shadow}}) {
+    const std::vector<std::uint32_t>& drawn = render::last_item_triangles(rig.renderer, pass);
+    std::array<double, kFamilyNames.size()> counts{};
+    for (std::size_t i = 0; i < entities.size() && i < drawn.size(); ++i) {
+      const engine::Mesh3d* mesh = world.get<engine::Mesh3d>(entities[i]);
+      if (!mesh || drawn[i] == 0) continue;
+      counts[static_cast<std::size_t>(family_of(world, entities[i], *mesh, refs.materials.get(mesh->item.material)))] += drawn[i];
+    }
+    for (std::size_t f = 0; f < counts.size(); ++f) {
+      state.counters[std::string(kFamilyNames[f]) + "_" + name + "_triangles"] = counts[f];
+    }
   }
-  for (std::size_t f = 0; f < counts.size(); ++f) state.counters[std::string(kFamilyNames[f]) + "_main_triangles"] = counts[f];
 }
 
 // Frames of one view, its second argument 1 with the models dressed in the forest's detail materials
