@@ -118,7 +118,7 @@ void BM_ForestBuild(benchmark::State& state) {
   state.counters["first_ms"] = first.value_or(0.0);
 }
 
-// The families the frame's shading triangles are counted by ("<family>_main_triangles"): the ground
+// The families the frame's triangles are counted by (see count_families): the ground
 // (terrain, shore), the grass, the den and nest birds, what is drawn in the lantern plants' two materials
 // (the plants, the ground cover, the landmarks' cords and lanterns, the cairns), the rest.
 enum class Family : std::uint8_t { Terrain, Shore, Grass, Birds, Life, Rest };
@@ -177,23 +177,33 @@ std::size_t group_of(ecs::World& world, ecs::Entity e, const engine::Mesh3d& dra
   return 8;
 }
 
-// One more frame, its shading triangles counted by family (each item's own count, render::last_item_triangles).
+// One more frame, the triangles of each pass counted by family ("<family>_main_triangles" the shading,
+// "<family>_prepass_triangles" and "<family>_shadow_triangles"; each item's own count,
+// render::last_item_triangles), and the life's and the rest's shading triangles by group
+// ("<group>_main_triangles").
 void count_families(benchmark::State& state, ui_layout::StillRig& rig, ecs::World& world, const render::AssetRefs& refs) {
   render::Frame frame;
   std::vector<ecs::Entity> entities;
   engine::extract_frame_into(world, frame, &entities);
   render::render_frame(rig.renderer, refs, frame, kForestSize);
-  const std::vector<std::uint32_t>& main = render::last_item_triangles(rig.renderer, render::DrawPass::Shading);
-  std::array<double, kFamilyNames.size()> counts{};
   std::array<double, kGroupNames.size()> groups{};
-  for (std::size_t i = 0; i < entities.size() && i < main.size(); ++i) {
-    const engine::Mesh3d* drawn = world.get<engine::Mesh3d>(entities[i]);
-    if (!drawn || main[i] == 0) continue;
-    const Family family = family_of(world, entities[i], *drawn, refs.materials.get(drawn->item.material));
-    counts[static_cast<std::size_t>(family)] += main[i];
-    if (family == Family::Life || family == Family::Rest) groups[group_of(world, entities[i], *drawn, family)] += main[i];
+  for (const auto& [name, pass] : {std::pair{"main", render::DrawPass::Shading}, std::pair{"prepass", render::DrawPass::Prepass},
+                                   std::pair{"shadow", render::DrawPass::Shadow}}) {
+    const std::vector<std::uint32_t>& drawn = render::last_item_triangles(rig.renderer, pass);
+    std::array<double, kFamilyNames.size()> counts{};
+    for (std::size_t i = 0; i < entities.size() && i < drawn.size(); ++i) {
+      const engine::Mesh3d* mesh = world.get<engine::Mesh3d>(entities[i]);
+      if (!mesh || drawn[i] == 0) continue;
+      const Family family = family_of(world, entities[i], *mesh, refs.materials.get(mesh->item.material));
+      counts[static_cast<std::size_t>(family)] += drawn[i];
+      if (pass == render::DrawPass::Shading && (family == Family::Life || family == Family::Rest)) {
+        groups[group_of(world, entities[i], *mesh, family)] += drawn[i];
+      }
+    }
+    for (std::size_t f = 0; f < counts.size(); ++f) {
+      state.counters[std::string(kFamilyNames[f]) + "_" + name + "_triangles"] = counts[f];
+    }
   }
-  for (std::size_t f = 0; f < counts.size(); ++f) state.counters[std::string(kFamilyNames[f]) + "_main_triangles"] = counts[f];
   for (std::size_t g = 0; g < groups.size(); ++g) state.counters[std::string(kGroupNames[g]) + "_main_triangles"] = groups[g];
 }
 
