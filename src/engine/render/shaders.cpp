@@ -62,23 +62,15 @@ bool shadow_coords(int index, vec3 world_position, vec3 N, bool biased, out vec4
   float depth = -(view.view_matrix * vec4(world_position, 1.0)).z;
   vec4 far_bounds = lights.directional[index].cascade_far;
   int cascades = int(shadow.z);
-  // The first cascade whose far bound lies past the point (at most four). Its matrix and texel size
-  // are chosen by selects between fixed members: indexed by a value that differs between pixels, a
-  // software rasteriser would gather them lane by lane.
   int cascade = cascades;
-  if (cascades > 3 && depth < far_bounds.w) cascade = 3;
-  if (cascades > 2 && depth < far_bounds.z) cascade = 2;
-  if (cascades > 1 && depth < far_bounds.y) cascade = 1;
-  if (depth < far_bounds.x) cascade = 0;
+  for (int i = cascades - 1; i >= 0; --i) {
+    if (depth < far_bounds[i]) cascade = i;
+  }
   if (cascade >= cascades) return false;
-  vec4 texel_sizes = lights.directional[index].texel_size;
-  float texel = cascade == 0 ? texel_sizes.x : cascade == 1 ? texel_sizes.y : cascade == 2 ? texel_sizes.z : texel_sizes.w;
-  mat4 to_map = lights.directional[index].cascade_matrix[0];
-  if (cascades > 1) to_map = cascade == 1 ? lights.directional[index].cascade_matrix[1] : to_map;
-  if (cascades > 2) to_map = cascade == 2 ? lights.directional[index].cascade_matrix[2] : to_map;
-  if (cascades > 3) to_map = cascade == 3 ? lights.directional[index].cascade_matrix[3] : to_map;
-  vec3 offset = biased ? lights.directional[index].direction_to_light.xyz * shadow.x + N * shadow.y * texel : vec3(0.0);
-  vec4 clip = to_map * vec4(world_position + offset, 1.0);
+  vec3 offset = biased ? lights.directional[index].direction_to_light.xyz * shadow.x +
+                             N * shadow.y * lights.directional[index].texel_size[cascade]
+                       : vec3(0.0);
+  vec4 clip = lights.directional[index].cascade_matrix[cascade] * vec4(world_position + offset, 1.0);
   vec3 ndc = clip.xyz / clip.w;
   vec2 uv = ndc.xy * 0.5 + 0.5;
   if (any(lessThan(uv, vec2(0.0))) || any(greaterThan(uv, vec2(1.0))) || ndc.z > 1.0) return false;
@@ -115,9 +107,6 @@ vec2 material_uv(vec2 uv) {
 vec2 texture_uv(uint texture, vec2 first, vec2 second) {
   return (material.flags.z & (texture << 16)) != 0u ? second : first;
 }
-bool texture_wild(uint texture, bool first, bool second) {
-  return (material.flags.z & (texture << 16)) != 0u ? second : first;
-}
 // Where a surface meets its own horizon, or in the pixels of a 2 x 2 block past a triangle's edge
 // (where the interpolation divides by almost nothing), texture coordinates jump by enormous or
 // non-finite amounts from one pixel to the next. An anisotropic filter takes its footprint from those
@@ -133,16 +122,12 @@ bool finite_step(vec2 step) {
   const uint EXPONENT = 0x7f800000u;
   return !any(equal(floatBitsToUint(step) & EXPONENT, uvec2(EXPONENT)));
 }
-bool wild_uv(vec2 uv) {
+vec4 material_texture(sampler2D t, vec2 uv) {
   vec2 dx = dFdxCoarse(uv), dy = dFdyCoarse(uv);
   bool finite = finite_step(dx) && finite_step(dy);
-  return !finite || max(max(abs(dx.x), abs(dx.y)), max(abs(dy.x), abs(dy.y))) > WILD_UV_STEP;
-}
-// `wild`: wild_uv(uv), worked out once for the textures that share the coordinates.
-vec4 material_texture(sampler2D t, vec2 uv, bool wild) {
+  bool wild = !finite || max(max(abs(dx.x), abs(dx.y)), max(abs(dy.x), abs(dy.y))) > WILD_UV_STEP;
   return texture(t, wild ? gl_FragCoord.xy : uv, wild ? WILD_LEVEL_BIAS : 0.0);
 }
-vec4 material_texture(sampler2D t, vec2 uv) { return material_texture(t, uv, wild_uv(uv)); }
 )";
 
 constexpr std::string_view kDrawUniforms = R"(
@@ -502,10 +487,9 @@ vec4 apply_lighting(PbrInput pbr, float lightmap_exposure) {
 #ifdef ENVIRONMENT
   {
     vec3 R = environment_direction(reflect(-pbr.V, pbr.N));
-    // The irradiance cube has one level: read at it without working out a level from derivatives.
-    vec3 irradiance = textureLod(environment_diffuse, environment_direction(pbr.N), 0.0).rgb;
+    vec3 irradiance = texture(environment_diffuse, environment_direction(pbr.N)).rgb;
 #ifdef DIFFUSE_TRANSMISSION
-    if (s.transmission > 0.0) irradiance = mix(irradiance, textureLod(environment_diffuse, environment_direction(-pbr.N), 0.0).rgb, s.transmission);
+    if (s.transmission > 0.0) irradiance = mix(irradiance, texture(environment_diffuse, environment_direction(-pbr.N)).rgb, s.transmission);
 #endif
     vec3 radiance = textureLod(environment_specular, R, perceptual_roughness * max(view.globals.z - 1.0, 0.0)).rgb;
     occludable += (diffuse_ambient * irradiance + specular_ambient * radiance) * view.globals.y * pbr.occlusion;
@@ -666,26 +650,13 @@ PbrInput standard_input() {
   pbr.uv = parallax_uv(pbr.uv, pbr.V * tbn);
 #endif
   pbr.base_color = material.base_color * v.color;
-#if defined(OCCLUSION_TEXTURE) && !(defined(OCCLUSION_IN_METALLIC_ROUGHNESS) && defined(METALLIC_ROUGHNESS_TEXTURE))
-#define OCCLUSION_FETCH 1
-#else
-#define OCCLUSION_FETCH 0
-#endif
-#if defined(BASE_TEXTURE) + defined(EMISSIVE_TEXTURE) + defined(METALLIC_ROUGHNESS_TEXTURE) + defined(NORMAL_MAP) + OCCLUSION_FETCH >= 2
-  // With two textures or more, whether each set of coordinates jumps wildly is worked out once for all
-  // the textures reading it, not once a texture from the coordinates it picked: the same answer.
-  bool wild_first = wild_uv(pbr.uv), wild_second = wild_uv(v.uv1);
-#define MATERIAL_TEXTURE(t, bit) material_texture(t, texture_uv(bit, pbr.uv, v.uv1), texture_wild(bit, wild_first, wild_second))
-#else
-#define MATERIAL_TEXTURE(t, bit) material_texture(t, texture_uv(bit, pbr.uv, v.uv1))
-#endif
 #ifdef BASE_TEXTURE
-  pbr.base_color *= MATERIAL_TEXTURE(base_color_texture, 1u);
+  pbr.base_color *= material_texture(base_color_texture, texture_uv(1u, pbr.uv, v.uv1));
 #endif
   pbr.emissive = material.emissive.rgb;
   pbr.emissive_exposure = material.emissive.a;
 #ifdef EMISSIVE_TEXTURE
-  pbr.emissive *= MATERIAL_TEXTURE(emissive_texture, 2u).rgb;
+  pbr.emissive *= material_texture(emissive_texture, texture_uv(2u, pbr.uv, v.uv1)).rgb;
 #endif
   pbr.perceptual_roughness = material.params.x;
   pbr.metallic = material.params.y;
@@ -695,19 +666,19 @@ PbrInput standard_input() {
   pbr.clearcoat_perceptual_roughness = clearcoat.y;
   pbr.diffuse_transmission = material.extra.x;
 #ifdef METALLIC_ROUGHNESS_TEXTURE
-  vec4 mr = MATERIAL_TEXTURE(metallic_roughness_texture, 4u);
+  vec4 mr = material_texture(metallic_roughness_texture, texture_uv(4u, pbr.uv, v.uv1));
   pbr.perceptual_roughness *= mr.g;
   pbr.metallic *= mr.b;
 #endif
 #if defined(OCCLUSION_IN_METALLIC_ROUGHNESS) && defined(METALLIC_ROUGHNESS_TEXTURE)
   pbr.occlusion = mr.r;  // one picture, one fetch
 #elif defined(OCCLUSION_TEXTURE)
-  pbr.occlusion = MATERIAL_TEXTURE(occlusion_texture, 16u).r;
+  pbr.occlusion = material_texture(occlusion_texture, texture_uv(16u, pbr.uv, v.uv1)).r;
 #else
   pbr.occlusion = 1.0;
 #endif
 #ifdef NORMAL_MAP
-  vec3 Nt = MATERIAL_TEXTURE(normal_map_texture, 8u).rgb * 2.0 - 1.0;
+  vec3 Nt = material_texture(normal_map_texture, texture_uv(8u, pbr.uv, v.uv1)).rgb * 2.0 - 1.0;
 #ifdef TWO_CHANNEL_NORMAL_MAP
   Nt.z = sqrt(max(1.0 - dot(Nt.xy, Nt.xy), 0.0));
 #endif

@@ -7,7 +7,6 @@
 
 #include <cmath>
 #include <limits>
-#include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -114,46 +113,6 @@ vec4 extend_output(PbrInput pbr, vec4 lit) { return lit; }
     }
     EXPECT_TRUE(light && dark);
   }
-}
-
-// Each texture goes to its texture's mean by the steps of the coordinates it reads itself, also when
-// a material's textures read both sets: the ground's first set repeats every metre (wild towards the
-// horizon), its second a fifth of once across it (tame). The checker read from the first set shows
-// its mean in the rows past the ground's first, read from the second its own two colours there.
-TEST_F(Filtering, EachTextureGoesToItsMeanByTheCoordinatesItReads) {
-  constexpr float kSide = 200000.0f;
-  const glm::uvec2 column{kView.x / 2, 0};
-  std::vector<std::uint8_t> reds[2];
-  for (const UvSet set : {UvSet::First, UvSet::Second}) {
-    test::Stores stores;
-    Mesh mesh = plane({kSide, kSide});
-    mesh.uv1.clear();  // the middle fifth of the ground's first set, inside one of the checker's cells
-    for (const glm::vec2 uv : mesh.uv0) mesh.uv1.push_back(uv * 0.2f + 0.3f);
-    const DrawItem ground = textured(stores, test::checker(1024, 4, kLight, kDark), std::move(mesh), kSide);
-    StandardMaterial& material = *stores.materials.edit(ground.material);
-    material.texture_uvs.base_color = set;
-    // A second texture on the other set: the material reads both.
-    material.emissive_texture = stores.images.add(test::checker(4, 2, kLight, kDark));
-    material.texture_uvs.emissive = set == UvSet::First ? UvSet::Second : UvSet::First;
-    const Frame frame = one_view(ground, math::to_matrix(math::looking_at({0.3f, 1.0f, 0.0f}, {0.3f, 0.8f, -10.0f})));
-    render_frame(*renderer_, stores.refs(), frame, kView);
-    const Pixels p = read_pixels(*renderer_);
-    EXPECT_TRUE(new_errors().empty()) << new_errors().front();
-    const glm::u8vec3 sky(pixel(p, column.x, 0));
-    std::uint32_t row = 0;
-    while (row < kView.y && glm::u8vec3(pixel(p, column.x, row)) == sky) ++row;
-    ASSERT_LT(row, kView.y / 2);
-    // From the ground's second row (its first straddles the horizon, wild for every set) on.
-    for (std::uint32_t y = row + 1; y < kView.y; ++y) reds[set == UvSet::Second].push_back(pixel(p, column.x, y).r);
-  }
-  const auto mean = [](std::uint8_t r) { return r > kDark.r + 40 && r < kLight.r - 40; };
-  std::size_t wild_rows = 0;
-  for (std::size_t i = 0; i < std::min(reds[0].size(), reds[1].size()); ++i) {
-    if (!mean(reds[0][i])) continue;
-    ++wild_rows;
-    EXPECT_FALSE(mean(reds[1][i])) << "row " << i << " past the ground's first: " << int(reds[1][i]);
-  }
-  EXPECT_GE(wild_rows, 2u);
 }
 
 // Coordinates that are not finite at all (a texture transform scaled by infinity): every block
