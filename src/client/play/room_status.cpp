@@ -5,7 +5,7 @@
 
 #include "client/play/helpers.h"
 #include "client/play/ladder_move.h"
-#include "client/play/spectator_step.h"
+#include "client/play/watching_step.h"
 #include "game/ladder/ladder.h"
 #include "game/maps/assembly.h"
 

@@ -5,7 +5,7 @@
 
 #include "client/play/helpers.h"
 #include "client/play/room_events.h"
-#include "client/play/spectator_step.h"
+#include "client/play/watching_step.h"
 #include "client/play/step_feedback.h"
 #include "game/actors/death.h"
 #include "game/maps/assembly.h"

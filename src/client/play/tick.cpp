@@ -6,7 +6,7 @@
 #include "client/play/offline_step.h"
 #include "client/play/room_step.h"
 #include "client/play/session.h"
-#include "client/play/spectator_step.h"
+#include "client/play/watching_step.h"
 #include "client/play/step_feedback.h"
 #include "game/simulation/setup.h"
 

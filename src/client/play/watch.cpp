@@ -4,7 +4,7 @@
 #include <future>
 
 #include "client/play/helpers.h"
-#include "client/play/spectator_step.h"
+#include "client/play/watching_step.h"
 #include "client/play/tick.h"
 #include "game/ladder/ladder.h"
 #include "net/network/status_query.h"

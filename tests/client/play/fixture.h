@@ -3,7 +3,7 @@
 #include "client/play/helpers.h"
 #include "client/play/launch.h"
 #include "client/play/room_step.h"
-#include "client/play/spectator_step.h"
+#include "client/play/watching_step.h"
 #include "client/play/tick.h"
 #include "game/maps/assembly.h"
 #include "game/simulation/snapshot.h"

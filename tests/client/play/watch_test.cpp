@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "client/play/spectator_step.h"
+#include "client/play/watching_step.h"
 #include "client/play/session.h"
 #include "client/play/tick.h"
 #include "client/play/watch.h"

@@ -9,7 +9,7 @@
 #include "client/play/input.h"
 #include "client/play/launch.h"
 #include "client/play/room_step.h"
-#include "client/play/spectator_step.h"
+#include "client/play/watching_step.h"
 #include "client/play/tick.h"
 #include "engine/ecs/app.h"
 #include "game/maps/assembly.h"

@@ -1,4 +1,4 @@
-#include "client/play/spectator_step.h"
+#include "client/play/watching_step.h"
 
 #include "client/play/helpers.h"
 #include "client/play/room_step.h"
