@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -17,6 +18,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "base/assets/embedded.h"
+#include "base/authored/once.h"
 #include "base/fatal/fatal.h"
 #include "base/math/transform.h"
 #include "base/zstd_blob/inflate.h"
@@ -156,6 +158,17 @@ void gather_shore_cell(ecs::Commands& commands, engine::Assets& assets, forest_g
   forest_gather::place(shore.parts, *part, std::move(piece));
 }
 
+// A manifest mesh as drawn.
+render::Mesh manifest_mesh(std::span<const std::uint8_t> blob, const MeshRecord& mesh) {
+  render::Mesh read = mesh_from_buffers(read_mesh(blob, mesh));
+  // A sedge's blades cannot collapse: farther out it keeps fewer of them.
+  render::Mesh made = has_prefix(mesh.name, SEDGE_PREFIX) ? thinned_by_pieces(std::move(read))
+                      : has_prefix(mesh.name, BIRD_PREFIX)  ? detailed_from(std::move(read), BIRD_LOD_DISTANCES)
+                                                            : detailed(std::move(read));
+  if (has_prefix(mesh.name, TERRAIN_PREFIX)) made = terrain_mesh(std::move(made));
+  return made;
+}
+
 // The small objects alone on their meshes, gathered by cell, material, fade and shadow: world positions
 // until they are spawned.
 using MergeKey = std::tuple<std::int32_t, std::int32_t, std::size_t, float, float, bool>;
@@ -198,12 +211,13 @@ void gather_merged(ecs::Commands& commands, engine::Assets& assets, forest_gathe
 void spawn_objects(ecs::Commands& commands, engine::Assets& assets, forest_gather::PartMeshes& parts, ShoreCells& shore,
                    const Manifest& manifest,
                    std::span<const std::uint8_t> blob, std::span<const render::Handle<render::StandardMaterial>> materials,
-                   std::span<const std::uint8_t> classes, std::vector<std::optional<render::Handle<render::Mesh>>>& cache) {
+                   std::span<const std::uint8_t> classes, std::span<const MeshBounds> bounds,
+                   const std::map<std::uint64_t, render::Mesh>& terrain_meshes,
+                   std::vector<std::optional<render::Handle<render::Mesh>>>& cache) {
   // The terrain and the water are drawn after the rest: they shade only what the plants and trunks
   // over them leave in view.
   std::vector<bool> last;
   for (const MaterialRecord& m : manifest.materials) last.push_back(m.terrain || m.water);
-  const std::vector<MeshBounds> bounds = mesh_bounds(manifest.meshes, blob);
   const std::map<PositionKey, float> sinks = cedar_sinks(manifest, blob);
   std::vector<std::size_t> uses(manifest.meshes.size());
   for (const ObjectRecord& object : manifest.objects) {
@@ -245,12 +259,9 @@ void spawn_objects(ecs::Commands& commands, engine::Assets& assets, forest_gathe
     std::optional<render::Handle<render::Mesh>>& slot = cache[object.mesh];
     std::optional<forest_gather::PartRef>& part = shared[object.mesh];
     if (!slot && !part) {
-      render::Mesh read = mesh_from_buffers(read_mesh(blob, mesh));
-      // A sedge's blades cannot collapse: farther out it keeps fewer of them.
-      render::Mesh made = has_prefix(mesh.name, SEDGE_PREFIX) ? thinned_by_pieces(std::move(read))
-                          : has_prefix(mesh.name, BIRD_PREFIX)  ? detailed_from(std::move(read), BIRD_LOD_DISTANCES)
-                                                                : detailed(std::move(read));
-      if (has_prefix(mesh.name, TERRAIN_PREFIX)) made = terrain_mesh(std::move(made));
+      // The terrain's mesh, the biggest, is made once a process (its grid clusters with it).
+      const auto terrain = terrain_meshes.find(object.mesh);
+      render::Mesh made = terrain != terrain_meshes.end() ? render::Mesh(terrain->second) : manifest_mesh(blob, mesh);
       // The terrain, its clusters made, stays a mesh of its own.
       if (!has_prefix(mesh.name, BIRD_PREFIX) && !made.made_clusters) part = forest_gather::add_part(parts, made, material);
       if (!part) slot = engine::add_scene_asset(assets.meshes, std::move(made));
@@ -263,6 +274,30 @@ void spawn_objects(ecs::Commands& commands, engine::Assets& assets, forest_gathe
   }
   gather_merged(commands, assets, parts, std::move(merged), materials, classes, last);
 }
+
+// The embedded geometry, inflated once a process.
+std::vector<std::uint8_t> inflate_geometry() { return zstd_blob::inflate(assets::forest_geometry()); }
+constinit authored::Lazy<std::vector<std::uint8_t>> GEOMETRY(inflate_geometry);
+
+// The terrain albedo with its mip chain, decoded once a process; each build's image refers to its bytes.
+render::Image shared_albedo() { return render::share_pixels(albedo_image()); }
+constinit authored::Lazy<render::Image> ALBEDO(shared_albedo);
+const render::Image& albedo_mips() { return ALBEDO.get(); }
+
+// The embedded meshes' bounds, found once a process.
+std::vector<MeshBounds> find_mesh_bounds() { return mesh_bounds(manifest().meshes, GEOMETRY.get()); }
+constinit authored::Lazy<std::vector<MeshBounds>> MESH_BOUNDS(find_mesh_bounds);
+
+// The embedded terrain meshes as drawn, by manifest mesh, made once a process.
+std::map<std::uint64_t, render::Mesh> make_terrain_meshes() {
+  const Manifest& m = manifest();
+  std::map<std::uint64_t, render::Mesh> made;
+  for (std::uint64_t i = 0; i < m.meshes.size(); ++i) {
+    if (has_prefix(m.meshes[i].name, TERRAIN_PREFIX)) made.emplace(i, manifest_mesh(GEOMETRY.get(), m.meshes[i]));
+  }
+  return made;
+}
+constinit authored::Lazy<std::map<std::uint64_t, render::Mesh>> TERRAIN_MESHES(make_terrain_meshes);
 
 // The most workers that make the build's levels of detail.
 constexpr unsigned LEVEL_WORKERS = 8;
@@ -341,6 +376,26 @@ std::shared_ptr<const render::ClusteredMesh> levels_of(const render::Mesh& mesh,
   return clusters;
 }
 
+// The most threads that make the levels of what is gathered ahead (beside the build's own workers).
+constexpr unsigned AHEAD_WORKERS = 4;
+
+// What was gathered ahead, each mesh of parts with its clusters and levels made (levels_of), so that a
+// build's copies of them need none made.
+forest_gather::Ahead with_levels(forest_gather::Ahead ahead) {
+  const unsigned count = std::clamp(std::thread::hardware_concurrency(), 1u, AHEAD_WORKERS);
+  for (auto& [key, gathered] : ahead.parts) gathered.mesh.made_clusters = levels_of(gathered.mesh, count);
+  return ahead;
+}
+
+// The embedded grass, and the plants at the embedded placements, grown and gathered once a process.
+forest_gather::Ahead gather_embedded_grass() { return with_levels(forest_grass::gather_grass()); }
+constinit authored::Lazy<forest_gather::Ahead> EMBEDDED_GRASS(gather_embedded_grass);
+forest_gather::Ahead gather_embedded_life() {
+  const glm::vec3 start = maps::forest_start_point();
+  return with_levels(forest_life::gather_life(forest_life::placements(), {start.x, start.z}));
+}
+constinit authored::Lazy<forest_gather::Ahead> EMBEDDED_LIFE(gather_embedded_life);
+
 // The shore mesh's triangles as its clusters hold them: each part's cluster's own, in order.
 void take_near_forms(render::Mesh& mesh, const render::ClusteredMesh& clusters) {
   if (clusters.clusters.size() != mesh.parts.size()) return;
@@ -356,40 +411,67 @@ void take_near_forms(render::Mesh& mesh, const render::ClusteredMesh& clusters) 
 // Each shore mesh drawn by its cells' near forms, each cell one cluster with its far form as its coarser
 // level (forest_shore), made on up to LEVEL_WORKERS workers, or taken from an earlier build's equal mesh.
 void make_shore_levels(ShoreCells& shore) {
+  struct Shore {
+    render::Mesh* mesh;
+    std::uint64_t level_id;
+    std::shared_ptr<const render::ClusteredMesh> clusters;  // an earlier build's, or none yet
+    std::vector<forest_shore::CellForms> forms;
+  };
+  std::vector<Shore> shores;
+  MadeLevels& made = made_levels();
   for (auto& [key, gathered] : shore.parts) {
-    render::Mesh& mesh = gathered.mesh;
-    const std::uint64_t level_id = level_key(mesh) ^ SHORE_LEVELS;
-    MadeLevels& made = made_levels();
-    std::shared_ptr<const render::ClusteredMesh> clusters;
+    Shore s{&gathered.mesh, level_key(gathered.mesh) ^ SHORE_LEVELS, nullptr, {}};
     {
       std::lock_guard lock(made.mutex);
-      if (const auto it = made.by_key.find(level_id); it != made.by_key.end()) clusters = it->second;
+      if (const auto it = made.by_key.find(s.level_id); it != made.by_key.end()) s.clusters = it->second;
     }
-    if (!clusters) {
-      const std::vector<std::uint8_t>& seam = shore.seams[key];
-      std::vector<forest_shore::CellForms> forms(mesh.parts.size());
-      std::atomic<std::size_t> next{0};
-      const auto work = [&] {
-        for (std::size_t k = next++; k < forms.size(); k = next++) {
-          const std::size_t end = k + 1 < mesh.parts.size() ? mesh.parts[k + 1] : mesh.indices.size();
-          const std::span<const std::uint32_t> corners(mesh.indices.data() + mesh.parts[k], end - mesh.parts[k]);
-          forms[k] = forest_shore::cell_forms(mesh, corners, seam);
-        }
-      };
-      const unsigned count = std::clamp(std::thread::hardware_concurrency(), 1u, LEVEL_WORKERS);
-      std::vector<std::thread> workers;
-      for (unsigned k = 1; k < count; ++k) workers.emplace_back(work);
-      work();
-      for (std::thread& t : workers) t.join();
+    if (!s.clusters) s.forms.resize(s.mesh->parts.size());
+    shores.push_back(std::move(s));
+  }
+  // Every cell still to make, of every shore mesh, on one set of workers, the biggest first so that no
+  // worker is left with a big one at the end; each cell's forms are its own, whatever the order.
+  struct Job {
+    std::size_t shore, part, corners;
+  };
+  std::vector<Job> jobs;
+  for (std::size_t i = 0; i < shores.size(); ++i) {
+    const render::Mesh& mesh = *shores[i].mesh;
+    for (std::size_t k = 0; k < shores[i].forms.size(); ++k) {
+      const std::size_t end = k + 1 < mesh.parts.size() ? mesh.parts[k + 1] : mesh.indices.size();
+      jobs.push_back({i, k, end - mesh.parts[k]});
+    }
+  }
+  std::stable_sort(jobs.begin(), jobs.end(), [](const Job& a, const Job& b) { return a.corners > b.corners; });
+  std::vector<const std::vector<std::uint8_t>*> seams;
+  for (auto& [key, gathered] : shore.parts) seams.push_back(&shore.seams[key]);
+  std::atomic<std::size_t> next{0};
+  const auto work = [&] {
+    for (std::size_t j = next++; j < jobs.size(); j = next++) {
+      const Job& job = jobs[j];
+      const render::Mesh& mesh = *shores[job.shore].mesh;
+      const std::span<const std::uint32_t> corners(mesh.indices.data() + mesh.parts[job.part], job.corners);
+      shores[job.shore].forms[job.part] = forest_shore::cell_forms(mesh, corners, *seams[job.shore]);
+    }
+  };
+  if (!jobs.empty()) {
+    const unsigned count = std::clamp(std::thread::hardware_concurrency(), 1u, LEVEL_WORKERS);
+    std::vector<std::thread> workers;
+    for (unsigned k = 1; k < count; ++k) workers.emplace_back(work);
+    work();
+    for (std::thread& t : workers) t.join();
+  }
+  for (Shore& s : shores) {
+    render::Mesh& mesh = *s.mesh;
+    if (!s.clusters) {
       // The near forms stand as the mesh's triangles while the clusters are made of them.
       std::vector<std::uint32_t> full = std::move(mesh.indices);
       const std::vector<std::uint32_t> full_parts = mesh.parts;
       mesh.indices.clear();
-      std::vector<std::vector<std::uint32_t>> far(forms.size());
-      for (std::size_t k = 0; k < forms.size(); ++k) {
+      std::vector<std::vector<std::uint32_t>> far(s.forms.size());
+      for (std::size_t k = 0; k < s.forms.size(); ++k) {
         mesh.parts[k] = static_cast<std::uint32_t>(mesh.indices.size());
-        mesh.indices.insert(mesh.indices.end(), forms[k].near.begin(), forms[k].near.end());
-        far[k] = std::move(forms[k].far);
+        mesh.indices.insert(mesh.indices.end(), s.forms[k].near.begin(), s.forms[k].near.end());
+        far[k] = std::move(s.forms[k].far);
       }
       std::optional<render::ClusteredMesh> cells = forest_shore::cell_clusters(mesh, far);
       if (!cells) {  // drawn as it came, its clusters made at upload
@@ -397,12 +479,12 @@ void make_shore_levels(ShoreCells& shore) {
         mesh.parts = full_parts;
         continue;
       }
-      clusters = std::make_shared<const render::ClusteredMesh>(std::move(*cells));
+      s.clusters = std::make_shared<const render::ClusteredMesh>(std::move(*cells));
       std::lock_guard lock(made.mutex);
-      made.by_key.emplace(level_id, clusters);
+      made.by_key.emplace(s.level_id, s.clusters);
     }
-    take_near_forms(mesh, *clusters);
-    mesh.made_clusters = clusters;
+    take_near_forms(mesh, *s.clusters);
+    mesh.made_clusters = s.clusters;
   }
 }
 
@@ -437,14 +519,25 @@ void make_levels_ahead(render::Store<render::Mesh>& meshes, const std::vector<st
   for (std::thread& t : workers) t.join();
 }
 
-// The embedded tables the build reads after its meshes (life, dens, landmarks, trails), built once a
-// process: a first build has them made on another thread while it spawns its meshes.
+// The embedded tables and shapes the build reads after its first materials (the albedo, the terrain, the
+// grass, life, dens, landmarks, trails), built once a process: a first build has them made on three other
+// threads while it spawns its meshes and makes the shore's levels.
+void make_early_statics() {
+  std::ignore = albedo_mips();
+  std::ignore = TERRAIN_MESHES.get();
+}
+
+void make_grass() { std::ignore = EMBEDDED_GRASS.get(); }
+
 void make_late_tables() {
+  std::ignore = GEOMETRY.get();
   std::ignore = forest_life::placements();
   std::ignore = forest_dens::den_ground();
   std::ignore = forest_dens::den_layout();
   std::ignore = forest_landmarks::landmarks();
   std::ignore = forest_trails::trail_grid();
+  forest_dens::make_den_grounds();
+  std::ignore = EMBEDDED_LIFE.get();
 }
 
 // The birds' manifest meshes with their names, each through the mesh cache (added on first use).
@@ -532,10 +625,12 @@ render::Image albedo_image() {
 
 void build(ecs::Commands& commands, engine::Assets& assets) {
   const std::vector<std::uint32_t> before = held_meshes(assets.meshes);
+  std::thread early_statics(make_early_statics);
+  std::thread grass_ahead(make_grass);
   std::thread late_tables(make_late_tables);
   const Manifest& manifest = maps::forest::manifest();
-  const std::vector<std::uint8_t> blob = zstd_blob::inflate(assets::forest_geometry());
-  const render::Handle<render::Image> albedo = engine::add_scene_asset(assets.images, albedo_image());
+  const std::vector<std::uint8_t>& blob = GEOMETRY.get();
+  const render::Handle<render::Image> albedo = engine::add_scene_asset(assets.images, render::Image(albedo_mips()));
   const std::vector<render::Handle<render::StandardMaterial>> materials =
       forest_materials(manifest.materials, assets.materials, albedo);
   std::vector<std::uint8_t> classes;
@@ -544,20 +639,27 @@ void build(ecs::Commands& commands, engine::Assets& assets) {
   std::vector<std::optional<render::Handle<render::Mesh>>> cache(manifest.meshes.size());
   forest_gather::PartMeshes parts;
   ShoreCells shore;
-  spawn_objects(commands, assets, parts, shore, manifest, blob, materials, classes, cache);
+  spawn_objects(commands, assets, parts, shore, manifest, blob, materials, classes, MESH_BOUNDS.get(), TERRAIN_MESHES.get(), cache);
   forest_gather::spawn_parts(commands, assets, std::move(parts));
-  make_shore_levels(shore);
+  {
+    // The levels of the meshes added so far are made on workers of their own while the shore's are: the
+    // store is not touched until both are done.
+    std::thread object_levels(make_levels_ahead, std::ref(assets.meshes), std::cref(before));
+    make_shore_levels(shore);
+    object_levels.join();
+  }
   forest_gather::spawn_parts(commands, assets, std::move(shore.parts));
-  forest_grass::spawn_grass(commands, assets);
+  forest_grass::spawn_grass(commands, assets, EMBEDDED_GRASS.get());
 
   std::optional<render::Handle<render::StandardMaterial>> lantern;
   for (std::size_t i = 0; i < manifest.materials.size() && !lantern; ++i) {
     if (is_lantern_material(manifest.materials[i].name)) lantern = materials[i];
   }
   const glm::vec3 start = maps::forest_start_point();
+  early_statics.join();
+  grass_ahead.join();
   late_tables.join();
-  const forest_life::LifePlacements& placements = forest_life::placements();
-  const forest_life::LifeMaterials life = forest_life::spawn_life(commands, assets, placements, {start.x, start.z}, lantern);
+  const forest_life::LifeMaterials life = forest_life::spawn_gathered_life(commands, assets, EMBEDDED_LIFE.get(), lantern);
   forest_landmarks::spawn_landmarks(commands, assets, life.vegetation, life.glow);
   forest_dens::spawn_dens(commands, assets, bird_meshes(manifest, blob, cache, assets));
   forest_trails::spawn_cairns(commands, assets, forest_trails::build_cairns(forest_trails::trail_grid(), {start.x, start.z}),

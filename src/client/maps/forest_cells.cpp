@@ -33,7 +33,6 @@ glm::vec3 unit_or_zero(glm::vec3 v) {
 
 struct Building {
   forest::UvMeshBuffers buffers;
-  std::vector<std::uint32_t> remap;
   std::vector<std::uint32_t> sources;  // each of the cell's vertices' number in the mesh
 };
 
@@ -44,35 +43,46 @@ std::vector<ForestCell> split_into_cells(const forest::UvMeshBuffers& mesh, cons
   for (std::size_t i = 0; i < positions.size(); ++i) positions[i] = t.rotation * (t.scale * mesh.positions[i]) + t.translation;
   for (std::size_t i = 0; i < normals.size(); ++i) normals[i] = unit_or_zero(t.rotation * (mesh.normals[i] / t.scale));
 
-  std::map<std::pair<std::int32_t, std::int32_t>, Building> cells;
-  // The first cell each vertex went to, and whether a second one took it too.
-  std::vector<const Building*> first_cell(positions.size(), nullptr);
+  // The cells in key order, each triangle's cell, and each vertex's first cell and whether a second one
+  // takes it too.
+  std::map<std::pair<std::int32_t, std::int32_t>, std::uint32_t> cell_of_key;
+  std::vector<std::vector<std::uint32_t>> triangles_of;  // each cell's first corners, in the mesh's order
+  std::vector<std::uint32_t> first_cell(positions.size(), UNSET);
   std::vector<std::uint8_t> shared(positions.size(), 0);
   for (std::size_t k = 0; k + 2 < mesh.indices.size(); k += 3) {
     const std::uint32_t corner[3] = {mesh.indices[k], mesh.indices[k + 1], mesh.indices[k + 2]};
     const glm::vec3 c = (positions[corner[0]] + positions[corner[1]] + positions[corner[2]]) / 3.0f;
-    auto [it, added] = cells.try_emplace({cell_number(c.x), cell_number(c.z)});
+    const auto [it, added] = cell_of_key.try_emplace({cell_number(c.x), cell_number(c.z)}, static_cast<std::uint32_t>(triangles_of.size()));
+    if (added) triangles_of.emplace_back();
+    const std::uint32_t cell = it->second;
+    triangles_of[cell].push_back(static_cast<std::uint32_t>(k));
     for (const std::uint32_t v : corner) {
-      if (!first_cell[v]) first_cell[v] = &it->second;
-      if (first_cell[v] != &it->second) shared[v] = 1;
-    }
-    Building& b = it->second;
-    if (added) b.remap.assign(positions.size(), UNSET);
-    for (const std::uint32_t v : corner) {
-      if (b.remap[v] == UNSET) {
-        b.remap[v] = static_cast<std::uint32_t>(b.buffers.positions.size());
-        b.sources.push_back(v);
-        b.buffers.positions.push_back(positions[v]);
-        b.buffers.normals.push_back(normals[v]);
-        b.buffers.uvs.push_back(mesh.uvs[v]);
-      }
-      b.buffers.indices.push_back(b.remap[v]);
+      if (first_cell[v] == UNSET) first_cell[v] = cell;
+      if (first_cell[v] != cell) shared[v] = 1;
     }
   }
 
+  // Each cell numbers its vertices in the order its triangles first name them: one table for all the
+  // cells, its entries of the cell being built marked by that cell.
+  std::vector<std::uint32_t> remap(positions.size(), UNSET), remap_cell(positions.size(), UNSET);
   std::vector<ForestCell> out;
-  out.reserve(cells.size());
-  for (auto& [key, b] : cells) {
+  out.reserve(cell_of_key.size());
+  for (const auto& [key, cell] : cell_of_key) {
+    Building b;
+    for (const std::uint32_t k : triangles_of[cell]) {
+      for (std::size_t j = 0; j < 3; ++j) {
+        const std::uint32_t v = mesh.indices[k + j];
+        if (remap_cell[v] != cell) {
+          remap_cell[v] = cell;
+          remap[v] = static_cast<std::uint32_t>(b.buffers.positions.size());
+          b.sources.push_back(v);
+          b.buffers.positions.push_back(positions[v]);
+          b.buffers.normals.push_back(normals[v]);
+          b.buffers.uvs.push_back(mesh.uvs[v]);
+        }
+        b.buffers.indices.push_back(remap[v]);
+      }
+    }
     glm::vec3 lo(std::numeric_limits<float>::infinity()), hi(-std::numeric_limits<float>::infinity());
     for (const glm::vec3& p : b.buffers.positions) {
       lo = glm::min(lo, p);

@@ -1,9 +1,11 @@
 #include "client/maps/forest_dens.h"
 
 #include <cmath>
+#include <tuple>
 
 #include <glm/gtc/quaternion.hpp>
 
+#include "base/authored/once.h"
 #include "base/fatal/fatal.h"
 #include "client/maps/forest_ground_skin.h"
 #include "game/maps/forest_manifest.h"
@@ -178,12 +180,29 @@ std::optional<render::Handle<render::Mesh>> named_mesh(const NamedMeshes& named,
   return std::nullopt;
 }
 
+namespace {
+
+// The embedded dens' ground, den after den, laid out once a process.
+std::vector<DenGroundMeshes> lay_embedded_den_grounds() {
+  const DenLayout& layout = den_layout();
+  std::vector<DenGroundMeshes> grounds;
+  grounds.reserve(layout.dens.size());
+  for (std::size_t i = 0; i < layout.dens.size(); ++i) grounds.push_back(den_ground_meshes(layout, forest::manifest().obstacles, i));
+  return grounds;
+}
+
+constinit authored::Lazy<std::vector<DenGroundMeshes>> EMBEDDED_DEN_GROUNDS(lay_embedded_den_grounds);
+
+}  // namespace
+
+void make_den_grounds() { std::ignore = EMBEDDED_DEN_GROUNDS.get(); }
+
 void spawn_dens(ecs::Commands& commands, engine::Assets& assets, const NamedMeshes& named_meshes) {
   const DenLayout& layout = den_layout();
-  const std::vector<forest::ForestObstacle>& obstacles = forest::manifest().obstacles;
+  const std::vector<DenGroundMeshes>& grounds = EMBEDDED_DEN_GROUNDS.get();
   const render::Handle<render::StandardMaterial> ground = engine::add_scene_asset(assets.materials, den_ground_material());
   for (std::size_t i = 0; i < layout.dens.size(); ++i) {
-    DenGroundMeshes g = den_ground_meshes(layout, obstacles, i);
+    DenGroundMeshes g = grounds[i];
     if (layout.dens[i].ring && (!g.floor.indices.empty() || has_pebbles(layout, i, false))) {
       spawn_ground(commands, assets, std::move(g.floor), std::move(g.floor_pebbles), ground);
     }

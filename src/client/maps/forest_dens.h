@@ -101,8 +101,10 @@ using NamedMeshes = std::vector<std::pair<std::string, render::Handle<render::Me
 std::optional<render::Handle<render::Mesh>> named_mesh(const NamedMeshes& named, std::string_view prefix);
 
 // Spawns every den's ground meshes, then its birds (body and throat from the manifest, else a sphere;
-// beak and tail when the manifest has them).
+// beak and tail when the manifest has them). The grounds are laid out once a process (make_den_grounds,
+// which a build may call ahead on another thread); each build copies them.
 void spawn_dens(ecs::Commands& commands, engine::Assets& assets, const NamedMeshes& named_meshes);
+void make_den_grounds();
 
 // ---- the flock
 

@@ -1,7 +1,9 @@
 #include "client/maps/forest_gather.h"
 
+#include <string>
 #include <utility>
 
+#include "base/fatal/fatal.h"
 #include "game/world/world_entity.h"
 
 namespace maps::forest_gather {
@@ -100,6 +102,30 @@ void spawn_parts(ecs::Commands& commands, engine::Assets& assets, PartMeshes&& m
     }
   }
   meshes.clear();
+}
+
+void gather_ahead(Ahead& ahead, render::Mesh&& mesh, std::uint32_t material, Piece piece) {
+  if (const std::optional<PartRef> part = add_part(ahead.parts, mesh, {material, 0})) {
+    place(ahead.parts, *part, std::move(piece));
+    return;
+  }
+  ahead.alone.emplace_back(std::move(mesh), material, std::move(piece));
+}
+
+void spawn_ahead(ecs::Commands& commands, engine::Assets& assets, const Ahead& ahead,
+                 std::span<const render::Handle<render::StandardMaterial>> materials) {
+  const auto material_of = [materials](std::uint32_t k) {
+    if (k >= materials.size()) fatal::end("forest gathering", "material " + std::to_string(k) + " not given");
+    return materials[k];
+  };
+  PartMeshes parts;
+  for (const auto& [mesh, material, piece] : ahead.alone) gather(commands, assets, parts, render::Mesh(mesh), material_of(material), piece);
+  for (const auto& [key, gathered] : ahead.parts) {
+    GatherKey with_material = key;
+    std::get<0>(with_material) = material_of(std::get<0>(key).index);
+    if (!parts.emplace(std::move(with_material), gathered).second) fatal::end("forest gathering", "two materials given as one");
+  }
+  spawn_parts(commands, assets, std::move(parts));
 }
 
 forest_look::NormalSpread normal_spread(std::span<const glm::vec3> normals, std::span<const std::uint32_t> indices) {

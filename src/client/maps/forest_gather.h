@@ -61,6 +61,21 @@ void gather(ecs::Commands& commands, engine::Assets& assets, PartMeshes& meshes,
 // a piece with a surface also carries its part's normal_spread.
 void spawn_parts(ecs::Commands& commands, engine::Assets& assets, PartMeshes&& meshes);
 
+// Meshes gathered ahead of a build, once for many, with no world or store: each material a stand-in,
+// its number in the list spawn_ahead is given (Handle{k}); a mesh that cannot be a part kept alone with
+// its piece, in the order gathered.
+struct Ahead {
+  PartMeshes parts;
+  std::vector<std::tuple<render::Mesh, std::uint32_t, Piece>> alone;
+};
+void gather_ahead(Ahead& ahead, render::Mesh&& mesh, std::uint32_t material, Piece piece);
+
+// Spawns a copy of what was gathered ahead, material k being `materials[k]` (all different), as gather
+// and spawn_parts spawn it when it is gathered with those materials: the alone meshes first, in order,
+// then the meshes of parts.
+void spawn_ahead(ecs::Commands& commands, engine::Assets& assets, const Ahead& ahead,
+                 std::span<const render::Handle<render::StandardMaterial>> materials);
+
 // Where the normals of the vertices that the triangles `indices` name point (of every vertex for no
 // indices; Mixed for no normals, or an index past them).
 forest_look::NormalSpread normal_spread(std::span<const glm::vec3> normals, std::span<const std::uint32_t> indices = {});

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <span>
 
 #include "base/assets/embedded.h"
 #include "base/fatal/fatal.h"
@@ -144,18 +145,22 @@ render::Mesh thinned_cell_mesh(GrassCell&& cell) {
   return mesh;
 }
 
-void spawn_grass(ecs::Commands& commands, engine::Assets& assets) {
-  const render::Handle<render::StandardMaterial> material = engine::add_scene_asset(assets.materials, grass_material());
-  forest_gather::PartMeshes parts;
+forest_gather::Ahead gather_grass() {
+  forest_gather::Ahead grass;
   for (auto& [key, cell] : grow_grass(embedded_tufts())) {
     const math::Transform at{cell_centre(key), {1, 0, 0, 0}, glm::vec3(1.0f)};
     engine::VisibilityRange range;
     range.fade_out_start = FADE_START;
     range.fade_out_end = FADE_END;
     range.use_box = true;
-    forest_gather::gather(commands, assets, parts, thinned_cell_mesh(std::move(cell)), material, {at, range, false, false, std::nullopt});
+    forest_gather::gather_ahead(grass, thinned_cell_mesh(std::move(cell)), 0, {at, range, false, false, std::nullopt});
   }
-  forest_gather::spawn_parts(commands, assets, std::move(parts));
+  return grass;
+}
+
+void spawn_grass(ecs::Commands& commands, engine::Assets& assets, const forest_gather::Ahead& grass) {
+  const render::Handle<render::StandardMaterial> material = engine::add_scene_asset(assets.materials, grass_material());
+  forest_gather::spawn_ahead(commands, assets, grass, std::span(&material, 1));
 }
 
 GrassCells grow_grass(std::span<const Tuft> tufts) { return grow(tufts, std::nullopt); }

@@ -16,6 +16,7 @@
 #include <glm/vec4.hpp>
 
 #include "engine/ecs/ecs.h"
+#include "client/maps/forest_gather.h"
 #include "engine/engine/engine.h"
 
 namespace maps::forest_grass {
@@ -85,9 +86,12 @@ render::Mesh cell_mesh(GrassCell&& cell);
 // LEVEL_CELL blocks.
 render::Mesh thinned_cell_mesh(GrassCell&& cell);
 
-// Adds the grass material and spawns each occupied cell's blades, one world-scene entity per cell at
-// the cell's centre, fading out from FADE_START to FADE_END (measured to its box), every cell a part
-// of one mesh of parts (forest_gather); grass casts no shadow.
-void spawn_grass(ecs::Commands& commands, engine::Assets& assets);
+// Each occupied cell's blades of the embedded grass, gathered ahead (forest_gather::Ahead, its one
+// material the stand-in 0): one world-scene piece per cell at the cell's centre, fading out from
+// FADE_START to FADE_END (measured to its box), every cell a part of one mesh of parts; grass casts no
+// shadow.
+forest_gather::Ahead gather_grass();
+// Adds the grass material and spawns a copy of the grass gathered ahead in it.
+void spawn_grass(ecs::Commands& commands, engine::Assets& assets, const forest_gather::Ahead& grass);
 
 }  // namespace maps::forest_grass

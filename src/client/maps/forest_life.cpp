@@ -171,8 +171,8 @@ render::StandardMaterial mote_material() {
   return m;
 }
 
-void spawn_chunks(ecs::Commands& commands, engine::Assets& assets, forest_gather::PartMeshes& parts, ChunkMap&& chunks,
-                  render::Handle<render::StandardMaterial> material, forest_trails::FadeOut fade, ChunkLevels levels) {
+void gather_chunks(forest_gather::Ahead& ahead, ChunkMap&& chunks, std::uint32_t material, forest_trails::FadeOut fade,
+                   ChunkLevels levels) {
   for (auto& [key, b] : chunks) {
     if (!b.positions.empty()) {
       glm::vec3 lo(std::numeric_limits<float>::infinity()), hi(-std::numeric_limits<float>::infinity());
@@ -188,30 +188,39 @@ void spawn_chunks(ecs::Commands& commands, engine::Assets& assets, forest_gather
     engine::VisibilityRange range;
     range.fade_out_start = fade.start;
     range.fade_out_end = fade.end;
-    forest_gather::gather(commands, assets, parts, levels(buffers_into_mesh(std::move(b))), material,
-                         {at, range, false, false, std::nullopt});
+    forest_gather::gather_ahead(ahead, levels(buffers_into_mesh(std::move(b))), material, {at, range, false, false, std::nullopt});
   }
   chunks.clear();
 }
 
-LifeMaterials spawn_life(ecs::Commands& commands, engine::Assets& assets, const LifePlacements& placements,
-                         glm::vec2 start, std::optional<render::Handle<render::StandardMaterial>> extra_glow) {
+forest_gather::Ahead gather_life(const LifePlacements& placements, glm::vec2 start) {
   LifeChunks chunks;
   clump_pass(chunks, placements.clump_spots);
   start_ring_pass(chunks, placements.start_ring, start);
   flower_pass(chunks, placements.meadow_spots);
   mushroom_pass(chunks, placements.trunk_spots);
   leaf_pass(chunks, placements.canopy_spots);
-  const LifeMaterials out{engine::add_scene_asset(assets.materials, vegetation_material()),
-                          engine::add_scene_asset(assets.materials, glow_material())};
   // The chunks of a material are parts of one mesh: each fades by itself, all go out as one draw.
-  forest_gather::PartMeshes parts;
+  forest_gather::Ahead ahead;
   // Farther out the ground keeps fewer of its flowers, mushrooms and leaves, and the plants fewer of
   // their stems and leaves (a centimetre thick, less than a pixel from 30 m on), each by its place.
-  spawn_chunks(commands, assets, parts, std::move(chunks.ground), out.vegetation, GROUND_FADE, forest::thinned_in_cells);
-  spawn_chunks(commands, assets, parts, std::move(chunks.stems), out.vegetation, PLANT_FADE, forest::thinned_in_cells);
-  spawn_chunks(commands, assets, parts, std::move(chunks.glow), out.glow, PLANT_FADE, forest::detailed);
-  forest_gather::spawn_parts(commands, assets, std::move(parts));
+  gather_chunks(ahead, std::move(chunks.ground), VEGETATION, GROUND_FADE, forest::thinned_in_cells);
+  gather_chunks(ahead, std::move(chunks.stems), VEGETATION, PLANT_FADE, forest::thinned_in_cells);
+  gather_chunks(ahead, std::move(chunks.glow), GLOW, PLANT_FADE, forest::detailed);
+  return ahead;
+}
+
+LifeMaterials spawn_life(ecs::Commands& commands, engine::Assets& assets, const LifePlacements& placements,
+                         glm::vec2 start, std::optional<render::Handle<render::StandardMaterial>> extra_glow) {
+  return spawn_gathered_life(commands, assets, gather_life(placements, start), extra_glow);
+}
+
+LifeMaterials spawn_gathered_life(ecs::Commands& commands, engine::Assets& assets, const forest_gather::Ahead& life,
+                                  std::optional<render::Handle<render::StandardMaterial>> extra_glow) {
+  const LifeMaterials out{engine::add_scene_asset(assets.materials, vegetation_material()),
+                          engine::add_scene_asset(assets.materials, glow_material())};
+  const std::array<render::Handle<render::StandardMaterial>, 2> materials{out.vegetation, out.glow};
+  forest_gather::spawn_ahead(commands, assets, life, materials);
 
   LanternGlow glow{{{out.glow, GLOW_EMISSIVE}}};
   if (extra_glow) glow.entries.push_back({*extra_glow, GLOW_EMISSIVE});

@@ -75,9 +75,20 @@ struct LifeMaterials {
 inline constexpr forest_trails::FadeOut GROUND_FADE{40.0f, 54.0f};
 inline constexpr forest_trails::FadeOut PLANT_FADE{84.0f, 100.0f};
 
-// Grows the plants at the placements' spots (`start` the start point's x and z) into chunk meshes and
-// spawns them, publishes LanternGlow (the glow material and `extra_glow`, when given), spawns the 90
-// motes and returns the vegetation and glow materials for the landmarks.
+// The stand-ins of the two materials in the chunks gathered ahead (forest_gather::Ahead).
+inline constexpr std::uint32_t VEGETATION = 0, GLOW = 1;
+
+// Grows the plants at the placements' spots (`start` the start point's x and z) into chunk meshes
+// gathered ahead, with no world or store.
+forest_gather::Ahead gather_life(const LifePlacements& placements, glm::vec2 start);
+
+// Spawns a copy of the chunks gathered ahead, publishes LanternGlow (the glow material and
+// `extra_glow`, when given), spawns the 90 motes and returns the vegetation and glow materials for the
+// landmarks.
+LifeMaterials spawn_gathered_life(ecs::Commands& commands, engine::Assets& assets, const forest_gather::Ahead& life,
+                                  std::optional<render::Handle<render::StandardMaterial>> extra_glow);
+
+// Grows the plants (gather_life) and spawns them (spawn_gathered_life).
 LifeMaterials spawn_life(ecs::Commands& commands, engine::Assets& assets, const LifePlacements& placements,
                          glm::vec2 start, std::optional<render::Handle<render::StandardMaterial>> extra_glow);
 
@@ -85,10 +96,10 @@ LifeMaterials spawn_life(ecs::Commands& commands, engine::Assets& assets, const 
 // chunks of many small separate pieces (flowers, mushrooms, leaves) whose edges cannot collapse.
 using ChunkLevels = render::Mesh (*)(render::Mesh);
 
-// The chunk entities of one chunk map, each re-centred on its contents, gathered as parts into `parts`
-// (spawned by forest_gather::spawn_parts).
-void spawn_chunks(ecs::Commands& commands, engine::Assets& assets, forest_gather::PartMeshes& parts, ChunkMap&& chunks,
-                  render::Handle<render::StandardMaterial> material, forest_trails::FadeOut fade, ChunkLevels levels);
+// The chunk entities of one chunk map, each re-centred on its contents, gathered ahead as parts of the
+// stand-in `material`.
+void gather_chunks(forest_gather::Ahead& ahead, ChunkMap&& chunks, std::uint32_t material, forest_trails::FadeOut fade,
+                   ChunkLevels levels);
 
 // ---- the per-frame systems
 

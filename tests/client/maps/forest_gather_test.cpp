@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <tuple>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "game/world/world_entity.h"
@@ -91,6 +94,67 @@ TEST(ForestGather, PiecesOfOneMaterialAndShapeShareOneMeshOfParts) {
   for (const float x : {-1.0f, -2.0f, -3.0f}) EXPECT_NE(find(x).mesh, a.mesh) << x;
   EXPECT_FALSE(find(-3.0f).part);
   EXPECT_EQ(find(-1.0f).part, 0u);
+}
+
+// Meshes gathered ahead with stand-in materials spawn as gathering them with the materials does: the
+// same entities in the same order, on the same meshes and parts, with every material put in its place
+// even where the stand-ins' order is not the materials' order.
+TEST(ForestGather, WhatIsGatheredAheadSpawnsAsGatheringItWithItsMaterials) {
+  render::Mesh skinned = render::cube(1.0f);
+  skinned.joints.assign(skinned.positions.size(), glm::u16vec4(0));
+  skinned.weights.assign(skinned.positions.size(), glm::vec4(1.0f, 0.0f, 0.0f, 0.0f));
+  render::Mesh coloured = render::cube(1.0f);
+  coloured.colors.assign(coloured.positions.size(), glm::vec4(1.0f));
+  // (mesh, stand-in material, piece) in the order gathered; stand-in 0 is the material added last.
+  const std::vector<std::tuple<render::Mesh, std::uint32_t, Piece>> gathered{
+      {render::cube(1.0f), 0, piece_at(1.0f, 50.0f)},          {skinned, 1, piece_at(-1.0f, 60.0f)},
+      {render::cuboid({2.0f, 1.0f, 1.0f}), 1, piece_at(2.0f, 70.0f)}, {coloured, 0, piece_at(3.0f, 80.0f)},
+      {render::cube(0.5f), 1, piece_at(4.0f, 90.0f)},          {skinned, 0, piece_at(-2.0f, 100.0f)}};
+  struct Built {
+    ecs::App app;
+    engine::Assets assets;
+    std::array<render::Handle<render::StandardMaterial>, 2> materials;
+    Built() {
+      const auto earlier = engine::add_scene_asset(assets.materials, render::StandardMaterial{});
+      materials = {engine::add_scene_asset(assets.materials, render::StandardMaterial{}), earlier};
+    }
+    // (mesh handle, part, material, x, fade end, the mesh's positions, indices and parts) of every entity, in spawn order.
+    auto seen() {
+      std::vector<std::tuple<render::Handle<render::Mesh>, std::optional<std::uint32_t>, render::Handle<render::StandardMaterial>, float,
+                             float, std::vector<glm::vec3>, std::vector<std::uint32_t>, std::vector<std::uint32_t>>>
+          out;
+      app.world().query<const engine::Mesh3d, const engine::VisibilityRange, const math::Transform>().each(
+          [&](const engine::Mesh3d& drawn, const engine::VisibilityRange& r, const math::Transform& at) {
+            const render::Mesh* m = assets.meshes.get(drawn.item.mesh);
+            EXPECT_NE(m, nullptr);
+            out.emplace_back(drawn.item.mesh, drawn.item.part, drawn.item.material, at.translation.x, r.fade_out_end,
+                             m ? m->positions : std::vector<glm::vec3>{}, m ? m->indices : std::vector<std::uint32_t>{},
+                             m ? m->parts : std::vector<std::uint32_t>{});
+          });
+      return out;
+    }
+  };
+  Built plain;
+  {
+    ecs::CommandQueue queue;
+    ecs::Commands commands(plain.app.world(), queue);
+    PartMeshes parts;
+    for (const auto& [mesh, material, piece] : gathered) gather(commands, plain.assets, parts, render::Mesh(mesh), plain.materials[material], piece);
+    spawn_parts(commands, plain.assets, std::move(parts));
+    queue.apply(plain.app.world());
+  }
+  Ahead ahead;
+  for (const auto& [mesh, material, piece] : gathered) gather_ahead(ahead, render::Mesh(mesh), material, piece);
+  EXPECT_EQ(ahead.alone.size(), 2u);
+  for (int build = 0; build < 2; ++build) {  // what was gathered ahead stays as it was for the next build
+    const auto into = std::make_unique<Built>();
+    ecs::CommandQueue queue;
+    ecs::Commands commands(into->app.world(), queue);
+    spawn_ahead(commands, into->assets, ahead, into->materials);
+    queue.apply(into->app.world());
+    EXPECT_EQ(into->seen(), plain.seen()) << "build " << build;
+  }
+  EXPECT_EQ(plain.seen().size(), gathered.size());
 }
 
 using forest_look::NormalSpread;
