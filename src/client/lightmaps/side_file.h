@@ -56,7 +56,11 @@ struct Found {
 Found find_entry(const render::Mesh& mesh, const math::Transform& at, const UvTable& table);
 
 // The mesh expanded so that every corner has its own vertex (no index list), with the pairs as its
-// second texture coordinates. The pairs must number the mesh's drawn corners.
+// second texture coordinates. The pairs must number the mesh's drawn corners. Levels of detail made
+// ahead as its clusters (Mesh::made_clusters) that list its own triangles in order are kept, renumbered
+// onto the copy: then it keeps an index list of its corners in order, and each coarser triangle gets
+// three vertices of its own past them, lit as the nearest own triangle of its cluster; any others are
+// dropped, since they number the vertices the copy no longer has.
 render::Mesh lit_mesh(const render::Mesh& mesh, const UvList& uvs);
 
 }  // namespace lightmaps

@@ -15,6 +15,7 @@
 #include "client/midnight/panels.h"
 #include "client/midnight/plaza.h"
 #include "client/midnight/props.h"
+#include "client/midnight/rings.h"
 #include "client/midnight/shaft.h"
 #include "client/midnight/sky.h"
 #include "client/midnight/skyline.h"
@@ -58,8 +59,6 @@ constexpr float kBaseRingRadius = 2.965f;
 constexpr glm::vec2 kBaseRingUvScale{9.314823f, 0.172787f};
 constexpr float kLatitudeHeights[] = {5.72f, 6.22f, 6.72f};
 constexpr float kLatitudeTube = 0.022f;
-constexpr std::uint32_t kTubeSegments = 24;
-constexpr std::uint32_t kRingSegments = 32;
 constexpr float kConeNear = 0.08f;
 constexpr float kConeFar = 1.731731f;  // the cone's length times tan of the spot lamps' outer angle
 constexpr float kConeLength = 7.076472f;
@@ -111,14 +110,19 @@ void make_tower_meshes(City& city) {
   render::Mesh dome = *render::icosphere(1.0f, kDomeSubdivisions);
   scale_uvs(dome, kDomeUvScale);
   city.meshes.dome = engine::add_scene_asset(store, level_surfaces::add_tangents(std::move(dome)));
-  render::Mesh ring = render::torus(kBaseRingTube, kBaseRingRadius, kTubeSegments, kRingSegments);
+  render::Mesh ring = dome_ring(kBaseRingTube, kBaseRingRadius);
   scale_uvs(ring, kBaseRingUvScale);
-  city.meshes.base_ring = engine::add_scene_asset(store, level_surfaces::add_tangents(std::move(ring)));
+  ring = level_surfaces::add_tangents(std::move(ring));
+  city.meshes.glowing_base_ring = engine::add_scene_asset(store, render::Mesh(ring));
+  add_ring_levels(ring, kBaseRingTube, kBaseRingRadius);
+  city.meshes.base_ring = engine::add_scene_asset(store, std::move(ring));
   for (std::size_t i = 0; i < city.meshes.latitude_rings.size(); ++i) {
     const float h = kLatitudeHeights[i];
     const float d = (h - kDomeHeight) / kDomeScale.y;
     const float radius = kDomeScale.x * std::sqrt(1.0f - d * d) + 0.025f;
-    city.meshes.latitude_rings[i] = {h, engine::add_scene_asset(store, render::torus(kLatitudeTube, radius, kTubeSegments, kRingSegments))};
+    render::Mesh latitude = dome_ring(kLatitudeTube, radius);
+    add_ring_levels(latitude, kLatitudeTube, radius);
+    city.meshes.latitude_rings[i] = {h, engine::add_scene_asset(store, std::move(latitude))};
   }
   city.meshes.shaft_cone = engine::add_scene_asset(store, shaft::cone_mesh(kConeNear, kConeFar, kConeLength));
 }

@@ -119,7 +119,7 @@ void build_tower(City& city, glm::vec2 c) {
   spawn_mesh(city, meshes.dome, m.textured_steel, math::Transform{{c.x, kDomeHeight, c.y}, kIdentity, kDomeScale});
   spawn_mesh(city, meshes.base_ring, m.textured_bronze, math::Transform{{c.x, 0.35f, c.y}, kIdentity, glm::vec3(1.0f)});
   spawn_mesh(city, meshes.base_ring, m.textured_bronze, math::Transform{{c.x, 4.9f, c.y}, kIdentity, glm::vec3(1.0f)});
-  spawn_mesh(city, meshes.base_ring, m.amber_glow, math::Transform{{c.x, 5.48f, c.y}, kIdentity, glm::vec3(1.0f)}, false);
+  spawn_mesh(city, meshes.glowing_base_ring, m.amber_glow, math::Transform{{c.x, 5.48f, c.y}, kIdentity, glm::vec3(1.0f)}, false);
   for (const bool x_axis : {true, false}) {
     for (const float sign : {-1.0f, 1.0f}) {
       const TowerFace face{c, x_axis, sign};

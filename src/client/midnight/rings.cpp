@@ -1,0 +1,54 @@
+#include "client/midnight/rings.h"
+
+#include <memory>
+
+#include "engine/render/clusters.h"
+
+namespace midnight {
+
+static_assert(kRingLevels.size() <= render::kCoarserLevels);
+static_assert([] {
+  for (const RingLevel& l : kRingLevels)
+    if (l.tube_segments % 4 != 0 || l.ring_segments == 0 || kRingTubeSegments % l.tube_segments != 0 || kRingSegments % l.ring_segments != 0)
+      return false;
+  return true;
+}());
+
+namespace {
+
+// The torus' quads (ring step i, tube step j) of `ring_step` x `tube_step` of its own, on its own
+// vertices, wound as render::torus winds its own.
+void append_coarse_torus(std::vector<std::uint32_t>& out, std::uint32_t ring_step, std::uint32_t tube_step) {
+  const std::uint32_t row = kRingTubeSegments + 1;
+  for (std::uint32_t i = 0; i < kRingSegments; i += ring_step) {
+    for (std::uint32_t j = 0; j < kRingTubeSegments; j += tube_step) {
+      const std::uint32_t a = i * row + j, b = a + ring_step * row;
+      out.insert(out.end(), {a, b, b + tube_step, a, b + tube_step, a + tube_step});
+    }
+  }
+}
+
+}  // namespace
+
+render::Mesh dome_ring(float tube_radius, float ring_radius) {
+  return render::torus(tube_radius, ring_radius, kRingTubeSegments, kRingSegments);
+}
+
+void add_ring_levels(render::Mesh& ring, float tube_radius, float ring_radius) {
+  render::ClusteredMesh made;
+  made.indices = ring.indices;
+  render::Cluster cluster;
+  cluster.triangles = {0, static_cast<std::uint32_t>(ring.indices.size())};
+  cluster.radius = ring_radius + tube_radius;
+  ring.lod_distances.clear();
+  for (const RingLevel& level : kRingLevels) {
+    const auto first = static_cast<std::uint32_t>(made.indices.size());
+    append_coarse_torus(made.indices, kRingSegments / level.ring_segments, kRingTubeSegments / level.tube_segments);
+    cluster.coarser[cluster.coarser_count++] = {first, static_cast<std::uint32_t>(made.indices.size()) - first};
+    ring.lod_distances.push_back(level.from_tube_radii * tube_radius);
+  }
+  made.clusters.push_back(cluster);
+  ring.made_clusters = std::make_shared<const render::ClusteredMesh>(std::move(made));
+}
+
+}  // namespace midnight
