@@ -25,7 +25,9 @@ void draw_frame(ecs::ResMut<RenderDevice> device, ecs::ResMut<ExtractedFrame> ex
   const render::AssetRefs refs{x.assets->meshes, x.assets->images, x.assets->materials};
   render::set_upload_budget(renderer, x.upload_budget);
   x.frame.pixels = !x.only_for_stills;
-  render::render_frame(renderer, refs, x.frame, window_pixels(*x.window));
+  const glm::uvec2 target = window_pixels(*x.window);
+  render::set_window_size(renderer, target);
+  render::render_frame(renderer, refs, x.frame, target);
   release_drawn_meshes(renderer, x.assets->meshes);
   if (render::last_frame_pixels(renderer)) platform::swap_window(x.window->window);
   if (x.results) {

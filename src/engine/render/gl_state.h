@@ -280,6 +280,7 @@ struct RendererState {
   GLuint sprite_program = 0;
   GLuint bloom_program = 0;
   std::array<GLuint, 2> fxaa_programs{};  // edge marks, filter
+  GLuint fxaa_window_marks_program = 0;   // edge marks, writing the picture's own colour beside them
   GLuint skybox_program = 0;
   GLuint ambient_occlusion_program = 0, ambient_occlusion_blur_program = 0, occluded_light_program = 0;
   GLuint reflections_program = 0;
@@ -327,6 +328,12 @@ struct RendererState {
   GLuint ldr_bytes = 0;  // ldr[0]'s colour viewed as plain bytes: the picture in display encoding, undecoded
   // FXAA writes ldr[1] through this framebuffer, whose depth holds its edge marks.
   GLuint fxaa_framebuffer = 0, fxaa_marks = 0;
+  // The window's back buffer: its size as last set (0: unknown), whether it stores sRGB and has a
+  // depth buffer (read when the renderer is created), and whether the last frame with pixels was
+  // drawn straight into it (so read_pixels reads it, not ldr).
+  glm::uvec2 window_size{0, 0};
+  bool window_srgb = false, window_depth = false;
+  bool shown_in_window = false;
 
   // The picture-sized targets of each image camera's image (by image slot), swapped in for its pass,
   // and the framebuffer through which a finished picture is copied into its image.
@@ -470,13 +477,22 @@ GLuint tonemap_program(RendererState& s, Tonemapping op, TonemapFeatures feature
 
 // Full-screen work and the screen-space layer (post_pass.cpp)
 void fullscreen_triangle(RendererState& s);
-void run_passes(RendererState& s, const Frame& frame, PassStage stage, Target& current, Target& spare);
+// `into_window`, when set, is the run of the stage whose output goes to the window's back buffer
+// instead of `spare` (it must be the stage's last run that draws).
+void run_passes(RendererState& s, const Frame& frame, PassStage stage, Target& current, Target& spare,
+                const PassRun* into_window = nullptr);
+// The last run of the stage whose program is ready (nullptr: none draws).
+const PassRun* last_drawing_pass(RendererState& s, const Frame& frame, PassStage stage);
 GLuint apply_bloom(RendererState& s, const Bloom& bloom, const Target& hdr);
 // Where the tonemapping pass reads the bloom level: the scale and offset from a pixel's centre to the
 // level's place in its texture (location 10).
 void set_bloom_placement(const RendererState& s);
-// FXAA of ldr[0] into ldr[1]; false when its programs did not build (nothing drawn).
-bool apply_fxaa(RendererState& s, FxaaSensitivity sensitivity);
+// Builds FXAA's programs on first use (with `into_window`, also the marking program that copies the
+// picture beside its marks); false when one did not build.
+bool fxaa_ready(RendererState& s, bool into_window);
+// FXAA of ldr[0] into ldr[1], or, `into_window`, into the window's back buffer (its depth buffer
+// holding the edge marks); false when its programs did not build (nothing drawn).
+bool apply_fxaa(RendererState& s, FxaaSensitivity sensitivity, bool into_window = false);
 void create_sprite_layer(RendererState& s);
 void draw_sprites(RendererState& s, const AssetRefs& assets, const Frame& frame);
 

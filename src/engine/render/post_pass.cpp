@@ -56,20 +56,32 @@ void fullscreen_triangle(RendererState& s) {
 
 // Runs the passes of one stage, each reading the previous picture; returns the texture holding
 // the result and leaves `current`/`spare` swapped as needed.
-void run_passes(RendererState& s, const Frame& frame, PassStage stage, Target& current, Target& spare) {
+void run_passes(RendererState& s, const Frame& frame, PassStage stage, Target& current, Target& spare,
+                const PassRun* into_window) {
   for (const PassRun& run : frame.passes) {
     const ExtensionEntry* entry = extension_entry(s, run.shader.value);
     if (!entry || entry->stage != stage) continue;
     const GLuint program = program_for(s, {ProgramKind::Pass, run.shader.value, false});
     if (!program) continue;
-    glBindFramebuffer(GL_FRAMEBUFFER, spare.framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, &run == into_window ? 0 : spare.framebuffer);
     glViewport(0, 0, static_cast<GLsizei>(s.size.x), static_cast<GLsizei>(s.size.y));
     glUseProgram(program);
     glBindTextureUnit(0, current.colour);
     if (!run.uniforms.empty()) bind_pass_uniforms(s, run.uniforms);
     fullscreen_triangle(s);
+    if (&run == into_window) return;
     std::swap(current, spare);
   }
+}
+
+const PassRun* last_drawing_pass(RendererState& s, const Frame& frame, PassStage stage) {
+  const PassRun* last = nullptr;
+  for (const PassRun& run : frame.passes) {
+    const ExtensionEntry* entry = extension_entry(s, run.shader.value);
+    if (!entry || entry->stage != stage) continue;
+    if (program_for(s, {ProgramKind::Pass, run.shader.value, false})) last = &run;
+  }
+  return last;
 }
 
 // Blurs the bright light of the HDR picture into the small texture it returns (0: none), already
@@ -117,33 +129,44 @@ void set_bloom_placement(const RendererState& s) {
   glUniform4f(10, scale.x, scale.y, offset.x, offset.y);
 }
 
-bool apply_fxaa(RendererState& s, FxaaSensitivity sensitivity) {
+bool fxaa_ready(RendererState& s, bool into_window) {
   for (int step = 0; step < 2; ++step) {
     if (s.fxaa_programs[step]) continue;
     s.fxaa_programs[step] = link_program(shaders::fullscreen_vertex(), shaders::fxaa_fragment(step), "fxaa", s.errors);
     if (!s.fxaa_programs[step]) return false;
   }
+  if (into_window && !s.fxaa_window_marks_program) {
+    s.fxaa_window_marks_program = link_program(shaders::fullscreen_vertex(), shaders::fxaa_fragment(2), "fxaa", s.errors);
+    if (!s.fxaa_window_marks_program) return false;
+  }
+  return true;
+}
+
+bool apply_fxaa(RendererState& s, FxaaSensitivity sensitivity, bool into_window) {
+  if (!fxaa_ready(s, into_window)) return false;
   // Read and written as stored bytes: the filter works in display encoding, as it is tuned for, and a
   // software rasteriser skips decoding every filtered read and encoding the result.
   const auto w = static_cast<GLsizei>(s.size.x), h = static_cast<GLsizei>(s.size.y);
   // The pixels no edge runs through keep their bytes: the whole picture is copied as memory first (a
   // software rasteriser copies it in a fraction of what a pass writing every pixel costs). A frame
-  // without pixels copies nothing.
-  if (s.pixels) {
+  // without pixels copies nothing. The window's back buffer cannot be copied into so: there the
+  // marking pass writes each pixel's bytes beside its mark.
+  if (s.pixels && !into_window) {
     glCopyImageSubData(s.ldr[0].colour, GL_TEXTURE_2D, 0, 0, 0, 0, s.ldr[1].colour, GL_TEXTURE_2D, 0, 0, 0, 0, w, h, 1);
   }
-  glBindFramebuffer(GL_FRAMEBUFFER, s.fxaa_framebuffer);
+  glBindFramebuffer(GL_FRAMEBUFFER, into_window ? 0 : s.fxaa_framebuffer);
   glViewport(0, 0, w, h);
   glDisable(GL_FRAMEBUFFER_SRGB);
   glBindTextureUnit(0, s.ldr_bytes);
   GLint depth_func = GL_LESS;
   glGetIntegerv(GL_DEPTH_FUNC, &depth_func);
   glEnable(GL_DEPTH_TEST);
-  // Every pixel's mark written, and no colour: 1 where the contrast makes it an edge, 0 elsewhere.
-  glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+  // Every pixel's mark written (and no colour, unless into the window): 1 where the contrast makes it
+  // an edge, 0 elsewhere.
+  if (!into_window) glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
   glDepthMask(GL_TRUE);
   glDepthFunc(GL_ALWAYS);
-  glUseProgram(s.fxaa_programs[0]);
+  glUseProgram(into_window ? s.fxaa_window_marks_program : s.fxaa_programs[0]);
   const float threshold = fxaa_edge_threshold(sensitivity);
   glUniform2f(1, threshold, 0.5f * threshold);
   fullscreen_triangle(s);

@@ -33,6 +33,7 @@ Renderer::~Renderer() {
   glDeleteProgram(s.sprite_program);
   glDeleteProgram(s.bloom_program);
   for (GLuint program : s.fxaa_programs) glDeleteProgram(program);
+  glDeleteProgram(s.fxaa_window_marks_program);
   glDeleteFramebuffers(1, &s.fxaa_framebuffer);
   glDeleteTextures(1, &s.fxaa_marks);
   glDeleteProgram(s.skybox_program);
@@ -83,6 +84,32 @@ Renderer::~Renderer() {
   glDeleteVertexArrays(2, arrays);
 }
 
+namespace {
+
+// What the window's back buffer stores: a picture drawn straight into it must be encoded as the
+// renderer's own sRGB picture is, on one sample; FXAA's edge marks need its depth buffer.
+void read_window_buffers(RendererState& s) {
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (glCheckNamedFramebufferStatus(0, GL_DRAW_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return;
+  GLint double_buffered = 0, sample_buffers = 0;
+  glGetIntegerv(GL_DOUBLEBUFFER, &double_buffered);
+  glGetIntegerv(GL_SAMPLE_BUFFERS, &sample_buffers);
+  const GLenum colour = double_buffered ? GL_BACK_LEFT : GL_FRONT_LEFT;
+  GLint type = GL_NONE, encoding = GL_LINEAR;
+  glGetNamedFramebufferAttachmentParameteriv(0, colour, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+  if (type != GL_NONE) {
+    glGetNamedFramebufferAttachmentParameteriv(0, colour, GL_FRAMEBUFFER_ATTACHMENT_COLOR_ENCODING, &encoding);
+  }
+  s.window_srgb = type != GL_NONE && encoding == GL_SRGB && sample_buffers == 0;
+  type = GL_NONE;
+  glGetNamedFramebufferAttachmentParameteriv(0, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+  GLint depth_bits = 0;
+  if (type != GL_NONE) glGetNamedFramebufferAttachmentParameteriv(0, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &depth_bits);
+  s.window_depth = depth_bits > 0;
+}
+
+}  // namespace
+
 CreatedRenderer create_renderer(const RendererDesc& desc) {
   CreatedRenderer result;
   if (epoxy_gl_version() < 45 || !epoxy_is_desktop_gl()) {
@@ -100,6 +127,7 @@ CreatedRenderer create_renderer(const RendererDesc& desc) {
     return result;
   }
   s.post_depth_coverage = epoxy_has_gl_extension("GL_ARB_post_depth_coverage");
+  read_window_buffers(s);
   // Reversed depth in [0, 1] keeps precision far away.
   glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
   glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
@@ -471,9 +499,20 @@ void render_frame(Renderer& renderer, const AssetRefs& assets, const Frame& fram
   run_passes(s, frame, PassStage::Hdr, hdr, spare);
   end_stage(s, FrameStage::Passes);
 
+  // A picture that fits the window's back buffer has its last full-screen stage write that buffer and
+  // the quads drawn there: no copy of the whole picture at the end. FXAA as that stage marks its
+  // edges in the window's depth buffer; without one the picture is copied as a larger one is.
+  const bool fxaa = !cameras.empty() && cameras.back()->fxaa && fxaa_ready(s, false);
+  const PassRun* last_ldr_pass = last_drawing_pass(s, frame, PassStage::Ldr);
+  const bool fits = s.size.x <= s.window_size.x && s.size.y <= s.window_size.y;
+  const bool direct = s.pixels && s.window_srgb && fits &&
+                      (last_ldr_pass || !fxaa || (s.window_depth && fxaa_ready(s, true)));
+  const bool tonemap_direct = direct && !last_ldr_pass && !fxaa;
+  const bool fxaa_direct = direct && !last_ldr_pass && fxaa;
+
   // Tonemap into the sRGB target; writes and blending there happen in linear light.
   Target ldr = s.ldr[0], ldr_spare = s.ldr[1];
-  glBindFramebuffer(GL_FRAMEBUFFER, ldr.framebuffer);
+  glBindFramebuffer(GL_FRAMEBUFFER, tonemap_direct ? 0 : ldr.framebuffer);
   glViewport(0, 0, static_cast<GLsizei>(s.size.x), static_cast<GLsizei>(s.size.y));
   glEnable(GL_FRAMEBUFFER_SRGB);
   Tonemapping op = cameras.empty() ? Tonemapping::None : cameras.back()->tonemapping;
@@ -494,13 +533,11 @@ void render_frame(Renderer& renderer, const AssetRefs& assets, const Frame& fram
     fullscreen_triangle(s);
   }
   end_stage(s, FrameStage::Tonemap);
-  if (!cameras.empty() && cameras.back()->fxaa && apply_fxaa(s, cameras.back()->fxaa_sensitivity)) {
-    std::swap(ldr, ldr_spare);
-  }
+  if (fxaa && apply_fxaa(s, cameras.back()->fxaa_sensitivity, fxaa_direct) && !fxaa_direct) std::swap(ldr, ldr_spare);
   end_stage(s, FrameStage::Fxaa);
-  run_passes(s, frame, PassStage::Ldr, ldr, ldr_spare);
+  run_passes(s, frame, PassStage::Ldr, ldr, ldr_spare, direct ? last_ldr_pass : nullptr);
   end_stage(s, FrameStage::Passes);
-  glBindFramebuffer(GL_FRAMEBUFFER, ldr.framebuffer);
+  glBindFramebuffer(GL_FRAMEBUFFER, direct ? 0 : ldr.framebuffer);
   glViewport(0, 0, static_cast<GLsizei>(s.size.x), static_cast<GLsizei>(s.size.y));
   draw_sprites(s, assets, frame);
   glDisable(GL_FRAMEBUFFER_SRGB);
@@ -512,9 +549,12 @@ void render_frame(Renderer& renderer, const AssetRefs& assets, const Frame& fram
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     return;
   }
-  // A raw copy: the window receives the sRGB-encoded bytes.
-  const auto w = static_cast<GLint>(s.size.x), h = static_cast<GLint>(s.size.y);
-  glBlitNamedFramebuffer(ldr.framebuffer, 0, 0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  s.shown_in_window = direct;
+  if (!direct) {
+    // A raw copy: the window receives the sRGB-encoded bytes.
+    const auto w = static_cast<GLint>(s.size.x), h = static_cast<GLint>(s.size.y);
+    glBlitNamedFramebuffer(ldr.framebuffer, 0, 0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   end_stage(s, FrameStage::Present);
 
@@ -593,6 +633,10 @@ std::optional<std::uint32_t> resident_mip_levels(const Renderer& renderer, const
   return gpu->levels;
 }
 
+void set_window_size(Renderer& renderer, glm::uvec2 size) { renderer.state->window_size = size; }
+
+bool last_frame_in_window(const Renderer& renderer) { return renderer.state->shown_in_window; }
+
 void request_screenshot(Renderer& renderer, std::filesystem::path path) {
   renderer.state->screenshot_requests.push_back(std::move(path));
 }
@@ -609,8 +653,16 @@ Pixels read_pixels(const Renderer& renderer) {
   const std::size_t row = static_cast<std::size_t>(s.size.x) * 4;
   std::vector<std::uint8_t> raw(row * s.size.y);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glGetTextureImage(s.ldr[s.ldr_current].colour, 0, GL_RGBA, GL_UNSIGNED_BYTE, static_cast<GLsizei>(raw.size()),
-                    raw.data());
+  if (s.shown_in_window) {
+    // The stored bytes, undecoded, as the renderer's own picture gives them.
+    glDisable(GL_FRAMEBUFFER_SRGB);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadnPixels(0, 0, static_cast<GLsizei>(s.size.x), static_cast<GLsizei>(s.size.y), GL_RGBA, GL_UNSIGNED_BYTE,
+                  static_cast<GLsizei>(raw.size()), raw.data());
+  } else {
+    glGetTextureImage(s.ldr[s.ldr_current].colour, 0, GL_RGBA, GL_UNSIGNED_BYTE, static_cast<GLsizei>(raw.size()),
+                      raw.data());
+  }
   // GL rows run from the bottom; pictures from the top.
   pixels.rgba.resize(raw.size());
   for (std::uint32_t y = 0; y < s.size.y; ++y) {

@@ -33,7 +33,10 @@
 //  3. That level spread over the picture by the tonemapping and grading of the last camera into an
 //     sRGB picture; FXAA when the last camera asks; the LDR full-screen passes; the screen-space quads
 //     by stacking order.
-//  4. The picture is copied to the window's back buffer and the requested screenshots are written.
+//  4. A picture that fits the window's back buffer (set_window_size) has the last full-screen stage of 3
+//     (the tonemapping, FXAA or the last LDR pass) and the quads drawn straight into it; a larger one
+//     is drawn into the renderer's own picture and copied there. Then the requested screenshots are
+//     written.
 // Light units follow the physical camera model: illuminance in lux, point and spot intensity in
 // lumens, ambient brightness in nits; a camera's exposure (EV100, default 9.7) scales them into the
 // picture. Depth is reversed (1 near, 0 far) with an unbounded far plane for perspective cameras.
@@ -153,6 +156,14 @@ void set_shadow_one_tap(Renderer& renderer, bool one_tap);
 
 // Draws the frame into the window's back buffer (framebuffer 0) of `target_size` pixels.
 void render_frame(Renderer& renderer, const AssetRefs& assets, const Frame& frame, glm::uvec2 target_size);
+// The size of the window's back buffer, in pixels (as it stands before each frame; {0, 0}, the start:
+// unknown). A frame no larger is drawn straight into its lower-left corner when it stores sRGB and is
+// single-sampled (and, for a frame whose last stage is FXAA, has a depth buffer for the edge marks);
+// any other frame is drawn into the renderer's own picture and copied into that corner. The window
+// receives the same bytes either way.
+void set_window_size(Renderer& renderer, glm::uvec2 size);
+// Whether the last frame with pixels was drawn straight into the window's back buffer.
+bool last_frame_in_window(const Renderer& renderer);
 
 // Shader programs requested but not yet compiled and linked.
 std::size_t waiting_programs(const Renderer& renderer);
@@ -201,7 +212,7 @@ const std::vector<std::uint32_t>& last_item_triangles(const Renderer& renderer, 
 // shadow cascades, the depth prepass, the opaque shading, the blended items (with the occlusion,
 // reflections and sky before them), the camera's effects (volumetric fog, temporal), the bloom, the
 // tonemapping with its grade, FXAA, the full-screen passes (before and after the tonemapping), the
-// sprites, and the copy of the picture into the window.
+// sprites, and the copy of the picture into the window (none when it was drawn straight into it).
 enum class FrameStage : std::uint8_t {
   Lists, Shadow, Prepass, Opaque, Blended, Effects, Bloom, Tonemap, Fxaa, Passes, Sprites, Present
 };
@@ -242,7 +253,8 @@ std::optional<std::uint32_t> resident_mip_levels(const Renderer& renderer, const
 void request_screenshot(Renderer& renderer, std::filesystem::path path);
 std::vector<ScreenshotResult> take_screenshot_results(Renderer& renderer);
 
-// The last finished frame, read back now.
+// The last finished frame, read back now: the window's back buffer when it was drawn straight into it
+// (so before the window's buffers are swapped), else the renderer's own picture.
 Pixels read_pixels(const Renderer& renderer);
 
 // Writes the RGBA rows (top first) as an 8-bit RGB PNG, the alpha dropped: the form of every still of

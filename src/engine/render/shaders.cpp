@@ -1137,12 +1137,13 @@ void main() {
 // STEP 0 marks the edges in the depth (1: an edge) and writes no colour (the picture was copied as it
 // is), STEP 1 filters the marked pixels: a rasteriser skips the shading of a block its depth test
 // rejects, and a software one would otherwise pay the four filtered reads of every pixel, edge or not.
+// STEP 2 marks the edges as STEP 0 does and writes the pixel's own colour beside its mark: the copy
+// into a target that cannot be copied into as memory (the window's back buffer).
 constexpr std::string_view kFxaa = R"(
-in vec2 uv;
 layout(location = 0) out vec4 out_color;
 layout(binding = 0) uniform sampler2D source;
 layout(location = 0) uniform vec2 u_texel;
-#if STEP == 0
+#if STEP != 1
 layout(location = 1) uniform vec2 u_edge;  // contrast share of the brightest for an edge, its floor
 #endif
 float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
@@ -1156,13 +1157,20 @@ void main() {
   float lnw = luma(nw), lne = luma(ne), lsw = luma(sw), lse = luma(se), lm = luma(m);
   float lmin = min(lm, min(min(lnw, lne), min(lsw, lse)));
   float lmax = max(lm, max(max(lnw, lne), max(lsw, lse)));
-#if STEP == 0
+#if STEP != 1
   gl_FragDepth = lmax - lmin >= max(lmax * u_edge.x, u_edge.y) ? 1.0 : 0.0;
+#if STEP == 2
+  out_color = vec4(m, 1.0);
+#endif
 #else
   vec2 dir = vec2(-((lnw + lne) - (lsw + lse)), (lnw + lsw) - (lne + lse));
   float reduce = max((lnw + lne + lsw + lse) * (0.25 / 8.0), 1.0 / 128.0);
   float rcp_min = 1.0 / (min(abs(dir.x), abs(dir.y)) + reduce);
   dir = clamp(dir * rcp_min, vec2(-8.0), vec2(8.0)) * u_texel;
+  // The pixel's centre from its window position, not from an interpolated coordinate: the same numbers
+  // in every target (a window's back buffer may be rasterised upside down, which moves an
+  // interpolated coordinate by its last bits and a filtered read with it).
+  vec2 uv = gl_FragCoord.xy * u_texel;
   vec3 a = 0.5 * (at(uv + dir * (1.0 / 3.0 - 0.5)) + at(uv + dir * (2.0 / 3.0 - 0.5)));
   vec3 b = a * 0.5 + 0.25 * (at(uv - dir * 0.5) + at(uv + dir * 0.5));
   float lb = luma(b);

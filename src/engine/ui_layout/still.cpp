@@ -24,6 +24,7 @@ std::optional<StillRig> open_still_rig(std::string& error) {
     error = created.error;
     return std::nullopt;
   }
+  render::set_window_size(*created.renderer, platform::drawable_size(*opened.window));
   return StillRig{std::move(*opened.window), std::move(*created.renderer)};
 }
 

@@ -2422,6 +2422,94 @@ TEST_F(Features, AntiAliasingFiltersOnlyThePixelsOfAnEdge) {
   EXPECT_TRUE(new_errors().empty()) << new_errors().front();
 }
 
+// A picture that fits the window is drawn straight into it, its last full-screen stage (the
+// tonemapping, FXAA or the last LDR pass) and the quads writing the window's back buffer, which read_pixels
+// and screenshots then read: the bytes are those of the picture drawn in the renderer's own targets and
+// copied in, for every last stage, with bloom and quads over it. A picture larger than the window is
+// copied, and a frame without pixels after a direct one keeps its picture.
+TEST_F(Features, APictureDrawnIntoTheWindowHasTheBytesOfTheCopiedOne) {
+  const ExtensionId invert = register_fullscreen_pass(*renderer_, {"invert", R"(
+void main() { out_color = vec4(1.0 - texture(source, uv).rgb, 1.0); }
+)", PassStage::Ldr});
+  const struct {
+    const char* name;
+    bool fxaa, bloom, ldr_pass, sprites;
+    glm::uvec2 size;
+  } cases[] = {
+      {"tonemapping last", false, false, false, false, {96, 64}},
+      {"tonemapping with bloom and quads", false, true, false, true, {96, 64}},
+      {"FXAA last", true, false, false, false, {96, 64}},
+      {"FXAA with bloom and quads", true, true, false, true, kWindow},
+      {"an LDR pass after FXAA", true, false, true, true, {96, 64}},
+      {"an LDR pass alone", false, false, true, false, {96, 64}},
+  };
+  test::Stores stores;
+  Frame frame;
+  DrawItem block = wall(stores, kBlack, 4.0f);
+  block.world = math::to_matrix({{0.5f, 0.0f, -4.0f}, glm::angleAxis(0.3f, glm::vec3(0, 0, 1)), glm::vec3(0.15f)});
+  frame.items.push_back(block);
+  frame.items.push_back(unlit_block(stores, linear(6.0f, 3.0f, 0.5f), 4.5f, {0.3f, 0.2f}));
+  frame.items.push_back(wall(stores, srgb(0.6f, 0.7f, 0.8f), 5.0f));
+  Sprite veil;
+  veil.position = {4.0f, 4.0f};
+  veil.size = {40.0f, 30.0f};
+  veil.color = linear(1.0f, 0.2f, 0.0f, 0.4f);
+  veil.corner_radius = 6.0f;
+  const auto draw = [&](glm::uvec2 size, glm::uvec2 window) {
+    set_window_size(*renderer_, window);
+    render_frame(*renderer_, stores.refs(), frame, size);
+    return read_pixels(*renderer_);
+  };
+  for (const auto& c : cases) {
+    frame.cameras = {flat_camera()};
+    frame.cameras[0].tonemapping = Tonemapping::Reinhard;
+    frame.cameras[0].fxaa = c.fxaa;
+    if (c.bloom) frame.cameras[0].bloom = Bloom{0.3f, 0.0f};
+    frame.passes.clear();
+    if (c.ldr_pass) frame.passes.push_back(PassRun{invert, {}});
+    frame.sprites.clear();
+    if (c.sprites) frame.sprites.push_back(veil);
+    const Pixels copied = draw(c.size, {0, 0});
+    EXPECT_FALSE(last_frame_in_window(*renderer_)) << c.name;
+    const Pixels direct = draw(c.size, kWindow);
+    EXPECT_TRUE(last_frame_in_window(*renderer_)) << c.name;
+    ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+    ASSERT_EQ(direct.size, c.size) << c.name;
+    EXPECT_TRUE(direct.rgba == copied.rgba) << c.name;
+  }
+  // Wider than the window: copied.
+  const Pixels wide = draw({kWindow.x + 16, 32}, kWindow);
+  EXPECT_FALSE(last_frame_in_window(*renderer_));
+  EXPECT_TRUE(wide.rgba == draw({kWindow.x + 16, 32}, {0, 0}).rgba);
+
+  const Pixels shown = draw({96, 64}, kWindow);
+  ASSERT_TRUE(last_frame_in_window(*renderer_));
+  frame.items.erase(frame.items.begin());
+  frame.pixels = false;
+  render_frame(*renderer_, stores.refs(), frame, {96, 64});
+  EXPECT_TRUE(read_pixels(*renderer_).rgba == shown.rgba) << "the picture shown stays";
+  EXPECT_TRUE(last_frame_in_window(*renderer_));
+
+  const auto dir = std::filesystem::temp_directory_path() / ("vantor_window_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  frame.pixels = true;
+  const Pixels copied = draw({96, 64}, {0, 0});
+  set_window_size(*renderer_, kWindow);
+  request_screenshot(*renderer_, dir / "shown.png");
+  render_frame(*renderer_, stores.refs(), frame, {96, 64});
+  const auto results = take_screenshot_results(*renderer_);
+  ASSERT_EQ(results.size(), 1u);
+  ASSERT_TRUE(results[0].ok) << results[0].error;
+  int w = 0, h = 0, n = 0;
+  stbi_uc* png = stbi_load((dir / "shown.png").c_str(), &w, &h, &n, 4);
+  ASSERT_TRUE(png);
+  const bool same = std::equal(copied.rgba.begin(), copied.rgba.end(), png) && w == 96 && h == 64;
+  stbi_image_free(png);
+  std::filesystem::remove_all(dir);
+  EXPECT_TRUE(same) << "the screenshot holds the picture shown";
+  EXPECT_TRUE(new_errors().empty()) << new_errors().front();
+}
+
 // Flat colours come out of FXAA byte for byte, dark, middle and bright alike: the filter reads and
 // writes the picture in one encoding, so nothing drifts where there is no edge to soften.
 TEST_F(Features, AntiAliasingKeepsFlatColours) {

@@ -19,7 +19,7 @@ class GlTest : public ::testing::Test {
   static void SetUpTestSuite() {
     if (window_) return;
     platform::WindowDesc desc;
-    desc.size = {320, 200};
+    desc.size = kWindow;
     desc.visible = false;
     auto opened = platform::open_window(desc);
     ASSERT_TRUE(opened.window) << opened.error;
@@ -27,6 +27,7 @@ class GlTest : public ::testing::Test {
     auto created = create_renderer({});
     ASSERT_TRUE(created.renderer) << created.error;
     renderer_ = new Renderer(std::move(*created.renderer));
+    set_window_size(*renderer_, kWindow);  // as the game does: pictures that fit go straight into it
   }
   void SetUp() override { errors_at_start_ = renderer_errors(*renderer_).size(); }
   // Whatever a test drew, the renderer must not have left a GL error behind.
@@ -39,6 +40,8 @@ class GlTest : public ::testing::Test {
   }
 
   std::size_t errors_at_start_ = 0;
+
+  static constexpr glm::uvec2 kWindow{320, 200};
 
   static inline platform::Window* window_ = nullptr;
   static inline Renderer* renderer_ = nullptr;

@@ -29,7 +29,8 @@ struct GlRig {
   render::Renderer renderer;
 };
 
-// A hidden window of `size` without vertical sync and a renderer in it; none (the benchmark skipped
+// A hidden window of `size` without vertical sync and a renderer in it that knows the window's size
+// (frames of that size are drawn straight into it, as the game's are); none (the benchmark skipped
 // with the reason) when either fails.
 inline std::optional<GlRig> open_gl_rig(benchmark::State& state, glm::uvec2 size) {
   platform::WindowDesc desc;
@@ -46,6 +47,7 @@ inline std::optional<GlRig> open_gl_rig(benchmark::State& state, glm::uvec2 size
     state.SkipWithError(created.error.c_str());
     return std::nullopt;
   }
+  render::set_window_size(*created.renderer, size);
   return GlRig{std::move(*opened.window), std::move(*created.renderer)};
 }
 
