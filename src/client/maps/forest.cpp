@@ -140,13 +140,15 @@ struct ShoreCells {
   std::map<forest_gather::GatherKey, std::vector<std::uint8_t>> seams;  // a flag a vertex of each mesh
 };
 
-// A shore cell as the next part of its material's shore mesh, its seam flags beside its vertices; one
-// that cannot be a part joins the other pieces.
+// A shore cell as the next part of its material's shore mesh, its seam flags beside its vertices, in
+// its far form from forest_shore::FAR_FROM on; one that cannot be a part joins the other pieces.
 void gather_shore_cell(ecs::Commands& commands, engine::Assets& assets, forest_gather::PartMeshes& parts, ShoreCells& shore,
                        render::Mesh&& mesh, std::span<const std::uint8_t> seam,
                        render::Handle<render::StandardMaterial> material, forest_gather::Piece piece) {
+  mesh.lod_distances = {forest_shore::FAR_FROM};
   const std::optional<forest_gather::PartRef> part = forest_gather::add_part(shore.parts, mesh, material);
   if (!part) {
+    mesh.lod_distances.assign(LOD_DISTANCES.begin(), LOD_DISTANCES.end());
     forest_gather::gather(commands, assets, parts, std::move(mesh), material, std::move(piece));
     return;
   }

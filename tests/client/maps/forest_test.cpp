@@ -199,7 +199,7 @@ TEST(ForestBuild, EveryFamilyIsDrawnCoarserFartherOut) {
   const std::map<Family, std::vector<float>> expected = {{Grass, distances(maps::forest_grass::REACH_DISTANCES)},
                                                          {Bird, distances(maps::forest::BIRD_LOD_DISTANCES)},
                                                          {Mote, distances(maps::forest::MOTE_LOD_DISTANCES)},
-                                                         {Shore, distances(maps::forest::LOD_DISTANCES)},
+                                                         {Shore, {maps::forest_shore::FAR_FROM}},
                                                          {Other, distances(maps::forest::LOD_DISTANCES)}};
   constexpr std::size_t kFewTriangles = 16;
   std::map<Family, std::size_t> seen;
@@ -326,7 +326,7 @@ void each_shore_cell(Built& built, Visit&& visit) {
 }
 
 // The shore is drawn by its 16 m cells in their near forms, lighter than the manifest's meshes, each
-// one cluster whose coarser level, from 30 m on, keeps a small share of their triangles: over every
+// one cluster whose coarser level, from 12 m on, keeps a small share of their triangles: over every
 // vertex of the near form within the bounds of its height (so it sinks into the ground no deeper than
 // the full mesh, as a level merging the vertices of a grid's cells over it did up close), leaving none
 // of them more than a centimetre outside it where a curved outline's chord passes them by, and with
