@@ -4,7 +4,9 @@
 // level down to its share (a separate closed piece keeps eight triangles, an open tube its rims), the
 // coarsest level leaves out the pieces small beside the biggest one (a tree's limbs beside its trunk), so the
 // trees thin out with distance as the rest do while every piece that makes a shape (a crown's lobes,
-// a cedar's tiers, a fern's fronds) stays.
+// a cedar's tiers, a fern's fronds) stays. Where even that keeps too much, convex shells on a few of the
+// pieces' own vertices stand for them: one over a crown's lobes, one for each of a cedar's tiers and of
+// the landmarks' lantern bodies.
 
 #include <cstddef>
 #include <cstdint>
