@@ -142,13 +142,15 @@ struct ShoreCells {
   std::map<forest_gather::GatherKey, std::vector<std::uint8_t>> seams;  // a flag a vertex of each mesh
 };
 
-// A shore cell as the next part of its material's shore mesh, its seam flags beside its vertices; one
-// that cannot be a part joins the other pieces.
+// A shore cell as the next part of its material's shore mesh, its seam flags beside its vertices, in
+// its far form from forest_shore::FAR_FROM on; one that cannot be a part joins the other pieces.
 void gather_shore_cell(ecs::Commands& commands, engine::Assets& assets, forest_gather::PartMeshes& parts, ShoreCells& shore,
                        render::Mesh&& mesh, std::span<const std::uint8_t> seam,
                        render::Handle<render::StandardMaterial> material, forest_gather::Piece piece) {
+  mesh.lod_distances = {forest_shore::FAR_FROM};
   const std::optional<forest_gather::PartRef> part = forest_gather::add_part(shore.parts, mesh, material);
   if (!part) {
+    mesh.lod_distances.assign(LOD_DISTANCES.begin(), LOD_DISTANCES.end());
     forest_gather::gather(commands, assets, parts, std::move(mesh), material, std::move(piece));
     return;
   }
@@ -205,11 +207,15 @@ void gather_merged(ecs::Commands& commands, engine::Assets& assets, forest_gathe
   }
 }
 
+// The parts of the gathered meshes drawn far off as shells, by mesh and how (far_shell).
+using ShellKey = std::pair<forest_levels::ShellOf, std::uint32_t>;
+using ShelledParts = std::map<forest_gather::GatherKey, std::map<ShellKey, std::vector<std::uint32_t>>>;
+
 // The manifest's objects, each sharing its (cached) manifest mesh, cut into cells or, small and alone
 // on its mesh, merged with its cell's others; the cells and merged cells as parts of their material's
 // mesh of parts.
 void spawn_objects(ecs::Commands& commands, engine::Assets& assets, forest_gather::PartMeshes& parts, ShoreCells& shore,
-                   const Manifest& manifest,
+                   ShelledParts& shelled, const Manifest& manifest,
                    std::span<const std::uint8_t> blob, std::span<const render::Handle<render::StandardMaterial>> materials,
                    std::span<const std::uint8_t> classes, std::span<const MeshBounds> bounds,
                    const std::map<std::uint64_t, render::Mesh>& terrain_meshes,
@@ -265,6 +271,7 @@ void spawn_objects(ecs::Commands& commands, engine::Assets& assets, forest_gathe
       // The terrain, its clusters made, stays a mesh of its own.
       if (!has_prefix(mesh.name, BIRD_PREFIX) && !made.made_clusters) part = forest_gather::add_part(parts, made, material);
       if (!part) slot = engine::add_scene_asset(assets.meshes, std::move(made));
+      if (const FarShell far = far_shell(mesh.name); part && far.fewest > 0) shelled[part->key][{far.of, far.fewest}].push_back(part->part);
     }
     if (part) {
       forest_gather::place(parts, *part, piece_of(at, p, surface, last[material_index]));
@@ -395,6 +402,43 @@ forest_gather::Ahead gather_embedded_life() {
   return with_levels(forest_life::gather_life(forest_life::placements(), {start.x, start.z}));
 }
 constinit authored::Lazy<forest_gather::Ahead> EMBEDDED_LIFE(gather_embedded_life);
+
+// Told into a mesh's key among the made levels with some of its parts drawn far off as shells.
+constexpr std::uint64_t SHELL_LEVELS = 0x5E115E115E115E11ULL;
+
+// Each gathered mesh with shelled parts given its clusters now, those parts' coarsest levels their
+// pieces' shells (forest_levels::shells_at_coarsest), or taken from an earlier build's equal mesh.
+void make_shelled_levels(forest_gather::PartMeshes& parts, const ShelledParts& shelled) {
+  const unsigned count = std::clamp(std::thread::hardware_concurrency(), 1u, LEVEL_WORKERS);
+  for (const auto& [key, by_fewest] : shelled) {
+    const auto it = parts.find(key);
+    if (it == parts.end()) continue;
+    render::Mesh& mesh = it->second.mesh;
+    std::uint64_t level_id = level_key(mesh) ^ SHELL_LEVELS;
+    for (const auto& [how, numbers] : by_fewest) {
+      level_id = (level_id ^ static_cast<std::uint64_t>(how.first) ^ (std::uint64_t{how.second} << 8)) * 0x100000001B3ULL;
+      for (const std::uint32_t n : numbers) level_id = (level_id ^ n) * 0x100000001B3ULL;
+    }
+    MadeLevels& made = made_levels();
+    {
+      std::lock_guard lock(made.mutex);
+      if (const auto found = made.by_key.find(level_id); found != made.by_key.end()) {
+        mesh.made_clusters = found->second;
+        continue;
+      }
+    }
+    std::shared_ptr<const render::ClusteredMesh> clusters = levels_of(mesh, count);
+    for (const auto& [how, numbers] : by_fewest) {
+      if (!clusters) break;
+      if (std::optional<render::ClusteredMesh> shells = forest_levels::shells_at_coarsest(mesh, *clusters, numbers, how.first, how.second)) {
+        clusters = std::make_shared<const render::ClusteredMesh>(std::move(*shells));
+      }
+    }
+    std::lock_guard lock(made.mutex);
+    made.by_key.emplace(level_id, clusters);
+    mesh.made_clusters = clusters;
+  }
+}
 
 // The shore mesh's triangles as its clusters hold them: each part's cluster's own, in order.
 void take_near_forms(render::Mesh& mesh, const render::ClusteredMesh& clusters) {
@@ -639,7 +683,10 @@ void build(ecs::Commands& commands, engine::Assets& assets) {
   std::vector<std::optional<render::Handle<render::Mesh>>> cache(manifest.meshes.size());
   forest_gather::PartMeshes parts;
   ShoreCells shore;
-  spawn_objects(commands, assets, parts, shore, manifest, blob, materials, classes, MESH_BOUNDS.get(), TERRAIN_MESHES.get(), cache);
+  ShelledParts shelled;
+  spawn_objects(commands, assets, parts, shore, shelled, manifest, blob, materials, classes, MESH_BOUNDS.get(),
+                TERRAIN_MESHES.get(), cache);
+  make_shelled_levels(parts, shelled);
   forest_gather::spawn_parts(commands, assets, std::move(parts));
   {
     // The levels of the meshes added so far are made on workers of their own while the shore's are: the

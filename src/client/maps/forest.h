@@ -15,6 +15,7 @@
 #include "client/maps/forest_cells.h"
 #include "client/maps/forest_meshes.h"
 #include "client/maps/forest_surface.h"
+#include "client/maps/forest_levels.h"
 #include "client/maps/sky.h"
 #include "client/preferences/run_settings.h"
 #include "client/view/records.h"
@@ -33,6 +34,23 @@ inline constexpr std::string_view BIRD_PREFIX = "Zizavuvoza /";
 inline constexpr std::string_view SHORE_PREFIX = "Shore /";
 inline constexpr std::string_view CREEK_PREFIX = "Creek /";
 inline constexpr std::string_view TERRAIN_PREFIX = "Terrain /";
+inline constexpr std::string_view IRONWOOD_PREFIX = "Ironwood ";
+inline constexpr std::string_view CROWN_WORD = "/ crown ";
+
+// How a manifest mesh's coarsest level is drawn far off (forest_levels::shells_at_coarsest), `fewest`
+// vertices a shell at least (0: as it was): an ironwood's crown as one shell over its lobes, round
+// enough on twelve; a cedar's tiers and trunk (narrow open tubes, darker and farther up the valley) each
+// as a shell of its own on four.
+struct FarShell {
+  forest_levels::ShellOf of = forest_levels::ShellOf::Pieces;
+  std::uint32_t fewest = 0;
+};
+inline constexpr FarShell CROWN_SHELL{forest_levels::ShellOf::Whole, 12};
+inline constexpr FarShell CEDAR_SHELL{forest_levels::ShellOf::Pieces, 4};
+inline FarShell far_shell(std::string_view mesh_name) {
+  if (mesh_name.starts_with(IRONWOOD_PREFIX) && mesh_name.find(CROWN_WORD) != std::string_view::npos) return CROWN_SHELL;
+  return mesh_name.starts_with(CEDAR_PREFIX) ? CEDAR_SHELL : FarShell{};
+}
 
 // A cedar trunk sinks until its lowest foot point is this far under the ground, by at most MAX_SINK.
 inline constexpr float SINK_BELOW = 0.02f;

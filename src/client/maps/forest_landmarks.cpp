@@ -2,10 +2,12 @@
 
 #include <array>
 #include <cmath>
+#include <memory>
 
 #include "base/math/transform.h"
 #include "client/maps/forest_life.h"
 #include "client/maps/forest_gather.h"
+#include "client/maps/forest_levels.h"
 #include "client/maps/forest_seed_groups.h"
 #include "game/world/world_entity.h"
 
@@ -20,13 +22,14 @@ constexpr glm::vec3 DOWN{0.0f, -1.0f, 0.0f};
 
 void gather_builder(ecs::Commands& commands, engine::Assets& assets, forest_gather::PartMeshes& parts,
                     forest_life::MeshBuffers&& buffers, render::Handle<render::StandardMaterial> material,
-                    forest_trails::FadeOut fade) {
+                    forest_trails::FadeOut fade, float level_cell) {
   engine::VisibilityRange range;
   range.fade_out_start = fade.start;
   range.fade_out_end = fade.end;
   range.use_box = true;
-  forest_gather::gather(commands, assets, parts, forest::detailed(forest_life::buffers_into_mesh(std::move(buffers))), material,
-                       {math::Transform{}, range, false, false, std::nullopt});
+  render::Mesh mesh = forest::detailed(forest_life::buffers_into_mesh(std::move(buffers)));
+  if (level_cell > 0.0f) mesh.cluster_cell = level_cell;
+  forest_gather::gather(commands, assets, parts, std::move(mesh), material, {math::Transform{}, range, false, false, std::nullopt});
 }
 
 }  // namespace
@@ -74,12 +77,24 @@ std::vector<LandmarkGroup> landmark_groups(const LandmarkSet& set) {
   return groups;
 }
 
+void make_body_levels(render::Mesh& bodies) {
+  std::shared_ptr<const render::ClusteredMesh> clusters = render::make_clusters(bodies);
+  if (!clusters) return;
+  if (std::optional<render::ClusteredMesh> shells = forest_levels::pieces_to_shells(bodies, *clusters)) {
+    clusters = std::make_shared<const render::ClusteredMesh>(std::move(*shells));
+  }
+  bodies.made_clusters = std::move(clusters);
+}
+
 void spawn_landmarks(ecs::Commands& commands, engine::Assets& assets, const LandmarkSet& set,
                      render::Handle<render::StandardMaterial> vegetation, render::Handle<render::StandardMaterial> glow) {
   forest_gather::PartMeshes parts;
   for (LandmarkGroup& group : landmark_groups(set)) {
-    gather_builder(commands, assets, parts, std::move(group.bodies), glow, group.body_fade);
-    gather_builder(commands, assets, parts, std::move(group.cords), vegetation, CORD_FADE);
+    gather_builder(commands, assets, parts, std::move(group.bodies), glow, group.body_fade, BODY_LEVEL_CELL);
+    gather_builder(commands, assets, parts, std::move(group.cords), vegetation, CORD_FADE, 0.0f);
+  }
+  for (auto& [key, gathered] : parts) {
+    if (std::get<0>(key) == glow) make_body_levels(gathered.mesh);
   }
   forest_gather::spawn_parts(commands, assets, std::move(parts));
 }

@@ -30,6 +30,9 @@ struct LandmarkGroup {
 inline constexpr forest_trails::FadeOut HALO_FADE{285.0f, 300.0f};
 inline constexpr forest_trails::FadeOut STRING_FADE{245.0f, 260.0f};
 inline constexpr forest_trails::FadeOut CORD_FADE{45.0f, 60.0f};
+// The bodies pick their levels of detail by cells this many metres across; each coarser level draws
+// every body as a shell of a share of its triangles (forest_levels::pieces_to_shells).
+inline constexpr float BODY_LEVEL_CELL = 8.0f;
 
 // A cord of this radius down from the anchor, starting 4 cm above it.
 void cord_into(forest_life::MeshBuffers& buffers, glm::vec3 from, glm::vec3 axis, float length, float radius);
@@ -41,9 +44,13 @@ std::uint32_t rope_segments(const LanternString& string);
 // The groups of a landmark set: the halo and crown, the strings, then one per seed group.
 std::vector<LandmarkGroup> landmark_groups(const LandmarkSet& set);
 
+// The bodies' mesh (of parts, one a group) with its clusters made: by cells of BODY_LEVEL_CELL, each
+// coarser level every body's shell; as it was where no cluster can be made.
+void make_body_levels(render::Mesh& bodies);
+
 // Spawns each group's bodies (glow material) and cords (vegetation material): 2 x (2 + seed groups)
 // entities at the identity, fading by their box's centre, casting no shadow; a material's groups are
-// the parts of one mesh of parts (forest_gather).
+// the parts of one mesh of parts (forest_gather), the bodies' levels made (make_body_levels).
 void spawn_landmarks(ecs::Commands& commands, engine::Assets& assets, const LandmarkSet& set,
                      render::Handle<render::StandardMaterial> vegetation, render::Handle<render::StandardMaterial> glow);
 void spawn_landmarks(ecs::Commands& commands, engine::Assets& assets, render::Handle<render::StandardMaterial> vegetation,

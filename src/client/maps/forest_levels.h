@@ -4,7 +4,9 @@
 // level down to its share (a separate closed piece keeps eight triangles, an open tube its rims), the
 // coarsest level leaves out the pieces small beside the biggest one (a tree's limbs beside its trunk), so the
 // trees thin out with distance as the rest do while every piece that makes a shape (a crown's lobes,
-// a cedar's tiers, a fern's fronds) stays.
+// a cedar's tiers, a fern's fronds) stays. Where even that keeps too much, convex shells on a few of the
+// pieces' own vertices stand for them: one over a crown's lobes, one for each of a cedar's tiers and of
+// the landmarks' lantern bodies.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +16,8 @@
 
 #include "engine/render/clusters.h"
 #include "engine/render/mesh.h"
+
+#include <glm/vec3.hpp>
 
 namespace maps::forest_levels {
 
@@ -41,5 +45,48 @@ std::vector<std::uint32_t> biggest_pieces(const render::Mesh& mesh, const render
 // times its share of the triangles (render::kSmallLevelShares, a missing level standing as the one
 // before it) made of its biggest pieces; none when no level changes.
 std::optional<render::ClusteredMesh> pieces_to_shares(const render::Mesh& mesh, const render::ClusteredMesh& clusters);
+
+// The fewest vertices a shell stands on: four make the smallest closed one.
+inline constexpr std::uint32_t SHELL_FEWEST = 4;
+
+// The directions a shell of `count` vertices looks for them along: spread evenly over the sphere (a
+// spiral from straight up to straight down), the same for the same count.
+std::vector<glm::vec3> shell_directions(std::uint32_t count);
+
+// One closed convex shell over the vertices the triangles `corners` (as in biggest_pieces) name: the
+// hull of those standing farthest along each of shell_directions(count) (ties: the first named), its
+// triangles wound as the corners' own are (by the sign of the volume they enclose), each corner one of
+// theirs; none when those vertices lie in a plane.
+std::vector<std::uint32_t> shell(const render::Mesh& mesh, const render::ClusteredMesh& clusters,
+                                 std::span<const std::uint32_t> corners, std::uint32_t count);
+
+// The vertices of the shell that keeps about `share` of `triangles` (a closed hull of v vertices has
+// 2v - 4 triangles), SHELL_FEWEST at least.
+std::uint32_t shell_vertices(std::size_t triangles, float share);
+
+// The triangles of `corners` (as in biggest_pieces) with each of their separate pieces (as
+// biggest_pieces joins them) as its shell of shell_vertices(its triangles, share) vertices, `fewest` at
+// least, or as it was where that spares nothing or makes none; none for no corners or one past the vertices.
+std::vector<std::uint32_t> piece_shells(const render::Mesh& mesh, const render::ClusteredMesh& clusters,
+                                        std::span<const std::uint32_t> corners, float share, std::uint32_t fewest);
+
+// Whether a far shell is drawn over each piece a level keeps, or over all of them as one.
+enum class ShellOf : std::uint8_t { Pieces, Whole };
+
+// The clusters with the coarsest level of each of a mesh of parts' `parts` (numbers into
+// clusters.parts) that is one cluster and keeps more than SHARE_SLACK times its share there
+// (render::kSmallLevelShares.back()) drawn as shells over the own pieces it still draws, when that has
+// fewer triangles: each piece its own (piece_shells, `fewest` vertices at least: a cedar's tiers, which
+// neither collapsing nor leaving small pieces out thins further), or all as one shell of
+// shell_vertices(the part's triangles, that share) vertices, `fewest` at least (a crown's lobes drawn far
+// off as one shape); a level missing before it stands as the one before. None when no level changes.
+std::optional<render::ClusteredMesh> shells_at_coarsest(const render::Mesh& mesh, const render::ClusteredMesh& clusters,
+                                                        std::span<const std::uint32_t> parts, ShellOf of, std::uint32_t fewest);
+
+// The clusters with each coarser level k of every cluster its own triangles' piece_shells
+// (render::kSmallLevelShares[k], SHELL_FEWEST), left out where it would spare little (LEVEL_WORTHWHILE)
+// and those after it: many small closed pieces spread over a big mesh (lantern bodies) thin out each by
+// itself. None when no cluster has such a level.
+std::optional<render::ClusteredMesh> pieces_to_shells(const render::Mesh& mesh, const render::ClusteredMesh& clusters);
 
 }  // namespace maps::forest_levels

@@ -29,6 +29,9 @@ inline constexpr float NEAR_BOUND = 0.002f;
 inline constexpr float HEIGHT_BOUND = 0.01f;
 inline constexpr float NEAR_OUTLINE = 0.999995f;
 inline constexpr float FAR_OUTLINE = 0.99995f;
+// A cell is drawn in its far form from this far on (metres from the camera to the cell's sphere):
+// a centimetre of height there is under half a pixel.
+inline constexpr float FAR_FROM = 12.0f;
 
 // A cell's full mesh as the test its coarser level must pass: its vertices, in buckets of BUCKET metres
 // across (x, z), each with the separate piece it belongs to (triangles joined by a shared place), and

@@ -203,7 +203,8 @@ void append_levels(const Mesh& mesh, Sharing& sharing, std::vector<Cluster>& clu
 }
 
 // Appends every cluster's coarser levels to `out` as subsets of its own triangles: level k keeps those
-// whose entry in `levels` is at least k. A level that spares no triangle is left out, and those after it.
+// whose entry in `levels` is at least k. A level that spares no triangle stands as the one before it
+// (the same run), so a coarser one may still spare some; those at the end that spare none are left out.
 void append_chosen_levels(const std::vector<std::uint8_t>& levels, const std::vector<std::uint32_t>& order,
                           const std::vector<std::pair<std::size_t, std::size_t>>& parts, std::vector<Cluster>& clusters,
                           std::vector<std::uint32_t>& out) {
@@ -225,10 +226,15 @@ void append_chosen_levels(const std::vector<std::uint8_t>& levels, const std::ve
       made.count = static_cast<std::uint32_t>(out.size()) - made.first;
       if (made.count == before.count) {
         out.resize(made.first);
-        break;
+        made = before;
       }
       cluster.coarser[cluster.coarser_count++] = made;
       if (made.count == 0) break;
+    }
+    // Each level is a subset of the one before: as many triangles are the same triangles.
+    while (cluster.coarser_count > 0 &&
+           cluster_level(cluster, cluster.coarser_count).count == cluster_level(cluster, cluster.coarser_count - 1).count) {
+      cluster.coarser[--cluster.coarser_count] = IndexRange{};
     }
   }
 }

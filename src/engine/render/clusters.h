@@ -77,8 +77,8 @@ struct ClusteredMesh {
 };
 
 // The mesh's triangles grouped into clusters, with their coarser levels (from its triangle_levels when
-// it has one entry per triangle: level k keeps the triangles whose entry is at least k, each level that
-// spares triangles, and may be empty): by the cells of `cell` metres when above 0, otherwise
+// it has one entry per triangle: level k keeps the triangles whose entry is at least k, up to the
+// coarsest that spares some, one that spares none standing as the one before it; the last may be empty): by the cells of `cell` metres when above 0, otherwise
 // halved along the longest extent of their centres until each holds at most kClusterTriangles (a mesh
 // of any size is split by its cells). A mesh of kClusterTriangles triangles or fewer without
 // triangle_levels or cells is one cluster with the

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <algorithm>
+#include <numeric>
 #include <optional>
 #include <map>
 #include <set>
@@ -14,8 +15,10 @@
 
 #include "client/maps/forest_dens.h"
 #include "client/maps/forest_grass.h"
+#include "client/maps/forest_landmarks.h"
 #include "client/maps/forest_levels.h"
 #include "client/maps/forest_life.h"
+#include "client/maps/forest_seed_groups.h"
 #include "client/maps/forest_shore.h"
 #include "client/maps/scene.h"
 #include "engine/render/clusters.h"
@@ -192,30 +195,85 @@ TEST(ForestBuild, EveryFamilyIsDrawnCoarserFartherOut) {
   const render::StandardMaterial grass = maps::forest_grass::grass_material();
   const auto& materials = maps::forest::manifest().materials;
   const auto distances = [](const std::array<float, 2>& d) { return std::vector<float>(d.begin(), d.end()); };
-  enum Family { Grass, Bird, Mote, Other };
+  enum Family { Grass, Bird, Mote, Shore, Other };
   const std::map<Family, std::vector<float>> expected = {{Grass, distances(maps::forest_grass::REACH_DISTANCES)},
                                                          {Bird, distances(maps::forest::BIRD_LOD_DISTANCES)},
                                                          {Mote, distances(maps::forest::MOTE_LOD_DISTANCES)},
+                                                         {Shore, {maps::forest_shore::FAR_FROM}},
                                                          {Other, distances(maps::forest::LOD_DISTANCES)}};
   constexpr std::size_t kFewTriangles = 16;
   std::map<Family, std::size_t> seen;
-  std::size_t chunks = 0;
+  std::size_t chunks = 0, crowns = 0, cedars = 0, bodies = 0;
+  const render::StandardMaterial glow = maps::forest_life::glow_material();
+  maps::forest_life::MeshBuffers bulb;
+  maps::forest_life::bulb_into(bulb, glm::vec3(0.0f), glm::vec3(0.0f, -1.0f, 0.0f), 0.1f);
+  const auto body = static_cast<float>(bulb.indices.size() / 3);
+  // A one-cluster part's cluster, or none.
+  const auto part_cluster = [&](const render::Mesh& mesh, const engine::Mesh3d& d) -> const render::Cluster* {
+    if (!mesh.made_clusters || !d.item.part || *d.item.part >= mesh.made_clusters->parts.size()) return nullptr;
+    const render::ClusteredPart& part = mesh.made_clusters->parts[*d.item.part];
+    return part.cluster_count == 1 ? &mesh.made_clusters->clusters[part.first_cluster] : nullptr;
+  };
+  const auto count = [](const render::Cluster& c, std::uint32_t level) { return render::cluster_level(c, level).count / 3; };
   world.query<ecs::Entity, const engine::Mesh3d>().each([&](ecs::Entity e, const engine::Mesh3d& d) {
     const render::Mesh* mesh = built.assets.meshes.get(d.item.mesh);
     const render::StandardMaterial* material = built.assets.materials.get(d.item.material);
     ASSERT_TRUE(mesh && material);
     if (mesh->indices.size() / 3 <= kFewTriangles) return;
     const ecs::Parent* parent = world.get<ecs::Parent>(e);
-    const bool nest_bird = d.item.material.index < materials.size() &&
-                           materials[d.item.material.index].name.starts_with(maps::forest::BIRD_PREFIX);
+    const std::string material_name = d.item.material.index < materials.size() ? materials[d.item.material.index].name : "";
+    const bool nest_bird = material_name.starts_with(maps::forest::BIRD_PREFIX);
+    const maps::forest_look::ForestSurface* surface = world.get<maps::forest_look::ForestSurface>(e);
+    const bool shore = surface && (*surface == maps::forest_look::ForestSurface::Rock || *surface == maps::forest_look::ForestSurface::Floor) &&
+                       !d.item.casts_shadows && d.item.part;
     const Family family = material->diffuse_transmission == grass.diffuse_transmission &&
                                   material->perceptual_roughness == grass.perceptual_roughness
                               ? Grass
                           : (parent && world.get<maps::forest_dens::DenBird>(parent->entity)) || nest_bird ? Bird
                           : world.get<maps::forest_life::Mote>(e)                                          ? Mote
+                          : shore                                                                          ? Shore
                                                                                                            : Other;
     ++seen[family];
     EXPECT_EQ(mesh->lod_distances, expected.at(family)) << family << ": " << mesh->indices.size() / 3 << " triangles";
+    // Far off, an ironwood's crown is one shell over its lobes, and a cedar's foliage a shell of each of
+    // its six tiers (fewer vertices where two directions find one).
+    constexpr float kCoarsest = render::kSmallLevelShares.back();
+    const auto shell_triangles = [](std::uint32_t vertices) { return 2 * vertices - 4; };
+    const std::uint32_t fewest_triangles = shell_triangles(maps::forest_levels::SHELL_FEWEST);
+    if (material_name.starts_with("Canopy /")) {
+      const render::Cluster* c = part_cluster(*mesh, d);
+      ASSERT_TRUE(c);
+      const std::uint32_t vertices = std::max(maps::forest::CROWN_SHELL.fewest, maps::forest_levels::shell_vertices(count(*c, 0), kCoarsest));
+      EXPECT_LE(count(*c, 2), shell_triangles(vertices));
+      EXPECT_GE(count(*c, 2), fewest_triangles);
+      ++crowns;
+    }
+    if (material_name.starts_with(maps::forest::CEDAR_PREFIX) && !material_name.starts_with(maps::forest::CEDAR_WOOD_PREFIX)) {
+      const render::Cluster* c = part_cluster(*mesh, d);
+      ASSERT_TRUE(c);
+      EXPECT_LE(count(*c, 2), 6 * shell_triangles(maps::forest::CEDAR_SHELL.fewest));
+      EXPECT_GE(count(*c, 2), 6 * fewest_triangles);
+      ++cedars;
+    }
+    // The landmarks' lantern bodies pick their levels by cells, each body down to about its share.
+    const engine::VisibilityRange* range = world.get<engine::VisibilityRange>(e);
+    const bool body_fade = range && range->use_box &&
+                           (range->fade_out_end == maps::forest_landmarks::HALO_FADE.end ||
+                            range->fade_out_end == maps::forest_landmarks::STRING_FADE.end);
+    if (material->base_color == glow.base_color && material->emissive == glow.emissive && body_fade) {
+      ASSERT_TRUE(mesh->made_clusters && d.item.part && *d.item.part < mesh->made_clusters->parts.size());
+      const render::ClusteredPart& part = mesh->made_clusters->parts[*d.item.part];
+      std::array<float, 3> held{};
+      for (std::uint32_t k = part.first_cluster; k < part.first_cluster + part.cluster_count; ++k) {
+        const render::Cluster& c = mesh->made_clusters->clusters[k];
+        EXPECT_LE(c.radius, maps::forest_landmarks::BODY_LEVEL_CELL);
+        for (std::uint32_t level = 0; level < held.size(); ++level) held[level] += static_cast<float>(count(c, level));
+      }
+      EXPECT_LE(held[1], maps::forest_levels::SHARE_SLACK * render::kSmallLevelShares[0] * held[0]);
+      // Far off a body is the smallest shell, the fewest vertices: more than its share.
+      EXPECT_LE(held[2], maps::forest_levels::SHARE_SLACK * static_cast<float>(2 * maps::forest_levels::SHELL_FEWEST - 4) / body * held[0]);
+      ++bodies;
+    }
     // The grass and the plants' chunks, 16 m across, pick their levels by blocks of a few metres.
     const render::StandardMaterial plants = maps::forest_life::vegetation_material();
     const bool chunk = material->base_color == plants.base_color && material->perceptual_roughness == plants.perceptual_roughness &&
@@ -233,6 +291,10 @@ TEST(ForestBuild, EveryFamilyIsDrawnCoarserFartherOut) {
     }
   });
   EXPECT_GT(chunks, 622u);  // the grass's cells and the plants' chunks
+  EXPECT_EQ(crowns, 649u);
+  EXPECT_GT(cedars, 0u);
+  EXPECT_EQ(bodies, 2u + maps::forest_landmarks::embedded_seed_lanterns().size());
+  EXPECT_GT(seen[Shore], 0u);
   EXPECT_EQ(seen[Mote], maps::forest_life::MOTE_COUNT);
   EXPECT_GT(seen[Bird], 0u);
   EXPECT_GT(seen[Other], 0u);
@@ -264,7 +326,7 @@ void each_shore_cell(Built& built, Visit&& visit) {
 }
 
 // The shore is drawn by its 16 m cells in their near forms, lighter than the manifest's meshes, each
-// one cluster whose coarser level, from 30 m on, keeps a small share of their triangles: over every
+// one cluster whose coarser level, from 12 m on, keeps a small share of their triangles: over every
 // vertex of the near form within the bounds of its height (so it sinks into the ground no deeper than
 // the full mesh, as a level merging the vertices of a grid's cells over it did up close), leaving none
 // of them more than a centimetre outside it where a curved outline's chord passes them by, and with
@@ -403,7 +465,12 @@ TEST(ForestBuild, EveryMeshsLevelsAreMadeWithTheBuild) {
   constexpr std::size_t kEvery = 4;  // the meshes checked against clusters made anew, the biggest besides
   std::size_t drawn = 0, checked = 0, biggest = 0;
   std::map<render::Handle<render::Mesh>, std::size_t> order;
-  first.app.world().query<const engine::Mesh3d>().each([&](const engine::Mesh3d& d) { order.emplace(d.item.mesh, order.size()); });
+  std::map<render::Handle<render::Mesh>, render::Handle<render::StandardMaterial>> material_of;
+  first.app.world().query<const engine::Mesh3d>().each([&](const engine::Mesh3d& d) {
+    order.emplace(d.item.mesh, order.size());
+    material_of.emplace(d.item.mesh, d.item.material);
+  });
+  const render::StandardMaterial glow = maps::forest_life::glow_material();
   for (const auto& [handle, n] : order) {
     const render::Mesh* mesh = first.assets.meshes.get(handle);
     ASSERT_TRUE(mesh);
@@ -433,6 +500,39 @@ TEST(ForestBuild, EveryMeshsLevelsAreMadeWithTheBuild) {
     ASSERT_EQ(anew.has_value(), mesh.made_clusters != nullptr) << mesh.indices.size() / 3 << " triangles";
     if (anew) {
       if (std::optional<render::ClusteredMesh> thinned = maps::forest_levels::pieces_to_shares(mesh, *anew)) anew = std::move(thinned);
+      // The trees' parts far off as their pieces' shells: those whose coarsest level differs are exactly
+      // those; the landmarks' bodies each as its own shell.
+      const render::StandardMaterial* material = first.assets.materials.get(material_of.at(handle));
+      // Each such part's shells as the crowns' or the cedars' are made.
+      std::map<std::pair<maps::forest_levels::ShellOf, std::uint32_t>, std::vector<std::uint32_t>> parts;
+      for (std::uint32_t p = 0; p < anew->parts.size() && mesh.made_clusters->parts.size() == anew->parts.size(); ++p) {
+        const render::ClusteredPart& part = anew->parts[p];
+        if (part.cluster_count != 1) continue;
+        const auto coarsest = [&](const render::ClusteredMesh& c) {
+          const render::IndexRange& r = render::cluster_level(c.clusters[part.first_cluster], 2);
+          return std::vector<std::uint32_t>(c.indices.begin() + r.first, c.indices.begin() + r.first + r.count);
+        };
+        if (coarsest(*anew) == coarsest(*mesh.made_clusters)) continue;
+        bool found = false;
+        for (const maps::forest::FarShell far : {maps::forest::CROWN_SHELL, maps::forest::CEDAR_SHELL}) {
+          const std::uint32_t one[] = {p};
+          const std::optional<render::ClusteredMesh> shelled = maps::forest_levels::shells_at_coarsest(mesh, *anew, one, far.of, far.fewest);
+          if (!found && shelled && coarsest(*shelled) == coarsest(*mesh.made_clusters)) {
+            parts[{far.of, far.fewest}].push_back(p);
+            found = true;
+          }
+        }
+        EXPECT_TRUE(found) << "part " << p;
+      }
+      if (!parts.empty()) {
+        for (const auto& [how, numbers] : parts) {
+          std::optional<render::ClusteredMesh> shelled = maps::forest_levels::shells_at_coarsest(mesh, *anew, numbers, how.first, how.second);
+          ASSERT_TRUE(shelled);
+          anew = std::move(shelled);
+        }
+      } else if (material && material->emissive == glow.emissive && mesh.cluster_cell == maps::forest_landmarks::BODY_LEVEL_CELL) {
+        if (std::optional<render::ClusteredMesh> shelled = maps::forest_levels::pieces_to_shells(mesh, *anew)) anew = std::move(shelled);
+      }
       EXPECT_TRUE(same_clusters(*mesh.made_clusters, *anew)) << mesh.indices.size() / 3 << " triangles";
       const std::optional<render::ClusteredMesh> uploaded = render::upload_clusters(mesh);
       ASSERT_TRUE(uploaded);

@@ -110,23 +110,29 @@ TEST(Clusters, ASmallMeshAskingForCellsIsSplitByThem) {
 }
 
 // With a level per triangle, each cluster's coarser levels are exactly its own triangles kept at that
-// level, on the mesh's own vertices: a level that spares nothing is left out, one may leave a cluster
-// empty, and past the coarsest the coarsest stays.
+// level, on the mesh's own vertices: a level that spares nothing stands as the one before it (a cluster
+// none of whose triangles stop at level 0 still leaves some out at level 2), those at the end that spare
+// nothing are left out, one may leave a cluster empty, and past the coarsest the coarsest stays.
 TEST(Clusters, ChosenLevelsKeepEachClustersTrianglesOfThatLevel) {
   Mesh mesh = plane({100.0f, 100.0f}, 99);  // 20,000 triangles in 16 cells of 25 m
   const std::size_t triangles = mesh.indices.size() / 3;
   const auto centre_x = [&](const Triangle& t) {
     return (mesh.positions[t[0]].x + mesh.positions[t[1]].x + mesh.positions[t[2]].x) / 3.0f;
   };
+  const auto centre_z = [&](const Triangle& t) {
+    return (mesh.positions[t[0]].z + mesh.positions[t[1]].z + mesh.positions[t[2]].z) / 3.0f;
+  };
   std::vector<Triangle> listed(triangles);
   for (std::size_t t = 0; t < triangles; ++t) listed[t] = {mesh.indices[3 * t], mesh.indices[3 * t + 1], mesh.indices[3 * t + 2]};
-  // West of x = -25 every triangle down to level 2 (nothing to spare: no coarser level); the middle
-  // half every third triangle to level 1, the rest only at level 0 (a third, then nothing); east of
-  // x = 25 every triangle only at level 0 (one empty level).
+  // West of x = -25: south of z = 0 every triangle at every level (nothing to spare: no coarser
+  // level), north of it every triangle down to level 1 and every other one to level 2 (level 1 the own
+  // triangles, then half, then nothing); the middle half every third triangle to level 1, the rest only
+  // at level 0 (a third, then nothing); east of x = 25 every triangle only at level 0 (one empty level).
   mesh.triangle_levels.resize(triangles);
+  const auto west = [](float z, std::size_t t) -> std::uint8_t { return z < 0.0f ? kCoarserLevels : t % 2 == 0 ? 2 : 1; };
   for (std::size_t t = 0; t < triangles; ++t) {
     const float x = centre_x(listed[t]);
-    mesh.triangle_levels[t] = x < -25.0f ? 2 : x < 25.0f ? (t % 3 == 0 ? 1 : 0) : 0;
+    mesh.triangle_levels[t] = x < -25.0f ? west(centre_z(listed[t]), t) : x < 25.0f ? (t % 3 == 0 ? 1 : 0) : 0;
   }
   const std::optional<ClusteredMesh> c = cluster_mesh(mesh, 25.0f);
   ASSERT_TRUE(c);
@@ -135,9 +141,10 @@ TEST(Clusters, ChosenLevelsKeepEachClustersTrianglesOfThatLevel) {
   for (const Cluster& cluster : c->clusters) {
     const std::vector<Triangle> own = triangles_of(
         {c->indices.begin() + cluster.triangles.first, c->indices.begin() + cluster.triangles.first + cluster.triangles.count});
-    const float x = centre_x(own.front());
+    const float x = centre_x(own.front()), z = centre_z(own.front());
     SCOPED_TRACE(x);
-    ASSERT_EQ(cluster.coarser_count, x < -25.0f ? 0u : x < 25.0f ? 2u : 1u);
+    SCOPED_TRACE(z);
+    ASSERT_EQ(cluster.coarser_count, x < -25.0f ? (z < 0.0f ? 0u : 3u) : x < 25.0f ? 2u : 1u);
     for (std::uint32_t level = 1; level <= cluster.coarser_count; ++level) {
       std::vector<Triangle> kept;
       for (std::size_t t = 0; t < triangles; ++t) {
