@@ -111,24 +111,41 @@ function(vantor_module NAME)
     add_library(vantor_${NAME} STATIC ${M_SOURCES})
     target_include_directories(vantor_${NAME} PUBLIC ${CMAKE_SOURCE_DIR}/src)
     target_link_libraries(vantor_${NAME} PUBLIC ${M_DEPS} Threads::Threads PRIVATE ${M_PRIVATE_DEPS})
+    vantor_use_common_pch(vantor_${NAME})
   endif()
   vantor_register_module(vantor_${NAME} ${M_DEPS} ${M_PRIVATE_DEPS})
 endfunction()
 
-# Every test executable shares one precompiled header: GoogleTest and the standard headers most tests
-# include, which otherwise cost each test source a few seconds of the build. A test whose flags do not
-# match it just reads the headers as usual.
+# The standard headers and GLM headers most sources include, precompiled once: they cost each source a
+# second or more of the build otherwise. Every module library, tool and benchmark reuses one precompiled
+# header of them (`vantor_use_common_pch`); every test executable one that adds GoogleTest. A target whose
+# flags do not match just reads the headers as usual. Only system headers go in: a project header here would
+# rebuild every source whenever it changed.
+set(VANTOR_COMMON_PCH_HEADERS
+  <algorithm> <array> <atomic> <bit> <charconv> <chrono> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring>
+  <deque> <filesystem> <functional> <limits> <map> <memory> <mutex> <numbers> <optional> <set> <span> <string>
+  <string_view> <thread> <tuple> <type_traits> <unordered_map> <unordered_set> <utility> <variant> <vector>
+  <glm/glm.hpp> <glm/gtc/matrix_transform.hpp> <glm/gtc/quaternion.hpp>)
+
+function(vantor_use_common_pch TARGET)
+  if(NOT TARGET vantor_common_pch)
+    file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/vantor_common_pch.cpp CONTENT "")
+    add_library(vantor_common_pch STATIC ${CMAKE_BINARY_DIR}/vantor_common_pch.cpp)
+    target_link_libraries(vantor_common_pch PRIVATE glm::glm Threads::Threads)
+    target_precompile_headers(vantor_common_pch PRIVATE ${VANTOR_COMMON_PCH_HEADERS})
+  endif()
+  target_precompile_headers(${TARGET} REUSE_FROM vantor_common_pch)
+endfunction()
+
 function(vantor_test_pch)
   if(TARGET vantor_test_pch)
     return()
   endif()
   file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/vantor_test_pch.cpp CONTENT "")
   add_library(vantor_test_pch STATIC ${CMAKE_BINARY_DIR}/vantor_test_pch.cpp)
-  target_link_libraries(vantor_test_pch PRIVATE GTest::gtest_main GTest::gmock Threads::Threads)
+  target_link_libraries(vantor_test_pch PRIVATE GTest::gtest_main GTest::gmock glm::glm Threads::Threads)
   target_compile_options(vantor_test_pch PRIVATE -Wno-missing-field-initializers)
-  target_precompile_headers(vantor_test_pch PRIVATE
-    <gtest/gtest.h> <algorithm> <array> <chrono> <cmath> <cstdint> <cstdlib> <cstring> <filesystem>
-    <functional> <map> <memory> <optional> <set> <string> <thread> <vector> <glm/glm.hpp>)
+  target_precompile_headers(vantor_test_pch PRIVATE <gtest/gtest.h> ${VANTOR_COMMON_PCH_HEADERS})
 endfunction()
 
 # vantor_test(NAME [SOURCES ...] DEPS target ... [TIMEOUT s] [COST s] [ENV VAR=value ...] [LABELS ...])
@@ -180,4 +197,5 @@ function(vantor_bench NAME)
   add_executable(bench_${NAME} ${B_SOURCES})
   target_include_directories(bench_${NAME} PRIVATE ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(bench_${NAME} PRIVATE ${B_DEPS} benchmark::benchmark_main Threads::Threads)
+  vantor_use_common_pch(bench_${NAME})
 endfunction()
