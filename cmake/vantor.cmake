@@ -173,8 +173,10 @@ function(vantor_test NAME)
   target_compile_options(test_${NAME} PRIVATE -Wno-missing-field-initializers)
   vantor_test_pch()
   target_precompile_headers(test_${NAME} REUSE_FROM vantor_test_pch)
+  # The test runs the executable: its link waits for it, its sources do not (a target dependency would hold
+  # every test source of a clean build until the executable, and the lightmap bake before it, were done).
   if(TARGET vantor)
-    add_dependencies(test_${NAME} vantor)
+    set_property(TARGET test_${NAME} APPEND PROPERTY LINK_DEPENDS $<TARGET_FILE:vantor>)
   endif()
   add_test(NAME ${NAME} COMMAND test_${NAME} --gtest_color=no)
   set_tests_properties(${NAME} PROPERTIES
