@@ -111,24 +111,41 @@ function(vantor_module NAME)
     add_library(vantor_${NAME} STATIC ${M_SOURCES})
     target_include_directories(vantor_${NAME} PUBLIC ${CMAKE_SOURCE_DIR}/src)
     target_link_libraries(vantor_${NAME} PUBLIC ${M_DEPS} Threads::Threads PRIVATE ${M_PRIVATE_DEPS})
+    vantor_use_common_pch(vantor_${NAME})
   endif()
   vantor_register_module(vantor_${NAME} ${M_DEPS} ${M_PRIVATE_DEPS})
 endfunction()
 
-# Every test executable shares one precompiled header: GoogleTest and the standard headers most tests
-# include, which otherwise cost each test source a few seconds of the build. A test whose flags do not
-# match it just reads the headers as usual.
+# The standard headers and GLM headers most sources include, precompiled once: they cost each source a
+# second or more of the build otherwise. Every module library, tool and benchmark reuses one precompiled
+# header of them (`vantor_use_common_pch`); every test executable one that adds GoogleTest. A target whose
+# flags do not match just reads the headers as usual. Only system headers go in: a project header here would
+# rebuild every source whenever it changed.
+set(VANTOR_COMMON_PCH_HEADERS
+  <algorithm> <array> <atomic> <bit> <charconv> <chrono> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring>
+  <deque> <filesystem> <functional> <limits> <map> <memory> <mutex> <numbers> <optional> <set> <span> <string>
+  <string_view> <thread> <tuple> <type_traits> <unordered_map> <unordered_set> <utility> <variant> <vector>
+  <glm/glm.hpp> <glm/gtc/matrix_transform.hpp> <glm/gtc/quaternion.hpp>)
+
+function(vantor_use_common_pch TARGET)
+  if(NOT TARGET vantor_common_pch)
+    file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/vantor_common_pch.cpp CONTENT "")
+    add_library(vantor_common_pch STATIC ${CMAKE_BINARY_DIR}/vantor_common_pch.cpp)
+    target_link_libraries(vantor_common_pch PRIVATE glm::glm Threads::Threads)
+    target_precompile_headers(vantor_common_pch PRIVATE ${VANTOR_COMMON_PCH_HEADERS})
+  endif()
+  target_precompile_headers(${TARGET} REUSE_FROM vantor_common_pch)
+endfunction()
+
 function(vantor_test_pch)
   if(TARGET vantor_test_pch)
     return()
   endif()
   file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/vantor_test_pch.cpp CONTENT "")
   add_library(vantor_test_pch STATIC ${CMAKE_BINARY_DIR}/vantor_test_pch.cpp)
-  target_link_libraries(vantor_test_pch PRIVATE GTest::gtest_main GTest::gmock Threads::Threads)
+  target_link_libraries(vantor_test_pch PRIVATE GTest::gtest_main GTest::gmock glm::glm Threads::Threads)
   target_compile_options(vantor_test_pch PRIVATE -Wno-missing-field-initializers)
-  target_precompile_headers(vantor_test_pch PRIVATE
-    <gtest/gtest.h> <algorithm> <array> <chrono> <cmath> <cstdint> <cstdlib> <cstring> <filesystem>
-    <functional> <map> <memory> <optional> <set> <string> <thread> <vector> <glm/glm.hpp>)
+  target_precompile_headers(vantor_test_pch PRIVATE <gtest/gtest.h> ${VANTOR_COMMON_PCH_HEADERS})
 endfunction()
 
 # vantor_test(NAME [SOURCES ...] DEPS target ... [TIMEOUT s] [COST s] [ENV VAR=value ...] [LABELS ...])
@@ -156,8 +173,10 @@ function(vantor_test NAME)
   target_compile_options(test_${NAME} PRIVATE -Wno-missing-field-initializers)
   vantor_test_pch()
   target_precompile_headers(test_${NAME} REUSE_FROM vantor_test_pch)
+  # The test runs the executable: its link waits for it, its sources do not (a target dependency would hold
+  # every test source of a clean build until the executable, and the lightmap bake before it, were done).
   if(TARGET vantor)
-    add_dependencies(test_${NAME} vantor)
+    set_property(TARGET test_${NAME} APPEND PROPERTY LINK_DEPENDS $<TARGET_FILE:vantor>)
   endif()
   add_test(NAME ${NAME} COMMAND test_${NAME} --gtest_color=no)
   set_tests_properties(${NAME} PROPERTIES
@@ -180,4 +199,5 @@ function(vantor_bench NAME)
   add_executable(bench_${NAME} ${B_SOURCES})
   target_include_directories(bench_${NAME} PRIVATE ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(bench_${NAME} PRIVATE ${B_DEPS} benchmark::benchmark_main Threads::Threads)
+  vantor_use_common_pch(bench_${NAME})
 endfunction()

@@ -14,6 +14,9 @@ add_executable(assetgen ${assetgen_sources} ${CMAKE_SOURCE_DIR}/src/client/sound
 target_include_directories(assetgen PRIVATE ${CMAKE_SOURCE_DIR}/tools/assetgen ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(assetgen PRIVATE zstd::libzstd_shared ZLIB::ZLIB PkgConfig::STB nlohmann_json::nlohmann_json glm::glm
                       Threads::Threads)
+# Nearly every generator source reads nlohmann-json (through common.h): the generator precompiles it beside
+# the common headers, in a header of its own.
+target_precompile_headers(assetgen PRIVATE ${VANTOR_COMMON_PCH_HEADERS} <nlohmann/json.hpp>)
 
 function(assetgen_group GROUP)
   cmake_parse_arguments(G "" "" "OUTPUTS;INPUTS" ${ARGN})
