@@ -79,7 +79,7 @@ Renderer::~Renderer() {
                              s.flat_normal,   s.black_cube};
   glDeleteTextures(static_cast<GLsizei>(std::size(textures)), textures);
   const GLuint buffers[] = {s.view_block, s.lights_block, s.joints_buffer, s.pass_block, s.sprite_vbo, s.instances, s.commands};
-  glDeleteBuffers(6, buffers);
+  glDeleteBuffers(static_cast<GLsizei>(std::size(buffers)), buffers);
   const GLuint arrays[] = {s.empty_vao, s.sprite_vao};
   glDeleteVertexArrays(2, arrays);
 }
