@@ -48,6 +48,10 @@ constexpr Budget TRIANGLE_BUDGETS[] = {
 constexpr std::size_t LIMB_TRIANGLES = 96;
 constexpr int CREEK_TRIANGLES = 1500;
 constexpr int BAND_LANES = 4;
+// How far the shore's pieces lie over the ground at each of their vertices: its gravel and leaf drifts,
+// and the loose flakes a little higher, over them.
+constexpr double SHORE_LIFT = 0.02;
+constexpr double FLAKE_LIFT = 0.025;
 
 // ---------------------------------------------------------------- terrain
 
@@ -128,6 +132,17 @@ struct Ground {
     const double tx = fx - i, tz = fz - j;
     auto s = [&](int a, int b) { return static_cast<double>(h[static_cast<std::size_t>(b) * GRID + a]); };
     return (s(i, j) * (1 - tx) + s(i + 1, j) * tx) * (1 - tz) + (s(i, j + 1) * (1 - tx) + s(i + 1, j + 1) * tx) * tz;
+  }
+  // The ground as the game reads it and the terrain mesh draws it: each 1 m cell two triangles split
+  // from its (+x, 0) corner to its (0, +z) corner (`at` blends all four corners, which strays from
+  // that surface by up to a quarter of the cell's twist, tens of centimetres on the creek's banks).
+  double surface(double x, double z) const {
+    const double gx = std::clamp(x + 200.0, 0.0, 400.0), gz = std::clamp(z + 200.0, 0.0, 400.0);
+    const int i = std::min(static_cast<int>(gx), GRID - 2), j = std::min(static_cast<int>(gz), GRID - 2);
+    const double fx = gx - i, fz = gz - j;
+    auto s = [&](int a, int b) { return static_cast<double>(h[static_cast<std::size_t>(b) * GRID + a]); };
+    if (fx + fz <= 1.0) return s(i, j) + fx * (s(i + 1, j) - s(i, j)) + fz * (s(i, j + 1) - s(i, j));
+    return s(i + 1, j + 1) + (1.0 - fx) * (s(i, j + 1) - s(i + 1, j + 1)) + (1.0 - fz) * (s(i + 1, j) - s(i + 1, j + 1));
   }
   double slope(double x, double z) const {
     return std::hypot(at(x + 1, z) - at(x - 1, z), at(x, z + 1) - at(x, z - 1)) * 0.5;
@@ -758,13 +773,13 @@ void build_scene(Scene& scene, const Ground& ground) {
       const double z = random.range(-195, 195);
       for (const std::size_t mesh : {gravel, leaves}) {
         const double side = random.unit() < 0.5 ? -1 : 1;
-        const double x = creek_x(z) + side * random.range(3.0, 7.0), y = ground.at(x, z) + 0.02, r = random.range(0.1, 0.4);
+        const double x = creek_x(z) + side * random.range(3.0, 7.0), r = random.range(0.1, 0.4);
         const double a = random.range(0, 2 * PI);
         Mesh& m = scene.meshes[mesh];
         const auto base = static_cast<std::uint32_t>(m.vertices.size());
-        for (int k = 0; k < 4; ++k) {
-          const double ak = a + k * PI * 0.5;
-          push(m, x + r * std::cos(ak), y, z + r * std::sin(ak), 0, 1, 0, k & 1, k >> 1);
+        for (int k = 0; k < 4; ++k) {  // each corner SHORE_LIFT over the ground under it
+          const double ak = a + k * PI * 0.5, cx = x + r * std::cos(ak), cz = z + r * std::sin(ak);
+          push(m, cx, ground.surface(cx, cz) + SHORE_LIFT, cz, 0, 1, 0, k & 1, k >> 1);
         }
         m.indices.insert(m.indices.end(), {base, base + 2, base + 1, base, base + 3, base + 2});
       }
@@ -884,7 +899,7 @@ void build_scene(Scene& scene, const Ground& ground) {
     const std::size_t v_side = left_v / 2 + (side == 1 ? left_v % 2 : 0);
     const std::size_t t_side = left_t / 2 + (side == 1 ? left_t % 2 : 0);
     const double bank = side == 0 ? -4.5 : 4.5;
-    const auto on_ground = [&](double x, double z) { return ground.at(x, z) + 0.02; };
+    const auto on_ground = [&](double x, double z) { return ground.surface(x, z) + SHORE_LIFT; };
     // A band of L lanes and C columns has (L + 1)(C + 1) vertices and 2 L C triangles; the ribbon after it
     // takes t triangles on t + 2 vertices and each flake 3 on 1, so the band needs C >= (T - V + L + 3) / (L - 1).
     const std::int64_t lanes = BAND_LANES;
@@ -903,14 +918,14 @@ void build_scene(Scene& scene, const Ground& ground) {
     Random flakes(0x5A0E0u + static_cast<std::uint64_t>(side));
     for (std::size_t k = 0; k < loose; ++k) {
       const double z = flakes.range(-198, 198), x = creek_x(z) + bank + flakes.range(-2.5, 2.5), s = flakes.range(0.05, 0.2);
-      const double y = ground.at(x, z) + 0.025;
+      const auto flake = [&](double px, double pz) { return ground.surface(px, pz) + FLAKE_LIFT; };
       const auto base = static_cast<std::uint32_t>(m.vertices.size());
-      push(m, x - s, y, z, 0, 1, 0, 0, 0);
-      push(m, x + s, y, z + s * 0.3, 0, 1, 0, 1, 0);
-      push(m, x, y, z + s, 0, 1, 0, 0.5, 1);
+      push(m, x - s, flake(x - s, z), z, 0, 1, 0, 0, 0);
+      push(m, x + s, flake(x + s, z + s * 0.3), z + s * 0.3, 0, 1, 0, 1, 0);
+      push(m, x, flake(x, z + s), z + s, 0, 1, 0, 0.5, 1);
       m.indices.insert(m.indices.end(), {base, base + 2, base + 1});
     }
-    if (spare) push(m, creek_x(0) + bank, ground.at(creek_x(0) + bank, 0), 0, 0, 1, 0, 0, 0);
+    if (spare) push(m, creek_x(0) + bank, on_ground(creek_x(0) + bank, 0), 0, 0, 1, 0, 0, 0);
   }
   check_budgets(scene);
 }

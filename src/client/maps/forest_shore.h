@@ -24,11 +24,14 @@ namespace maps::forest_shore {
 
 // How far the shore as drawn up close, and its coarser level from the first distance on, may stray from
 // the full mesh's height, and how straight the outline must run on through a vertex of it for that
-// vertex to go (the cosine of the turn: a tenth and a half of a degree).
+// vertex to go (the cosine of the turn: about a fifth of a degree up close, under half a degree far
+// off). The turn is taken at each vertex as it goes, so where the ground under the outline runs level
+// the chords grow long: far off, the creek's gentlest bends would stray a centimetre from them at a
+// turn of 0.57 degrees.
 inline constexpr float NEAR_BOUND = 0.002f;
 inline constexpr float HEIGHT_BOUND = 0.01f;
 inline constexpr float NEAR_OUTLINE = 0.999995f;
-inline constexpr float FAR_OUTLINE = 0.99995f;
+inline constexpr float FAR_OUTLINE = 0.99997f;
 // A cell is drawn in its far form from this far on (metres from the camera to the cell's sphere):
 // a centimetre of height there is under half a pixel.
 inline constexpr float FAR_FROM = 12.0f;

@@ -13,6 +13,10 @@
 #include <tuple>
 #include <vector>
 
+#include <glm/gtc/quaternion.hpp>
+
+#include "base/assets/embedded.h"
+#include "base/zstd_blob/inflate.h"
 #include "client/maps/forest_dens.h"
 #include "client/maps/forest_grass.h"
 #include "client/maps/forest_landmarks.h"
@@ -323,6 +327,37 @@ void each_shore_cell(Built& built, Visit&& visit) {
         if ((s != ForestSurface::Rock && s != ForestSurface::Floor) || d.item.casts_shadows || !d.item.part || !mesh) return;
         visit(d.item.mesh, *mesh, *d.item.part, at.translation);
       });
+}
+
+// The shore's gravel and leaf drifts lie SHORE_LIFT over the ground at every vertex, and their loose
+// flakes FLAKE_LIFT: over the terrain as the game reads it and draws it (each 1 m cell split along its
+// diagonal), not over a blend of the cell's four corners, which strays from it by up to 15 cm on the
+// creek's banks.
+TEST(ForestData, EveryShoreVertexLiesJustOverTheGroundUnderIt) {
+  constexpr float SHORE_LIFT = 0.02f, FLAKE_LIFT = 0.025f, TOLERANCE = 0.001f;
+  const maps::forest::Manifest& manifest = maps::forest::manifest();
+  const std::vector<std::uint8_t> blob = zstd_blob::inflate(assets::forest_geometry());
+  std::size_t objects = 0, vertices = 0, astray = 0;
+  float lowest = 1e9f, highest = -1e9f;
+  for (const ObjectRecord& o : manifest.objects) {
+    ASSERT_LT(o.mesh, manifest.meshes.size());
+    const MeshRecord& mesh = manifest.meshes[o.mesh];
+    if (!mesh.name.starts_with(maps::forest::SHORE_PREFIX)) continue;
+    ++objects;
+    const glm::quat q = glm::normalize(glm::quat(o.rotation[3], o.rotation[0], o.rotation[1], o.rotation[2]));
+    const glm::vec3 at(o.position[0], o.position[1], o.position[2]), scale(o.scale[0], o.scale[1], o.scale[2]);
+    for (const glm::vec3 v : maps::forest::read_mesh(blob, mesh).positions) {
+      const glm::vec3 w = at + q * (scale * v);
+      const float over = w.y - maps::forest::terrain_height(w.x, w.z);
+      ++vertices;
+      lowest = std::min(lowest, over);
+      highest = std::max(highest, over);
+      astray += std::abs(over - SHORE_LIFT) > TOLERANCE && std::abs(over - FLAKE_LIFT) > TOLERANCE;
+    }
+  }
+  EXPECT_EQ(objects, 2u);
+  EXPECT_GT(vertices, 100'000u);
+  EXPECT_EQ(astray, 0u) << "from " << lowest << " to " << highest << " m over the ground";
 }
 
 // The shore is drawn by its 16 m cells in their near forms, lighter than the manifest's meshes, each
