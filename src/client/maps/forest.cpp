@@ -113,10 +113,9 @@ void spawn_piece(ecs::Commands& commands, engine::Assets& assets, render::Handle
   }
 }
 
-// The terrain is the height grid's own mesh, 1 m quads: its clusters are blocks of the grid a cluster
-// cell across, their levels taken on the grid's lines, the coarsest with a lighter outline over skirts.
+// The terrain is the height grid's own mesh, 1 m quads: its clusters are TERRAIN_BLOCK blocks of the
+// grid, their levels taken on the grid's lines, the coarsest with a lighter outline over skirts.
 constexpr render::GridLayout TERRAIN_GRID{HEIGHT_GRID_SIDE - 1, HEIGHT_GRID_SIDE - 1};
-constexpr auto TERRAIN_BLOCK = static_cast<std::uint32_t>(CLUSTER_CELL);
 
 // The terrain's mesh with its grid clusters made ahead, its skirts' vertices added; as it was when it is
 // not the grid.

@@ -139,6 +139,10 @@ namespace maps::forest {
 // Clusters of dense meshes, and the distances from which every forest mesh is drawn coarser.
 inline constexpr float CLUSTER_CELL = 32.0f;
 inline constexpr std::array<float, 2> LOD_DISTANCES = {30.0f, 80.0f};
+// The terrain's clusters are blocks of its height grid this many 1 m quads across, half a cluster cell:
+// the blocks round a camera, which lie mostly behind it, are left out each by itself. Smaller ones would
+// keep more triangles far off, where a coarser level keeps every vertex of its block's outline.
+inline constexpr std::uint32_t TERRAIN_BLOCK = 16;
 
 // The mesh drawn coarser farther out: one of many triangles (the terrain, the creek, a dense cell of
 // the shore, a chunk of plants) by clusters, a small one (a crown, a stone, a fern, a bird's piece)

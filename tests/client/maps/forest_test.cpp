@@ -444,7 +444,7 @@ TEST(ForestBuild, TheShoresCellsTurnCoarserKeepingToTheirHeightAndToTheirNeighbo
 }
 
 constexpr render::GridLayout kTerrainGrid{maps::forest::HEIGHT_GRID_SIDE - 1, maps::forest::HEIGHT_GRID_SIDE - 1};
-constexpr std::uint32_t kTerrainBlock = 32;
+constexpr std::uint32_t kTerrainBlock = maps::forest::TERRAIN_BLOCK;
 
 // The terrain's clusters made anew from its height grid's own vertices (the mesh past them holds its
 // skirts' vertices): with the skirts' vertices appended again, as the build made them.
@@ -467,10 +467,10 @@ std::optional<render::ClusteredMesh> terrain_anew(const render::Mesh& terrain) {
   return made;
 }
 
-// The terrain is drawn by blocks of its height grid, 32 m across, whose coarser levels stand on the
-// grid's lines: about a quarter of its triangles from 30 m on within each block's own outline, and from
-// 80 m on about a thirtieth, on a lighter outline over skirts, so neighbouring blocks meet at whatever
-// levels (render::skirted_grid_clusters).
+// The terrain is drawn by blocks of its height grid, 16 m across, whose coarser levels stand on the
+// grid's lines: under a third of its triangles from 30 m on within each block's own outline (whose every
+// vertex it keeps), and from 80 m on about a twentieth, on a lighter outline over skirts, so
+// neighbouring blocks meet at whatever levels (render::skirted_grid_clusters).
 TEST(ForestBuild, TheTerrainIsDrawnByBlocksOfItsGrid) {
   Built built;
   const render::Mesh* terrain = built.assets.meshes.get(built.terrain_mesh());
@@ -479,7 +479,7 @@ TEST(ForestBuild, TheTerrainIsDrawnByBlocksOfItsGrid) {
   const std::optional<render::ClusteredMesh> grid = terrain_anew(*terrain);
   ASSERT_TRUE(grid);
   EXPECT_TRUE(same_clusters(*terrain->made_clusters, *grid));
-  EXPECT_EQ(grid->clusters.size(), 13u * 13u);
+  EXPECT_EQ(grid->clusters.size(), 25u * 25u);
   const std::optional<render::ClusteredMesh> uploaded = render::upload_clusters(*terrain);
   ASSERT_TRUE(uploaded);
   EXPECT_TRUE(same_clusters(*uploaded, *grid));  // taken as made
@@ -488,8 +488,8 @@ TEST(ForestBuild, TheTerrainIsDrawnByBlocksOfItsGrid) {
     for (std::uint32_t level = 0; level < triangles.size(); ++level) triangles[level] += render::cluster_level(c, level).count / 3;
   }
   EXPECT_EQ(triangles[0], terrain->indices.size() / 3);
-  EXPECT_LT(triangles[1], triangles[0] * 30 / 100);
-  EXPECT_LT(triangles[2], triangles[0] * 4 / 100);
+  EXPECT_LT(triangles[1], triangles[0] * 32 / 100);
+  EXPECT_LT(triangles[2], triangles[0] * 5 / 100);
 }
 
 // The build makes every drawn mesh's clusters and levels ahead (so the first frame only copies them up):

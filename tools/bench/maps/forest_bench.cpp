@@ -10,6 +10,7 @@
 #include <chrono>
 #include <ctime>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -21,6 +22,7 @@
 #include "client/maps/forest_dens.h"
 #include "client/maps/forest_grass.h"
 #include "client/maps/forest_life.h"
+#include "client/maps/forest_meshes.h"
 #include "client/maps/forest_surface.h"
 #include "client/maps/scene.h"
 #include "client/tonemap/single_tonemap.h"
@@ -124,7 +126,32 @@ void BM_ForestBuild(benchmark::State& state) {
 enum class Family : std::uint8_t { Terrain, Shore, Grass, Birds, Life, Rest };
 constexpr std::array<const char*, 6> kFamilyNames{"terrain", "shore", "grass", "birds", "life", "rest"};
 
-Family family_of(ecs::World& world, ecs::Entity e, const engine::Mesh3d& drawn, const render::StandardMaterial* material) {
+// The manifest material each drawn piece was built with, by entity, taken before the look dresses them
+// (a dressed piece draws a detail material made from it, a handle of its own): the build adds the
+// manifest's materials first, in record order, to the scene's new store, so the build's handle of record
+// i is the store's slot i. A piece drawn in another material (the grass, the life, the landmarks) has none.
+using BuiltMaterials = std::map<ecs::Entity, std::size_t>;
+
+BuiltMaterials built_materials(ecs::World& world) {
+  const auto& records = maps::forest::manifest().materials;
+  const engine::Assets& assets = world.resource<engine::Assets>();
+  BuiltMaterials built;
+  world.query<ecs::Entity, const engine::Mesh3d>().each([&](ecs::Entity e, const engine::Mesh3d& drawn) {
+    const render::Handle<render::StandardMaterial> handle = drawn.item.material;
+    const render::StandardMaterial* material = assets.materials.get(handle);
+    if (!material || handle.index >= records.size()) return;
+    // What the build made of that record (the terrain's albedo aside).
+    const render::StandardMaterial made = maps::forest::forest_material(records[handle.index], std::nullopt);
+    if (material->base_color == made.base_color && material->perceptual_roughness == made.perceptual_roughness &&
+        material->emissive == made.emissive) {
+      built.emplace(e, handle.index);
+    }
+  });
+  return built;
+}
+
+Family family_of(ecs::World& world, ecs::Entity e, const engine::Mesh3d& drawn, const render::StandardMaterial* material,
+                 const BuiltMaterials& built) {
   using maps::forest_look::ForestSurface;
   const ForestSurface* surface = world.get<ForestSurface>(e);
   if (surface && *surface == ForestSurface::Terrain) return Family::Terrain;
@@ -138,8 +165,8 @@ Family family_of(ecs::World& world, ecs::Entity e, const engine::Mesh3d& drawn, 
   const ecs::Parent* parent = world.get<ecs::Parent>(e);
   if (parent && world.get<maps::forest_dens::DenBird>(parent->entity)) return Family::Birds;
   const auto& manifest = maps::forest::manifest();
-  if (drawn.item.material.index < manifest.materials.size() &&
-      manifest.materials[drawn.item.material.index].name.starts_with(maps::forest::BIRD_PREFIX)) {
+  if (const auto found = built.find(e);
+      found != built.end() && manifest.materials[found->second].name.starts_with(maps::forest::BIRD_PREFIX)) {
     return Family::Birds;
   }
   const auto like = [material](const render::StandardMaterial& m) {
@@ -157,7 +184,7 @@ Family family_of(ecs::World& world, ecs::Entity e, const engine::Mesh3d& drawn, 
 constexpr std::array<const char*, 9> kGroupNames{"life_ground", "life_plants", "life_landmarks", "rest_crowns", "rest_cedars",
                                                  "rest_trunks", "rest_undergrowth", "rest_stones", "rest_other"};
 
-std::size_t group_of(ecs::World& world, ecs::Entity e, const engine::Mesh3d& drawn, Family family) {
+std::size_t group_of(ecs::World& world, ecs::Entity e, Family family, const BuiltMaterials& built) {
   if (family == Family::Life) {
     const engine::VisibilityRange* range = world.get<engine::VisibilityRange>(e);
     const auto fades = [range](const maps::forest_trails::FadeOut& f) {
@@ -165,9 +192,9 @@ std::size_t group_of(ecs::World& world, ecs::Entity e, const engine::Mesh3d& dra
     };
     return fades(maps::forest_life::GROUND_FADE) ? 0 : fades(maps::forest_life::PLANT_FADE) ? 1 : 2;
   }
-  const auto& materials = maps::forest::manifest().materials;
-  if (drawn.item.material.index >= materials.size()) return 8;
-  const std::string& name = materials[drawn.item.material.index].name;
+  const auto found = built.find(e);
+  if (found == built.end()) return 8;
+  const std::string& name = maps::forest::manifest().materials[found->second].name;
   const auto has = [&name](const char* word) { return name.find(word) != std::string::npos; };
   if (name.starts_with("Canopy /")) return 3;
   if (name.starts_with(maps::forest::CEDAR_PREFIX)) return 4;
@@ -181,7 +208,8 @@ std::size_t group_of(ecs::World& world, ecs::Entity e, const engine::Mesh3d& dra
 // "<family>_prepass_triangles" and "<family>_shadow_triangles"; each item's own count,
 // render::last_item_triangles), and the life's and the rest's shading triangles by group
 // ("<group>_main_triangles").
-void count_families(benchmark::State& state, ui_layout::StillRig& rig, ecs::World& world, const render::AssetRefs& refs) {
+void count_families(benchmark::State& state, ui_layout::StillRig& rig, ecs::World& world, const render::AssetRefs& refs,
+                    const BuiltMaterials& built) {
   render::Frame frame;
   std::vector<ecs::Entity> entities;
   engine::extract_frame_into(world, frame, &entities);
@@ -194,10 +222,10 @@ void count_families(benchmark::State& state, ui_layout::StillRig& rig, ecs::Worl
     for (std::size_t i = 0; i < entities.size() && i < drawn.size(); ++i) {
       const engine::Mesh3d* mesh = world.get<engine::Mesh3d>(entities[i]);
       if (!mesh || drawn[i] == 0) continue;
-      const Family family = family_of(world, entities[i], *mesh, refs.materials.get(mesh->item.material));
+      const Family family = family_of(world, entities[i], *mesh, refs.materials.get(mesh->item.material), built);
       counts[static_cast<std::size_t>(family)] += drawn[i];
       if (pass == render::DrawPass::Shading && (family == Family::Life || family == Family::Rest)) {
-        groups[group_of(world, entities[i], *mesh, family)] += drawn[i];
+        groups[group_of(world, entities[i], family, built)] += drawn[i];
       }
     }
     for (std::size_t f = 0; f < counts.size(); ++f) {
@@ -224,6 +252,7 @@ void BM_ForestFrame(benchmark::State& state) {
   build_forest(app);
   ecs::World& world = app.world();
   maps::forest::stage_light(world, false);
+  const BuiltMaterials built = built_materials(world);
   if (dressed) {
     static const maps::forest_look::ForestDetailShader detail = maps::forest_look::register_detail_shaders(rig->renderer);
     world.insert_resource(detail);
@@ -288,7 +317,7 @@ void BM_ForestFrame(benchmark::State& state) {
     readback.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   });
   state.counters["readback_ms"] = median(readback);
-  count_families(state, *rig, world, refs);
+  count_families(state, *rig, world, refs, built);
   // The same frame once more without the ground (the pieces drawn last, the terrain and the creek's water,
   // and the shore's cells, its stone and litter lying flat, casting no shadow): what is left is the rest's.
   std::vector<ecs::Entity> ground;
