@@ -498,9 +498,11 @@ vec4 apply_lighting(PbrInput pbr, float lightmap_exposure) {
 #ifdef ENVIRONMENT
   {
     vec3 R = environment_direction(reflect(-pbr.V, pbr.N));
-    vec3 irradiance = texture(environment_diffuse, environment_direction(pbr.N)).rgb;
+    // The diffuse cube holds the irradiance of each direction, already as smooth as it gets: it is read
+    // at its first level, without the footprint a cube's derivatives would cost for every pixel.
+    vec3 irradiance = textureLod(environment_diffuse, environment_direction(pbr.N), 0.0).rgb;
 #ifdef DIFFUSE_TRANSMISSION
-    if (s.transmission > 0.0) irradiance = mix(irradiance, texture(environment_diffuse, environment_direction(-pbr.N)).rgb, s.transmission);
+    if (s.transmission > 0.0) irradiance = mix(irradiance, textureLod(environment_diffuse, environment_direction(-pbr.N), 0.0).rgb, s.transmission);
 #endif
     vec3 radiance = textureLod(environment_specular, R, perceptual_roughness * max(view.globals.z - 1.0, 0.0)).rgb;
     occludable += (diffuse_ambient * irradiance + specular_ambient * radiance) * view.globals.y * pbr.occlusion;
