@@ -500,9 +500,11 @@ vec4 apply_lighting(PbrInput pbr, float lightmap_exposure) {
     vec3 R = environment_direction(reflect(-pbr.V, pbr.N));
     // The diffuse cube holds the irradiance of each direction, already as smooth as it gets: it is read
     // at its first level, without the footprint a cube's derivatives would cost for every pixel.
-    vec3 irradiance = textureLod(environment_diffuse, environment_direction(pbr.N), 0.0).rgb;
+    vec3 turned_N = environment_direction(pbr.N);
+    vec3 irradiance = textureLod(environment_diffuse, turned_N, 0.0).rgb;
 #ifdef DIFFUSE_TRANSMISSION
-    if (s.transmission > 0.0) irradiance = mix(irradiance, textureLod(environment_diffuse, environment_direction(-pbr.N), 0.0).rgb, s.transmission);
+    // The turn is linear and negating is exact: the back's direction is the front's negated, to the bit.
+    if (s.transmission > 0.0) irradiance = mix(irradiance, textureLod(environment_diffuse, -turned_N, 0.0).rgb, s.transmission);
 #endif
     vec3 radiance = textureLod(environment_specular, R, perceptual_roughness * max(view.globals.z - 1.0, 0.0)).rgb;
     occludable += (diffuse_ambient * irradiance + specular_ambient * radiance) * view.globals.y * pbr.occlusion;
