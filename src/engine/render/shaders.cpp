@@ -113,9 +113,11 @@ vec2 material_uv(vec2 uv) {
 // uses the block's (coarse) derivatives, so the filter stays in uniform flow.
 const float WILD_UV_STEP = 16.0;
 const float WILD_LEVEL_BIAS = 16.0;  // the least bias a GL allows: past the levels of any texture we make
-bool finite_step(vec2 step) {
-  const uint EXPONENT = 0x7f800000u;
-  return !any(equal(floatBitsToUint(step) & EXPONENT, uvec2(EXPONENT)));
+// Compared as bit patterns with the sign cleared, which order as the magnitudes do: a step that is not
+// finite (its exponent bits all set, whatever the compiler makes of NaN) lies above every finite one.
+bool wild_steps(vec2 dx, vec2 dy) {
+  uvec4 magnitudes = floatBitsToUint(vec4(dx, dy)) & 0x7fffffffu;
+  return max(max(magnitudes.x, magnitudes.y), max(magnitudes.z, magnitudes.w)) > floatBitsToUint(WILD_UV_STEP);
 }
 // Where and at what bias the textures read at one set of coordinates sample: the guard above, worked
 // out once for all the taps sharing those coordinates.
@@ -124,9 +126,7 @@ struct MaterialTap {
   float bias;
 };
 MaterialTap material_tap(vec2 uv) {
-  vec2 dx = dFdxCoarse(uv), dy = dFdyCoarse(uv);
-  bool finite = finite_step(dx) && finite_step(dy);
-  bool wild = !finite || max(max(abs(dx.x), abs(dx.y)), max(abs(dy.x), abs(dy.y))) > WILD_UV_STEP;
+  bool wild = wild_steps(dFdxCoarse(uv), dFdyCoarse(uv));
   return MaterialTap(wild ? gl_FragCoord.xy : uv, wild ? WILD_LEVEL_BIAS : 0.0);
 }
 vec4 material_texture(sampler2D t, MaterialTap tap) { return texture(t, tap.uv, tap.bias); }
