@@ -64,7 +64,8 @@ struct DistanceFog {
   glm::vec3 inscattering{0.0f};  // Atmospheric
 };
 
-// Image-based lighting: a diffuse (irradiance) cube and a specular cube with roughness in its mips.
+// Image-based lighting: a diffuse (irradiance) cube, read at its first level only, and a specular cube
+// with roughness in its mips.
 struct EnvironmentMap {
   Handle<Image> diffuse;
   Handle<Image> specular;

@@ -102,11 +102,6 @@ layout(binding = 17) uniform sampler2D depth_map_texture;
 vec2 material_uv(vec2 uv) {
   return vec2(dot(material.uv_row0.xyz, vec3(uv, 1.0)), dot(material.uv_row1.xyz, vec3(uv, 1.0)));
 }
-// The coordinates the texture of bit `texture` (of material.flags.x) samples: `first` (the material's
-// from the first set) or the mesh's second set as it is.
-vec2 texture_uv(uint texture, vec2 first, vec2 second) {
-  return (material.flags.z & (texture << 16)) != 0u ? second : first;
-}
 // Where a surface meets its own horizon, or in the pixels of a 2 x 2 block past a triangle's edge
 // (where the interpolation divides by almost nothing), texture coordinates jump by enormous or
 // non-finite amounts from one pixel to the next. An anisotropic filter takes its footprint from those
@@ -118,15 +113,31 @@ vec2 texture_uv(uint texture, vec2 first, vec2 second) {
 // uses the block's (coarse) derivatives, so the filter stays in uniform flow.
 const float WILD_UV_STEP = 16.0;
 const float WILD_LEVEL_BIAS = 16.0;  // the least bias a GL allows: past the levels of any texture we make
-bool finite_step(vec2 step) {
-  const uint EXPONENT = 0x7f800000u;
-  return !any(equal(floatBitsToUint(step) & EXPONENT, uvec2(EXPONENT)));
+// Compared as bit patterns with the sign cleared, which order as the magnitudes do: a step that is not
+// finite (its exponent bits all set, whatever the compiler makes of NaN) lies above every finite one.
+bool wild_steps(vec2 dx, vec2 dy) {
+  uvec4 magnitudes = floatBitsToUint(vec4(dx, dy)) & 0x7fffffffu;
+  return max(max(magnitudes.x, magnitudes.y), max(magnitudes.z, magnitudes.w)) > floatBitsToUint(WILD_UV_STEP);
 }
-vec4 material_texture(sampler2D t, vec2 uv) {
-  vec2 dx = dFdxCoarse(uv), dy = dFdyCoarse(uv);
-  bool finite = finite_step(dx) && finite_step(dy);
-  bool wild = !finite || max(max(abs(dx.x), abs(dx.y)), max(abs(dy.x), abs(dy.y))) > WILD_UV_STEP;
-  return texture(t, wild ? gl_FragCoord.xy : uv, wild ? WILD_LEVEL_BIAS : 0.0);
+// Where and at what bias the textures read at one set of coordinates sample: the guard above, worked
+// out once for all the taps sharing those coordinates.
+struct MaterialTap {
+  vec2 uv;
+  float bias;
+};
+MaterialTap material_tap(vec2 uv) {
+  bool wild = wild_steps(dFdxCoarse(uv), dFdyCoarse(uv));
+  return MaterialTap(wild ? gl_FragCoord.xy : uv, wild ? WILD_LEVEL_BIAS : 0.0);
+}
+vec4 material_texture(sampler2D t, MaterialTap tap) { return texture(t, tap.uv, tap.bias); }
+vec4 material_texture(sampler2D t, vec2 uv) { return material_texture(t, material_tap(uv)); }
+// The coordinates the texture of bit `texture` (of material.flags.x) samples: `first` (the material's
+// from the first set) or the mesh's second set as it is; and likewise of a tap worked out for each.
+vec2 texture_uv(uint texture, vec2 first, vec2 second) {
+  return (material.flags.z & (texture << 16)) != 0u ? second : first;
+}
+MaterialTap texture_tap(uint texture, MaterialTap first, MaterialTap second) {
+  return (material.flags.z & (texture << 16)) != 0u ? second : first;
 }
 )";
 
@@ -487,9 +498,13 @@ vec4 apply_lighting(PbrInput pbr, float lightmap_exposure) {
 #ifdef ENVIRONMENT
   {
     vec3 R = environment_direction(reflect(-pbr.V, pbr.N));
-    vec3 irradiance = texture(environment_diffuse, environment_direction(pbr.N)).rgb;
+    // The diffuse cube holds the irradiance of each direction, already as smooth as it gets: it is read
+    // at its first level, without the footprint a cube's derivatives would cost for every pixel.
+    vec3 turned_N = environment_direction(pbr.N);
+    vec3 irradiance = textureLod(environment_diffuse, turned_N, 0.0).rgb;
 #ifdef DIFFUSE_TRANSMISSION
-    if (s.transmission > 0.0) irradiance = mix(irradiance, texture(environment_diffuse, environment_direction(-pbr.N)).rgb, s.transmission);
+    // The turn is linear and negating is exact: the back's direction is the front's negated, to the bit.
+    if (s.transmission > 0.0) irradiance = mix(irradiance, textureLod(environment_diffuse, -turned_N, 0.0).rgb, s.transmission);
 #endif
     vec3 radiance = textureLod(environment_specular, R, perceptual_roughness * max(view.globals.z - 1.0, 0.0)).rgb;
     occludable += (diffuse_ambient * irradiance + specular_ambient * radiance) * view.globals.y * pbr.occlusion;
@@ -649,14 +664,22 @@ PbrInput standard_input() {
 #ifdef PARALLAX
   pbr.uv = parallax_uv(pbr.uv, pbr.V * tbn);
 #endif
+#if defined(BASE_TEXTURE) + defined(EMISSIVE_TEXTURE) + defined(METALLIC_ROUGHNESS_TEXTURE) + defined(NORMAL_MAP) + \
+        (defined(OCCLUSION_TEXTURE) && !(defined(OCCLUSION_IN_METALLIC_ROUGHNESS) && defined(METALLIC_ROUGHNESS_TEXTURE))) >= 3
+  // Three taps or more: the guard once for each set of coordinates rather than once a tap.
+  MaterialTap first_tap = material_tap(pbr.uv), second_tap = material_tap(v.uv1);
+#define MATERIAL_TAP(bit) texture_tap(bit, first_tap, second_tap)
+#else
+#define MATERIAL_TAP(bit) texture_uv(bit, pbr.uv, v.uv1)
+#endif
   pbr.base_color = material.base_color * v.color;
 #ifdef BASE_TEXTURE
-  pbr.base_color *= material_texture(base_color_texture, texture_uv(1u, pbr.uv, v.uv1));
+  pbr.base_color *= material_texture(base_color_texture, MATERIAL_TAP(1u));
 #endif
   pbr.emissive = material.emissive.rgb;
   pbr.emissive_exposure = material.emissive.a;
 #ifdef EMISSIVE_TEXTURE
-  pbr.emissive *= material_texture(emissive_texture, texture_uv(2u, pbr.uv, v.uv1)).rgb;
+  pbr.emissive *= material_texture(emissive_texture, MATERIAL_TAP(2u)).rgb;
 #endif
   pbr.perceptual_roughness = material.params.x;
   pbr.metallic = material.params.y;
@@ -666,19 +689,19 @@ PbrInput standard_input() {
   pbr.clearcoat_perceptual_roughness = clearcoat.y;
   pbr.diffuse_transmission = material.extra.x;
 #ifdef METALLIC_ROUGHNESS_TEXTURE
-  vec4 mr = material_texture(metallic_roughness_texture, texture_uv(4u, pbr.uv, v.uv1));
+  vec4 mr = material_texture(metallic_roughness_texture, MATERIAL_TAP(4u));
   pbr.perceptual_roughness *= mr.g;
   pbr.metallic *= mr.b;
 #endif
 #if defined(OCCLUSION_IN_METALLIC_ROUGHNESS) && defined(METALLIC_ROUGHNESS_TEXTURE)
   pbr.occlusion = mr.r;  // one picture, one fetch
 #elif defined(OCCLUSION_TEXTURE)
-  pbr.occlusion = material_texture(occlusion_texture, texture_uv(16u, pbr.uv, v.uv1)).r;
+  pbr.occlusion = material_texture(occlusion_texture, MATERIAL_TAP(16u)).r;
 #else
   pbr.occlusion = 1.0;
 #endif
 #ifdef NORMAL_MAP
-  vec3 Nt = material_texture(normal_map_texture, texture_uv(8u, pbr.uv, v.uv1)).rgb * 2.0 - 1.0;
+  vec3 Nt = material_texture(normal_map_texture, MATERIAL_TAP(8u)).rgb * 2.0 - 1.0;
 #ifdef TWO_CHANNEL_NORMAL_MAP
   Nt.z = sqrt(max(1.0 - dot(Nt.xy, Nt.xy), 0.0));
 #endif

@@ -362,6 +362,50 @@ TEST_F(Features, TheEnvironmentTurnsWithItsRotation) {
   EXPECT_EQ(lit.g, 0);
 }
 
+// The diffuse cube holds irradiance: a surface reads its first level, however fast its normal turns
+// from one pixel to the next. A small ball's normal turns by much a pixel; its diffuse cube's first
+// level (64 x 64) is green and its second red, and the ball shows no red.
+TEST_F(Features, TheDiffuseCubeIsReadAtItsFirstLevel) {
+  test::Stores stores;
+  Frame frame;
+  frame.ambient.brightness = 0.0f;
+  StandardMaterial white;
+  white.base_color = linear(1.0f, 1.0f, 1.0f);
+  white.perceptual_roughness = 1.0f;
+  DrawItem ball;
+  ball.mesh = stores.meshes.add(uv_sphere(0.25f));
+  ball.material = stores.materials.add(white);
+  ball.world = math::to_matrix({{0.0f, 0.0f, -5.0f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
+  frame.items.push_back(ball);
+  Image diffuse;
+  diffuse.dimension = ImageDimension::Cube;
+  diffuse.format = TextureFormat::Rgba8Unorm;
+  diffuse.size = {64, 64};
+  diffuse.layers = 6;
+  diffuse.mip_levels = 2;
+  diffuse.generate_mips = false;
+  for (int face = 0; face < 6; ++face) {
+    for (int texel = 0; texel < 64 * 64; ++texel) diffuse.data.insert(diffuse.data.end(), {0, 255, 0, 255});
+    for (int texel = 0; texel < 32 * 32; ++texel) diffuse.data.insert(diffuse.data.end(), {255, 0, 0, 255});
+  }
+  Camera camera = flat_camera();
+  camera.environment = EnvironmentMap{stores.images.add(std::move(diffuse)),
+                                      stores.images.add(solid_cube({0.0f, 0.0f, 0.0f, 1.0f})), 2000.0f};
+  frame.cameras.push_back(camera);
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+  const Pixels p = read_pixels(*renderer_);
+  int lit = 0;
+  for (std::uint32_t y = 0; y < kSmall.y; ++y) {
+    for (std::uint32_t x = 0; x < kSmall.x; ++x) {
+      const glm::u8vec4 c = pixel(p, x, y);
+      EXPECT_EQ(c.r, 0) << x << "," << y;
+      lit += c.g > 60 ? 1 : 0;
+    }
+  }
+  EXPECT_GT(lit, 20);  // the ball is drawn, lit green
+}
+
 TEST_F(Features, ExtensionsAndFullscreenPasses) {
   const ExtensionId tint = register_material_extension(*renderer_, {"tint", R"(
 layout(std140, binding = 3) uniform Extension { vec4 tint; };

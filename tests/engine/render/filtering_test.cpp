@@ -115,6 +115,57 @@ vec4 extend_output(PbrInput pbr, vec4 lit) { return lit; }
   }
 }
 
+// A material with three textures or more works out the guard once for each set of coordinates and
+// shares it among its taps; one with a single texture guards that tap alone. On the ground to the
+// horizon, read at the first set (transformed by the material) or at the second (the mesh's own, here
+// repeating as often), a checker in the base colour draws the same picture, to the last bit, whether
+// the material also has an emissive and a metallic-roughness picture or not.
+TEST_F(Filtering, TapsSharingTheirCoordinatesDrawWhatATapGuardedAloneDraws) {
+  constexpr float kSide = 200000.0f;
+  const struct {
+    const char* name;
+    UvSet set;
+  } cases[] = {{"first set", UvSet::First}, {"second set", UvSet::Second}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pixels pictures[2];
+    for (const bool shared : {false, true}) {
+      test::Stores stores;
+      Mesh ground = plane({kSide, kSide});
+      ground.uv1.clear();
+      for (const glm::vec2 uv : ground.uv0) ground.uv1.push_back(uv * kSide);
+      const DrawItem item = textured(stores, test::checker(1024, 4, kLight, kDark), std::move(ground), kSide);
+      StandardMaterial& material = *stores.materials.edit(item.material);
+      material.texture_uvs.base_color = c.set;
+      if (shared) {
+        material.emissive_texture = stores.images.add(test::checker(64, 8, kDark, kLight));
+        material.metallic_roughness_texture = stores.images.add(test::checker(64, 2, kDark, kLight));
+      }
+      const Frame frame = one_view(item, math::to_matrix(math::looking_at({0.3f, 1.0f, 0.0f}, {0.3f, 0.8f, -10.0f})));
+      render_frame(*renderer_, stores.refs(), frame, kView);
+      pictures[shared] = read_pixels(*renderer_);
+      EXPECT_TRUE(new_errors().empty()) << new_errors().front();
+    }
+    ASSERT_EQ(pictures[0].rgba.size(), pictures[1].rgba.size());
+    EXPECT_TRUE(pictures[0].rgba == pictures[1].rgba);
+    // The horizon is the checker's grey and the ground nearby its two colours: the wild blocks are in it.
+    const glm::u8vec3 sky(pixel(pictures[1], kView.x / 2, 0));
+    std::uint32_t row = 0;
+    while (row < kView.y && glm::u8vec3(pixel(pictures[1], kView.x / 2, row)) == sky) ++row;
+    ASSERT_LT(row, kView.y / 2);
+    const glm::u8vec4 far = pixel(pictures[1], kView.x / 2, row);
+    EXPECT_GT(far.r, kDark.r + 40);
+    EXPECT_LT(far.r, kLight.r - 40);
+    bool light = false, dark = false;
+    for (std::uint32_t x = 0; x < kView.x; ++x) {
+      const glm::u8vec4 near = pixel(pictures[1], x, kView.y - 2);
+      light = light || near.r > 200;
+      dark = dark || near.r < 50;
+    }
+    EXPECT_TRUE(light && dark);
+  }
+}
+
 // Coordinates that are not finite at all (a texture transform scaled by infinity): every block
 // takes the mean, here a last mip level of its own colour.
 TEST_F(Filtering, NonFiniteCoordinatesShowTheTexturesMean) {
