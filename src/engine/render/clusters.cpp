@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -1056,6 +1057,153 @@ std::vector<std::vector<std::uint32_t>> make_joint_levels(const Mesh& mesh) {
     levels.emplace_back(made->indices.begin() + r.first, made->indices.begin() + r.first + r.count);
   }
   return levels;
+}
+
+
+namespace {
+
+// One side of a triangle's edge between welded vertices: `key` the pair, lower first, and `turn` 1 when
+// the triangle runs from the lower to the higher, -1 the other way.
+struct EdgeSide {
+  std::uint64_t key = 0;
+  int turn = 0;
+};
+
+// Appends the edges of the triangles `corners` names (three a triangle, on welded vertex ids) that
+// are not degenerate to `sides`.
+void append_edge_sides(std::span<const std::uint32_t> corners, const std::vector<std::uint32_t>& weld,
+                       std::vector<EdgeSide>& sides) {
+  for (std::size_t t = 0; t + 2 < corners.size(); t += 3) {
+    const std::uint32_t v[3] = {weld[corners[t]], weld[corners[t + 1]], weld[corners[t + 2]]};
+    if (v[0] == v[1] || v[1] == v[2] || v[2] == v[0]) continue;
+    for (int e = 0; e < 3; ++e) {
+      const std::uint32_t a = v[e], b = v[(e + 1) % 3];
+      sides.push_back({(std::uint64_t{std::min(a, b)} << 32) | std::max(a, b), a < b ? 1 : -1});
+    }
+  }
+}
+
+// The edges of `sides` not met equally often both ways, each with its surplus, in order of their key.
+std::vector<EdgeSide> border_of(std::vector<EdgeSide>& sides) {
+  std::sort(sides.begin(), sides.end(), [](const EdgeSide& a, const EdgeSide& b) { return a.key < b.key; });
+  std::vector<EdgeSide> border;
+  for (std::size_t i = 0; i < sides.size();) {
+    std::size_t j = i;
+    int turn = 0;
+    for (; j < sides.size() && sides[j].key == sides[i].key; ++j) turn += sides[j].turn;
+    if (turn != 0) border.push_back({sides[i].key, turn});
+    i = j;
+  }
+  return border;
+}
+
+std::uint32_t root_of(std::vector<std::uint32_t>& parent, std::uint32_t v) {
+  while (parent[v] != v) v = parent[v] = parent[parent[v]];
+  return v;
+}
+
+// Whether every connected piece of the triangles `corners` names encloses a positive volume (its
+// triangles wind counter-clockwise seen from outside).
+bool pieces_face_out(std::span<const std::uint32_t> corners, const std::vector<std::uint32_t>& weld,
+                     std::span<const glm::vec3> at) {
+  std::vector<std::uint32_t> parent(weld.size());
+  std::iota(parent.begin(), parent.end(), 0u);
+  for (std::size_t t = 0; t + 2 < corners.size(); t += 3) {
+    const std::uint32_t a = root_of(parent, weld[corners[t]]);
+    parent[root_of(parent, weld[corners[t + 1]])] = a;
+    parent[root_of(parent, weld[corners[t + 2]])] = a;
+  }
+  std::unordered_map<std::uint32_t, double> volume;
+  for (std::size_t t = 0; t + 2 < corners.size(); t += 3) {
+    const glm::dvec3 p0(at[corners[t]]), p1(at[corners[t + 1]]), p2(at[corners[t + 2]]);
+    volume[root_of(parent, weld[corners[t]])] += glm::dot(p0, glm::cross(p1, p2));
+  }
+  return std::all_of(volume.begin(), volume.end(), [](const auto& piece) { return piece.second > 0.0; });
+}
+
+}  // namespace
+
+bool closed_surfaces(const Mesh& mesh, const ClusteredMesh* clustered) {
+  if (mesh.topology != Topology::Triangles || !mesh.joints.empty() || mesh.positions.empty()) return false;
+  const std::size_t own = mesh.positions.size();
+  if ((mesh.indices.empty() ? own : mesh.indices.size()) / 3 > kMostClosedTriangles) return false;
+  // Every vertex's position, the coarser levels' added ones at their sources'.
+  std::vector<glm::vec3> at(mesh.positions);
+  if (clustered) {
+    for (const AddedVertex& a : clustered->added) {
+      if (a.source >= own) return false;
+      at.push_back(mesh.positions[a.source]);
+    }
+  }
+  // Vertices at one position share the id of the first of them (-0 taken as 0).
+  std::vector<std::uint32_t> order(at.size()), weld(at.size());
+  std::iota(order.begin(), order.end(), 0u);
+  const auto key = [&at](std::uint32_t i) {
+    const glm::vec3 p = at[i] + glm::vec3(0.0f);
+    return std::tuple(std::bit_cast<std::uint32_t>(p.x), std::bit_cast<std::uint32_t>(p.y), std::bit_cast<std::uint32_t>(p.z));
+  };
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return key(a) < key(b); });
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    weld[order[i]] = i > 0 && key(order[i]) == key(order[i - 1]) ? weld[order[i - 1]] : order[i];
+  }
+  std::vector<EdgeSide> sides;
+  const auto closed_and_out = [&](std::span<const std::uint32_t> corners) {
+    if (corners.size() % 3 != 0 ||
+        std::any_of(corners.begin(), corners.end(), [&](std::uint32_t i) { return i >= at.size(); })) {
+      return false;
+    }
+    sides.clear();
+    append_edge_sides(corners, weld, sides);
+    return border_of(sides).empty() && pieces_face_out(corners, weld, at);
+  };
+  if (!clustered) {
+    if (!mesh.indices.empty()) return closed_and_out(mesh.indices);
+    std::vector<std::uint32_t> corners(own);
+    std::iota(corners.begin(), corners.end(), 0u);
+    return closed_and_out(corners);
+  }
+  const std::vector<std::uint32_t>& indices = clustered->indices;
+  const auto run = [&indices](const IndexRange& r) {
+    return r.first <= indices.size() && r.count <= indices.size() - r.first
+               ? std::span<const std::uint32_t>(indices).subspan(r.first, r.count)
+               : std::span<const std::uint32_t>();
+  };
+  // Each part whole at its own triangles.
+  std::vector<ClusteredPart> pieces = clustered->parts;
+  if (pieces.empty()) pieces.push_back({0, static_cast<std::uint32_t>(clustered->clusters.size())});
+  for (const ClusteredPart& part : pieces) {
+    if (part.first_cluster > clustered->clusters.size() || part.cluster_count > clustered->clusters.size() - part.first_cluster) {
+      return false;
+    }
+    std::vector<std::uint32_t> corners;
+    for (std::uint32_t c = part.first_cluster; c < part.first_cluster + part.cluster_count; ++c) {
+      const std::span<const std::uint32_t> own_run = run(clustered->clusters[c].triangles);
+      corners.insert(corners.end(), own_run.begin(), own_run.end());
+    }
+    if (!closed_and_out(corners)) return false;
+  }
+  // Each cluster's border the same at every level.
+  for (const Cluster& c : clustered->clusters) {
+    if (c.coarser_count > kCoarserLevels) return false;
+    sides.clear();
+    append_edge_sides(run(c.triangles), weld, sides);
+    const std::vector<EdgeSide> border = border_of(sides);
+    for (std::uint32_t k = 1; k <= c.coarser_count; ++k) {
+      const std::span<const std::uint32_t> level = run(cluster_level(c, k));
+      if (level.size() % 3 != 0 ||
+          std::any_of(level.begin(), level.end(), [&](std::uint32_t i) { return i >= at.size(); })) {
+        return false;
+      }
+      sides.clear();
+      append_edge_sides(level, weld, sides);
+      const std::vector<EdgeSide> level_border = border_of(sides);
+      if (!std::equal(border.begin(), border.end(), level_border.begin(), level_border.end(),
+                      [](const EdgeSide& a, const EdgeSide& b) { return a.key == b.key && a.turn == b.turn; })) {
+        return false;
+      }
+    }
+  }
+  return true;
 }
 
 }  // namespace render

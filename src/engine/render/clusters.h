@@ -138,4 +138,16 @@ std::shared_ptr<const ClusteredMesh> make_clusters(const Mesh& mesh, unsigned th
 // vertex a copy of one of its own), otherwise cluster_mesh(mesh, mesh.cluster_cell).
 std::optional<ClusteredMesh> upload_clusters(const Mesh& mesh);
 
+// Whether every piece a draw of the mesh may show is closed and faces out, uploaded with `clustered`
+// (null: drawn whole): each part (or the whole mesh) a surface without a border whose triangles wind
+// counter-clockwise seen from outside (vertices at one position taken as one; every edge met as often
+// in one direction as in the other; each connected piece of positive volume), and each cluster's border
+// the same at every coarser level, so clusters drawn at any mix of levels still close. From any side
+// such a mesh shows its front faces first: its back faces alone never decide what lies nearest. False
+// for a mesh that is not a triangle list, indices past its vertices, a skinned one, or one of more than
+// kMostClosedTriangles triangles (the test runs as the mesh is uploaded; what casts from both sides is
+// foliage of a few hundred).
+inline constexpr std::size_t kMostClosedTriangles = 16384;
+bool closed_surfaces(const Mesh& mesh, const ClusteredMesh* clustered);
+
 }  // namespace render

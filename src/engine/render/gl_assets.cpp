@@ -333,6 +333,7 @@ const GpuMesh* mesh_for(RendererState& s, const Store<Mesh>& store, Handle<Mesh>
   glVertexArrayBindingDivisor(gpu.vao, kInstanceBinding, 1);
   gpu.skinned = !joints.empty() && !weights.empty();
   gpu.tangents = !tangents.empty();
+  gpu.closed = closed_surfaces(*mesh, clustered ? &*clustered : nullptr);
 
   if (clustered) {
     glCreateBuffers(1, &gpu.ibo);

@@ -108,6 +108,7 @@ struct GpuMesh {
   bool indexed = false;
   bool skinned = false;
   bool tangents = false;
+  bool closed = false;  // render::closed_surfaces: its front faces alone cast its shadow
   GLenum mode = GL_TRIANGLES;
   glm::vec3 centre{0.0f};
   float radius = 0.0f;

@@ -500,6 +500,16 @@ CascadeReads cascade_reads(RendererState& s, const ViewSetup& v, const Camera& c
   return reads;
 }
 
+// Whether a shadow map's draw of the copies `items[0 .. count)` of `mesh` may leave out their back
+// faces: a two-sided opaque material on a closed mesh, no copy mirrored. Seen from the light, a closed
+// surface shows a front face nearer than any back face, so its depths are those drawn from both sides.
+bool casts_from_front_faces(const StandardMaterial& m, const GpuMesh& mesh, const Prepared* const* items,
+                            std::size_t count) {
+  if (!mesh.closed || m.alpha_mode != AlphaMode::Opaque || (!m.double_sided && m.cull != Cull::None)) return false;
+  return std::all_of(items, items + count,
+                     [](const Prepared* p) { return glm::determinant(glm::mat3(p->item->world)) > 0.0f; });
+}
+
 // Renders the shadow cascades of every shadowed light for one camera and fills their blocks.
 void render_shadows(RendererState& s, const AssetRefs& assets, const Frame& frame, const ViewSetup& v,
                     const Camera& camera, std::vector<Prepared>& casters,
@@ -636,7 +646,12 @@ void render_shadows(RendererState& s, const AssetRefs& assets, const Frame& fram
           use_program(bound, program);
           bind_block(gl::kBindMaterial, p.gpu_material->block, bound.material_block);
           bind_mask_texture(s, assets, *p.material, bound);
-          set_cull(*p.material);
+          if (casts_from_front_faces(*p.material, *p.mesh, &visible[i], end - i)) {
+            glEnable(GL_CULL_FACE);
+            glCullFace(GL_BACK);
+          } else {
+            set_cull(*p.material);
+          }
           set_draw_uniforms(bound, *p.item, 0.0f);
           if (p.mesh->clusters.empty()) {
             issue(s, *p.mesh, &visible[i], first + static_cast<std::uint32_t>(i), static_cast<GLsizei>(end - i));

@@ -704,5 +704,129 @@ TEST(Clusters, AMeshNotLaidOutAsItsGridIsRefused) {
   EXPECT_TRUE(grid_clusters(grid, {8, 6}, 4));
 }
 
+// An icosphere whose faces' own copies of the vertices they share lie at exactly one place: made face by
+// face, their edges' points differ in the last bits, a surface open by rounding.
+Mesh welded_icosphere(std::uint32_t subdivisions) {
+  Mesh m = *icosphere(1.0f, subdivisions);
+  for (glm::vec3& p : m.positions) p = glm::round(p * 4096.0f) / 4096.0f;
+  return m;
+}
+
+// Which meshes are closed and face out, so a shadow map may draw their front faces alone: vertices at
+// one place count as one (a cube's faces have their own corners), every edge met both ways.
+TEST(ClosedSurfaces, AClosedMeshFacingOutIsFoundClosedAndAnOpenOneNot) {
+  const auto without_last_triangle = [](Mesh m) {
+    m.indices.resize(m.indices.size() - 3);
+    return m;
+  };
+  const auto inside_out = [](Mesh m) {
+    for (std::size_t i = 0; i + 2 < m.indices.size(); i += 3) std::swap(m.indices[i + 1], m.indices[i + 2]);
+    return m;
+  };
+  const auto one_turned = [](Mesh m) {
+    std::swap(m.indices[1], m.indices[2]);
+    return m;
+  };
+  const auto unindexed = [](const Mesh& m) {
+    Mesh out;
+    for (const std::uint32_t i : m.indices) out.positions.push_back(m.positions[i]);
+    return out;
+  };
+  const auto joined = [](Mesh a, const Mesh& b, glm::vec3 offset) {
+    const auto base = static_cast<std::uint32_t>(a.positions.size());
+    for (const glm::vec3& p : b.positions) a.positions.push_back(p + offset);
+    for (const std::uint32_t i : b.indices) a.indices.push_back(base + i);
+    return a;
+  };
+  const auto with_stray_index = [](Mesh m) {
+    m.indices.back() = static_cast<std::uint32_t>(m.positions.size());
+    return m;
+  };
+  const auto lines = [](Mesh m) {
+    m.topology = Topology::Lines;
+    return m;
+  };
+  const auto skinned = [](Mesh m) {
+    m.joints.assign(m.positions.size(), glm::u16vec4(0));
+    m.weights.assign(m.positions.size(), glm::vec4(1, 0, 0, 0));
+    return m;
+  };
+  const Mesh box = cuboid({1.0f, 2.0f, 3.0f});
+  const struct {
+    const char* name;
+    Mesh mesh;
+    bool closed;
+  } cases[] = {
+      {"cube", box, true},
+      {"cube without indices", unindexed(box), true},
+      {"icosphere", welded_icosphere(2), true},
+      {"icosphere open by rounding", *icosphere(1.0f, 2), false},
+      {"two cubes apart", joined(box, box, {5.0f, 0.0f, 0.0f}), true},
+      {"a cube inside a bigger one", joined(cuboid(glm::vec3(4.0f)), box, glm::vec3(0.0f)), true},
+      {"cube with a hole", without_last_triangle(box), false},
+      {"cube inside out", inside_out(box), false},
+      {"a cube and one inside out", joined(box, inside_out(box), {5.0f, 0.0f, 0.0f}), false},
+      {"cube with a triangle turned", one_turned(box), false},
+      {"plane", plane({2.0f, 2.0f}, 3), false},
+      {"rectangle", rectangle({1.0f, 1.0f}), false},
+      {"annulus", annulus(0.5f, 1.0f, 8), false},
+      {"index past the vertices", with_stray_index(box), false},
+      {"lines", lines(box), false},
+      {"skinned cube", skinned(box), false},
+      {"no vertices", Mesh{}, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(closed_surfaces(c.mesh, nullptr), c.closed) << c.name;
+  // Too many triangles to test at upload: taken as open.
+  const std::optional<Mesh> fine = icosphere(1.0f, 40);
+  ASSERT_TRUE(fine);
+  ASSERT_GT(fine->indices.size() / 3, kMostClosedTriangles);
+  EXPECT_FALSE(closed_surfaces(*fine, nullptr));
+}
+
+// Clustered, a closed mesh stays closed only if every part is and every cluster keeps its border at
+// each level, so clusters drawn at any mix of levels still close.
+TEST(ClosedSurfaces, AClusteredMeshIsClosedWhenEachPartAndEveryLevelCloses) {
+  Mesh sphere = welded_icosphere(3);
+  sphere.lod_distances = {30.0f, 80.0f};
+  const std::optional<ClusteredMesh> levels = cluster_mesh(sphere);
+  ASSERT_TRUE(levels);
+  ASSERT_GT(levels->clusters.at(0).coarser_count, 0u);
+  EXPECT_TRUE(closed_surfaces(sphere, &*levels));
+
+  // Split by cells: each cluster's levels keep the vertices it shares, so the mix still closes.
+  Mesh cells = welded_icosphere(16);
+  cells.lod_distances = {30.0f, 80.0f};
+  const std::optional<ClusteredMesh> split = cluster_mesh(cells, 0.5f);
+  ASSERT_TRUE(split);
+  ASSERT_GT(split->clusters.size(), 1u);
+  EXPECT_TRUE(closed_surfaces(cells, &*split));
+
+  // Levels that leave triangles out open the surface.
+  Mesh thinned = sphere;
+  thinned.triangle_levels.assign(thinned.indices.size() / 3, 1);
+  thinned.triangle_levels[0] = 0;
+  const std::optional<ClusteredMesh> thin = cluster_mesh(thinned);
+  ASSERT_TRUE(thin);
+  EXPECT_FALSE(closed_surfaces(thinned, &*thin));
+
+  // A mesh of parts: each part closed by itself, or the mesh is not.
+  const Mesh box = cuboid(glm::vec3(1.0f));
+  Mesh parts = box;
+  const auto base = static_cast<std::uint32_t>(parts.positions.size());
+  for (const glm::vec3& p : box.positions) parts.positions.push_back(p + glm::vec3(3.0f, 0.0f, 0.0f));
+  for (const std::uint32_t i : box.indices) parts.indices.push_back(base + i);
+  parts.parts = {0, static_cast<std::uint32_t>(box.indices.size())};
+  const std::optional<ClusteredMesh> two = cluster_mesh(parts);
+  ASSERT_TRUE(two);
+  ASSERT_EQ(two->parts.size(), 2u);
+  EXPECT_TRUE(closed_surfaces(parts, &*two));
+  // The first part takes the second's first triangle: together closed, apart both open.
+  Mesh shifted = parts;
+  shifted.parts = {0, static_cast<std::uint32_t>(box.indices.size()) + 3};
+  const std::optional<ClusteredMesh> uneven = cluster_mesh(shifted);
+  ASSERT_TRUE(uneven);
+  EXPECT_FALSE(closed_surfaces(shifted, &*uneven));
+}
+
 }  // namespace
 }  // namespace render

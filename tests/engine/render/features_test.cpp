@@ -1807,6 +1807,74 @@ TEST_F(Features, EachCascadeDrawsTheCastersWhoseShadowsFallInItsSlice) {
   }
 }
 
+// A closed two-sided caster's shadow is the one it casts from both sides: the map draws its front
+// faces alone, which lie nearest the light wherever it shows, also for a mirrored copy (its winding
+// turned). Blocks standing on the ground show it at their feet: the far sides' depths there lie in the
+// ground's, a lit seam under the depth bias (made wide). An open copy of the same mesh (a hidden triangle inside
+// added) is drawn from both sides: the pictures are equal.
+TEST_F(Features, AClosedTwoSidedCasterCastsAsFromBothSides) {
+  test::Stores stores;
+  Frame frame;
+  frame.items.push_back(ground(stores));
+  StandardMaterial leaves;
+  leaves.base_color = linear(0.4f, 0.6f, 0.3f);
+  leaves.perceptual_roughness = 1.0f;
+  leaves.double_sided = true;
+  leaves.cull = Cull::None;
+  // Each copy in a material of its own, so each goes out as a draw of its own.
+  const Handle<StandardMaterial> materials[] = {stores.materials.add(leaves), stores.materials.add(leaves)};
+  // A block on the ground and a taller one behind it, whose shadow falls over the first.
+  Mesh blocks = cuboid({0.6f, 0.5f, 0.6f});
+  for (glm::vec3& p : blocks.positions) p.y += 0.25f;
+  const Mesh tall = cuboid({0.4f, 1.6f, 0.4f});
+  const auto base = static_cast<std::uint32_t>(blocks.positions.size());
+  for (const glm::vec3& p : tall.positions) blocks.positions.push_back(p + glm::vec3(0.3f, 0.8f, -0.9f));
+  for (const std::uint32_t i : tall.indices) blocks.indices.push_back(base + i);
+  ASSERT_TRUE(closed_surfaces(blocks, nullptr));
+  Mesh open = blocks;
+  const auto hidden = static_cast<std::uint32_t>(open.positions.size());
+  for (const glm::vec3 p : {glm::vec3(0.0f, 0.2f, 0.0f), glm::vec3(0.1f, 0.2f, 0.0f), glm::vec3(0.0f, 0.3f, 0.0f)}) {
+    open.positions.push_back(p);
+    open.normals.push_back({0.0f, 0.0f, 1.0f});
+    open.uv0.push_back({0.0f, 0.0f});
+  }
+  open.indices.insert(open.indices.end(), {hidden, hidden + 1, hidden + 2});
+  ASSERT_FALSE(closed_surfaces(open, nullptr));
+  const Handle<Mesh> closed_handle = stores.meshes.add(blocks), open_handle = stores.meshes.add(open);
+  for (const int copy : {0, 1}) {
+    DrawItem item;
+    item.material = materials[copy];
+    const glm::vec3 at(copy == 0 ? -0.9f : 0.9f, 0.0f, 0.4f);
+    const glm::vec3 scale(copy == 0 ? 1.0f : -1.0f, 1.0f, 1.0f);  // the right copy mirrored
+    item.world = math::to_matrix({at, glm::quat(1, 0, 0, 0), scale});
+    frame.items.push_back(item);
+  }
+  DirectionalLight sun;
+  sun.direction = glm::normalize(glm::vec3(0.5f, -0.7f, 0.4f));  // shadows fall right and towards the camera
+  sun.shadows = true;
+  sun.shadow_depth_bias = 0.2f;  // a seam as wide as a few pixels
+  sun.cascades.maximum_distance = 20.0f;
+  frame.directional_lights.push_back(sun);
+  frame.ambient.brightness = 0.0f;
+  Camera camera = flat_camera();
+  camera.projection = Orthographic{0.0f, 100.0f, 5.0f};
+  camera.world = math::to_matrix(math::looking_at({0.0f, 3.0f, 3.0f}, {0.0f, 0.3f, 0.0f}, {0.0f, 1.0f, 0.0f}));
+  frame.cameras.push_back(camera);
+  frame.shadow_map_size = 512;
+  for (const bool one_tap : {false, true}) {
+    set_shadow_one_tap(*renderer_, one_tap);
+    std::vector<Pixels> drawn;
+    for (const Handle<Mesh> mesh : {closed_handle, open_handle}) {
+      for (std::size_t i = 1; i < frame.items.size(); ++i) frame.items[i].mesh = mesh;
+      render_frame(*renderer_, stores.refs(), frame, glm::uvec2(256, 256));
+      ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+      drawn.push_back(read_pixels(*renderer_));
+    }
+    EXPECT_EQ(drawn[0].rgba, drawn[1].rgba) << one_tap;
+  }
+  set_shadow_one_tap(*renderer_, false);
+}
+
 // Copies of one clustered mesh in one material go out in one multi-draw, each at its own place.
 TEST_F(Features, CopiesOfAClusteredMeshShareOneMultiDraw) {
   test::Stores stores;
