@@ -278,6 +278,14 @@ struct RendererState {
   bool post_depth_coverage = false;  // the context has GL_ARB_post_depth_coverage
   GLuint tonemap_lut = 0;  // the TonyMcMapface volume; 0: none set
   std::uint32_t tonemap_lut_size = 0;
+  std::vector<glm::vec4> tonemap_lut_texels;  // its texels, red fastest, for graded_volume
+  // The volume with a grading's tonal sections and post-saturation folded in (graded_volume), by the
+  // grading each was made for: a few, so cameras graded apart do not make theirs again every frame.
+  struct GradedVolume {
+    ColorGrading grading;
+    GLuint texture = 0;
+  };
+  std::vector<GradedVolume> graded_luts;
   GLuint sprite_program = 0;
   GLuint bloom_program = 0;
   std::array<GLuint, 2> fxaa_programs{};  // edge marks, filter
@@ -475,6 +483,10 @@ struct TonemapFeatures {
 };
 // The tonemapping program for an operator and features (built on first use; 0 if it failed to build).
 GLuint tonemap_program(RendererState& s, Tonemapping op, TonemapFeatures features);
+// The volume the TonyMcMapface operator reads for a grading. Under a grading with tonal sections or a
+// post-saturation (and no hue turn) it is the volume with both folded in, and `features` loses them:
+// a software rasteriser then pays for one lookup a pixel instead of the sections' powers.
+GLuint graded_volume(RendererState& s, const ColorGrading& grading, TonemapFeatures& features);
 
 // Full-screen work and the screen-space layer (post_pass.cpp)
 void fullscreen_triangle(RendererState& s);

@@ -30,6 +30,7 @@ Renderer::~Renderer() {
   for (auto& [key, program] : s.programs) glDeleteProgram(program.id);
   for (auto& [key, program] : s.tonemap_programs) glDeleteProgram(program);
   glDeleteTextures(1, &s.tonemap_lut);
+  for (const RendererState::GradedVolume& v : s.graded_luts) glDeleteTextures(1, &v.texture);
   glDeleteProgram(s.sprite_program);
   glDeleteProgram(s.bloom_program);
   for (GLuint program : s.fxaa_programs) glDeleteProgram(program);
@@ -254,6 +255,117 @@ GLuint gl::tonemap_program(RendererState& s, Tonemapping op, TonemapFeatures f) 
 
 namespace {
 
+// The grading's steps as the tonemapping program takes them, on the processor: the colour after the
+// exposure through the tonal sections, and the looked-up colour through the post-saturation.
+float luminance(glm::vec3 c) { return glm::dot(c, glm::vec3(0.2126f, 0.7152f, 0.0722f)); }
+
+float smoothstep(float edge0, float edge1, float x) {
+  const float t = std::clamp((x - edge0) / (edge1 - edge0), 0.0f, 1.0f);
+  return t * t * (3.0f - 2.0f * t);
+}
+
+glm::vec3 grade_section(glm::vec3 c, const GradingSection& p, unsigned steps) {
+  if (steps & 1u) c = glm::max(glm::mix(glm::vec3(luminance(c)), c, p.saturation), glm::vec3(0.0f));
+  if (steps & 2u) c = 0.18f * glm::pow(c / 0.18f, glm::vec3(p.contrast));
+  if (steps & 8u) c = glm::max(c * p.gain + p.lift, glm::vec3(0.0f));
+  if (steps & 4u) c = glm::pow(c, glm::vec3(1.0f / std::max(p.gamma, 1e-3f)));
+  return c;
+}
+
+glm::vec3 grade_sections(glm::vec3 c, const ColorGrading& g, std::uint16_t sections) {
+  const float l = luminance(c);
+  const float shadows = 1.0f - smoothstep(g.global.midtones_low - 0.1f, g.global.midtones_low + 0.1f, l);
+  const float highlights = smoothstep(g.global.midtones_high - 0.1f, g.global.midtones_high + 0.1f, l);
+  const float weights[3] = {shadows, std::max(1.0f - shadows - highlights, 0.0f), highlights};
+  const GradingSection* parts[3] = {&g.shadows, &g.midtones, &g.highlights};
+  glm::vec3 out(0.0f);
+  // A section without weight adds nothing (its steps may overflow on the volume's last texels).
+  for (int i = 0; i < 3; ++i) {
+    if (weights[i] > 0.0f) out += grade_section(c, *parts[i], sections >> (4 * i) & 15u) * weights[i];
+  }
+  return out;
+}
+
+// The volume's filtered read of x / (x + 1) of each channel: texel centres at the ends, edges clamped.
+glm::vec3 volume_lookup(const std::vector<glm::vec4>& texels, int n, glm::vec3 colour) {
+  const glm::vec3 at = glm::clamp(colour / (1.0f + colour), 0.0f, 1.0f) * static_cast<float>(n - 1);
+  const glm::ivec3 low = glm::min(glm::ivec3(at), glm::ivec3(n - 2));
+  const glm::vec3 f = at - glm::vec3(low);
+  glm::vec3 out(0.0f);
+  for (int corner = 0; corner < 8; ++corner) {
+    const glm::ivec3 step(corner & 1, corner >> 1 & 1, corner >> 2 & 1);
+    const glm::ivec3 q = low + step;
+    const glm::vec3 w = glm::mix(1.0f - f, f, glm::vec3(step));
+    out += w.x * w.y * w.z * glm::vec3(texels[(static_cast<std::size_t>(q.z) * n + q.y) * n + q.x]);
+  }
+  return out;
+}
+
+// Only the folded numbers decide whether a folded volume can be kept; the exposure, white balance and
+// hue stay in the program.
+bool same_folded_grading(const ColorGrading& a, const ColorGrading& b) {
+  return a.shadows == b.shadows && a.midtones == b.midtones && a.highlights == b.highlights &&
+         a.global.midtones_low == b.global.midtones_low && a.global.midtones_high == b.global.midtones_high &&
+         a.global.post_saturation == b.global.post_saturation;
+}
+
+}  // namespace
+
+GLuint gl::graded_volume(RendererState& s, const ColorGrading& grading, TonemapFeatures& features) {
+  const int n = static_cast<int>(s.tonemap_lut_size);
+  if (!s.tonemap_lut || features.hue || (!features.sections && !features.saturation) || n < 2 ||
+      s.tonemap_lut_texels.size() != static_cast<std::size_t>(n) * n * n) {
+    return s.tonemap_lut;
+  }
+  const auto kept = std::find_if(s.graded_luts.begin(), s.graded_luts.end(), [&](const RendererState::GradedVolume& v) {
+    return same_folded_grading(v.grading, grading);
+  });
+  GLuint texture = kept != s.graded_luts.end() ? kept->texture : 0;
+  if (!texture) {
+    // Each texel stands for the colour whose x / (x + 1) is its position (the last for a very bright
+    // one): the grading's sections then the lookup give what the program would for that colour, and
+    // the post-saturation, a blend of the colour and its grey, passes through the filtered read alike.
+    std::vector<glm::vec4> folded(s.tonemap_lut_texels.size());
+    const float last = static_cast<float>(n - 1);
+    for (int b = 0; b < n; ++b) {
+      for (int g = 0; g < n; ++g) {
+        for (int r = 0; r < n; ++r) {
+          const glm::vec3 u = glm::vec3(r, g, b) / last;
+          glm::vec3 c = glm::min(u / glm::max(1.0f - u, glm::vec3(1e-9f)), glm::vec3(1e9f));
+          if (features.sections) c = grade_sections(c, grading, features.sections);
+          glm::vec3 looked = volume_lookup(s.tonemap_lut_texels, n, c);
+          if (features.saturation) looked = glm::mix(glm::vec3(luminance(looked)), looked, grading.global.post_saturation);
+          folded[(static_cast<std::size_t>(b) * n + g) * n + r] = glm::vec4(looked, 1.0f);
+        }
+      }
+    }
+    Image volume;
+    volume.dimension = ImageDimension::D3;
+    volume.size = {s.tonemap_lut_size, s.tonemap_lut_size};
+    volume.layers = s.tonemap_lut_size;
+    volume.format = TextureFormat::Rgba32Float;
+    volume.generate_mips = false;
+    volume.sampler = Sampler{AddressMode::ClampToEdge, AddressMode::ClampToEdge, AddressMode::ClampToEdge,
+                             Filter::Linear, Filter::Linear, Filter::Nearest, 1.0f};
+    volume.data.resize(folded.size() * sizeof(glm::vec4));
+    std::memcpy(volume.data.data(), folded.data(), volume.data.size());
+    GLenum target = 0;
+    texture = upload_image(volume, target);
+    if (!texture) return s.tonemap_lut;
+    constexpr std::size_t kKeptVolumes = 4;
+    if (s.graded_luts.size() == kKeptVolumes) {
+      glDeleteTextures(1, &s.graded_luts.front().texture);
+      s.graded_luts.erase(s.graded_luts.begin());
+    }
+    s.graded_luts.push_back({grading, texture});
+  }
+  features.sections = 0;
+  features.saturation = false;
+  return texture;
+}
+
+namespace {
+
 // A shared-exponent volume as full floats, the same values: a software rasteriser's filtered read
 // then skips decoding the eight texels it blends in every pixel.
 Image full_float_volume(const Image& lut) {
@@ -288,9 +400,17 @@ bool set_tonemap_lut(Renderer& renderer, const Image& lut) {
   volume.sampler = Sampler{AddressMode::ClampToEdge, AddressMode::ClampToEdge, AddressMode::ClampToEdge,
                            Filter::Linear, Filter::Linear, Filter::Nearest, 1.0f};
   glDeleteTextures(1, &s.tonemap_lut);
+  for (const RendererState::GradedVolume& v : s.graded_luts) glDeleteTextures(1, &v.texture);
+  s.graded_luts.clear();
   GLenum target = 0;
   s.tonemap_lut = upload_image(volume, target);
   s.tonemap_lut_size = lut.size.x;
+  s.tonemap_lut_texels.clear();
+  if (volume.format == TextureFormat::Rgba32Float) {
+    const std::span<const std::uint8_t> bytes = pixels(volume);
+    s.tonemap_lut_texels.resize(bytes.size() / sizeof(glm::vec4));
+    std::memcpy(s.tonemap_lut_texels.data(), bytes.data(), s.tonemap_lut_texels.size() * sizeof(glm::vec4));
+  }
   return true;
 }
 
@@ -376,12 +496,13 @@ void render_into_image(RendererState& s, const AssetRefs& assets, const Frame& f
   glEnable(GL_FRAMEBUFFER_SRGB);
   Tonemapping op = camera.tonemapping;
   if (op == Tonemapping::TonyMcMapface && !s.tonemap_lut) op = Tonemapping::ReinhardLuminance;
-  const TonemapFeatures features = grading_features(camera.grading);
+  TonemapFeatures features = grading_features(camera.grading);
+  const GLuint volume = op == Tonemapping::TonyMcMapface ? graded_volume(s, camera.grading, features) : s.tonemap_lut;
   if (const GLuint tonemap = tonemap_program(s, op, features)) {
     glUseProgram(tonemap);
     set_grading_uniforms(camera.grading, features, s.tonemap_lut_size);
     glBindTextureUnit(0, s.hdr_colour);
-    glBindTextureUnit(1, s.tonemap_lut);
+    glBindTextureUnit(1, volume);
     fullscreen_triangle(s);
   }
   glDisable(GL_FRAMEBUFFER_SRGB);
@@ -520,11 +641,12 @@ void render_frame(Renderer& renderer, const AssetRefs& assets, const Frame& fram
   const ColorGrading grading = cameras.empty() ? ColorGrading{} : cameras.back()->grading;
   TonemapFeatures features = grading_features(grading);
   features.bloom = bloom != 0 && bloom_intensity > 0.0f;
+  const GLuint volume = op == Tonemapping::TonyMcMapface ? graded_volume(s, grading, features) : s.tonemap_lut;
   if (const GLuint tonemap = tonemap_program(s, op, features)) {
     glUseProgram(tonemap);
     set_grading_uniforms(grading, features, s.tonemap_lut_size);
     glBindTextureUnit(0, hdr.colour);
-    glBindTextureUnit(1, s.tonemap_lut);
+    glBindTextureUnit(1, volume);
     if (features.bloom) {
       glBindTextureUnit(2, bloom);
       glUniform1f(9, 1.0f - bloom_intensity);

@@ -898,6 +898,64 @@ TEST_F(Features, LutOperatorReadsTheTonemappingVolume) {
   ASSERT_TRUE(set_tonemap_lut(*renderer_, position_volume(33, false)));
 }
 
+// Under a grading with tonal sections or a post-saturation the volume is read with the grading folded
+// into it: with the position volume the LUT operator still draws what Reinhard draws under the same
+// grading (that one grades each pixel), colour by colour, and a volume set anew is folded anew.
+TEST_F(Features, AGradingFoldedIntoTheVolumeDrawsAsTheGradingBeforeIt) {
+  struct Case {
+    const char* name;
+    void (*set)(ColorGrading&);
+  };
+  const Case cases[] = {
+      {"shadow and midtone contrast, post-saturation",
+       [](ColorGrading& g) {
+         g.global.midtones_low = 0.2f;
+         g.global.midtones_high = 0.7f;
+         g.shadows.contrast = 1.1f;
+         g.midtones.contrast = 1.15f;
+         g.global.post_saturation = 1.2f;
+       }},
+      {"post-saturation alone", [](ColorGrading& g) { g.global.post_saturation = 0.3f; }},
+      {"midtone gain", [](ColorGrading& g) { g.midtones.gain = 2.0f; }},
+      {"shadow lift and saturation", [](ColorGrading& g) { g.shadows.lift = 0.05f; g.shadows.saturation = 0.2f; }},
+      {"highlight gamma", [](ColorGrading& g) { g.highlights.gamma = 0.5f; }},
+      {"exposure with midtone contrast", [](ColorGrading& g) { g.global.exposure = -1.0f; g.midtones.contrast = 1.5f; }},
+  };
+  const Color colours[] = {linear(0.03f, 0.02f, 0.01f), linear(0.1f, 0.3f, 0.05f), linear(0.5f, 0.4f, 0.3f),
+                           linear(0.9f, 0.8f, 0.6f), linear(3.0f, 1.0f, 0.25f)};
+  ASSERT_TRUE(set_tonemap_lut(*renderer_, position_volume(48, false)));
+  for (const Case& c : cases) {
+    for (const Color colour : colours) {
+      SCOPED_TRACE(testing::Message() << c.name << ", " << colour.r << " " << colour.g << " " << colour.b);
+      test::Stores stores;
+      Frame frame;
+      frame.items.push_back(wall(stores, colour, 5.0f));
+      frame.cameras.push_back(flat_camera());
+      c.set(frame.cameras[0].grading);
+      frame.cameras[0].tonemapping = Tonemapping::Reinhard;
+      render_frame(*renderer_, stores.refs(), frame, kSmall);
+      const glm::u8vec4 graded = pixel(read_pixels(*renderer_), 32, 32);
+      frame.cameras[0].tonemapping = Tonemapping::TonyMcMapface;
+      render_frame(*renderer_, stores.refs(), frame, kSmall);
+      expect_rgb(pixel(read_pixels(*renderer_), 32, 32), glm::u8vec3(graded), 2);
+    }
+  }
+  // The same grading over a volume that swaps red and blue: the fold follows the new volume.
+  test::Stores stores;
+  Frame frame;
+  frame.items.push_back(wall(stores, linear(0.5f, 0.25f, 0.05f), 5.0f));
+  frame.cameras.push_back(flat_camera());
+  cases[2].set(frame.cameras[0].grading);
+  frame.cameras[0].tonemapping = Tonemapping::TonyMcMapface;
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  const glm::u8vec4 straight = pixel(read_pixels(*renderer_), 32, 32);
+  ASSERT_TRUE(set_tonemap_lut(*renderer_, position_volume(48, true)));
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  expect_rgb(pixel(read_pixels(*renderer_), 32, 32), {straight.b, straight.g, straight.r}, 2);
+  ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+  ASSERT_TRUE(set_tonemap_lut(*renderer_, position_volume(33, false)));
+}
+
 // The game's volume comes in shared-exponent texels; the renderer keeps them as floats of the same
 // values, so every colour tonemaps to the bytes the same volume given as floats draws.
 TEST_F(Features, ASharedExponentVolumeTonemapsLikeTheSameVolumeInFloats) {
