@@ -60,12 +60,16 @@ bool shadow_coords(int index, vec3 world_position, vec3 N, bool biased, out vec4
   vec4 shadow = lights.directional[index].shadow;
   if (shadow.w < 0.0) return false;
   float depth = -(view.view_matrix * vec4(world_position, 1.0)).z;
+  // The nearest cascade whose far bound lies past the point, by one comparison a cascade: a software
+  // rasteriser runs a loop over them, indexing the bounds, dearer than these. (Its matrix is read at
+  // the pixel's cascade: picking it by selects over the four reads them all, dearer still.)
   vec4 far_bounds = lights.directional[index].cascade_far;
   int cascades = int(shadow.z);
   int cascade = cascades;
-  for (int i = cascades - 1; i >= 0; --i) {
-    if (depth < far_bounds[i]) cascade = i;
-  }
+  cascade = cascades > 3 && depth < far_bounds.w ? 3 : cascade;
+  cascade = cascades > 2 && depth < far_bounds.z ? 2 : cascade;
+  cascade = cascades > 1 && depth < far_bounds.y ? 1 : cascade;
+  cascade = cascades > 0 && depth < far_bounds.x ? 0 : cascade;
   if (cascade >= cascades) return false;
   vec3 offset = biased ? lights.directional[index].direction_to_light.xyz * shadow.x +
                              N * shadow.y * lights.directional[index].texel_size[cascade]
