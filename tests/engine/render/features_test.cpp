@@ -647,6 +647,38 @@ TEST_F(Features, SpotLightsShineOnlyInsideTheirCone) {
   expect_rgb(pixel(read_pixels(*renderer_), 32, 32), {0, 0, 0});
 }
 
+// Every lamp's cone fade is worked out, a point light's to exactly 1: a point light draws the bytes of a
+// spot light in its place whose inner cone holds the whole wall.
+TEST_F(Features, APointLightShinesAsASpotWhoseConeHoldsEverything) {
+  test::Stores stores;
+  Frame frame;
+  frame.ambient.brightness = 0.0f;
+  StandardMaterial grey;
+  grey.base_color = linear(0.5f, 0.5f, 0.5f);
+  DrawItem item = wall(stores, kWhite, 5.0f);
+  item.material = stores.materials.add(grey);
+  frame.items.push_back(item);
+  frame.cameras.push_back(flat_camera());
+  PointLight point;
+  point.position = {0.3f, -0.2f, -1.0f};
+  point.intensity = 4.0e5f;
+  frame.point_lights.push_back(point);
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+  const Pixels from_point = read_pixels(*renderer_);
+  EXPECT_GT(pixel(from_point, 36, 30).r, 40);
+  SpotLight spot;
+  spot.position = point.position;
+  spot.direction = {0.0f, 0.0f, -1.0f};
+  spot.intensity = point.intensity;
+  spot.inner_angle = 1.3f;  // the wall lies within 45 degrees of the spot's axis
+  spot.outer_angle = 1.4f;
+  frame.point_lights.clear();
+  frame.spot_lights.push_back(spot);
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  EXPECT_EQ(read_pixels(*renderer_).rgba, from_point.rgba);
+}
+
 // A translucent surface shows its transmitted share of the light falling on its back, and reflects that
 // much less of the light on its front.
 TEST_F(Features, DiffuseTransmissionLetsLightThroughFromBehind) {
