@@ -34,11 +34,13 @@ struct DirectionalLightBlock {
   glm::mat4 cascade_matrix[kMaxCascades];
 };
 
+// The shading reads a light's first three members: its cone fade, clamp(cos * scale + offset), is
+// worked out for every light, a point light's fading to exactly 1 (scale 0, offset 1).
 struct PointLightBlock {
-  glm::vec4 position_radius;
+  glm::vec4 position_cone_scale;  // w: the cone fade's scale (0 for a point light)
   glm::vec4 color_inverse_range_squared;
-  glm::vec4 spot_direction;  // xyz towards where the spot shines; w: 1 for a spot light
-  glm::vec4 spot_params;     // x: scale, y: offset of the cone fade
+  glm::vec4 spot_direction;  // xyz towards where the spot shines (0 for a point light); w: the fade's offset
+  glm::vec4 spot_params;     // x: scale, y: offset of the cone fade, for a spot light alone (x > 0)
 };
 
 struct LightsBlock {

@@ -692,7 +692,7 @@ bool lamp_reaches(const gl::LightsBlock& lights, const Sphere& sphere) {
   for (int i = 0; i < lights.counts.y; ++i) {
     const gl::PointLightBlock& l = lights.points[i];
     const float reach = 1.0f / std::sqrt(l.color_inverse_range_squared.w) + sphere.radius;
-    const glm::vec3 d = sphere.centre - glm::vec3(l.position_radius);
+    const glm::vec3 d = sphere.centre - glm::vec3(l.position_cone_scale);
     if (glm::dot(d, d) < reach * reach) return true;
   }
   return false;
@@ -718,7 +718,7 @@ void lights_reaching(const gl::LightsBlock& lights, const std::vector<Sphere>& c
   for (int i = 0; i < lights.counts.y; ++i) {
     const gl::PointLightBlock& l = lights.points[i];
     const float range = 1.0f / std::sqrt(l.color_inverse_range_squared.w);
-    const glm::vec3 at(l.position_radius);
+    const glm::vec3 at(l.position_cone_scale);
     const auto reached = [&](const Prepared& p) {
       if (p.sphere_count == 0) return meets(p.sphere, at, range);
       const auto first = cluster_spheres.begin() + p.first_sphere;
@@ -1153,9 +1153,10 @@ gl::LightsBlock lights_block(const Frame& frame, const std::vector<const Directi
     if ((l.layers & layers) == 0 || !sphere_reaches_view(view_volume, l.position, std::max(l.range, 1e-4f))) continue;
     const float k = l.intensity / kFourPi;
     gl::PointLightBlock& block = b.points[lamps++];
-    block.position_radius = glm::vec4(l.position, l.radius);
+    block.position_cone_scale = glm::vec4(l.position, 0.0f);
     const float range = std::max(l.range, 1e-4f);
     block.color_inverse_range_squared = {l.color.r * k, l.color.g * k, l.color.b * k, 1.0f / (range * range)};
+    block.spot_direction = {0.0f, 0.0f, 0.0f, 1.0f};
   }
   for (const SpotLight& l : frame.spot_lights) {
     if (lamps == kMaxPointLights) break;
@@ -1163,11 +1164,11 @@ gl::LightsBlock lights_block(const Frame& frame, const std::vector<const Directi
     const float k = l.intensity / kFourPi;
     const float range = std::max(l.range, 1e-4f);
     gl::PointLightBlock& block = b.points[lamps++];
-    block.position_radius = glm::vec4(l.position, l.radius);
-    block.color_inverse_range_squared = {l.color.r * k, l.color.g * k, l.color.b * k, 1.0f / (range * range)};
-    block.spot_direction = glm::vec4(glm::normalize(l.direction), 1.0f);
     const float cos_outer = std::cos(l.outer_angle);
     const float scale = 1.0f / std::max(std::cos(l.inner_angle) - cos_outer, 1e-4f);
+    block.position_cone_scale = glm::vec4(l.position, scale);
+    block.color_inverse_range_squared = {l.color.r * k, l.color.g * k, l.color.b * k, 1.0f / (range * range)};
+    block.spot_direction = glm::vec4(glm::normalize(l.direction), -cos_outer * scale);
     block.spot_params = {scale, -cos_outer * scale, 0.0f, 0.0f};
   }
   b.counts = {static_cast<int>(dirs), static_cast<int>(lamps), 0, 0};

@@ -36,10 +36,10 @@ struct DirectionalLight {
   mat4 cascade_matrix[4];
 };
 struct PointLight {
-  vec4 position_radius;
+  vec4 position_cone_scale;          // w: the cone fade's scale (0 for a point light)
   vec4 color_inverse_range_squared;  // rgb: colour x intensity / 4 pi
-  vec4 spot_direction;               // w: 1 for a spot light
-  vec4 spot_params;                  // x: scale, y: offset of the cone fade
+  vec4 spot_direction;               // w: the cone fade's offset (1 for a point light)
+  vec4 spot_params;                  // x: scale, y: offset of the cone fade, for a spot light alone (x > 0)
 };
 layout(std140, binding = 1) uniform Lights {
   PointLight points[128];
@@ -60,12 +60,16 @@ bool shadow_coords(int index, vec3 world_position, vec3 N, bool biased, out vec4
   vec4 shadow = lights.directional[index].shadow;
   if (shadow.w < 0.0) return false;
   float depth = -(view.view_matrix * vec4(world_position, 1.0)).z;
+  // The nearest cascade whose far bound lies past the point, by one comparison a cascade: a software
+  // rasteriser runs a loop over them, indexing the bounds, dearer than these. (Its matrix is read at
+  // the pixel's cascade: picking it by selects over the four reads them all, dearer still.)
   vec4 far_bounds = lights.directional[index].cascade_far;
   int cascades = int(shadow.z);
   int cascade = cascades;
-  for (int i = cascades - 1; i >= 0; --i) {
-    if (depth < far_bounds[i]) cascade = i;
-  }
+  cascade = cascades > 3 && depth < far_bounds.w ? 3 : cascade;
+  cascade = cascades > 2 && depth < far_bounds.z ? 2 : cascade;
+  cascade = cascades > 1 && depth < far_bounds.y ? 1 : cascade;
+  cascade = cascades > 0 && depth < far_bounds.x ? 0 : cascade;
   if (cascade >= cascades) return false;
   vec3 offset = biased ? lights.directional[index].direction_to_light.xyz * shadow.x +
                              N * shadow.y * lights.directional[index].texel_size[cascade]
@@ -390,7 +394,8 @@ layout(location = 6) uniform vec2 u_target_size;
 #ifdef POINT_LIGHTS
 // The lamp records and tile lists are read as buffer textures: indexed by a value that differs between
 // pixels, a block or storage-buffer read costs a software rasteriser a load per component and pixel,
-// a texel fetch one load per pixel. Four texels a light: lights.points[i]'s members in order.
+// a texel fetch one load per pixel. Four texels a light: lights.points[i]'s members in order, of which
+// the first three are read.
 layout(binding = 15) uniform samplerBuffer lamp_records;
 #ifdef LAMP_TILES
 // The point and spot lights that may reach the pixel: its screen tile's list (see kLampTiles).
@@ -474,7 +479,8 @@ vec4 apply_lighting(PbrInput pbr, float lightmap_exposure) {
 #endif
   for (int k = 0; k < lamp_count; ++k) {
     int record = LAMP(k) * 4;
-    vec3 to_light = texelFetch(lamp_records, record).xyz - pbr.world_position;
+    vec4 position_cone_scale = texelFetch(lamp_records, record);
+    vec3 to_light = position_cone_scale.xyz - pbr.world_position;
     float d2 = dot(to_light, to_light);
     vec4 color_inverse_range_squared = texelFetch(lamp_records, record + 1);
     float inverse_range_squared = color_inverse_range_squared.w;
@@ -482,12 +488,11 @@ vec4 apply_lighting(PbrInput pbr, float lightmap_exposure) {
     if (d2 * inverse_range_squared >= 1.0) continue;
     float attenuation = distance_attenuation(d2, inverse_range_squared);
     vec3 L = to_light * inversesqrt(max(d2, 1e-8));
+    // Every light's cone fade, a point light's exactly 1: cheaper than a branch, whose sides a software
+    // rasteriser runs both, and a fourth fetch.
     vec4 spot = texelFetch(lamp_records, record + 2);
-    if (spot.w > 0.0) {
-      vec2 spot_params = texelFetch(lamp_records, record + 3).xy;
-      float cone = clamp(dot(-L, spot.xyz) * spot_params.x + spot_params.y, 0.0, 1.0);
-      attenuation *= cone * cone;
-    }
+    float cone = clamp(dot(-L, spot.xyz) * position_cone_scale.w + spot.w, 0.0, 1.0);
+    attenuation *= cone * cone;
     direct += light_contribution(s, pbr.N, pbr.V, L, color_inverse_range_squared.rgb) * attenuation;
   }
 #endif
@@ -837,13 +842,13 @@ void list_lamps(int list, ivec2 corner, ivec2 end, float near_depth, float far_d
   bound = bound * 1.01 + 0.01;
   int count = 0;
   for (int i = 0; i < lights.counts.y; ++i) {
-    vec3 centre = (view.view_matrix * vec4(lights.points[i].position_radius.xyz, 1.0)).xyz;
+    vec3 centre = (view.view_matrix * vec4(lights.points[i].position_cone_scale.xyz, 1.0)).xyz;
     // A little more than the reach: the box comes from depths, the shading from interpolated positions.
     float reach = inversesqrt(lights.points[i].color_inverse_range_squared.w) * 1.01 + 0.01;
     vec3 outside = max(max(low - centre, centre - high), vec3(0.0));
     bool reached = dot(outside, outside) < reach * reach;
-    vec4 spot = lights.points[i].spot_direction;
-    if (reached && spot.w > 0.0) reached = cone_meets(centre, spot.xyz, lights.points[i].spot_params.xy, middle, bound);
+    vec4 spot = lights.points[i].spot_params;
+    if (reached && spot.x > 0.0) reached = cone_meets(centre, lights.points[i].spot_direction.xyz, spot.xy, middle, bound);
     if (reached) {
       lamp_tiles[list + LIST_HEAD + count] = i;
       ++count;

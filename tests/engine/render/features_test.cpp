@@ -691,6 +691,38 @@ TEST_F(Features, SpotLightsShineOnlyInsideTheirCone) {
   expect_rgb(pixel(read_pixels(*renderer_), 32, 32), {0, 0, 0});
 }
 
+// Every lamp's cone fade is worked out, a point light's to exactly 1: a point light draws the bytes of a
+// spot light in its place whose inner cone holds the whole wall.
+TEST_F(Features, APointLightShinesAsASpotWhoseConeHoldsEverything) {
+  test::Stores stores;
+  Frame frame;
+  frame.ambient.brightness = 0.0f;
+  StandardMaterial grey;
+  grey.base_color = linear(0.5f, 0.5f, 0.5f);
+  DrawItem item = wall(stores, kWhite, 5.0f);
+  item.material = stores.materials.add(grey);
+  frame.items.push_back(item);
+  frame.cameras.push_back(flat_camera());
+  PointLight point;
+  point.position = {0.3f, -0.2f, -1.0f};
+  point.intensity = 4.0e5f;
+  frame.point_lights.push_back(point);
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+  const Pixels from_point = read_pixels(*renderer_);
+  EXPECT_GT(pixel(from_point, 36, 30).r, 40);
+  SpotLight spot;
+  spot.position = point.position;
+  spot.direction = {0.0f, 0.0f, -1.0f};
+  spot.intensity = point.intensity;
+  spot.inner_angle = 1.3f;  // the wall lies within 45 degrees of the spot's axis
+  spot.outer_angle = 1.4f;
+  frame.point_lights.clear();
+  frame.spot_lights.push_back(spot);
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  EXPECT_EQ(read_pixels(*renderer_).rgba, from_point.rgba);
+}
+
 // A translucent surface shows its transmitted share of the light falling on its back, and reflects that
 // much less of the light on its front.
 TEST_F(Features, DiffuseTransmissionLetsLightThroughFromBehind) {
@@ -1931,6 +1963,72 @@ TEST_F(Features, AClosedTwoSidedCasterCastsAsFromBothSides) {
     EXPECT_EQ(drawn[0].rgba, drawn[1].rgba) << one_tap;
   }
   set_shadow_one_tap(*renderer_, false);
+}
+
+// A shaded point reads the nearest cascade reaching past its view depth, whatever the light's number of
+// cascades: a post standing in each cascade's slice casts its shadow there (each cascade draws only the
+// casters of its own slice, so a point reading another cascade loses it), and one past the last
+// cascade's far bound casts none. The posts grow with their distance, so each shadow spans some pixels.
+TEST_F(Features, EachPointReadsTheCascadeOfItsDepthAndPastTheLastIsLit) {
+  // With a first far bound of 30 m and a last of 240 m the bounds are 240; 30, 240; 30, 84.9, 240; and
+  // 30, 60, 120, 240. The posts stand at these view depths, and their shadows lie within one slice of
+  // four cascades each, the last's beyond the last bound.
+  constexpr std::array<float, 4> kShadowed{25.0f, 45.0f, 90.0f, 180.0f};
+  constexpr float kPastTheLast = 330.0f;
+  const glm::vec3 eye(0.0f, 30.0f, 0.0f);
+  const glm::vec3 forward = glm::normalize(glm::vec3(0.0f, -30.0f, -60.0f));
+  for (const std::uint32_t cascades : {1u, 2u, 3u, 4u}) {
+    SCOPED_TRACE(cascades);
+    test::Stores stores;
+    Frame frame;
+    StandardMaterial grey;
+    grey.base_color = linear(0.5f, 0.5f, 0.5f);
+    grey.perceptual_roughness = 1.0f;
+    const Handle<StandardMaterial> material = stores.materials.add(grey);
+    DrawItem ground;
+    ground.mesh = stores.meshes.add(plane({1000.0f, 1000.0f}));
+    ground.material = material;
+    frame.items.push_back(ground);
+    const Handle<Mesh> post_mesh = stores.meshes.add(cuboid({1.0f, 2.0f, 4.0f}));
+    std::vector<float> depths(kShadowed.begin(), kShadowed.end());
+    depths.push_back(kPastTheLast);
+    for (std::size_t i = 0; i < depths.size(); ++i) {
+      // The ground point at this view depth straight ahead, the post beside it on alternate sides.
+      const float d = (depths[i] - glm::dot(glm::vec3(0.0f, -eye.y, 0.0f), forward)) / -forward.z;
+      const float scale = d / 10.0f;
+      const float side = i % 2 == 0 ? -0.3f : 0.2f;
+      DrawItem post;
+      post.mesh = post_mesh;
+      post.material = material;
+      post.world = math::to_matrix({{side * d, scale, -d}, glm::quat(1, 0, 0, 0), glm::vec3(scale)});
+      frame.items.push_back(post);
+    }
+    DirectionalLight sun;
+    sun.direction = glm::normalize(glm::vec3(1.0f, -0.6f, 0.0f));  // the shadows fall beside the posts, at their depths
+    sun.shadows = true;
+    sun.cascades.count = cascades;
+    sun.cascades.first_far = 30.0f;
+    sun.cascades.maximum_distance = 240.0f;
+    frame.directional_lights.push_back(sun);
+    frame.ambient.brightness = 0.0f;
+    Camera camera;
+    camera.tonemapping = Tonemapping::None;
+    camera.projection = Perspective{1.6f, 0.1f, 1000.0f};
+    camera.world = math::to_matrix(math::looking_at(eye, eye + forward, {0.0f, 1.0f, 0.0f}));
+    frame.cameras.push_back(camera);
+    frame.shadow_map_size = 512;
+    render_frame(*renderer_, stores.refs(), frame, kSmall);
+    ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+    const Pixels all = read_pixels(*renderer_);
+    for (std::size_t i = 0; i < depths.size(); ++i) {
+      DrawItem& post = frame.items[i + 1];
+      post.casts_shadows = false;
+      render_frame(*renderer_, stores.refs(), frame, kSmall);
+      const bool shows = read_pixels(*renderer_).rgba != all.rgba;
+      EXPECT_EQ(shows, depths[i] != kPastTheLast) << "post at a view depth of " << depths[i] << " m";
+      post.casts_shadows = true;
+    }
+  }
 }
 
 // Copies of one clustered mesh in one material go out in one multi-draw, each at its own place.
