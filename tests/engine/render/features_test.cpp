@@ -1617,12 +1617,13 @@ Camera overhead() {
   return camera;
 }
 
-DrawItem ground(test::Stores& stores) {
+// A rough grey ground of `mesh` (a 20 m plane unless given); its material also serves casters on it.
+DrawItem ground(test::Stores& stores, const Mesh& mesh = plane({20.0f, 20.0f})) {
   StandardMaterial grey;
   grey.base_color = linear(0.5f, 0.5f, 0.5f);
   grey.perceptual_roughness = 1.0f;
   DrawItem item;
-  item.mesh = stores.meshes.add(plane({20.0f, 20.0f}));
+  item.mesh = stores.meshes.add(mesh);
   item.material = stores.materials.add(grey);
   return item;
 }
@@ -1792,13 +1793,7 @@ TEST_F(Features, VisibilityRangesFadeShadowsToo) {
 TEST_F(Features, ClusteredMeshesDrawOnlyTheClustersInView) {
   test::Stores stores;
   Frame frame;
-  StandardMaterial grey;
-  grey.base_color = linear(0.5f, 0.5f, 0.5f);
-  grey.perceptual_roughness = 1.0f;
-  DrawItem ground;
-  ground.mesh = stores.meshes.add(plane({40.0f, 40.0f}, 99));  // 20,000 triangles
-  ground.material = stores.materials.add(grey);
-  frame.items.push_back(ground);
+  frame.items.push_back(ground(stores, plane({40.0f, 40.0f}, 99)));  // 20,000 triangles
   DrawItem post = unlit_block(stores, kWhite, 0.0f, {0.5f, 2.0f});
   post.world = math::to_matrix({{12.0f, 1.0f, 12.0f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
   post.receives_shadows = false;
@@ -1847,14 +1842,8 @@ TEST_F(Features, ClusteredMeshesDrawOnlyTheClustersInView) {
 TEST_F(Features, EachCascadeDrawsTheCastersWhoseShadowsFallInItsSlice) {
   test::Stores stores;
   Frame frame;
-  StandardMaterial grey;
-  grey.base_color = linear(0.5f, 0.5f, 0.5f);
-  grey.perceptual_roughness = 1.0f;
-  const Handle<StandardMaterial> material = stores.materials.add(grey);
-  DrawItem ground;
-  ground.mesh = stores.meshes.add(plane({200.0f, 200.0f}));
-  ground.material = material;
-  frame.items.push_back(ground);
+  frame.items.push_back(ground(stores, plane({200.0f, 200.0f})));
+  const Handle<StandardMaterial> material = frame.items.back().material;
   const Mesh post_mesh = cuboid({1.0f, 2.0f, 1.0f});
   const auto post_triangles = static_cast<std::uint64_t>(post_mesh.indices.size() / 3);
   const Handle<Mesh> post_handle = stores.meshes.add(post_mesh);
@@ -1981,14 +1970,8 @@ TEST_F(Features, EachPointReadsTheCascadeOfItsDepthAndPastTheLastIsLit) {
     SCOPED_TRACE(cascades);
     test::Stores stores;
     Frame frame;
-    StandardMaterial grey;
-    grey.base_color = linear(0.5f, 0.5f, 0.5f);
-    grey.perceptual_roughness = 1.0f;
-    const Handle<StandardMaterial> material = stores.materials.add(grey);
-    DrawItem ground;
-    ground.mesh = stores.meshes.add(plane({1000.0f, 1000.0f}));
-    ground.material = material;
-    frame.items.push_back(ground);
+    frame.items.push_back(ground(stores, plane({1000.0f, 1000.0f})));
+    const Handle<StandardMaterial> material = frame.items.back().material;
     const Handle<Mesh> post_mesh = stores.meshes.add(cuboid({1.0f, 2.0f, 4.0f}));
     std::vector<float> depths(kShadowed.begin(), kShadowed.end());
     depths.push_back(kPastTheLast);
