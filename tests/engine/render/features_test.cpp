@@ -67,6 +67,15 @@ DrawItem wall(test::Stores& stores, Color color, float distance, RenderLayers la
   return item;
 }
 
+// The wall 5 units in front of the flat camera, lit: a plain grey material.
+DrawItem grey_wall(test::Stores& stores) {
+  StandardMaterial grey;
+  grey.base_color = linear(0.5f, 0.5f, 0.5f);
+  DrawItem item = wall(stores, kWhite, 5.0f);
+  item.material = stores.materials.add(grey);
+  return item;
+}
+
 TEST_F(Features, CamerasDrawByOrderLayerAndViewport) {
   test::Stores stores;
   Frame frame;
@@ -670,10 +679,7 @@ TEST_F(Features, SpotLightsShineOnlyInsideTheirCone) {
   test::Stores stores;
   Frame frame;
   frame.ambient.brightness = 0.0f;
-  StandardMaterial grey;
-  grey.base_color = linear(0.5f, 0.5f, 0.5f);
-  DrawItem item = wall(stores, kWhite, 5.0f);
-  item.material = stores.materials.add(grey);
+  DrawItem item = grey_wall(stores);
   frame.items.push_back(item);
   SpotLight spot;
   spot.position = {0.0f, 0.0f, -1.0f};
@@ -697,10 +703,7 @@ TEST_F(Features, APointLightShinesAsASpotWhoseConeHoldsEverything) {
   test::Stores stores;
   Frame frame;
   frame.ambient.brightness = 0.0f;
-  StandardMaterial grey;
-  grey.base_color = linear(0.5f, 0.5f, 0.5f);
-  DrawItem item = wall(stores, kWhite, 5.0f);
-  item.material = stores.materials.add(grey);
+  DrawItem item = grey_wall(stores);
   frame.items.push_back(item);
   frame.cameras.push_back(flat_camera());
   PointLight point;
@@ -1102,10 +1105,7 @@ TEST_F(Features, PointLightsCountWhereverTheirRangeReachesTheView) {
   test::Stores stores;
   Frame frame;
   frame.ambient.brightness = 0.0f;
-  StandardMaterial grey;
-  grey.base_color = linear(0.5f, 0.5f, 0.5f);
-  DrawItem item = wall(stores, kWhite, 5.0f);
-  item.material = stores.materials.add(grey);
+  DrawItem item = grey_wall(stores);
   frame.items.push_back(item);
   frame.cameras.push_back(flat_camera());  // sees x and y in -1..1
   const auto draw = [&](std::vector<PointLight> lamps) {
