@@ -1059,7 +1059,6 @@ std::vector<std::vector<std::uint32_t>> make_joint_levels(const Mesh& mesh) {
   return levels;
 }
 
-
 namespace {
 
 // One side of a triangle's edge between welded vertices: `key` the pair, lower first, and `turn` 1 when
@@ -1146,12 +1145,14 @@ bool closed_surfaces(const Mesh& mesh, const ClusteredMesh* clustered) {
   for (std::size_t i = 0; i < order.size(); ++i) {
     weld[order[i]] = i > 0 && key(order[i]) == key(order[i - 1]) ? weld[order[i - 1]] : order[i];
   }
+  // Whole triangles, each corner one of the vertices.
+  const auto triangles = [&at](std::span<const std::uint32_t> corners) {
+    return corners.size() % 3 == 0 &&
+           std::all_of(corners.begin(), corners.end(), [&](std::uint32_t i) { return i < at.size(); });
+  };
   std::vector<EdgeSide> sides;
   const auto closed_and_out = [&](std::span<const std::uint32_t> corners) {
-    if (corners.size() % 3 != 0 ||
-        std::any_of(corners.begin(), corners.end(), [&](std::uint32_t i) { return i >= at.size(); })) {
-      return false;
-    }
+    if (!triangles(corners)) return false;
     sides.clear();
     append_edge_sides(corners, weld, sides);
     return border_of(sides).empty() && pieces_face_out(corners, weld, at);
@@ -1190,10 +1191,7 @@ bool closed_surfaces(const Mesh& mesh, const ClusteredMesh* clustered) {
     const std::vector<EdgeSide> border = border_of(sides);
     for (std::uint32_t k = 1; k <= c.coarser_count; ++k) {
       const std::span<const std::uint32_t> level = run(cluster_level(c, k));
-      if (level.size() % 3 != 0 ||
-          std::any_of(level.begin(), level.end(), [&](std::uint32_t i) { return i >= at.size(); })) {
-        return false;
-      }
+      if (!triangles(level)) return false;
       sides.clear();
       append_edge_sides(level, weld, sides);
       const std::vector<EdgeSide> level_border = border_of(sides);

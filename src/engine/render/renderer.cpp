@@ -197,12 +197,13 @@ glm::mat3 hue_turn(float angle) {
   return glm::mat3(c) + sn * cross + (1.0f - c) * glm::outerProduct(k, k);
 }
 
+float luminance(glm::vec3 c) { return glm::dot(c, glm::vec3(0.2126f, 0.7152f, 0.0722f)); }
+
 // Warm moves light from blue to red, magenta takes it from green; the factors keep grey's luminance.
 glm::vec3 white_balance(float temperature, float tint) {
   if (temperature == 0.0f && tint == 0.0f) return glm::vec3(1.0f);
   const glm::vec3 f(1.0f + 0.2f * temperature, 1.0f - 0.2f * tint, 1.0f - 0.2f * temperature);
-  const float luma = glm::dot(f, glm::vec3(0.2126f, 0.7152f, 0.0722f));
-  return glm::max(f, glm::vec3(0.0f)) / std::max(luma, 1e-3f);
+  return glm::max(f, glm::vec3(0.0f)) / std::max(luminance(f), 1e-3f);
 }
 
 TonemapFeatures grading_features(const ColorGrading& g) {
@@ -257,13 +258,6 @@ namespace {
 
 // The grading's steps as the tonemapping program takes them, on the processor: the colour after the
 // exposure through the tonal sections, and the looked-up colour through the post-saturation.
-float luminance(glm::vec3 c) { return glm::dot(c, glm::vec3(0.2126f, 0.7152f, 0.0722f)); }
-
-float smoothstep(float edge0, float edge1, float x) {
-  const float t = std::clamp((x - edge0) / (edge1 - edge0), 0.0f, 1.0f);
-  return t * t * (3.0f - 2.0f * t);
-}
-
 glm::vec3 grade_section(glm::vec3 c, const GradingSection& p, unsigned steps) {
   if (steps & 1u) c = glm::max(glm::mix(glm::vec3(luminance(c)), c, p.saturation), glm::vec3(0.0f));
   if (steps & 2u) c = 0.18f * glm::pow(c / 0.18f, glm::vec3(p.contrast));
@@ -274,8 +268,8 @@ glm::vec3 grade_section(glm::vec3 c, const GradingSection& p, unsigned steps) {
 
 glm::vec3 grade_sections(glm::vec3 c, const ColorGrading& g, std::uint16_t sections) {
   const float l = luminance(c);
-  const float shadows = 1.0f - smoothstep(g.global.midtones_low - 0.1f, g.global.midtones_low + 0.1f, l);
-  const float highlights = smoothstep(g.global.midtones_high - 0.1f, g.global.midtones_high + 0.1f, l);
+  const float shadows = 1.0f - glm::smoothstep(g.global.midtones_low - 0.1f, g.global.midtones_low + 0.1f, l);
+  const float highlights = glm::smoothstep(g.global.midtones_high - 0.1f, g.global.midtones_high + 0.1f, l);
   const float weights[3] = {shadows, std::max(1.0f - shadows - highlights, 0.0f), highlights};
   const GradingSection* parts[3] = {&g.shadows, &g.midtones, &g.highlights};
   glm::vec3 out(0.0f);
@@ -299,6 +293,15 @@ glm::vec3 volume_lookup(const std::vector<glm::vec4>& texels, int n, glm::vec3 c
     out += w.x * w.y * w.z * glm::vec3(texels[(static_cast<std::size_t>(q.z) * n + q.y) * n + q.x]);
   }
   return out;
+}
+
+// The tonemapping volume's filtering, and its folded copies'.
+constexpr Sampler kVolumeSampler{AddressMode::ClampToEdge, AddressMode::ClampToEdge, AddressMode::ClampToEdge,
+                                 Filter::Linear, Filter::Linear, Filter::Nearest, 1.0f};
+
+void drop_graded_volumes(RendererState& s) {
+  for (const RendererState::GradedVolume& v : s.graded_luts) glDeleteTextures(1, &v.texture);
+  s.graded_luts.clear();
 }
 
 // Only the folded numbers decide whether a folded volume can be kept; the exposure, white balance and
@@ -345,8 +348,7 @@ GLuint gl::graded_volume(RendererState& s, const ColorGrading& grading, TonemapF
     volume.layers = s.tonemap_lut_size;
     volume.format = TextureFormat::Rgba32Float;
     volume.generate_mips = false;
-    volume.sampler = Sampler{AddressMode::ClampToEdge, AddressMode::ClampToEdge, AddressMode::ClampToEdge,
-                             Filter::Linear, Filter::Linear, Filter::Nearest, 1.0f};
+    volume.sampler = kVolumeSampler;
     volume.data.resize(folded.size() * sizeof(glm::vec4));
     std::memcpy(volume.data.data(), folded.data(), volume.data.size());
     GLenum target = 0;
@@ -397,11 +399,9 @@ bool set_tonemap_lut(Renderer& renderer, const Image& lut) {
   }
   Image volume = lut;
   if (lut.format == TextureFormat::Rgb9e5) volume = full_float_volume(lut);
-  volume.sampler = Sampler{AddressMode::ClampToEdge, AddressMode::ClampToEdge, AddressMode::ClampToEdge,
-                           Filter::Linear, Filter::Linear, Filter::Nearest, 1.0f};
+  volume.sampler = kVolumeSampler;
   glDeleteTextures(1, &s.tonemap_lut);
-  for (const RendererState::GradedVolume& v : s.graded_luts) glDeleteTextures(1, &v.texture);
-  s.graded_luts.clear();
+  drop_graded_volumes(s);
   GLenum target = 0;
   s.tonemap_lut = upload_image(volume, target);
   s.tonemap_lut_size = lut.size.x;
