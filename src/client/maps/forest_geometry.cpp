@@ -284,8 +284,10 @@ render::Mesh detailed_from(render::Mesh mesh, const std::array<float, 2>& distan
   return mesh;
 }
 
-render::Mesh thinned_by_pieces(render::Mesh mesh) {
+render::Mesh thinned_by_pieces(render::Mesh mesh, std::span<const PieceLevel> levels) {
   mesh = detailed(std::move(mesh));
+  levels = levels.first(std::min(levels.size(), render::kCoarserLevels));
+  if (levels.empty()) return mesh;
   const std::size_t n = mesh.positions.size();
   const std::size_t triangles = mesh.indices.size() / 3;
   if (mesh.topology != render::Topology::Triangles || triangles == 0 ||
@@ -321,18 +323,23 @@ render::Mesh thinned_by_pieces(render::Mesh mesh) {
     if (numbered == kUnnumbered) numbered = pieces++;
     const std::uint32_t piece = numbered;
     std::uint8_t level = 0;
-    for (std::size_t k = 0; k < PIECES_KEPT_FAR.size(); ++k) {
-      if (piece % PIECES_KEPT_FAR[k] == 0) level = static_cast<std::uint8_t>(k + 1);
+    for (std::size_t k = 0; k < levels.size(); ++k) {
+      if (piece % std::max(levels[k].one_in, 1u) == 0) level = static_cast<std::uint8_t>(k + 1);
     }
     mesh.triangle_levels[t] = level;
   }
   // Too few pieces to thin: its own levels stand.
-  if (pieces < PIECES_KEPT_FAR.front()) mesh.triangle_levels.clear();
+  if (pieces < levels.front().one_in) {
+    mesh.triangle_levels.clear();
+  } else {
+    mesh.lod_distances.clear();
+    for (const PieceLevel& l : levels) mesh.lod_distances.push_back(l.from);
+  }
   return mesh;
 }
 
-render::Mesh thinned_in_cells(render::Mesh mesh) {
-  mesh = thinned_by_pieces(std::move(mesh));
+render::Mesh thinned_in_cells(render::Mesh mesh, std::span<const PieceLevel> levels) {
+  mesh = thinned_by_pieces(std::move(mesh), levels);
   if (!mesh.triangle_levels.empty()) mesh.cluster_cell = PIECE_LEVEL_CELL;
   return mesh;
 }

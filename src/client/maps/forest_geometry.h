@@ -163,17 +163,28 @@ render::Mesh detailed_from(render::Mesh mesh, const std::array<float, 2>& distan
 // PIECES_KEPT_FAR[1] from the second: about the shares of triangles the other levels keep.
 inline constexpr std::array<std::uint32_t, 2> PIECES_KEPT_FAR = {4, 16};
 
+// A coarser level of a mesh thinned by whole pieces: from `from` metres on, one piece in `one_in` is kept.
+struct PieceLevel {
+  float from = 0.0f;
+  std::uint32_t one_in = 1;
+};
+// PIECES_KEPT_FAR from LOD_DISTANCES on.
+inline constexpr std::array<PieceLevel, 2> PIECE_LEVELS = {{{LOD_DISTANCES[0], PIECES_KEPT_FAR[0]},
+                                                            {LOD_DISTANCES[1], PIECES_KEPT_FAR[1]}}};
+
 // A mesh of many separate open pieces (a sedge's blades), whose edges cannot collapse much, drawn coarser
-// farther out by whole pieces: detailed, with per-triangle levels keeping every PIECES_KEPT_FAR[k]-th
-// piece (triangles joined by a shared vertex or a shared place, in the order of their first triangle)
-// from distance k on; one of fewer than PIECES_KEPT_FAR[0] pieces keeps its own levels.
-render::Mesh thinned_by_pieces(render::Mesh mesh);
+// farther out by whole pieces: detailed, its distances the levels' own (`levels`, nearest first, each
+// keeping a piece in a multiple of the one before's, at most render::kCoarserLevels), with per-triangle
+// levels keeping every levels[k].one_in-th piece (triangles joined by a shared vertex or a shared
+// place, in the order of their first triangle) from levels[k].from on; one of fewer than
+// levels[0].one_in pieces keeps its own levels.
+render::Mesh thinned_by_pieces(render::Mesh mesh, std::span<const PieceLevel> levels = PIECE_LEVELS);
 
 // A chunk of small plants is 16 m across: picked by its whole sphere, its nearest pieces' distance, its
 // levels would start tens of metres past their distances for the rest. thinned_in_cells is
 // thinned_by_pieces with the levels picked by blocks PIECE_LEVEL_CELL metres across (when it thins).
 inline constexpr float PIECE_LEVEL_CELL = 4.0f;
-render::Mesh thinned_in_cells(render::Mesh mesh);
+render::Mesh thinned_in_cells(render::Mesh mesh, std::span<const PieceLevel> levels = PIECE_LEVELS);
 
 // Sets of vertex numbers, each number alone at first: joining two sets keeps the smaller root, so a set's
 // root is its lowest number (how the pieces of a mesh are told apart).

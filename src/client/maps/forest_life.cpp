@@ -193,6 +193,10 @@ void gather_chunks(forest_gather::Ahead& ahead, ChunkMap&& chunks, std::uint32_t
   chunks.clear();
 }
 
+render::Mesh thinned_ground(render::Mesh mesh) { return forest::thinned_in_cells(std::move(mesh), GROUND_PIECE_LEVELS); }
+
+render::Mesh detailed_bulbs(render::Mesh mesh) { return forest::detailed_from(std::move(mesh), BULB_LOD_DISTANCES); }
+
 forest_gather::Ahead gather_life(const LifePlacements& placements, glm::vec2 start) {
   LifeChunks chunks;
   clump_pass(chunks, placements.clump_spots);
@@ -204,9 +208,10 @@ forest_gather::Ahead gather_life(const LifePlacements& placements, glm::vec2 sta
   forest_gather::Ahead ahead;
   // Farther out the ground keeps fewer of its flowers, mushrooms and leaves, and the plants fewer of
   // their stems and leaves (a centimetre thick, less than a pixel from 30 m on), each by its place.
-  gather_chunks(ahead, std::move(chunks.ground), VEGETATION, GROUND_FADE, forest::thinned_in_cells);
-  gather_chunks(ahead, std::move(chunks.stems), VEGETATION, PLANT_FADE, forest::thinned_in_cells);
-  gather_chunks(ahead, std::move(chunks.glow), GLOW, PLANT_FADE, forest::detailed);
+  gather_chunks(ahead, std::move(chunks.ground), VEGETATION, GROUND_FADE, thinned_ground);
+  gather_chunks(ahead, std::move(chunks.stems), VEGETATION, PLANT_FADE,
+                [](render::Mesh mesh) { return forest::thinned_in_cells(std::move(mesh)); });
+  gather_chunks(ahead, std::move(chunks.glow), GLOW, PLANT_FADE, detailed_bulbs);
   return ahead;
 }
 

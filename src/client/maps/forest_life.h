@@ -4,6 +4,7 @@
 // and grow with, the motes that drift round the viewer, and the two per-frame systems that keep the
 // motes moving and the lanterns breathing.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -95,6 +96,19 @@ LifeMaterials spawn_life(ecs::Commands& commands, engine::Assets& assets, const 
 // How a chunk's mesh is drawn coarser farther out: forest::detailed, or forest::thinned_in_cells for
 // chunks of many small separate pieces (flowers, mushrooms, leaves) whose edges cannot collapse.
 using ChunkLevels = render::Mesh (*)(render::Mesh);
+
+// The ground's flowers, mushrooms and leaves, a few centimetres across and lying low in the grass, thin
+// out nearer than the plants, by whole pieces: one in two is kept from 12 m on, one in four from 20 m,
+// one in sixteen from 80 m (past their fade: their shadows, a step coarser, keep it from 20 m).
+inline constexpr std::array<forest::PieceLevel, 3> GROUND_PIECE_LEVELS = {{{12.0f, 2}, {20.0f, 4}, {80.0f, 16}}};
+// forest::thinned_in_cells by GROUND_PIECE_LEVELS.
+render::Mesh thinned_ground(render::Mesh mesh);
+
+// The lantern plants' glowing bulbs, a few centimetres across, are drawn coarser from these distances:
+// at 20 m a bulb is a pixel or two wide.
+inline constexpr std::array<float, 2> BULB_LOD_DISTANCES = {20.0f, forest::LOD_DISTANCES[1]};
+// forest::detailed_from BULB_LOD_DISTANCES.
+render::Mesh detailed_bulbs(render::Mesh mesh);
 
 // The chunk entities of one chunk map, each re-centred on its contents, gathered ahead as parts of the
 // stand-in `material`.

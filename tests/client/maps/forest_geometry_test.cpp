@@ -1,4 +1,5 @@
 #include "client/maps/forest_geometry.h"
+#include "client/maps/forest_life.h"
 
 #include <gtest/gtest.h>
 
@@ -298,6 +299,31 @@ TEST(ForestThinning, FartherOutAMeshOfPiecesKeepsWholePieces) {
   const render::Mesh thinned = maps::forest::thinned_by_pieces(joined);
   ASSERT_EQ(thinned.triangle_levels.size(), 17u);
   EXPECT_EQ(thinned.triangle_levels[0], thinned.triangle_levels[2]);  // the first two strips are one piece
+}
+
+// Levels of the caller's keep their own distances and shares: the ground's keep one piece in two
+// from 12 m, one in four from 20 m and one in sixteen from 80 m; a single piece is too few to thin.
+TEST(ForestThinning, AMeshOfPiecesThinsByTheLevelsItIsGiven) {
+  const render::Mesh mesh = maps::forest::thinned_by_pieces(strips(20, false), maps::forest_life::GROUND_PIECE_LEVELS);
+  EXPECT_EQ(mesh.lod_distances, (std::vector<float>{12.0f, 20.0f, 80.0f}));
+  ASSERT_EQ(mesh.triangle_levels.size(), 40u);
+  for (std::uint32_t k = 0; k < 20; ++k) {
+    const std::uint8_t want = k % 16 == 0 ? 3 : k % 4 == 0 ? 2 : k % 2 == 0 ? 1 : 0;
+    EXPECT_EQ(mesh.triangle_levels[2 * k], want) << k;
+  }
+  const std::optional<render::ClusteredMesh> c = render::cluster_mesh(mesh);
+  ASSERT_TRUE(c);
+  ASSERT_EQ(c->clusters.size(), 1u);
+  const struct {
+    std::uint32_t level, pieces;
+  } kept[] = {{0, 20}, {1, 10}, {2, 5}, {3, 2}};
+  for (const auto& k : kept) EXPECT_EQ(render::cluster_level(c->clusters[0], k.level).count / 6, k.pieces) << k.level;
+  const render::Mesh one = maps::forest::thinned_by_pieces(strips(1, false), maps::forest_life::GROUND_PIECE_LEVELS);
+  EXPECT_TRUE(one.triangle_levels.empty());
+  EXPECT_EQ(one.lod_distances, (std::vector<float>{30.0f, 80.0f}));
+  const render::Mesh ground = maps::forest_life::thinned_ground(strips(20, false));
+  EXPECT_EQ(ground.triangle_levels, mesh.triangle_levels);
+  EXPECT_EQ(ground.cluster_cell, maps::forest::PIECE_LEVEL_CELL);
 }
 
 }  // namespace

@@ -191,19 +191,24 @@ TEST(ForestBuild, SpawnsOneGroundFogVolumeOverTheMap) {
 // landmarks, the cairns, the dens' grounds; a piece of a few triangles (a wing) has nothing to spare.
 // A bird's pieces (the dens' birds, the nests' birds and eggs) and the motes turn coarser from their own,
 // nearer distances, as small as they are beside the trees and stones the forest's distances are made
-// for; the grass keeps fewer blades from 25 and 40 m on. The grass's cells and the plants' chunks pick
-// their levels by blocks of a few metres, not by the nearest side of their 16 m.
+// for; the grass keeps fewer blades from 25 and 40 m on, the ground cover fewer of its pieces from 12,
+// 20 and 80 m on, and the lantern plants' bulbs turn coarser from 20 m. The grass's cells and the
+// plants' chunks pick their levels by blocks of a few metres, not by the nearest side of their 16 m.
 TEST(ForestBuild, EveryFamilyIsDrawnCoarserFartherOut) {
   Built built;
   ecs::World& world = built.app.world();
   const render::StandardMaterial grass = maps::forest_grass::grass_material();
   const auto& materials = maps::forest::manifest().materials;
   const auto distances = [](const std::array<float, 2>& d) { return std::vector<float>(d.begin(), d.end()); };
-  enum Family { Grass, Bird, Mote, Shore, Other };
+  enum Family { Grass, Bird, Mote, Shore, GroundCover, Bulbs, Other };
+  std::vector<float> ground_cover;
+  for (const maps::forest::PieceLevel& l : maps::forest_life::GROUND_PIECE_LEVELS) ground_cover.push_back(l.from);
   const std::map<Family, std::vector<float>> expected = {{Grass, distances(maps::forest_grass::REACH_DISTANCES)},
                                                          {Bird, distances(maps::forest::BIRD_LOD_DISTANCES)},
                                                          {Mote, distances(maps::forest::MOTE_LOD_DISTANCES)},
                                                          {Shore, {maps::forest_shore::FAR_FROM}},
+                                                         {GroundCover, ground_cover},
+                                                         {Bulbs, distances(maps::forest_life::BULB_LOD_DISTANCES)},
                                                          {Other, distances(maps::forest::LOD_DISTANCES)}};
   constexpr std::size_t kFewTriangles = 16;
   std::map<Family, std::size_t> seen;
@@ -230,12 +235,21 @@ TEST(ForestBuild, EveryFamilyIsDrawnCoarserFartherOut) {
     const maps::forest_look::ForestSurface* surface = world.get<maps::forest_look::ForestSurface>(e);
     const bool shore = surface && (*surface == maps::forest_look::ForestSurface::Rock || *surface == maps::forest_look::ForestSurface::Floor) &&
                        !d.item.casts_shadows && d.item.part;
+    // The life's chunks (not the landmarks', which fade by their boxes) by their material and fade.
+    const engine::VisibilityRange* fade = world.get<engine::VisibilityRange>(e);
+    const auto chunk_of = [&](const render::StandardMaterial& m, const maps::forest_trails::FadeOut& f) {
+      return material->base_color == m.base_color && material->emissive == m.emissive && fade && !fade->use_box &&
+             fade->fade_out_start == f.start && fade->fade_out_end == f.end;
+    };
     const Family family = material->diffuse_transmission == grass.diffuse_transmission &&
                                   material->perceptual_roughness == grass.perceptual_roughness
                               ? Grass
                           : (parent && world.get<maps::forest_dens::DenBird>(parent->entity)) || nest_bird ? Bird
                           : world.get<maps::forest_life::Mote>(e)                                          ? Mote
                           : shore                                                                          ? Shore
+                          : chunk_of(maps::forest_life::vegetation_material(), maps::forest_life::GROUND_FADE) ? GroundCover
+                          // (the cairns' lanterns fade as the plants do, and keep the forest's distances)
+                          : chunk_of(glow, maps::forest_life::PLANT_FADE) && mesh->lod_distances == expected.at(Bulbs) ? Bulbs
                                                                                                            : Other;
     ++seen[family];
     EXPECT_EQ(mesh->lod_distances, expected.at(family)) << family << ": " << mesh->indices.size() / 3 << " triangles";
@@ -302,6 +316,8 @@ TEST(ForestBuild, EveryFamilyIsDrawnCoarserFartherOut) {
   EXPECT_EQ(seen[Mote], maps::forest_life::MOTE_COUNT);
   EXPECT_GT(seen[Bird], 0u);
   EXPECT_GT(seen[Other], 0u);
+  EXPECT_GT(seen[GroundCover], 0u);
+  EXPECT_GT(seen[Bulbs], 0u);
   // The close-up of a den's bird, from about 2.4 m, shows its own triangles.
   EXPECT_GT(maps::forest::BIRD_LOD_DISTANCES[0], 2.4f);
 }
