@@ -99,7 +99,7 @@ using ChunkLevels = render::Mesh (*)(render::Mesh);
 
 // The ground's flowers, mushrooms and leaves, a few centimetres across and lying low in the grass, thin
 // out nearer than the plants, by whole pieces: one in two is kept from 12 m on, one in four from 20 m,
-// one in sixteen from 80 m (past their fade: their shadows, a step coarser, keep it from 20 m).
+// one in sixteen from 80 m (past their fade, the forest's second distance, as the plants').
 inline constexpr std::array<forest::PieceLevel, 3> GROUND_PIECE_LEVELS = {{{12.0f, 2}, {20.0f, 4}, {80.0f, 16}}};
 // forest::thinned_in_cells by GROUND_PIECE_LEVELS.
 render::Mesh thinned_ground(render::Mesh mesh);
