@@ -711,6 +711,17 @@ float shadow_reach(const gl::LightsBlock& lights) {
   return reach == -std::numeric_limits<float>::infinity() ? std::numeric_limits<float>::infinity() : reach;
 }
 
+// The margin a draw's bounds keep from a bound they are tested against (left_out), a share of the bound:
+// it covers rounding, the rasteriser's snapping of corners and coarser levels' strays.
+constexpr float kBoundsSlack = 0.01f;
+
+// Whether every point of a sphere lies past view depth `reach`, a point's view depth being the dot
+// product of `view_depth` with (x, y, z, 1).
+bool past_depth(const glm::vec4& view_depth, float reach, const Sphere& b) {
+  return glm::dot(glm::vec3(view_depth), b.centre) + view_depth.w - b.radius * glm::length(glm::vec3(view_depth)) >=
+         reach * (1.0f + kBoundsSlack);
+}
+
 // Whether material code leaves the shaded point where its triangles put it: it names the surface's
 // position only to read it (`= pbr.world_position;`, in a sum or product, or a member of it), never as
 // a place it might write to (an assignment, or an argument a function could change).
@@ -742,25 +753,22 @@ bool keeps_point(std::string_view code) {
 // bounds show to add exactly nothing at any point they shade (a software rasteriser runs a feature's
 // code for every pixel of a draw compiled with it, however far the draw lies): the suns' shadow
 // lookups when every point lies past `shadow_reach`, and the fog (linear) when every point lies within
-// `fog_clear` (then it covers nothing). A copy's bounds are its visible clusters' spheres, or its own sphere; a margin of a
-// hundredth of the bound covers rounding and the rasteriser's snapping of corners. Skinned copies (posed
-// away from their spheres) and material code that may move the point or reads the fog keep both.
+// `fog_clear` (then it covers nothing). A copy's bounds are its visible clusters' spheres, or its own
+// sphere, kept kBoundsSlack off the bound. Skinned copies (posed away from their spheres) and material
+// code that may move the point or reads the fog keep both.
 std::uint32_t left_out(const RendererState& s, const PassFeatures& pass, const Prepared* const* items,
                        std::size_t count) {
-  constexpr float kSlack = 0.01f;
   if (!pass.points_on_triangles) return 0u;
   const Prepared& first = *items[0];
   const ExtensionEntry* ext = first.material->extension ? extension_entry(s, first.material->extension->id.value) : nullptr;
   if (first.vertex_stage || (ext && !keeps_point(ext->fragment))) return 0u;
-  const float depth_scale = glm::length(glm::vec3(pass.view_depth));
   bool past = std::isfinite(pass.shadow_reach);
   // Where the occludable light is written, the fog's share of it is worked out as a difference, which
   // rounds: those draws keep the fog.
   bool clear = pass.fog_clear > 0.0f && !pass.occludable_light && !(ext && ext->fragment.find("fog") != std::string::npos);
   const auto test = [&](const Sphere& b) {
-    past = past && glm::dot(glm::vec3(pass.view_depth), b.centre) + pass.view_depth.w - b.radius * depth_scale >=
-                       pass.shadow_reach * (1.0f + kSlack);
-    clear = clear && glm::length(b.centre - pass.eye) + b.radius <= pass.fog_clear * (1.0f - kSlack);
+    past = past && past_depth(pass.view_depth, pass.shadow_reach, b);
+    clear = clear && glm::length(b.centre - pass.eye) + b.radius <= pass.fog_clear * (1.0f - kBoundsSlack);
   };
   for (std::size_t k = 0; k < count && (past || clear); ++k) {
     const Prepared& p = *items[k];
@@ -913,8 +921,9 @@ void group_blended_batches(const RendererState& s, std::vector<Prepared>& blende
 // Whether `b` can be drawn as another copy in the same instanced draw as `a`. The shading pass keeps
 // the fading copies apart (`by_fade`): a shading program that may leave out pixels tests depth after
 // it shades, so whole copies drawn by it would shade what the prepass hid; depth-only draws mix them.
+// The two parts of one item split at the shadows' reach (split_at_shadow_reach) are two draws.
 bool same_draw(const Prepared& a, const Prepared& b, const Frame& frame, bool by_fade) {
-  return a.mesh == b.mesh && a.item->material == b.item->material && a.lays_depth == b.lays_depth &&
+  return a.item != b.item && a.mesh == b.mesh && a.item->material == b.item->material && a.lays_depth == b.lays_depth &&
          (!by_fade || fading(a) == fading(b)) &&
          !a.item->lightmap && !b.item->lightmap &&
          a.item->receives_shadows == b.item->receives_shadows && !skin_usable(*a.item, *a.mesh, frame) &&
@@ -1568,6 +1577,40 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
     }
   }
 
+  // A clustered item read with the shadow lookup whose visible clusters lie partly past the shadows'
+  // reach goes out as two draws, the clusters within it and those past it, which leave the lookup out
+  // (left_out): the ground about a camera reaches far past the shadows. Not one laying only its lamps'
+  // clusters' depth (its prepass runs are the whole's), nor one drawn whole whatever its bounds.
+  const glm::vec4 view_depth = -glm::vec4(v.view[0][2], v.view[1][2], v.view[2][2], v.view[3][2]);
+  const float reach = shadow_reach(lights);
+  for (std::size_t i = 0, n = opaque.size(); s.samples == 1 && std::isfinite(reach) && i < n; ++i) {
+    const Prepared whole = opaque[i];
+    if (whole.sphere_count < 2 || whole.prepass_part || !whole.item->receives_shadows || !whole.item->frustum_culled ||
+        whole.material->unlit || whole.skinned || whole.vertex_stage) {
+      continue;
+    }
+    const auto past = [&](const Sphere& c) { return past_depth(view_depth, reach, c); };
+    const auto first = cluster_spheres.begin() + whole.first_sphere;
+    const auto beyond = static_cast<std::uint32_t>(std::count_if(first, first + whole.sphere_count, past));
+    if (beyond == 0 || beyond == whole.sphere_count) continue;
+    glows = glowing(*whole.material);
+    std::array<Prepared, 2> parts{whole, whole};  // within the reach, past it
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+      Prepared& part = parts[k];
+      part.first_sphere = static_cast<std::uint32_t>(cluster_spheres.size());
+      const auto side = [&](glm::vec3 centre, float radius, float distance) {
+        if (!kept(centre, radius, distance) || past(Sphere{centre, radius}) != (k == 1)) return false;
+        cluster_spheres.push_back(Sphere{centre, radius});
+        return true;
+      };
+      part.triangles = visible_clusters(part, cluster_view, side, s.lists.ranges, part.first_range, part.range_count);
+      part.sphere_count = static_cast<std::uint32_t>(cluster_spheres.size()) - part.first_sphere;
+    }
+    if (parts[0].triangles == 0 || parts[1].triangles == 0) continue;
+    opaque[i] = parts[0];
+    opaque.push_back(parts[1]);
+  }
+
   // Opaque: the items left out of the prepass first (drawn at their own depth, they hide what lies
   // behind them from the rest), but those drawn last after all, then grouped by program and material, the fading copies of a mesh
   // after its whole ones (the copies of a mesh in a material one instanced draw); blended far to near.
@@ -1597,8 +1640,8 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
   pass.shadows = std::any_of(lights.directional, lights.directional + lights.counts.x,
                              [](const gl::DirectionalLightBlock& d) { return d.shadow.w >= 0.0f; });
   pass.shadow_one_tap = s.shadow_one_tap;
-  pass.view_depth = -glm::vec4(v.view[0][2], v.view[1][2], v.view[2][2], v.view[3][2]);
-  pass.shadow_reach = shadow_reach(lights);
+  pass.view_depth = view_depth;
+  pass.shadow_reach = reach;
   pass.eye = eye;
   pass.points_on_triangles = s.samples == 1;
   pass.surface_normals = occlusion || reflections;

@@ -2156,6 +2156,34 @@ TEST_F(Features, ABlockPastTheShadowsReachDrawsAsWithTheLookup) {
   }
 }
 
+// A clustered ground read with the shadow lookup that reaches past the shadows goes out as two draws:
+// its clusters within the reach, and those past it without the lookup. It draws the same triangles and,
+// with nothing casting a shadow, the same picture as drawn whole without shadows.
+TEST_F(Features, AClusteredGroundReachingPastTheShadowsIsDrawnInTwoParts) {
+  BlockScene scene(2, 1);
+  DrawItem strip;
+  strip.mesh = scene.stores.meshes.add(plane({40.0f, 300.0f}, 99));  // 20,000 triangles facing +Y
+  strip.material = scene.material;
+  strip.casts_shadows = false;
+  strip.world = math::to_matrix({{0.0f, -3.0f, -150.0f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
+  scene.frame.items.push_back(strip);
+  forget_forward_programs(*renderer_);
+  render_frame(*renderer_, scene.stores.refs(), scene.frame, kSmall);
+  ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+  const std::vector<std::uint32_t> programs = forward_programs(*renderer_);
+  EXPECT_TRUE(any_with(programs, gl::kShadows));
+  EXPECT_TRUE(std::any_of(programs.begin(), programs.end(), [](std::uint32_t f) { return (f & gl::kShadows) == 0; }));
+  const PassCount parts = last_pass_count(*renderer_, DrawPass::Shading);
+  EXPECT_EQ(parts.draws, 2u);
+  const Pixels split = read_pixels(*renderer_);
+  scene.frame.directional_lights[0].shadows = false;
+  render_frame(*renderer_, scene.stores.refs(), scene.frame, kSmall);
+  const PassCount whole = last_pass_count(*renderer_, DrawPass::Shading);
+  EXPECT_EQ(whole.draws, 1u);
+  EXPECT_EQ(whole.triangles, parts.triangles);
+  EXPECT_EQ(read_pixels(*renderer_).rgba, split.rgba);
+}
+
 // A draw lying wholly nearer than a linear fog's start is shaded without the fog, which covers nothing
 // there; one straddling the start or beyond it keeps it, as do all under another falloff, a multisampled
 // one, one whose occludable light is written (the fog's share of it is worked out as a difference) and
