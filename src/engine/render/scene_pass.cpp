@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <tuple>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -685,7 +686,102 @@ struct PassFeatures {
   bool occludable_light = false;  // and their occludable light
   glm::ivec4 lamp_tile_grid{0};  // viewport origin, tiles across, entries per tile
   GLint front_lamp_lists = 0;    // where the lists for surfaces over the opaque depth start
+  // What a draw's bounds can show to add nothing (left_out): a point's view depth is the dot product of
+  // `view_depth` with (x, y, z, 1); past `shadow_reach` every sun's shadow lookup finds it lit, and
+  // within `fog_clear` of `eye` the fog covers none of it (negative: everywhere some). Only where
+  // every shaded point lies on its triangle (`points_on_triangles`: one sample a pixel).
+  glm::vec4 view_depth{0.0f};
+  float shadow_reach = std::numeric_limits<float>::infinity();
+  glm::vec3 eye{0.0f};
+  float fog_clear = -1.0f;
+  bool points_on_triangles = false;
 };
+
+// The view depth past which every shadowed sun of the camera's block finds a shaded point lit: its
+// last cascade's far bound (the lookup picks no cascade beyond it), the farthest over the suns; none
+// (infinity) when no sun casts shadows.
+float shadow_reach(const gl::LightsBlock& lights) {
+  float reach = -std::numeric_limits<float>::infinity();
+  for (int i = 0; i < lights.counts.x; ++i) {
+    const gl::DirectionalLightBlock& d = lights.directional[i];
+    if (d.shadow.w < 0.0f) continue;
+    const int cascades = std::clamp(static_cast<int>(d.shadow.z), 1, static_cast<int>(kMaxCascades));
+    reach = std::max(reach, d.cascade_far[cascades - 1]);
+  }
+  return reach == -std::numeric_limits<float>::infinity() ? std::numeric_limits<float>::infinity() : reach;
+}
+
+// The margin a draw's bounds keep from a bound they are tested against (left_out), a share of the bound:
+// it covers rounding, the rasteriser's snapping of corners and coarser levels' strays.
+constexpr float kBoundsSlack = 0.01f;
+
+// Whether every point of a sphere lies past view depth `reach`, a point's view depth being the dot
+// product of `view_depth` with (x, y, z, 1).
+bool past_depth(const glm::vec4& view_depth, float reach, const Sphere& b) {
+  return glm::dot(glm::vec3(view_depth), b.centre) + view_depth.w - b.radius * glm::length(glm::vec3(view_depth)) >=
+         reach * (1.0f + kBoundsSlack);
+}
+
+// Whether material code leaves the shaded point where its triangles put it: it names the surface's
+// position only to read it (`= pbr.world_position;`, in a sum or product, or a member of it), never as
+// a place it might write to (an assignment, or an argument a function could change).
+bool keeps_point(std::string_view code) {
+  constexpr std::string_view kName = "pbr.world_position";
+  for (std::size_t at = code.find(kName); at != std::string_view::npos; at = code.find(kName, at + 1)) {
+    std::size_t after = at + kName.size();
+    while (after < code.size() && (code[after] == ' ' || code[after] == '\t')) ++after;
+    const char next = after < code.size() ? code[after] : ';';
+    const char then = after + 1 < code.size() ? code[after + 1] : ';';
+    std::size_t before = at;
+    while (before > 0 && (code[before - 1] == ' ' || code[before - 1] == '\t')) --before;
+    const char prior = before > 0 ? code[before - 1] : ';';
+    const bool read_after = next == ';' || next == '.' || next == '*' || (next == '+' && then != '+' && then != '=') ||
+                            (next == '-' && then != '-' && then != '=') || (next == '/' && then != '=');
+    const bool read_before = prior == '=' || prior == '+' || prior == '-' || prior == '*' || prior == '/';
+    if (!read_after || !read_before) return false;
+  }
+  // Any other mention of the position (a bare `world_position`, the record passed on whole) may write it.
+  const auto mentions = [&](std::string_view name) {
+    std::size_t n = 0;
+    for (std::size_t at = code.find(name); at != std::string_view::npos; at = code.find(name, at + 1)) ++n;
+    return n;
+  };
+  return mentions("world_position") == mentions(kName);
+}
+
+// The features of the forward program for the copies `items[0 .. count)` drawn together that their
+// bounds show to add exactly nothing at any point they shade (a software rasteriser runs a feature's
+// code for every pixel of a draw compiled with it, however far the draw lies): the suns' shadow
+// lookups when every point lies past `shadow_reach`, and the fog (linear) when every point lies within
+// `fog_clear` (then it covers nothing). A copy's bounds are its visible clusters' spheres, or its own
+// sphere, kept kBoundsSlack off the bound. Skinned copies (posed away from their spheres) and material
+// code that may move the point or reads the fog keep both.
+std::uint32_t left_out(const RendererState& s, const PassFeatures& pass, const Prepared* const* items,
+                       std::size_t count) {
+  if (!pass.points_on_triangles) return 0u;
+  const Prepared& first = *items[0];
+  const ExtensionEntry* ext = first.material->extension ? extension_entry(s, first.material->extension->id.value) : nullptr;
+  if (first.vertex_stage || (ext && !keeps_point(ext->fragment))) return 0u;
+  bool past = std::isfinite(pass.shadow_reach);
+  // Where the occludable light is written, the fog's share of it is worked out as a difference, which
+  // rounds: those draws keep the fog.
+  bool clear = pass.fog_clear > 0.0f && !pass.occludable_light && !(ext && ext->fragment.find("fog") != std::string::npos);
+  const auto test = [&](const Sphere& b) {
+    past = past && past_depth(pass.view_depth, pass.shadow_reach, b);
+    clear = clear && glm::length(b.centre - pass.eye) + b.radius <= pass.fog_clear * (1.0f - kBoundsSlack);
+  };
+  for (std::size_t k = 0; k < count && (past || clear); ++k) {
+    const Prepared& p = *items[k];
+    if (p.skinned) return 0u;
+    if (p.sphere_count == 0) {
+      test(p.sphere);
+    } else {
+      for (std::uint32_t c = 0; c < p.sphere_count; ++c) test(s.lists.cluster_spheres[p.first_sphere + c]);
+    }
+  }
+  constexpr std::uint32_t kFogs = kFog | kFogExponential | kFogExponentialSquared | kFogAtmospheric | kFogLight;
+  return (past ? kShadows | kShadowOneTap : 0u) | (clear ? kFogs : 0u);
+}
 
 // Whether some point or spot light of the camera's reaches into a sphere.
 bool lamp_reaches(const gl::LightsBlock& lights, const Sphere& sphere) {
@@ -729,7 +825,7 @@ void lights_reaching(const gl::LightsBlock& lights, const std::vector<Sphere>& c
 }
 
 std::uint32_t forward_features(const RendererState& s, const Prepared& p, const Frame& frame, const PassFeatures& pass,
-                               bool lightmapped, bool point_lit, bool fades) {
+                               bool lightmapped, bool point_lit, bool fades, std::uint32_t left) {
   const StandardMaterial& m = *p.material;
   const ExtensionEntry* ext = m.extension ? extension_entry(s, m.extension->id.value) : nullptr;
   std::uint32_t f = 0;
@@ -760,7 +856,7 @@ std::uint32_t forward_features(const RendererState& s, const Prepared& p, const 
   f |= pass.one_sun ? kOneSun : 0u;
   f |= pass.surface_normals ? kSurfaceNormals : 0u;
   f |= pass.occludable_light ? kOccludableLight : 0u;
-  if (m.unlit) return f | kUnlit;
+  if (m.unlit) return (f | kUnlit) & ~left;
   f |= pass.shadows && p.item->receives_shadows ? kShadows : 0u;
   f |= pass.shadows && p.item->receives_shadows && pass.shadow_one_tap ? kShadowOneTap : 0u;
   f |= lightmapped ? kLightmap : 0u;
@@ -769,12 +865,21 @@ std::uint32_t forward_features(const RendererState& s, const Prepared& p, const 
   f |= point_lit && pass.lamp_tiles ? kLampTiles : 0u;
   f |= point_lit && pass.lamp_tiles && pass.lamp_tile_bounds ? kLampTileBounds : 0u;
   f |= pass.ambient_occlusion ? kAmbientOcclusion : 0u;
-  return f;
+  return f & ~left;
 }
 
 GLuint forward_program(RendererState& s, const Prepared& p, std::uint32_t features) {
   const std::uint32_t ext = p.material->extension ? p.material->extension->id.value : 0;
   return program_for(s, {ProgramKind::Forward, extension_entry(s, ext) ? ext : 0, features});
+}
+
+// The forward program's features for the copies `items[0 .. count)` of one mesh drawn together (one
+// draw of the shading pass), leaving the lamps that reach them in SceneLists::draw_lights.
+std::uint32_t draw_features(RendererState& s, const Frame& frame, const PassFeatures& pass, const Prepared* const* items,
+                            std::size_t count, bool lightmapped) {
+  lights_reaching(*pass.lights, s.lists.cluster_spheres, items, count, s.lists.draw_lights);
+  return forward_features(s, *items[0], frame, pass, lightmapped, !s.lists.draw_lights.empty(), any_fading(items, count),
+                          left_out(s, pass, items, count));
 }
 
 // Draws the camera's copies `items[0 .. copies)` of one mesh from the instance list's entry `first` on:
@@ -816,8 +921,9 @@ void group_blended_batches(const RendererState& s, std::vector<Prepared>& blende
 // Whether `b` can be drawn as another copy in the same instanced draw as `a`. The shading pass keeps
 // the fading copies apart (`by_fade`): a shading program that may leave out pixels tests depth after
 // it shades, so whole copies drawn by it would shade what the prepass hid; depth-only draws mix them.
+// The two parts of one item split at the shadows' reach (split_at_shadow_reach) are two draws.
 bool same_draw(const Prepared& a, const Prepared& b, const Frame& frame, bool by_fade) {
-  return a.mesh == b.mesh && a.item->material == b.item->material && a.lays_depth == b.lays_depth &&
+  return a.item != b.item && a.mesh == b.mesh && a.item->material == b.item->material && a.lays_depth == b.lays_depth &&
          (!by_fade || fading(a) == fading(b)) &&
          !a.item->lightmap && !b.item->lightmap &&
          a.item->receives_shadows == b.item->receives_shadows && !skin_usable(*a.item, *a.mesh, frame) &&
@@ -936,13 +1042,15 @@ bool depth_prepass(RendererState& s, const AssetRefs& assets, const Frame& frame
     const GLuint lightmap = p.item->lightmap ? texture_for(s, assets.images, p.item->lightmap->image) : 0u;
     const bool fades = any_fading(&order[i], end - i);
     if (!program_now(s, {ProgramKind::Shadow, 0, depth_features(p, frame, fades)})) return false;
-    // Item by item: whichever copies the shading pass puts together (the fading ones apart), its
-    // program is one of these.
-    for (std::size_t k = i; k < end; ++k) {
-      lights_reaching(*pass.lights, s.lists.cluster_spheres, &order[k], 1, s.lists.draw_lights);
-      const bool point_lit = !s.lists.draw_lights.empty();
-      const std::uint32_t features = forward_features(s, *order[k], frame, pass, lightmap != 0, point_lit, fading(*order[k]));
-      if (!forward_program(s, *order[k], features)) return false;
+    // By the copies the shading pass draws together (the fading ones apart): its programs.
+    for (std::size_t k = i; k < end;) {
+      std::size_t group = k + 1;
+      while (group < end && same_draw(*order[k], *order[group], frame, true) &&
+             order[group]->item->drawn_last == order[k]->item->drawn_last) {
+        ++group;
+      }
+      if (!forward_program(s, *order[k], draw_features(s, frame, pass, &order[k], group - k, lightmap != 0))) return false;
+      k = group;
     }
     i = end;
   }
@@ -1001,10 +1109,8 @@ void draw_items(RendererState& s, const AssetRefs& assets, const Frame& frame, c
     i = end;
     const StandardMaterial& m = *p.material;
     const GLuint lightmap = p.item->lightmap ? texture_for(s, assets.images, p.item->lightmap->image) : 0u;
-    std::vector<std::int32_t>& lamps = s.lists.draw_lights;
-    lights_reaching(*pass.lights, s.lists.cluster_spheres, &order[start], end - start, lamps);
-    const std::uint32_t features =
-        forward_features(s, p, frame, pass, lightmap != 0, !lamps.empty(), any_fading(&order[start], end - start));
+    const std::uint32_t features = draw_features(s, frame, pass, &order[start], end - start, lightmap != 0);
+    const std::vector<std::int32_t>& lamps = s.lists.draw_lights;
     const GLuint program = forward_program(s, p, features);
     for (std::size_t k = start; k < end; ++k) {
       const auto index = static_cast<std::size_t>(list[k].item - frame.items.data());
@@ -1471,6 +1577,40 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
     }
   }
 
+  // A clustered item read with the shadow lookup whose visible clusters lie partly past the shadows'
+  // reach goes out as two draws, the clusters within it and those past it, which leave the lookup out
+  // (left_out): the ground about a camera reaches far past the shadows. Not one laying only its lamps'
+  // clusters' depth (its prepass runs are the whole's), nor one drawn whole whatever its bounds.
+  const glm::vec4 view_depth = -glm::vec4(v.view[0][2], v.view[1][2], v.view[2][2], v.view[3][2]);
+  const float reach = shadow_reach(lights);
+  for (std::size_t i = 0, n = opaque.size(); s.samples == 1 && std::isfinite(reach) && i < n; ++i) {
+    const Prepared whole = opaque[i];
+    if (whole.sphere_count < 2 || whole.prepass_part || !whole.item->receives_shadows || !whole.item->frustum_culled ||
+        whole.material->unlit || whole.skinned || whole.vertex_stage) {
+      continue;
+    }
+    const auto past = [&](const Sphere& c) { return past_depth(view_depth, reach, c); };
+    const auto first = cluster_spheres.begin() + whole.first_sphere;
+    const auto beyond = static_cast<std::uint32_t>(std::count_if(first, first + whole.sphere_count, past));
+    if (beyond == 0 || beyond == whole.sphere_count) continue;
+    glows = glowing(*whole.material);
+    std::array<Prepared, 2> parts{whole, whole};  // within the reach, past it
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+      Prepared& part = parts[k];
+      part.first_sphere = static_cast<std::uint32_t>(cluster_spheres.size());
+      const auto side = [&](glm::vec3 centre, float radius, float distance) {
+        if (!kept(centre, radius, distance) || past(Sphere{centre, radius}) != (k == 1)) return false;
+        cluster_spheres.push_back(Sphere{centre, radius});
+        return true;
+      };
+      part.triangles = visible_clusters(part, cluster_view, side, s.lists.ranges, part.first_range, part.range_count);
+      part.sphere_count = static_cast<std::uint32_t>(cluster_spheres.size()) - part.first_sphere;
+    }
+    if (parts[0].triangles == 0 || parts[1].triangles == 0) continue;
+    opaque[i] = parts[0];
+    opaque.push_back(parts[1]);
+  }
+
   // Opaque: the items left out of the prepass first (drawn at their own depth, they hide what lies
   // behind them from the rest), but those drawn last after all, then grouped by program and material, the fading copies of a mesh
   // after its whole ones (the copies of a mesh in a material one instanced draw); blended far to near.
@@ -1500,8 +1640,15 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
   pass.shadows = std::any_of(lights.directional, lights.directional + lights.counts.x,
                              [](const gl::DirectionalLightBlock& d) { return d.shadow.w >= 0.0f; });
   pass.shadow_one_tap = s.shadow_one_tap;
+  pass.view_depth = view_depth;
+  pass.shadow_reach = reach;
+  pass.eye = eye;
+  pass.points_on_triangles = s.samples == 1;
   pass.surface_normals = occlusion || reflections;
   pass.occludable_light = occlusion;
+  if (camera.fog && camera.fog->falloff == FogFalloff::Linear && camera.fog->end > camera.fog->start) {
+    pass.fog_clear = camera.fog->start;  // nearer than its start a linear fog covers nothing
+  }
   // The depth prepass checks the shading programs with the tiles' lists in, as they will be drawn.
   pass.lamp_tiles = lamp_lists;
   pass.lamp_tile_bounds = s.samples > 1;

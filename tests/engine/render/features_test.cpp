@@ -2014,6 +2014,236 @@ TEST_F(Features, EachPointReadsTheCascadeOfItsDepthAndPastTheLastIsLit) {
   }
 }
 
+// The renderer's forward programs, as features, forgotten (deleted) first by forget_forward_programs:
+// after a frame, those its draws took.
+void forget_forward_programs(Renderer& renderer) {
+  auto& programs = renderer.state->programs;
+  for (auto it = programs.begin(); it != programs.end();) {
+    if (it->first.kind == gl::ProgramKind::Forward && !it->second.queued) {
+      glDeleteProgram(it->second.id);
+      it = programs.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+std::vector<std::uint32_t> forward_programs(const Renderer& renderer) {
+  std::vector<std::uint32_t> features;
+  for (const auto& [key, program] : renderer.state->programs) {
+    if (key.kind == gl::ProgramKind::Forward && program.id) features.push_back(key.features);
+  }
+  return features;
+}
+
+bool any_with(const std::vector<std::uint32_t>& programs, std::uint32_t feature) {
+  return std::any_of(programs.begin(), programs.end(), [&](std::uint32_t f) { return (f & feature) != 0; });
+}
+
+// Whether two pictures are the same in their left (or right) half.
+bool same_half(const Pixels& a, const Pixels& b, bool left) {
+  for (std::uint32_t y = 0; y < a.size.y; ++y) {
+    for (std::uint32_t x = left ? 0 : a.size.x / 2; x < (left ? a.size.x / 2 : a.size.x); ++x) {
+      if (pixel(a, x, y) != pixel(b, x, y)) return false;
+    }
+  }
+  return true;
+}
+
+// A camera at the origin looking down -Z over grey 10 m blocks (one mesh, one material) standing at
+// (x, -depth), lit by a dim sun casting shadows over `cascades` cascades (none: no shadows) that reach
+// 100 m, the first 20 m.
+struct BlockScene {
+  test::Stores stores;
+  Frame frame;
+  Handle<Mesh> mesh;
+  Handle<StandardMaterial> material;
+
+  BlockScene(std::uint32_t cascades, std::uint32_t samples) {
+    mesh = stores.meshes.add(cuboid({10.0f, 10.0f, 10.0f}));
+    material = ground(stores).material;
+    DirectionalLight sun;
+    sun.direction = glm::normalize(glm::vec3(0.4f, -1.0f, -0.3f));
+    sun.illuminance = 40.0f;
+    sun.shadows = cascades > 0;
+    sun.cascades.count = std::max(cascades, 1u);
+    sun.cascades.first_far = 20.0f;
+    sun.cascades.maximum_distance = 100.0f;
+    frame.directional_lights.push_back(sun);
+    frame.ambient.brightness = 0.0f;
+    Camera camera;
+    camera.tonemapping = Tonemapping::None;
+    camera.projection = Perspective{1.0f, 0.1f, 1000.0f};
+    camera.msaa_samples = samples;
+    frame.cameras.push_back(camera);
+    frame.shadow_map_size = 256;
+  }
+  void code(ExtensionId id) { stores.materials.edit(material)->extension = ExtensionData{id, {}}; }
+  void block(float x, float depth) {
+    DrawItem item;
+    item.mesh = mesh;
+    item.material = material;
+    item.world = math::to_matrix({{x, 0.0f, -depth}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
+    frame.items.push_back(item);
+  }
+};
+
+// A draw lying wholly past the last cascade's far bound (its sphere's nearest view depth) is shaded
+// without the shadow lookup, which finds every point there lit; one nearer, or straddling the bound,
+// keeps it, whatever the number of cascades, as does a multisampled one (its pixel may be shaded at a
+// point off the triangle) and one whose material code may move the shaded point (not one that only
+// reads it).
+TEST_F(Features, ADrawWhollyPastTheLastCascadeLeavesOutTheShadowLookup) {
+  const ExtensionId reads = register_material_extension(*renderer_, {"reads_the_point", R"(
+void extend_material(inout PbrInput pbr) { vec3 p = pbr.world_position; pbr.base_color.rgb *= 1.0 + 0.0 * p.x; }
+vec4 extend_output(PbrInput pbr, vec4 lit) { return lit; }
+)"});
+  const ExtensionId moves = register_material_extension(*renderer_, {"moves_the_point", R"(
+void extend_material(inout PbrInput pbr) { pbr.world_position = view.camera_position.xyz; }
+vec4 extend_output(PbrInput pbr, vec4 lit) { return lit; }
+)"});
+  struct Case {
+    float depth;  // of the block's centre; its sphere reaches 8.7 m about it
+    std::uint32_t cascades, samples;
+    int code;  // 0: none, 1: reads the point, 2: moves it
+    bool lookup;
+  };
+  constexpr Case kCases[] = {
+      {50.0f, 1, 1, 0, true}, {100.0f, 1, 1, 0, true}, {120.0f, 1, 1, 0, false},
+      {50.0f, 2, 1, 0, true}, {100.0f, 2, 1, 0, true}, {120.0f, 2, 1, 0, false},
+      {50.0f, 4, 1, 0, true}, {100.0f, 4, 1, 0, true}, {120.0f, 4, 1, 0, false},
+      {120.0f, 2, 4, 0, true}, {120.0f, 2, 1, 1, false}, {120.0f, 2, 1, 2, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.depth << " m, " << c.cascades << " cascades, " << c.samples << " samples, code "
+                                    << c.code);
+    BlockScene scene(c.cascades, c.samples);
+    if (c.code != 0) scene.code(c.code == 1 ? reads : moves);
+    scene.block(0.0f, c.depth);
+    forget_forward_programs(*renderer_);
+    render_frame(*renderer_, scene.stores.refs(), scene.frame, kSmall);
+    ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+    const std::vector<std::uint32_t> programs = forward_programs(*renderer_);
+    ASSERT_FALSE(programs.empty());
+    EXPECT_EQ(any_with(programs, gl::kShadows), c.lookup);
+  }
+}
+
+// Past the shadows' reach a block draws the same picture without the lookup as with it: drawn as one
+// instanced draw with a copy within the reach (on the right), it keeps the lookup; alone it leaves it out.
+TEST_F(Features, ABlockPastTheShadowsReachDrawsAsWithTheLookup) {
+  for (const std::uint32_t cascades : {1u, 2u, 4u}) {
+    SCOPED_TRACE(cascades);
+    BlockScene scene(cascades, 1);
+    scene.block(-30.0f, 120.0f);
+    scene.block(12.0f, 50.0f);
+    forget_forward_programs(*renderer_);
+    render_frame(*renderer_, scene.stores.refs(), scene.frame, kSmall);
+    ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+    EXPECT_TRUE(any_with(forward_programs(*renderer_), gl::kShadows));
+    const Pixels with_lookup = read_pixels(*renderer_);
+    scene.frame.items.pop_back();
+    forget_forward_programs(*renderer_);
+    render_frame(*renderer_, scene.stores.refs(), scene.frame, kSmall);
+    EXPECT_FALSE(any_with(forward_programs(*renderer_), gl::kShadows));
+    const Pixels alone = read_pixels(*renderer_);
+    EXPECT_TRUE(same_half(alone, with_lookup, true));
+    int shown = 0;  // the far block shows in the left half
+    for (std::uint32_t y = 0; y < kSmall.y; ++y) {
+      for (std::uint32_t x = 0; x < kSmall.x / 2; ++x) shown += pixel(alone, x, y) != pixel(alone, 0, 0);
+    }
+    EXPECT_GT(shown, 4);
+  }
+}
+
+// A clustered ground read with the shadow lookup that reaches past the shadows goes out as two draws:
+// its clusters within the reach, and those past it without the lookup. It draws the same triangles and,
+// with nothing casting a shadow, the same picture as drawn whole without shadows.
+TEST_F(Features, AClusteredGroundReachingPastTheShadowsIsDrawnInTwoParts) {
+  BlockScene scene(2, 1);
+  DrawItem strip;
+  strip.mesh = scene.stores.meshes.add(plane({40.0f, 300.0f}, 99));  // 20,000 triangles facing +Y
+  strip.material = scene.material;
+  strip.casts_shadows = false;
+  strip.world = math::to_matrix({{0.0f, -3.0f, -150.0f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
+  scene.frame.items.push_back(strip);
+  forget_forward_programs(*renderer_);
+  render_frame(*renderer_, scene.stores.refs(), scene.frame, kSmall);
+  ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+  const std::vector<std::uint32_t> programs = forward_programs(*renderer_);
+  EXPECT_TRUE(any_with(programs, gl::kShadows));
+  EXPECT_TRUE(std::any_of(programs.begin(), programs.end(), [](std::uint32_t f) { return (f & gl::kShadows) == 0; }));
+  const PassCount parts = last_pass_count(*renderer_, DrawPass::Shading);
+  EXPECT_EQ(parts.draws, 2u);
+  const Pixels split = read_pixels(*renderer_);
+  scene.frame.directional_lights[0].shadows = false;
+  render_frame(*renderer_, scene.stores.refs(), scene.frame, kSmall);
+  const PassCount whole = last_pass_count(*renderer_, DrawPass::Shading);
+  EXPECT_EQ(whole.draws, 1u);
+  EXPECT_EQ(whole.triangles, parts.triangles);
+  EXPECT_EQ(read_pixels(*renderer_).rgba, split.rgba);
+}
+
+// A draw lying wholly nearer than a linear fog's start is shaded without the fog, which covers nothing
+// there; one straddling the start or beyond it keeps it, as do all under another falloff, a multisampled
+// one, one whose occludable light is written (the fog's share of it is worked out as a difference) and
+// one whose material code names the fog. With the fog, a near block drawn together with a far copy (on
+// the left) shows as without it.
+TEST_F(Features, ADrawNearerThanTheFogStartLeavesOutTheFog) {
+  const ExtensionId fog_code = register_material_extension(*renderer_, {"names_the_fog", R"(
+void extend_material(inout PbrInput pbr) {}
+vec4 extend_output(PbrInput pbr, vec4 lit) { return pbr.fog ? lit : vec4(1.0); }
+)"});
+  struct Case {
+    float depth;
+    FogFalloff falloff;
+    std::uint32_t samples;
+    bool occlusion, code, fog;
+  };
+  constexpr Case kCases[] = {
+      {50.0f, FogFalloff::Linear, 1, false, false, false}, {80.0f, FogFalloff::Linear, 1, false, false, true},
+      {150.0f, FogFalloff::Linear, 1, false, false, true}, {50.0f, FogFalloff::Exponential, 1, false, false, true},
+      {50.0f, FogFalloff::Linear, 4, false, false, true},  {50.0f, FogFalloff::Linear, 1, true, false, true},
+      {50.0f, FogFalloff::Linear, 1, false, true, true},
+  };
+  const auto fogged = [](BlockScene& scene, FogFalloff falloff, bool occlusion) {
+    DistanceFog fog;
+    fog.falloff = falloff;
+    fog.start = 80.0f;
+    fog.end = 300.0f;
+    fog.density = 0.01f;
+    scene.frame.cameras[0].fog = fog;
+    if (occlusion) scene.frame.cameras[0].ambient_occlusion = AmbientOcclusion{};
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.depth << " m, falloff " << static_cast<int>(c.falloff) << ", " << c.samples
+                                    << " samples, occlusion " << c.occlusion << ", code " << c.code);
+    BlockScene scene(0, c.samples);
+    fogged(scene, c.falloff, c.occlusion);
+    if (c.code) scene.code(fog_code);
+    scene.block(0.0f, c.depth);
+    forget_forward_programs(*renderer_);
+    render_frame(*renderer_, scene.stores.refs(), scene.frame, kSmall);
+    ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+    const std::vector<std::uint32_t> programs = forward_programs(*renderer_);
+    ASSERT_FALSE(programs.empty());
+    EXPECT_EQ(any_with(programs, gl::kFog), c.fog);
+  }
+  BlockScene scene(0, 1);
+  fogged(scene, FogFalloff::Linear, false);
+  scene.block(12.0f, 40.0f);
+  scene.block(-40.0f, 150.0f);
+  forget_forward_programs(*renderer_);
+  render_frame(*renderer_, scene.stores.refs(), scene.frame, kSmall);
+  EXPECT_TRUE(any_with(forward_programs(*renderer_), gl::kFog));
+  const Pixels with_fog = read_pixels(*renderer_);
+  scene.frame.items.pop_back();
+  forget_forward_programs(*renderer_);
+  render_frame(*renderer_, scene.stores.refs(), scene.frame, kSmall);
+  EXPECT_FALSE(any_with(forward_programs(*renderer_), gl::kFog));
+  EXPECT_TRUE(same_half(read_pixels(*renderer_), with_fog, false));
+}
+
 // Copies of one clustered mesh in one material go out in one multi-draw, each at its own place.
 TEST_F(Features, CopiesOfAClusteredMeshShareOneMultiDraw) {
   test::Stores stores;
