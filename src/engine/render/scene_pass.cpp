@@ -382,7 +382,7 @@ bool any_fading(const Prepared* const* items, std::size_t count) {
 
 // The features of the depth-only programs (shadow maps, depth prepass) for a draw of `p` and copies
 // that go with it, `fades` when any of them fades.
-std::uint32_t depth_features(const Prepared& p, const Frame& frame, bool fades) {
+gl::Features depth_features(const Prepared& p, const Frame& frame, bool fades) {
   return (skin_usable(*p.item, *p.mesh, frame) ? kSkinned : 0u) | (fades ? kVisibilityFade : 0u);
 }
 
@@ -637,7 +637,7 @@ void render_shadows(RendererState& s, const AssetRefs& assets, const Frame& fram
                !skin_usable(*visible[end]->item, *p.mesh, frame)) {
           ++end;
         }
-        std::uint32_t features = depth_features(p, frame, any_fading(&visible[i], end - i));
+        gl::Features features = depth_features(p, frame, any_fading(&visible[i], end - i));
         if (p.material->alpha_mode == AlphaMode::Mask) {
           features |= kAlphaMask | (p.material->base_color_texture ? kBaseTexture : 0u);
         }
@@ -677,6 +677,7 @@ struct PassFeatures {
   bool one_sun = false;
   bool shadows = false;
   bool environment = false;
+  bool environment_turn = false;  // the environment stands turned in the world
   bool ambient_occlusion = false;
   bool shadow_one_tap = false;
   bool lamp_tiles = false;  // lit draws take their lamps from the screen tiles' lists
@@ -728,11 +729,11 @@ void lights_reaching(const gl::LightsBlock& lights, const std::vector<Sphere>& c
   }
 }
 
-std::uint32_t forward_features(const RendererState& s, const Prepared& p, const Frame& frame, const PassFeatures& pass,
-                               bool lightmapped, bool point_lit, bool fades) {
+gl::Features forward_features(const RendererState& s, const Prepared& p, const Frame& frame, const PassFeatures& pass,
+                              bool lightmapped, bool point_lit, bool fades) {
   const StandardMaterial& m = *p.material;
   const ExtensionEntry* ext = m.extension ? extension_entry(s, m.extension->id.value) : nullptr;
-  std::uint32_t f = 0;
+  gl::Features f = 0;
   f |= skin_usable(*p.item, *p.mesh, frame) ? kSkinned : 0u;
   f |= m.base_color_texture ? kBaseTexture : 0u;
   f |= m.emissive_texture ? kEmissiveTexture : 0u;
@@ -741,6 +742,7 @@ std::uint32_t forward_features(const RendererState& s, const Prepared& p, const 
   f |= (m.normal_map_texture || m.depth_map) && p.mesh->tangents ? kMeshTangents : 0u;
   f |= m.normal_map_texture && p.two_channel_normals ? kTwoChannelNormalMap : 0u;
   f |= m.depth_map ? kParallax : 0u;
+  f |= m.texture_uvs == TextureUvSets{} ? kFirstCoordinates : 0u;
   f |= m.occlusion_texture ? kOcclusionTexture : 0u;
   f |= m.occlusion_texture && m.occlusion_texture == m.metallic_roughness_texture &&
                m.texture_uvs.occlusion == m.texture_uvs.metallic_roughness
@@ -754,7 +756,7 @@ std::uint32_t forward_features(const RendererState& s, const Prepared& p, const 
   f |= m.double_sided ? kDoubleSided : 0u;
   f |= fades ? kVisibilityFade : 0u;
   if (pass.fog && m.fog_enabled) {
-    constexpr std::array<std::uint32_t, 4> kFalloffs = {0u, kFogExponential, kFogExponentialSquared, kFogAtmospheric};
+    constexpr std::array<gl::Features, 4> kFalloffs = {0u, kFogExponential, kFogExponentialSquared, kFogAtmospheric};
     f |= kFog | kFalloffs[static_cast<std::size_t>(pass.fog_falloff)] | (pass.fog_light ? kFogLight : 0u);
   }
   f |= pass.one_sun ? kOneSun : 0u;
@@ -765,6 +767,7 @@ std::uint32_t forward_features(const RendererState& s, const Prepared& p, const 
   f |= pass.shadows && p.item->receives_shadows && pass.shadow_one_tap ? kShadowOneTap : 0u;
   f |= lightmapped ? kLightmap : 0u;
   f |= pass.environment ? kEnvironment : 0u;
+  f |= pass.environment_turn ? kEnvironmentTurn : 0u;
   f |= point_lit ? kPointLights : 0u;
   f |= point_lit && pass.lamp_tiles ? kLampTiles : 0u;
   f |= point_lit && pass.lamp_tiles && pass.lamp_tile_bounds ? kLampTileBounds : 0u;
@@ -772,7 +775,7 @@ std::uint32_t forward_features(const RendererState& s, const Prepared& p, const 
   return f;
 }
 
-GLuint forward_program(RendererState& s, const Prepared& p, std::uint32_t features) {
+GLuint forward_program(RendererState& s, const Prepared& p, gl::Features features) {
   const std::uint32_t ext = p.material->extension ? p.material->extension->id.value : 0;
   return program_for(s, {ProgramKind::Forward, extension_entry(s, ext) ? ext : 0, features});
 }
@@ -941,7 +944,7 @@ bool depth_prepass(RendererState& s, const AssetRefs& assets, const Frame& frame
     for (std::size_t k = i; k < end; ++k) {
       lights_reaching(*pass.lights, s.lists.cluster_spheres, &order[k], 1, s.lists.draw_lights);
       const bool point_lit = !s.lists.draw_lights.empty();
-      const std::uint32_t features = forward_features(s, *order[k], frame, pass, lightmap != 0, point_lit, fading(*order[k]));
+      const gl::Features features = forward_features(s, *order[k], frame, pass, lightmap != 0, point_lit, fading(*order[k]));
       if (!forward_program(s, *order[k], features)) return false;
     }
     i = end;
@@ -1003,7 +1006,7 @@ void draw_items(RendererState& s, const AssetRefs& assets, const Frame& frame, c
     const GLuint lightmap = p.item->lightmap ? texture_for(s, assets.images, p.item->lightmap->image) : 0u;
     std::vector<std::int32_t>& lamps = s.lists.draw_lights;
     lights_reaching(*pass.lights, s.lists.cluster_spheres, &order[start], end - start, lamps);
-    const std::uint32_t features =
+    const gl::Features features =
         forward_features(s, p, frame, pass, lightmap != 0, !lamps.empty(), any_fading(&order[start], end - start));
     const GLuint program = forward_program(s, p, features);
     for (std::size_t k = start; k < end; ++k) {
@@ -1496,6 +1499,7 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
   }
   pass.one_sun = lights.counts.x == 1;
   pass.environment = env_intensity > 0.0f;
+  pass.environment_turn = pass.environment && gl::turned(camera.environment->rotation);
   pass.lights = &lights;
   pass.shadows = std::any_of(lights.directional, lights.directional + lights.counts.x,
                              [](const gl::DirectionalLightBlock& d) { return d.shadow.w >= 0.0f; });
