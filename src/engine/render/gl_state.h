@@ -33,60 +33,59 @@ enum class ProgramKind : std::uint8_t { Forward, Shadow, Pass };
 
 // Features a program is compiled with, one bit each, in the order of kFeatureNames.
 using Features = std::uint64_t;
-enum Feature : Features {
-  kSkinned = Features{1} << 0,
-  kBaseTexture = Features{1} << 1,
-  kEmissiveTexture = Features{1} << 2,
-  kMetallicRoughnessTexture = Features{1} << 3,
-  kNormalMap = Features{1} << 4,
-  kMeshTangents = Features{1} << 5,
-  kOcclusionTexture = Features{1} << 6,
-  kAlphaMask = Features{1} << 7,
-  kUnlit = Features{1} << 8,
-  kDoubleSided = Features{1} << 9,
-  kFog = Features{1} << 10,
-  kShadows = Features{1} << 11,
-  kLightmap = Features{1} << 12,
-  kEnvironment = Features{1} << 13,
-  kPointLights = Features{1} << 14,
-  kAmbientOcclusion = Features{1} << 15,
-  kShadowOneTap = Features{1} << 16,
-  // The camera's fog falloff (none of the three: linear) and its sunlit scattering, chosen when compiling
-  // as the rest: a software rasteriser would otherwise evaluate every falloff for every pixel.
-  kFogExponential = Features{1} << 17,
-  kFogExponentialSquared = Features{1} << 18,
-  kFogAtmospheric = Features{1} << 19,
-  kFogLight = Features{1} << 20,
-  kOneSun = Features{1} << 21,  // exactly one directional light: its loop has a fixed count
-  // The point and spot lights come from the list of the pixel's screen tile (lamp_tiles), not the draw's.
-  kLampTiles = Features{1} << 22,
-  // With kLampTiles, multisampled: a pixel shaded off its tile list's depth bounds takes the draw's list.
-  kLampTileBounds = Features{1} << 23,
-  // Opaque draws before the screen-space passes: the surface goes to a second target as well.
-  kSurfaceNormals = Features{1} << 24,
-  // Opaque draws before the ambient occlusion: their ambient and environment light to a third.
-  kOccludableLight = Features{1} << 25,
-  // The draw's copies fade by their visibility range: a dither leaves out the share of pixels not shown.
-  kVisibilityFade = Features{1} << 26,
-  // The normal map holds x and y alone (two channels): z is rebuilt as the unit vector's.
-  kTwoChannelNormalMap = Features{1} << 27,
-  // Texture coordinates shifted by the material's depth map.
-  kParallax = Features{1} << 28,
-  // With kOcclusionTexture: the occlusion lies in the red channel of the metallic-roughness picture, read
-  // at the same coordinates (a glTF "ORM" image), taken from its one fetch instead of a second.
-  kOcclusionInMetallicRoughness = Features{1} << 29,
-  // The material has a clear coat (or code of its own that may give it one): without it the coat's terms
-  // are not compiled, as a software rasteriser evaluates a branch its pixels do not take.
-  kClearcoat = Features{1} << 30,
-  // The material lets diffuse light through (or has code of its own that may): the same for that share.
-  kDiffuseTransmission = Features{1} << 31,
-  // The environment stands turned in the world: directions are turned into its cubes' frame. Without
-  // it the turn is the identity and is left out.
-  kEnvironmentTurn = Features{1} << 32,
-  // Every texture of the material samples the first set of coordinates: the wild-coordinates guard is
-  // worked out once for all its taps.
-  kFirstCoordinates = Features{1} << 33,
-};
+inline constexpr Features kSkinned = Features{1} << 0;
+inline constexpr Features kBaseTexture = Features{1} << 1;
+inline constexpr Features kEmissiveTexture = Features{1} << 2;
+inline constexpr Features kMetallicRoughnessTexture = Features{1} << 3;
+inline constexpr Features kNormalMap = Features{1} << 4;
+inline constexpr Features kMeshTangents = Features{1} << 5;
+inline constexpr Features kOcclusionTexture = Features{1} << 6;
+inline constexpr Features kAlphaMask = Features{1} << 7;
+inline constexpr Features kUnlit = Features{1} << 8;
+inline constexpr Features kDoubleSided = Features{1} << 9;
+inline constexpr Features kFog = Features{1} << 10;
+inline constexpr Features kShadows = Features{1} << 11;
+inline constexpr Features kLightmap = Features{1} << 12;
+inline constexpr Features kEnvironment = Features{1} << 13;
+inline constexpr Features kPointLights = Features{1} << 14;
+inline constexpr Features kAmbientOcclusion = Features{1} << 15;
+inline constexpr Features kShadowOneTap = Features{1} << 16;
+// The camera's fog falloff (none of the three: linear) and its sunlit scattering, chosen when compiling
+// as the rest: a software rasteriser would otherwise evaluate every falloff for every pixel.
+inline constexpr Features kFogExponential = Features{1} << 17;
+inline constexpr Features kFogExponentialSquared = Features{1} << 18;
+inline constexpr Features kFogAtmospheric = Features{1} << 19;
+inline constexpr Features kFogLight = Features{1} << 20;
+inline constexpr Features kOneSun = Features{1} << 21;  // exactly one directional light: its loop has a fixed count
+// The point and spot lights come from the list of the pixel's screen tile (lamp_tiles), not the draw's.
+inline constexpr Features kLampTiles = Features{1} << 22;
+// With kLampTiles, multisampled: a pixel shaded off its tile list's depth bounds takes the draw's list.
+inline constexpr Features kLampTileBounds = Features{1} << 23;
+// Opaque draws before the screen-space passes: the surface goes to a second target as well.
+inline constexpr Features kSurfaceNormals = Features{1} << 24;
+// Opaque draws before the ambient occlusion: their ambient and environment light to a third.
+inline constexpr Features kOccludableLight = Features{1} << 25;
+// The draw's copies fade by their visibility range: a dither leaves out the share of pixels not shown.
+inline constexpr Features kVisibilityFade = Features{1} << 26;
+// The normal map holds x and y alone (two channels): z is rebuilt as the unit vector's.
+inline constexpr Features kTwoChannelNormalMap = Features{1} << 27;
+// Texture coordinates shifted by the material's depth map.
+inline constexpr Features kParallax = Features{1} << 28;
+// With kOcclusionTexture: the occlusion lies in the red channel of the metallic-roughness picture, read
+// at the same coordinates (a glTF "ORM" image), taken from its one fetch instead of a second.
+inline constexpr Features kOcclusionInMetallicRoughness = Features{1} << 29;
+// The material has a clear coat (or code of its own that may give it one): without it the coat's terms
+// are not compiled, as a software rasteriser evaluates a branch its pixels do not take.
+inline constexpr Features kClearcoat = Features{1} << 30;
+// The material lets diffuse light through (or has code of its own that may): the same for that share.
+inline constexpr Features kDiffuseTransmission = Features{1} << 31;
+// The environment stands turned in the world: directions are turned into its cubes' frame. Without
+// it the turn is the identity and is left out.
+inline constexpr Features kEnvironmentTurn = Features{1} << 32;
+// Every texture of the material samples the first set of coordinates: the wild-coordinates guard is
+// worked out once for all its taps.
+inline constexpr Features kFirstCoordinates = Features{1} << 33;
+
 constexpr std::array<const char*, 34> kFeatureNames = {
     "SKINNED", "BASE_TEXTURE", "EMISSIVE_TEXTURE", "METALLIC_ROUGHNESS_TEXTURE", "NORMAL_MAP", "MESH_TANGENTS",
     "OCCLUSION_TEXTURE", "ALPHA_MASK", "UNLIT", "DOUBLE_SIDED", "FOG", "SHADOWS", "LIGHTMAP", "ENVIRONMENT",
