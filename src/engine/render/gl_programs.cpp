@@ -6,15 +6,15 @@
 
 namespace render::gl {
 
-namespace {
-
-std::string feature_defines(std::uint32_t features) {
+std::string feature_defines(Features features) {
   std::string out;
   for (std::size_t i = 0; i < kFeatureNames.size(); ++i) {
-    if (features & (1u << i)) out += std::string("#define ") + kFeatureNames[i] + "\n";
+    if (features & (Features{1} << i)) out += std::string("#define ") + kFeatureNames[i] + "\n";
   }
   return out;
 }
+
+namespace {
 
 GLuint compile_stage(GLenum stage, const std::string& source, std::string& log) {
   const GLuint shader = glCreateShader(stage);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include "engine/render/gl_blocks.h"
 #include "engine/render/gl_effects.h"
@@ -31,66 +32,78 @@ namespace render::gl {
 enum class ProgramKind : std::uint8_t { Forward, Shadow, Pass };
 
 // Features a program is compiled with, one bit each, in the order of kFeatureNames.
-enum Feature : std::uint32_t {
-  kSkinned = 1u << 0,
-  kBaseTexture = 1u << 1,
-  kEmissiveTexture = 1u << 2,
-  kMetallicRoughnessTexture = 1u << 3,
-  kNormalMap = 1u << 4,
-  kMeshTangents = 1u << 5,
-  kOcclusionTexture = 1u << 6,
-  kAlphaMask = 1u << 7,
-  kUnlit = 1u << 8,
-  kDoubleSided = 1u << 9,
-  kFog = 1u << 10,
-  kShadows = 1u << 11,
-  kLightmap = 1u << 12,
-  kEnvironment = 1u << 13,
-  kPointLights = 1u << 14,
-  kAmbientOcclusion = 1u << 15,
-  kShadowOneTap = 1u << 16,
-  // The camera's fog falloff (none of the three: linear) and its sunlit scattering, chosen when compiling
-  // as the rest: a software rasteriser would otherwise evaluate every falloff for every pixel.
-  kFogExponential = 1u << 17,
-  kFogExponentialSquared = 1u << 18,
-  kFogAtmospheric = 1u << 19,
-  kFogLight = 1u << 20,
-  kOneSun = 1u << 21,  // exactly one directional light: its loop has a fixed count
-  // The point and spot lights come from the list of the pixel's screen tile (lamp_tiles), not the draw's.
-  kLampTiles = 1u << 22,
-  // With kLampTiles, multisampled: a pixel shaded off its tile list's depth bounds takes the draw's list.
-  kLampTileBounds = 1u << 23,
-  // Opaque draws before the screen-space passes: the surface goes to a second target as well.
-  kSurfaceNormals = 1u << 24,
-  // Opaque draws before the ambient occlusion: their ambient and environment light to a third.
-  kOccludableLight = 1u << 25,
-  // The draw's copies fade by their visibility range: a dither leaves out the share of pixels not shown.
-  kVisibilityFade = 1u << 26,
-  // The normal map holds x and y alone (two channels): z is rebuilt as the unit vector's.
-  kTwoChannelNormalMap = 1u << 27,
-  // Texture coordinates shifted by the material's depth map.
-  kParallax = 1u << 28,
-  // With kOcclusionTexture: the occlusion lies in the red channel of the metallic-roughness picture, read
-  // at the same coordinates (a glTF "ORM" image), taken from its one fetch instead of a second.
-  kOcclusionInMetallicRoughness = 1u << 29,
-  // The material has a clear coat (or code of its own that may give it one): without it the coat's terms
-  // are not compiled, as a software rasteriser evaluates a branch its pixels do not take.
-  kClearcoat = 1u << 30,
-  // The material lets diffuse light through (or has code of its own that may): the same for that share.
-  kDiffuseTransmission = 1u << 31,
-};
-constexpr std::array<const char*, 32> kFeatureNames = {
+using Features = std::uint64_t;
+inline constexpr Features kSkinned = Features{1} << 0;
+inline constexpr Features kBaseTexture = Features{1} << 1;
+inline constexpr Features kEmissiveTexture = Features{1} << 2;
+inline constexpr Features kMetallicRoughnessTexture = Features{1} << 3;
+inline constexpr Features kNormalMap = Features{1} << 4;
+inline constexpr Features kMeshTangents = Features{1} << 5;
+inline constexpr Features kOcclusionTexture = Features{1} << 6;
+inline constexpr Features kAlphaMask = Features{1} << 7;
+inline constexpr Features kUnlit = Features{1} << 8;
+inline constexpr Features kDoubleSided = Features{1} << 9;
+inline constexpr Features kFog = Features{1} << 10;
+inline constexpr Features kShadows = Features{1} << 11;
+inline constexpr Features kLightmap = Features{1} << 12;
+inline constexpr Features kEnvironment = Features{1} << 13;
+inline constexpr Features kPointLights = Features{1} << 14;
+inline constexpr Features kAmbientOcclusion = Features{1} << 15;
+inline constexpr Features kShadowOneTap = Features{1} << 16;
+// The camera's fog falloff (none of the three: linear) and its sunlit scattering, chosen when compiling
+// as the rest: a software rasteriser would otherwise evaluate every falloff for every pixel.
+inline constexpr Features kFogExponential = Features{1} << 17;
+inline constexpr Features kFogExponentialSquared = Features{1} << 18;
+inline constexpr Features kFogAtmospheric = Features{1} << 19;
+inline constexpr Features kFogLight = Features{1} << 20;
+inline constexpr Features kOneSun = Features{1} << 21;  // exactly one directional light: its loop has a fixed count
+// The point and spot lights come from the list of the pixel's screen tile (lamp_tiles), not the draw's.
+inline constexpr Features kLampTiles = Features{1} << 22;
+// With kLampTiles, multisampled: a pixel shaded off its tile list's depth bounds takes the draw's list.
+inline constexpr Features kLampTileBounds = Features{1} << 23;
+// Opaque draws before the screen-space passes: the surface goes to a second target as well.
+inline constexpr Features kSurfaceNormals = Features{1} << 24;
+// Opaque draws before the ambient occlusion: their ambient and environment light to a third.
+inline constexpr Features kOccludableLight = Features{1} << 25;
+// The draw's copies fade by their visibility range: a dither leaves out the share of pixels not shown.
+inline constexpr Features kVisibilityFade = Features{1} << 26;
+// The normal map holds x and y alone (two channels): z is rebuilt as the unit vector's.
+inline constexpr Features kTwoChannelNormalMap = Features{1} << 27;
+// Texture coordinates shifted by the material's depth map.
+inline constexpr Features kParallax = Features{1} << 28;
+// With kOcclusionTexture: the occlusion lies in the red channel of the metallic-roughness picture, read
+// at the same coordinates (a glTF "ORM" image), taken from its one fetch instead of a second.
+inline constexpr Features kOcclusionInMetallicRoughness = Features{1} << 29;
+// The material has a clear coat (or code of its own that may give it one): without it the coat's terms
+// are not compiled, as a software rasteriser evaluates a branch its pixels do not take.
+inline constexpr Features kClearcoat = Features{1} << 30;
+// The material lets diffuse light through (or has code of its own that may): the same for that share.
+inline constexpr Features kDiffuseTransmission = Features{1} << 31;
+// The environment stands turned in the world: directions are turned into its cubes' frame. Without
+// it the turn is the identity and is left out.
+inline constexpr Features kEnvironmentTurn = Features{1} << 32;
+// Every texture of the material samples the first set of coordinates: the wild-coordinates guard is
+// worked out once for all its taps.
+inline constexpr Features kFirstCoordinates = Features{1} << 33;
+
+constexpr std::array<const char*, 34> kFeatureNames = {
     "SKINNED", "BASE_TEXTURE", "EMISSIVE_TEXTURE", "METALLIC_ROUGHNESS_TEXTURE", "NORMAL_MAP", "MESH_TANGENTS",
     "OCCLUSION_TEXTURE", "ALPHA_MASK", "UNLIT", "DOUBLE_SIDED", "FOG", "SHADOWS", "LIGHTMAP", "ENVIRONMENT",
     "POINT_LIGHTS", "AMBIENT_OCCLUSION", "SHADOW_ONE_TAP", "FOG_EXPONENTIAL", "FOG_EXPONENTIAL_SQUARED",
     "FOG_ATMOSPHERIC", "FOG_LIGHT", "ONE_SUN", "LAMP_TILES", "LAMP_TILE_BOUNDS", "SURFACE_NORMALS",
     "OCCLUDABLE_LIGHT", "VISIBILITY_FADE", "TWO_CHANNEL_NORMAL_MAP", "PARALLAX", "OCCLUSION_IN_METALLIC_ROUGHNESS",
-    "CLEARCOAT", "DIFFUSE_TRANSMISSION"};
+    "CLEARCOAT", "DIFFUSE_TRANSMISSION", "ENVIRONMENT_TURN", "FIRST_COORDINATES"};
+
+// Whether an environment's rotation turns any direction: the shaders' turn gives every direction back
+// exactly when the quaternion's vector part is zero.
+inline bool turned(const glm::quat& rotation) {
+  return rotation.x != 0.0f || rotation.y != 0.0f || rotation.z != 0.0f;
+}
 
 struct ProgramKey {
   ProgramKind kind = ProgramKind::Forward;
   std::uint32_t extension = 0;  // material extension or full-screen pass id
-  std::uint32_t features = 0;
+  Features features = 0;
   auto operator<=>(const ProgramKey&) const = default;
 };
 
@@ -412,6 +425,8 @@ bool extension_reads_depth(const RendererState& s, std::uint32_t id);
 bool extension_has_vertex(const RendererState& s, std::uint32_t id);
 // The depth window within which blended items of extension `id` draw grouped by material (0 for none).
 float extension_batch_depth(const RendererState& s, std::uint32_t id);
+// The defines a program of `features` is compiled with: one line for each bit, in the order of the bits.
+std::string feature_defines(Features features);
 // The program for `key`, or 0 while it waits in the queue (or failed to build).
 GLuint program_for(RendererState& s, const ProgramKey& key);
 // The program at once, whatever the budget (taken out of the queue if it waits there): for the few

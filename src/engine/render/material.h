@@ -51,6 +51,7 @@ struct TextureUvSets {
   UvSet metallic_roughness = UvSet::First;
   UvSet normal_map = UvSet::First;
   UvSet occlusion = UvSet::First;
+  bool operator==(const TextureUvSets&) const = default;
 };
 
 // The physically based surface every lit mesh uses. Colours are linear; roughness is perceptual

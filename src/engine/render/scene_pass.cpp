@@ -383,7 +383,7 @@ bool any_fading(const Prepared* const* items, std::size_t count) {
 
 // The features of the depth-only programs (shadow maps, depth prepass) for a draw of `p` and copies
 // that go with it, `fades` when any of them fades.
-std::uint32_t depth_features(const Prepared& p, const Frame& frame, bool fades) {
+gl::Features depth_features(const Prepared& p, const Frame& frame, bool fades) {
   return (skin_usable(*p.item, *p.mesh, frame) ? kSkinned : 0u) | (fades ? kVisibilityFade : 0u);
 }
 
@@ -638,7 +638,7 @@ void render_shadows(RendererState& s, const AssetRefs& assets, const Frame& fram
                !skin_usable(*visible[end]->item, *p.mesh, frame)) {
           ++end;
         }
-        std::uint32_t features = depth_features(p, frame, any_fading(&visible[i], end - i));
+        gl::Features features = depth_features(p, frame, any_fading(&visible[i], end - i));
         if (p.material->alpha_mode == AlphaMode::Mask) {
           features |= kAlphaMask | (p.material->base_color_texture ? kBaseTexture : 0u);
         }
@@ -678,6 +678,7 @@ struct PassFeatures {
   bool one_sun = false;
   bool shadows = false;
   bool environment = false;
+  bool environment_turn = false;  // the environment stands turned in the world
   bool ambient_occlusion = false;
   bool shadow_one_tap = false;
   bool lamp_tiles = false;  // lit draws take their lamps from the screen tiles' lists
@@ -756,8 +757,8 @@ bool keeps_point(std::string_view code) {
 // `fog_clear` (then it covers nothing). A copy's bounds are its visible clusters' spheres, or its own
 // sphere, kept kBoundsSlack off the bound. Skinned copies (posed away from their spheres) and material
 // code that may move the point or reads the fog keep both.
-std::uint32_t left_out(const RendererState& s, const PassFeatures& pass, const Prepared* const* items,
-                       std::size_t count) {
+gl::Features left_out(const RendererState& s, const PassFeatures& pass, const Prepared* const* items,
+                      std::size_t count) {
   if (!pass.points_on_triangles) return 0u;
   const Prepared& first = *items[0];
   const ExtensionEntry* ext = first.material->extension ? extension_entry(s, first.material->extension->id.value) : nullptr;
@@ -779,7 +780,7 @@ std::uint32_t left_out(const RendererState& s, const PassFeatures& pass, const P
       for (std::uint32_t c = 0; c < p.sphere_count; ++c) test(s.lists.cluster_spheres[p.first_sphere + c]);
     }
   }
-  constexpr std::uint32_t kFogs = kFog | kFogExponential | kFogExponentialSquared | kFogAtmospheric | kFogLight;
+  constexpr gl::Features kFogs = kFog | kFogExponential | kFogExponentialSquared | kFogAtmospheric | kFogLight;
   return (past ? kShadows | kShadowOneTap : 0u) | (clear ? kFogs : 0u);
 }
 
@@ -824,11 +825,11 @@ void lights_reaching(const gl::LightsBlock& lights, const std::vector<Sphere>& c
   }
 }
 
-std::uint32_t forward_features(const RendererState& s, const Prepared& p, const Frame& frame, const PassFeatures& pass,
-                               bool lightmapped, bool point_lit, bool fades, std::uint32_t left) {
+gl::Features forward_features(const RendererState& s, const Prepared& p, const Frame& frame, const PassFeatures& pass,
+                              bool lightmapped, bool point_lit, bool fades, gl::Features left) {
   const StandardMaterial& m = *p.material;
   const ExtensionEntry* ext = m.extension ? extension_entry(s, m.extension->id.value) : nullptr;
-  std::uint32_t f = 0;
+  gl::Features f = 0;
   f |= skin_usable(*p.item, *p.mesh, frame) ? kSkinned : 0u;
   f |= m.base_color_texture ? kBaseTexture : 0u;
   f |= m.emissive_texture ? kEmissiveTexture : 0u;
@@ -837,6 +838,7 @@ std::uint32_t forward_features(const RendererState& s, const Prepared& p, const 
   f |= (m.normal_map_texture || m.depth_map) && p.mesh->tangents ? kMeshTangents : 0u;
   f |= m.normal_map_texture && p.two_channel_normals ? kTwoChannelNormalMap : 0u;
   f |= m.depth_map ? kParallax : 0u;
+  f |= m.texture_uvs == TextureUvSets{} ? kFirstCoordinates : 0u;
   f |= m.occlusion_texture ? kOcclusionTexture : 0u;
   f |= m.occlusion_texture && m.occlusion_texture == m.metallic_roughness_texture &&
                m.texture_uvs.occlusion == m.texture_uvs.metallic_roughness
@@ -850,7 +852,7 @@ std::uint32_t forward_features(const RendererState& s, const Prepared& p, const 
   f |= m.double_sided ? kDoubleSided : 0u;
   f |= fades ? kVisibilityFade : 0u;
   if (pass.fog && m.fog_enabled) {
-    constexpr std::array<std::uint32_t, 4> kFalloffs = {0u, kFogExponential, kFogExponentialSquared, kFogAtmospheric};
+    constexpr std::array<gl::Features, 4> kFalloffs = {0u, kFogExponential, kFogExponentialSquared, kFogAtmospheric};
     f |= kFog | kFalloffs[static_cast<std::size_t>(pass.fog_falloff)] | (pass.fog_light ? kFogLight : 0u);
   }
   f |= pass.one_sun ? kOneSun : 0u;
@@ -861,6 +863,7 @@ std::uint32_t forward_features(const RendererState& s, const Prepared& p, const 
   f |= pass.shadows && p.item->receives_shadows && pass.shadow_one_tap ? kShadowOneTap : 0u;
   f |= lightmapped ? kLightmap : 0u;
   f |= pass.environment ? kEnvironment : 0u;
+  f |= pass.environment_turn ? kEnvironmentTurn : 0u;
   f |= point_lit ? kPointLights : 0u;
   f |= point_lit && pass.lamp_tiles ? kLampTiles : 0u;
   f |= point_lit && pass.lamp_tiles && pass.lamp_tile_bounds ? kLampTileBounds : 0u;
@@ -868,15 +871,15 @@ std::uint32_t forward_features(const RendererState& s, const Prepared& p, const 
   return f & ~left;
 }
 
-GLuint forward_program(RendererState& s, const Prepared& p, std::uint32_t features) {
+GLuint forward_program(RendererState& s, const Prepared& p, gl::Features features) {
   const std::uint32_t ext = p.material->extension ? p.material->extension->id.value : 0;
   return program_for(s, {ProgramKind::Forward, extension_entry(s, ext) ? ext : 0, features});
 }
 
 // The forward program's features for the copies `items[0 .. count)` of one mesh drawn together (one
 // draw of the shading pass), leaving the lamps that reach them in SceneLists::draw_lights.
-std::uint32_t draw_features(RendererState& s, const Frame& frame, const PassFeatures& pass, const Prepared* const* items,
-                            std::size_t count, bool lightmapped) {
+gl::Features draw_features(RendererState& s, const Frame& frame, const PassFeatures& pass, const Prepared* const* items,
+                           std::size_t count, bool lightmapped) {
   lights_reaching(*pass.lights, s.lists.cluster_spheres, items, count, s.lists.draw_lights);
   return forward_features(s, *items[0], frame, pass, lightmapped, !s.lists.draw_lights.empty(), any_fading(items, count),
                           left_out(s, pass, items, count));
@@ -1109,7 +1112,7 @@ void draw_items(RendererState& s, const AssetRefs& assets, const Frame& frame, c
     i = end;
     const StandardMaterial& m = *p.material;
     const GLuint lightmap = p.item->lightmap ? texture_for(s, assets.images, p.item->lightmap->image) : 0u;
-    const std::uint32_t features = draw_features(s, frame, pass, &order[start], end - start, lightmap != 0);
+    const gl::Features features = draw_features(s, frame, pass, &order[start], end - start, lightmap != 0);
     const std::vector<std::int32_t>& lamps = s.lists.draw_lights;
     const GLuint program = forward_program(s, p, features);
     for (std::size_t k = start; k < end; ++k) {
@@ -1636,6 +1639,7 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
   }
   pass.one_sun = lights.counts.x == 1;
   pass.environment = env_intensity > 0.0f;
+  pass.environment_turn = pass.environment && gl::turned(camera.environment->rotation);
   pass.lights = &lights;
   pass.shadows = std::any_of(lights.directional, lights.directional + lights.counts.x,
                              [](const gl::DirectionalLightBlock& d) { return d.shadow.w >= 0.0f; });

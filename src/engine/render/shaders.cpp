@@ -280,10 +280,15 @@ layout(binding = 6) uniform sampler2D lightmap_texture;
 layout(binding = 7) uniform samplerCube environment_diffuse;
 layout(binding = 8) uniform samplerCube environment_specular;
 const float PI = 3.141592653589793;
-// A world direction turned into the environment cubes' frame by the view's quaternion.
+// A world direction turned into the environment cubes' frame by the view's quaternion; an environment
+// that stands unturned reads the direction as it is (the turn's exact result there).
 vec3 environment_direction(vec3 d) {
+#ifdef ENVIRONMENT_TURN
   vec3 u = view.environment_turn.xyz;
   return d + 2.0 * cross(u, cross(u, d) + view.environment_turn.w * d);
+#else
+  return d;
+#endif
 }
 #ifdef ONE_SUN
 #define SUN_COUNT 1
@@ -669,12 +674,17 @@ PbrInput standard_input() {
 #ifdef PARALLAX
   pbr.uv = parallax_uv(pbr.uv, pbr.V * tbn);
 #endif
-#if defined(BASE_TEXTURE) + defined(EMISSIVE_TEXTURE) + defined(METALLIC_ROUGHNESS_TEXTURE) + defined(NORMAL_MAP) + \
+#if defined(FIRST_COORDINATES)
+  // Every tap reads the first set: the guard once for them all.
+  MaterialTap first_tap = material_tap(pbr.uv);
+#define MATERIAL_TAP(bit) first_tap
+#elif defined(BASE_TEXTURE) + defined(EMISSIVE_TEXTURE) + defined(METALLIC_ROUGHNESS_TEXTURE) + defined(NORMAL_MAP) + \
         (defined(OCCLUSION_TEXTURE) && !(defined(OCCLUSION_IN_METALLIC_ROUGHNESS) && defined(METALLIC_ROUGHNESS_TEXTURE))) >= 3
   // Three taps or more: the guard once for each set of coordinates rather than once a tap.
   MaterialTap first_tap = material_tap(pbr.uv), second_tap = material_tap(v.uv1);
 #define MATERIAL_TAP(bit) texture_tap(bit, first_tap, second_tap)
 #else
+  // Fewer taps, some at the second set: a guard for each tap costs no more than one for each set.
 #define MATERIAL_TAP(bit) texture_uv(bit, pbr.uv, v.uv1)
 #endif
   pbr.base_color = material.base_color * v.color;

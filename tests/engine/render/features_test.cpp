@@ -415,6 +415,110 @@ TEST_F(Features, TheDiffuseCubeIsReadAtItsFirstLevel) {
   EXPECT_GT(lit, 20);  // the ball is drawn, lit green
 }
 
+// A cube image of `size` x `size` texels a face (faces +X -X +Y -Y +Z -Z, rows from the top), 8-bit
+// linear, each texel the colour `colour(direction)` of the unit direction through its centre.
+template <class Colour>
+Image direction_cube(std::uint32_t size, Colour colour) {
+  Image image;
+  image.dimension = ImageDimension::Cube;
+  image.format = TextureFormat::Rgba8Unorm;
+  image.size = {size, size};
+  image.layers = 6;
+  image.generate_mips = false;
+  for (int face = 0; face < 6; ++face) {
+    for (std::uint32_t row = 0; row < size; ++row) {
+      for (std::uint32_t column = 0; column < size; ++column) {
+        const float s = 2.0f * (static_cast<float>(column) + 0.5f) / static_cast<float>(size) - 1.0f;
+        const float t = 2.0f * (static_cast<float>(row) + 0.5f) / static_cast<float>(size) - 1.0f;
+        const glm::vec3 directions[6] = {{1, -t, -s}, {-1, -t, s}, {s, 1, t}, {s, -1, -t}, {s, -t, 1}, {-s, -t, -1}};
+        const glm::vec3 c = glm::clamp(colour(glm::normalize(directions[face])), 0.0f, 1.0f);
+        image.data.insert(image.data.end(), {static_cast<std::uint8_t>(std::lround(c.r * 255.0f)),
+                                             static_cast<std::uint8_t>(std::lround(c.g * 255.0f)),
+                                             static_cast<std::uint8_t>(std::lround(c.b * 255.0f)), 255});
+      }
+    }
+  }
+  return image;
+}
+
+// Every feature bit, the ones past the first 32 too, names its own define; keys differing only there
+// are different programs.
+TEST(ProgramFeatures, EveryBitNamesItsDefineTheUpperOnesToo) {
+  for (std::size_t i = 0; i < gl::kFeatureNames.size(); ++i) {
+    EXPECT_EQ(gl::feature_defines(gl::Features{1} << i), std::string("#define ") + gl::kFeatureNames[i] + "\n") << i;
+  }
+  EXPECT_EQ(gl::feature_defines(gl::kSkinned | gl::kEnvironmentTurn | gl::kFirstCoordinates),
+            "#define SKINNED\n#define ENVIRONMENT_TURN\n#define FIRST_COORDINATES\n");
+  EXPECT_EQ(gl::feature_defines(gl::kFirstCoordinates), "#define FIRST_COORDINATES\n");
+  const gl::ProgramKey plain{gl::ProgramKind::Forward, 0, gl::kEnvironment};
+  const gl::ProgramKey turned{gl::ProgramKind::Forward, 0, gl::kEnvironment | gl::kEnvironmentTurn};
+  EXPECT_NE(plain, turned);
+  EXPECT_LT(plain, turned);
+}
+
+// An environment that stands unturned reads each direction as it is: it draws, to the bit, what the
+// turn's code draws under a rotation too small to move any texel (vector part 1e-30), on balls of every
+// normal with a rough, a glossy, a clear-coated and a leaf-like (lit through from behind) surface. Only
+// the turned frame takes programs with the turn.
+TEST_F(Features, AnUnturnedEnvironmentDrawsAsTheTurnByTheIdentity) {
+  // Code of its own that changes nothing: this test's programs are told apart from the other tests'.
+  const ExtensionId own = register_material_extension(*renderer_, {"unturned", R"(
+void extend_material(inout PbrInput pbr) {}
+vec4 extend_output(PbrInput pbr, vec4 lit) { return lit; }
+)"});
+  test::Stores stores;
+  Frame frame;
+  frame.ambient.brightness = 0.0f;
+  const auto material = [&](float roughness, float metallic, float clearcoat, float transmission) {
+    StandardMaterial m;
+    m.extension = ExtensionData{own};
+    m.base_color = linear(0.8f, 0.8f, 0.8f);
+    m.perceptual_roughness = roughness;
+    m.metallic = metallic;
+    m.clearcoat = clearcoat;
+    m.clearcoat_perceptual_roughness = 0.1f;
+    m.diffuse_transmission = transmission;
+    return stores.materials.add(m);
+  };
+  const Handle<StandardMaterial> materials[4] = {material(1.0f, 0.0f, 0.0f, 0.0f), material(0.2f, 1.0f, 0.0f, 0.0f),
+                                                 material(0.6f, 0.0f, 1.0f, 0.0f), material(0.8f, 0.0f, 0.0f, 0.7f)};
+  const auto ball = stores.meshes.add(uv_sphere(0.45f));
+  for (int i = 0; i < 4; ++i) {
+    DrawItem item;
+    item.mesh = ball;
+    item.material = materials[i];
+    item.world = math::to_matrix(
+        {{i % 2 ? 0.5f : -0.5f, i / 2 ? 0.5f : -0.5f, -5.0f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
+    frame.items.push_back(item);
+  }
+  const auto sky = [](glm::vec3 d) { return glm::vec3(0.5f) + 0.5f * d; };
+  Image specular = direction_cube(32, sky);
+  specular.generate_mips = true;
+  Camera camera = flat_camera();
+  camera.environment = EnvironmentMap{stores.images.add(direction_cube(8, sky)), stores.images.add(specular), 2000.0f};
+  frame.cameras.push_back(camera);
+  const auto turned_programs = [&] {
+    const auto& programs = renderer_->state->programs;
+    return std::count_if(programs.begin(), programs.end(), [&](const auto& entry) {
+      return entry.first.kind == gl::ProgramKind::Forward && entry.first.extension == own.value &&
+             (entry.first.features & gl::kEnvironmentTurn);
+    });
+  };
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+  const Pixels unturned = read_pixels(*renderer_);
+  EXPECT_EQ(turned_programs(), 0);
+  frame.cameras[0].environment->rotation = glm::quat(1.0f, 1e-30f, 0.0f, 0.0f);
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+  EXPECT_GT(turned_programs(), 0);
+  const Pixels turned = read_pixels(*renderer_);
+  EXPECT_TRUE(turned.rgba == unturned.rgba);
+  int lit = 0;
+  for (std::size_t i = 0; i < turned.rgba.size(); i += 4) lit += turned.rgba[i] > 40 && turned.rgba[i + 1] > 40;
+  EXPECT_GT(lit, 1500);  // the four balls, lit by the sky
+}
+
 TEST_F(Features, ExtensionsAndFullscreenPasses) {
   const ExtensionId tint = register_material_extension(*renderer_, {"tint", R"(
 layout(std140, binding = 3) uniform Extension { vec4 tint; };
@@ -1277,7 +1381,7 @@ TEST_F(Features, ScreenTileLampListsLightAsTheDrawListsDo) {
     const std::uint32_t bounds = samples > 1 ? gl::kLampTileBounds : 0u;
     for (const std::uint32_t mask : {0u, static_cast<std::uint32_t>(gl::kAlphaMask)}) {
       EXPECT_TRUE(std::any_of(programs.begin(), programs.end(), [&](const auto& entry) {
-        const std::uint32_t f = entry.first.features;
+        const gl::Features f = entry.first.features;
         return entry.first.kind == gl::ProgramKind::Forward && entry.second.id && (f & gl::kLampTiles) &&
                (f & gl::kLampTileBounds) == bounds && (f & gl::kBaseTexture) && (f & gl::kAlphaMask) == mask;
       })) << "mask " << mask;
@@ -2028,16 +2132,16 @@ void forget_forward_programs(Renderer& renderer) {
   }
 }
 
-std::vector<std::uint32_t> forward_programs(const Renderer& renderer) {
-  std::vector<std::uint32_t> features;
+std::vector<gl::Features> forward_programs(const Renderer& renderer) {
+  std::vector<gl::Features> features;
   for (const auto& [key, program] : renderer.state->programs) {
     if (key.kind == gl::ProgramKind::Forward && program.id) features.push_back(key.features);
   }
   return features;
 }
 
-bool any_with(const std::vector<std::uint32_t>& programs, std::uint32_t feature) {
-  return std::any_of(programs.begin(), programs.end(), [&](std::uint32_t f) { return (f & feature) != 0; });
+bool any_with(const std::vector<gl::Features>& programs, gl::Features feature) {
+  return std::any_of(programs.begin(), programs.end(), [&](gl::Features f) { return (f & feature) != 0; });
 }
 
 // Whether two pictures are the same in their left (or right) half.
@@ -2123,7 +2227,7 @@ vec4 extend_output(PbrInput pbr, vec4 lit) { return lit; }
     forget_forward_programs(*renderer_);
     render_frame(*renderer_, scene.stores.refs(), scene.frame, kSmall);
     ASSERT_TRUE(new_errors().empty()) << new_errors().front();
-    const std::vector<std::uint32_t> programs = forward_programs(*renderer_);
+    const std::vector<gl::Features> programs = forward_programs(*renderer_);
     ASSERT_FALSE(programs.empty());
     EXPECT_EQ(any_with(programs, gl::kShadows), c.lookup);
   }
@@ -2170,7 +2274,7 @@ TEST_F(Features, AClusteredGroundReachingPastTheShadowsIsDrawnInTwoParts) {
   forget_forward_programs(*renderer_);
   render_frame(*renderer_, scene.stores.refs(), scene.frame, kSmall);
   ASSERT_TRUE(new_errors().empty()) << new_errors().front();
-  const std::vector<std::uint32_t> programs = forward_programs(*renderer_);
+  const std::vector<gl::Features> programs = forward_programs(*renderer_);
   EXPECT_TRUE(any_with(programs, gl::kShadows));
   EXPECT_TRUE(std::any_of(programs.begin(), programs.end(), [](std::uint32_t f) { return (f & gl::kShadows) == 0; }));
   const PassCount parts = last_pass_count(*renderer_, DrawPass::Shading);
@@ -2225,7 +2329,7 @@ vec4 extend_output(PbrInput pbr, vec4 lit) { return pbr.fog ? lit : vec4(1.0); }
     forget_forward_programs(*renderer_);
     render_frame(*renderer_, scene.stores.refs(), scene.frame, kSmall);
     ASSERT_TRUE(new_errors().empty()) << new_errors().front();
-    const std::vector<std::uint32_t> programs = forward_programs(*renderer_);
+    const std::vector<gl::Features> programs = forward_programs(*renderer_);
     ASSERT_FALSE(programs.empty());
     EXPECT_EQ(any_with(programs, gl::kFog), c.fog);
   }

@@ -5,13 +5,16 @@
 // sampler asks: on software GL its march stalled a frame for minutes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "gl_fixture.h"
 #include "base/math/transform.h"
+#include "engine/render/gl_state.h"
 #include "engine/render/renderer.h"
 #include "scene.h"
 
@@ -115,21 +118,25 @@ vec4 extend_output(PbrInput pbr, vec4 lit) { return lit; }
   }
 }
 
-// A material with three textures or more works out the guard once for each set of coordinates and
-// shares it among its taps; one with a single texture guards that tap alone. On the ground to the
-// horizon, read at the first set (transformed by the material) or at the second (the mesh's own, here
-// repeating as often), a checker in the base colour draws the same picture, to the last bit, whether
-// the material also has an emissive and a metallic-roughness picture or not.
+// A material whose textures all read the first set works out the guard once for them all; one of
+// three textures or more, some at the second set, once for each set; any other guards each tap alone.
+// On the ground to the horizon, read at the first set (transformed by the material) or at the second
+// (the mesh's own, here repeating as often), a checker in the base colour draws the same picture, to
+// the last bit, with one, two or three textures at its set as with a second texture at the other set
+// (each tap guarded alone): the extra pictures add nothing to the unlit colour.
 TEST_F(Filtering, TapsSharingTheirCoordinatesDrawWhatATapGuardedAloneDraws) {
   constexpr float kSide = 200000.0f;
+  enum class Extra { OtherSet, None, One, Two };
   const struct {
     const char* name;
     UvSet set;
-  } cases[] = {{"first set", UvSet::First}, {"second set", UvSet::Second}};
-  for (const auto& c : cases) {
+  } sets[] = {{"first set", UvSet::First}, {"second set", UvSet::Second}};
+  for (const auto& c : sets) {
     SCOPED_TRACE(c.name);
-    Pixels pictures[2];
-    for (const bool shared : {false, true}) {
+    const UvSet other = c.set == UvSet::First ? UvSet::Second : UvSet::First;
+    std::vector<Pixels> pictures;
+    for (const Extra extra : {Extra::OtherSet, Extra::None, Extra::One, Extra::Two}) {
+      SCOPED_TRACE(static_cast<int>(extra));
       test::Stores stores;
       Mesh ground = plane({kSide, kSide});
       ground.uv1.clear();
@@ -137,28 +144,43 @@ TEST_F(Filtering, TapsSharingTheirCoordinatesDrawWhatATapGuardedAloneDraws) {
       const DrawItem item = textured(stores, test::checker(1024, 4, kLight, kDark), std::move(ground), kSide);
       StandardMaterial& material = *stores.materials.edit(item.material);
       material.texture_uvs.base_color = c.set;
-      if (shared) {
+      if (extra != Extra::None) {
         material.emissive_texture = stores.images.add(test::checker(64, 8, kDark, kLight));
+        material.texture_uvs.emissive = extra == Extra::OtherSet ? other : c.set;
+      }
+      if (extra == Extra::Two) {
         material.metallic_roughness_texture = stores.images.add(test::checker(64, 2, kDark, kLight));
+        material.texture_uvs.metallic_roughness = c.set;
       }
       const Frame frame = one_view(item, math::to_matrix(math::looking_at({0.3f, 1.0f, 0.0f}, {0.3f, 0.8f, -10.0f})));
       render_frame(*renderer_, stores.refs(), frame, kView);
-      pictures[shared] = read_pixels(*renderer_);
+      pictures.push_back(read_pixels(*renderer_));
       EXPECT_TRUE(new_errors().empty()) << new_errors().front();
+      // The first set's one guard is what drew: the program of the material's set.
+      const bool first = c.set == UvSet::First && extra != Extra::OtherSet;
+      const auto& programs = renderer_->state->programs;
+      EXPECT_TRUE(std::any_of(programs.begin(), programs.end(), [&](const auto& entry) {
+        return entry.first.kind == gl::ProgramKind::Forward && (entry.first.features & gl::kBaseTexture) &&
+               ((entry.first.features & gl::kFirstCoordinates) != 0) == first &&
+               ((entry.first.features & gl::kEmissiveTexture) != 0) == (extra != Extra::None);
+      }));
     }
-    ASSERT_EQ(pictures[0].rgba.size(), pictures[1].rgba.size());
-    EXPECT_TRUE(pictures[0].rgba == pictures[1].rgba);
+    for (std::size_t i = 1; i < pictures.size(); ++i) {
+      ASSERT_EQ(pictures[0].rgba.size(), pictures[i].rgba.size());
+      EXPECT_TRUE(pictures[0].rgba == pictures[i].rgba) << i;
+    }
     // The horizon is the checker's grey and the ground nearby its two colours: the wild blocks are in it.
-    const glm::u8vec3 sky(pixel(pictures[1], kView.x / 2, 0));
+    const Pixels& shared = pictures.back();
+    const glm::u8vec3 sky(pixel(shared, kView.x / 2, 0));
     std::uint32_t row = 0;
-    while (row < kView.y && glm::u8vec3(pixel(pictures[1], kView.x / 2, row)) == sky) ++row;
+    while (row < kView.y && glm::u8vec3(pixel(shared, kView.x / 2, row)) == sky) ++row;
     ASSERT_LT(row, kView.y / 2);
-    const glm::u8vec4 far = pixel(pictures[1], kView.x / 2, row);
+    const glm::u8vec4 far = pixel(shared, kView.x / 2, row);
     EXPECT_GT(far.r, kDark.r + 40);
     EXPECT_LT(far.r, kLight.r - 40);
     bool light = false, dark = false;
     for (std::uint32_t x = 0; x < kView.x; ++x) {
-      const glm::u8vec4 near = pixel(pictures[1], x, kView.y - 2);
+      const glm::u8vec4 near = pixel(shared, x, kView.y - 2);
       light = light || near.r > 200;
       dark = dark || near.r < 50;
     }
