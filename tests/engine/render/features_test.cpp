@@ -1721,6 +1721,18 @@ Camera overhead() {
   return camera;
 }
 
+// A sun casting shadows down `direction` through `count` cascades, the first reaching `first_far` and
+// the last `farthest`.
+DirectionalLight cascaded_sun(glm::vec3 direction, std::uint32_t count, float first_far, float farthest) {
+  DirectionalLight sun;
+  sun.direction = glm::normalize(direction);
+  sun.shadows = true;
+  sun.cascades.count = count;
+  sun.cascades.first_far = first_far;
+  sun.cascades.maximum_distance = farthest;
+  return sun;
+}
+
 // A rough grey ground of `mesh` (a 20 m plane unless given); its material also serves casters on it.
 DrawItem ground(test::Stores& stores, const Mesh& mesh = plane({20.0f, 20.0f})) {
   StandardMaterial grey;
@@ -1958,13 +1970,8 @@ TEST_F(Features, EachCascadeDrawsTheCastersWhoseShadowsFallInItsSlice) {
     post.world = math::to_matrix({{0.5f, 1.0f, z}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
     frame.items.push_back(post);
   }
-  DirectionalLight sun;
-  sun.direction = glm::normalize(glm::vec3(0.6f, -1.0f, 0.0f));  // the shadows fall up to 1.2 m along +x
-  sun.shadows = true;
-  sun.cascades.count = 2;
-  sun.cascades.first_far = 25.0f;
-  sun.cascades.maximum_distance = 80.0f;
-  frame.directional_lights.push_back(sun);
+  // The shadows fall up to 1.2 m along +x.
+  frame.directional_lights.push_back(cascaded_sun({0.6f, -1.0f, 0.0f}, 2, 25.0f, 80.0f));
   frame.ambient.brightness = 0.0f;
   Camera camera;
   camera.tonemapping = Tonemapping::None;
@@ -2090,13 +2097,8 @@ TEST_F(Features, EachPointReadsTheCascadeOfItsDepthAndPastTheLastIsLit) {
       post.world = math::to_matrix({{side * d, scale, -d}, glm::quat(1, 0, 0, 0), glm::vec3(scale)});
       frame.items.push_back(post);
     }
-    DirectionalLight sun;
-    sun.direction = glm::normalize(glm::vec3(1.0f, -0.6f, 0.0f));  // the shadows fall beside the posts, at their depths
-    sun.shadows = true;
-    sun.cascades.count = cascades;
-    sun.cascades.first_far = 30.0f;
-    sun.cascades.maximum_distance = 240.0f;
-    frame.directional_lights.push_back(sun);
+    // The shadows fall beside the posts, at their depths.
+    frame.directional_lights.push_back(cascaded_sun({1.0f, -0.6f, 0.0f}, cascades, 30.0f, 240.0f));
     frame.ambient.brightness = 0.0f;
     Camera camera;
     camera.tonemapping = Tonemapping::None;
@@ -2166,13 +2168,9 @@ struct BlockScene {
   BlockScene(std::uint32_t cascades, std::uint32_t samples) {
     mesh = stores.meshes.add(cuboid({10.0f, 10.0f, 10.0f}));
     material = ground(stores).material;
-    DirectionalLight sun;
-    sun.direction = glm::normalize(glm::vec3(0.4f, -1.0f, -0.3f));
+    DirectionalLight sun = cascaded_sun({0.4f, -1.0f, -0.3f}, std::max(cascades, 1u), 20.0f, 100.0f);
     sun.illuminance = 40.0f;
     sun.shadows = cascades > 0;
-    sun.cascades.count = std::max(cascades, 1u);
-    sun.cascades.first_far = 20.0f;
-    sun.cascades.maximum_distance = 100.0f;
     frame.directional_lights.push_back(sun);
     frame.ambient.brightness = 0.0f;
     Camera camera;
