@@ -2181,6 +2181,12 @@ struct BlockScene {
     frame.shadow_map_size = 256;
   }
   void code(ExtensionId id) { stores.materials.edit(material)->extension = ExtensionData{id, {}}; }
+  // Draws a frame with the forward programs built afresh: the features of those it builds.
+  std::vector<gl::Features> drawn_programs(Renderer& renderer) {
+    forget_forward_programs(renderer);
+    render_frame(renderer, stores.refs(), frame, kSmall);
+    return forward_programs(renderer);
+  }
   void block(float x, float depth) {
     DrawItem item;
     item.mesh = mesh;
@@ -2222,10 +2228,8 @@ vec4 extend_output(PbrInput pbr, vec4 lit) { return lit; }
     BlockScene scene(c.cascades, c.samples);
     if (c.code != 0) scene.code(c.code == 1 ? reads : moves);
     scene.block(0.0f, c.depth);
-    forget_forward_programs(*renderer_);
-    render_frame(*renderer_, scene.stores.refs(), scene.frame, kSmall);
+    const std::vector<gl::Features> programs = scene.drawn_programs(*renderer_);
     ASSERT_TRUE(new_errors().empty()) << new_errors().front();
-    const std::vector<gl::Features> programs = forward_programs(*renderer_);
     ASSERT_FALSE(programs.empty());
     EXPECT_EQ(any_with(programs, gl::kShadows), c.lookup);
   }
@@ -2239,15 +2243,11 @@ TEST_F(Features, ABlockPastTheShadowsReachDrawsAsWithTheLookup) {
     BlockScene scene(cascades, 1);
     scene.block(-30.0f, 120.0f);
     scene.block(12.0f, 50.0f);
-    forget_forward_programs(*renderer_);
-    render_frame(*renderer_, scene.stores.refs(), scene.frame, kSmall);
+    EXPECT_TRUE(any_with(scene.drawn_programs(*renderer_), gl::kShadows));
     ASSERT_TRUE(new_errors().empty()) << new_errors().front();
-    EXPECT_TRUE(any_with(forward_programs(*renderer_), gl::kShadows));
     const Pixels with_lookup = read_pixels(*renderer_);
     scene.frame.items.pop_back();
-    forget_forward_programs(*renderer_);
-    render_frame(*renderer_, scene.stores.refs(), scene.frame, kSmall);
-    EXPECT_FALSE(any_with(forward_programs(*renderer_), gl::kShadows));
+    EXPECT_FALSE(any_with(scene.drawn_programs(*renderer_), gl::kShadows));
     const Pixels alone = read_pixels(*renderer_);
     EXPECT_TRUE(same_half(alone, with_lookup, true));
     int shown = 0;  // the far block shows in the left half
@@ -2269,12 +2269,10 @@ TEST_F(Features, AClusteredGroundReachingPastTheShadowsIsDrawnInTwoParts) {
   strip.casts_shadows = false;
   strip.world = math::to_matrix({{0.0f, -3.0f, -150.0f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
   scene.frame.items.push_back(strip);
-  forget_forward_programs(*renderer_);
-  render_frame(*renderer_, scene.stores.refs(), scene.frame, kSmall);
+  const std::vector<gl::Features> programs = scene.drawn_programs(*renderer_);
   ASSERT_TRUE(new_errors().empty()) << new_errors().front();
-  const std::vector<gl::Features> programs = forward_programs(*renderer_);
   EXPECT_TRUE(any_with(programs, gl::kShadows));
-  EXPECT_TRUE(std::any_of(programs.begin(), programs.end(), [](std::uint32_t f) { return (f & gl::kShadows) == 0; }));
+  EXPECT_TRUE(std::any_of(programs.begin(), programs.end(), [](gl::Features f) { return (f & gl::kShadows) == 0; }));
   const PassCount parts = last_pass_count(*renderer_, DrawPass::Shading);
   EXPECT_EQ(parts.draws, 2u);
   const Pixels split = read_pixels(*renderer_);
@@ -2324,10 +2322,8 @@ vec4 extend_output(PbrInput pbr, vec4 lit) { return pbr.fog ? lit : vec4(1.0); }
     fogged(scene, c.falloff, c.occlusion);
     if (c.code) scene.code(fog_code);
     scene.block(0.0f, c.depth);
-    forget_forward_programs(*renderer_);
-    render_frame(*renderer_, scene.stores.refs(), scene.frame, kSmall);
+    const std::vector<gl::Features> programs = scene.drawn_programs(*renderer_);
     ASSERT_TRUE(new_errors().empty()) << new_errors().front();
-    const std::vector<gl::Features> programs = forward_programs(*renderer_);
     ASSERT_FALSE(programs.empty());
     EXPECT_EQ(any_with(programs, gl::kFog), c.fog);
   }
@@ -2335,14 +2331,10 @@ vec4 extend_output(PbrInput pbr, vec4 lit) { return pbr.fog ? lit : vec4(1.0); }
   fogged(scene, FogFalloff::Linear, false);
   scene.block(12.0f, 40.0f);
   scene.block(-40.0f, 150.0f);
-  forget_forward_programs(*renderer_);
-  render_frame(*renderer_, scene.stores.refs(), scene.frame, kSmall);
-  EXPECT_TRUE(any_with(forward_programs(*renderer_), gl::kFog));
+  EXPECT_TRUE(any_with(scene.drawn_programs(*renderer_), gl::kFog));
   const Pixels with_fog = read_pixels(*renderer_);
   scene.frame.items.pop_back();
-  forget_forward_programs(*renderer_);
-  render_frame(*renderer_, scene.stores.refs(), scene.frame, kSmall);
-  EXPECT_FALSE(any_with(forward_programs(*renderer_), gl::kFog));
+  EXPECT_FALSE(any_with(scene.drawn_programs(*renderer_), gl::kFog));
   EXPECT_TRUE(same_half(read_pixels(*renderer_), with_fog, false));
 }
 
