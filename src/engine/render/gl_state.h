@@ -262,6 +262,10 @@ struct ExtensionEntry {
   // draws keep that term whatever the material's own numbers.
   bool names_clearcoat = false;
   bool names_transmission = false;
+  // Material code that names the fog keeps it in its draws; `keeps_point`: the code names the shaded
+  // point only to read it (otherwise its draws keep the terms their bounds would leave out).
+  bool names_fog = false;
+  bool keeps_point = true;
 };
 
 }  // namespace render::gl

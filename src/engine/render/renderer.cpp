@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstring>
 #include <iterator>
+#include <string_view>
 #include <utility>
 
 #include "engine/render/gl_blocks.h"
@@ -167,12 +168,39 @@ CreatedRenderer create_renderer(const RendererDesc& desc) {
 
 namespace {
 
+// Whether material code leaves the shaded point where its triangles put it: it names the surface's
+// position only to read it (`= pbr.world_position;`, in a sum or product, or a member of it), never as
+// a place it might write to (an assignment, or an argument a function could change).
+bool keeps_point(std::string_view code) {
+  constexpr std::string_view kName = "pbr.world_position";
+  for (std::size_t at = code.find(kName); at != std::string_view::npos; at = code.find(kName, at + 1)) {
+    std::size_t after = at + kName.size();
+    while (after < code.size() && (code[after] == ' ' || code[after] == '\t')) ++after;
+    const char next = after < code.size() ? code[after] : ';';
+    const char then = after + 1 < code.size() ? code[after + 1] : ';';
+    std::size_t before = at;
+    while (before > 0 && (code[before - 1] == ' ' || code[before - 1] == '\t')) --before;
+    const char prior = before > 0 ? code[before - 1] : ';';
+    const bool read_after = next == ';' || next == '.' || next == '*' || (next == '+' && then != '+' && then != '=') ||
+                            (next == '-' && then != '-' && then != '=') || (next == '/' && then != '=');
+    const bool read_before = prior == '=' || prior == '+' || prior == '-' || prior == '*' || prior == '/';
+    if (!read_after || !read_before) return false;
+  }
+  // Any other mention of the position (a bare `world_position`, the record passed on whole) may write it.
+  const auto mentions = [&](std::string_view name) {
+    std::size_t n = 0;
+    for (std::size_t at = code.find(name); at != std::string_view::npos; at = code.find(name, at + 1)) ++n;
+    return n;
+  };
+  return mentions("world_position") == mentions(kName);
+}
+
 // Registers shader code; its id counts from 1 in the order of registration.
 ExtensionId register_code(RendererState& s, const std::string& name, const std::string& fragment, PassStage stage,
                           const std::string& vertex = {}, float batch_depth = 0.0f) {
   const auto names = [&fragment](const char* word) { return fragment.find(word) != std::string::npos; };
   s.extensions.push_back({name, fragment, stage, names("scene_depth"), vertex, batch_depth, names("clearcoat"),
-                          names("diffuse_transmission")});
+                          names("diffuse_transmission"), names("fog"), keeps_point(fragment)});
   return {static_cast<std::uint32_t>(s.extensions.size())};
 }
 

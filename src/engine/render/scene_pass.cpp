@@ -6,7 +6,6 @@
 #include <limits>
 #include <optional>
 #include <span>
-#include <string_view>
 #include <tuple>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -723,33 +722,6 @@ bool past_depth(const glm::vec4& view_depth, float reach, const Sphere& b) {
          reach * (1.0f + kBoundsSlack);
 }
 
-// Whether material code leaves the shaded point where its triangles put it: it names the surface's
-// position only to read it (`= pbr.world_position;`, in a sum or product, or a member of it), never as
-// a place it might write to (an assignment, or an argument a function could change).
-bool keeps_point(std::string_view code) {
-  constexpr std::string_view kName = "pbr.world_position";
-  for (std::size_t at = code.find(kName); at != std::string_view::npos; at = code.find(kName, at + 1)) {
-    std::size_t after = at + kName.size();
-    while (after < code.size() && (code[after] == ' ' || code[after] == '\t')) ++after;
-    const char next = after < code.size() ? code[after] : ';';
-    const char then = after + 1 < code.size() ? code[after + 1] : ';';
-    std::size_t before = at;
-    while (before > 0 && (code[before - 1] == ' ' || code[before - 1] == '\t')) --before;
-    const char prior = before > 0 ? code[before - 1] : ';';
-    const bool read_after = next == ';' || next == '.' || next == '*' || (next == '+' && then != '+' && then != '=') ||
-                            (next == '-' && then != '-' && then != '=') || (next == '/' && then != '=');
-    const bool read_before = prior == '=' || prior == '+' || prior == '-' || prior == '*' || prior == '/';
-    if (!read_after || !read_before) return false;
-  }
-  // Any other mention of the position (a bare `world_position`, the record passed on whole) may write it.
-  const auto mentions = [&](std::string_view name) {
-    std::size_t n = 0;
-    for (std::size_t at = code.find(name); at != std::string_view::npos; at = code.find(name, at + 1)) ++n;
-    return n;
-  };
-  return mentions("world_position") == mentions(kName);
-}
-
 // The features of the forward program for the copies `items[0 .. count)` drawn together that their
 // bounds show to add exactly nothing at any point they shade (a software rasteriser runs a feature's
 // code for every pixel of a draw compiled with it, however far the draw lies): the suns' shadow
@@ -762,11 +734,11 @@ gl::Features left_out(const RendererState& s, const PassFeatures& pass, const Pr
   if (!pass.points_on_triangles) return 0u;
   const Prepared& first = *items[0];
   const ExtensionEntry* ext = first.material->extension ? extension_entry(s, first.material->extension->id.value) : nullptr;
-  if (first.vertex_stage || (ext && !keeps_point(ext->fragment))) return 0u;
+  if (first.vertex_stage || (ext && !ext->keeps_point)) return 0u;
   bool past = std::isfinite(pass.shadow_reach);
   // Where the occludable light is written, the fog's share of it is worked out as a difference, which
   // rounds: those draws keep the fog.
-  bool clear = pass.fog_clear > 0.0f && !pass.occludable_light && !(ext && ext->fragment.find("fog") != std::string::npos);
+  bool clear = pass.fog_clear > 0.0f && !pass.occludable_light && !(ext && ext->names_fog);
   const auto test = [&](const Sphere& b) {
     past = past && past_depth(pass.view_depth, pass.shadow_reach, b);
     clear = clear && glm::length(b.centre - pass.eye) + b.radius <= pass.fog_clear * (1.0f - kBoundsSlack);
@@ -924,7 +896,7 @@ void group_blended_batches(const RendererState& s, std::vector<Prepared>& blende
 // Whether `b` can be drawn as another copy in the same instanced draw as `a`. The shading pass keeps
 // the fading copies apart (`by_fade`): a shading program that may leave out pixels tests depth after
 // it shades, so whole copies drawn by it would shade what the prepass hid; depth-only draws mix them.
-// The two parts of one item split at the shadows' reach (split_at_shadow_reach) are two draws.
+// The two parts of one item split at the shadows' reach (in render_camera) are two draws.
 bool same_draw(const Prepared& a, const Prepared& b, const Frame& frame, bool by_fade) {
   return a.item != b.item && a.mesh == b.mesh && a.item->material == b.item->material && a.lays_depth == b.lays_depth &&
          (!by_fade || fading(a) == fading(b)) &&
