@@ -211,6 +211,8 @@ struct SceneLists {
   std::vector<WorldBox> receivers;  // one camera's shadow receivers' world boxes (see shadow_receivers)
   std::vector<Reach> reaches;       // one cascade's reaches of them
   ReachIndex reach_index;           // and those reaches filed across the light
+  ReachScratch reach_scratch;       // the lists their outlines are worked out in
+  std::vector<WorldBox> caster_light_boxes;  // the camera's casters' boxes across one light
   std::vector<InstanceData> instances;   // one upload of placements
   std::vector<const DirectionalLight*> suns;
   std::vector<std::int32_t> draw_lights;  // one draw's point and spot lights, as places in the lights block

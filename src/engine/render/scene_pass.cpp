@@ -469,18 +469,18 @@ struct CascadeReads {
 CascadeReads cascade_reads(RendererState& s, const ViewSetup& v, const Camera& camera,
                            const std::vector<WorldBox>* receivers, const glm::mat4& light_view, float near, float far,
                            const CascadeMap& map, float normal_bias) {
-  const auto slice = slice_corners(v, camera.world, near, far);
+  const Slice slice = slice_of(slice_corners(v, camera.world, near, far));
   std::vector<Reach>& reaches = s.lists.reaches;
   CascadeReads reads;
   const auto add_reach = [&](const WorldBox& box) {
     if (reads.reaches == reaches.size()) reaches.emplace_back();
-    if (reach_of(slice, box, light_view, reaches[reads.reaches])) ++reads.reaches;
+    if (reach_of(slice, box, light_view, reaches[reads.reaches], s.lists.reach_scratch)) ++reads.reaches;
   };
   if (receivers) {
     for (const WorldBox& box : *receivers) add_reach(box);
   } else {
-    WorldBox whole{slice[0], slice[0]};
-    for (const glm::vec3& corner : slice) whole = {glm::min(whole.low, corner), glm::max(whole.high, corner)};
+    WorldBox whole{slice.corners[0], slice.corners[0]};
+    for (const glm::vec3& corner : slice.corners) whole = {glm::min(whole.low, corner), glm::max(whole.high, corner)};
     add_reach(whole);
   }
   // A receiver's looked-up point lies off its surface by the normal bias, and its comparisons read the
@@ -544,8 +544,12 @@ void render_shadows(RendererState& s, const AssetRefs& assets, const Frame& fram
     const glm::vec3 up = std::abs(dir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
     const glm::mat4 light_view = glm::lookAtRH(glm::vec3(0.0f), dir, up);
     float caster_top = -std::numeric_limits<float>::infinity();
+    // Each caster's box across the light, the same for every cascade of the light.
+    std::vector<WorldBox>& caster_boxes = s.lists.caster_light_boxes;
+    caster_boxes.clear();
     for (const Prepared& p : casters) {
       caster_top = std::max(caster_top, (light_view * glm::vec4(p.sphere.centre, 1.0f)).z + p.sphere.radius);
+      caster_boxes.push_back(light_box(world_box(p), light_view));
     }
     const auto bounds = cascade_bounds(light.cascades, cascades);
     block.shadow = {light.shadow_depth_bias, light.shadow_normal_bias, static_cast<float>(cascades),
@@ -603,14 +607,13 @@ void render_shadows(RendererState& s, const AssetRefs& assets, const Frame& fram
         return sphere_visible(planes, centre, radius) && reaches_sphere(centre, radius);
       };
       const ClusterView cluster_view{glm::vec3(camera.world[3]), 1, level_scale(v)};
-      const auto casts_here = [&](const Prepared& p) {
-        if (!sphere_visible(planes, p.sphere.centre, p.sphere.radius)) return false;
-        const WorldBox box = light_box(world_box(p), light_view);
-        return reaches_receiver(box.low, box.high);
+      const auto casts_here = [&](const Prepared& p, const WorldBox& box) {
+        return sphere_visible(planes, p.sphere.centre, p.sphere.radius) && reaches_receiver(box.low, box.high);
       };
-      for (Prepared& p : casters) {
+      for (std::size_t k = 0; k < casters.size(); ++k) {
+        Prepared& p = casters[k];
         // Skinned casters are never culled, as in the camera pass: their pose may leave any bound.
-        if (p.skinned || !p.item->frustum_culled || casts_here(p)) {
+        if (p.skinned || !p.item->frustum_culled || casts_here(p, caster_boxes[k])) {
           if (!p.mesh->clusters.empty() &&
               visible_clusters(p, cluster_view, seen, s.lists.cascade_ranges, p.cascade_first_range,
                                p.cascade_range_count) == 0) {

@@ -17,6 +17,10 @@ constexpr float kOnPlane = 1e-4f;
 // A box whose corners all lie this many metres beyond one of the slice's planes is out of it, the
 // rounding of the clipping (and kOnPlane) far below that.
 constexpr float kBeyond = 1e-2f;
+// A box whose corners all lie this many metres inside every plane of the slice has no point within
+// kOnPlane of a face along each axis (those lie within kOnPlane * sqrt(3) of the box), the rounding far
+// below the difference.
+constexpr float kWhollyInside = 1e-3f;
 
 std::array<glm::vec3, 8> corners_of(const WorldBox& box) {
   std::array<glm::vec3, 8> c;
@@ -42,12 +46,16 @@ void clip(std::vector<glm::vec3>& polygon, std::vector<glm::vec3>& spare, Inside
 
 float cross(glm::vec2 o, glm::vec2 a, glm::vec2 b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
 
-// The convex hull of `points`, counter-clockwise (points on its edges left out).
-std::vector<glm::vec2> hull(std::vector<glm::vec2> points) {
+// The convex hull of `points` (sorted and thinned in place), counter-clockwise into `out` (points on its
+// edges left out).
+void hull(std::vector<glm::vec2>& points, std::vector<glm::vec2>& out) {
   std::sort(points.begin(), points.end(), [](glm::vec2 a, glm::vec2 b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
   points.erase(std::unique(points.begin(), points.end()), points.end());
-  if (points.size() < 3) return points;
-  std::vector<glm::vec2> out(points.size() * 2);
+  if (points.size() < 3) {
+    out.assign(points.begin(), points.end());
+    return;
+  }
+  out.resize(points.size() * 2);
   std::size_t k = 0;
   for (const glm::vec2 p : points) {
     while (k >= 2 && cross(out[k - 2], out[k - 1], p) <= 0.0f) --k;
@@ -58,7 +66,6 @@ std::vector<glm::vec2> hull(std::vector<glm::vec2> points) {
     out[k++] = points[i];
   }
   out.resize(k - 1);
-  return out;
 }
 
 }  // namespace
@@ -73,16 +80,16 @@ WorldBox light_box(const WorldBox& box, const glm::mat4& light_view) {
   return out;
 }
 
-bool reach_of(const std::array<glm::vec3, 8>& slice, const WorldBox& box, const glm::mat4& light_view, Reach& out) {
+Slice slice_of(const std::array<glm::vec3, 8>& corners) {
+  Slice slice;
+  slice.corners = corners;
   glm::vec3 middle(0.0f);
-  for (const glm::vec3& c : slice) middle += c / 8.0f;
-  // The slice's planes, pointing inwards (Newell's normal: a face squeezed to a point has none and
-  // bounds nothing).
-  std::array<glm::vec4, 6> planes{};
+  for (const glm::vec3& c : corners) middle += c / 8.0f;
+  // Newell's normal: a face squeezed to a point has none and bounds nothing.
   for (std::size_t f = 0; f < kFaces.size(); ++f) {
     glm::vec3 n(0.0f), on(0.0f);
     for (int i = 0; i < 4; ++i) {
-      const glm::vec3 a = slice[kFaces[f][i]], b = slice[kFaces[f][(i + 1) % 4]];
+      const glm::vec3 a = corners[kFaces[f][i]], b = corners[kFaces[f][(i + 1) % 4]];
       n += glm::vec3((a.y - b.y) * (a.z + b.z), (a.z - b.z) * (a.x + b.x), (a.x - b.x) * (a.y + b.y));
       on += a / 4.0f;
     }
@@ -90,44 +97,66 @@ bool reach_of(const std::array<glm::vec3, 8>& slice, const WorldBox& box, const 
     if (length <= 0.0f) continue;
     n /= length;
     if (glm::dot(n, middle - on) < 0.0f) n = -n;
-    planes[f] = glm::vec4(n, -glm::dot(n, on));
+    slice.planes[f] = glm::vec4(n, -glm::dot(n, on));
   }
+  return slice;
+}
 
+bool reach_of(const Slice& slice, const WorldBox& box, const glm::mat4& light_view, Reach& out, ReachScratch& scratch) {
   // A box wholly beyond one of the planes meets nothing of the slice: the clipping below would find no
-  // point, at the cost of its lists.
+  // point, at the cost of its lists. One whose corners all lie inside every plane by more than the
+  // clipping's tolerance across the box's diagonal meets none of the slice's faces: its corners are
+  // all the points there are.
   const std::array<glm::vec3, 8> corners = corners_of(box);
-  for (const glm::vec4& p : planes) {
-    if (std::all_of(corners.begin(), corners.end(), [&](const glm::vec3& c) { return glm::dot(glm::vec3(p), c) + p.w < -kBeyond; })) {
-      return false;
+  bool inside = true;
+  for (const glm::vec4& p : slice.planes) {
+    if (glm::vec3(p) == glm::vec3(0.0f)) continue;
+    float least = std::numeric_limits<float>::max(), most = -least;
+    for (const glm::vec3& c : corners) {
+      const float d = glm::dot(glm::vec3(p), c) + p.w;
+      least = std::min(least, d);
+      most = std::max(most, d);
     }
+    if (most < -kBeyond) return false;
+    inside = inside && least > kWhollyInside;
   }
 
-  std::vector<glm::vec3> points, polygon, spare;
-  for (const auto& face : kFaces) {
-    polygon.assign({slice[face[0]], slice[face[1]], slice[face[2]], slice[face[3]]});
-    for (int axis = 0; axis < 3 && !polygon.empty(); ++axis) {
-      clip(polygon, spare, [&](const glm::vec3& p) { return p[axis] - box.low[axis] + kOnPlane; });
-      clip(polygon, spare, [&](const glm::vec3& p) { return box.high[axis] - p[axis] + kOnPlane; });
+  std::vector<glm::vec3>& points = scratch.points;
+  points.clear();
+  if (inside) {
+    points.assign(corners.begin(), corners.end());
+  } else {
+    for (const auto& face : kFaces) {
+      scratch.polygon.assign({slice.corners[face[0]], slice.corners[face[1]], slice.corners[face[2]], slice.corners[face[3]]});
+      for (int axis = 0; axis < 3 && !scratch.polygon.empty(); ++axis) {
+        clip(scratch.polygon, scratch.spare, [&](const glm::vec3& p) { return p[axis] - box.low[axis] + kOnPlane; });
+        clip(scratch.polygon, scratch.spare, [&](const glm::vec3& p) { return box.high[axis] - p[axis] + kOnPlane; });
+      }
+      points.insert(points.end(), scratch.polygon.begin(), scratch.polygon.end());
     }
-    points.insert(points.end(), polygon.begin(), polygon.end());
-  }
-  for (const glm::vec3& c : corners) {
-    if (std::all_of(planes.begin(), planes.end(),
-                    [&](const glm::vec4& p) { return glm::dot(glm::vec3(p), c) + p.w >= -kOnPlane; })) {
-      points.push_back(c);
+    for (const glm::vec3& c : corners) {
+      if (std::all_of(slice.planes.begin(), slice.planes.end(),
+                      [&](const glm::vec4& p) { return glm::dot(glm::vec3(p), c) + p.w >= -kOnPlane; })) {
+        points.push_back(c);
+      }
     }
   }
   if (points.empty()) return false;
-  std::vector<glm::vec2> across;
-  across.reserve(points.size());
+  std::vector<glm::vec2>& across = scratch.across;
+  across.clear();
   out.lowest = std::numeric_limits<float>::max();
   for (const glm::vec3& w : points) {
     const glm::vec3 p(light_view * glm::vec4(w, 1.0f));
     across.emplace_back(p.x, p.y);
     out.lowest = std::min(out.lowest, p.z);
   }
-  out.outline = hull(std::move(across));
+  hull(across, out.outline);
   return true;
+}
+
+bool reach_of(const std::array<glm::vec3, 8>& slice, const WorldBox& box, const glm::mat4& light_view, Reach& out) {
+  ReachScratch scratch;
+  return reach_of(slice_of(slice), box, light_view, out, scratch);
 }
 
 namespace {

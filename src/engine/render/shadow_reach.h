@@ -27,8 +27,24 @@ struct Reach {
   float lowest = 0.0f;
 };
 
-// The reach of `box` in the slice whose eight world corners are `slice` (near face then far face,
-// each (-1, -1), (1, -1), (1, 1), (-1, 1) across the view); false when the slice holds none of it.
+// A camera slice: its eight world corners (near face then far face, each (-1, -1), (1, -1), (1, 1),
+// (-1, 1) across the view) and its faces' planes, pointing inwards (a face squeezed to a point has
+// none: all zero), worked out once for every receiver tested against it.
+struct Slice {
+  std::array<glm::vec3, 8> corners{};
+  std::array<glm::vec4, 6> planes{};
+};
+
+Slice slice_of(const std::array<glm::vec3, 8>& corners);
+
+// The lists reach_of works in, kept from one receiver to the next so that it allocates nothing.
+struct ReachScratch {
+  std::vector<glm::vec3> points, polygon, spare;
+  std::vector<glm::vec2> across;
+};
+
+// The reach of `box` in `slice`; false when the slice holds none of it.
+bool reach_of(const Slice& slice, const WorldBox& box, const glm::mat4& light_view, Reach& out, ReachScratch& scratch);
 bool reach_of(const std::array<glm::vec3, 8>& slice, const WorldBox& box, const glm::mat4& light_view, Reach& out);
 
 // Whether a caster whose light-view box is [low, high] can darken a point of `reach`: its footprint

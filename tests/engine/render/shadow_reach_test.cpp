@@ -134,6 +134,50 @@ TEST(ShadowReach, TheIndexAnswersAsTestingEveryReach) {
   EXPECT_FALSE(any_may_shadow(index, {}, glm::vec3(0.0f), glm::vec3(1.0f), 0.0f));
 }
 
+// Boxes inside the slice, from well inside its far face to straddling it, under a slanted sun: the
+// reach is the part of the box the slice holds, whether the box is taken whole (every corner inside
+// every face by more than the clipping's tolerance) or clipped; and lists kept from one receiver to
+// the next answer as fresh ones.
+TEST(ShadowReach, ABoxWhollyInsideTheSliceReachesAsItsCorners) {
+  const glm::mat4 sun = glm::lookAtRH(glm::vec3(0.0f), glm::normalize(glm::vec3(-1, -2, -0.5f)), glm::vec3(0, 1, 0));
+  const Slice slice = slice_of(box_slice());
+  struct Case {
+    const char* what;
+    float bottom;  // of the box [-1, bottom, -1] to [1, 3, 1]; the far face is at y = 0
+  };
+  const Case cases[] = {
+      {"a metre inside", 1.0f},
+      {"just past the tolerance inside", 2e-3f},
+      {"within the tolerance", 5e-4f},
+      {"on the far face", 0.0f},
+      {"through the far face", -0.5f},
+  };
+  ReachScratch scratch;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const WorldBox box{{-1, c.bottom, -1}, {1, 3, 1}};
+    Reach reach, fresh;
+    ASSERT_TRUE(reach_of(slice, box, sun, reach, scratch));
+    ASSERT_TRUE(reach_of(box_slice(), box, sun, fresh));
+    EXPECT_EQ(reach.outline, fresh.outline);
+    EXPECT_EQ(reach.lowest, fresh.lowest);
+    // A box seen slanted shows six corners; the held part's box across the light bounds them (the
+    // clipping keeps a tenth of a millimetre about the box).
+    const WorldBox held = light_box({box.low * glm::vec3(1, 0, 1) + glm::vec3(0, std::max(c.bottom, 0.0f), 0), box.high}, sun);
+    ASSERT_EQ(reach.outline.size(), 6u);
+    glm::vec2 low(1e9f), high(-1e9f);
+    for (const glm::vec2 p : reach.outline) {
+      low = glm::min(low, p);
+      high = glm::max(high, p);
+    }
+    EXPECT_NEAR(low.x, held.low.x, 1e-3f);
+    EXPECT_NEAR(low.y, held.low.y, 1e-3f);
+    EXPECT_NEAR(high.x, held.high.x, 1e-3f);
+    EXPECT_NEAR(high.y, held.high.y, 1e-3f);
+    EXPECT_NEAR(reach.lowest, held.low.z, 1e-3f);
+  }
+}
+
 TEST(ShadowReach, ALightBoxHoldsTheTurnedBox) {
   const glm::mat4 turn = glm::rotate(glm::mat4(1.0f), glm::radians(45.0f), glm::vec3(0, 0, 1));
   const WorldBox box = light_box({{-1, -1, -1}, {1, 1, 1}}, turn);
