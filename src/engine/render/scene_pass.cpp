@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <optional>
 #include <span>
 #include <tuple>
@@ -979,6 +980,15 @@ void set_depth_bias(const StandardMaterial& m) {
 // Big meshes are split into clusters of this size (clusters.h), so a part of one in view takes it.
 constexpr std::uint32_t kPrepassTriangles = kClusterTriangles;
 
+// Fewer screen pixels a triangle than this, over the item's sphere as the camera sees it, and an item
+// stays out of the depth prepass (unless it takes lamp lists, below). With the pixels spread over all
+// of a software rasteriser's threads, binning a field of small or far meshes once more costs the thread
+// that issues the draws more than the shading it spares the others; the prepass pays where surfaces
+// are big on screen for their triangles (the ground, walls, near trunks). Measured on the forest's and
+// the maps' views: 100 keeps twice the triangles for hardly less shading; 1,000 or none at all shade
+// more where a map's walls hide much.
+constexpr float kPrepassPixels = 300.0f;
+
 // A cluster whose sphere spans fewer pixels across than this is left out of a perspective view.
 constexpr float kSubPixel = 1.0f;
 
@@ -988,14 +998,36 @@ constexpr float kSubPixel = 1.0f;
 // lamp, and shading them costs hardly more than their depth, while binning them twice costs the main
 // thread their vertices; drawn first, they still hide what lies behind them from the lit ones, and the
 // tiles' lists no longer reach out to an unlit sky's depth) and dense meshes, unless the camera lists
-// its lamps by tile and some lamp reaches the mesh: a dense mesh drawn over no laid depth takes in each
-// tile the lamps of the whole column in front of it, which costs every one of its pixels far more than
+// its lamps by tile and some lamp reaches the item: one drawn over no laid depth takes in each tile
+// the lamps of the whole column in front of it, which costs every one of its pixels far more than
 // binning it twice (a skyline around a lit court). One that no lamp reaches (unlit, or
 // beyond every lamp's range) reads no lists, and binning it once spares the main thread its vertices.
+// Of the rest, only those covering at least kPrepassPixels a triangle (`pixels`, on screen) lay depth,
+// unless the pass writes the surfaces' normals and occludable light beside their colour for ambient
+// occlusion (`occlusion`): every surface drawn over another then writes all three targets again, and
+// the small ones lay depth too.
 template <typename PointLit>
-bool lays_depth(const Prepared& p, bool lamp_lists, const PointLit& point_lit) {
+bool lays_depth(const Prepared& p, float pixels, bool occlusion, bool lamp_lists, const PointLit& point_lit) {
   if (p.material->alpha_mode == AlphaMode::Mask || p.vertex_stage || p.material->unlit) return false;
-  return p.mesh->mode != GL_TRIANGLES || p.triangles <= kPrepassTriangles || (lamp_lists && point_lit(p));
+  if (p.mesh->mode != GL_TRIANGLES) return true;
+  if (lamp_lists && point_lit(p)) return true;
+  return p.triangles <= kPrepassTriangles &&
+         (occlusion || pixels >= kPrepassPixels * static_cast<float>(std::max(p.triangles, 1u)));
+}
+
+// The screen pixels a sphere covers for the camera, at most the viewport's: its disc's area, a
+// perspective one's as seen from its distance (the whole viewport from within it).
+float screen_pixels(const ViewSetup& v, glm::vec3 eye, const Sphere& sphere) {
+  const float viewport = static_cast<float>(v.size.x) * static_cast<float>(v.size.y);
+  float across = 0.0f;  // the disc's radius in pixels
+  if (v.perspective) {
+    const float distance = glm::length(sphere.centre - eye);
+    if (distance <= sphere.radius) return viewport;
+    across = sphere.radius / distance * static_cast<float>(v.size.y) / (2.0f * std::tan(v.fov_y * 0.5f));
+  } else {
+    across = sphere.radius * static_cast<float>(v.size.y) / std::max(v.height, 1e-6f);
+  }
+  return std::min(std::numbers::pi_v<float> * across * across, viewport);
 }
 
 // The depth of the opaque items that lay it (above) before their shading: the shading pass then runs
@@ -1542,7 +1574,7 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
     return !s.lists.draw_lights.empty();
   };
   for (Prepared& p : opaque) {
-    p.lays_depth = lays_depth(p, lamp_lists, point_lit);
+    p.lays_depth = lays_depth(p, screen_pixels(v, eye, p.sphere), occlusion, lamp_lists, point_lit);
     // A dense mesh lays depth for its lamp lists (above): where no lamp reaches, its clusters read no
     // lamp from any list, and it shades them over the depth laid behind them as the meshes left out do.
     if (p.lays_depth && p.mesh->mode == GL_TRIANGLES && !p.mesh->clusters.empty() && p.triangles > kPrepassTriangles) {

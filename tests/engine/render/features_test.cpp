@@ -1335,12 +1335,11 @@ TEST_F(Features, ScreenTileLampListsLightAsTheDrawListsDo) {
     pane.material = stores.materials.add(glass);
     pane.world = math::to_matrix({{-2.0f, -1.0f, -6.5f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
     frame.items.push_back(pane);
-    if (hidden_opaque_item) {  // behind the wall: it shows nowhere, but the prepass runs for it
+    if (hidden_opaque_item) {  // just behind the wall, as big: it shows nowhere, but the prepass runs for it
       DrawItem hidden = wall;
       grey.alpha_mode = AlphaMode::Opaque;
       hidden.material = stores.materials.add(grey);
-      hidden.mesh = block.mesh;
-      hidden.world = math::to_matrix({{0.0f, 0.0f, -12.0f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
+      hidden.world = math::to_matrix({{0.0f, 0.0f, -8.6f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
       frame.items.push_back(hidden);
     }
     for (int row = 0; row < 4; ++row) {
@@ -2537,6 +2536,66 @@ TEST_F(Features, ChosenLevelsKeepTheirTrianglesThroughANarrowView) {
   const std::uint64_t narrow = triangles(0.05f, meshes[0]);  // fifteen times magnified
   ASSERT_GT(narrow, 0u);
   EXPECT_EQ(triangles(0.05f, meshes[1]), narrow);
+}
+
+// Which opaque items lay their depth before they are shaded: those big on screen for their triangles
+// (at least 300 pixels a triangle over their sphere), and any a lamp of the camera's tile lists reaches
+// or, with ambient occlusion, any not too dense for the prepass; never masked or unlit ones.
+TEST_F(Features, TheDepthPrepassTakesWhatIsBigOnScreenForItsTrianglesAndWhatTheLampListsNeed) {
+  test::Stores stores;
+  StandardMaterial grey;
+  grey.base_color = linear(0.5f, 0.5f, 0.5f);
+  StandardMaterial unlit = grey;
+  unlit.unlit = true;
+  StandardMaterial masked = grey;
+  masked.alpha_mode = AlphaMode::Mask;
+  const Handle<Mesh> block = stores.meshes.add(cuboid({10.0f, 10.0f, 0.1f}));  // 12 triangles
+  const Handle<Mesh> ball = stores.meshes.add(*icosphere(4.0f, 3));            // 320 triangles
+  const Handle<Mesh> ground = stores.meshes.add(plane({10.0f, 10.0f}, 49));    // 5,000 triangles
+  struct Case {
+    const char* name;
+    Handle<Mesh> mesh;
+    const StandardMaterial& material;
+    float distance;
+    bool lamp, occlusion, lays;
+  };
+  const Case cases[] = {
+      {"a block filling the view", block, grey, 5.0f, false, false, true},
+      {"the block far off", block, grey, 60.0f, false, false, false},
+      {"the far block, a lamp by it", block, grey, 60.0f, true, false, true},
+      {"the far block, with ambient occlusion", block, grey, 60.0f, false, true, true},
+      {"a ball filling the view, 13 pixels a triangle", ball, grey, 5.0f, false, false, false},
+      {"the ball with ambient occlusion", ball, grey, 5.0f, false, true, true},
+      {"a dense ground filling the view, with ambient occlusion", ground, grey, 5.0f, false, true, false},
+      {"the dense ground, a lamp by it", ground, grey, 5.0f, true, false, true},
+      {"the filling block, unlit", block, unlit, 5.0f, true, true, false},
+      {"the filling block, masked", block, masked, 5.0f, true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Frame frame;
+    DrawItem item;
+    item.mesh = c.mesh;
+    item.material = stores.materials.add(c.material);
+    const glm::quat facing = c.mesh == ground ? glm::angleAxis(1.5707964f, glm::vec3(1, 0, 0)) : glm::quat(1, 0, 0, 0);
+    item.world = math::to_matrix({{0.0f, 0.0f, -c.distance}, facing, glm::vec3(1.0f)});
+    frame.items.push_back(item);
+    if (c.lamp) {
+      PointLight lamp;
+      lamp.position = {0.0f, 0.0f, 1.0f - c.distance};
+      lamp.range = 3.0f;
+      frame.point_lights.push_back(lamp);
+    }
+    Camera camera;
+    camera.projection = Perspective{1.2f, 0.1f, 100.0f};
+    camera.tonemapping = Tonemapping::None;
+    if (c.occlusion) camera.ambient_occlusion = AmbientOcclusion{};
+    frame.cameras.push_back(camera);
+    render_frame(*renderer_, stores.refs(), frame, kSmall);
+    ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+    ASSERT_GT(last_item_triangles(*renderer_, DrawPass::Shading).at(0), 0u);
+    EXPECT_EQ(last_item_triangles(*renderer_, DrawPass::Prepass).at(0) > 0, c.lays);
+  }
 }
 
 // Opaque items left out of the prepass are drawn before the rest at their own depth, so at one depth
