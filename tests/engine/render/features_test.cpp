@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
+#include <string>
 #include <string_view>
 
 #include <glm/gtc/constants.hpp>
@@ -3708,6 +3710,41 @@ TEST_F(Features, ColoursThatLeaveEveryVertexWhiteDrawAsNoColours) {
       EXPECT_TRUE(first->rgba == picture.rgba);
     }
   }
+}
+
+// The names of the vertex attributes a linked program reads.
+std::set<std::string> attributes_read(GLuint program) {
+  GLint count = 0;
+  glGetProgramiv(program, GL_ACTIVE_ATTRIBUTES, &count);
+  std::set<std::string> names;
+  for (GLint i = 0; i < count; ++i) {
+    char name[64] = {};
+    GLint size = 0;
+    GLenum type = 0;
+    glGetActiveAttrib(program, static_cast<GLuint>(i), sizeof(name), nullptr, &size, &type, name);
+    names.insert(name);
+  }
+  return names;
+}
+
+// The depth programs fetch only what they use, the position and the copy's placement, and the masked
+// shadow the first coordinates too, its texture reading them: no normal, normal matrix, second
+// coordinates, tangent or colour. The lit scene draws the plain one and the masked one.
+TEST_F(Features, TheDepthProgramsFetchOnlyWhatTheyUse) {
+  test::Stores stores;
+  const Frame frame = test::lit_scene(stores);
+  forget_forward_programs(*renderer_, gl::ProgramKind::Shadow);
+  render_frame(*renderer_, stores.refs(), frame, {160, 100});
+  ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+  std::size_t checked = 0;
+  for (const auto& [key, program] : renderer_->state->programs) {
+    if (key.kind != gl::ProgramKind::Shadow || !program.id) continue;
+    std::set<std::string> expected = {"a_position", "a_model"};
+    if (key.features & gl::kAlphaMask) expected.insert("a_uv0");
+    EXPECT_EQ(attributes_read(program.id), expected) << key.features;
+    ++checked;
+  }
+  EXPECT_GE(checked, 2u);
 }
 
 }  // namespace
