@@ -304,7 +304,10 @@ const GpuMesh* mesh_for(RendererState& s, const Store<Mesh>& store, Handle<Mesh>
   const auto uv0 = keep(mesh->uv0);
   const auto uv1 = keep(mesh->uv1);
   const auto tangents = keep(mesh->tangents);
-  const auto colors = keep(mesh->colors);
+  // White colours draw as no colours do: left out, the attribute reads its white default and the
+  // programs leave the colour out (kVertexColors).
+  auto colors = keep(mesh->colors);
+  if (std::all_of(colors.begin(), colors.end(), [](const glm::vec4& c) { return c == glm::vec4(1.0f); })) colors.clear();
   const auto joints = keep(mesh->joints);
   const auto weights = keep(mesh->weights);
   const GLsizeiptr total = bytes_if_complete(positions, n) + bytes_if_complete(normals, n) +
@@ -333,6 +336,7 @@ const GpuMesh* mesh_for(RendererState& s, const Store<Mesh>& store, Handle<Mesh>
   glVertexArrayBindingDivisor(gpu.vao, kInstanceBinding, 1);
   gpu.skinned = !joints.empty() && !weights.empty();
   gpu.tangents = !tangents.empty();
+  gpu.colors = !colors.empty();
   gpu.closed = closed_surfaces(*mesh, clustered ? &*clustered : nullptr);
 
   if (clustered) {

@@ -83,16 +83,21 @@ inline constexpr Features kDiffuseTransmission = Features{1} << 31;
 // it the turn is the identity and is left out.
 inline constexpr Features kEnvironmentTurn = Features{1} << 32;
 // Every texture of the material samples the first set of coordinates: the wild-coordinates guard is
-// worked out once for all its taps.
+// worked out once for all its taps. In a shadow program: the texture its mask reads does.
 inline constexpr Features kFirstCoordinates = Features{1} << 33;
+// The mesh's vertices carry colours (GpuMesh::colors), or material code names them: without it the
+// colour is white and is neither passed on nor interpolated, which a software rasteriser pays for on
+// the calling thread for every triangle.
+inline constexpr Features kVertexColors = Features{1} << 34;
 
-constexpr std::array<const char*, 34> kFeatureNames = {
+constexpr std::array<const char*, 35> kFeatureNames = {
     "SKINNED", "BASE_TEXTURE", "EMISSIVE_TEXTURE", "METALLIC_ROUGHNESS_TEXTURE", "NORMAL_MAP", "MESH_TANGENTS",
     "OCCLUSION_TEXTURE", "ALPHA_MASK", "UNLIT", "DOUBLE_SIDED", "FOG", "SHADOWS", "LIGHTMAP", "ENVIRONMENT",
     "POINT_LIGHTS", "AMBIENT_OCCLUSION", "SHADOW_ONE_TAP", "FOG_EXPONENTIAL", "FOG_EXPONENTIAL_SQUARED",
     "FOG_ATMOSPHERIC", "FOG_LIGHT", "ONE_SUN", "LAMP_TILES", "LAMP_TILE_BOUNDS", "SURFACE_NORMALS",
     "OCCLUDABLE_LIGHT", "VISIBILITY_FADE", "TWO_CHANNEL_NORMAL_MAP", "PARALLAX", "OCCLUSION_IN_METALLIC_ROUGHNESS",
-    "CLEARCOAT", "DIFFUSE_TRANSMISSION", "ENVIRONMENT_TURN", "FIRST_COORDINATES"};
+    "CLEARCOAT", "DIFFUSE_TRANSMISSION", "ENVIRONMENT_TURN", "FIRST_COORDINATES",
+    "VERTEX_COLORS"};
 
 // Whether an environment's rotation turns any direction: the shaders' turn gives every direction back
 // exactly when the quaternion's vector part is zero.
@@ -121,6 +126,7 @@ struct GpuMesh {
   bool indexed = false;
   bool skinned = false;
   bool tangents = false;
+  bool colors = false;  // its vertices carry colours other than white (white ones are left out)
   bool closed = false;  // render::closed_surfaces: its front faces alone cast its shadow
   GLenum mode = GL_TRIANGLES;
   glm::vec3 centre{0.0f};
@@ -268,6 +274,7 @@ struct ExtensionEntry {
   // point only to read it (otherwise its draws keep the terms their bounds would leave out).
   bool names_fog = false;
   bool keeps_point = true;
+  bool names_vertex_colors = false;  // the material's code (either stage) names the vertex colour, v.color
 };
 
 }  // namespace render::gl

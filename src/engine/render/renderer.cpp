@@ -199,8 +199,9 @@ bool keeps_point(std::string_view code) {
 ExtensionId register_code(RendererState& s, const std::string& name, const std::string& fragment, PassStage stage,
                           const std::string& vertex = {}, float batch_depth = 0.0f) {
   const auto names = [&fragment](const char* word) { return fragment.find(word) != std::string::npos; };
+  const bool names_vertex_colors = names("v.color") || vertex.find("v.color") != std::string::npos;
   s.extensions.push_back({name, fragment, stage, names("scene_depth"), vertex, batch_depth, names("clearcoat"),
-                          names("diffuse_transmission"), names("fog"), keeps_point(fragment)});
+                          names("diffuse_transmission"), names("fog"), keeps_point(fragment), names_vertex_colors});
   return {static_cast<std::uint32_t>(s.extensions.size())};
 }
 

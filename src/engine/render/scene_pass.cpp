@@ -643,7 +643,10 @@ void render_shadows(RendererState& s, const AssetRefs& assets, const Frame& fram
         }
         gl::Features features = depth_features(p, frame, any_fading(&visible[i], end - i));
         if (p.material->alpha_mode == AlphaMode::Mask) {
-          features |= kAlphaMask | (p.material->base_color_texture ? kBaseTexture : 0u);
+          // The base colour texture is the one the mask reads: its coordinates alone decide the set.
+          features |= kAlphaMask | (p.material->base_color_texture ? kBaseTexture : 0u) |
+                      (p.material->texture_uvs.base_color == UvSet::First ? kFirstCoordinates : 0u) |
+                      (p.mesh->colors ? kVertexColors : 0u);
         }
         const GLuint program = program_for(s, {ProgramKind::Shadow, 0, features});
         if (program) {
@@ -815,6 +818,7 @@ gl::Features forward_features(const RendererState& s, const Prepared& p, const F
   f |= m.normal_map_texture && p.two_channel_normals ? kTwoChannelNormalMap : 0u;
   f |= m.depth_map ? kParallax : 0u;
   f |= m.texture_uvs == TextureUvSets{} ? kFirstCoordinates : 0u;
+  f |= p.mesh->colors || (ext && ext->names_vertex_colors) ? kVertexColors : 0u;
   f |= m.occlusion_texture ? kOcclusionTexture : 0u;
   f |= m.occlusion_texture && m.occlusion_texture == m.metallic_roughness_texture &&
                m.texture_uvs.occlusion == m.texture_uvs.metallic_roughness

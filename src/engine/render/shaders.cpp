@@ -157,7 +157,9 @@ constexpr std::string_view kVaryings = R"(
   vec4 world_tangent;
   vec2 uv0;
   vec2 uv1;  // the mesh's second set as it is (a lightmap maps it into its rectangle per pixel)
+#ifdef VERTEX_COLORS
   vec4 color;
+#endif
 #ifdef VISIBILITY_FADE
   flat float fade;
 #endif
@@ -174,6 +176,21 @@ void visibility_dither() {
 }
 #else
 void visibility_dither() {}
+#endif
+)";
+
+// The vertex colour at the pixel. A mesh without colours is white, and its programs hand the pixel what
+// a software rasteriser's interpolation of a constant white gives: that plane is the pixel's 1 / w plane
+// itself, divided by 1 / w again, which is 1 to within the last bit. So the picture is the one the
+// interpolated white drew, without the colour's set-up for every triangle.
+constexpr std::string_view kVertexColor = R"(
+#ifdef VERTEX_COLORS
+vec4 vertex_color() { return v.color; }
+#else
+vec4 vertex_color() {
+  float w = gl_FragCoord.w;
+  return vec4(w * (1.0 / w));
+}
 #endif
 )";
 
@@ -214,7 +231,9 @@ void main() {
   v.world_tangent = vec4(mat3(model) * a_tangent.xyz, a_tangent.w);
   v.uv0 = a_uv0;
   v.uv1 = a_uv1;
+#ifdef VERTEX_COLORS
   v.color = a_color;
+#endif
 #ifdef VISIBILITY_FADE
   v.fade = a_fade;
 #endif
@@ -687,7 +706,7 @@ PbrInput standard_input() {
   // Fewer taps, some at the second set: a guard for each tap costs no more than one for each set.
 #define MATERIAL_TAP(bit) texture_uv(bit, pbr.uv, v.uv1)
 #endif
-  pbr.base_color = material.base_color * v.color;
+  pbr.base_color = material.base_color * vertex_color();
 #ifdef BASE_TEXTURE
   pbr.base_color *= material_texture(base_color_texture, MATERIAL_TAP(1u));
 #endif
@@ -916,8 +935,10 @@ constexpr std::string_view kShadowMain = R"(
 void main() {
   visibility_dither();
 #ifdef ALPHA_MASK
-  float alpha = material.base_color.a * v.color.a;
-#ifdef BASE_TEXTURE
+  float alpha = material.base_color.a * vertex_color().a;
+#if defined(BASE_TEXTURE) && defined(FIRST_COORDINATES)
+  alpha *= material_texture(base_color_texture, material_uv(v.uv0)).a;
+#elif defined(BASE_TEXTURE)
   alpha *= material_texture(base_color_texture, texture_uv(1u, material_uv(v.uv0), v.uv1)).a;
 #endif
   if (alpha < material.params.w) discard;
@@ -1379,12 +1400,12 @@ std::string pbr_vertex(std::string_view defines, std::string_view extension) {
 
 std::string pbr_fragment(std::string_view defines, std::string_view extension) {
   return join({kVersion, defines, lamp_tile_define(), kViewBlock, kLightsBlock, kShadowLookup, kMaterialBlock, kDrawUniforms, "in VsOut {", kVaryings, "} v;\n",
-               kVisibilityDither, kPbrInput, kExtensionTextures, "#line 1 1\n", extension.empty() ? kNoExtension : extension,
+               kVisibilityDither, kVertexColor, kPbrInput, kExtensionTextures, "#line 1 1\n", extension.empty() ? kNoExtension : extension,
                "\n#line 1 2\n", kLighting, kSurfacePacking, kFragmentMain});
 }
 
 std::string shadow_fragment(std::string_view defines) {
-  return join({kVersion, defines, kViewBlock, kMaterialBlock, "in VsOut {", kVaryings, "} v;\n", kVisibilityDither, kShadowMain});
+  return join({kVersion, defines, kViewBlock, kMaterialBlock, "in VsOut {", kVaryings, "} v;\n", kVisibilityDither, kVertexColor, kShadowMain});
 }
 
 std::string lamp_tiles_compute(bool multisampled) {

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
+#include <string>
 #include <string_view>
 
 #include <glm/gtc/constants.hpp>
@@ -2121,10 +2123,10 @@ TEST_F(Features, EachPointReadsTheCascadeOfItsDepthAndPastTheLastIsLit) {
 
 // The renderer's forward programs, as features, forgotten (deleted) first by forget_forward_programs:
 // after a frame, those its draws took.
-void forget_forward_programs(Renderer& renderer) {
+void forget_forward_programs(Renderer& renderer, gl::ProgramKind kind = gl::ProgramKind::Forward) {
   auto& programs = renderer.state->programs;
   for (auto it = programs.begin(); it != programs.end();) {
-    if (it->first.kind == gl::ProgramKind::Forward && !it->second.queued) {
+    if (it->first.kind == kind && !it->second.queued) {
       glDeleteProgram(it->second.id);
       it = programs.erase(it);
     } else {
@@ -2133,10 +2135,10 @@ void forget_forward_programs(Renderer& renderer) {
   }
 }
 
-std::vector<gl::Features> forward_programs(const Renderer& renderer) {
+std::vector<gl::Features> forward_programs(const Renderer& renderer, gl::ProgramKind kind = gl::ProgramKind::Forward) {
   std::vector<gl::Features> features;
   for (const auto& [key, program] : renderer.state->programs) {
-    if (key.kind == gl::ProgramKind::Forward && program.id) features.push_back(key.features);
+    if (key.kind == kind && program.id) features.push_back(key.features);
   }
   return features;
 }
@@ -2194,6 +2196,22 @@ struct BlockScene {
     frame.items.push_back(item);
   }
 };
+
+// Material code that reads the vertex colour keeps it, on a mesh without colours too (white there).
+TEST_F(Features, MaterialCodeNamingTheVertexColourKeepsIt) {
+  const ExtensionId reads = register_material_extension(*renderer_, {"reads_the_vertex_colour", R"(
+void extend_material(inout PbrInput pbr) { pbr.base_color *= v.color; }
+vec4 extend_output(PbrInput pbr, vec4 lit) { return lit; }
+)"});
+  BlockScene scene(1, 1);
+  scene.block(0.0f, 20.0f);
+  EXPECT_FALSE(any_with(scene.drawn_programs(*renderer_), gl::kVertexColors));
+  const Pixels plain = read_pixels(*renderer_);
+  scene.code(reads);
+  EXPECT_TRUE(any_with(scene.drawn_programs(*renderer_), gl::kVertexColors));
+  ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+  EXPECT_TRUE(read_pixels(*renderer_).rgba == plain.rgba);
+}
 
 // A draw lying wholly past the last cascade's far bound (its sphere's nearest view depth) is shaded
 // without the shadow lookup, which finds every point there lit; one nearer, or straddling the bound,
@@ -3680,6 +3698,112 @@ TEST_F(Features, BrokenAssetsDrawNothingInsteadOfFailing) {
   stores.materials.edit(frame.items[0].material)->base_color_texture = stores.images.add(cube_image);
   render_frame(*renderer_, stores.refs(), frame, kSmall);
   expect_rgb(pixel(read_pixels(*renderer_), 32, 32), {255, 255, 255});
+}
+
+// How the meshes of the lit scene carry their vertex colours.
+enum class Colours { None, White, OneUnusedRed };
+
+// Meshes whose colours leave every drawn vertex white draw what meshes without colours draw, to the
+// byte: without colours, or with white ones (left out when uploaded), the shading and shadow programs
+// leave the colour out; with a red vertex no triangle uses they keep it. The masked leaf's shadow reads
+// its texture at the first coordinates alone, or, its texture at the second set (here the same
+// coordinates), picks the set as it draws.
+TEST_F(Features, ColoursThatLeaveEveryVertexWhiteDrawAsNoColours) {
+  constexpr glm::uvec2 kView{160, 100};
+  const struct {
+    const char* name;
+    Colours colours;
+    bool leaf_second_set;
+  } cases[] = {{"none", Colours::None, false},
+               {"white", Colours::White, false},
+               {"an unused red vertex", Colours::OneUnusedRed, false},
+               {"leaf at the second set", Colours::None, true}};
+  std::optional<Pixels> first;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::Stores stores;
+    const Frame frame = test::lit_scene(stores);
+    for (const DrawItem& item : frame.items) {
+      Mesh& mesh = *stores.meshes.edit(item.mesh);
+      ASSERT_FALSE(mesh.indices.empty());
+      const std::size_t n = mesh.positions.size();
+      if (c.colours == Colours::OneUnusedRed) {
+        // A copy of the first vertex, red, which no index names: the bounds and the triangles stay.
+        const auto copy_first = [n](auto& list) {
+          if (list.size() == n) list.push_back(list.front());
+        };
+        copy_first(mesh.normals);
+        copy_first(mesh.uv0);
+        copy_first(mesh.uv1);
+        copy_first(mesh.tangents);
+        copy_first(mesh.positions);
+        mesh.colors.assign(n, glm::vec4(1.0f));
+        mesh.colors.push_back({1.0f, 0.0f, 0.0f, 1.0f});
+      } else if (c.colours == Colours::White) {
+        mesh.colors.assign(n, glm::vec4(1.0f));
+      }
+      StandardMaterial& material = *stores.materials.edit(item.material);
+      if (c.leaf_second_set && material.alpha_mode == AlphaMode::Mask) {
+        mesh.uv1 = mesh.uv0;
+        material.texture_uvs.base_color = UvSet::Second;
+      }
+    }
+    forget_forward_programs(*renderer_);
+    forget_forward_programs(*renderer_, gl::ProgramKind::Shadow);
+    render_frame(*renderer_, stores.refs(), frame, kView);
+    ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+    const Pixels picture = read_pixels(*renderer_);
+    const std::vector<gl::Features> shading = forward_programs(*renderer_);
+    const std::vector<gl::Features> shadow = forward_programs(*renderer_, gl::ProgramKind::Shadow);
+    ASSERT_FALSE(shading.empty());
+    const bool coloured = c.colours == Colours::OneUnusedRed;
+    EXPECT_TRUE(std::all_of(shading.begin(), shading.end(),
+                            [&](gl::Features f) { return ((f & gl::kVertexColors) != 0) == coloured; }));
+    const auto masked = std::find_if(shadow.begin(), shadow.end(), [](gl::Features f) { return (f & gl::kAlphaMask) != 0; });
+    ASSERT_NE(masked, shadow.end());
+    EXPECT_EQ((*masked & gl::kVertexColors) != 0, coloured);
+    EXPECT_EQ((*masked & gl::kFirstCoordinates) != 0, !c.leaf_second_set);
+    if (!first) {
+      first = picture;
+    } else {
+      EXPECT_TRUE(first->rgba == picture.rgba);
+    }
+  }
+}
+
+// The names of the vertex attributes a linked program reads.
+std::set<std::string> attributes_read(GLuint program) {
+  GLint count = 0;
+  glGetProgramiv(program, GL_ACTIVE_ATTRIBUTES, &count);
+  std::set<std::string> names;
+  for (GLint i = 0; i < count; ++i) {
+    char name[64] = {};
+    GLint size = 0;
+    GLenum type = 0;
+    glGetActiveAttrib(program, static_cast<GLuint>(i), sizeof(name), nullptr, &size, &type, name);
+    names.insert(name);
+  }
+  return names;
+}
+
+// The depth programs fetch only what they use, the position and the copy's placement, and the masked
+// shadow the first coordinates too, its texture reading them: no normal, normal matrix, second
+// coordinates, tangent or colour. The lit scene draws the plain one and the masked one.
+TEST_F(Features, TheDepthProgramsFetchOnlyWhatTheyUse) {
+  test::Stores stores;
+  const Frame frame = test::lit_scene(stores);
+  forget_forward_programs(*renderer_, gl::ProgramKind::Shadow);
+  render_frame(*renderer_, stores.refs(), frame, {160, 100});
+  ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+  std::size_t checked = 0;
+  for (const auto& [key, program] : renderer_->state->programs) {
+    if (key.kind != gl::ProgramKind::Shadow || !program.id) continue;
+    std::set<std::string> expected = {"a_position", "a_model"};
+    if (key.features & gl::kAlphaMask) expected.insert("a_uv0");
+    EXPECT_EQ(attributes_read(program.id), expected) << key.features;
+    ++checked;
+  }
+  EXPECT_GE(checked, 2u);
 }
 
 }  // namespace
