@@ -113,7 +113,9 @@ void make_tower_meshes(City& city) {
   render::Mesh ring = dome_ring(kBaseRingTube, kBaseRingRadius);
   scale_uvs(ring, kBaseRingUvScale);
   ring = level_surfaces::add_tangents(std::move(ring));
-  city.meshes.glowing_base_ring = engine::add_scene_asset(store, render::Mesh(ring));
+  render::Mesh glowing = ring;
+  add_outer_half_level(glowing, kBaseRingTube, kBaseRingRadius);
+  city.meshes.glowing_base_ring = engine::add_scene_asset(store, std::move(glowing));
   add_ring_levels(ring, kBaseRingTube, kBaseRingRadius);
   city.meshes.base_ring = engine::add_scene_asset(store, std::move(ring));
   for (std::size_t i = 0; i < city.meshes.latitude_rings.size(); ++i) {

@@ -46,8 +46,9 @@ struct CityMeshes {
   render::Handle<render::Mesh> cuboid;
   render::Handle<render::Mesh> dome;
   render::Handle<render::Mesh> base_ring;
-  // The base ring as it is, for the glowing one on the dome's foot: only a sliver of its tube shows
-  // outside the dome, which a coarser tube would thin.
+  // The base ring's full tube, for the glowing one on the dome's foot: only a sliver of its tube shows
+  // outside the dome, which a coarser tube would thin. Its inner half, inside the dome, is left out of
+  // every view (add_outer_half_level).
   render::Handle<render::Mesh> glowing_base_ring;
   std::array<LatitudeRing, 3> latitude_rings;
   render::Handle<render::Mesh> shaft_cone;

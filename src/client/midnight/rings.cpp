@@ -28,6 +28,12 @@ void append_coarse_torus(std::vector<std::uint32_t>& out, std::uint32_t ring_ste
   }
 }
 
+// One cluster of the torus' own triangles with its coarser forms, made ahead for `ring`.
+void set_ring_clusters(render::Mesh& ring, render::ClusteredMesh&& made, const render::Cluster& cluster) {
+  made.clusters.push_back(cluster);
+  ring.made_clusters = std::make_shared<const render::ClusteredMesh>(std::move(made));
+}
+
 }  // namespace
 
 render::Mesh dome_ring(float tube_radius, float ring_radius) {
@@ -47,8 +53,27 @@ void add_ring_levels(render::Mesh& ring, float tube_radius, float ring_radius) {
     cluster.coarser[cluster.coarser_count++] = {first, static_cast<std::uint32_t>(made.indices.size()) - first};
     ring.lod_distances.push_back(level.from_tube_radii * tube_radius);
   }
-  made.clusters.push_back(cluster);
-  ring.made_clusters = std::make_shared<const render::ClusteredMesh>(std::move(made));
+  set_ring_clusters(ring, std::move(made), cluster);
+}
+
+void add_outer_half_level(render::Mesh& ring, float tube_radius, float ring_radius) {
+  render::ClusteredMesh made;
+  made.indices = ring.indices;
+  render::Cluster cluster;
+  cluster.triangles = {0, static_cast<std::uint32_t>(ring.indices.size())};
+  cluster.radius = ring_radius + tube_radius;
+  const auto first = static_cast<std::uint32_t>(made.indices.size());
+  const std::uint32_t row = kRingTubeSegments + 1;
+  for (std::uint32_t i = 0; i < kRingSegments; ++i) {
+    for (std::uint32_t j = 0; j < kRingTubeSegments; ++j) {
+      if (j >= kRingTubeSegments / 4 && j < 3 * kRingTubeSegments / 4) continue;  // the inner half
+      const std::uint32_t a = i * row + j, b = a + row;
+      made.indices.insert(made.indices.end(), {a, b, b + 1, a, b + 1, a + 1});
+    }
+  }
+  cluster.coarser[cluster.coarser_count++] = {first, static_cast<std::uint32_t>(made.indices.size()) - first};
+  ring.lod_distances = {0.0f};
+  set_ring_clusters(ring, std::move(made), cluster);
 }
 
 }  // namespace midnight

@@ -35,4 +35,12 @@ render::Mesh dome_ring(float tube_radius, float ring_radius);
 // Called last: whoever changes its vertices or triangles afterwards drops them.
 void add_ring_levels(render::Mesh& ring, float tube_radius, float ring_radius);
 
+// Gives a torus made by dome_ring (its texture coordinates and tangents changed or not, its vertices and
+// triangles as made) one coarser form, drawn from 0 m on: the full torus without the inner half of its
+// tube (the quads between a quarter and three quarters round it, nearer the axis than the ring's
+// radius), made ahead as its clusters. For a ring that girds a dome of a larger radius there, which
+// hides that half from every view outside it; the outer half keeps every segment. Called last, like
+// add_ring_levels.
+void add_outer_half_level(render::Mesh& ring, float tube_radius, float ring_radius);
+
 }  // namespace midnight

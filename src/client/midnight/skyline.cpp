@@ -102,10 +102,16 @@ constexpr GlowLook kOrangeGlow{{1.0f, 0.36f, 0.07f}, 2.4f};
 // level, out to kThinDistance metres between a view and its cluster, everything else at every level.
 // Left out beyond: a near tower's floor bands (0.12 m high, under a pixel from there on at 960 x 540),
 // the ends of the posts (as thin), every face a face's beam turns to its wall (only seen from inside
-// the tower) and, from the facades, the rooftop units' slats (4.5 cm high). The mullions stay: seen along a face they cover much of it.
+// the tower), the ends of the masts' sections (a section's foot stands inside the one below, the
+// lowest's in or on the roof, at most 0.32 m across where a stepped roof stays under it; its top shows
+// a rim of 3.2 cm round the next or lies inside the beacon) and, from the facades,
+// the rooftop units' slats (4.5 cm high). The mullions' other sides stay out to kFarDistance: seen along
+// a face they cover much of it, and from there on they are under half a pixel wide.
 constexpr std::uint8_t kNear = 0;
+constexpr std::uint8_t kMiddle = 1;
 constexpr auto kKept = static_cast<std::uint8_t>(render::kCoarserLevels);
 constexpr float kThinDistance = 60.0f;
+constexpr float kFarDistance = 80.0f;
 
 // Marks the batch's triangles pushed since the last mark in `levels` as drawn down to `level`.
 void mark(const SurfaceBatch& batch, std::vector<std::uint8_t>& levels, std::uint8_t level) {
@@ -114,13 +120,13 @@ void mark(const SurfaceBatch& batch, std::vector<std::uint8_t>& levels, std::uin
 void mark(Batches& b, std::uint8_t level) { mark(b.structure, b.structure_levels, level); }
 
 // Marks the structure's triangles pushed since the last mark: those facing one of `unseen` (unit
-// directions) as near only, the others kept.
-void mark_faces(Batches& b, std::initializer_list<glm::vec3> unseen) {
+// directions) as near only, the others down to `seen`.
+void mark_faces(Batches& b, std::initializer_list<glm::vec3> unseen, std::uint8_t seen = kKept) {
   const SurfaceBatch& s = b.structure;
   for (std::size_t t = b.structure_levels.size(); t < s.indices.size() / 3; ++t) {
     const glm::vec3 normal = s.normals[s.indices[3 * t]];
     const bool hidden = std::any_of(unseen.begin(), unseen.end(), [&](glm::vec3 u) { return glm::dot(normal, u) > 0.99f; });
-    b.structure_levels.push_back(hidden ? kNear : kKept);
+    b.structure_levels.push_back(hidden ? kNear : seen);
   }
 }
 
@@ -131,12 +137,16 @@ void face_beam(Batches& b, const glm::vec3 wall, glm::vec3 from, glm::vec3 to, f
   mark_faces(b, {-wall});
 }
 
-// A post up a face, in the structure: its side to the wall and its two ends are near only.
-void post(Batches& b, const glm::vec3 wall, glm::vec3 from, glm::vec3 to, float thickness) {
+// A post up a face, in the structure: its side to the wall and its two ends are near only, the rest
+// drawn down to `level`.
+void post(Batches& b, const glm::vec3 wall, glm::vec3 from, glm::vec3 to, float thickness, std::uint8_t level) {
   mark(b, kKept);
   push_beam(b.structure, from, to, thickness);
-  mark_faces(b, {-wall, glm::vec3(0, 1, 0), glm::vec3(0, -1, 0)});
+  mark_faces(b, {-wall, glm::vec3(0, 1, 0), glm::vec3(0, -1, 0)}, level);
 }
+
+// Marks the structure's triangles pushed since the last mark, a mast's sections: their ends near only.
+void mast_ends(Batches& b) { mark_faces(b, {glm::vec3(0, 1, 0), glm::vec3(0, -1, 0)}); }
 
 // A rooftop unit's slat (4.5 cm high) in a facade batch: near only.
 void slat(Batches& b, std::size_t facade, glm::vec3 centre, glm::vec3 size) {
@@ -251,7 +261,7 @@ void segment(Builder& b, const Segment& s, std::uint32_t index) {
       const bool end = p == 0 || p == bays;
       if (!end && !t.near) continue;
       const float a = -half + kPostInset + static_cast<float>(p) * spacing;
-      post(b.g.batches, f.out(), f.at(a, 0.1f, s.bottom), f.at(a, 0.1f, s.top), end ? 0.17f : 0.075f);
+      post(b.g.batches, f.out(), f.at(a, 0.1f, s.bottom), f.at(a, 0.1f, s.top), end ? 0.17f : 0.075f, end ? kKept : kMiddle);
     }
     floors(b, f, s, index, face_code(t, j), spacing);
     face_beam(b.g.batches, f.out(), f.at(-half, 0.07f, s.top + 0.2f), f.at(half, 0.07f, s.top + 0.2f), 0.32f);
@@ -327,7 +337,9 @@ void build_tower(const Tower& t, Geometry& g) {
     const float height = draw(t.index, kMastHeightSeed) * 10 + 7.5f;
     const float beacon = draw(t.index, kBeaconSizeSeed) * 0.08f + 0.18f;
     SurfaceBatch& beacons = draw(t.index, kBeaconColourSeed) < 0.5f ? g.batches.red : g.batches.warm_beacons;
+    mark(g.batches, kKept);
     mast(g.batches.structure, beacons, last.x, last.z, last.top + hp, height, beacon);
+    mast_ends(g.batches);
     ++g.census.masts;
   }
   if (t.near) rooftop_units(b, last);
@@ -348,7 +360,9 @@ void build_ring_block(std::uint32_t k, Geometry& g) {
   const float height = (open * 8 + 10) * draw(k, kRingMastSeed) + 9;
   const float beacon = draw(k, kRingBeaconSizeSeed) * 0.1f + 0.22f;
   SurfaceBatch& beacons = draw(k, kRingBeaconColourSeed) < 0.45f ? g.batches.red : g.batches.warm_beacons;
+  mark(g.batches, kKept);
   mast(g.batches.structure, beacons, x, z, top + 3, height, beacon);
+  mast_ends(g.batches);
   ++g.census.masts;
 }
 
@@ -438,7 +452,7 @@ void finish_levelled(SurfaceBatch&& batch, std::vector<std::uint8_t>&& levels, e
   if (batch.positions.empty()) return;
   render::Mesh mesh = batch_mesh(std::move(batch));
   mesh.triangle_levels = std::move(levels);
-  mesh.lod_distances = {kThinDistance};
+  mesh.lod_distances = {kThinDistance, kFarDistance};
   spawn_batch(std::move(mesh), commands, assets, material);
 }
 

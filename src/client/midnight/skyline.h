@@ -55,8 +55,8 @@ struct Batches {
   std::array<std::vector<std::uint8_t>, 3> facade_levels;
   SurfaceBatch structure;
   // One per triangle of the structure: the coarsest level of detail that still draws it (the floor
-  // bands and the posts' ends, too thin to see far off, and the beams' sides to their walls leave the
-  // far views; the mesh keeps them all).
+  // bands, the posts' and the mast sections' ends, too thin to see far off, and the beams' sides to
+  // their walls leave the far views, the mullions the farthest; the mesh keeps them all).
   std::vector<std::uint8_t> structure_levels;
   SurfaceBatch windows;
   SurfaceBatch warm_beacons;

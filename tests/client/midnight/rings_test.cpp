@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <vector>
 
 #include <glm/geometric.hpp>
 
 #include "client/midnight/build.h"
 #include "client/midnight/rings.h"
+#include "client/midnight/towers.h"
 #include "engine/render/clusters.h"
 
 namespace midnight {
@@ -72,7 +76,7 @@ TEST(DomeRings, CoarserLevelsAreFewerSegmentsOfTheSameTube) {
 
 // The built towers draw their rings with these levels (the base ring's tube is thicker, so it stays
 // finer farther out than the latitude rings'), but for the glowing base ring on the dome's foot, whose
-// tube shows only its outer sliver beyond the dome: it keeps the full torus at any distance.
+// tube shows only its outer sliver beyond the dome: it keeps the full tube's outer half at any distance.
 TEST(DomeRings, TheTowersRingsCarryTheirLevels) {
   ecs::App app;
   engine::Assets assets;
@@ -84,8 +88,8 @@ TEST(DomeRings, TheTowersRingsCarryTheirLevels) {
   app.world().query<const engine::Mesh3d, const math::Transform>().each([&](const engine::Mesh3d& m, const math::Transform& at) {
     const render::Mesh* mesh = assets.meshes.get(m.item.mesh);
     if (mesh->positions.size() != 25u * 33u) return;
-    if (!mesh->made_clusters) {
-      EXPECT_TRUE(mesh->lod_distances.empty());
+    ASSERT_TRUE(mesh->made_clusters);
+    if (mesh->lod_distances == std::vector<float>{0.0f}) {
       EXPECT_FLOAT_EQ(at.translation.y, 5.48f);
       ++plain;
       return;
@@ -96,6 +100,59 @@ TEST(DomeRings, TheTowersRingsCarryTheirLevels) {
   });
   EXPECT_EQ(levelled, 4u * 5u);  // two bronze and three latitude rings a tower
   EXPECT_EQ(plain, 4u);
+}
+
+// Whether `p` lies inside the convex mesh (every face's plane, its normal by its winding, has it behind)
+// by at least `margin`.
+bool inside_convex(const render::Mesh& mesh, glm::vec3 p, float margin) {
+  for (std::size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
+    const glm::vec3 a = mesh.positions[mesh.indices[t]], b = mesh.positions[mesh.indices[t + 1]], c = mesh.positions[mesh.indices[t + 2]];
+    const glm::vec3 n = glm::normalize(glm::cross(b - a, c - a));
+    if (glm::dot(p - a, n) > -margin) return false;
+  }
+  return true;
+}
+
+// The glowing base ring's one coarser form, drawn from 0 m on, is the full torus without the inner half
+// of its tube, whole quads as the torus winds them: every quad it leaves out lies wholly inside the
+// tower's faceted dome, so no view from outside the dome sees it.
+TEST(DomeRings, TheGlowingRingLeavesOutOnlyTheHalfInsideItsDome) {
+  constexpr float kTube = 0.055f, kRadius = 2.965f, kHeight = 5.48f;
+  render::Mesh dome = *render::icosphere(1.0f, 5);
+  for (glm::vec3& p : dome.positions) p = p * kDomeScale + glm::vec3(0.0f, kDomeHeight, 0.0f);
+  render::Mesh ring = dome_ring(kTube, kRadius);
+  const render::Mesh plain = ring;
+  add_outer_half_level(ring, kTube, kRadius);
+  EXPECT_EQ(ring.positions, plain.positions);
+  EXPECT_EQ(ring.indices, plain.indices);
+  EXPECT_EQ(ring.lod_distances, std::vector<float>{0.0f});
+  const std::optional<render::ClusteredMesh> uploaded = render::upload_clusters(ring);
+  ASSERT_TRUE(uploaded);
+  ASSERT_EQ(uploaded->clusters.size(), 1u);
+  EXPECT_EQ(uploaded->indices, ring.made_clusters->indices);
+  const render::Cluster& one = uploaded->clusters[0];
+  ASSERT_EQ(one.coarser_count, 1u);
+  EXPECT_EQ(one.triangles.count, 24u * 32u * 6u);
+  const render::IndexRange& outer = one.coarser[0];
+  EXPECT_EQ(outer.count, 12u * 32u * 6u);
+  // The full torus' quads, each kept whole (its two triangles as the torus winds them) or left out.
+  std::vector<std::array<std::uint32_t, 6>> kept;
+  for (std::uint32_t k = outer.first; k < outer.first + outer.count; k += 6) {
+    kept.push_back({uploaded->indices[k], uploaded->indices[k + 1], uploaded->indices[k + 2], uploaded->indices[k + 3],
+                    uploaded->indices[k + 4], uploaded->indices[k + 5]});
+  }
+  std::size_t left_out = 0;
+  for (std::size_t q = 0; q < plain.indices.size(); q += 6) {
+    const std::array<std::uint32_t, 6> quad = {plain.indices[q],     plain.indices[q + 1], plain.indices[q + 2],
+                                               plain.indices[q + 3], plain.indices[q + 4], plain.indices[q + 5]};
+    const bool keeps = std::find(kept.begin(), kept.end(), quad) != kept.end();
+    bool all_inside = true;
+    for (const std::uint32_t v : quad)
+      all_inside = all_inside && inside_convex(dome, plain.positions[v] + glm::vec3(0.0f, kHeight, 0.0f), 0.005f);
+    EXPECT_TRUE(keeps || all_inside) << "quad " << q / 6;
+    left_out += !keeps;
+  }
+  EXPECT_EQ(left_out, 12u * 32u);
 }
 
 }  // namespace

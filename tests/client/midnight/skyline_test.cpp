@@ -119,11 +119,14 @@ TEST(Skyline, MastSectionsOverlapAndCarryTheBeacon) {
   EXPECT_NEAR(beacons.positions[2 * 4].y, 18.0f + 0.07f - 0.1f, 1e-5f);
 }
 
-// The structure marks each of its triangles with the coarsest level that draws it: the far level
-// leaves out the near towers' floor bands (0.12 high, lying along a face) whole, the ends of the posts
-// up the faces and every side a face's beam turns to its wall; everything else stays, one face's two
-// triangles alike.
-TEST(Skyline, TheStructuresFarLevelLeavesOutTheBandsPostEndsAndWallSides) {
+bool near_side(float extent, float side) { return std::abs(extent - side) < 1e-4f; }
+
+// The structure marks each of its triangles with the coarsest level that draws it: the far levels
+// leave out the near towers' floor bands (0.12 high, lying along a face) whole, the ends of the posts
+// up the faces and of the masts' sections, and every side a face's beam turns to its wall; the farthest
+// leaves out the mullions (the posts between a face's two ends, 0.075 across) too; everything else
+// stays, one face's two triangles alike.
+TEST(Skyline, TheStructuresFarLevelsLeaveOutTheBandsEndsWallSidesAndMullions) {
   const Geometry g = geometry();
   const SurfaceBatch& s = g.batches.structure;
   const std::vector<std::uint8_t>& levels = g.batches.structure_levels;
@@ -133,7 +136,7 @@ TEST(Skyline, TheStructuresFarLevelLeavesOutTheBandsPostEndsAndWallSides) {
     const Tower t = tower(i);
     for (std::uint32_t k = 0; k < t.segments; ++k) segments.push_back(t.segment[k]);
   }
-  std::size_t bands = 0, posts = 0, left_out = 0;
+  std::size_t bands = 0, posts = 0, mullions = 0, mast_sections = 0, left_out = 0;
   for (std::size_t box = 0; box * 24 < s.positions.size(); ++box) {
     glm::vec3 low(1e9f), high(-1e9f);
     for (std::size_t v = box * 24; v < box * 24 + 24; ++v) {
@@ -153,16 +156,24 @@ TEST(Skyline, TheStructuresFarLevelLeavesOutTheBandsPostEndsAndWallSides) {
     const bool face_post = thin_tall &&
                            !centres.empty() &&
                            std::all_of(centres.begin(), centres.end(), [&](glm::vec2 c) { return glm::length(at - c) > 1.0f; });
+    const bool mullion = thin_tall && near_side(std::max(size.x, size.z), 0.075f);  // nothing else is as thin
+    // A mast's section: square in plan, one of the four widths (nothing else in the structure is so).
+    constexpr float kMastWidths[] = {0.32f, 0.256f, 0.192f, 0.128f};
+    const bool mast_section = size.y > 1.0f && near_side(size.x, size.z) &&
+                              std::any_of(std::begin(kMastWidths), std::end(kMastWidths), [&](float w) { return near_side(size.x, w); });
     bands += band;
     posts += face_post;
-    std::size_t near = 0;
+    mullions += mullion;
+    mast_sections += mast_section;
+    std::size_t near = 0, middle_level = 0;
     for (std::size_t t = box * 12; t < box * 12 + 12; ++t) {
-      ASSERT_TRUE(levels[t] == 0 || levels[t] == render::kCoarserLevels) << "box " << box;
+      ASSERT_TRUE(levels[t] == 0 || levels[t] == 1 || levels[t] == render::kCoarserLevels) << "box " << box;
+      middle_level += levels[t] == 1;
       if (levels[t] != 0) continue;
       ++near;
       if (band) continue;
       const glm::vec3 n = s.normals[s.indices[3 * t]];
-      const bool end = thin_tall && std::abs(n.y) > 0.99f;
+      const bool end = (thin_tall || mast_section) && std::abs(n.y) > 0.99f;
       const bool to_wall = std::abs(n.y) < 1e-3f && std::any_of(centres.begin(), centres.end(), [&](glm::vec2 c) {
         return glm::dot(glm::vec2(n.x, n.z), c - at) > 0.0f;
       });
@@ -171,10 +182,12 @@ TEST(Skyline, TheStructuresFarLevelLeavesOutTheBandsPostEndsAndWallSides) {
     left_out += near;
     if (band) EXPECT_EQ(near, 12u) << "box " << box;
     if (face_post) EXPECT_EQ(near, 6u) << "box " << box;
-    EXPECT_TRUE(near == 0 || near == 2 || near == 6 || near == 12) << "box " << box;
+    if (mast_section) EXPECT_EQ(near, 4u) << "box " << box;
+    EXPECT_EQ(middle_level, mullion ? 6u : 0u) << "box " << box;
+    EXPECT_TRUE(near == 0 || near == 2 || near == 4 || near == 6 || near == 12) << "box " << box;
   }
-  // One band under each window of a near tower.
-  std::uint32_t near_windows = 0;
+  // One band under each window of a near tower, and bays - 1 mullions on each face of its segments.
+  std::uint32_t near_windows = 0, near_mullions = 0;
   for (std::uint32_t i = 0; i < tower_count; ++i) {
     const Tower t = tower(i);
     if (!t.near) continue;
@@ -185,9 +198,13 @@ TEST(Skyline, TheStructuresFarLevelLeavesOutTheBandsPostEndsAndWallSides) {
         const float y = seg.bottom + 1.24f + static_cast<float>(f) * t.floor_height;
         if (y + 0.7f <= seg.top && !(f >= 3 && f % 10 == 0)) near_windows += 4;
       }
+      for (const float length : {seg.width, seg.depth, seg.width, seg.depth})
+        near_mullions += std::max(static_cast<std::uint32_t>(std::floor(length / 1.28f)), 3u) - 1;
     }
   }
   EXPECT_EQ(bands, near_windows);
+  EXPECT_EQ(mullions, near_mullions);
+  EXPECT_EQ(mast_sections, 4u * 105u);
   EXPECT_GT(posts, 0u);
   EXPECT_LT(left_out, levels.size());
 }
@@ -254,7 +271,7 @@ TEST(Skyline, BuildSpawnsTenShadowlessEntitiesAndOneWindowSlot) {
         if (!mesh.triangle_levels.empty()) {  // the three facades and the structure
           ++levelled;
           EXPECT_EQ(mesh.triangle_levels.size(), mesh.indices.size() / 3);
-          EXPECT_EQ(mesh.lod_distances.size(), 1u);
+          EXPECT_EQ(mesh.lod_distances, (std::vector<float>{60.0f, 80.0f}));
         }
         if (world.get<windows::WindowSlot>(e)) {
           ++slots;
