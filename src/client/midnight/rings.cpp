@@ -1,6 +1,7 @@
 #include "client/midnight/rings.h"
 
 #include <memory>
+#include <utility>
 
 #include "engine/render/clusters.h"
 
@@ -28,6 +29,17 @@ void append_coarse_torus(std::vector<std::uint32_t>& out, std::uint32_t ring_ste
   }
 }
 
+// The ring's own triangles as the one cluster its coarser forms are added to.
+std::pair<render::ClusteredMesh, render::Cluster> whole_ring_cluster(const render::Mesh& ring, float tube_radius,
+                                                                     float ring_radius) {
+  render::ClusteredMesh made;
+  made.indices = ring.indices;
+  render::Cluster cluster;
+  cluster.triangles = {0, static_cast<std::uint32_t>(ring.indices.size())};
+  cluster.radius = ring_radius + tube_radius;
+  return {std::move(made), cluster};
+}
+
 // One cluster of the torus' own triangles with its coarser forms, made ahead for `ring`.
 void set_ring_clusters(render::Mesh& ring, render::ClusteredMesh&& made, const render::Cluster& cluster) {
   made.clusters.push_back(cluster);
@@ -41,11 +53,7 @@ render::Mesh dome_ring(float tube_radius, float ring_radius) {
 }
 
 void add_ring_levels(render::Mesh& ring, float tube_radius, float ring_radius) {
-  render::ClusteredMesh made;
-  made.indices = ring.indices;
-  render::Cluster cluster;
-  cluster.triangles = {0, static_cast<std::uint32_t>(ring.indices.size())};
-  cluster.radius = ring_radius + tube_radius;
+  auto [made, cluster] = whole_ring_cluster(ring, tube_radius, ring_radius);
   ring.lod_distances.clear();
   for (const RingLevel& level : kRingLevels) {
     const auto first = static_cast<std::uint32_t>(made.indices.size());
@@ -57,11 +65,7 @@ void add_ring_levels(render::Mesh& ring, float tube_radius, float ring_radius) {
 }
 
 void add_outer_half_level(render::Mesh& ring, float tube_radius, float ring_radius) {
-  render::ClusteredMesh made;
-  made.indices = ring.indices;
-  render::Cluster cluster;
-  cluster.triangles = {0, static_cast<std::uint32_t>(ring.indices.size())};
-  cluster.radius = ring_radius + tube_radius;
+  auto [made, cluster] = whole_ring_cluster(ring, tube_radius, ring_radius);
   const auto first = static_cast<std::uint32_t>(made.indices.size());
   const std::uint32_t row = kRingTubeSegments + 1;
   for (std::uint32_t i = 0; i < kRingSegments; ++i) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -28,6 +29,16 @@ std::array<glm::vec3, 8> box_slice() {
 // A sun straight overhead: light-view x is world -x, y is world z, z is world y (towards the sun).
 glm::mat4 overhead_light() { return glm::lookAtRH(glm::vec3(0.0f), glm::vec3(0, -1, 0), glm::vec3(0, 0, 1)); }
 
+// The light-view x y corners of the box around a reach's outline.
+std::pair<glm::vec2, glm::vec2> outline_bounds(const Reach& reach) {
+  glm::vec2 low(1e9f), high(-1e9f);
+  for (const glm::vec2 p : reach.outline) {
+    low = glm::min(low, p);
+    high = glm::max(high, p);
+  }
+  return {low, high};
+}
+
 TEST(ShadowReach, TheReachIsTheReceiversPartInTheSlice) {
   struct Case {
     const char* what;
@@ -49,11 +60,7 @@ TEST(ShadowReach, TheReachIsTheReceiversPartInTheSlice) {
     Reach reach;
     ASSERT_EQ(reach_of(box_slice(), c.receiver, overhead_light(), reach), c.held);
     if (!c.held) continue;
-    glm::vec2 low(1e9f), high(-1e9f);
-    for (const glm::vec2 p : reach.outline) {
-      low = glm::min(low, p);
-      high = glm::max(high, p);
-    }
+    const auto [low, high] = outline_bounds(reach);
     EXPECT_NEAR(low.x, c.low.x, 1e-3f);
     EXPECT_NEAR(low.y, c.low.y, 1e-3f);
     EXPECT_NEAR(high.x, c.high.x, 1e-3f);
@@ -165,11 +172,7 @@ TEST(ShadowReach, ABoxWhollyInsideTheSliceReachesAsItsCorners) {
     // clipping keeps a tenth of a millimetre about the box).
     const WorldBox held = light_box({box.low * glm::vec3(1, 0, 1) + glm::vec3(0, std::max(c.bottom, 0.0f), 0), box.high}, sun);
     ASSERT_EQ(reach.outline.size(), 6u);
-    glm::vec2 low(1e9f), high(-1e9f);
-    for (const glm::vec2 p : reach.outline) {
-      low = glm::min(low, p);
-      high = glm::max(high, p);
-    }
+    const auto [low, high] = outline_bounds(reach);
     EXPECT_NEAR(low.x, held.low.x, 1e-3f);
     EXPECT_NEAR(low.y, held.low.y, 1e-3f);
     EXPECT_NEAR(high.x, held.high.x, 1e-3f);
