@@ -1020,14 +1020,15 @@ bool lays_depth(const Prepared& p, float pixels, bool occlusion, bool lamp_lists
 }
 
 // The screen pixels a sphere covers for the camera, at most the viewport's: its disc's area, a
-// perspective one's as seen from its distance (the whole viewport from within it).
-float screen_pixels(const ViewSetup& v, glm::vec3 eye, const Sphere& sphere) {
+// perspective one's as seen from its distance (the whole viewport from within it) by the view's
+// `pixels_per_radian`.
+float screen_pixels(const ViewSetup& v, float pixels_per_radian, glm::vec3 eye, const Sphere& sphere) {
   const float viewport = static_cast<float>(v.size.x) * static_cast<float>(v.size.y);
   float across = 0.0f;  // the disc's radius in pixels
   if (v.perspective) {
     const float distance = glm::length(sphere.centre - eye);
     if (distance <= sphere.radius) return viewport;
-    across = sphere.radius / distance * static_cast<float>(v.size.y) / (2.0f * std::tan(v.fov_y * 0.5f));
+    across = sphere.radius / distance * pixels_per_radian;
   } else {
     across = sphere.radius * static_cast<float>(v.size.y) / std::max(v.height, 1e-6f);
   }
@@ -1578,7 +1579,7 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
     return !s.lists.draw_lights.empty();
   };
   for (Prepared& p : opaque) {
-    p.lays_depth = lays_depth(p, screen_pixels(v, eye, p.sphere), occlusion, lamp_lists, point_lit);
+    p.lays_depth = lays_depth(p, screen_pixels(v, pixels_per_radian, eye, p.sphere), occlusion, lamp_lists, point_lit);
     // A dense mesh lays depth for its lamp lists (above): where no lamp reaches, its clusters read no
     // lamp from any list, and it shades them over the depth laid behind them as the meshes left out do.
     if (p.lays_depth && p.mesh->mode == GL_TRIANGLES && !p.mesh->clusters.empty() && p.triangles > kPrepassTriangles) {

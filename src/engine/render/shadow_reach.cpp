@@ -154,11 +154,6 @@ bool reach_of(const Slice& slice, const WorldBox& box, const glm::mat4& light_vi
   return true;
 }
 
-bool reach_of(const std::array<glm::vec3, 8>& slice, const WorldBox& box, const glm::mat4& light_view, Reach& out) {
-  ReachScratch scratch;
-  return reach_of(slice_of(slice), box, light_view, out, scratch);
-}
-
 namespace {
 
 glm::vec4 outline_box(const std::vector<glm::vec2>& outline) {

@@ -45,7 +45,6 @@ struct ReachScratch {
 
 // The reach of `box` in `slice`; false when the slice holds none of it.
 bool reach_of(const Slice& slice, const WorldBox& box, const glm::mat4& light_view, Reach& out, ReachScratch& scratch);
-bool reach_of(const std::array<glm::vec3, 8>& slice, const WorldBox& box, const glm::mat4& light_view, Reach& out);
 
 // Whether a caster whose light-view box is [low, high] can darken a point of `reach`: its footprint
 // widened by `margin` on every side meets the outline, and its highest point, raised by `margin`, lies

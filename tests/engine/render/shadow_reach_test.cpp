@@ -58,7 +58,8 @@ TEST(ShadowReach, TheReachIsTheReceiversPartInTheSlice) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Reach reach;
-    ASSERT_EQ(reach_of(box_slice(), c.receiver, overhead_light(), reach), c.held);
+    ReachScratch scratch;
+    ASSERT_EQ(reach_of(slice_of(box_slice()), c.receiver, overhead_light(), reach, scratch), c.held);
     if (!c.held) continue;
     const auto [low, high] = outline_bounds(reach);
     EXPECT_NEAR(low.x, c.low.x, 1e-3f);
@@ -165,7 +166,8 @@ TEST(ShadowReach, ABoxWhollyInsideTheSliceReachesAsItsCorners) {
     const WorldBox box{{-1, c.bottom, -1}, {1, 3, 1}};
     Reach reach, fresh;
     ASSERT_TRUE(reach_of(slice, box, sun, reach, scratch));
-    ASSERT_TRUE(reach_of(box_slice(), box, sun, fresh));
+    ReachScratch fresh_scratch;  // lists never used before
+    ASSERT_TRUE(reach_of(slice, box, sun, fresh, fresh_scratch));
     EXPECT_EQ(reach.outline, fresh.outline);
     EXPECT_EQ(reach.lowest, fresh.lowest);
     // A box seen slanted shows six corners; the held part's box across the light bounds them (the
