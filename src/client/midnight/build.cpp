@@ -116,7 +116,7 @@ void make_tower_meshes(City& city) {
   render::Mesh glowing = ring;
   add_outer_half_level(glowing, kBaseRingTube, kBaseRingRadius);
   city.meshes.glowing_base_ring = engine::add_scene_asset(store, std::move(glowing));
-  add_ring_levels(ring, kBaseRingTube, kBaseRingRadius);
+  add_outside_block_levels(ring, kBaseRingTube, kBaseRingRadius, 0.5f * kTowerBlock.x);
   city.meshes.base_ring = engine::add_scene_asset(store, std::move(ring));
   for (std::size_t i = 0; i < city.meshes.latitude_rings.size(); ++i) {
     const float h = kLatitudeHeights[i];

@@ -45,6 +45,8 @@ struct CityMeshes {
   render::Handle<render::Mesh> unit_cube;
   render::Handle<render::Mesh> cuboid;
   render::Handle<render::Mesh> dome;
+  // The bronze rings round the tower blocks, drawn without what lies inside the block
+  // (add_outside_block_levels).
   render::Handle<render::Mesh> base_ring;
   // The base ring's full tube, for the glowing one on the dome's foot: only a sliver of its tube shows
   // outside the dome, which a coarser tube would thin. Its inner half, inside the dome, is left out of

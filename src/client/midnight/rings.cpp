@@ -1,5 +1,7 @@
 #include "client/midnight/rings.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <utility>
 
@@ -46,6 +48,18 @@ void set_ring_clusters(render::Mesh& ring, render::ClusteredMesh&& made, const r
   ring.made_clusters = std::make_shared<const render::ClusteredMesh>(std::move(made));
 }
 
+// Appends the triangles of `quads` that have a corner outside the upright square prism of half side
+// `block_half` round the ring's axis: a triangle with every corner inside lies inside it.
+void append_outside(std::vector<std::uint32_t>& out, const std::vector<std::uint32_t>& quads, const render::Mesh& ring,
+                    float block_half) {
+  const auto outside = [&](std::uint32_t v) {
+    const glm::vec3 p = ring.positions[v];
+    return std::max(std::abs(p.x), std::abs(p.z)) >= block_half;
+  };
+  for (std::size_t t = 0; t + 2 < quads.size(); t += 3)
+    if (outside(quads[t]) || outside(quads[t + 1]) || outside(quads[t + 2])) out.insert(out.end(), quads.begin() + t, quads.begin() + t + 3);
+}
+
 }  // namespace
 
 render::Mesh dome_ring(float tube_radius, float ring_radius) {
@@ -77,6 +91,22 @@ void add_outer_half_level(render::Mesh& ring, float tube_radius, float ring_radi
   }
   cluster.coarser[cluster.coarser_count++] = {first, static_cast<std::uint32_t>(made.indices.size()) - first};
   ring.lod_distances = {0.0f};
+  set_ring_clusters(ring, std::move(made), cluster);
+}
+
+void add_outside_block_levels(render::Mesh& ring, float tube_radius, float ring_radius, float block_half) {
+  auto [made, cluster] = whole_ring_cluster(ring, tube_radius, ring_radius);
+  ring.lod_distances.clear();
+  for (std::size_t k = 0; k < render::kCoarserLevels; ++k) {
+    std::vector<std::uint32_t> quads;
+    const std::uint32_t tube_step = k == 0 ? 1 : kRingTubeSegments / kRingLevels[k - 1].tube_segments;
+    const std::uint32_t ring_step = k == 0 ? 1 : kRingSegments / kRingLevels[k - 1].ring_segments;
+    append_coarse_torus(quads, ring_step, tube_step);
+    const auto first = static_cast<std::uint32_t>(made.indices.size());
+    append_outside(made.indices, quads, ring, block_half);
+    cluster.coarser[cluster.coarser_count++] = {first, static_cast<std::uint32_t>(made.indices.size()) - first};
+    ring.lod_distances.push_back(k == 0 ? 0.0f : kRingLevels[k - 1].from_tube_radii * tube_radius);
+  }
   set_ring_clusters(ring, std::move(made), cluster);
 }
 

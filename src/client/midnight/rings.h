@@ -43,4 +43,14 @@ void add_ring_levels(render::Mesh& ring, float tube_radius, float ring_radius);
 // add_ring_levels.
 void add_outer_half_level(render::Mesh& ring, float tube_radius, float ring_radius);
 
+// Gives a torus made by dome_ring (its texture coordinates and tangents changed or not, its vertices and
+// triangles as made) the forms of a ring girding an upright block of square section, half side
+// `block_half`, centred on the ring's axis and wrapping its whole tube: the full torus from 0 m on, then
+// the first two forms of kRingLevels from their distances, each without the triangles wholly inside
+// the block, which hides them from every view outside it (the block is convex, so a triangle whose
+// corners are all inside is too). The coarsest form of kRingLevels is not drawn: the engine holds no
+// more levels, and far off the second one keeps few triangles. Made ahead as its clusters; called last,
+// like add_ring_levels.
+void add_outside_block_levels(render::Mesh& ring, float tube_radius, float ring_radius, float block_half);
+
 }  // namespace midnight

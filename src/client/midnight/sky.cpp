@@ -1,7 +1,9 @@
 #include "client/midnight/sky.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <numbers>
 
 #include <glm/gtc/quaternion.hpp>
@@ -11,6 +13,7 @@
 #include "client/level_surfaces/textures.h"
 #include "client/midnight/batches.h"
 #include "client/midnight/materials.h"
+#include "engine/render/clusters.h"
 #include "engine/render/image_decode.h"
 #include "game/world/world_entity.h"
 
@@ -25,11 +28,11 @@ constexpr float kStarDistance = 245.0f;
 constexpr glm::vec3 kMoonPlace{252.0f, 0.0f, -14.0f};
 constexpr glm::vec3 kSkyTint{0.72f, 0.78f, 0.88f};
 constexpr glm::vec3 kStarColour{0.24f, 0.4f, 0.7f};
-// The dome and the star field surround every view, and the moon often stands at its edge, so they are
-// drawn by cells of these sides (metres): a view draws the part of the sky in front of it.
+// The dome and the star field surround every view, so they are drawn by cells of these sides (metres): a
+// view draws the part of the sky in front of it. The moon, which often stands at a view's edge, is drawn
+// by blocks of its grid (moon_mesh).
 constexpr float kDomeCell = 64.0f;
 constexpr float kStarCell = 32.0f;
-constexpr float kMoonCell = 16.0f;
 
 // Yaw and moon height by map index; the yaws of the layout maps are -pi/2 plus a small turn of their own.
 constexpr std::array<Backdrop, 14> kBackdrops = {{
@@ -98,7 +101,56 @@ const render::Image& night_sky_image() {
   return image;
 }
 
+// The sphere's grid quads of stacks [r0, r1) and sectors [j0, j1) taken `step` grid lines at a time, on its
+// own vertices and wound as render::uv_sphere winds its own (a single triangle at either pole).
+void append_moon_quads(std::vector<std::uint32_t>& out, std::uint32_t r0, std::uint32_t r1, std::uint32_t j0, std::uint32_t j1,
+                       std::uint32_t step) {
+  const std::uint32_t row = moon_sectors + 1;
+  for (std::uint32_t r = r0; r < r1; r += step) {
+    for (std::uint32_t j = j0; j < j1; j += step) {
+      const std::uint32_t a = r * row + j, b = a + step * row;
+      if (r != 0) out.insert(out.end(), {a, b, a + step});
+      if (r + step != moon_stacks) out.insert(out.end(), {a + step, b, b + step});
+    }
+  }
+}
+
 }  // namespace
+
+static_assert(moon_stacks % moon_block == 0 && moon_sectors % moon_block == 0 && moon_block % 2 == 0);
+
+render::Mesh moon_mesh() {
+  render::Mesh sphere = render::uv_sphere(moon_radius, moon_sectors, moon_stacks);
+  render::ClusteredMesh made;
+  std::vector<std::uint32_t> coarse;
+  for (std::uint32_t r = 0; r < moon_stacks; r += moon_block) {
+    for (std::uint32_t j = 0; j < moon_sectors; j += moon_block) {
+      render::Cluster cluster;
+      const auto first = static_cast<std::uint32_t>(made.indices.size());
+      append_moon_quads(made.indices, r, r + moon_block, j, j + moon_block, 1);
+      cluster.triangles = {first, static_cast<std::uint32_t>(made.indices.size()) - first};
+      const auto coarse_first = static_cast<std::uint32_t>(coarse.size());
+      append_moon_quads(coarse, r, r + moon_block, j, j + moon_block, 2);
+      cluster.coarser[0] = {coarse_first, static_cast<std::uint32_t>(coarse.size()) - coarse_first};
+      cluster.coarser_count = 1;
+      glm::vec3 low(moon_radius), high(-moon_radius);
+      for (std::uint32_t k = first; k < first + cluster.triangles.count; ++k) {
+        low = glm::min(low, sphere.positions[made.indices[k]]);
+        high = glm::max(high, sphere.positions[made.indices[k]]);
+      }
+      cluster.centre = 0.5f * (low + high);
+      for (std::uint32_t k = first; k < first + cluster.triangles.count; ++k)
+        cluster.radius = std::max(cluster.radius, glm::length(sphere.positions[made.indices[k]] - cluster.centre));
+      made.clusters.push_back(cluster);
+    }
+  }
+  const auto own = static_cast<std::uint32_t>(made.indices.size());
+  for (render::Cluster& cluster : made.clusters) cluster.coarser[0].first += own;
+  made.indices.insert(made.indices.end(), coarse.begin(), coarse.end());
+  sphere.lod_distances = {moon_coarse_from};
+  sphere.made_clusters = std::make_shared<const render::ClusteredMesh>(std::move(made));
+  return sphere;
+}
 
 Backdrop backdrop_of(std::uint8_t map) { return map < kBackdrops.size() ? kBackdrops[map] : kBackdrops[0]; }
 
@@ -123,10 +175,8 @@ void lunar_surface(ecs::Commands& commands, engine::Assets& assets, float yaw, f
   moon.base_color_texture = engine::add_scene_asset(assets.images, lunar_image());
   moon.unlit = true;
   moon.fog_enabled = false;
-  render::Mesh sphere = render::uv_sphere(moon_radius, 96, 64);
-  sphere.cluster_cell = kMoonCell;
   const engine::Mesh3d drawn =
-      engine::held_mesh3d(assets, engine::add_scene_asset(assets.meshes, std::move(sphere)), engine::add_scene_asset(assets.materials, moon));
+      engine::held_mesh3d(assets, engine::add_scene_asset(assets.meshes, moon_mesh()), engine::add_scene_asset(assets.materials, moon));
   spawn_unshadowed(commands, drawn, math::Transform{moon_center(yaw, height), about_y(yaw + kMoonTurn), glm::vec3(1.0f)});
 
   const auto star_material = glow_material(assets.materials, kStarColour, 1.0f);

@@ -11,6 +11,7 @@
 #include "base/maps/catalogue.h"
 #include "engine/ecs/ecs.h"
 #include "engine/engine/engine.h"
+#include "engine/render/mesh.h"
 
 namespace midnight {
 
@@ -36,6 +37,19 @@ struct Star {
   float edge;
 };
 Star star(std::uint32_t i, float yaw);
+
+// The moon's mesh: render::uv_sphere(moon_radius, moon_sectors, moon_stacks) as it is, drawn by
+// clusters of moon_block x moon_block quads of its grid (stack by stack, sector by sector), each with one
+// coarser form from moon_coarse_from metres on: its every second grid line each way, on the sphere's own
+// vertices and winding. The moon's near side stands over 210 m from every map's middle, so every view
+// draws the coarser form, whose outline strays from the round one by under 9 cm (a few tenths of a
+// pixel there), and all of a view's clusters at the same form, so that neighbours meet on the same
+// vertices.
+inline constexpr std::uint32_t moon_sectors = 96;
+inline constexpr std::uint32_t moon_stacks = 64;
+inline constexpr std::uint32_t moon_block = 8;
+inline constexpr float moon_coarse_from = 120.0f;
+render::Mesh moon_mesh();
 
 // Spawns the stars of `yaw` and calls them at once; lunar_surface also spawns the moon.
 void lunar_surface(ecs::Commands& commands, engine::Assets& assets, float yaw, float height);

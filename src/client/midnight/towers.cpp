@@ -115,7 +115,7 @@ FaceSpot face_spot(const TowerFace& face) {
 void build_tower(City& city, glm::vec2 c) {
   const CityMaterials& m = city.materials;
   const CityMeshes& meshes = city.meshes;
-  block(city, m.block_panel, {c.x, 2.75f, c.y}, {6, 5.5f, 6});
+  block(city, m.block_panel, {c.x, 0.5f * kTowerBlock.y, c.y}, kTowerBlock);
   spawn_mesh(city, meshes.dome, m.textured_steel, math::Transform{{c.x, kDomeHeight, c.y}, kIdentity, kDomeScale});
   spawn_mesh(city, meshes.base_ring, m.textured_bronze, math::Transform{{c.x, 0.35f, c.y}, kIdentity, glm::vec3(1.0f)});
   spawn_mesh(city, meshes.base_ring, m.textured_bronze, math::Transform{{c.x, 4.9f, c.y}, kIdentity, glm::vec3(1.0f)});

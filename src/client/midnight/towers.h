@@ -14,6 +14,10 @@ namespace midnight {
 // The tower centres (x, z), in building order.
 inline constexpr std::array<glm::vec2, 4> kTowerCentres = {{{-26.8f, -15.5f}, {26.8f, -15.5f}, {-26.8f, 15.5f}, {26.8f, 15.5f}}};
 
+// A tower's block: its size, standing on the floor at the tower centre. Its bronze rings wrap round it
+// at heights inside it, so it hides all of them but the slivers out of its faces' middles.
+inline constexpr glm::vec3 kTowerBlock{6.0f, 5.5f, 6.0f};
+
 // A tower's dome: the unit sphere scaled so and centred this high over the tower centre.
 inline constexpr glm::vec3 kDomeScale{3.0f, 1.7f, 3.0f};
 inline constexpr float kDomeHeight = 5.5f;

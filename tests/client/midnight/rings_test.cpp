@@ -95,11 +95,57 @@ TEST(DomeRings, TheTowersRingsCarryTheirLevels) {
       return;
     }
     ++levelled;
-    const float tube = mesh->lod_distances[0] / kRingLevels[0].from_tube_radii;
-    EXPECT_NEAR(tube, at.translation.y < 5.0f ? 0.055f : 0.022f, 1e-6f) << at.translation.y;
+    const bool bronze = at.translation.y < 5.0f;
+    // The bronze rings' first form, their whole torus outside the block, stands from 0 m.
+    if (bronze) EXPECT_FLOAT_EQ(mesh->lod_distances[0], 0.0f);
+    const float tube = mesh->lod_distances[bronze ? 1 : 0] / kRingLevels[0].from_tube_radii;
+    EXPECT_NEAR(tube, bronze ? 0.055f : 0.022f, 1e-6f) << at.translation.y;
   });
   EXPECT_EQ(levelled, 4u * 5u);  // two bronze and three latitude rings a tower
   EXPECT_EQ(plain, 4u);
+}
+
+// A bronze ring's forms, drawn from 0 m, then from the first two distances of kRingLevels: the full torus
+// and the first two coarser forms of add_ring_levels, each without the triangles whose corners all lie
+// inside the tower block (the square prism round the ring's axis), keeping every other one, as that
+// form winds it.
+TEST(DomeRings, TheBronzeRingsLeaveOutOnlyWhatTheirTowerBlockHides) {
+  constexpr float kTube = 0.055f, kRadius = 2.965f, kHalf = 0.5f * kTowerBlock.x;
+  render::Mesh ring = dome_ring(kTube, kRadius);
+  const render::Mesh plain = ring;
+  render::Mesh levelled = ring;
+  add_ring_levels(levelled, kTube, kRadius);
+  add_outside_block_levels(ring, kTube, kRadius, kHalf);
+  EXPECT_EQ(ring.positions, plain.positions);
+  EXPECT_EQ(ring.indices, plain.indices);
+  EXPECT_EQ(ring.lod_distances, (std::vector<float>{0.0f, levelled.lod_distances[0], levelled.lod_distances[1]}));
+  const std::optional<render::ClusteredMesh> uploaded = render::upload_clusters(ring);
+  ASSERT_TRUE(uploaded);
+  ASSERT_EQ(uploaded->clusters.size(), 1u);
+  EXPECT_EQ(uploaded->indices, ring.made_clusters->indices);
+  const render::Cluster& one = uploaded->clusters[0];
+  EXPECT_EQ(one.triangles.count, 24u * 32u * 6u);
+  ASSERT_EQ(one.coarser_count, 3u);
+  const render::ClusteredMesh& forms = *levelled.made_clusters;
+  const auto triangles = [](const std::vector<std::uint32_t>& indices, const render::IndexRange& r) {
+    std::vector<std::array<std::uint32_t, 3>> out;
+    for (std::uint32_t k = r.first; k < r.first + r.count; k += 3) out.push_back({indices[k], indices[k + 1], indices[k + 2]});
+    return out;
+  };
+  const auto inside = [&](std::uint32_t v) {
+    const glm::vec3 p = plain.positions[v];
+    return std::abs(p.x) < kHalf && std::abs(p.z) < kHalf;
+  };
+  for (std::uint32_t k = 0; k < 3; ++k) {
+    const auto full = triangles(forms.indices, render::cluster_level(forms.clusters[0], k));
+    const auto kept = triangles(uploaded->indices, one.coarser[k]);
+    std::vector<std::array<std::uint32_t, 3>> want;
+    for (const auto& t : full)
+      if (!inside(t[0]) || !inside(t[1]) || !inside(t[2])) want.push_back(t);
+    EXPECT_EQ(kept, want) << k;
+    EXPECT_GT(kept.size(), 0u);
+    EXPECT_LT(kept.size(), full.size() / 8) << k;  // only the slivers out of the faces' middles
+  }
 }
 
 // Whether `p` lies inside the convex mesh (every face's plane, its normal by its winding, has it behind)

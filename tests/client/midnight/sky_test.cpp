@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "client/midnight/sky.h"
 #include "engine/render/clusters.h"
@@ -86,8 +87,8 @@ TEST(NightBackdrop, DressSpawnsDomeMoonAndStars) {
   EXPECT_EQ(stars, 1);
 }
 
-// The dome, the moon and the star field are each drawn by cells, so that a view leaves out the sky
-// behind it or beside it. Here the share of their triangles in cells wholly behind a plane through the
+// The dome and the star field are each drawn by cells, the moon by blocks of its grid, so that a view
+// leaves out the sky behind it or beside it. Here the share of their triangles in cells wholly behind a plane through the
 // mesh's centre (what a view along +X from that centre never draws) is over a fifth of each.
 TEST(NightBackdrop, AViewDrawsOnlyTheSkyInFrontOfIt) {
   ecs::World world;
@@ -104,8 +105,8 @@ TEST(NightBackdrop, AViewDrawsOnlyTheSkyInFrontOfIt) {
     const bool stars = !material->base_color_texture;
     const render::Mesh* mesh = assets.meshes.get(m.item.mesh);
     ASSERT_NE(mesh, nullptr);
-    EXPECT_GT(mesh->cluster_cell, 0.0f);
-    const std::optional<render::ClusteredMesh> clusters = render::cluster_mesh(*mesh, mesh->cluster_cell);
+    EXPECT_TRUE(mesh->cluster_cell > 0.0f || mesh->made_clusters);
+    const std::optional<render::ClusteredMesh> clusters = render::upload_clusters(*mesh);
     ASSERT_TRUE(clusters);
     std::uint32_t behind = 0, all = 0;
     for (const render::Cluster& c : clusters->clusters) {
@@ -116,6 +117,52 @@ TEST(NightBackdrop, AViewDrawsOnlyTheSkyInFrontOfIt) {
     ++checked;
   });
   EXPECT_EQ(checked, 3);
+}
+
+// The moon's mesh is the sphere as it is; the upload takes its clusters, grid blocks of its own
+// triangles, each with one coarser form: the sphere of every second grid line, on its own vertices,
+// wound to face out, from moon_coarse_from metres on, nearer than any map's middle ever sees it.
+TEST(NightBackdrop, TheMoonsCoarserFormIsItsOwnSphereOnEverySecondGridLine) {
+  const render::Mesh moon = moon_mesh();
+  const render::Mesh plain = render::uv_sphere(moon_radius, moon_sectors, moon_stacks);
+  EXPECT_EQ(moon.positions, plain.positions);
+  EXPECT_EQ(moon.uv0, plain.uv0);
+  EXPECT_EQ(moon.indices, plain.indices);
+  EXPECT_EQ(moon.lod_distances, std::vector<float>{moon_coarse_from});
+  ASSERT_TRUE(moon.made_clusters);
+  const std::optional<render::ClusteredMesh> uploaded = render::upload_clusters(moon);
+  ASSERT_TRUE(uploaded);
+  EXPECT_EQ(uploaded->indices, moon.made_clusters->indices);  // taken as made
+  ASSERT_EQ(uploaded->clusters.size(), (moon_sectors / moon_block) * (moon_stacks / moon_block));
+  const std::uint32_t row = moon_sectors + 1;
+  std::size_t own = 0, coarse = 0;
+  for (const render::Cluster& c : uploaded->clusters) {
+    ASSERT_EQ(c.coarser_count, 1u);
+    own += c.triangles.count / 3;
+    for (std::uint32_t k = c.triangles.first; k < c.triangles.first + c.triangles.count; ++k)
+      EXPECT_LE(glm::length(moon.positions[uploaded->indices[k]] - c.centre), c.radius + 1e-4f);
+    const render::IndexRange& r = c.coarser[0];
+    coarse += r.count / 3;
+    for (std::uint32_t k = r.first; k < r.first + r.count; k += 3) {
+      glm::vec3 corner[3];
+      for (std::uint32_t i = 0; i < 3; ++i) {
+        const std::uint32_t v = uploaded->indices[k + i];
+        EXPECT_EQ(v / row % 2, 0u);  // on every second stack line
+        EXPECT_EQ(v % row % 2, 0u);  // and every second sector line
+        corner[i] = moon.positions[v];
+        EXPECT_LE(glm::length(corner[i] - c.centre), c.radius + 1e-4f);
+      }
+      const glm::vec3 middle = (corner[0] + corner[1] + corner[2]) / 3.0f;
+      EXPECT_GT(glm::dot(glm::cross(corner[1] - corner[0], corner[2] - corner[0]), middle), 0.0f) << k / 3;
+    }
+  }
+  EXPECT_EQ(own, plain.indices.size() / 3);
+  // A pole triangle and two a quad for each of the coarser grid's 48 x 32 cells.
+  EXPECT_EQ(coarse, (moon_sectors / 2) * (2 * (moon_stacks / 2) - 2));
+  for (std::uint8_t map = 0; map <= 13; ++map) {
+    const Backdrop b = backdrop_of(map);
+    EXPECT_GT(glm::length(moon_center(b.yaw, b.moon_height)) - moon_radius, moon_coarse_from + 90.0f) << int(map);
+  }
 }
 
 }  // namespace
