@@ -22,6 +22,10 @@ constexpr float kBeyond = 1e-2f;
 // below the difference.
 constexpr float kWhollyInside = 1e-3f;
 
+// A light box's widening against rounding, for each metre of its world coordinates and its extent:
+// several times a float's relative step.
+constexpr float kLightBoxRounding = 4e-6f;
+
 std::array<glm::vec3, 8> corners_of(const WorldBox& box) {
   std::array<glm::vec3, 8> c;
   for (int i = 0; i < 8; ++i) {
@@ -71,13 +75,16 @@ void hull(std::vector<glm::vec2>& points, std::vector<glm::vec2>& out) {
 }  // namespace
 
 WorldBox light_box(const WorldBox& box, const glm::mat4& light_view) {
-  WorldBox out{glm::vec3(std::numeric_limits<float>::max()), glm::vec3(-std::numeric_limits<float>::max())};
-  for (const glm::vec3& c : corners_of(box)) {
-    const glm::vec3 p(light_view * glm::vec4(c, 1.0f));
-    out.low = glm::min(out.low, p);
-    out.high = glm::max(out.high, p);
-  }
-  return out;
+  // The placed centre and the half extent along each light axis span the eight placed corners exactly;
+  // the widening covers what rounding may leave between the two ways of working them out (a placed
+  // corner rounds by a step of the world coordinates' size), so the box never falls short of a corner.
+  const glm::vec3 centre(light_view * glm::vec4((box.low + box.high) * 0.5f, 1.0f));
+  const glm::vec3 half = (box.high - box.low) * 0.5f;
+  glm::vec3 extent = glm::abs(glm::vec3(light_view[0])) * half.x + glm::abs(glm::vec3(light_view[1])) * half.y +
+                     glm::abs(glm::vec3(light_view[2])) * half.z;
+  const glm::vec3 size = glm::max(glm::abs(box.low), glm::abs(box.high));
+  extent += (std::max({size.x, size.y, size.z}) + extent) * kLightBoxRounding;
+  return {centre - extent, centre + extent};
 }
 
 Slice slice_of(const std::array<glm::vec3, 8>& corners) {

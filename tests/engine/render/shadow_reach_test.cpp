@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <limits>
 #include <span>
 #include <utility>
 #include <vector>
@@ -189,6 +191,46 @@ TEST(ShadowReach, ALightBoxHoldsTheTurnedBox) {
   EXPECT_NEAR(box.high.x, std::sqrt(2.0f), 1e-5f);
   EXPECT_NEAR(box.low.y, -std::sqrt(2.0f), 1e-5f);
   EXPECT_NEAR(box.high.z, 1.0f, 1e-5f);
+}
+
+// The box is worked out from the centre and the half extents: it must still hold every placed corner
+// (a caster's corner left outside could be culled from a cascade it shades) and be no wider than the
+// corners' box but for rounding, far from the origin and under the suns' turns.
+TEST(ShadowReach, ALightBoxHoldsEveryPlacedCornerAndNoMore) {
+  struct Case {
+    WorldBox box;
+    glm::vec3 sun;
+  };
+  const Case cases[] = {
+      {{{-1, -1, -1}, {1, 1, 1}}, {0.3f, -1.0f, 0.2f}},
+      {{{180.5f, 2.0f, -210.25f}, {181.0f, 14.0f, -209.0f}}, {-0.45f, -0.8f, 0.35f}},
+      {{{-240.0f, -3.0f, 199.9f}, {-60.0f, 0.01f, 260.0f}}, {0.0f, -1.0f, 0.0001f}},
+      {{{1000.0f, 1000.0f, 1000.0f}, {1000.001f, 1000.001f, 1000.001f}}, {1.0f, -1.0f, 1.0f}},
+      {{{5.0f, 5.0f, 5.0f}, {5.0f, 5.0f, 5.0f}}, {0.6f, -0.5f, -0.6f}},
+  };
+  for (const Case& c : cases) {
+    const glm::vec3 dir = glm::normalize(c.sun);
+    const glm::vec3 up = std::abs(dir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+    const glm::mat4 light_view = glm::lookAtRH(glm::vec3(0.0f), dir, up);
+    const WorldBox box = light_box(c.box, light_view);
+    glm::vec3 low(std::numeric_limits<float>::max()), high(-std::numeric_limits<float>::max());
+    for (int i = 0; i < 8; ++i) {
+      const glm::vec3 corner(i & 1 ? c.box.high.x : c.box.low.x, i & 2 ? c.box.high.y : c.box.low.y,
+                             i & 4 ? c.box.high.z : c.box.low.z);
+      const glm::vec3 p(light_view * glm::vec4(corner, 1.0f));
+      low = glm::min(low, p);
+      high = glm::max(high, p);
+    }
+    for (int a = 0; a < 3; ++a) {
+      SCOPED_TRACE(testing::Message() << "box at " << c.box.low.x << ", axis " << a);
+      EXPECT_LE(box.low[a], low[a]);
+      EXPECT_GE(box.high[a], high[a]);
+      const glm::vec3 size = glm::max(glm::abs(c.box.low), glm::abs(c.box.high));
+      const float slack = 1e-5f * (std::max({size.x, size.y, size.z}) + high[a] - low[a] + 1.0f);
+      EXPECT_GE(box.low[a], low[a] - slack);
+      EXPECT_LE(box.high[a], high[a] + slack);
+    }
+  }
 }
 
 }  // namespace
