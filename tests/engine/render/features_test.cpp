@@ -1861,6 +1861,54 @@ TEST_F(Features, VisibilityRangesDitherTheirFadeBands) {
   }
 }
 
+// A fading copy keeps exactly its share of the 4x4 pattern, in every block, also at fades on a rank's
+// edge (fade * 16 = r + 0.5: the rank goes) and with the copy's depth, so its 1 / w, changing a lot
+// across the view: a wall tilted away from a perspective camera, over no laid depth and over the prepass.
+// (A fade handed to the pixels as an interpolated value, off in its last bits, flips ranks on an edge.)
+TEST_F(Features, VisibilityFadesKeepTheirShareOfTheDitherExactly) {
+  test::Stores stores;
+  const VisibilityRange range{0.0f, 0.0f, 0.0f, 32.0f, false};  // fade 1 - distance / 32
+  // 17/32 and 15/32 lie on a rank's edge; 31/32 keeps 15, 1/32 none, 0.5 and 0.25 between edges.
+  for (const float distance : {15.0f, 17.0f, 1.0f, 31.0f, 16.0f, 24.0f, 9.0f}) {
+    const float fade = visibility_fade(range, distance);
+    int kept = 0;
+    for (int r = 0; r < 16; ++r) kept += fade * 16.0f > static_cast<float>(r) + 0.5f ? 1 : 0;
+    for (const bool lit : {false, true}) {
+      Frame frame;
+      frame.ambient.brightness = 20000.0f;
+      Camera camera;
+      camera.projection = Perspective{1.0f, 0.1f, 1000.0f};
+      camera.tonemapping = Tonemapping::None;
+      frame.cameras.push_back(camera);
+      DrawItem item = wall(stores, kWhite, distance);
+      item.mesh = stores.meshes.add(cuboid({10.0f, 10.0f, 0.01f}));
+      item.world = math::to_matrix({{0.0f, 0.0f, -distance},
+                                    glm::angleAxis(glm::radians(45.0f), glm::vec3(1.0f, 0.0f, 0.0f)),
+                                    glm::vec3(8.0f * distance)});
+      if (lit) {
+        StandardMaterial m = *stores.materials.get(item.material);
+        m.unlit = false;
+        m.perceptual_roughness = 1.0f;
+        item.material = stores.materials.add(m);
+      }
+      item.visibility_range = range;
+      frame.items = {item};
+      render_frame(*renderer_, stores.refs(), frame, kSmall);
+      ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+      const Pixels p = read_pixels(*renderer_);
+      for (std::uint32_t by = 0; by < kSmall.y; by += 4) {
+        for (std::uint32_t bx = 0; bx < kSmall.x; bx += 4) {
+          int shown = 0;
+          for (std::uint32_t y = by; y < by + 4; ++y) {
+            for (std::uint32_t x = bx; x < bx + 4; ++x) shown += pixel(p, x, y).g > 100 ? 1 : 0;
+          }
+          ASSERT_EQ(shown, kept) << "fade " << fade << (lit ? " lit" : " unlit") << " block " << bx << ", " << by;
+        }
+      }
+    }
+  }
+}
+
 // A shadow caster fading out dithers its shadow as well: about half of it is left mid band.
 TEST_F(Features, VisibilityRangesFadeShadowsToo) {
   test::Stores stores;
