@@ -70,7 +70,8 @@ void index_reaches(std::span<const Reach> reaches, ReachIndex& index);
 // Whether may_shadow holds for any of `reaches`, as filed in `index`.
 bool any_may_shadow(const ReachIndex& index, std::span<const Reach> reaches, glm::vec3 low, glm::vec3 high, float margin);
 
-// The light-view box of a world box.
+// The light-view box of a world box: it holds every corner of the box as placed, widened by a rounding
+// step, so a caster's box never falls short of a corner.
 WorldBox light_box(const WorldBox& box, const glm::mat4& light_view);
 
 }  // namespace render
