@@ -1,6 +1,7 @@
 #include "client/midnight/rings.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <utility>
@@ -42,6 +43,13 @@ std::pair<render::ClusteredMesh, render::Cluster> whole_ring_cluster(const rende
   return {std::move(made), cluster};
 }
 
+// Takes the triangles appended to `made` from `first` on as the cluster's next coarser form, drawn from
+// `from` metres on.
+void add_form(render::Mesh& ring, render::ClusteredMesh& made, render::Cluster& cluster, std::uint32_t first, float from) {
+  cluster.coarser[cluster.coarser_count++] = {first, static_cast<std::uint32_t>(made.indices.size()) - first};
+  ring.lod_distances.push_back(from);
+}
+
 // One cluster of the torus' own triangles with its coarser forms, made ahead for `ring`.
 void set_ring_clusters(render::Mesh& ring, render::ClusteredMesh&& made, const render::Cluster& cluster) {
   made.clusters.push_back(cluster);
@@ -72,8 +80,7 @@ void add_ring_levels(render::Mesh& ring, float tube_radius, float ring_radius) {
   for (const RingLevel& level : kRingLevels) {
     const auto first = static_cast<std::uint32_t>(made.indices.size());
     append_coarse_torus(made.indices, kRingSegments / level.ring_segments, kRingTubeSegments / level.tube_segments);
-    cluster.coarser[cluster.coarser_count++] = {first, static_cast<std::uint32_t>(made.indices.size()) - first};
-    ring.lod_distances.push_back(level.from_tube_radii * tube_radius);
+    add_form(ring, made, cluster, first, level.from_tube_radii * tube_radius);
   }
   set_ring_clusters(ring, std::move(made), cluster);
 }
@@ -89,23 +96,24 @@ void add_outer_half_level(render::Mesh& ring, float tube_radius, float ring_radi
       made.indices.insert(made.indices.end(), {a, b, b + 1, a, b + 1, a + 1});
     }
   }
-  cluster.coarser[cluster.coarser_count++] = {first, static_cast<std::uint32_t>(made.indices.size()) - first};
-  ring.lod_distances = {0.0f};
+  ring.lod_distances.clear();
+  add_form(ring, made, cluster, first, 0.0f);
   set_ring_clusters(ring, std::move(made), cluster);
 }
 
 void add_outside_block_levels(render::Mesh& ring, float tube_radius, float ring_radius, float block_half) {
   auto [made, cluster] = whole_ring_cluster(ring, tube_radius, ring_radius);
   ring.lod_distances.clear();
-  for (std::size_t k = 0; k < render::kCoarserLevels; ++k) {
-    std::vector<std::uint32_t> quads;
-    const std::uint32_t tube_step = k == 0 ? 1 : kRingTubeSegments / kRingLevels[k - 1].tube_segments;
-    const std::uint32_t ring_step = k == 0 ? 1 : kRingSegments / kRingLevels[k - 1].ring_segments;
-    append_coarse_torus(quads, ring_step, tube_step);
+  // The full torus from 0 m, then the first forms of kRingLevels, as many as the engine holds.
+  constexpr std::array<RingLevel, 3> forms = {{{kRingTubeSegments, kRingSegments, 0.0f}, kRingLevels[0], kRingLevels[1]}};
+  static_assert(forms.size() == render::kCoarserLevels);
+  std::vector<std::uint32_t> quads;
+  for (const RingLevel& level : forms) {
+    quads.clear();
+    append_coarse_torus(quads, kRingSegments / level.ring_segments, kRingTubeSegments / level.tube_segments);
     const auto first = static_cast<std::uint32_t>(made.indices.size());
     append_outside(made.indices, quads, ring, block_half);
-    cluster.coarser[cluster.coarser_count++] = {first, static_cast<std::uint32_t>(made.indices.size()) - first};
-    ring.lod_distances.push_back(k == 0 ? 0.0f : kRingLevels[k - 1].from_tube_radii * tube_radius);
+    add_form(ring, made, cluster, first, level.from_tube_radii * tube_radius);
   }
   set_ring_clusters(ring, std::move(made), cluster);
 }
