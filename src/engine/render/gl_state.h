@@ -192,6 +192,27 @@ struct Prepared {
   std::uint32_t triangles = 0;  // drawn for the camera
 };
 
+// What one layer of the shadow maps holds: the view it was drawn from, the rectangle of it cleared and
+// drawn, and its casters in the order drawn, each by its mesh and material as uploaded (asset slot and
+// version; versions are unique across stores), the texture its mask read, its placement, its fade and
+// the runs of clusters it drew. A frame that would draw the same into the layer keeps it as it is.
+struct ShadowCaster {
+  std::uint32_t mesh = 0, material = 0;  // asset slots
+  std::uint64_t mesh_version = 0, material_version = 0;
+  std::uint32_t mask = 0;  // the mask's image slot + 1 (0: none, or its texture not uploaded yet)
+  std::uint64_t mask_version = 0;
+  glm::mat4 world{1.0f};
+  float fade = 1.0f;
+  std::uint32_t ranges = 0;  // its runs of clusters, next in ShadowLayerDraw::ranges
+};
+struct ShadowLayerDraw {
+  bool held = false;  // the layer holds what the rest says
+  glm::mat4 view{1.0f}, projection{1.0f};
+  glm::ivec4 rectangle{0};
+  std::vector<ShadowCaster> casters;
+  std::vector<IndexRange> ranges;
+};
+
 // One run of a multi-draw (the layout glMultiDrawElementsIndirect reads).
 struct DrawCommand {
   GLuint count = 0;
@@ -377,6 +398,10 @@ struct RendererState {
 
   std::uint32_t shadow_size = 0, shadow_layers = 0;
   GLuint shadow_maps = 0, shadow_framebuffer = 0;
+  // What each layer of the maps holds (none for maps just made), and the draw a layer is tested against.
+  std::vector<gl::ShadowLayerDraw> shadow_layer_draws;
+  gl::ShadowLayerDraw shadow_layer_draw;
+  std::uint32_t kept_shadow_layers = 0;  // layers the current (then last) frame kept as they were
 
   GLuint view_block = 0, lights_block = 0, joints_buffer = 0;
   // The full-screen passes' uniform bytes of the frame, each pass in its own aligned range.

@@ -159,6 +159,7 @@ void ensure_shadow_maps(RendererState& s, std::uint32_t size, std::uint32_t laye
   size = std::clamp(size, 16u, 8192u);
   if (s.shadow_maps && s.shadow_size == size && s.shadow_layers >= layers) return;
   glDeleteTextures(1, &s.shadow_maps);
+  s.shadow_layer_draws.clear();
   if (!s.shadow_framebuffer) glCreateFramebuffers(1, &s.shadow_framebuffer);
   s.shadow_size = size;
   s.shadow_layers = std::max(layers, 1u);

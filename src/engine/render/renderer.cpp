@@ -577,6 +577,7 @@ void render_frame(Renderer& renderer, const AssetRefs& assets, const Frame& fram
   s.draw_calls = 0;
   s.triangles = 0;
   s.pass_counts = {};
+  s.kept_shadow_layers = 0;
   for (std::vector<std::uint32_t>& counts : s.item_triangles) counts.assign(frame.items.size(), 0);
   s.frame_items = frame.items.data();
   s.stage_ms = {};
@@ -750,6 +751,8 @@ std::uint64_t last_triangles(const Renderer& renderer) { return renderer.state->
 PassCount last_pass_count(const Renderer& renderer, DrawPass pass) {
   return renderer.state->pass_counts[static_cast<std::size_t>(pass)];
 }
+
+std::uint32_t last_kept_shadow_layers(const Renderer& renderer) { return renderer.state->kept_shadow_layers; }
 
 const std::vector<std::uint32_t>& last_item_triangles(const Renderer& renderer, DrawPass pass) {
   return renderer.state->item_triangles[static_cast<std::size_t>(pass)];

@@ -203,6 +203,11 @@ struct PassCount {
   std::uint64_t triangles = 0;
 };
 PassCount last_pass_count(const Renderer& renderer, DrawPass pass);
+// The layers of the shadow maps the last frame kept as an earlier frame drew them, because it would have
+// drawn the same into them: the same view of the same casters, placed, faded and cut into clusters alike,
+// in the same meshes and materials, none of them posed by a skin. A kept layer's draws and triangles
+// still count in the frame's (they are what the layer holds), though none of them was issued again.
+std::uint32_t last_kept_shadow_layers(const Renderer& renderer);
 // The triangles each item of the last frame (in the frame's order) had drawn by a pass, all its cameras
 // and cascades together: what its level of detail, its clusters in view and its copies in the pass's
 // draws came to.

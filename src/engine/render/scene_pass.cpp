@@ -511,6 +511,58 @@ bool casts_from_front_faces(const StandardMaterial& m, const GpuMesh& mesh, cons
                      [](const Prepared* p) { return glm::determinant(glm::mat3(p->item->world)) > 0.0f; });
 }
 
+// Whether shadow map layer `layer` already holds what the cascade would draw into it now: the view `vb`,
+// the rectangle `rect` and the `visible` casters (sorted as drawn). Otherwise the layer's record becomes
+// the new draw, held from now on unless a skin poses a caster (whose joints the record leaves out) or
+// the frame draws no pixels.
+bool layer_holds(RendererState& s, const AssetRefs& assets, std::uint32_t layer, const gl::ViewBlock& vb,
+                 glm::ivec4 rect, const std::vector<const Prepared*>& visible) {
+  if (s.shadow_layer_draws.size() <= layer) s.shadow_layer_draws.resize(layer + 1);
+  gl::ShadowLayerDraw& held = s.shadow_layer_draws[layer];
+  gl::ShadowLayerDraw& now = s.shadow_layer_draw;
+  now.view = vb.view;
+  now.projection = vb.projection;
+  now.rectangle = rect;
+  now.casters.clear();
+  now.ranges.clear();
+  bool posed = false;
+  for (const Prepared* p : visible) {
+    posed = posed || p->skinned || p->item->skin;
+    gl::ShadowCaster c;
+    c.mesh = p->item->mesh.index;
+    c.mesh_version = p->mesh->version;
+    c.material = p->item->material.index;
+    c.material_version = p->gpu_material->version;
+    const StandardMaterial& m = *p->material;
+    if (m.alpha_mode == AlphaMode::Mask && m.base_color_texture && texture_for(s, assets.images, *m.base_color_texture)) {
+      c.mask = m.base_color_texture->index + 1;
+      c.mask_version = s.images[m.base_color_texture->index].version;
+    }
+    c.world = p->item->world;
+    c.fade = p->fade;
+    if (!p->mesh->clusters.empty()) {
+      c.ranges = p->cascade_range_count;
+      const auto from = s.lists.cascade_ranges.begin() + p->cascade_first_range;
+      now.ranges.insert(now.ranges.end(), from, from + p->cascade_range_count);
+    }
+    now.casters.push_back(c);
+  }
+  const auto same_caster = [](const gl::ShadowCaster& a, const gl::ShadowCaster& b) {
+    return a.mesh == b.mesh && a.mesh_version == b.mesh_version && a.material == b.material &&
+           a.material_version == b.material_version && a.mask == b.mask && a.mask_version == b.mask_version &&
+           a.world == b.world && a.fade == b.fade && a.ranges == b.ranges;
+  };
+  const auto same_range = [](const IndexRange& a, const IndexRange& b) { return a.first == b.first && a.count == b.count; };
+  const bool same = held.held && s.pixels && held.view == now.view && held.projection == now.projection &&
+                    held.rectangle == now.rectangle &&
+                    std::equal(held.casters.begin(), held.casters.end(), now.casters.begin(), now.casters.end(), same_caster) &&
+                    std::equal(held.ranges.begin(), held.ranges.end(), now.ranges.begin(), now.ranges.end(), same_range);
+  if (same) return true;
+  std::swap(held, now);
+  held.held = s.pixels && !posed;
+  return false;
+}
+
 // Renders the shadow cascades of every shadowed light for one camera and fills their blocks.
 void render_shadows(RendererState& s, const AssetRefs& assets, const Frame& frame, const ViewSetup& v,
                     const Camera& camera, std::vector<Prepared>& casters,
@@ -589,9 +641,6 @@ void render_shadows(RendererState& s, const AssetRefs& assets, const Frame& fram
                         {glm::vec2(lc.x - radius, lc.y - radius), texel, size, top - (lc.z - radius)},
                         light.shadow_normal_bias);
       if (reads.from.x >= reads.to.x || reads.from.y >= reads.to.y) continue;  // no receiver reads this cascade
-      glEnable(GL_SCISSOR_TEST);
-      glScissor(reads.from.x, reads.from.y, reads.to.x - reads.from.x, reads.to.y - reads.from.y);
-      glClear(GL_DEPTH_BUFFER_BIT);
       const std::span<const Reach> reaches(s.lists.reaches.data(), reads.reaches);
       index_reaches(reaches, s.lists.reach_index);
       const auto reaches_receiver = [&](glm::vec3 low, glm::vec3 high) {
@@ -630,7 +679,20 @@ void render_shadows(RendererState& s, const AssetRefs& assets, const Frame& fram
         return std::tie(a->item->material.index, a->item->mesh.index, fa, a->item) <
                std::tie(b->item->material.index, b->item->mesh.index, fb, b->item);
       });
-      const std::uint32_t first = append_instances(s, visible);
+      // A layer that holds this draw already is kept: its draws are only counted (as a frame without
+      // pixels counts them).
+      const glm::ivec4 rect(reads.from, reads.to - reads.from);
+      const bool kept = layer_holds(s, assets, layer + c, vb, rect, visible);
+      const bool pixels = s.pixels;
+      if (kept) {
+        ++s.kept_shadow_layers;
+        s.pixels = false;
+      } else {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(rect.x, rect.y, rect.z, rect.w);
+        glClear(GL_DEPTH_BUFFER_BIT);
+      }
+      const std::uint32_t first = kept ? 0u : append_instances(s, visible);
       for (std::size_t i = 0; i < visible.size();) {
         const Prepared& p = *visible[i];
         const bool skinned = skin_usable(*p.item, *p.mesh, frame);
@@ -649,6 +711,8 @@ void render_shadows(RendererState& s, const AssetRefs& assets, const Frame& fram
                       (p.mesh->colors ? kVertexColors : 0u);
         }
         const GLuint program = program_for(s, {ProgramKind::Shadow, 0, features});
+        // A run left out for want of its program leaves the layer without it: drawn again next frame.
+        if (!program) s.shadow_layer_draws[layer + c].held = false;
         if (program) {
           use_program(bound, program);
           bind_block(gl::kBindMaterial, p.gpu_material->block, bound.material_block);
@@ -669,6 +733,7 @@ void render_shadows(RendererState& s, const AssetRefs& assets, const Frame& fram
         }
         i = end;
       }
+      s.pixels = pixels;
     }
     layer += cascades;
   }

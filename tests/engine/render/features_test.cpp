@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -2044,6 +2045,87 @@ TEST_F(Features, EachCascadeDrawsTheCastersWhoseShadowsFallInItsSlice) {
     EXPECT_NE(chosen.rgba, read_pixels(*renderer_).rgba) << post;
     frame.items[post].casts_shadows = true;
   }
+}
+
+// A frame that would draw into a layer of the shadow maps what it holds keeps the layer as it is (its
+// draws still counted), and the picture is the one drawing the layer afresh gives. Any change to what a
+// layer would hold draws it again, as fresh maps would.
+TEST_F(Features, AShadowLayerHoldingTheSameDrawIsKept) {
+  test::Stores stores;
+  Frame frame;
+  frame.items.push_back(ground(stores, plane({200.0f, 200.0f})));
+  StandardMaterial grey;
+  grey.base_color = linear(0.5f, 0.5f, 0.5f);
+  const Handle<StandardMaterial> post_material = stores.materials.add(grey);
+  StandardMaterial cut = grey;
+  cut.alpha_mode = AlphaMode::Mask;
+  cut.base_color.a = 0.0f;  // cut away wholly: no shadow
+  const Handle<StandardMaterial> cut_material = stores.materials.add(cut);
+  const Handle<Mesh> post_mesh = stores.meshes.add(cuboid({1.0f, 2.0f, 1.0f}));
+  for (const float z : {-18.0f, -50.0f}) {  // one in each cascade
+    DrawItem post;
+    post.mesh = post_mesh;
+    post.material = post_material;
+    post.world = math::to_matrix({{0.5f, 1.0f, z}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
+    frame.items.push_back(post);
+  }
+  frame.directional_lights.push_back(cascaded_sun({0.6f, -1.0f, 0.0f}, 2, 25.0f, 80.0f));
+  frame.ambient.brightness = 0.0f;
+  Camera camera;
+  camera.tonemapping = Tonemapping::None;
+  camera.world = math::to_matrix(math::looking_at({0.0f, 15.0f, 0.0f}, {0.0f, 0.0f, -30.0f}, {0.0f, 1.0f, 0.0f}));
+  frame.cameras.push_back(camera);
+  frame.shadow_map_size = 512;
+  // Maps made anew (another size between) hold nothing: every layer is drawn.
+  const auto afresh = [&](const Frame& f) {
+    Frame other = f;
+    other.shadow_map_size = 256;
+    render_frame(*renderer_, stores.refs(), other, kSmall);
+    render_frame(*renderer_, stores.refs(), f, kSmall);
+    EXPECT_EQ(last_kept_shadow_layers(*renderer_), 0u);
+    return read_pixels(*renderer_);
+  };
+  const Pixels first = afresh(frame);
+  ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+  const PassCount drawn = last_pass_count(*renderer_, DrawPass::Shadow);
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  EXPECT_EQ(last_kept_shadow_layers(*renderer_), 2u);
+  EXPECT_EQ(read_pixels(*renderer_).rgba, first.rgba);
+  EXPECT_EQ(last_pass_count(*renderer_, DrawPass::Shadow).draws, drawn.draws);
+  EXPECT_EQ(last_pass_count(*renderer_, DrawPass::Shadow).triangles, drawn.triangles);
+
+  struct Change {
+    const char* what;
+    std::function<void(Frame&)> apply;
+    std::uint32_t kept;  // layers left as they were
+  };
+  const Change changes[] = {
+      {"the near post moved", [](Frame& f) { f.items[1].world[3].x += 0.5f; }, 1},
+      {"the far post moved", [](Frame& f) { f.items[2].world[3].x -= 0.5f; }, 1},
+      {"the near post casting none", [](Frame& f) { f.items[1].casts_shadows = false; }, 1},
+      {"the near post in a cut-away material", [&](Frame& f) { f.items[1].material = cut_material; }, 1},
+      {"the near post's material cut away",
+       [&](Frame&) {
+         StandardMaterial* m = stores.materials.edit(post_material);
+         m->alpha_mode = AlphaMode::Mask;
+         m->base_color.a = 0.0f;
+       },
+       0},
+      {"the near post fading", [](Frame& f) { f.items[1].visibility_range = VisibilityRange{0.0f, 0.0f, 10.0f, 40.0f}; }, 1},
+      {"the camera moved", [](Frame& f) { f.cameras[0].world[3].x += 0.5f; }, 0},
+  };
+  for (const Change& change : changes) {
+    render_frame(*renderer_, stores.refs(), frame, kSmall);  // the maps hold the frame's draws
+    Frame changed = frame;
+    change.apply(changed);
+    render_frame(*renderer_, stores.refs(), changed, kSmall);
+    EXPECT_EQ(last_kept_shadow_layers(*renderer_), change.kept) << change.what;
+    const Pixels then = read_pixels(*renderer_);
+    EXPECT_NE(then.rgba, first.rgba) << change.what;
+    EXPECT_EQ(then.rgba, afresh(changed).rgba) << change.what;
+    *stores.materials.edit(post_material) = grey;
+  }
+  ASSERT_TRUE(new_errors().empty()) << new_errors().front();
 }
 
 // A closed two-sided caster's shadow is the one it casts from both sides: the map draws its front

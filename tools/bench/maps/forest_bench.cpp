@@ -241,7 +241,8 @@ void count_families(benchmark::State& state, ui_layout::StillRig& rig, ecs::Worl
 // median processor time of the whole process in a frame (the rasteriser's threads too), "extract_ms" the
 // median extraction of the frame from the world, "draws" and "triangles" (scene, shadow and prepass) of
 // a frame, and the mesh draws and triangles of each pass: "main_" the shading, "shadow_" the cascades,
-// "prepass_" the depth; "ground_" the triangles of each pass that the ground (terrain, shore and creek)
+// "prepass_" the depth, "shadow_kept" the shadow map layers a frame kept as the one before drew them (the
+// view and the world stand still); "ground_" the triangles of each pass that the ground (terrain, shore and creek)
 // takes.
 void BM_ForestFrame(benchmark::State& state) {
   const auto view = static_cast<std::size_t>(state.range(0));
@@ -302,6 +303,7 @@ void BM_ForestFrame(benchmark::State& state) {
   state.counters["extract_ms"] = median(extract);
   state.counters["draws"] = render::last_draw_calls(rig->renderer);
   state.counters["triangles"] = static_cast<double>(render::last_triangles(rig->renderer));
+  state.counters["shadow_kept"] = render::last_kept_shadow_layers(rig->renderer);
   for (const auto& [name, pass] : {std::pair{"main", render::DrawPass::Shading}, std::pair{"shadow", render::DrawPass::Shadow},
                                    std::pair{"prepass", render::DrawPass::Prepass}}) {
     const render::PassCount count = render::last_pass_count(rig->renderer, pass);

@@ -112,7 +112,8 @@ double median(std::vector<double> v) {
 // frame, "work_ms" the median processor time of the whole process in a frame (the rasteriser's threads
 // included: steadier than the wall time on a loaded machine), "draws" the draw commands and "triangles"
 // the triangles of a frame (all passes), "<pass>_draws" and "<pass>_tris" the mesh draws and triangles
-// of its shadow, prepass and shading passes. Then a few frames timed stage by stage ("<stage>_ms",
+// of its shadow, prepass and shading passes, "shadow_kept" the shadow map layers a frame kept as the one
+// before drew them (the view and the world stand still). Then a few frames timed stage by stage ("<stage>_ms",
 // medians), each stage waited for at its end, "readback_ms" the picture's reading back, and of the last
 // of them "lamp_tiles" the screen tiles with lamp lists and "opaque_lamps" and "front_lamps" the lamps
 // their opaque and front lists hold.
@@ -149,6 +150,7 @@ void BM_CourtyardFrame(benchmark::State& state) {
   state.counters["work_ms"] = median(work);
   state.counters["draws"] = render::last_draw_calls(rig->renderer);
   state.counters["triangles"] = static_cast<double>(render::last_triangles(rig->renderer));
+  state.counters["shadow_kept"] = render::last_kept_shadow_layers(rig->renderer);
   constexpr std::pair<render::DrawPass, const char*> kPasses[] = {
       {render::DrawPass::Shadow, "shadow"}, {render::DrawPass::Prepass, "prepass"}, {render::DrawPass::Shading, "shading"}};
   for (const auto& [pass, name] : kPasses) {
