@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <set>
@@ -2005,22 +2006,20 @@ TEST_F(Features, ClusteredMeshesDrawOnlyTheClustersInView) {
 // and only about the texels those receivers read: a post near the camera goes into the first cascade
 // alone, a far one into the second alone, and one whose shadow falls behind the camera into none; the
 // picture is the one of every caster drawn into every cascade, and each seen post's shadow shows.
-TEST_F(Features, EachCascadeDrawsTheCastersWhoseShadowsFallInItsSlice) {
-  test::Stores stores;
+// A 200 m ground with posts of `post` in `material` (the ground's own when none) standing at `zs` along
+// the view of a camera 15 m over it; the sun's shadows fall up to 1.2 m along +x, through two cascades
+// (25 and 80 m) in maps of 512 texels.
+Frame posts_in_two_cascades(test::Stores& stores, Handle<Mesh> post, std::optional<Handle<StandardMaterial>> material,
+                            std::initializer_list<float> zs) {
   Frame frame;
   frame.items.push_back(ground(stores, plane({200.0f, 200.0f})));
-  const Handle<StandardMaterial> material = frame.items.back().material;
-  const Mesh post_mesh = cuboid({1.0f, 2.0f, 1.0f});
-  const auto post_triangles = static_cast<std::uint64_t>(post_mesh.indices.size() / 3);
-  const Handle<Mesh> post_handle = stores.meshes.add(post_mesh);
-  for (const float z : {-18.0f, -50.0f, 10.0f}) {  // near, far, behind the camera
-    DrawItem post;
-    post.mesh = post_handle;
-    post.material = material;
-    post.world = math::to_matrix({{0.5f, 1.0f, z}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
-    frame.items.push_back(post);
+  for (const float z : zs) {
+    DrawItem item;
+    item.mesh = post;
+    item.material = material.value_or(frame.items.front().material);
+    item.world = math::to_matrix({{0.5f, 1.0f, z}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
+    frame.items.push_back(item);
   }
-  // The shadows fall up to 1.2 m along +x.
   frame.directional_lights.push_back(cascaded_sun({0.6f, -1.0f, 0.0f}, 2, 25.0f, 80.0f));
   frame.ambient.brightness = 0.0f;
   Camera camera;
@@ -2028,6 +2027,14 @@ TEST_F(Features, EachCascadeDrawsTheCastersWhoseShadowsFallInItsSlice) {
   camera.world = math::to_matrix(math::looking_at({0.0f, 15.0f, 0.0f}, {0.0f, 0.0f, -30.0f}, {0.0f, 1.0f, 0.0f}));
   frame.cameras.push_back(camera);
   frame.shadow_map_size = 512;
+  return frame;
+}
+
+TEST_F(Features, EachCascadeDrawsTheCastersWhoseShadowsFallInItsSlice) {
+  test::Stores stores;
+  const Mesh post_mesh = cuboid({1.0f, 2.0f, 1.0f});
+  const auto post_triangles = static_cast<std::uint64_t>(post_mesh.indices.size() / 3);
+  Frame frame = posts_in_two_cascades(stores, stores.meshes.add(post_mesh), std::nullopt, {-18.0f, -50.0f, 10.0f});  // near, far, behind
   render_frame(*renderer_, stores.refs(), frame, kSmall);
   ASSERT_TRUE(new_errors().empty()) << new_errors().front();
   const Pixels chosen = read_pixels(*renderer_);
@@ -2052,8 +2059,6 @@ TEST_F(Features, EachCascadeDrawsTheCastersWhoseShadowsFallInItsSlice) {
 // layer would hold draws it again, as fresh maps would.
 TEST_F(Features, AShadowLayerHoldingTheSameDrawIsKept) {
   test::Stores stores;
-  Frame frame;
-  frame.items.push_back(ground(stores, plane({200.0f, 200.0f})));
   StandardMaterial grey;
   grey.base_color = linear(0.5f, 0.5f, 0.5f);
   const Handle<StandardMaterial> post_material = stores.materials.add(grey);
@@ -2061,21 +2066,8 @@ TEST_F(Features, AShadowLayerHoldingTheSameDrawIsKept) {
   cut.alpha_mode = AlphaMode::Mask;
   cut.base_color.a = 0.0f;  // cut away wholly: no shadow
   const Handle<StandardMaterial> cut_material = stores.materials.add(cut);
-  const Handle<Mesh> post_mesh = stores.meshes.add(cuboid({1.0f, 2.0f, 1.0f}));
-  for (const float z : {-18.0f, -50.0f}) {  // one in each cascade
-    DrawItem post;
-    post.mesh = post_mesh;
-    post.material = post_material;
-    post.world = math::to_matrix({{0.5f, 1.0f, z}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
-    frame.items.push_back(post);
-  }
-  frame.directional_lights.push_back(cascaded_sun({0.6f, -1.0f, 0.0f}, 2, 25.0f, 80.0f));
-  frame.ambient.brightness = 0.0f;
-  Camera camera;
-  camera.tonemapping = Tonemapping::None;
-  camera.world = math::to_matrix(math::looking_at({0.0f, 15.0f, 0.0f}, {0.0f, 0.0f, -30.0f}, {0.0f, 1.0f, 0.0f}));
-  frame.cameras.push_back(camera);
-  frame.shadow_map_size = 512;
+  const Frame frame = posts_in_two_cascades(stores, stores.meshes.add(cuboid({1.0f, 2.0f, 1.0f})), post_material,
+                                            {-18.0f, -50.0f});  // one in each cascade
   // Maps made anew (another size between) hold nothing: every layer is drawn.
   const auto afresh = [&](const Frame& f) {
     Frame other = f;
