@@ -680,7 +680,7 @@ void render_shadows(RendererState& s, const AssetRefs& assets, const Frame& fram
                std::tie(b->item->material.index, b->item->mesh.index, fb, b->item);
       });
       // A layer that holds this draw already is kept: its draws are only counted (as a frame without
-      // pixels counts them).
+      // pixels counts them), nothing bound or set for them.
       const glm::ivec4 rect(reads.from, reads.to - reads.from);
       const bool kept = layer_holds(s, assets, layer + c, vb, rect, visible);
       const bool pixels = s.pixels;
@@ -714,16 +714,18 @@ void render_shadows(RendererState& s, const AssetRefs& assets, const Frame& fram
         // A run left out for want of its program leaves the layer without it: drawn again next frame.
         if (!program) s.shadow_layer_draws[layer + c].held = false;
         if (program) {
-          use_program(bound, program);
-          bind_block(gl::kBindMaterial, p.gpu_material->block, bound.material_block);
-          bind_mask_texture(s, assets, *p.material, bound);
-          if (casts_from_front_faces(*p.material, *p.mesh, &visible[i], end - i)) {
-            glEnable(GL_CULL_FACE);
-            glCullFace(GL_BACK);
-          } else {
-            set_cull(*p.material);
+          if (!kept) {  // a kept layer's runs are counted alone, without setting anything up for them
+            use_program(bound, program);
+            bind_block(gl::kBindMaterial, p.gpu_material->block, bound.material_block);
+            bind_mask_texture(s, assets, *p.material, bound);
+            if (casts_from_front_faces(*p.material, *p.mesh, &visible[i], end - i)) {
+              glEnable(GL_CULL_FACE);
+              glCullFace(GL_BACK);
+            } else {
+              set_cull(*p.material);
+            }
+            set_draw_uniforms(bound, *p.item, 0.0f);
           }
-          set_draw_uniforms(bound, *p.item, 0.0f);
           if (p.mesh->clusters.empty()) {
             issue(s, *p.mesh, &visible[i], first + static_cast<std::uint32_t>(i), static_cast<GLsizei>(end - i));
           } else {
