@@ -23,6 +23,7 @@ inline constexpr std::uint32_t kClusterTriangles = 4000;
 struct IndexRange {
   std::uint32_t first = 0;
   std::uint32_t count = 0;  // indices, three a triangle
+  bool operator==(const IndexRange&) const = default;
 };
 
 // Coarser levels of detail a cluster may have beyond its own triangles: each merges the vertices

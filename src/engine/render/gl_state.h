@@ -204,6 +204,7 @@ struct ShadowCaster {
   glm::mat4 world{1.0f};
   float fade = 1.0f;
   std::uint32_t ranges = 0;  // its runs of clusters, next in ShadowLayerDraw::ranges
+  bool operator==(const ShadowCaster&) const = default;
 };
 struct ShadowLayerDraw {
   bool held = false;  // the layer holds what the rest says

@@ -547,16 +547,8 @@ bool layer_holds(RendererState& s, const AssetRefs& assets, std::uint32_t layer,
     }
     now.casters.push_back(c);
   }
-  const auto same_caster = [](const gl::ShadowCaster& a, const gl::ShadowCaster& b) {
-    return a.mesh == b.mesh && a.mesh_version == b.mesh_version && a.material == b.material &&
-           a.material_version == b.material_version && a.mask == b.mask && a.mask_version == b.mask_version &&
-           a.world == b.world && a.fade == b.fade && a.ranges == b.ranges;
-  };
-  const auto same_range = [](const IndexRange& a, const IndexRange& b) { return a.first == b.first && a.count == b.count; };
   const bool same = held.held && s.pixels && held.view == now.view && held.projection == now.projection &&
-                    held.rectangle == now.rectangle &&
-                    std::equal(held.casters.begin(), held.casters.end(), now.casters.begin(), now.casters.end(), same_caster) &&
-                    std::equal(held.ranges.begin(), held.ranges.end(), now.ranges.begin(), now.ranges.end(), same_range);
+                    held.rectangle == now.rectangle && held.casters == now.casters && held.ranges == now.ranges;
   if (same) return true;
   std::swap(held, now);
   held.held = s.pixels && !posed;
@@ -711,9 +703,10 @@ void render_shadows(RendererState& s, const AssetRefs& assets, const Frame& fram
                       (p.mesh->colors ? kVertexColors : 0u);
         }
         const GLuint program = program_for(s, {ProgramKind::Shadow, 0, features});
-        // A run left out for want of its program leaves the layer without it: drawn again next frame.
-        if (!program) s.shadow_layer_draws[layer + c].held = false;
-        if (program) {
+        if (!program) {
+          // A run left out for want of its program leaves the layer without it: drawn again next frame.
+          s.shadow_layer_draws[layer + c].held = false;
+        } else {
           if (!kept) {  // a kept layer's runs are counted alone, without setting anything up for them
             use_program(bound, program);
             bind_block(gl::kBindMaterial, p.gpu_material->block, bound.material_block);
