@@ -49,9 +49,12 @@ constexpr std::size_t LIMB_TRIANGLES = 96;
 constexpr int CREEK_TRIANGLES = 1500;
 constexpr int BAND_LANES = 4;
 // How far the shore's pieces lie over the ground at each of their vertices: its gravel and leaf drifts,
-// and the loose flakes a little higher, over them.
-constexpr double SHORE_LIFT = 0.02;
-constexpr double FLAKE_LIFT = 0.025;
+// and the loose flakes a little higher, over them. Between the vertices a triangle is flat where the
+// ground's grid may bend up under it (its cells' sides and diagonals), and the form drawn from 12 m on
+// strays up to a centimetre more: at 2 cm the ground showed through in patches, at 5 cm both forms
+// keep most of a centimetre over it.
+constexpr double SHORE_LIFT = 0.05;
+constexpr double FLAKE_LIFT = 0.055;
 
 // ---------------------------------------------------------------- terrain
 

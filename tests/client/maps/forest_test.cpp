@@ -350,7 +350,7 @@ void each_shore_cell(Built& built, Visit&& visit) {
 // diagonal), not over a blend of the cell's four corners, which strays from it by up to 15 cm on the
 // creek's banks.
 TEST(ForestData, EveryShoreVertexLiesJustOverTheGroundUnderIt) {
-  constexpr float SHORE_LIFT = 0.02f, FLAKE_LIFT = 0.025f, TOLERANCE = 0.001f;
+  constexpr float SHORE_LIFT = 0.05f, FLAKE_LIFT = 0.055f, TOLERANCE = 0.001f;
   const maps::forest::Manifest& manifest = maps::forest::manifest();
   const std::vector<std::uint8_t> blob = zstd_blob::inflate(assets::forest_geometry());
   std::size_t objects = 0, vertices = 0, astray = 0;
@@ -457,6 +457,67 @@ TEST(ForestBuild, TheShoresCellsTurnCoarserKeepingToTheirHeightAndToTheirNeighbo
     }
   }
   EXPECT_GT(seams, cells);
+}
+
+// The lowest a flat triangle lies over the terrain under it. The terrain is flat within each triangle
+// of its 1 m grid (each cell split along the diagonal where x + z is whole), so the difference is
+// lowest at a corner, where an edge crosses a grid line or a diagonal, or at a grid point inside.
+float lowest_over_ground(glm::vec3 a, glm::vec3 b, glm::vec3 c) {
+  const auto cross = [](glm::vec2 x, glm::vec2 y) { return x.x * y.y - x.y * y.x; };
+  const glm::vec2 a2(a.x, a.z), b2(b.x, b.z), c2(c.x, c.z);
+  const float twice = cross(b2 - a2, c2 - a2);
+  if (std::abs(twice) < 1e-9f) return 1e9f;  // edge-on from above: covers nothing
+  const auto over = [&](glm::vec2 p) {
+    const float wb = cross(p - a2, c2 - a2) / twice, wc = cross(b2 - a2, p - a2) / twice, wa = 1.0f - wb - wc;
+    return wa * a.y + wb * b.y + wc * c.y - maps::forest::terrain_height(p.x, p.y);
+  };
+  float lowest = std::min({over(a2), over(b2), over(c2)});
+  for (const auto& [e0, e1] : {std::pair{a2, b2}, std::pair{b2, c2}, std::pair{c2, a2}}) {
+    // Each family of lines (x whole, z whole, x + z whole) as the value that is whole along it.
+    for (const auto& along : {+[](glm::vec2 q) { return q.x; }, +[](glm::vec2 q) { return q.y; },
+                              +[](glm::vec2 q) { return q.x + q.y; }}) {
+      const float f0 = along(e0), f1 = along(e1);
+      for (float k = std::ceil(std::min(f0, f1)); k <= std::max(f0, f1); k += 1.0f) {
+        if (f0 != f1) lowest = std::min(lowest, over(e0 + (e1 - e0) * ((k - f0) / (f1 - f0))));
+      }
+    }
+  }
+  const glm::vec2 low = glm::min(a2, glm::min(b2, c2)), high = glm::max(a2, glm::max(b2, c2));
+  for (float z = std::ceil(low.y); z <= high.y; z += 1.0f) {
+    for (float x = std::ceil(low.x); x <= high.x; x += 1.0f) {
+      const glm::vec2 p(x, z);
+      const float wb = cross(p - a2, c2 - a2) / twice, wc = cross(b2 - a2, p - a2) / twice;
+      if (wb >= 0.0f && wc >= 0.0f && wb + wc <= 1.0f) lowest = std::min(lowest, over(p));
+    }
+  }
+  return lowest;
+}
+
+// Both forms the shore's cells are drawn in, up close and from 12 m on, lie over the terrain at every
+// place, not only at their vertices: where the ground bends under a triangle (a crease of its grid) it
+// would show through the gravel and the leaves in patches.
+TEST(ForestBuild, TheShoresCellsLieOverTheGroundEverywhere) {
+  Built built;
+  std::array<float, 2> lowest{1e9f, 1e9f};
+  std::array<std::size_t, 2> triangles{};
+  each_shore_cell(built, [&](render::Handle<render::Mesh>, const render::Mesh& mesh, std::uint32_t k, glm::vec3 offset) {
+    ASSERT_TRUE(mesh.made_clusters);
+    const render::ClusteredMesh& made = *mesh.made_clusters;
+    ASSERT_LT(k, made.parts.size());
+    const render::Cluster& cluster = made.clusters[made.parts[k].first_cluster];
+    for (std::uint32_t form = 0; form < 2; ++form) {
+      const render::IndexRange& range = render::cluster_level(cluster, form);
+      for (std::uint32_t i = range.first; i + 2 < range.first + range.count; i += 3) {
+        const auto at = [&](std::uint32_t n) { return mesh.positions[made.indices[i + n]] + offset; };
+        lowest[form] = std::min(lowest[form], lowest_over_ground(at(0), at(1), at(2)));
+        ++triangles[form];
+      }
+    }
+  });
+  EXPECT_GT(triangles[0], 10'000u);
+  EXPECT_GT(triangles[1], 1'000u);
+  EXPECT_GE(lowest[0], 0.002f) << "up close";
+  EXPECT_GE(lowest[1], 0.002f) << "from 12 m on";
 }
 
 constexpr render::GridLayout kTerrainGrid{maps::forest::HEIGHT_GRID_SIDE - 1, maps::forest::HEIGHT_GRID_SIDE - 1};
