@@ -467,9 +467,12 @@ float lowest_over_ground(glm::vec3 a, glm::vec3 b, glm::vec3 c) {
   const glm::vec2 a2(a.x, a.z), b2(b.x, b.z), c2(c.x, c.z);
   const float twice = cross(b2 - a2, c2 - a2);
   if (std::abs(twice) < 1e-9f) return 1e9f;  // edge-on from above: covers nothing
+  const auto weights = [&](glm::vec2 p) {
+    const float wb = cross(p - a2, c2 - a2) / twice, wc = cross(b2 - a2, p - a2) / twice;
+    return glm::vec3(1.0f - wb - wc, wb, wc);
+  };
   const auto over = [&](glm::vec2 p) {
-    const float wb = cross(p - a2, c2 - a2) / twice, wc = cross(b2 - a2, p - a2) / twice, wa = 1.0f - wb - wc;
-    return wa * a.y + wb * b.y + wc * c.y - maps::forest::terrain_height(p.x, p.y);
+    return glm::dot(weights(p), glm::vec3(a.y, b.y, c.y)) - maps::forest::terrain_height(p.x, p.y);
   };
   float lowest = std::min({over(a2), over(b2), over(c2)});
   for (const auto& [e0, e1] : {std::pair{a2, b2}, std::pair{b2, c2}, std::pair{c2, a2}}) {
@@ -477,17 +480,17 @@ float lowest_over_ground(glm::vec3 a, glm::vec3 b, glm::vec3 c) {
     for (const auto& along : {+[](glm::vec2 q) { return q.x; }, +[](glm::vec2 q) { return q.y; },
                               +[](glm::vec2 q) { return q.x + q.y; }}) {
       const float f0 = along(e0), f1 = along(e1);
+      if (f0 == f1) continue;  // runs along a line of the family: its corners stand for it
       for (float k = std::ceil(std::min(f0, f1)); k <= std::max(f0, f1); k += 1.0f) {
-        if (f0 != f1) lowest = std::min(lowest, over(e0 + (e1 - e0) * ((k - f0) / (f1 - f0))));
+        lowest = std::min(lowest, over(e0 + (e1 - e0) * ((k - f0) / (f1 - f0))));
       }
     }
   }
   const glm::vec2 low = glm::min(a2, glm::min(b2, c2)), high = glm::max(a2, glm::max(b2, c2));
   for (float z = std::ceil(low.y); z <= high.y; z += 1.0f) {
     for (float x = std::ceil(low.x); x <= high.x; x += 1.0f) {
-      const glm::vec2 p(x, z);
-      const float wb = cross(p - a2, c2 - a2) / twice, wc = cross(b2 - a2, p - a2) / twice;
-      if (wb >= 0.0f && wc >= 0.0f && wb + wc <= 1.0f) lowest = std::min(lowest, over(p));
+      const glm::vec3 w = weights({x, z});
+      if (w.x >= 0.0f && w.y >= 0.0f && w.z >= 0.0f) lowest = std::min(lowest, over({x, z}));
     }
   }
   return lowest;
