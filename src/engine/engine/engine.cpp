@@ -377,6 +377,10 @@ void RenderPlugin::finish(ecs::App& app) {
   // The window plugin made the GL context current during build; the renderer needs it.
   render::CreatedRenderer created = render::create_renderer(renderer);
   if (!created.renderer) ecs::fail("Cannot start the renderer: " + created.error);
+  // Sized now, so the window's back buffer is cleared while the first update runs (see set_window_size).
+  if (const PrimaryWindow* window = app.world().get_resource<PrimaryWindow>()) {
+    render::set_window_size(*created.renderer, window_pixels(*window));
+  }
   app.sub_app(ecs::RenderApp)->world.insert_resource(RenderDevice{std::move(*created.renderer)});
 }
 

@@ -1,7 +1,11 @@
 #include "engine/render/gl_state.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
+#include <system_error>
+#include <thread>
+#include <unordered_set>
 
 #include <glm/gtc/packing.hpp>
 
@@ -10,6 +14,12 @@
 namespace render::gl {
 
 namespace {
+
+// The most threads that work out a frame's mesh uploads (prepare_mesh_uploads), this one among them,
+// and the vertices and indices in all below which they are left to the uploads themselves (starting
+// the threads would cost about as much).
+constexpr unsigned kMeshUploadWorkers = 8;
+constexpr std::size_t kLeastWorkedAhead = std::size_t{1} << 15;
 
 struct FormatInfo {
   GLenum internal, format, type;
@@ -166,6 +176,30 @@ void instance_attribute(GLuint vao, GLuint location, GLint components, std::size
   glVertexArrayAttribBinding(vao, location, kInstanceBinding);
 }
 
+// A vertex attribute's list as it is uploaded: the mesh's own when no coarser level adds vertices,
+// otherwise a copy (held in `copy`) with each added vertex's source's value after its own; empty (as
+// `copy` is) when its length differs from the positions, so it is left out rather than read past.
+template <typename T>
+const std::vector<T>& uploaded_list(const std::vector<T>& list, std::size_t own, const std::vector<AddedVertex>& added,
+                                    std::vector<T>& copy) {
+  if (list.size() != own) return copy;
+  if (added.empty()) return list;
+  copy.reserve(own + added.size());
+  copy = list;
+  for (const AddedVertex& a : added) copy.push_back(list[a.source]);
+  return copy;
+}
+
+MeshUploadWork upload_work(const Mesh& mesh, std::uint32_t generation, std::uint64_t version) {
+  MeshUploadWork work;
+  work.generation = generation;
+  work.version = version;
+  work.clustered = upload_clusters(mesh);
+  work.closed = closed_surfaces(mesh, work.clustered ? &*work.clustered : nullptr);
+  work.bounds = mesh_bounds(mesh);
+  return work;
+}
+
 template <typename T>
 GLsizeiptr bytes_if_complete(const std::vector<T>& data, std::size_t vertices) {
   return data.size() == vertices ? static_cast<GLsizeiptr>(data.size() * sizeof(T)) : 0;
@@ -285,31 +319,38 @@ const GpuMesh* mesh_for(RendererState& s, const Store<Mesh>& store, Handle<Mesh>
   gpu.version = version;
 
   const std::size_t own = mesh->positions.size();
-  std::optional<ClusteredMesh> clustered = upload_clusters(*mesh);
+  const auto ready = s.mesh_work.find(handle.index);
+  MeshUploadWork work;
+  if (ready != s.mesh_work.end() && ready->second.generation == handle.generation && ready->second.version == version) {
+    work = std::move(ready->second);
+    s.mesh_work.erase(ready);
+  } else {
+    work = upload_work(*mesh, handle.generation, version);
+  }
+  std::optional<ClusteredMesh>& clustered = work.clustered;
   const std::vector<AddedVertex> no_added;
   const std::vector<AddedVertex>& added = clustered ? clustered->added : no_added;
   const std::size_t n = own + added.size();
   // Attribute lists whose length differs from the positions are left out rather than read past; the
   // vertices the coarser levels add copy their sources'.
-  const auto keep = [&](const auto& list) {
-    auto kept = list.size() == own ? list : std::decay_t<decltype(list)>{};
-    if (!kept.empty()) {
-      for (const AddedVertex& a : added) kept.push_back(kept[a.source]);
-    }
-    return kept;
-  };
-  const auto positions = keep(mesh->positions);
-  auto normals = keep(mesh->normals);
-  for (std::size_t i = 0; i < added.size() && !normals.empty(); ++i) normals[own + i] = added[i].normal;
-  const auto uv0 = keep(mesh->uv0);
-  const auto uv1 = keep(mesh->uv1);
-  const auto tangents = keep(mesh->tangents);
+  std::vector<glm::vec3> position_copy, normal_copy;
+  std::vector<glm::vec2> uv0_copy, uv1_copy;
+  std::vector<glm::vec4> tangent_copy, colour_copy, weight_copy;
+  std::vector<glm::u16vec4> joint_copy;
+  const auto& positions = uploaded_list(mesh->positions, own, added, position_copy);
+  const auto& normals = uploaded_list(mesh->normals, own, added, normal_copy);
+  for (std::size_t i = 0; i < added.size() && !normal_copy.empty(); ++i) normal_copy[own + i] = added[i].normal;
+  const auto& uv0 = uploaded_list(mesh->uv0, own, added, uv0_copy);
+  const auto& uv1 = uploaded_list(mesh->uv1, own, added, uv1_copy);
+  const auto& tangents = uploaded_list(mesh->tangents, own, added, tangent_copy);
   // White colours draw as no colours do: left out, the attribute reads its white default and the
   // programs leave the colour out (kVertexColors).
-  auto colors = keep(mesh->colors);
-  if (std::all_of(colors.begin(), colors.end(), [](const glm::vec4& c) { return c == glm::vec4(1.0f); })) colors.clear();
-  const auto joints = keep(mesh->joints);
-  const auto weights = keep(mesh->weights);
+  const std::vector<glm::vec4> no_colours;
+  const std::vector<glm::vec4>& listed_colours = uploaded_list(mesh->colors, own, added, colour_copy);
+  const bool white = std::all_of(listed_colours.begin(), listed_colours.end(), [](const glm::vec4& c) { return c == glm::vec4(1.0f); });
+  const std::vector<glm::vec4>& colors = white ? no_colours : listed_colours;
+  const auto& joints = uploaded_list(mesh->joints, own, added, joint_copy);
+  const auto& weights = uploaded_list(mesh->weights, own, added, weight_copy);
   const GLsizeiptr total = bytes_if_complete(positions, n) + bytes_if_complete(normals, n) +
                            bytes_if_complete(uv0, n) + bytes_if_complete(uv1, n) + bytes_if_complete(tangents, n) +
                            bytes_if_complete(colors, n) + bytes_if_complete(joints, n) +
@@ -337,7 +378,7 @@ const GpuMesh* mesh_for(RendererState& s, const Store<Mesh>& store, Handle<Mesh>
   gpu.skinned = !joints.empty() && !weights.empty();
   gpu.tangents = !tangents.empty();
   gpu.colors = !colors.empty();
-  gpu.closed = closed_surfaces(*mesh, clustered ? &*clustered : nullptr);
+  gpu.closed = work.closed;
 
   if (clustered) {
     glCreateBuffers(1, &gpu.ibo);
@@ -360,11 +401,59 @@ const GpuMesh* mesh_for(RendererState& s, const Store<Mesh>& store, Handle<Mesh>
     gpu.count = static_cast<GLsizei>(n);
   }
   gpu.mode = mesh->topology == Topology::Lines ? GL_LINES : mesh->topology == Topology::Points ? GL_POINTS : GL_TRIANGLES;
-  const Aabb box = mesh_bounds(*mesh);
+  const Aabb& box = work.bounds;
   gpu.centre = (box.min + box.max) * 0.5f;
   gpu.radius = glm::length(box.max - box.min) * 0.5f;
   gpu.half_extent = (box.max - box.min) * 0.5f;
   return &gpu;
+}
+
+void prepare_mesh_uploads(RendererState& s, const Store<Mesh>& store, const std::vector<DrawItem>& items) {
+  s.mesh_work.clear();
+  if (s.uploads.budget) return;
+  struct Waiting {
+    const Mesh* mesh;
+    Handle<Mesh> handle;
+    std::uint64_t version;
+  };
+  std::vector<Waiting> waiting;
+  std::unordered_set<std::uint32_t> seen;
+  for (const DrawItem& item : items) {
+    const Mesh* mesh = store.get(item.mesh);
+    if (!mesh || mesh->positions.empty() || !seen.insert(item.mesh.index).second) continue;
+    const std::uint64_t version = store.version_of(item.mesh);
+    const auto held = s.meshes.find(item.mesh.index);
+    if (held != s.meshes.end() && held->second.vao && held->second.generation == item.mesh.generation &&
+        held->second.version == version) {
+      continue;
+    }
+    waiting.push_back({mesh, item.mesh, version});
+  }
+  const auto size = [](const Waiting& w) { return w.mesh->positions.size() + w.mesh->indices.size(); };
+  std::size_t total = 0;
+  for (const Waiting& w : waiting) total += size(w);
+  if (waiting.size() < 2 || total < kLeastWorkedAhead) return;
+  // The biggest first, so no worker is left with a big one at the end.
+  std::sort(waiting.begin(), waiting.end(), [&size](const Waiting& a, const Waiting& b) { return size(a) > size(b); });
+  std::vector<MeshUploadWork> made(waiting.size());
+  std::atomic<std::size_t> next{0};
+  const auto work = [&] {
+    for (std::size_t i = next++; i < waiting.size(); i = next++) {
+      made[i] = upload_work(*waiting[i].mesh, waiting[i].handle.generation, waiting[i].version);
+    }
+  };
+  const unsigned count = std::clamp<unsigned>(std::thread::hardware_concurrency(), 1u, kMeshUploadWorkers);
+  std::vector<std::thread> workers;
+  for (unsigned k = 1; k < std::min<std::size_t>(count, waiting.size()); ++k) {
+    try {
+      workers.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // the workers already started and this thread share what is left
+    }
+  }
+  work();
+  for (std::thread& t : workers) t.join();
+  for (std::size_t i = 0; i < waiting.size(); ++i) s.mesh_work.emplace(waiting[i].handle.index, std::move(made[i]));
 }
 
 const GpuMaterial* material_for(RendererState& s, const Store<StandardMaterial>& store,

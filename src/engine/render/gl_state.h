@@ -12,6 +12,7 @@
 #include <deque>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -137,6 +138,17 @@ struct GpuMesh {
   std::vector<Cluster> clusters;  // a big mesh's, in the order of its index list; empty: drawn whole
   std::vector<ClusteredPart> parts;  // a mesh of parts' (Mesh::parts), their clusters among `clusters`
   std::vector<float> lod_distances;  // the mesh's
+};
+
+// What a mesh's upload works out on the processor before its GL calls: its clusters and levels
+// (upload_clusters), whether its surfaces are closed (closed_surfaces) and the box around its vertices.
+// Made ahead for the version `version` of the mesh in slot `generation` (see prepare_mesh_uploads).
+struct MeshUploadWork {
+  std::uint32_t generation = 0;
+  std::uint64_t version = 0;
+  std::optional<ClusteredMesh> clustered;
+  bool closed = false;
+  Aabb bounds;
 };
 
 struct GpuImage {
@@ -362,6 +374,8 @@ struct RendererState {
 
   UploadTurns uploads;  // under an upload budget, the meshes and images waiting for their turn
   std::unordered_map<std::uint32_t, GpuMesh> meshes;
+  // The frame's mesh uploads worked out ahead on worker threads (by mesh slot), taken as they upload.
+  std::unordered_map<std::uint32_t, gl::MeshUploadWork> mesh_work;
   std::unordered_map<std::uint32_t, GpuImage> images;
   std::unordered_map<std::uint32_t, GpuMaterial> materials;
   // The stores' versions when the copies above were last checked for dead assets: a store whose
@@ -491,6 +505,11 @@ void limit_anisotropy(const GpuImage& gpu, float limit);
 // a texture whose image asks for the nearest level keeps it either way.
 void blend_mips(const GpuImage& gpu, bool blend);
 const GpuMesh* mesh_for(RendererState& s, const Store<Mesh>& store, Handle<Mesh> handle);
+// Works out on worker threads, for every mesh the items draw that has no GPU copy of its version yet,
+// what its upload needs of the processor (MeshUploadWork, kept in mesh_work), so the thread that uploads
+// only copies the meshes up. Not while uploads are paced (those go a few a frame, as their turns come),
+// nor for a single mesh or a few small ones.
+void prepare_mesh_uploads(RendererState& s, const Store<Mesh>& store, const std::vector<DrawItem>& items);
 const GpuMaterial* material_for(RendererState& s, const Store<StandardMaterial>& store,
                                 Handle<StandardMaterial> handle);
 void drop_dead_assets(RendererState& s, const AssetRefs& assets);

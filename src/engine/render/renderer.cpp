@@ -787,7 +787,18 @@ std::optional<std::uint32_t> resident_mip_levels(const Renderer& renderer, const
   return gpu->levels;
 }
 
-void set_window_size(Renderer& renderer, glm::uvec2 size) { renderer.state->window_size = size; }
+void set_window_size(Renderer& renderer, glm::uvec2 size) {
+  RendererState& s = *renderer.state;
+  if (size == s.window_size) return;
+  s.window_size = size;
+  if (size.x == 0 || size.y == 0) return;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glDisable(GL_SCISSOR_TEST);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glFlush();
+}
 
 bool last_frame_in_window(const Renderer& renderer) { return renderer.state->shown_in_window; }
 

@@ -160,7 +160,9 @@ void render_frame(Renderer& renderer, const AssetRefs& assets, const Frame& fram
 // unknown). A frame no larger is drawn straight into its lower-left corner when it stores sRGB and is
 // single-sampled (and, for a frame whose last stage is FXAA, has a depth buffer for the edge marks);
 // any other frame is drawn into the renderer's own picture and copied into that corner. The window
-// receives the same bytes either way.
+// receives the same bytes either way. A new size has the back buffer cleared to black at once, without
+// waiting: the software rasteriser's threads then touch its fresh memory while the processor goes on
+// (a map's first frame would otherwise have them do it among its uploads, all faulting at once).
 void set_window_size(Renderer& renderer, glm::uvec2 size);
 // Whether the last frame with pixels was drawn straight into the window's back buffer.
 bool last_frame_in_window(const Renderer& renderer);

@@ -1434,6 +1434,7 @@ void prepare_items(RendererState& s, const AssetRefs& assets, const Frame& frame
   cull.clear();
   casters.clear();
   const bool paced = s.uploads.budget.has_value();
+  prepare_mesh_uploads(s, assets.meshes, frame.items);
   for (const DrawItem& item : frame.items) {
     const GpuMesh* mesh = mesh_for(s, assets.meshes, item.mesh);
     const StandardMaterial* material = assets.materials.get(item.material);
@@ -1463,6 +1464,7 @@ void prepare_items(RendererState& s, const AssetRefs& assets, const Frame& frame
     prepared.push_back(p);
     cull.push_back({sphere.centre, sphere.radius, item.layers, !skinned && item.frustum_culled});
   }
+  s.mesh_work.clear();  // what no upload took is made again when asked
 }
 
 namespace {

@@ -24,6 +24,7 @@
 #include "engine/render/clusters.h"
 #include "engine/render/gl_state.h"
 #include "engine/render/renderer.h"
+#include "faceted.h"
 #include "scene.h"
 
 namespace render {
@@ -3754,6 +3755,102 @@ TEST_F(Features, UploadBudgetPacesFirstUploadsInRequestOrder) {
   render_frame(*renderer_, stores.refs(), frame, kSmall);
   EXPECT_EQ(waiting_uploads(*renderer_), 0u);
   EXPECT_EQ(last_item_draws(*renderer_), std::vector<ItemDraw>(4, ItemDraw::Drawn));
+}
+
+// A frame's new meshes have their clusters, closed tests and bounds worked out on worker threads before
+// they upload; drawn so, the picture is the one of the same meshes uploaded one a frame on the thread
+// that draws (under a budget nothing is worked out ahead). The meshes: a dense ground and a dense ball
+// (clustered), a faceted ball with levels (its coarser faces add vertices), a vertex-coloured torus, a
+// block drawn twice and an item whose mesh is gone, under a shadowing sun.
+TEST_F(Features, MeshesWorkedOutAheadDrawAsMeshesUploadedOneAtATime) {
+  test::Stores stores;
+  Frame frame;
+  frame.items.push_back(ground(stores, plane({20.0f, 20.0f}, 63)));
+  StandardMaterial grey;
+  grey.base_color = linear(0.6f, 0.6f, 0.6f);
+  const Handle<StandardMaterial> look = stores.materials.add(grey);
+  Mesh faceted = faceted_copy(uv_sphere(0.5f, 24, 12));
+  faceted.lod_distances = {2.0f, 4.0f};
+  Mesh torus_mesh = torus(0.15f, 0.5f);
+  for (std::size_t i = 0; i < torus_mesh.positions.size(); ++i) {
+    torus_mesh.colors.push_back({0.5f + 0.5f * std::sin(float(i)), 0.5f, 1.0f, 1.0f});
+  }
+  const Handle<Mesh> block = stores.meshes.add(cuboid({0.5f, 0.5f, 0.5f}));
+  const Handle<Mesh> gone = stores.meshes.add(cuboid({0.3f, 0.3f, 0.3f}));
+  const struct {
+    Handle<Mesh> mesh;
+    glm::vec3 at;
+  } placed[] = {
+      {stores.meshes.add(uv_sphere(0.6f, 96, 48)), {-1.2f, 0.6f, 0.0f}},
+      {stores.meshes.add(faceted), {0.0f, 0.5f, 1.5f}},
+      {stores.meshes.add(torus_mesh), {1.2f, 0.3f, 0.0f}},
+      {block, {0.0f, 0.25f, -1.0f}},
+      {block, {1.0f, 0.25f, -1.5f}},
+      {gone, {-1.0f, 0.3f, -1.5f}},
+  };
+  for (const auto& p : placed) {
+    DrawItem item;
+    item.mesh = p.mesh;
+    item.material = look;
+    item.world = math::to_matrix({p.at, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)});
+    frame.items.push_back(item);
+  }
+  stores.meshes.remove(gone);
+  DirectionalLight sun;
+  sun.direction = glm::normalize(glm::vec3(0.4f, -0.8f, 0.3f));
+  sun.shadows = true;
+  sun.cascades.maximum_distance = 20.0f;
+  frame.directional_lights.push_back(sun);
+  Camera camera = flat_camera();
+  camera.projection = Perspective{1.0f, 0.1f, 100.0f};
+  camera.world = math::to_matrix(math::looking_at({0.0f, 3.0f, 5.0f}, {0.0f, 0.3f, 0.0f}, {0.0f, 1.0f, 0.0f}));
+  frame.cameras.push_back(camera);
+
+  set_upload_budget(*renderer_, std::nullopt);
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+  const Pixels together = read_pixels(*renderer_);
+
+  // Every mesh changed (its version only), then uploaded again one a frame.
+  for (const DrawItem& item : frame.items) {
+    if (stores.meshes.contains(item.mesh)) stores.meshes.edit(item.mesh);
+  }
+  set_upload_budget(*renderer_, 1);
+  for (int f = 0; f < 10 && (f == 0 || waiting_uploads(*renderer_) > 0); ++f) render_frame(*renderer_, stores.refs(), frame, kSmall);
+  EXPECT_EQ(waiting_uploads(*renderer_), 0u);
+  set_upload_budget(*renderer_, std::nullopt);
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+  const Pixels one_by_one = read_pixels(*renderer_);
+  ASSERT_EQ(together.size, one_by_one.size);
+  EXPECT_TRUE(together.rgba == one_by_one.rgba);
+  const std::vector<ItemDraw>& draws = last_item_draws(*renderer_);
+  EXPECT_EQ(std::count(draws.begin(), draws.end(), ItemDraw::Drawn), 6) << "all but the gone mesh's item";
+}
+
+// A new window size has the back buffer cleared to black before any frame is drawn into it; the same
+// size again leaves what was drawn.
+TEST_F(Features, ANewWindowSizeClearsTheWindow) {
+  test::Stores stores;
+  Frame frame;
+  frame.items.push_back(unlit_block(stores, kWhite, 5.0f, {4.0f, 4.0f}));
+  frame.cameras.push_back(flat_camera());
+  const auto window_pixel = [] {
+    glm::u8vec4 got{};
+    glFinish();
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadPixels(32, 32, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &got);
+    return got;
+  };
+  set_window_size(*renderer_, kWindow);
+  render_frame(*renderer_, stores.refs(), frame, kSmall);
+  ASSERT_TRUE(new_errors().empty()) << new_errors().front();
+  expect_rgb(window_pixel(), {255, 255, 255});
+  set_window_size(*renderer_, kWindow);
+  expect_rgb(window_pixel(), {255, 255, 255});
+  set_window_size(*renderer_, {kWindow.x, kWindow.y - 8});
+  expect_rgb(window_pixel(), {0, 0, 0});
+  set_window_size(*renderer_, kWindow);
 }
 
 TEST_F(Features, ScreenshotsArriveAfterTheFrame) {
