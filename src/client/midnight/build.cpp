@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "base/fatal/fatal.h"
 #include "client/geometry/mesh.h"
@@ -160,6 +162,14 @@ void build_hologram_and_traffic(City& city) {
 }  // namespace
 
 void build(ecs::Commands& commands, engine::Assets& assets) {
+  // The skyline's meshes and their clusters are made on a worker meanwhile (they touch no store).
+  skyline::Meshes skyline_meshes;
+  std::thread skyline_worker;
+  try {
+    skyline_worker = std::thread([&skyline_meshes] { skyline_meshes = skyline::make_meshes(); });
+  } catch (const std::system_error&) {
+    skyline_meshes = skyline::make_meshes();
+  }
   City city(commands, assets);
   city.meshes.unit_cube = engine::add_scene_asset(assets.meshes, render::cube(1.0f));
   city.meshes.cuboid = engine::add_scene_asset(assets.meshes, geometry::cuboid_mesh(glm::vec3(1.0f)));
@@ -184,7 +194,8 @@ void build(ecs::Commands& commands, engine::Assets& assets) {
   spawn_props(b.panels, b.frames, b.bronze, b.cyan_trim, b.amber, b.faint_grid);
   finish_batches(city);
 
-  skyline::build(commands, assets);
+  if (skyline_worker.joinable()) skyline_worker.join();
+  skyline::build(commands, assets, std::move(skyline_meshes));
   sky::night_sky(commands, assets, 0.0f);
   lunar_surface(commands, assets, 0.0f, kMoonHeight);
   city_signs::build(commands, assets);

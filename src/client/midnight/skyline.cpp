@@ -438,33 +438,61 @@ void make_shadowless(engine::Mesh3d& drawn) {
   drawn.item.receives_shadows = false;
 }
 
+// A batch's mesh, drawn by clusters of kClusterCell cells; none for an empty batch.
+std::optional<render::Mesh> celled_mesh(SurfaceBatch&& batch) {
+  if (batch.positions.empty()) return std::nullopt;
+  render::Mesh mesh = batch_mesh(std::move(batch));
+  mesh.cluster_cell = kClusterCell;
+  return mesh;
+}
+
+// The mesh of a batch whose far level leaves out what `levels` marks near only.
+std::optional<render::Mesh> levelled_mesh(SurfaceBatch&& batch, std::vector<std::uint8_t>&& levels) {
+  std::optional<render::Mesh> mesh = celled_mesh(std::move(batch));
+  if (!mesh) return mesh;
+  mesh->triangle_levels = std::move(levels);
+  mesh->lod_distances = {kThinDistance, kFarDistance};
+  return mesh;
+}
+
 void spawn_batch(render::Mesh&& mesh, ecs::Commands& commands, engine::Assets& assets,
                  render::Handle<render::StandardMaterial> material) {
-  mesh.cluster_cell = kClusterCell;
   engine::Mesh3d drawn = engine::held_mesh3d(assets, engine::add_scene_asset(assets.meshes, std::move(mesh)), material);
   make_shadowless(drawn);
   commands.spawn(world::WorldEntity{}, drawn, math::Transform{}, ecs::GlobalTransform{});
 }
 
-// The shadowless finishing of a batch whose far level leaves out what `levels` marks near only.
-void finish_levelled(SurfaceBatch&& batch, std::vector<std::uint8_t>&& levels, ecs::Commands& commands,
-                     engine::Assets& assets, render::Handle<render::StandardMaterial> material) {
-  if (batch.positions.empty()) return;
-  render::Mesh mesh = batch_mesh(std::move(batch));
-  mesh.triangle_levels = std::move(levels);
-  mesh.lod_distances = {kThinDistance, kFarDistance};
-  spawn_batch(std::move(mesh), commands, assets, material);
+void spawn_made(std::optional<render::Mesh>&& mesh, ecs::Commands& commands, engine::Assets& assets,
+                render::Handle<render::StandardMaterial> material) {
+  if (mesh) spawn_batch(std::move(*mesh), commands, assets, material);
 }
 
 }  // namespace
 
 void finish_batch(SurfaceBatch&& batch, ecs::Commands& commands, engine::Assets& assets,
                   render::Handle<render::StandardMaterial> material) {
-  if (batch.positions.empty()) return;
-  spawn_batch(batch_mesh(std::move(batch)), commands, assets, material);
+  spawn_made(celled_mesh(std::move(batch)), commands, assets, material);
 }
 
-void build(ecs::Commands& commands, engine::Assets& assets) {
+Meshes make_meshes() {
+  Batches b = geometry().batches;
+  Meshes m;
+  for (std::size_t k = 0; k < m.facades.size(); ++k) m.facades[k] = levelled_mesh(std::move(b.facades[k]), std::move(b.facade_levels[k]));
+  m.structure = levelled_mesh(std::move(b.structure), std::move(b.structure_levels));
+  m.windows = celled_mesh(std::move(b.windows));
+  m.warm_beacons = celled_mesh(std::move(b.warm_beacons));
+  m.cyan = celled_mesh(std::move(b.cyan));
+  m.red = celled_mesh(std::move(b.red));
+  m.orange = celled_mesh(std::move(b.orange));
+  m.ring = celled_mesh(std::move(b.ring));
+  for (std::optional<render::Mesh>* mesh : {&m.facades[0], &m.facades[1], &m.facades[2], &m.structure, &m.windows,
+                                            &m.warm_beacons, &m.cyan, &m.red, &m.orange, &m.ring}) {
+    if (*mesh) (*mesh)->made_clusters = render::make_clusters(**mesh);
+  }
+  return m;
+}
+
+void build(ecs::Commands& commands, engine::Assets& assets, Meshes&& meshes) {
   Materials& store = assets.materials;
   std::array<render::Handle<render::StandardMaterial>, 3> facades;
   for (std::size_t k = 0; k < facades.size(); ++k)
@@ -476,23 +504,18 @@ void build(ecs::Commands& commands, engine::Assets& assets) {
   const auto orange = glow_material(store, kOrangeGlow.colour, kOrangeGlow.strength);
   const auto ring = lit_material(store, kRingLook.colour, kRingLook.metallic, kRingLook.roughness);
 
-  Batches b = geometry().batches;
-  for (std::size_t k = 0; k < facades.size(); ++k) {
-    finish_levelled(std::move(b.facades[k]), std::move(b.facade_levels[k]), commands, assets, facades[k]);
-  }
-  finish_levelled(std::move(b.structure), std::move(b.structure_levels), commands, assets, structure);
-  if (!b.windows.positions.empty()) {
-    render::Mesh windows = batch_mesh(std::move(b.windows));
-    windows.cluster_cell = kClusterCell;
-    engine::Mesh3d drawn = engine::held_mesh3d(assets, engine::add_scene_asset(assets.meshes, std::move(windows)), {});
+  for (std::size_t k = 0; k < facades.size(); ++k) spawn_made(std::move(meshes.facades[k]), commands, assets, facades[k]);
+  spawn_made(std::move(meshes.structure), commands, assets, structure);
+  if (meshes.windows) {
+    engine::Mesh3d drawn = engine::held_mesh3d(assets, engine::add_scene_asset(assets.meshes, std::move(*meshes.windows)), {});
     make_shadowless(drawn);
     commands.spawn(world::WorldEntity{}, drawn, math::Transform{}, ecs::GlobalTransform{}, windows::WindowSlot{});
   }
-  skyline::finish_batch(std::move(b.warm_beacons), commands, assets, warm);
-  skyline::finish_batch(std::move(b.cyan), commands, assets, cyan);
-  skyline::finish_batch(std::move(b.red), commands, assets, red);
-  skyline::finish_batch(std::move(b.orange), commands, assets, orange);
-  skyline::finish_batch(std::move(b.ring), commands, assets, ring);
+  spawn_made(std::move(meshes.warm_beacons), commands, assets, warm);
+  spawn_made(std::move(meshes.cyan), commands, assets, cyan);
+  spawn_made(std::move(meshes.red), commands, assets, red);
+  spawn_made(std::move(meshes.orange), commands, assets, orange);
+  spawn_made(std::move(meshes.ring), commands, assets, ring);
 }
 
 }  // namespace midnight::skyline

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "client/midnight/batches.h"
@@ -90,8 +91,17 @@ void mast(SurfaceBatch& structure, SurfaceBatch& beacons, float x, float z, floa
 void finish_batch(SurfaceBatch&& batch, ecs::Commands& commands, engine::Assets& assets,
                   render::Handle<render::StandardMaterial> material);
 
-// Makes the skyline's nine materials and spawns its ten entities; the windows' entity carries
-// windows::WindowSlot and gets its material from the window dressing.
-void build(ecs::Commands& commands, engine::Assets& assets);
+// The skyline's ten meshes (none for an empty batch), each with its clusters and levels made ahead
+// (render::make_clusters), so the first frame that draws them only copies them up. They touch no store:
+// the scene's build makes them on a worker while it decodes the panel maps.
+struct Meshes {
+  std::array<std::optional<render::Mesh>, 3> facades;
+  std::optional<render::Mesh> structure, windows, warm_beacons, cyan, red, orange, ring;
+};
+Meshes make_meshes();
+
+// Makes the skyline's nine materials and spawns its ten entities of `meshes`; the windows' entity
+// carries windows::WindowSlot and gets its material from the window dressing.
+void build(ecs::Commands& commands, engine::Assets& assets, Meshes&& meshes);
 
 }  // namespace midnight::skyline

@@ -250,6 +250,7 @@ TEST(Skyline, TwoBuildsAreByteEqual) {
   EXPECT_TRUE(same_bytes(a.batches.ring, b.batches.ring));
 }
 
+// Each mesh comes with its clusters and levels made ahead, as its upload would make them.
 TEST(Skyline, BuildSpawnsTenShadowlessEntitiesAndOneWindowSlot) {
   ecs::World world;
   engine::Assets assets;
@@ -257,7 +258,7 @@ TEST(Skyline, BuildSpawnsTenShadowlessEntitiesAndOneWindowSlot) {
   {
     ecs::CommandQueue queue;
     ecs::Commands commands(world, queue);
-    build(commands, assets);
+    build(commands, assets, make_meshes());
     queue.apply(world);
   }
   EXPECT_EQ(assets.materials.slots.size() - materials_before, 9u);
@@ -268,6 +269,13 @@ TEST(Skyline, BuildSpawnsTenShadowlessEntitiesAndOneWindowSlot) {
         EXPECT_FALSE(m.item.casts_shadows);
         EXPECT_FALSE(m.item.receives_shadows);
         const render::Mesh& mesh = *assets.meshes.get(m.item.mesh);
+        ASSERT_TRUE(mesh.made_clusters);
+        render::Mesh plain = mesh;
+        plain.made_clusters = nullptr;
+        const std::optional<render::ClusteredMesh> at_upload = render::upload_clusters(plain);
+        ASSERT_TRUE(at_upload);
+        EXPECT_EQ(mesh.made_clusters->indices, at_upload->indices);
+        EXPECT_EQ(mesh.made_clusters->clusters.size(), at_upload->clusters.size());
         if (!mesh.triangle_levels.empty()) {  // the three facades and the structure
           ++levelled;
           EXPECT_EQ(mesh.triangle_levels.size(), mesh.indices.size() / 3);
