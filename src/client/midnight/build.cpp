@@ -1,9 +1,11 @@
 #include "client/midnight/build.h"
 
 #include <cmath>
+#include <future>
 #include <string>
 #include <system_error>
-#include <thread>
+#include <type_traits>
+#include <vector>
 
 #include "base/fatal/fatal.h"
 #include "client/geometry/mesh.h"
@@ -159,17 +161,27 @@ void build_hologram_and_traffic(City& city) {
   spawn_traffic(city.commands, city.assets, city.meshes.cuboid, car);
 }
 
+// `job` started on a worker; put off until asked for when no thread can start (a void job then never runs).
+template <typename Job>
+std::future<std::invoke_result_t<Job>> on_worker(Job job) {
+  try {
+    return std::async(std::launch::async, std::move(job));
+  } catch (const std::system_error&) {
+    return std::async(std::launch::deferred, std::move(job));
+  }
+}
+
 }  // namespace
 
 void build(ecs::Commands& commands, engine::Assets& assets) {
-  // The skyline's meshes and their clusters are made on a worker meanwhile (they touch no store).
-  skyline::Meshes skyline_meshes;
-  std::thread skyline_worker;
-  try {
-    skyline_worker = std::thread([&skyline_meshes] { skyline_meshes = skyline::make_meshes(); });
-  } catch (const std::system_error&) {
-    skyline_meshes = skyline::make_meshes();
+  // First thing, on workers: the pictures made once a run (the build waits for one where it first needs
+  // it) and the skyline's meshes with their clusters (which touch no store), so they overlap the panel
+  // maps' decoding and the court's geometry. The futures join when dropped.
+  std::vector<std::future<void>> pictures;
+  for (void (*job)() : {level_surfaces::make_noise_fields, decode_backdrop_pictures, city_signs::decode_picture}) {
+    pictures.push_back(on_worker(job));
   }
+  std::future<skyline::Meshes> skyline_meshes = on_worker(skyline::make_meshes);
   City city(commands, assets);
   city.meshes.unit_cube = engine::add_scene_asset(assets.meshes, render::cube(1.0f));
   city.meshes.cuboid = engine::add_scene_asset(assets.meshes, geometry::cuboid_mesh(glm::vec3(1.0f)));
@@ -194,8 +206,7 @@ void build(ecs::Commands& commands, engine::Assets& assets) {
   spawn_props(b.panels, b.frames, b.bronze, b.cyan_trim, b.amber, b.faint_grid);
   finish_batches(city);
 
-  if (skyline_worker.joinable()) skyline_worker.join();
-  skyline::build(commands, assets, std::move(skyline_meshes));
+  skyline::build(commands, assets, skyline_meshes.get());
   sky::night_sky(commands, assets, 0.0f);
   lunar_surface(commands, assets, 0.0f, kMoonHeight);
   city_signs::build(commands, assets);

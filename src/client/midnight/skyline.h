@@ -93,7 +93,7 @@ void finish_batch(SurfaceBatch&& batch, ecs::Commands& commands, engine::Assets&
 
 // The skyline's ten meshes (none for an empty batch), each with its clusters and levels made ahead
 // (render::make_clusters), so the first frame that draws them only copies them up. They touch no store:
-// the scene's build makes them on a worker while it decodes the panel maps.
+// the scene's build makes them on a worker from its start.
 struct Meshes {
   std::array<std::optional<render::Mesh>, 3> facades;
   std::optional<render::Mesh> structure, windows, warm_beacons, cyan, red, orange, ring;
