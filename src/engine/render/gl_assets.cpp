@@ -419,15 +419,11 @@ void prepare_mesh_uploads(RendererState& s, const Store<Mesh>& store, const std:
   std::vector<Waiting> waiting;
   std::unordered_set<std::uint32_t> seen;
   for (const DrawItem& item : items) {
-    const std::uint64_t version = store.version_of(item.mesh);
-    const auto held = s.meshes.find(item.mesh.index);
-    if (held != s.meshes.end() && held->second.vao && held->second.generation == item.mesh.generation &&
-        held->second.version == version) {
-      continue;  // the usual case, every frame: its copy is up
-    }
+    const GpuMesh* held = current_copy(s.meshes, store, item.mesh);
+    if (held && held->vao) continue;  // the usual case, every frame: its copy is up
     const Mesh* mesh = store.get(item.mesh);
     if (!mesh || mesh->positions.empty() || !seen.insert(item.mesh.index).second) continue;
-    waiting.push_back({mesh, item.mesh, version});
+    waiting.push_back({mesh, item.mesh, store.version_of(item.mesh)});
   }
   const auto size = [](const Waiting& w) { return w.mesh->positions.size() + w.mesh->indices.size(); };
   std::size_t total = 0;

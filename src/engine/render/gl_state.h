@@ -504,6 +504,16 @@ void limit_anisotropy(const GpuImage& gpu, float limit);
 // Filters the minified texture between its two nearest mip levels (`blend`) or from the nearest one alone;
 // a texture whose image asks for the nearest level keeps it either way.
 void blend_mips(const GpuImage& gpu, bool blend);
+// The GPU copy in `cache` of the asset `handle` names, when it is of the asset's current version; null
+// for a dead handle, one never uploaded and one changed since.
+template <typename Gpu, typename T>
+const Gpu* current_copy(const std::unordered_map<std::uint32_t, Gpu>& cache, const Store<T>& store, Handle<T> handle) {
+  if (!store.get(handle)) return nullptr;
+  const auto found = cache.find(handle.index);
+  if (found == cache.end()) return nullptr;
+  const Gpu& gpu = found->second;
+  return gpu.generation == handle.generation && gpu.version == store.version_of(handle) ? &gpu : nullptr;
+}
 const GpuMesh* mesh_for(RendererState& s, const Store<Mesh>& store, Handle<Mesh> handle);
 // Works out on worker threads, for every mesh the items draw that has no GPU copy of its version yet,
 // what its upload needs of the processor (MeshUploadWork, kept in mesh_work), so the thread that uploads

@@ -758,31 +758,18 @@ const std::vector<std::uint32_t>& last_item_triangles(const Renderer& renderer, 
   return renderer.state->item_triangles[static_cast<std::size_t>(pass)];
 }
 
-namespace {
-
-template <typename Gpu, typename T>
-const Gpu* current_copy(const std::unordered_map<std::uint32_t, Gpu>& cache, const Store<T>& store, Handle<T> handle) {
-  if (!store.get(handle)) return nullptr;
-  const auto found = cache.find(handle.index);
-  if (found == cache.end()) return nullptr;
-  const Gpu& gpu = found->second;
-  return gpu.generation == handle.generation && gpu.version == store.version_of(handle) ? &gpu : nullptr;
-}
-
-}  // namespace
-
 bool mesh_resident(const Renderer& renderer, const Store<Mesh>& store, Handle<Mesh> handle) {
-  const GpuMesh* gpu = current_copy(renderer.state->meshes, store, handle);
+  const GpuMesh* gpu = gl::current_copy(renderer.state->meshes, store, handle);
   return gpu && gpu->vao != 0;
 }
 
 bool material_resident(const Renderer& renderer, const Store<StandardMaterial>& store, Handle<StandardMaterial> handle) {
-  const GpuMaterial* gpu = current_copy(renderer.state->materials, store, handle);
+  const GpuMaterial* gpu = gl::current_copy(renderer.state->materials, store, handle);
   return gpu && gpu->block != 0;
 }
 
 std::optional<std::uint32_t> resident_mip_levels(const Renderer& renderer, const Store<Image>& store, Handle<Image> handle) {
-  const GpuImage* gpu = current_copy(renderer.state->images, store, handle);
+  const GpuImage* gpu = gl::current_copy(renderer.state->images, store, handle);
   if (!gpu || gpu->texture == 0) return std::nullopt;
   return gpu->levels;
 }
