@@ -21,16 +21,18 @@
 namespace launch {
 
 int run_matchmaker(const std::string& address, const queue::Key& key, bool dev_rooms) {
-  const std::string error = matchmaker::run(address, key, dev_rooms);
+  const auto error = matchmaker::run(address, key, dev_rooms);
   std::fflush(stdout);
-  std::fprintf(stderr, "matchmaker: %s\n", error.c_str());
+  if (!error) return 0;
+  std::fprintf(stderr, "matchmaker: %s\n", error->c_str());
   return ROLE_FAILED_EXIT_STATUS;
 }
 
 int run_lobby(const std::string& address, bool dev_rooms) {
-  const std::string error = lobby::run_service(address, dev_rooms);
+  const auto error = lobby::run_service(address, dev_rooms);
   std::fflush(stdout);
-  std::fprintf(stderr, "lobby: %s\n", error.c_str());
+  if (!error) return 0;
+  std::fprintf(stderr, "lobby: %s\n", error->c_str());
   return ROLE_FAILED_EXIT_STATUS;
 }
 

@@ -65,8 +65,22 @@ bool check_hello_cookie(const CookieKey& key, const Address& peer, std::string_v
   return matches_current || matches_previous;
 }
 
-bool take_unverified_answer(TokenBucket& challenge, std::size_t datagram_length, const Instant& now) {
-  return datagram_length >= CHALLENGE_MIN_DATAGRAM && take_token(challenge, CHALLENGE_BUCKET, now);
+bool take_unverified_answer(TokenBucket& challenge, std::size_t datagram_length, std::size_t answer_length,
+                            const Instant& now) {
+  if (datagram_length < CHALLENGE_MIN_DATAGRAM) return false;
+  return answer_length <= datagram_length || take_token(challenge, CHALLENGE_BUCKET, now);
+}
+
+void count_withheld(Tally& withheld, const Instant& now, std::vector<std::string>& log) {
+  if (const auto count = tally(withheld, now)) {
+    log.push_back(std::to_string(*count) + " answers to unproven sources withheld by the Challenge budget (" +
+                  std::to_string(static_cast<int>(CHALLENGE_BUCKET.rate)) + " a second)");
+  }
+}
+
+std::string fill_hello(std::string text) {
+  if (text.size() < CHALLENGE_BYTES) text.append(CHALLENGE_BYTES - text.size(), ' ');
+  return text;
 }
 
 std::optional<std::string> spectator_key(std::string_view secret, std::string_view signed_text) {

@@ -5,7 +5,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "net/network/tally.h"
 #include "net/network/transport.h"
 
 // Join cookies (a stateless proof that the sender receives at its address, valid for the current and the
@@ -16,14 +18,25 @@ using CookieKey = std::array<std::uint8_t, 32>;
 
 inline constexpr std::uint64_t COOKIE_WINDOW_SECONDS = 30;
 
-// The Challenge's gate, one per room: nothing answers a datagram shorter than this, and every answer to a
-// source not yet proven by a cookie takes a token of the room-wide challenge bucket.
+// The Challenge's gate, one per room: nothing answers a datagram shorter than this. An answer to a source
+// not yet proven by a cookie that would be longer than the datagram it answers takes a token of the
+// room-wide challenge bucket, so a spoofed source cannot be sent more than was sent in its name beyond
+// the bucket's trickle; an answer no longer than its datagram takes none. Our clients fill a Hello without
+// a cookie to at least CHALLENGE_BYTES with trailing spaces, so their joins never wait on the bucket.
 inline constexpr std::size_t CHALLENGE_MIN_DATAGRAM = 24;
 inline constexpr BucketRule CHALLENGE_BUCKET{20.0f, 8.0f};
-// Whether an answer (the Challenge, or a refusal ahead of the cookie check) may go to an unproven source:
-// the datagram is long enough and the bucket yields a token. False: stay silent. A short datagram does
-// not even refill the bucket.
-bool take_unverified_answer(TokenBucket& challenge, std::size_t datagram_length, const Instant& now);
+// The longest Challenge of either room protocol: its 32-digit cookie and the record around it.
+inline constexpr std::size_t CHALLENGE_BYTES = 96;
+// Whether an answer of `answer_length` bytes (the Challenge, or a refusal ahead of the cookie check) may
+// go to an unproven source: the datagram is long enough, and the answer is no longer than it or the
+// bucket yields a token. False: stay silent. A short datagram does not even draw on the bucket.
+bool take_unverified_answer(TokenBucket& challenge, std::size_t datagram_length, std::size_t answer_length,
+                            const Instant& now);
+// Counts an answer to an unproven source that the bucket withheld; when the room's line is due (the
+// first at once, then at most once a minute) it is added to `log` with the count since the last.
+void count_withheld(Tally& withheld, const Instant& now, std::vector<std::string>& log);
+// A Hello's text filled with trailing spaces (which every reader skips) to at least CHALLENGE_BYTES.
+std::string fill_hello(std::string text);
 
 std::string hello_cookie(const CookieKey& key, const Address& peer, std::uint64_t window);
 // The cookies of `window` and of the window before it (window 0 counts as its own predecessor), with the

@@ -219,7 +219,12 @@ void handle_new_player(Call& call, const Hello& hello, const Address& from, cons
     return refuse(call, from, *code);
   }
   const std::uint64_t seat = std::get<std::uint64_t>(chosen);
-  if (check_lobby_hold(room, lobby_code, seat)) return room_full();
+  // Only a joiner whose Hello carries the hold's valid signature, for a seat mask that takes this seat,
+  // is one of the lobby's members: the four-letter code alone is guessed too easily to open a held seat.
+  const bool signed_member =
+      lobby_until != 0 && (hello.lobby_seats == 0 || (seat <= 7 && (hello.lobby_seats >> seat & 1) != 0));
+  const std::string member_of = signed_member ? lobby_code : std::string();
+  if (check_lobby_hold(room, member_of, seat)) return room_full();
   std::uint8_t map_pick = NO_MAP_PICK;
   if (count_duel_seats(room) == 0) {
     const auto picked = ladder_map_pick(room.kind, room.floor, hello.map_pick);
@@ -236,7 +241,7 @@ void handle_new_player(Call& call, const Hello& hello, const Address& from, cons
   peer.token = session_token();
   peer.seat = seat;
   peer.party = party;
-  peer.lobby = lobby_code;
+  peer.lobby = member_of;
   peer.lobby_size = hello.lobby_size;
   peer.lobby_seats = hello.lobby_seats;
   peer.lobby_until = lobby_until;
@@ -289,7 +294,8 @@ void handle_hello(Call& call, const Hello& hello, const Address& from, std::size
   // These refusals come before the cookie proves the source: they follow the Challenge's size floor and
   // bucket, or a spoofed Hello would turn the room into a reflector.
   const auto refuse_unproven = [&](std::string_view code) {
-    if (take_unverified_answer(room, length, call.now)) refuse(call, from, code);
+    const std::string text = write_wire_message(Error{std::string(code)});
+    if (take_unverified_answer(room, length, text.size(), call.now)) send_text(room.socket, from, text);
   };
   if (room.four_seat && !hello.supports_human_drone) return refuse_unproven("human_drone_update_required");
   if (hello.require_human_drone && !is_four_seat(room)) return refuse_unproven("human_drone_room_required");

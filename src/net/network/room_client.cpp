@@ -230,7 +230,11 @@ std::string hello_text(const RoomClient& client) {
 }
 
 void send_hello(RoomClient& client) {
-  send_text(client.socket, client.room, hello_text(client));
+  // Without a cookie the Hello is filled to the Challenge's size, so the room answers it without waiting
+  // on the budget it keeps for shorter, possibly spoofed, Hellos.
+  std::string text = hello_text(client);
+  if (client.cookie.empty()) text = fill_hello(std::move(text));
+  send_text(client.socket, client.room, text);
   client.next_hello = add_seconds(monotonic_now(), HELLO_PERIOD_SECONDS);
 }
 

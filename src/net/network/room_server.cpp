@@ -342,14 +342,19 @@ bool check_room_cookie(const RoomServer& room, std::string_view cookie, const Ad
   return check_hello_cookie(room.cookie_key, peer, cookie, unix_seconds());
 }
 
-bool take_unverified_answer(RoomServer& room, std::size_t datagram_length, const Instant& now) {
-  return take_unverified_answer(room.challenge, datagram_length, now);
+bool take_unverified_answer(RoomServer& room, std::size_t datagram_length, std::size_t answer_length,
+                            const Instant& now) {
+  if (take_unverified_answer(room.challenge, datagram_length, answer_length, now)) return true;
+  if (datagram_length >= CHALLENGE_MIN_DATAGRAM) count_withheld(room.challenge_withheld, now, room.notices);
+  return false;
 }
 
 void send_challenge(RoomServer& room, const Address& peer, std::size_t datagram_length, const Instant& now) {
-  if (!take_unverified_answer(room, datagram_length, now)) return;
+  if (datagram_length < CHALLENGE_MIN_DATAGRAM) return;
   const std::uint64_t window = unix_seconds() / COOKIE_WINDOW_SECONDS;
-  send_message(room.socket, peer, Challenge{hello_cookie(room.cookie_key, peer, window)});
+  const std::string text = write_wire_message(Challenge{hello_cookie(room.cookie_key, peer, window)});
+  if (!take_unverified_answer(room, datagram_length, text.size(), now)) return;
+  send_text(room.socket, peer, text);
 }
 
 bool check_spectator_key(const RoomServer& room, std::string_view key, std::string_view cookie) {

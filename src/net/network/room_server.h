@@ -198,6 +198,7 @@ struct RoomServer {
   CookieKey cookie_key{};
   TokenBucket status;
   TokenBucket challenge;
+  Tally challenge_withheld;  // answers the challenge bucket withheld, said in `notices` once a minute
   std::uint8_t floor_full = 0;
   std::uint8_t promote_at = 0;
 };
@@ -261,9 +262,11 @@ std::string_view room_slug(const RoomServer& room);
 // Cookies and spectator keys of this room.
 bool check_room_cookie(const RoomServer& room, std::string_view cookie, const Address& peer);
 // Every answer to a sender whose address is not yet proven by a cookie (the Challenge, and refusals
-// ahead of the cookie check) needs a datagram of at least 24 bytes and a token of the room-wide
-// challenge bucket, so a spoofed source cannot turn the room into a reflector. False: stay silent.
-bool take_unverified_answer(RoomServer& room, std::size_t datagram_length, const Instant& now);
+// ahead of the cookie check) needs a datagram of at least 24 bytes and, when the answer is longer than
+// that datagram, a token of the room-wide challenge bucket, so a spoofed source cannot turn the room into
+// a reflector. False: stay silent.
+bool take_unverified_answer(RoomServer& room, std::size_t datagram_length, std::size_t answer_length,
+                            const Instant& now);
 void send_challenge(RoomServer& room, const Address& peer, std::size_t datagram_length, const Instant& now);
 bool check_spectator_key(const RoomServer& room, std::string_view key, std::string_view cookie);
 

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "base/actors/outfit.h"
+#include "net/network/cookies.h"
 #include "net/network_deathmatch/pump.h"
 #include "net/network_deathmatch/sending.h"
 #include "proto/network_deathmatch/messages.h"
@@ -107,7 +108,11 @@ void send_hello(DmClient& client, const network::Instant& now) {
   hello.name = client.name;
   hello.outfit = std::string(outfit_slug(client.outfit));
   hello.client = std::string(ROOM_CLIENT_VERSION);
-  send_datagram(client.socket, client.room, hello);
+  // Without a cookie the Hello is filled to the Challenge's size, so the room answers it without waiting
+  // on the budget it keeps for shorter, possibly spoofed, Hellos.
+  if (auto text = encode_message(hello)) {
+    network_deathmatch::send_text(client.socket, client.room, client.cookie.empty() ? network::fill_hello(std::move(*text)) : *text);
+  }
   client.next_hello = network::add_seconds(now, HELLO_EVERY_SECONDS);
 }
 

@@ -75,18 +75,19 @@ void on_hello(Pass& pass, const Hello& hello, const network::Address& from, std:
   network::DmRoomSocket& socket = server.socket;
   // These refusals come before the cookie proves the source: they pass the Challenge's gate (size floor
   // and bucket), or a spoofed Hello would turn the room into a reflector.
-  if (const auto code = refusal(server, hello)) {
-    if (network::take_unverified_answer(socket.challenge, length, pass.now)) {
-      send(server, from, Error{std::string(*code)});
+  const auto answer_unproven = [&](const DmMessage& message) {
+    if (length < network::CHALLENGE_MIN_DATAGRAM) return;
+    const auto text = encode_message(message);
+    if (!text) return;
+    if (!network::take_unverified_answer(socket.challenge, length, text->size(), pass.now)) {
+      return network::count_withheld(server.challenge_withheld, pass.now, server.notices);
     }
-    return;
-  }
+    network_deathmatch::send_text(socket.socket, from, *text);
+  };
+  if (const auto code = refusal(server, hello)) return answer_unproven(Error{std::string(*code)});
   if (!network::check_hello_cookie(socket.cookie_key, from, hello.cookie, pass.unix_now)) {
-    if (network::take_unverified_answer(socket.challenge, length, pass.now)) {
-      const std::uint64_t window = pass.unix_now / network::COOKIE_WINDOW_SECONDS;
-      send(server, from, Challenge{network::hello_cookie(socket.cookie_key, from, window)});
-    }
-    return;
+    const std::uint64_t window = pass.unix_now / network::COOKIE_WINDOW_SECONDS;
+    return answer_unproven(Challenge{network::hello_cookie(socket.cookie_key, from, window)});
   }
   const auto held = static_cast<std::size_t>(
       std::ranges::count_if(server.peers, [&](const DmPeer& p) { return network::same_source(p.addr, from); }));

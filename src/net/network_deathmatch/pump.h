@@ -51,6 +51,7 @@ struct DmServer {
   std::vector<DmPeer> peers;
   network::SourceGate sources;
   std::vector<std::string> notices;
+  network::Tally challenge_withheld;  // answers the challenge bucket withheld, said in `notices` once a minute
 };
 
 struct Joined {

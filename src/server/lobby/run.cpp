@@ -12,6 +12,7 @@
 
 #include "net/network/transport.h"
 #include "server/lobby/admission.h"
+#include "server/room_core/room_core.h"
 
 namespace lobby {
 
@@ -33,10 +34,11 @@ std::string bind_address(std::string_view value) {
   return "0.0.0.0:" + std::string(value);
 }
 
-std::string run_service(std::string_view address, bool dev_rooms) {
+std::optional<std::string> run_service(std::string_view address, bool dev_rooms) {
   auto opened = network::open_udp(bind_address(address));
   if (!network::ok(opened)) return std::get<network::NetError>(opened).message();
   const network::UdpSocket socket = std::get<0>(std::move(opened));
+  const std::atomic<bool>& stop = room_core::stop_on_signals();
   const timeval timeout{0, RECEIVE_TIMEOUT_MS * 1000};
   if (::setsockopt(socket.fd(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout) != 0) {
     return std::error_code(errno, std::generic_category()).message();
@@ -49,7 +51,8 @@ std::string run_service(std::string_view address, bool dev_rooms) {
   const network::Instant started = network::monotonic_now();
 
   char buffer[RECEIVE_BUFFER_BYTES];
-  for (;;) {
+  // A signal cuts the receive short (EINTR), so the flag is seen within a receive time-out at most.
+  while (!stop.load()) {
     sockaddr_storage from{};
     socklen_t from_length = sizeof from;
     // MSG_TRUNC reports a datagram's whole length, so one longer than the buffer is seen and dropped.
@@ -72,6 +75,8 @@ std::string run_service(std::string_view address, bool dev_rooms) {
       network::send_text(socket, sender, *reply);
     }
   }
+  std::fprintf(stderr, "lobby service stopped\n");
+  return std::nullopt;
 }
 
 }  // namespace lobby

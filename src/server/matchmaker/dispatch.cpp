@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "net/network/sources.h"
 #include "net/network/transport.h"
 #include "net/registry/operations.h"
 #include "server/matchmaker/matching.h"
@@ -17,6 +18,8 @@ constexpr std::size_t MIN_DATAGRAM = 24;
 constexpr std::size_t REPLY_BYTES = 512;
 constexpr std::size_t BOARD_REPLY_BYTES = 1200;
 constexpr std::chrono::milliseconds VERIFY_TIMEOUT{800};
+constexpr std::string_view UNCONFIRMED_PROOF = "bad_secret";
+constexpr std::uint64_t REFUSALS_LINE_MS = 60000;
 
 const std::string* text_at(const Value& object, std::string_view key) {
   const Value* value = object.find(key);
@@ -146,9 +149,10 @@ void join_rules(std::vector<Outgoing>& out, Matchmaker& state, std::uint64_t now
   }
 }
 
-// A join past its cookie goes to the registry worker when registry settings are present (at most
-// MAX_CHECKS_PER_IP of one IP at a time; more, or a full worker, are dropped unanswered and the client
-// asks again), and straight to the join rules when they are not.
+// A join past its cookie goes to the registry worker when registry settings are present, and straight to
+// the join rules when they are not. A source has at most MAX_CHECKS_PER_SOURCE joins at the worker: a
+// further one is dropped unanswered (the client asks again). A join that finds every waiting place taken
+// is answered at once with the code of a proof the registry could not confirm, never with silence.
 void queue_join(std::vector<Outgoing>& out, Matchmaker& state, std::uint64_t now, const network::Address& sender,
                 const Value& request, std::size_t request_bytes, const RegistrySettings& registry_settings,
                 const StartCheck& start_check) {
@@ -166,12 +170,17 @@ void queue_join(std::vector<Outgoing>& out, Matchmaker& state, std::uint64_t now
     join_rules(out, state, now, sender, request, false);
     return;
   }
-  std::uint32_t& checking = state.checking[ip_text(sender)];
-  if (checking >= MAX_CHECKS_PER_IP || !start_check || !start_check(PendingJoin{sender, request, cookie, std::move(*settings)})) {
-    if (checking == 0) state.checking.erase(ip_text(sender));
+  const std::string source = network::source_text(sender);
+  if (const auto busy = state.checking.find(source); busy != state.checking.end() && busy->second >= MAX_CHECKS_PER_SOURCE) {
+    ++state.check_refusals.source_busy;
     return;
   }
-  ++checking;
+  if (!start_check || !start_check(PendingJoin{sender, request, cookie, std::move(*settings)})) {
+    ++state.check_refusals.places_full;
+    answer(out, state, now, sender, error_message(UNCONFIRMED_PROOF), REPLY_BYTES);
+    return;
+  }
+  ++state.checking[source];
 }
 
 }  // namespace
@@ -186,7 +195,7 @@ CheckedJoin check_join(PendingJoin join) {
   body.set("purpose", Value::string("queue"));
   const auto verified = registry::post(join.settings, "/verify", body, VERIFY_TIMEOUT);
   const auto* reply = std::get_if<registry::Reply>(&verified);
-  if (reply == nullptr || reply->status != 200) return CheckedJoin{std::move(join), "bad_secret"};
+  if (reply == nullptr || reply->status != 200) return CheckedJoin{std::move(join), std::string(UNCONFIRMED_PROOF)};
   const std::string* ticket = text_at(request, "ticket");
   const std::vector<QueueLine> lines = read_lines(request);
   if (ticket == nullptr || lines.empty()) return CheckedJoin{std::move(join), std::nullopt};
@@ -198,7 +207,7 @@ CheckedJoin check_join(PendingJoin join) {
 std::vector<Outgoing> finish_join(Matchmaker& state, std::uint64_t now, const CheckedJoin& checked) {
   std::vector<Outgoing> out;
   const network::Address& sender = checked.join.sender;
-  if (const auto it = state.checking.find(ip_text(sender)); it != state.checking.end()) {
+  if (const auto it = state.checking.find(network::source_text(sender)); it != state.checking.end()) {
     if (--it->second == 0) state.checking.erase(it);
   }
   if (checked.refusal) {
@@ -207,6 +216,17 @@ std::vector<Outgoing> finish_join(Matchmaker& state, std::uint64_t now, const Ch
     join_rules(out, state, now, sender, checked.join.request, true);
   }
   return out;
+}
+
+std::optional<std::string> check_refusals_line(Matchmaker& state, std::uint64_t now) {
+  Matchmaker::CheckRefusals& counted = state.check_refusals;
+  if (counted.source_busy + counted.places_full == 0) return std::nullopt;
+  if (counted.said_ms && now - std::min(now, *counted.said_ms) < REFUSALS_LINE_MS) return std::nullopt;
+  std::string line = "matchmaker: registry checks turned away " + std::to_string(counted.source_busy) +
+                     " joins whose source had one waiting and answered " + std::to_string(counted.places_full) +
+                     " with every place taken";
+  counted = Matchmaker::CheckRefusals{0, 0, now};
+  return line;
 }
 
 std::vector<Outgoing> handle_datagram(Matchmaker& state, std::uint64_t now, const network::Address& sender,

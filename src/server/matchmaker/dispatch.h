@@ -46,4 +46,8 @@ CheckedJoin check_join(PendingJoin join);
 // the matching run.
 std::vector<Outgoing> finish_join(Matchmaker& state, std::uint64_t now, const CheckedJoin& checked);
 
+// The log line of the joins the registry checks turned away since the last one, when one is due: the
+// first at once, later ones at most once a minute; none while nothing was turned away.
+std::optional<std::string> check_refusals_line(Matchmaker& state, std::uint64_t now);
+
 }  // namespace matchmaker

@@ -31,17 +31,20 @@ std::variant<RegistryWorker, std::string> start_registry_worker() {
   if (doorbell->fd < 0) return "registry worker: " + std::error_code(errno, std::generic_category()).message();
   RegistryWorker worker{std::make_shared<network::Channel<PendingJoin>>(CHECKS_WAITING),
                         std::make_shared<network::Channel<CheckedJoin>>(), doorbell};
-  try {
-    std::thread thread([checks = worker.checks, checked = worker.checked, doorbell] {
-      pthread_setname_np(pthread_self(), "registry-queue");
-      while (auto join = checks->receive()) {
-        checked->send(check_join(std::move(*join)));
-        doorbell->ring();
-      }
-    });
-    thread.detach();
-  } catch (const std::system_error& error) {
-    return std::string("registry worker: ") + error.what();
+  for (std::size_t i = 0; i < CHECK_THREADS; ++i) {
+    try {
+      std::thread thread([checks = worker.checks, checked = worker.checked, doorbell] {
+        pthread_setname_np(pthread_self(), "registry-queue");
+        while (auto join = checks->receive()) {
+          checked->send(check_join(std::move(*join)));
+          doorbell->ring();
+        }
+      });
+      thread.detach();
+    } catch (const std::system_error& error) {
+      worker.checks->close();
+      return std::string("registry worker: ") + error.what();
+    }
   }
   return worker;
 }

@@ -7,13 +7,16 @@
 #include "net/network/channel.h"
 #include "server/matchmaker/dispatch.h"
 
-// The "registry-queue" worker beside the matchmaker: it asks the registry about joins one at a time, so
-// a slow or silent registry holds back only the joins that wait for it, never the service's socket.
-// The service reaches it only through two channels and the doorbell.
+// The "registry-queue" workers beside the matchmaker: CHECK_THREADS threads ask the registry about joins
+// at once, so a slow or silent registry holds back only the joins that wait for it, never the service's
+// socket, and a silent one costs each join its own time-out, not the time-outs of those before it. The
+// service reaches them only through two channels and the doorbell.
 namespace matchmaker {
 
-// Joins that may wait for the worker at once; more are turned away until it catches up.
+// Joins that may wait for a free worker; more are turned away until the workers catch up.
 inline constexpr std::size_t CHECKS_WAITING = 32;
+// Checks that run at once.
+inline constexpr std::size_t CHECK_THREADS = 32;
 
 // An event descriptor the worker rings after each checked join, so the service's wait wakes for it.
 struct Doorbell {
@@ -33,7 +36,8 @@ struct RegistryWorker {
   std::shared_ptr<Doorbell> doorbell;
 };
 
-// The running worker, or why its descriptor or thread could not be made.
+// The running workers, or why the descriptor or a thread could not be made (the threads already
+// started end once the channel closes).
 std::variant<RegistryWorker, std::string> start_registry_worker();
 
 }  // namespace matchmaker

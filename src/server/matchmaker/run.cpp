@@ -12,6 +12,7 @@
 #include "net/network/transport.h"
 #include "server/matchmaker/dispatch.h"
 #include "server/matchmaker/registry_worker.h"
+#include "server/room_core/room_core.h"
 
 namespace matchmaker {
 
@@ -30,10 +31,11 @@ std::string system_error_text(int error) { return std::error_code(error, std::ge
 
 }  // namespace
 
-std::string run(std::string_view address, const queue::Key& key, bool dev_rooms) {
+std::optional<std::string> run(std::string_view address, const queue::Key& key, bool dev_rooms) {
   auto opened = network::open_udp(address);
   if (!network::ok(opened)) return std::get<network::NetError>(opened).message();
   const network::UdpSocket socket = std::get<0>(std::move(opened));
+  const std::atomic<bool>& stop = room_core::stop_on_signals();
   const timeval timeout{0, RECEIVE_TIMEOUT_MS * 1000};
   if (::setsockopt(socket.fd(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout) != 0) return system_error_text(errno);
   auto started = start_registry_worker();
@@ -52,9 +54,13 @@ std::string run(std::string_view address, const queue::Key& key, bool dev_rooms)
   const auto send_all = [&socket](const std::vector<Outgoing>& messages) {
     for (const Outgoing& out : messages) network::send_text(socket, out.to, out.text);
   };
+  const auto log_refusals = [&state] {
+    if (const auto line = check_refusals_line(state, now_ms())) std::fprintf(stderr, "%s\n", line->c_str());
+  };
 
   char buffer[RECEIVE_BUFFER_BYTES];
-  for (;;) {
+  // A signal cuts the wait short (EINTR), so the flag is seen within a wait at most.
+  while (!stop.load()) {
     pollfd ready[2] = {{socket.fd(), POLLIN, 0}, {worker.doorbell->fd, POLLIN, 0}};
     if (::poll(ready, 2, RECEIVE_TIMEOUT_MS) < 0) {
       if (errno == EINTR) continue;
@@ -78,7 +84,11 @@ std::string run(std::string_view address, const queue::Key& key, bool dev_rooms)
     const network::Address sender = network::Address::from_raw(reinterpret_cast<const sockaddr*>(&from), from_length);
     send_all(handle_datagram(state, now_ms(), sender, std::string_view(buffer, static_cast<std::size_t>(got)), settings,
                              start_check));
+    log_refusals();
   }
+  log_refusals();
+  std::fprintf(stderr, "queue matchmaker stopped\n");
+  return std::nullopt;
 }
 
 }  // namespace matchmaker

@@ -27,8 +27,9 @@ inline constexpr std::uint8_t ROOM_CAPACITY = 2;
 inline constexpr std::uint32_t REPLIES_PER_IP_SECOND = 20;
 inline constexpr std::uint32_t REPLIES_PER_SECOND = 2000;
 inline constexpr std::size_t BUDGET_TABLE_BOUND = 50000;
-// Joins of one IP at the registry worker at once.
-inline constexpr std::uint32_t MAX_CHECKS_PER_IP = 2;
+// Joins of one source (an IPv4 address, or an IPv6 /64) at the registry worker at once: a source that
+// holds more cookies cannot take more of the worker's places.
+inline constexpr std::uint32_t MAX_CHECKS_PER_SOURCE = 1;
 // Rooms from the development range on the board at once, beside the ladder's.
 inline constexpr std::size_t MAX_DEV_ROOMS = 64;
 
@@ -94,8 +95,15 @@ struct Matchmaker {
   // Answers to queue clients, per sender IP and in all, per wall-clock second.
   std::unordered_map<std::string, SecondCount> reply_budget;
   SecondCount global_replies;
-  // Joins handed to the registry worker and not yet finished, per sender IP.
+  // Joins handed to the registry worker and not yet finished, per source (`network::source_text`).
   std::unordered_map<std::string, std::uint32_t> checking;
+  // Joins the registry checks turned away since the last log line: their source had one waiting, or
+  // every waiting place was taken. Said at most once a minute.
+  struct CheckRefusals {
+    std::uint64_t source_busy = 0;
+    std::uint64_t places_full = 0;
+    std::optional<std::uint64_t> said_ms;
+  } check_refusals;
   // Secure random numbers drawn in batches: one system call serves many entry ids and pass nonces.
   std::vector<std::uint64_t> random_pool;
 };

@@ -39,20 +39,35 @@ TEST(RoomAbuse, ShortHelloGetsNoAnswerWhileAFullOneHearsWhy) {
   EXPECT_EQ(error_of(RoomFixture::inbox(client)), "protocol_mismatch");
 }
 
-// Refusals ahead of the cookie draw on the Challenge's bucket: a burst gets at most its 8 answers.
-TEST(RoomAbuse, RefusalsBeforeTheCookieShareTheChallengeBucket) {
+// Before the cookie an answer longer than its Hello draws on the Challenge's bucket: a burst of such
+// Hellos gets at most the bucket's 8 answers. An answer no longer than its Hello takes nothing of it, so
+// with the bucket empty a refused full Hello still hears why, and a Hello filled to the Challenge's size
+// still gets its Challenge, while a short cookieless Hello waits for the bucket.
+TEST(RoomAbuse, OnlyAnswersLongerThanTheirHelloDrawOnTheChallengeBucket) {
   RoomFixture fixture;
   const auto client = RoomFixture::client_socket();
+  const std::string short_refused = R"({"kind":"Hello","protocol":5})";
+  const std::string short_join = R"({"kind":"Hello","protocol":7,"supports_maps":true})";
+  for (const std::string& text : {short_refused, short_join}) ASSERT_GE(text.size(), network::CHALLENGE_MIN_DATAGRAM);
+  for (int i = 0; i < 12; ++i) fixture.send(client, short_refused);
+  fixture.pump();
+  EXPECT_EQ(RoomFixture::only<network::Error>(RoomFixture::inbox(client)).size(), 8u);
+  fixture.send(client, short_join);
+  fixture.pump();
+  EXPECT_TRUE(RoomFixture::inbox(client).empty()) << "the bucket is the Challenge's own";
+
   wire::Value refused = base_hello();
   refused.set("client", wire::Value::string("0.7.11"));
   for (int i = 0; i < 12; ++i) fixture.send(client, text_of(refused));
   fixture.pump();
-  const auto answers = RoomFixture::only<network::Error>(RoomFixture::inbox(client));
-  EXPECT_EQ(answers.size(), 8u);
-  // The bucket is the Challenge's own: it is empty for a cookieless Hello too.
-  fixture.send(client, text_of(base_hello()));
+  EXPECT_EQ(RoomFixture::only<network::Error>(RoomFixture::inbox(client)).size(), 12u);
+  const std::string filled = network::fill_hello(short_join);
+  ASSERT_EQ(filled.size(), network::CHALLENGE_BYTES);
+  for (int i = 0; i < 12; ++i) fixture.send(client, filled);
   fixture.pump();
-  EXPECT_TRUE(RoomFixture::inbox(client).empty());
+  const auto challenges = RoomFixture::only<network::Challenge>(RoomFixture::inbox(client));
+  ASSERT_EQ(challenges.size(), 12u);
+  EXPECT_LE(network::write_wire_message(challenges.front()).size(), network::CHALLENGE_BYTES);
 }
 
 // ----- the address hash -----

@@ -78,13 +78,19 @@ TEST(RoomAdmission, ChallengeThenWelcomeAndRoomFull) {
   EXPECT_EQ(token_of(join(fixture, a, again)), token);
 }
 
+// Cookieless Hellos shorter than the Challenge share its bucket's burst of 8; the room's log counts the
+// answers it withheld.
 TEST(RoomAdmission, ChallengeBucket) {
   RoomFixture fixture;
   const auto socket = RoomFixture::client_socket();
-  for (int i = 0; i < 10; ++i) fixture.send(socket, text_of(base_hello()));
-  fixture.send(socket, R"({"kind":"Hello","protocol":7})");  // 29 bytes: too short for a refill? still >= 24
+  const std::string short_hello = R"({"kind":"Hello","protocol":7,"supports_maps":true})";
+  for (int i = 0; i < 10; ++i) fixture.send(socket, short_hello);
+  fixture.send(socket, R"({"kind":"Hello","protocol":7})");  // 29 bytes: at least the 24 that draw an answer
   fixture.pump();
   EXPECT_EQ(RoomFixture::only<network::Challenge>(RoomFixture::inbox(socket)).size(), 8u);
+  const auto notices = network::take_notices(fixture.room);
+  ASSERT_EQ(notices.size(), 1u);  // the first withheld answer is said at once, the next two a minute on
+  EXPECT_EQ(notices[0], "1 answers to unproven sources withheld by the Challenge budget (20 a second)");
 }
 
 TEST(RoomAdmission, QueueRequiredRooms) {

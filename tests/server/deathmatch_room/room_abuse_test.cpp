@@ -3,6 +3,8 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
+#include <atomic>
 
 #include "net/network/cookies.h"
 #include "net/network/sources.h"
@@ -68,12 +70,13 @@ TEST(DeathmatchRoomAbuse, RefusalsBeforeTheCookiePassTheChallengeGate) {
     for (int i = 0; i < 50; ++i) network::send_text(client.socket, client.room, tiny);
     EXPECT_TRUE(client.listen(500ms).empty()) << kind.mode;
 
-    // An outdated client: every Hello of it is refused ahead of the cookie check.
-    dm::Hello outdated = client.hello("", "old");
-    outdated.client = "0.7.11";
+    // An old client whose short Hello is refused ahead of the cookie check: the refusal is longer than
+    // the Hello, so the flood draws no more answers than the Challenge bucket yields.
+    const std::string old_hello = network::fill_hello(R"(["Hello",6])").substr(0, network::CHALLENGE_MIN_DATAGRAM);
+    ASSERT_TRUE(std::holds_alternative<dm::Hello>(*dm::read_dm_message(old_hello)));
     constexpr int FLOOD = 100;
     const auto started = Clock::now();
-    for (int i = 0; i < FLOOD; ++i) client.say(outdated);
+    for (int i = 0; i < FLOOD; ++i) network::send_text(client.socket, client.room, old_hello);
     const auto answers = client.listen(500ms);
     const double seconds = seconds_since(started);
     const int refusals = count_of<network::Error>(answers);
@@ -81,11 +84,85 @@ TEST(DeathmatchRoomAbuse, RefusalsBeforeTheCookiePassTheChallengeGate) {
     EXPECT_LE(refusals, static_cast<int>(network::CHALLENGE_BUCKET.burst + network::CHALLENGE_BUCKET.rate * seconds) + 1)
         << kind.mode << ": " << refusals << " refusals for " << FLOOD << " Hellos in " << seconds << " s";
 
+    // A refusal no longer than its Hello takes nothing of the bucket: an outdated client's full Hello is
+    // answered every time.
+    dm::Hello outdated = client.hello("", "old");
+    outdated.client = "0.7.11";
+    for (int i = 0; i < 20; ++i) client.say(outdated);
+    EXPECT_EQ(count_of<network::Error>(client.listen(1000ms)), 20) << kind.mode;
+
     // Once the bucket has refilled, a current client joins as before.
     RawClient player(room.port, kind.hunt);
     bool joined = false;
     for (const auto until = Clock::now() + 10s; !joined && Clock::now() < until;) joined = player.join("player");
     EXPECT_TRUE(joined) << kind.mode;
+  }
+}
+
+// Spoofed Hellos from many sources, short ones that drain the Challenge bucket and full-size ones, sent
+// at `per_second` each until the flood is dropped.
+struct HelloFlood {
+  std::atomic<bool> running{true};
+  std::thread thread;
+
+  HelloFlood(std::uint16_t port, bool hunt, int per_second) {
+    thread = std::thread([this, port, hunt, per_second] {
+      std::vector<RawClient> sources;
+      for (int i = 1; i <= 64; ++i) sources.emplace_back(port, hunt, "127.0.9." + std::to_string(i) + ":0");
+      const std::string short_hello = network::fill_hello(R"(["Hello",7,true,)" + std::string(hunt ? "true" : "false") + "]")
+                                          .substr(0, network::CHALLENGE_MIN_DATAGRAM);
+      const std::string full_hello = network::fill_hello(dm::write_dm_message(sources[0].hello("", "flood")));
+      const int per_slice = std::max(1, per_second / 100);
+      std::size_t next = 0;
+      while (running.load()) {
+        for (int i = 0; i < per_slice; ++i, ++next) {
+          const RawClient& from = sources[next % sources.size()];
+          network::send_text(from.socket, from.room, short_hello);
+          network::send_text(from.socket, from.room, full_hello);
+        }
+        std::this_thread::sleep_for(10ms);  // the Challenges sent to the spoofed sources are never read
+      }
+    });
+  }
+  ~HelloFlood() {
+    running = false;
+    thread.join();
+  }
+};
+
+// While 2,000 spoofed full-size Hellos and as many short ones a second reach the room, a player whose
+// Hello is filled to the Challenge's size (as the game's client fills it) is answered on its first Hello
+// and seated; a short Hello of a player that does not fill it waits for the Challenge bucket, and gets
+// its Challenge once the flood is over.
+TEST(DeathmatchRoomAbuse, ASpoofedHelloFloodDoesNotKeepAFilledHelloOut) {
+  for (const RoomKind& kind : ROOM_KINDS) {
+    RunningRoom room(kind);
+    ASSERT_NE(room.port, 0);
+    RawClient player(room.port, kind.hunt);
+    const std::string unfilled = R"(["Hello",7,true,)" + std::string(kind.hunt ? "true" : "false") + R"(,"","late"])";
+    ASSERT_LT(unfilled.size(), network::CHALLENGE_BYTES);
+    ASSERT_GE(unfilled.size(), network::CHALLENGE_MIN_DATAGRAM);
+    double seated_after = 0;
+    {
+      HelloFlood flood(room.port, kind.hunt, 2000);
+      std::this_thread::sleep_for(500ms);  // the bucket is long empty
+      const auto started = Clock::now();
+      network::send_text(player.socket, player.room, network::fill_hello(dm::write_dm_message(player.hello("", "player"))));
+      const auto challenge = player.await<network::Challenge>(10000ms);
+      ASSERT_TRUE(challenge.has_value()) << kind.mode << ": a filled Hello went unanswered in the flood";
+      network::send_text(player.socket, player.room, network::fill_hello(dm::write_dm_message(player.hello(challenge->cookie, "player"))));
+      const auto welcome = player.await<dm::Welcome>(10000ms);
+      ASSERT_TRUE(welcome.has_value()) << kind.mode;
+      seated_after = seconds_since(started);
+    }
+    std::printf("%s: seated %.3f s after the first Hello, in the flood\n", kind.mode.c_str(), seated_after);
+    RawClient late(room.port, kind.hunt);
+    bool challenged = false;
+    for (const auto until = Clock::now() + 10s; !challenged && Clock::now() < until;) {
+      network::send_text(late.socket, late.room, unfilled);
+      challenged = late.await<network::Challenge>(1000ms).has_value();
+    }
+    EXPECT_TRUE(challenged) << kind.mode << ": an unfilled Hello still gets its Challenge from the bucket";
   }
 }
 

@@ -7,6 +7,7 @@
 #include "net/lobby/client.h"
 #include "net/lobby/protocol.h"
 #include "net/network/transport.h"
+#include "proto/lobby/hold.h"
 #include "proto/network/messages.h"
 #include "server/dedicated_server/process.h"
 #include "server/lobby/service.h"
@@ -72,6 +73,26 @@ TEST(LobbyProcess, APortAlreadyTakenEndsWithOneLineAndStatusOne) {
     EXPECT_EQ(service.wait_exit(10s), 1) << value;
     EXPECT_EQ(service.err_text.rfind("lobby: ", 0), 0u) << service.err_text;
     EXPECT_EQ(std::count(service.err_text.begin(), service.err_text.end(), '\n'), 1) << service.err_text;
+  }
+}
+
+// SIGINT or SIGTERM in the middle of a client's exchange: the service answers what it holds, says it
+// stopped and exits 0.
+TEST(LobbyProcess, AStopSignalMidExchangeEndsWithStatusZero) {
+  ::unsetenv("LOBBY_SECRET");
+  for (const int signal : {SIGTERM, SIGINT}) {
+    VantorProcess service({"--lobby", ANY_LOOPBACK_PORT});
+    const std::uint16_t port = service.wait_for_port("lobby service on ", 10s);
+    ASSERT_NE(port, 0) << service.err_text;
+    const auto socket = std::get<0>(network::open_udp("127.0.0.1:0"));
+    const auto target = std::get<0>(network::resolve("127.0.0.1:" + std::to_string(port))).front();
+    const auto cookie = ask(socket, target, lobby::write_request(lobby::LobbyCreate{"Ace", "", "n1", "0.7.12", ""}));
+    ASSERT_TRUE(cookie && std::holds_alternative<lobby::LobbyCookie>(*cookie));
+    const auto signalled = Clock::now();
+    ::kill(service.pid, signal);
+    EXPECT_EQ(service.wait_exit(10s), 0) << signal << ": " << service.err_text;
+    std::printf("signal %d: exited %.3f s after it\n", signal, std::chrono::duration<double>(Clock::now() - signalled).count());
+    EXPECT_NE(service.err_text.find("lobby service stopped\n"), std::string::npos) << service.err_text;
   }
 }
 
@@ -181,6 +202,29 @@ TEST(LobbyProcess, AStartHoldsTheRoomForItsMembers) {
   const auto refused = join_room(room_at, Joiner{"CAT", std::nullopt});
   ASSERT_TRUE(std::holds_alternative<network::Error>(refused));
   EXPECT_EQ(std::get<network::Error>(refused).code, "room_full");
+  // The held seat goes only to a Hello with the hold's valid signature: the lobby's code alone, a pass
+  // signed by another secret, or one whose signed fields were changed, find the room full.
+  const auto other_secret = lobby::secret_from(std::string(64, '7'));
+  ASSERT_TRUE(other_secret.has_value());
+  struct Forgery {
+    const char* what;
+    lobby::Start hold;
+  };
+  std::vector<Forgery> forgeries;
+  forgeries.push_back({"the code alone", starts[1]});
+  forgeries.back().hold.pass.clear();
+  forgeries.push_back({"another secret", starts[1]});
+  forgeries.back().hold.pass = lobby::hold_token(*other_secret, starts[1].code, room_port, starts[1].size, starts[1].seats,
+                                                 starts[1].until);
+  forgeries.push_back({"another seat mask", starts[1]});
+  forgeries.back().hold.seats = static_cast<std::uint8_t>(starts[1].seats ^ 0x3);
+  forgeries.push_back({"another size", starts[1]});
+  forgeries.back().hold.size = static_cast<std::uint8_t>(starts[1].size + 1);
+  for (const Forgery& forgery : forgeries) {
+    const auto guessed = join_room(room_at, Joiner{"DOG", forgery.hold});
+    ASSERT_TRUE(std::holds_alternative<network::Error>(guessed)) << forgery.what;
+    EXPECT_EQ(std::get<network::Error>(guessed).code, "room_full") << forgery.what;
+  }
   EXPECT_TRUE(std::holds_alternative<network::Welcome>(join_room(room_at, Joiner{"BEE", starts[1]})));
 }
 

@@ -227,8 +227,9 @@ TEST_F(Queue, RegistryCallsAndTheirRefusals) {
   EXPECT_EQ(fake.requests[3].rfind("POST /reg/verify ", 0), 0u);
 }
 
-// Joins that need the registry are handed over and answered when checked; one IP has at most two at
-// the worker, and a join the worker cannot take now goes unanswered (its client asks again).
+// Joins that need the registry are handed over and answered when checked. One source (an address, or an
+// IPv6 /64) has one at the worker: its next join goes unanswered (its client asks again) until that one
+// ends. A join the worker cannot take now is answered at once with the code of an unconfirmed proof.
 TEST_F(Queue, RegistryChecksWaitOffTheServiceThread) {
   registry_settings = registry::settings_from("http://127.0.0.1:9", "k");
   std::vector<matchmaker::PendingJoin> handed;
@@ -242,9 +243,13 @@ TEST_F(Queue, RegistryChecksWaitOffTheServiceThread) {
                                          return worker_takes;
                                        });
   };
-  for (const char* from : {"10.0.0.1:1", "10.0.0.1:2", "10.0.0.1:3", "10.0.0.2:1"}) EXPECT_TRUE(hand(at(from)).empty()) << from;
-  ASSERT_EQ(handed.size(), 3u);  // the third from 10.0.0.1 was not handed over
-  EXPECT_EQ(handed[2].sender, at("10.0.0.2:1"));
+  for (const char* from : {"10.0.0.1:1", "10.0.0.1:2", "10.0.0.2:1", "[2001:db8:1:2::5]:1", "[2001:db8:1:2::6]:1",
+                           "[2001:db8:1:3::5]:1"}) {
+    EXPECT_TRUE(hand(at(from)).empty()) << from;
+  }
+  ASSERT_EQ(handed.size(), 4u);  // the second from 10.0.0.1 and from 2001:db8:1:2::/64 were not handed over
+  EXPECT_EQ(handed[1].sender, at("10.0.0.2:1"));
+  EXPECT_EQ(handed[3].sender, at("[2001:db8:1:3::5]:1"));
   EXPECT_TRUE(state.queue.empty());
 
   const auto confirmed = matchmaker::finish_join(state, now, matchmaker::CheckedJoin{handed[0], std::nullopt});
@@ -255,11 +260,18 @@ TEST_F(Queue, RegistryChecksWaitOffTheServiceThread) {
   const auto refused = matchmaker::finish_join(state, now, matchmaker::CheckedJoin{handed[1], "bad_ticket"});
   ASSERT_EQ(refused.size(), 1u);
   EXPECT_EQ(parse(refused[0].text).find("code")->as_string(), "bad_ticket");
-  EXPECT_EQ(hand(at("10.0.0.1:3")).size(), 0u);  // its IP's checks are done: handed over now
-  EXPECT_EQ(handed.size(), 4u);
+  EXPECT_EQ(hand(at("10.0.0.1:3")).size(), 0u);  // its source's check is done: handed over now
+  EXPECT_EQ(handed.size(), 5u);
   worker_takes = false;
-  EXPECT_TRUE(hand(at("10.0.0.3:1")).empty());
+  const auto full = hand(at("10.0.0.3:1"));
+  ASSERT_EQ(full.size(), 1u);
+  EXPECT_EQ(parse(full[0].text).find("code")->as_string(), "bad_secret");
   EXPECT_FALSE(state.checking.contains("10.0.0.3"));
+  const auto line = matchmaker::check_refusals_line(state, now);
+  ASSERT_TRUE(line.has_value());
+  EXPECT_EQ(*line, "matchmaker: registry checks turned away 2 joins whose source had one waiting and answered 1 with "
+                   "every place taken");
+  EXPECT_FALSE(matchmaker::check_refusals_line(state, now).has_value());
 }
 
 TEST_F(Queue, RoomBeatsComeOnlyFromTheLoopback) {

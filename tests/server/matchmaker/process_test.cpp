@@ -155,6 +155,22 @@ struct WarmMatchmaker : ::testing::Test {
   const network::Address& address() const { return *service->address; }
 };
 
+// SIGINT or SIGTERM while a queue client is between its Challenge and its join: the service says it
+// stopped and exits 0.
+TEST(MatchmakerProcess, AStopSignalMidExchangeEndsWithStatusZero) {
+  for (const int signal : {SIGTERM, SIGINT}) {
+    Service matchmaker;
+    ASSERT_TRUE(matchmaker.address) << matchmaker.process.err_text;
+    QueueClient joiner(*matchmaker.address, 7, 1);
+    ASSERT_TRUE(joiner.challenged());
+    const auto signalled = Clock::now();
+    ::kill(matchmaker.process.pid, signal);
+    EXPECT_EQ(matchmaker.process.wait_exit(10s), 0) << signal << ": " << matchmaker.process.err_text;
+    std::printf("signal %d: exited %.3f s after it\n", signal, std::chrono::duration<double>(Clock::now() - signalled).count());
+    EXPECT_NE(matchmaker.process.err_text.find("queue matchmaker stopped\n"), std::string::npos) << matchmaker.process.err_text;
+  }
+}
+
 TEST(MatchmakerProcess, APortAlreadyTakenEndsWithOneLineAndStatusOne) {
   const auto taken = std::get<0>(network::open_udp("127.0.0.1:0"));
   VantorProcess process({"--matchmaker", "127.0.0.1:" + std::to_string(std::get<0>(network::local_address(taken)).port())});
@@ -331,6 +347,50 @@ TEST(MatchmakerProcess, ASilentRegistryHoldsBackOnlyTheJoinsThatWaitForIt) {
     EXPECT_EQ(answer.find("kind")->as_string(), "Error");
     EXPECT_EQ(answer.find("code")->as_string(), "bad_secret");
   }
+}
+
+
+// A registry outage under attack: 20 sources that hold cookies send 10 joins a second each, and every
+// check waits out its time-out. Each source has one check waiting at most, the checks run side by side,
+// and a real join is answered ("bad_secret", the registry could not confirm it), not left unanswered.
+TEST(MatchmakerProcess, ASilentRegistryUnderAJoinFloodStillAnswersARealJoin) {
+  const SilentRegistry registry;
+  ASSERT_GT(registry.port, 0);
+  ::setenv("REGISTRY_URL", ("http://127.0.0.1:" + std::to_string(registry.port)).c_str(), 1);
+  ::setenv("REGISTRY_KEY", "registry-key", 1);
+  Service matchmaker;
+  ::unsetenv("REGISTRY_URL");
+  ::unsetenv("REGISTRY_KEY");
+  ASSERT_TRUE(matchmaker.address) << matchmaker.process.err_text;
+
+  std::vector<QueueClient> flood;
+  for (unsigned host = 1; host <= 20; ++host) {
+    flood.emplace_back(*matchmaker.address, 8, host);
+    ASSERT_TRUE(flood.back().challenged()) << host;
+  }
+  std::atomic<bool> running{true};
+  std::thread sender([&] {
+    while (running.load()) {
+      for (const QueueClient& source : flood) source.join(R"([["duel",1]])");
+      std::this_thread::sleep_for(100ms);
+    }
+  });
+  std::this_thread::sleep_for(1500ms);  // every source has a check waiting by now
+  QueueClient real(*matchmaker.address, 7, 9);
+  ASSERT_TRUE(real.challenged());
+  const auto sent = Clock::now();
+  real.join(R"([["duel",1]])");
+  const auto answers = receive_all(real.socket, 10s, 1);
+  const double seconds = std::chrono::duration<double>(Clock::now() - sent).count();
+  running = false;
+  sender.join();
+  ASSERT_EQ(answers.size(), 1u) << "the real join went unanswered";
+  EXPECT_EQ(answers[0].find("code")->as_string(), "bad_secret");
+  std::printf("the real join was answered %.3f s after it was sent\n", seconds);
+  ::kill(matchmaker.process.pid, SIGTERM);
+  EXPECT_EQ(matchmaker.process.wait_exit(10s), 0);
+  EXPECT_NE(matchmaker.process.err_text.find("matchmaker: registry checks turned away "), std::string::npos)
+      << matchmaker.process.err_text;
 }
 
 }  // namespace
