@@ -160,6 +160,7 @@ std::optional<render::ClusteredMesh> cell_clusters(const render::Mesh& mesh, std
       radius_squared = std::max(radius_squared, glm::dot(d, d));
     }
     cluster.radius = std::sqrt(radius_squared);
+    cluster.half_extent = (part.high - part.low) * 0.5f;
     out.clusters.push_back(cluster);
     out.parts.push_back(part);
   }

@@ -70,6 +70,7 @@ Cluster append_cluster(const Mesh& mesh, const std::vector<std::uint32_t>& order
   sharing.highs.push_back(high);
   c.triangles.count = static_cast<std::uint32_t>(at - written);
   c.centre = (low + high) * 0.5f;
+  c.half_extent = glm::max(high - low, glm::vec3(0.0f)) * 0.5f;
   float radius_squared = 0.0f;
   for (const std::uint32_t* v = written; v != at; ++v) {
     const glm::vec3 d = positions[*v] - c.centre;
@@ -867,6 +868,7 @@ std::optional<ClusteredMesh> grid_clusters(const Mesh& mesh, GridLayout grid, st
     }
     c.triangles.count = static_cast<std::uint32_t>(out.indices.size()) - c.triangles.first;
     c.centre = (low + high) * 0.5f;
+    c.half_extent = glm::max(high - low, glm::vec3(0.0f)) * 0.5f;
     float radius_squared = 0.0f;
     for (std::uint32_t r = b.r0; r <= b.r1; ++r) {
       for (std::uint32_t x = b.c0; x <= b.c1; ++x) {

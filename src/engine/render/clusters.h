@@ -43,6 +43,9 @@ struct Cluster {
   std::uint32_t coarser_count = 0;  // a level that would spare little is left out, and those after it
   glm::vec3 centre{0.0f};  // the sphere around its vertices, in mesh space
   float radius = 0.0f;
+  // Half the box around its vertices, about `centre`: a flat or long cluster's sphere reaches far past
+  // it, so a view culls by both. Negative: no box is known, the sphere alone culls it.
+  glm::vec3 half_extent{-1.0f};
 };
 
 // The cluster's triangles at `level` (0: its own), the coarsest it has when asked for more.

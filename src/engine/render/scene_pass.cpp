@@ -319,7 +319,17 @@ struct ClusterView {
   glm::vec3 eye{0.0f};
   std::uint32_t coarser = 0;
   float level_scale = 1.0f;
+  // When set, an unskinned cluster must also meet this volume by its box (placed by the item) before
+  // `seen` is asked: the camera's own view, where flat ground clusters' spheres reach far past them.
+  const Planes* box_planes = nullptr;
 };
+
+// A cluster's box placed by `world`: its centre's image and the half extents of the box around the
+// turned box.
+glm::vec3 world_half_extent(const glm::mat4& world, glm::vec3 half) {
+  const glm::mat3 m(world);
+  return glm::abs(m[0]) * half.x + glm::abs(m[1]) * half.y + glm::abs(m[2]) * half.z;
+}
 
 // A mesh's level distances hold for a camera of this vertical field of view (radians) or wider; a
 // narrower one (a scope) picks levels by size on screen: by the distance at which a cluster would look
@@ -350,7 +360,13 @@ std::uint32_t visible_clusters(const Prepared& p, const ClusterView& view, Seen&
     const glm::vec3 centre = p.skinned ? p.sphere.centre : glm::vec3(world * glm::vec4(c.centre, 1.0f));
     const float radius = c.radius * (p.skinned ? 1.0f : scale);
     const float distance = std::max(glm::length(centre - view.eye) - radius, 0.0f);
-    if (!p.skinned && p.item->frustum_culled && !seen(centre, radius, distance)) continue;
+    if (!p.skinned && p.item->frustum_culled) {
+      if (view.box_planes != nullptr && c.half_extent.x >= 0.0f &&
+          !box_visible(*view.box_planes, centre, world_half_extent(world, c.half_extent))) {
+        continue;
+      }
+      if (!seen(centre, radius, distance)) continue;
+    }
     const auto level = static_cast<std::uint32_t>(std::upper_bound(table.begin(), table.end(), distance * view.level_scale) -
                                                   table.begin());
     // Within the first distance a caster shades itself up close: its shadow is of its own triangles.
@@ -1522,7 +1538,7 @@ void render_camera(RendererState& s, const AssetRefs& assets, const Frame& frame
   // A perspective camera leaves out the clusters smaller than a pixel, unless they glow: a bright
   // speck still shows.
   const float pixels_per_radian = v.perspective ? static_cast<float>(v.size.y) / (2.0f * std::tan(v.fov_y * 0.5f)) : 0.0f;
-  const ClusterView cluster_view{eye, 0, level_scale(v)};
+  const ClusterView cluster_view{eye, 0, level_scale(v), &planes};
   bool glows = false;
   const auto kept = [&](glm::vec3 centre, float radius, float distance) {
     if (v.perspective && !glows && 2.0f * radius * pixels_per_radian < kSubPixel * distance) return false;

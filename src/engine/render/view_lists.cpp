@@ -25,6 +25,13 @@ bool sphere_visible(const Planes& planes, glm::vec3 centre, float radius) {
                      [&](const glm::vec4& p) { return glm::dot(glm::vec3(p), centre) + p.w >= -radius; });
 }
 
+bool box_visible(const Planes& planes, glm::vec3 centre, glm::vec3 half_extent) {
+  return std::all_of(planes.begin(), planes.end(), [&](const glm::vec4& p) {
+    const glm::vec3 n(p);
+    return glm::dot(n, centre) + p.w >= -glm::dot(glm::abs(n), half_extent);
+  });
+}
+
 bool sphere_reaches_view(const Planes& planes, glm::vec3 centre, float radius) {
   return std::all_of(planes.begin(), planes.end() - 1,
                      [&](const glm::vec4& p) { return glm::dot(glm::vec3(p), centre) + p.w >= -radius; });

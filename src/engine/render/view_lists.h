@@ -20,6 +20,10 @@ Planes frustum_planes(const glm::mat4& view_projection);
 // Whether a sphere meets the volume.
 bool sphere_visible(const Planes& planes, glm::vec3 centre, float radius);
 
+// Whether a box (its centre and half extents along the world axes) meets the volume: each plane is met
+// by the box's corner farthest along its normal.
+bool box_visible(const Planes& planes, glm::vec3 centre, glm::vec3 half_extent);
+
 // The same without the far plane: depth is unbounded, so an item reaching past the far plane still
 // shows its far part, which a light beyond that plane may reach.
 bool sphere_reaches_view(const Planes& planes, glm::vec3 centre, float radius);

@@ -12,6 +12,7 @@
 
 #include "engine/render/clusters.h"
 #include "engine/render/mesh.h"
+#include "engine/render/view_lists.h"
 #include "faceted.h"
 
 namespace render {
@@ -35,6 +36,8 @@ void expect_well_formed(const Mesh& mesh, const ClusteredMesh& c) {
     next += cluster.triangles.count;
     for (std::uint32_t i = cluster.triangles.first; i < cluster.triangles.first + cluster.triangles.count; ++i) {
       EXPECT_LE(glm::length(mesh.positions[c.indices[i]] - cluster.centre), cluster.radius * 1.0001f + 1e-5f);
+      const glm::vec3 off = glm::abs(mesh.positions[c.indices[i]] - cluster.centre);
+      EXPECT_TRUE(glm::all(glm::lessThanEqual(off, cluster.half_extent * 1.0001f + 1e-5f))) << "outside the box";
     }
   }
   ASSERT_LE(next, c.indices.size());
@@ -54,6 +57,33 @@ TEST(Clusters, BigMeshesSplitIntoClustersOfAboutTheirTarget) {
     EXPECT_GE(cluster.triangles.count / 3, kClusterTriangles / 4);
     EXPECT_LT(cluster.radius, 20.0f);  // compact: a fifth of the plane's side or so, not a strip
   }
+}
+
+// A flat cluster's box is met by a view only where the cluster itself may be: a view looking across the
+// ground from above leaves out the ground patches beside and behind it whose spheres still reach in.
+TEST(Clusters, AViewCullsAFlatClusterByItsBox) {
+  const glm::mat4 view_proj = glm::perspectiveRH_ZO(1.0f, 16.0f / 9.0f, 0.1f, 1000.0f) *
+                              glm::lookAtRH(glm::vec3(0, 20, 100), glm::vec3(0, 0, -100), glm::vec3(0, 1, 0));
+  const Planes planes = frustum_planes(view_proj);
+  struct Case {
+    glm::vec3 centre;
+    glm::vec3 half;
+    bool seen;
+  };
+  const Case cases[] = {
+      {{0, 0, 0}, {20, 0, 20}, true},        // ahead, on the ground in view
+      {{0, 0, 105}, {20, 0, 20}, false},     // under and behind the camera: its sphere reaches the view
+      {{-90, 0, 80}, {20, 0, 20}, false},    // beside the camera, out past the left plane
+      {{0, 0, -600}, {20, 0, 20}, true},     // far ahead
+      {{0, 30, 100}, {1, 1, 1}, false},      // above and behind the eye
+  };
+  for (const Case& k : cases) {
+    EXPECT_EQ(box_visible(planes, k.centre, k.half), k.seen) << k.centre.x << " " << k.centre.z;
+    // The box never leaves out what its sphere keeps in view.
+    if (k.seen) { EXPECT_TRUE(sphere_visible(planes, k.centre, glm::length(k.half))); }
+  }
+  const float radius = glm::length(glm::vec3(20, 0, 20));
+  EXPECT_TRUE(sphere_visible(planes, {0, 0, 105}, radius)) << "the sphere alone keeps it";
 }
 
 // Each coarser level keeps a fraction of the level before it, and every vertex a cluster shares with
