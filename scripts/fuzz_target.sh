@@ -68,9 +68,13 @@ fuzz_finish() {
           continue
         fi
         failed=$((failed + 1))
-        local took="$ms ms"
-        [[ -n "$ms" ]] || took="over ${FUZZ_ALONE_TIMEOUT} s, did not finish"
-        echo "fuzz $name FAILED: an input is slow alone too ($took, limit $FUZZ_SLOW_MS ms): $input"
+        if [[ -n "$ms" ]]; then
+          echo "fuzz $name FAILED: an input is slow alone too ($ms ms, limit $FUZZ_SLOW_MS ms): $input"
+        elif grep -q 'SUMMARY: libFuzzer: timeout' "$log.alone"; then
+          echo "fuzz $name FAILED: an input is slow alone too (over ${FUZZ_ALONE_TIMEOUT} s, did not finish): $input"
+        else
+          echo "fuzz $name FAILED: an input that timed out under load fails alone: $input"
+        fi
         tail -20 "$log.alone"
         continue
       fi
