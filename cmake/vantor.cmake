@@ -155,6 +155,11 @@ endfunction()
 #   costliest start first. A long real-process run gives the seconds it takes on a loaded machine.
 #   VANTOR_TEST_PROCESSORS, when a folder sets it, is the cores each of its tests counts in a parallel
 #   run (the suites that run a real client, which renders on several threads and holds gigabytes).
+#   VANTOR_TEST_CLIENT_MEMORY, when a folder sets it, is the gigabytes each of its tests' clients hold: the
+#   test takes that many slots of the resource `memory_gb`, so that a run given a resource spec (test.sh
+#   writes one from the machine's free memory) never starts more clients at once than the memory holds.
+#   VANTOR_TEST_TIMEOUT in the test's environment is its time-out: a child the test starts is stopped, and
+#   reported, before CTest would stop the test without a word.
 function(vantor_test NAME)
   cmake_parse_arguments(T "" "TIMEOUT;COST" "SOURCES;DEPS;ENV;LABELS" ${ARGN})
   if(NOT T_SOURCES)
@@ -183,9 +188,18 @@ function(vantor_test NAME)
     TIMEOUT ${T_TIMEOUT}
     COST ${T_COST}  # the long suites start first, so they do not end a parallel run alone
     LABELS "${NAME};${T_LABELS}"
-    ENVIRONMENT "VANTOR_EXE=${CMAKE_BINARY_DIR}/vantor;VANTOR_SOURCE_DIR=${CMAKE_SOURCE_DIR};LP_NUM_THREADS=2;SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;${T_ENV}")
+    ENVIRONMENT "VANTOR_EXE=${CMAKE_BINARY_DIR}/vantor;VANTOR_SOURCE_DIR=${CMAKE_SOURCE_DIR};VANTOR_TEST_TIMEOUT=${T_TIMEOUT};LP_NUM_THREADS=2;SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;${T_ENV}")
   if(VANTOR_TEST_PROCESSORS)
     set_tests_properties(${NAME} PROPERTIES PROCESSORS ${VANTOR_TEST_PROCESSORS})
+  endif()
+  vantor_test_client_memory(${NAME})
+endfunction()
+
+# The memory slots of a test that runs clients (VANTOR_TEST_CLIENT_MEMORY of its folder), for a test added
+# by hand beside a vantor_test.
+function(vantor_test_client_memory NAME)
+  if(VANTOR_TEST_CLIENT_MEMORY)
+    set_tests_properties(${NAME} PROPERTIES RESOURCE_GROUPS "memory_gb:${VANTOR_TEST_CLIENT_MEMORY}")
   endif()
 endfunction()
 

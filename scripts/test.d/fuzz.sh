@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fuzzes the wire readers: builds the libFuzzer targets of tools/fuzz with clang (address and undefined
 # behaviour sanitizers) in <build>/fuzz and runs each on a seed corpus of valid messages, side by side,
-# for VANTOR_FUZZ_SECONDS (30) seconds. Any crash, leak, sanitizer report or broken property fails.
+# for VANTOR_FUZZ_SECONDS (30) seconds. Any crash, leak, sanitizer report, broken property or input that is
+# slow on its own fails (scripts/fuzz_target.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-build-test}
@@ -16,26 +17,14 @@ cmake --build "$out" -j 8 > "$out/build.log" 2>&1 || { tail -40 "$out/build.log"
 rm -rf "$out/seeds"
 "$out/make_seeds" "$out/seeds"
 
-pids=()
+# The fuzz script's own check: a slow input fails a run, a load-delayed one does not.
+check=0
+bash "$root/scripts/fuzz_target_test.sh" "$out/fuzz_sleep" || check=1
+
+source "$root/scripts/fuzz_target.sh"
 for target in "${targets[@]}"; do
   mkdir -p "$out/corpus/$target"
-  "$out/fuzz_$target" -max_total_time="$seconds" -max_len=16384 -timeout=10 -rss_limit_mb=2048 \
-    -artifact_prefix="$out/crash-$target-" "$out/corpus/$target" "$out/seeds/$target" \
-    > "$out/$target.log" 2>&1 &
-  pids+=($!)
+  fuzz_start "$target" "$out/fuzz_$target" "$out/$target.log" -max_total_time="$seconds" -max_len=16384 \
+    -artifact_prefix="$out/crash-$target-" "$out/corpus/$target" "$out/seeds/$target"
 done
-
-passed=0
-failed=0
-for i in "${!targets[@]}"; do
-  if wait "${pids[$i]}"; then
-    passed=$((passed + 1))
-    echo "fuzz ${targets[$i]}: $(grep -E '^#[0-9]+.*DONE' "$out/${targets[$i]}.log" | tail -1)"
-  else
-    failed=$((failed + 1))
-    echo "fuzz ${targets[$i]} FAILED:"
-    tail -40 "$out/${targets[$i]}.log"
-  fi
-done
-echo "fuzz: $passed passed, $failed failed"
-[[ $failed -eq 0 ]]
+fuzz_finish && [[ $check -eq 0 ]]

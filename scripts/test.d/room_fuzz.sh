@@ -3,7 +3,8 @@
 # cookie check and into the registry hand-off, and the deathmatch and hunt rooms' (the hunt room's own
 # admission, seat events and ticks included): builds tools/fuzz_room with clang (address and undefined
 # behaviour sanitizers) in <build>/fuzz_room and runs it for VANTOR_FUZZ_SECONDS (30) seconds on seeds of
-# real messages. Any crash, sanitizer report or broken room invariant fails.
+# real messages. Any crash, sanitizer report, broken room invariant or input that is slow on its own fails
+# (scripts/fuzz_target.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-build-test}
@@ -15,6 +16,7 @@ cmake -S "$root/tools/fuzz_room" -B "$out" -G Ninja -DCMAKE_CXX_COMPILER=clang++
   -DVANTOR_ASSETS="$build/generated/assets" > /dev/null
 cmake --build "$out" -j 8 > "$out/build.log" 2>&1 || { tail -40 "$out/build.log"; exit 1; }
 
+source "$root/scripts/fuzz_target.sh"
 seeds="$out/seeds"
 rm -rf "$seeds"
 mkdir -p "$seeds" "$out/corpus"
@@ -59,9 +61,8 @@ for message in \
   i=$((i + 1))
 done
 cp "$seeds/status" "$dm_seeds/status"
-"$out/fuzz_dm_room_datagram" -max_total_time="$seconds" -max_len=16385 -timeout=10 -rss_limit_mb=2048 \
-    -artifact_prefix="$out/dm-crash-" "$out/dm_corpus" "$dm_seeds" > "$out/dm_room.log" 2>&1 &
-dm_pid=$!
+fuzz_start dm_room_datagram "$out/fuzz_dm_room_datagram" "$out/dm_room.log" -max_total_time="$seconds" -max_len=16385 \
+  -artifact_prefix="$out/dm-crash-" "$out/dm_corpus" "$dm_seeds"
 
 # The hunt room's own path: the first byte picks the sender (mod 3; 2 is a stranger) and, in its top two
 # bits, how many room ticks follow.
@@ -72,29 +73,9 @@ printf '\x44{"kind":"Hello","protocol":7,"supports_deathmatch":true,"supports_hu
 printf '\xc0{"kind":"Input","token":"%s","packet":{"seq":1,"movement":[0.5,1],"look":[7,0.2],"buttons":3,"fire":1,"zoom":0,"reload":0,"jump":0,"swap":0,"view_tick":3,"stance":"objective","echo":2}}' "$token0" > "$hunt_seeds/input"
 printf '\x41{"kind":"Goodbye","token":"%s"}' "$token1" > "$hunt_seeds/goodbye"
 cp "$seeds/status" "$hunt_seeds/status"
-"$out/fuzz_hunt_room_datagram" -max_total_time="$seconds" -max_len=16385 -timeout=10 -rss_limit_mb=2048 \
-    -artifact_prefix="$out/hunt-crash-" "$out/hunt_corpus" "$hunt_seeds" > "$out/hunt_room.log" 2>&1 &
-hunt_pid=$!
+fuzz_start hunt_room_datagram "$out/fuzz_hunt_room_datagram" "$out/hunt_room.log" -max_total_time="$seconds" \
+  -max_len=16385 -artifact_prefix="$out/hunt-crash-" "$out/hunt_corpus" "$hunt_seeds"
 
-if "$out/fuzz_room_datagram" -max_total_time="$seconds" -max_len=16385 -timeout=10 -rss_limit_mb=2048 \
-    -artifact_prefix="$out/crash-" "$out/corpus" "$seeds" > "$out/room.log" 2>&1; then
-  echo "fuzz room_datagram: $(grep -E '^#[0-9]+.*DONE' "$out/room.log" | tail -1)"
-else
-  echo "fuzz room_datagram FAILED:"
-  tail -40 "$out/room.log"
-  exit 1
-fi
-if wait "$dm_pid"; then
-  echo "fuzz dm_room_datagram: $(grep -E '^#[0-9]+.*DONE' "$out/dm_room.log" | tail -1)"
-else
-  echo "fuzz dm_room_datagram FAILED:"
-  tail -40 "$out/dm_room.log"
-  exit 1
-fi
-if wait "$hunt_pid"; then
-  echo "fuzz hunt_room_datagram: $(grep -E '^#[0-9]+.*DONE' "$out/hunt_room.log" | tail -1)"
-else
-  echo "fuzz hunt_room_datagram FAILED:"
-  tail -40 "$out/hunt_room.log"
-  exit 1
-fi
+fuzz_start room_datagram "$out/fuzz_room_datagram" "$out/room.log" -max_total_time="$seconds" -max_len=16385 \
+  -artifact_prefix="$out/crash-" "$out/corpus" "$seeds"
+fuzz_finish

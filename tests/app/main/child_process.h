@@ -2,12 +2,17 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -21,11 +26,27 @@ namespace child {
 
 enum class Stream { Pipe, DevNull, Closed };
 
+using Clock = std::chrono::steady_clock;
+using Seconds = std::chrono::duration<double>;
+
+// When the test process started (its first use of these helpers is at most a moment later).
+inline const Clock::time_point test_started = Clock::now();
+
+// The bound a child gets when its test sets none: nine tenths of the test's own time-out (VANTOR_TEST_TIMEOUT,
+// which the build sets to the suite's CTest TIMEOUT) from the test's start, so that a child that does not end
+// is stopped and reported by the test before CTest stops the test without a word. None when it is not set.
+inline std::optional<Clock::time_point> default_deadline() {
+  const char* timeout = std::getenv("VANTOR_TEST_TIMEOUT");
+  if (timeout == nullptr || std::atof(timeout) <= 0.0) return std::nullopt;
+  return test_started + std::chrono::duration_cast<Clock::duration>(Seconds(std::atof(timeout) * 0.9));
+}
+
 struct Setup {
   Stream out = Stream::Pipe;
   Stream err = Stream::Pipe;
   std::vector<std::pair<std::string, std::optional<std::string>>> env;  // none: unset
   std::optional<std::filesystem::path> cwd;
+  std::optional<Seconds> limit;  // how long the child may run; none: default_deadline()
 };
 
 struct Result {
@@ -33,13 +54,47 @@ struct Result {
   int signal = 0;
   std::string out;
   std::string err;
+  double seconds = 0.0;          // how long it ran
+  std::optional<double> killed_after;  // the bound, in seconds, when the child outran it and was killed
 };
 
-// How a run ended, for a failed expectation: the exit status or the signal, then its standard error.
-inline std::string ending(const Result& r) {
-  const std::string how = r.signal != 0 ? "killed by signal " + std::to_string(r.signal) : "exit status " + std::to_string(r.status);
-  return how + "; stderr: " + r.err;
+// The last `count` lines of `text` (all of it when it has fewer).
+inline std::string last_lines(const std::string& text, std::size_t count) {
+  std::size_t at = text.size();
+  if (at > 0 && text[at - 1] == '\n') --at;
+  for (std::size_t lines = 0; at > 0; --at)
+    if (text[at - 1] == '\n' && ++lines == count) break;
+  return text.substr(at);
 }
+
+// What became of a child, for a failed expectation: its exit status or its signal (a SIGKILL that the test
+// did not send is most often the kernel's out-of-memory killer), or that it outran its bound; how long it
+// ran; and the last lines of its standard error.
+inline std::string describe_end(int status, int signal, double seconds, std::optional<double> killed_after,
+                                const std::string& err, std::size_t err_lines = 30) {
+  char ran[64];
+  std::snprintf(ran, sizeof ran, "%.1f s", seconds);
+  std::string how;
+  if (killed_after) {
+    char bound[64];
+    std::snprintf(bound, sizeof bound, "%.0f s", *killed_after);
+    how = std::string("timed out: did not end within its bound of ") + bound + " and was killed";
+  } else if (signal == SIGKILL) {
+    how = "killed by signal 9: out of memory?";
+  } else if (signal != 0) {
+    const char* name = ::strsignal(signal);
+    how = "killed by signal " + std::to_string(signal) + (name ? std::string(" (") + name + ")" : "");
+  } else {
+    how = "exit status " + std::to_string(status);
+  }
+  how += std::string(", after ") + ran;
+  const std::string tail = last_lines(err, err_lines);
+  if (tail.empty()) return how + "; nothing on stderr";
+  return how + "; the last lines of its stderr:\n" + tail;
+}
+
+// How a run ended, for a failed expectation.
+inline std::string ending(const Result& r) { return describe_end(r.status, r.signal, r.seconds, r.killed_after, r.err); }
 
 inline std::string vantor_exe() {
   const char* exe = std::getenv("VANTOR_EXE");
@@ -60,10 +115,14 @@ inline void place_stream(Stream stream, int pipe_write, int target) {
 }
 
 // Forks; the child prepares its streams and environment and runs `body`, whose result is its exit status.
+// The child is killed once it outruns its bound (Setup::limit, or else default_deadline()).
 inline Result run(const Setup& setup, const std::function<int()>& body) {
   int out_pipe[2];
   int err_pipe[2];
   if (::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0) return {};
+  const Clock::time_point started = Clock::now();
+  const std::optional<Clock::time_point> deadline =
+      setup.limit ? std::optional(started + std::chrono::duration_cast<Clock::duration>(*setup.limit)) : default_deadline();
   const pid_t pid = ::fork();
   if (pid == 0) {
     const rlimit no_core{0, 0};  // crash tests leave no core files behind
@@ -92,8 +151,20 @@ inline Result run(const Setup& setup, const std::function<int()>& body) {
   int open_count = 2;
   int wait_status = 0;
   bool reaped = false;
-  while (open_count > 0) {
-    const int ready = ::poll(fds, 2, 30000);
+  // Kills the child once it has outrun its bound; true when it did.
+  const auto outran = [&] {
+    if (!deadline || Clock::now() < *deadline) return false;
+    ::kill(pid, SIGKILL);
+    result.killed_after = std::chrono::duration_cast<Seconds>(*deadline - started).count();
+    return true;
+  };
+  const auto poll_wait = [&] {
+    if (!deadline) return 30000;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+    return static_cast<int>(std::clamp<long long>(left + 1, 0, 30000));
+  };
+  while (open_count > 0 && !outran()) {
+    const int ready = ::poll(fds, 2, poll_wait());
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0) break;
     // A quiet child is read on until it ends (its later output kept, its writes never blocked); once it
@@ -120,7 +191,13 @@ inline Result run(const Setup& setup, const std::function<int()>& body) {
   }
   for (const pollfd& f : fds)
     if (f.fd >= 0) ::close(f.fd);
-  if (!reaped) ::waitpid(pid, &wait_status, 0);
+  // Streams closed (or never piped): the child is waited for within its bound.
+  while (!reaped) {
+    const pid_t done = ::waitpid(pid, &wait_status, result.killed_after ? 0 : WNOHANG);
+    if (done == pid || (done < 0 && errno != EINTR)) break;
+    if (!outran()) ::poll(nullptr, 0, std::min(poll_wait(), 20));
+  }
+  result.seconds = std::chrono::duration_cast<Seconds>(Clock::now() - started).count();
   if (WIFEXITED(wait_status)) result.status = WEXITSTATUS(wait_status);
   if (WIFSIGNALED(wait_status)) result.signal = WTERMSIG(wait_status);
   return result;

@@ -33,7 +33,7 @@ void expect_cases(const std::vector<Case>& cases) {
     for (const std::string& arg : c.args) line += " [" + arg + "]";
     SCOPED_TRACE("vantor" + line);
     const child::Result result = child::run_vantor(c.args);
-    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.status, c.status) << "\n" << child::ending(result);
     EXPECT_EQ(result.out, c.out);
     EXPECT_EQ(result.err, c.err);
   }
@@ -118,18 +118,18 @@ TEST(Launch, ClientPathMessages) {
 
 TEST(Launch, UncreatableCheckFolderIsFatal) {
   const child::Result smoke = child::run_vantor({"--smoke-test", "/proc/no-such/folder"});
-  EXPECT_EQ(smoke.status, 101);
+  EXPECT_EQ(smoke.status, 101) << "\n" << child::ending(smoke);
   EXPECT_EQ(smoke.out, "");
   EXPECT_NE(smoke.err.find("Cannot create smoke output directory: "), std::string::npos) << smoke.err;
   // With a console nobody needs a dialog: no dialog text in the report.
   EXPECT_EQ(smoke.err.find("Vantor could not start."), std::string::npos) << smoke.err;
 
   const child::Result menu = child::run_vantor({"--menu-check", "/proc/no-such/folder"});
-  EXPECT_EQ(menu.status, 101);
+  EXPECT_EQ(menu.status, 101) << "\n" << child::ending(menu);
   EXPECT_NE(menu.err.find("Cannot create menu-check output directory: "), std::string::npos) << menu.err;
 
   const child::Result survival = child::run_vantor({"--survival-check", "/proc/no-such/folder"});
-  EXPECT_EQ(survival.status, 101);
+  EXPECT_EQ(survival.status, 101) << "\n" << child::ending(survival);
   EXPECT_NE(survival.err.find("Cannot create survival-check output directory: "), std::string::npos) << survival.err;
 }
 
@@ -143,7 +143,7 @@ TEST(Launch, SpectatorKeyIsNeverEchoed) {
            {"--spectator-key", key, "--window-position", "bad"},
        }) {
     const child::Result result = child::run_vantor(args, setup);
-    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.status, 2) << "\n" << child::ending(result);
     EXPECT_EQ(result.out.find(key), std::string::npos);
     EXPECT_EQ(result.err.find(key), std::string::npos);
   }

@@ -21,12 +21,12 @@ inline std::string read_log(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-inline Result run_vantor_with_logs(const std::vector<std::string>& args, Setup setup, const std::filesystem::path& logs) {
+inline Result run_vantor_with_logs(const std::vector<std::string>& args, Setup setup, const std::filesystem::path& logs,
+                                   const std::string& exe = vantor_exe()) {
   std::filesystem::create_directories(logs);
   const std::filesystem::path out = logs / "stdout.txt", err = logs / "stderr.txt";
   setup.out = Stream::DevNull;
   setup.err = Stream::DevNull;
-  const std::string exe = vantor_exe();
   Result r = run(setup, [&] {
     const int out_fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err_fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

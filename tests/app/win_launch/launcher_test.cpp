@@ -121,14 +121,14 @@ TEST(LogFile, OnlyTheMissingStreamGoesToTheLog) {
   child::Setup setup = without_console(config);
   setup.out = child::Stream::Pipe;
   const child::Result out_kept = child::run_vantor({"--map", "moon"}, setup);
-  EXPECT_EQ(out_kept.status, 2);
+  EXPECT_EQ(out_kept.status, 2) << "\n" << child::ending(out_kept);
   EXPECT_EQ(out_kept.out, "");
   EXPECT_TRUE(contains(read_file(log), "--map requires a known arena slug, such as courtyard or night-shuttle.\n"));
 
   setup.out = child::Stream::Closed;
   setup.err = child::Stream::Pipe;
   const child::Result err_kept = child::run_vantor({"--version"}, setup);
-  EXPECT_EQ(err_kept.status, 0);
+  EXPECT_EQ(err_kept.status, 0) << "\n" << child::ending(err_kept);
   EXPECT_EQ(err_kept.err, "");
   EXPECT_EQ(read_file(log), "Vantor 0.7.12\n");
   fs::remove_all(config);
@@ -160,7 +160,7 @@ TEST(FailureReport, FatalFailureWithoutAConsole) {
   const fs::path config = child::fresh_folder("fatal");
   const fs::path log = config / "Vantor" / "vantor-game.log";
   const child::Result result = child::run_vantor({"--smoke-test", "/proc/no-such/folder"}, without_console(config));
-  EXPECT_EQ(result.status, 101);
+  EXPECT_EQ(result.status, 101) << "\n" << child::ending(result);
   const std::string text = read_file(log);
   EXPECT_TRUE(contains(text, "fatal failure: Cannot create smoke output directory: ")) << text;
   // No display here, so the dialog could not show: its text went to the log, with the GPU advice
@@ -173,7 +173,7 @@ TEST(FailureReport, FatalFailureWithoutAConsole) {
 TEST(FailureReport, StartFailureDialogHasNoGpuAdvice) {
   const fs::path config = child::fresh_folder("start");
   const child::Result result = child::run_vantor({"--seat", "nobody"}, without_console(config));
-  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.status, 2) << "\n" << child::ending(result);
   const std::string text = read_file(config / "Vantor" / "vantor-game.log");
   EXPECT_TRUE(contains(text, std::string(COULD_NOT_START) + "\n\n--seat expects a-sniper, b-sniper, a-drone, or b-drone"))
       << text;
@@ -184,7 +184,7 @@ TEST(FailureReport, StartFailureDialogHasNoGpuAdvice) {
 TEST(FailureReport, ServerRoleNeverShowsADialog) {
   const fs::path config = child::fresh_folder("server");
   const child::Result result = child::run_vantor({"--server", "9000", "--map", "moon"}, without_console(config));
-  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.status, 2) << "\n" << child::ending(result);
   const std::string text = read_file(config / "Vantor" / "vantor-game-server.log");
   EXPECT_TRUE(contains(text, "--map requires a known arena slug")) << text;
   EXPECT_FALSE(contains(text, COULD_NOT_START)) << text;
@@ -199,7 +199,7 @@ TEST(FailureReport, OnlyOneDialogPerProcess) {
     win_launch::show_error("second");
     return 0;
   });
-  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.status, 0) << "\n" << child::ending(result);
   const std::string text = read_file(config / "Vantor" / "vantor-game.log");
   EXPECT_TRUE(contains(text, "\n\nfirst")) << text;
   EXPECT_FALSE(contains(text, "second")) << text;
@@ -214,7 +214,7 @@ TEST(FailureReport, WorkerThreadFailureShowsNoDialog) {
     worker.join();
     return 0;
   });
-  EXPECT_EQ(result.status, 101);
+  EXPECT_EQ(result.status, 101) << "\n" << child::ending(result);
   const std::string text = read_file(config / "Vantor" / "vantor-game.log");
   EXPECT_TRUE(contains(text, "fatal failure: worker broke")) << text;
   EXPECT_FALSE(contains(text, COULD_NOT_START)) << text;
@@ -231,7 +231,7 @@ TEST(FailureReport, EscapedExceptionEndsWith101) {
       return win_launch::finish_escaped_failure(std::current_exception());
     }
   });
-  EXPECT_EQ(result.status, 101);
+  EXPECT_EQ(result.status, 101) << "\n" << child::ending(result);
   const std::string text = read_file(config / "Vantor" / "vantor-game.log");
   EXPECT_TRUE(contains(text, "\n\nunknown error\n\nFull log: ")) << text;
   fs::remove_all(config);

@@ -48,6 +48,12 @@ TEST(MapLookStills, HalvingAndComparing) {
   EXPECT_DOUBLE_EQ(d.share_off, 1.0 / 8.0);
   EXPECT_DOUBLE_EQ(d.mean, 12.0 / (255.0 * 3.0 * 8.0));
   EXPECT_FALSE(map_look::compare(a, half).same_size);
+
+  // A failed match says where the pixels off lie.
+  EXPECT_EQ(map_look_check::where_off(a, a), "no pixel is off by more than 8");
+  b.rgba[4 * 6 + 2] = 255;  // a second pixel off, in the second row
+  EXPECT_EQ(map_look_check::where_off(a, b), "2 pixels off lie in x 0-2, y 0-1 of 4 x 2");
+  EXPECT_EQ(map_look_check::where_off(a, half), "the sizes differ");
 }
 
 // Every layout map in both themes from its overview camera matches its looked-at reference.

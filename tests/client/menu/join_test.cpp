@@ -19,7 +19,7 @@ using ui::MenuScreen;
 TEST(Join, ConnectReachesARealRoom) {
   VantorProcess server({"--server", ANY_LOOPBACK_PORT});
   const std::uint16_t port = server.wait_for_port("listening on ", std::chrono::seconds(20));
-  ASSERT_NE(port, 0) << server.out_text << server.err_text;
+  ASSERT_NE(port, 0) << server.out_text << "\n" << server.ending();
 
   MenuFixture f;
   f.list.entries = {{"Loopback", "127.0.0.1", port, std::nullopt}};

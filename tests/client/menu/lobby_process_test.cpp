@@ -36,7 +36,7 @@ TEST(LobbyProcess, CreateJoinByCodeReadyKickAndLoss) {
   ::unsetenv("LOBBY_SECRET");
   auto service = std::make_unique<VantorProcess>(std::vector<std::string>{"--lobby", ANY_LOOPBACK_PORT});
   const std::uint16_t port = service->wait_for_port("lobby service on ", 20s);
-  ASSERT_NE(port, 0) << service->err_text;
+  ASSERT_NE(port, 0) << "\n" << service->ending();
   const std::string address = "127.0.0.1:" + std::to_string(port);
   ::setenv("VANTOR_LOBBY", address.c_str(), 1);
 

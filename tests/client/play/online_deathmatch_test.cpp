@@ -40,7 +40,7 @@ bool run_until(TickFixture& f, float limit, Done done) {
 TEST(OnlineDeathmatch, PlaysInARealDeathmatchRoom) {
   VantorProcess room({"--server", ANY_LOOPBACK_PORT, "--mode", "deathmatch", "--bots", "5"});
   const std::uint16_t port = room.wait_for_port("Vantor deathmatch on ", std::chrono::seconds(20));
-  ASSERT_NE(port, 0) << room.out_text << room.err_text;
+  ASSERT_NE(port, 0) << room.out_text << "\n" << room.ending();
   const std::string address = "127.0.0.1:" + std::to_string(port);
 
   TickFixture f;
@@ -80,7 +80,7 @@ TEST(OnlineDeathmatch, PlaysInARealDeathmatchRoom) {
   // Leaving says goodbye: the room frees the seat at once.
   play::start_session(f.controls, play::OfflineDuelSession{});
   room.out_text.clear();
-  EXPECT_TRUE(room.wait_for_output("left", std::chrono::seconds(10))) << room.out_text;
+  EXPECT_TRUE(room.wait_for_output("left", std::chrono::seconds(10))) << room.out_text << "\n" << room.ending();
 
   // A hunter welcomed by a deathmatch room refuses it.
   TickFixture hunter;
@@ -92,7 +92,7 @@ TEST(OnlineDeathmatch, PlaysInARealDeathmatchRoom) {
 TEST(OnlineDeathmatch, AHuntRoomRefusesADeathmatchClientAndWelcomesAHunter) {
   VantorProcess room({"--server", ANY_LOOPBACK_PORT, "--mode", "hunt"});
   const std::uint16_t port = room.wait_for_port("Vantor Hunt on ", std::chrono::seconds(20));
-  ASSERT_NE(port, 0) << room.out_text << room.err_text;
+  ASSERT_NE(port, 0) << room.out_text << "\n" << room.ending();
   const std::string address = "127.0.0.1:" + std::to_string(port);
 
   TickFixture refused;

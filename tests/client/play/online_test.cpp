@@ -23,7 +23,7 @@ TEST(OnlineTick, PlaysAgainstARealRoomAndTheSpectatorSendsNothing) {
   ::setenv("SPECTATOR_SECRET", "loopback-watch-secret", 1);
   VantorProcess server({"--server", ANY_LOOPBACK_PORT});
   const std::uint16_t port = server.wait_for_port("listening on ", std::chrono::seconds(20));
-  ASSERT_NE(port, 0) << server.out_text << server.err_text;
+  ASSERT_NE(port, 0) << server.out_text << "\n" << server.ending();
   const std::string address = "127.0.0.1:" + std::to_string(port);
 
   TickFixture player;
@@ -87,7 +87,7 @@ TEST(OnlineTick, PlaysAgainstARealRoomAndTheSpectatorSendsNothing) {
   play::drop_room(player.controls);
   play::drop_room(watcher.controls);
   VantorProcess status({"--status", address});
-  ASSERT_EQ(status.wait_exit(std::chrono::seconds(10)), 0) << status.err_text;
+  ASSERT_EQ(status.wait_exit(std::chrono::seconds(10)), 0) << "\n" << status.ending();
   EXPECT_NE(status.out_text.find(": 0/2 players"), std::string::npos) << status.out_text;
 }
 

@@ -23,7 +23,7 @@ std::vector<float> run_capture(const std::filesystem::path& dir) {
                                              "--window-size", "960x540", "--preferences-file",
                                              (dir / "preferences.json").string()},
                                             setup);
-  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.status, 0) << "\n" << child::ending(r);
   std::ifstream in(dir / "stream.raw", std::ios::binary);
   std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::vector<float> samples(bytes.size() / sizeof(float));

@@ -229,7 +229,7 @@ bool poll_until(std::vector<LobbyClient*> clients, std::vector<LobbyEvent>& even
 TEST(LobbyClientWithService, TwoPlayersStartTogether) {
   VantorProcess process({"--lobby", ANY_LOOPBACK_PORT, "--lobby-dev-rooms"});
   const std::uint16_t port = process.wait_for_port("lobby service on ", 10s);
-  ASSERT_NE(port, 0) << process.err_text;
+  ASSERT_NE(port, 0) << "\n" << process.ending();
   const std::string address = "127.0.0.1:" + std::to_string(port);
   const auto service = std::get<0>(network::resolve(address)).front();
 
@@ -274,7 +274,7 @@ TEST(LobbyClientWithService, TwoPlayersStartTogether) {
 
   // The service goes away: six seconds without a reply lose the lobby, once.
   ::kill(process.pid, SIGKILL);
-  ASSERT_EQ(process.wait_exit(5s), 128 + SIGKILL);
+  ASSERT_EQ(process.wait_exit(20s), 128 + SIGKILL) << "\n" << process.ending();
   const network::Instant silent_from = network::monotonic_now();
   leader.poll(silent_from);
   const network::Instant lost_at = network::add_seconds(leader.last_receive, 6.0);

@@ -26,7 +26,7 @@ using room_client::RawClient;
 
 TEST(DeathmatchRealRoom, JoinSnapshotsInputsReHelloGoodbyeAndTimeOut) {
   VantorProcess room({"--server", "127.0.0.1:0", "--mode", "deathmatch", "--bots", "4"});
-  ASSERT_TRUE(room.wait_for_output("Ctrl+C stops it.", 20000ms)) << room.out_text << room.err_text;
+  ASSERT_TRUE(room.wait_for_output("Ctrl+C stops it.", 20000ms)) << room.out_text << "\n" << room.ending();
   EXPECT_NE(room.out_text.find("/ grand_courtyard / 4 fighters, bots in the seats players leave."), std::string::npos);
   const std::uint16_t port = port_of(room.out_text);
   ASSERT_NE(port, 0);
@@ -44,7 +44,7 @@ TEST(DeathmatchRealRoom, JoinSnapshotsInputsReHelloGoodbyeAndTimeOut) {
 
   ASSERT_TRUE(first.join("tester"));
   EXPECT_EQ(first.seat, 3u);  // the bot in the highest seat made room
-  ASSERT_TRUE(room.wait_for_output("seat 3: TESTER joined (1 players)", 20000ms)) << room.out_text;
+  ASSERT_TRUE(room.wait_for_output("seat 3: TESTER joined (1 players)", 20000ms)) << room.out_text << "\n" << room.ending();
 
   // Snapshots come every third tick without any input; the own seat and the board names ride along.
   // The board rides along every 48 ticks: collect until one came, and at least ten snapshots.
@@ -82,10 +82,10 @@ TEST(DeathmatchRealRoom, JoinSnapshotsInputsReHelloGoodbyeAndTimeOut) {
   RawClient second(port);
   ASSERT_TRUE(second.join(""));
   EXPECT_EQ(second.seat, 2u);
-  ASSERT_TRUE(room.wait_for_output("seat 2:  joined (2 players)", 20000ms)) << room.out_text;
+  ASSERT_TRUE(room.wait_for_output("seat 2:  joined (2 players)", 20000ms)) << room.out_text << "\n" << room.ending();
 
   first.say(network::Goodbye{first.token});
-  ASSERT_TRUE(room.wait_for_output("seat 3 left (1 players)", 20000ms)) << room.out_text;
+  ASSERT_TRUE(room.wait_for_output("seat 3 left (1 players)", 20000ms)) << room.out_text << "\n" << room.ending();
   bool refilled = false;
   for (int tries = 0; tries < 300 && !refilled; ++tries) {
     for (const auto& [tick, state] : second.states(50ms)) {
@@ -95,16 +95,16 @@ TEST(DeathmatchRealRoom, JoinSnapshotsInputsReHelloGoodbyeAndTimeOut) {
   EXPECT_TRUE(refilled);
 
   // Silent for more than 10 s: removed, and its seat goes back to a bot.
-  ASSERT_TRUE(room.wait_for_output("seat 2 left (0 players)", 20000ms)) << room.out_text;
+  ASSERT_TRUE(room.wait_for_output("seat 2 left (0 players)", 20000ms)) << room.out_text << "\n" << room.ending();
   ::kill(room.pid, SIGTERM);
-  EXPECT_EQ(room.wait_exit(20000ms), 0);
+  EXPECT_EQ(room.wait_exit(20000ms), 0) << "\n" << room.ending();
   EXPECT_NE(room.out_text.find("Vantor deathmatch stopped"), std::string::npos);
 }
 
 TEST(DeathmatchRealRoom, StartUpRefusalsAndTheBotTarget) {
   {
     VantorProcess room({"--server", "127.0.0.1:0", "--mode", "deathmatch", "--map", "the_lock"});
-    EXPECT_EQ(room.wait_exit(10000ms), 2);
+    EXPECT_EQ(room.wait_exit(10000ms), 2) << "\n" << room.ending();
     EXPECT_NE(room.err_text.find("the_lock has no deathmatch starts; deathmatch plays grand_courtyard"),
               std::string::npos)
         << room.err_text;
@@ -113,7 +113,7 @@ TEST(DeathmatchRealRoom, StartUpRefusalsAndTheBotTarget) {
     auto taken = network::open_udp("127.0.0.1:0");
     const auto port = std::get<0>(network::local_address(std::get<0>(taken))).port();
     VantorProcess room({"--server", "127.0.0.1:" + std::to_string(port), "--mode", "deathmatch"});
-    EXPECT_NE(room.wait_exit(10000ms), 0);
+    EXPECT_NE(room.wait_exit(10000ms), 0) << "\n" << room.ending();
     EXPECT_NE(room.err_text.find("Cannot bind deathmatch UDP port"), std::string::npos) << room.err_text;
   }
   struct Case {
@@ -123,9 +123,9 @@ TEST(DeathmatchRealRoom, StartUpRefusalsAndTheBotTarget) {
   for (const Case& c : {Case{"0", "/ 0 fighters"}, Case{"99", "/ 32 fighters"}, Case{"-1", "/ 16 fighters"},
                         Case{"99999999999999999999999", "/ 16 fighters"}}) {
     VantorProcess room({"--server", "127.0.0.1:0", "--mode", "deathmatch", "--map", "breakwater", "--bots", c.bots});
-    EXPECT_TRUE(room.wait_for_output("breakwater " + c.fighters, 20000ms)) << c.bots << ": " << room.out_text;
+    EXPECT_TRUE(room.wait_for_output("breakwater " + c.fighters, 20000ms)) << c.bots << ": " << room.out_text << "\n" << room.ending();
     ::kill(room.pid, SIGTERM);
-    EXPECT_EQ(room.wait_exit(20000ms), 0);
+    EXPECT_EQ(room.wait_exit(20000ms), 0) << "\n" << room.ending();
   }
 }
 

@@ -37,14 +37,14 @@ struct RunningRoom {
 
   explicit RunningRoom(const RoomKind& kind)
       : process({"--server", "127.0.0.1:0", "--mode", kind.mode, "--bots", "0"}) {
-    EXPECT_TRUE(process.wait_for_output("Ctrl+C stops it.", 20000ms)) << process.out_text << process.err_text;
+    EXPECT_TRUE(process.wait_for_output("Ctrl+C stops it.", 20000ms)) << process.out_text << "\n" << process.ending();
     port = port_of(process.out_text);
     EXPECT_NE(port, 0) << process.out_text;
   }
   ~RunningRoom() {
     if (process.pid <= 0) return;
     ::kill(process.pid, SIGTERM);
-    EXPECT_EQ(process.wait_exit(20000ms), 0);
+    EXPECT_EQ(process.wait_exit(20000ms), 0) << "\n" << process.ending();
   }
 };
 
@@ -189,7 +189,7 @@ TEST(DeathmatchRoomAbuse, RepeatedHellosOfASeatDrawAFewWelcomesASecond) {
     EXPECT_LE(welcomes, static_cast<int>(dm::WELCOME_BUCKET.burst + dm::WELCOME_BUCKET.rate * seconds) + 1)
         << kind.mode << ": " << welcomes << " Welcomes for " << FLOOD << " Hellos in " << seconds << " s";
     EXPECT_TRUE(room.process.wait_for_output(" repeated Hellos got no Welcome (at most 4 a second)", 10000ms))
-        << room.process.out_text;
+        << room.process.out_text << "\n" << room.process.ending();
 
     // The player keeps its seat: a Hello a second later is welcomed with the same token.
     const auto again = Clock::now() + 1s;
@@ -231,12 +231,12 @@ TEST(DeathmatchRoomAbuse, OneSourceHoldsAtMostFourSeats) {
     EXPECT_EQ(refusal(), "room_full") << kind.mode;
     const std::string line = "Joins refused from 127.0.0.1: 1 since the last line; it holds as many seats as one "
                              "source may (VANTOR_SEATS_PER_SOURCE=4)";
-    EXPECT_TRUE(room.process.wait_for_output(line, 10000ms)) << room.process.out_text;
+    EXPECT_TRUE(room.process.wait_for_output(line, 10000ms)) << room.process.out_text << "\n" << room.process.ending();
 
     RawClient neighbour(room.port, kind.hunt, "127.0.0.2:0");
     EXPECT_TRUE(neighbour.join("neighbour")) << kind.mode;
     party.front()->say(network::Goodbye{party.front()->token});
-    EXPECT_TRUE(room.process.wait_for_output(" left (4 players)", 10000ms)) << room.process.out_text;
+    EXPECT_TRUE(room.process.wait_for_output(" left (4 players)", 10000ms)) << room.process.out_text << "\n" << room.process.ending();
     EXPECT_TRUE(fifth.join("fifth")) << kind.mode;
     // The second refusal came within the minute: counted, not said.
     EXPECT_EQ(occurrences(room.process.out_text, "Joins refused from 127.0.0.1"), 1u) << room.process.out_text;

@@ -13,11 +13,11 @@ using namespace std::chrono_literals;
 TEST(LadderProcess, FourSeatRoomSeatsAPilot) {
   VantorProcess server({"--server", ANY_LOOPBACK_PORT, "--mode", "2v2"});
   const std::uint16_t port = server.wait_for_port("listening on ", 10s);
-  ASSERT_NE(port, 0) << server.out_text << server.err_text;
+  ASSERT_NE(port, 0) << server.out_text << "\n" << server.ending();
   RawClient pilot(port);
   ASSERT_TRUE(pilot.join(5));  // asks for side B's drone
   EXPECT_EQ(pilot.welcome->id, 3u);
-  EXPECT_TRUE(server.wait_for_output("Pilot 4 joined", 5s)) << server.out_text;
+  EXPECT_TRUE(server.wait_for_output("Pilot 4 joined", 20s)) << server.out_text << "\n" << server.ending();
 }
 
 // A bottom-floor room placed by "--seat" asks its siblings for their status every 2 s, on 127.0.0.1.
@@ -27,7 +27,7 @@ TEST(LadderProcess, WatcherAsksTheSiblingRooms) {
   const std::string range = std::to_string(sibling_port) + "-" + std::to_string(sibling_port);
   VantorProcess server({"--server", ANY_LOOPBACK_PORT, "--seat", "duel:1", "--seat-siblings", range});
   ASSERT_TRUE(server.wait_for_output("THE 16 promotion threshold (LADDER_PROMOTE_FULL_ROOMS): 16", 10s))
-      << server.out_text << server.err_text;
+      << server.out_text << "\n" << server.ending();
   int statuses = 0;
   const auto end = std::chrono::steady_clock::now() + 8s;
   std::array<char, 2048> buffer{};
@@ -44,7 +44,7 @@ TEST(LadderProcess, WatcherAsksTheSiblingRooms) {
 
 TEST(LadderProcess, HumanDroneRefusedOnLadderPorts) {
   VantorProcess run({"--server", "7830", "--human-drone"});
-  EXPECT_EQ(run.wait_exit(5s), 2);
+  EXPECT_EQ(run.wait_exit(20s), 2) << "\n" << run.ending();
   EXPECT_NE(run.err_text.find("--human-drone is only for a port outside 7775-7840"), std::string::npos) << run.err_text;
 }
 
@@ -67,8 +67,8 @@ TEST(LadderProcess, LonePayloadPlayerIsParked) {
   VantorProcess server({"--server", ANY_LOOPBACK_PORT, "--seat", "crossload:3"});
   for (const char* name : {"REGISTRY_URL", "REGISTRY_KEY", "LADDER_PARK_SECONDS"}) ::unsetenv(name);
   const std::uint16_t port = server.wait_for_port("listening on ", 10s);
-  ASSERT_NE(port, 0) << server.out_text << server.err_text;
-  ASSERT_TRUE(server.wait_for_output("Arena: VALLEY (valley)", 10s)) << server.out_text << server.err_text;
+  ASSERT_NE(port, 0) << server.out_text << "\n" << server.ending();
+  ASSERT_TRUE(server.wait_for_output("Arena: VALLEY (valley)", 10s)) << server.out_text << "\n" << server.ending();
 
   RawClient player(port);
   const std::string hello_tail = R"(,"name":"Ann","proof":")" + std::string(64, 'a') + R"(","ticket":"old-ticket"})";

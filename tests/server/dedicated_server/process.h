@@ -11,8 +11,11 @@
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "app/main/child_process.h"
 
 extern char** environ;
 
@@ -32,13 +35,18 @@ inline std::uint16_t loopback_port_after(const std::string& text, const std::str
   return port <= 65535 ? static_cast<std::uint16_t>(port) : 0;
 }
 
-// The built `vantor` run as a child with its standard output and error captured.
+// The built `vantor` run as a child with its standard output and error captured. `ending()` says what
+// became of it, for a failed expectation.
 struct VantorProcess {
   pid_t pid = -1;
   int out = -1;
   int err = -1;
   std::string out_text;
   std::string err_text;
+  std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+  std::optional<int> wait_status;      // once it has ended and been waited for
+  double ran_seconds = 0.0;            // how long it ran, once it has ended
+  std::optional<double> outran_bound;  // the bound of the last wait_exit that it outran, in seconds
 
   explicit VantorProcess(const std::vector<std::string>& arguments) {
     const char* exe = std::getenv("VANTOR_EXE");
@@ -113,19 +121,50 @@ struct VantorProcess {
     }
   }
 
-  // Waits for the exit and returns its status (-1 when it did not end in time).
+  static int status_code(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
+
+  // Waits for the exit and returns its status, 128 + the signal when one ended it (-1 when it did not end
+  // in time).
   int wait_exit(std::chrono::milliseconds limit) {
     const auto end = std::chrono::steady_clock::now() + limit;
     for (;;) {
+      if (pid <= 0) return wait_status ? status_code(*wait_status) : -1;  // waited for already
       int status = 0;
       const pid_t done = ::waitpid(pid, &status, WNOHANG);
       if (done == pid) {
         pid = -1;
+        wait_status = status;
+        ran_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        outran_bound.reset();
         for (int i = 0; i < 5; ++i) pump_output(std::chrono::milliseconds(5));
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return status_code(status);
       }
-      if (std::chrono::steady_clock::now() > end) return -1;
+      if (std::chrono::steady_clock::now() > end) {
+        outran_bound = std::chrono::duration<double>(limit).count();
+        return -1;
+      }
       pump_output(std::chrono::milliseconds(10));
     }
+  }
+
+  // What became of the child: its exit status or signal and how long it ran, or that it is still running
+  // (past the bound of a wait for its exit, when it outran one), then the last lines of its standard error.
+  std::string ending() {
+    pump_output(std::chrono::milliseconds(0));
+    if (wait_status) {
+      const int status = *wait_status;
+      return child::describe_end(WIFEXITED(status) ? WEXITSTATUS(status) : -1, WIFSIGNALED(status) ? WTERMSIG(status) : 0,
+                                 ran_seconds, std::nullopt, err_text);
+    }
+    char ran[64];
+    std::snprintf(ran, sizeof ran, "%.1f s", std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+    std::string how = std::string("still running after ") + ran;
+    if (outran_bound) {
+      char bound[64];
+      std::snprintf(bound, sizeof bound, "%.0f s", *outran_bound);
+      how = std::string("timed out: did not end within its bound of ") + bound + "; " + how;
+    }
+    const std::string tail = child::last_lines(err_text, 30);
+    return tail.empty() ? how + "; nothing on stderr" : how + "; the last lines of its stderr:\n" + tail;
   }
 };

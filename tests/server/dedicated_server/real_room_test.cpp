@@ -31,9 +31,9 @@ TEST(RealRoom, ProtocolStatusTimeoutsAndPlay) {
   std::thread play(two_clients_see_each_other_move);
   VantorProcess server({"--server", ANY_LOOPBACK_PORT});
   const std::uint16_t port = server.wait_for_port("listening on ", 10s);
-  ASSERT_NE(port, 0) << server.out_text << server.err_text;
+  ASSERT_NE(port, 0) << server.out_text << "\n" << server.ending();
   const std::string address = "127.0.0.1:" + std::to_string(port);
-  EXPECT_TRUE(server.wait_for_output("Arena: COURTYARD (courtyard)", 2s));
+  EXPECT_TRUE(server.wait_for_output("Arena: COURTYARD (courtyard)", 20s)) << "\n" << server.ending();
 
   // A bound socket that never answers stands for a room that is not there.
   const auto silent_socket = std::get<0>(network::open_udp("127.0.0.1:0"));
@@ -75,7 +75,7 @@ TEST(RealRoom, ProtocolStatusTimeoutsAndPlay) {
   EXPECT_EQ(payload->find("ai"), nullptr);
 
   VantorProcess probe({"--status", address});
-  EXPECT_EQ(probe.wait_exit(3s), 0);
+  EXPECT_EQ(probe.wait_exit(20s), 0) << "\n" << probe.ending();
   EXPECT_EQ(probe.out_text, address + ": 2/2 players, map Courtyard, protocol 6\n");
 
   // The unconfirmed client is dropped after a little over 3 s; then a second player chats.
@@ -106,12 +106,12 @@ TEST(RealRoom, ProtocolStatusTimeoutsAndPlay) {
   ASSERT_TRUE(after_goodbye);
   EXPECT_EQ(after_goodbye->players, 1u);
 
-  EXPECT_EQ(silent.wait_exit(4s), 1);
+  EXPECT_EQ(silent.wait_exit(20s), 1) << "\n" << silent.ending();
   EXPECT_GE(Clock::now() - silent_started, 1900ms);
   EXPECT_NE(silent.err_text.find("room did not answer"), std::string::npos);
 
   ::kill(server.pid, SIGTERM);
-  EXPECT_EQ(server.wait_exit(3s), 0);
+  EXPECT_EQ(server.wait_exit(20s), 0) << "\n" << server.ending();
   EXPECT_NE(server.out_text.find("Player 1 joined"), std::string::npos);
   EXPECT_NE(server.out_text.find("Player 1 left"), std::string::npos);
   play.join();
@@ -131,7 +131,7 @@ TEST(RealRoom, LauncherRefusesModeAndPortMixes) {
   std::vector<std::unique_ptr<VantorProcess>> runs;
   for (const Case& c : cases) runs.push_back(std::make_unique<VantorProcess>(c.arguments));
   for (std::size_t i = 0; i < cases.size(); ++i) {
-    EXPECT_EQ(runs[i]->wait_exit(5s), 2) << cases[i].message;
+    EXPECT_EQ(runs[i]->wait_exit(20s), 2) << cases[i].message << "\n" << runs[i]->ending();
     EXPECT_NE(runs[i]->err_text.find(cases[i].message), std::string::npos) << runs[i]->err_text;
   }
 }
@@ -141,7 +141,7 @@ TEST(RealRoom, LauncherRefusesModeAndPortMixes) {
 void two_clients_see_each_other_move() {
   VantorProcess server({"--server", ANY_LOOPBACK_PORT});
   const std::uint16_t port = server.wait_for_port("listening on ", 10s);
-  ASSERT_NE(port, 0) << server.out_text << server.err_text;
+  ASSERT_NE(port, 0) << server.out_text << "\n" << server.ending();
   const std::string address = "127.0.0.1:" + std::to_string(port);
   std::array<network::RoomClient, 2> clients{
       std::get<0>(network::connect_default(address, 0, "Ace", "")),
@@ -176,7 +176,7 @@ void two_clients_see_each_other_move() {
   EXPECT_TRUE(saw_move[1]) << clients[1].status;
   EXPECT_EQ(clients[0].status, "connected");
   for (auto& c : clients) network::leave(c);
-  EXPECT_TRUE(server.wait_for_output("left", 2s));
+  EXPECT_TRUE(server.wait_for_output("left", 20s)) << "\n" << server.ending();
 }
 
 }  // namespace

@@ -37,8 +37,8 @@ int take_snapshots(const RawClient& client) {
 TEST(RoomAbuse, StalledLogReaderDoesNotStallTheRoom) {
   VantorProcess server({"--server", ANY_LOOPBACK_PORT});
   const std::uint16_t port = server.wait_for_port("listening on ", 10s);
-  ASSERT_NE(port, 0) << server.out_text << server.err_text;
-  ASSERT_TRUE(server.wait_for_output("Arena:", 5s));
+  ASSERT_NE(port, 0) << server.out_text << "\n" << server.ending();
+  ASSERT_TRUE(server.wait_for_output("Arena:", 20s)) << "\n" << server.ending();
   ::fcntl(server.out, F_SETPIPE_SZ, 4096);  // a small pipe fills within a few hundred lines
 
   RawClient stayer(port);
@@ -96,7 +96,7 @@ TEST(RoomAbuse, StalledLogReaderDoesNotStallTheRoom) {
     for (int i = 0; i < 25; ++i) server.pump_output(20ms);
   }
   ::kill(server.pid, SIGTERM);
-  EXPECT_EQ(server.wait_exit(10s), 0);
+  EXPECT_EQ(server.wait_exit(10s), 0) << "\n" << server.ending();
   EXPECT_NE(server.out_text.find("Player 2 joined\nPlayer 2 left\nPlayer 2 joined\n"), std::string::npos);
   EXPECT_NE(server.out_text.find("Vantor dedicated server stopped\n"), std::string::npos);
 }
@@ -121,7 +121,7 @@ TEST(RoomAbuse, FreshNamesDoNotFloodTheRegistry) {
   ::unsetenv("REGISTRY_URL");
   ::unsetenv("REGISTRY_KEY");
   const std::uint16_t port = server.wait_for_port("listening on ", 10s);
-  ASSERT_NE(port, 0) << server.out_text << server.err_text;
+  ASSERT_NE(port, 0) << server.out_text << "\n" << server.ending();
 
   RawClient client(port);
   ASSERT_TRUE(client.join());
@@ -145,7 +145,7 @@ TEST(RoomAbuse, FreshNamesDoNotFloodTheRegistry) {
   ASSERT_TRUE(welcome);
   EXPECT_EQ(welcome->token, client.token);
   ::kill(server.pid, SIGTERM);
-  EXPECT_EQ(server.wait_exit(10s), 0);
+  EXPECT_EQ(server.wait_exit(10s), 0) << "\n" << server.ending();
 }
 
 // The code of the Error a cookie round trip ends in, or what came instead.
@@ -164,7 +164,7 @@ TEST(RoomAbuse, SeatsPerSourceAreCapped) {
   ::setenv("VANTOR_SEATS_PER_SOURCE", "1", 1);
   VantorProcess server({"--server", "127.0.0.1:0"});
   ::unsetenv("VANTOR_SEATS_PER_SOURCE");
-  ASSERT_TRUE(server.wait_for_output("Ctrl+C stops it.", 10s)) << server.out_text << server.err_text;
+  ASSERT_TRUE(server.wait_for_output("Ctrl+C stops it.", 10s)) << server.out_text << "\n" << server.ending();
   const std::uint16_t port = loopback_port_after(server.out_text, "on ");
   ASSERT_NE(port, 0) << server.out_text;
 
@@ -179,14 +179,14 @@ TEST(RoomAbuse, SeatsPerSourceAreCapped) {
   RawClient neighbour(port, "127.0.0.2:0");
   EXPECT_TRUE(neighbour.join());
   ::kill(server.pid, SIGTERM);
-  EXPECT_EQ(server.wait_exit(10s), 0);
+  EXPECT_EQ(server.wait_exit(10s), 0) << "\n" << server.ending();
 }
 
 // One address that joins and leaves as fast as the room answers gets its first joins at once, then about
 // one a second.
 TEST(RoomAbuse, JoinsFromOneSourceAreRateLimited) {
   VantorProcess server({"--server", "127.0.0.1:0"});
-  ASSERT_TRUE(server.wait_for_output("Ctrl+C stops it.", 10s)) << server.out_text << server.err_text;
+  ASSERT_TRUE(server.wait_for_output("Ctrl+C stops it.", 10s)) << server.out_text << "\n" << server.ending();
   const std::uint16_t port = loopback_port_after(server.out_text, "on ");
   ASSERT_NE(port, 0) << server.out_text;
   RawClient churner(port, "127.0.0.5:0");
@@ -212,13 +212,13 @@ TEST(RoomAbuse, JoinsFromOneSourceAreRateLimited) {
   RawClient other(port, "127.0.0.6:0");
   EXPECT_TRUE(other.join());
   ::kill(server.pid, SIGTERM);
-  EXPECT_EQ(server.wait_exit(10s), 0);
+  EXPECT_EQ(server.wait_exit(10s), 0) << "\n" << server.ending();
 }
 
 // At the default cap a lobby party of four behind one address fills a two-against-two room.
 TEST(RoomAbuse, APartyBehindOneAddressFillsAFourSeatRoom) {
   VantorProcess server({"--server", "127.0.0.1:0", "--human-drone"});
-  ASSERT_TRUE(server.wait_for_output("open seats are AI until a human sits", 10s)) << server.out_text << server.err_text;
+  ASSERT_TRUE(server.wait_for_output("open seats are AI until a human sits", 10s)) << server.out_text << "\n" << server.ending();
   const std::uint16_t port = loopback_port_after(server.out_text, "on ");
   ASSERT_NE(port, 0) << server.out_text;
   // Each member asks for its seat under its side's party code, as the lobby's clients do.

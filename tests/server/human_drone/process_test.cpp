@@ -27,11 +27,11 @@ std::uint64_t member(const wire::Value& payload, std::string_view key) {
 TEST(HumanDroneProcess, BotsHoldTheOpenSeatsUntilHumansSit) {
   VantorProcess server({"--server", ANY_LOOPBACK_PORT, "--human-drone"});
   const std::uint16_t port = server.wait_for_port("Vantor 2v2 on ", 10s);
-  ASSERT_NE(port, 0) << server.out_text << server.err_text;
+  ASSERT_NE(port, 0) << server.out_text << "\n" << server.ending();
   const std::string address = "127.0.0.1:" + std::to_string(port);
   ASSERT_TRUE(server.wait_for_output("Vantor 2v2 on " + address + " / COURTYARD / open seats are AI until a human sits",
                                      10s))
-      << server.out_text << server.err_text;
+      << server.out_text << "\n" << server.ending();
 
   RawClient sniper(port);
   ASSERT_TRUE(sniper.join());

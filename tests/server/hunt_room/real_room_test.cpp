@@ -35,7 +35,7 @@ TEST(HuntRealRoom, StatusWelcomeSnapshotsSeatsAndRoomFull) {
   ::setenv("VANTOR_SEATS_PER_SOURCE", "0", 1);  // every client here comes from 127.0.0.1
   VantorProcess room({"--server", "127.0.0.1:0", "--mode", "hunt", "--bots", "7"});
   ::unsetenv("VANTOR_SEATS_PER_SOURCE");
-  ASSERT_TRUE(room.wait_for_output("Ctrl+C stops it.", 20000ms)) << room.out_text << room.err_text;
+  ASSERT_TRUE(room.wait_for_output("Ctrl+C stops it.", 20000ms)) << room.out_text << "\n" << room.ending();
   EXPECT_NE(room.out_text.find("/ VIREZUV EDERA / no house hunters while empty, 7 come in with the first player"),
             std::string::npos)
       << room.out_text;
@@ -61,7 +61,7 @@ TEST(HuntRealRoom, StatusWelcomeSnapshotsSeatsAndRoomFull) {
   EXPECT_EQ(refused->code, "hunt_update_required");
 
   ASSERT_TRUE(first.join("hunter"));
-  ASSERT_TRUE(room.wait_for_output("joined (1 players)", 20000ms)) << room.out_text;
+  ASSERT_TRUE(room.wait_for_output("joined (1 players)", 20000ms)) << room.out_text << "\n" << room.ending();
   std::vector<std::pair<std::uint64_t, dm::RoomState>> states;
   bool saw_board = false;
   const auto until = Clock::now() + 15s;
@@ -85,7 +85,7 @@ TEST(HuntRealRoom, StatusWelcomeSnapshotsSeatsAndRoomFull) {
     clients.push_back(std::make_unique<RawClient>(port, true));
     ASSERT_TRUE(clients.back()->join("h" + std::to_string(i))) << i;
   }
-  ASSERT_TRUE(room.wait_for_output("joined (8 players)", 20000ms)) << room.out_text;
+  ASSERT_TRUE(room.wait_for_output("joined (8 players)", 20000ms)) << room.out_text << "\n" << room.ending();
   RawClient ninth(port, true);
   ninth.say(ninth.hello("", "ninth"));
   const auto challenge = ninth.await<network::Challenge>(10000ms);
@@ -96,9 +96,9 @@ TEST(HuntRealRoom, StatusWelcomeSnapshotsSeatsAndRoomFull) {
   EXPECT_EQ(full->code, "room_full");
 
   first.say(network::Goodbye{first.token});
-  ASSERT_TRUE(room.wait_for_output("left (7 players)", 20000ms)) << room.out_text;
+  ASSERT_TRUE(room.wait_for_output("left (7 players)", 20000ms)) << room.out_text << "\n" << room.ending();
   ::kill(room.pid, SIGTERM);
-  EXPECT_EQ(room.wait_exit(20000ms), 0);
+  EXPECT_EQ(room.wait_exit(20000ms), 0) << "\n" << room.ending();
   EXPECT_NE(room.out_text.find("Vantor Hunt stopped"), std::string::npos);
 }
 
@@ -108,14 +108,14 @@ TEST(HuntRealRoom, TheServiceSecretIsNeverPrinted) {
   VantorProcess room({"--server", "127.0.0.1:0", "--mode", "hunt"});
   ::unsetenv("DASK_BROKER_URL");
   ::unsetenv("DASK_BROKER_SECRET");
-  ASSERT_TRUE(room.wait_for_output("Ctrl+C stops it.", 20000ms)) << room.out_text << room.err_text;
+  ASSERT_TRUE(room.wait_for_output("Ctrl+C stops it.", 20000ms)) << room.out_text << "\n" << room.ending();
   EXPECT_NE(room.out_text.find("Monster commander: Dask via the loopback broker"), std::string::npos);
   EXPECT_NE(room.out_text.find("House hunters: DaskBot via the broker, the script standing in, PirlBot SCRIPTED (its "
                                "URL or DASK_BROKER_SECRET not set, or not usable)"),
             std::string::npos)
       << room.out_text;
   ::kill(room.pid, SIGTERM);
-  EXPECT_EQ(room.wait_exit(20000ms), 0);
+  EXPECT_EQ(room.wait_exit(20000ms), 0) << "\n" << room.ending();
   EXPECT_EQ(room.out_text.find("never-print-this-secret"), std::string::npos);
   EXPECT_EQ(room.err_text.find("never-print-this-secret"), std::string::npos);
 }
@@ -128,7 +128,7 @@ TEST(HuntRealRoom, AServiceAnsweringTheFirstLegalActionHoldsBothMonstersResting)
   VantorProcess room({"--server", "127.0.0.1:0", "--mode", "hunt", "--bots", "0"});
   ::unsetenv("MONSTER_BROKER_URL");
   ::unsetenv("DASK_BROKER_SECRET");
-  ASSERT_TRUE(room.wait_for_output("Ctrl+C stops it.", 20000ms)) << room.out_text << room.err_text;
+  ASSERT_TRUE(room.wait_for_output("Ctrl+C stops it.", 20000ms)) << room.out_text << "\n" << room.ending();
   EXPECT_NE(room.out_text.find("Monster commander: Dask via the loopback broker"), std::string::npos);
   RawClient client(port_of(room.out_text), true);
   ASSERT_TRUE(client.join("watcher"));
@@ -152,7 +152,7 @@ TEST(HuntRealRoom, AServiceAnsweringTheFirstLegalActionHoldsBothMonstersResting)
   EXPECT_EQ(resting, states);
   EXPECT_NE(service.requests().front().find("Authorization: Bearer monster-secret"), std::string::npos);
   ::kill(room.pid, SIGTERM);
-  EXPECT_EQ(room.wait_exit(20000ms), 0);
+  EXPECT_EQ(room.wait_exit(20000ms), 0) << "\n" << room.ending();
   EXPECT_EQ(room.out_text.find("monster-secret"), std::string::npos);
 }
 
@@ -166,7 +166,7 @@ TEST(HuntRealRoom, HouseHuntersAskTheirServiceOnceSomeonePlays) {
   VantorProcess room({"--server", "127.0.0.1:0", "--mode", "hunt", "--bots", "1"});
   ::unsetenv("DASK_BROKER_URL");
   ::unsetenv("DASK_BROKER_SECRET");
-  ASSERT_TRUE(room.wait_for_output("Ctrl+C stops it.", 20000ms)) << room.out_text << room.err_text;
+  ASSERT_TRUE(room.wait_for_output("Ctrl+C stops it.", 20000ms)) << room.out_text << "\n" << room.ending();
   EXPECT_NE(room.out_text.find("House hunters: DaskBot via the broker, the script standing in"), std::string::npos);
   EXPECT_TRUE(service.requests().empty());  // nobody plays yet
   RawClient client(port_of(room.out_text), true);
@@ -180,13 +180,13 @@ TEST(HuntRealRoom, HouseHuntersAskTheirServiceOnceSomeonePlays) {
   while (hunter_questions() < 3 && Clock::now() < until) client.states(50ms);
   EXPECT_GE(hunter_questions(), 3);
   ::kill(room.pid, SIGTERM);
-  EXPECT_EQ(room.wait_exit(20000ms), 0);
+  EXPECT_EQ(room.wait_exit(20000ms), 0) << "\n" << room.ending();
   EXPECT_EQ(room.out_text.find("hunter-secret"), std::string::npos);
 }
 
 TEST(HuntRealRoom, StagedRoomHasNoHouseHuntersAndNoServiceLines) {
   VantorProcess room({"--server", "127.0.0.1:0", "--mode", "hunt", "--hunt-stage", "--bots", "5"});
-  ASSERT_TRUE(room.wait_for_output("Ctrl+C stops it.", 20000ms)) << room.out_text << room.err_text;
+  ASSERT_TRUE(room.wait_for_output("Ctrl+C stops it.", 20000ms)) << room.out_text << "\n" << room.ending();
   EXPECT_NE(room.out_text.find("STAGED: one start by the extract pad"), std::string::npos);
   EXPECT_EQ(room.out_text.find("Monster commander"), std::string::npos);
   EXPECT_EQ(room.out_text.find("House hunters"), std::string::npos);
@@ -210,7 +210,7 @@ TEST(HuntRealRoom, StagedRoomHasNoHouseHuntersAndNoServiceLines) {
   EXPECT_TRUE(banked);
   EXPECT_EQ(seats, 1u);
   ::kill(room.pid, SIGTERM);
-  EXPECT_EQ(room.wait_exit(20000ms), 0);
+  EXPECT_EQ(room.wait_exit(20000ms), 0) << "\n" << room.ending();
 }
 
 }  // namespace

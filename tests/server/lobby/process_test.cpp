@@ -42,7 +42,7 @@ TEST(LobbyProcess, ServesTheCookieRoundTripAndACreate) {
   ::unsetenv("LOBBY_SECRET");
   VantorProcess service({"--lobby", ANY_LOOPBACK_PORT});
   const std::uint16_t port = service.wait_for_port("lobby service on ", 10s);
-  ASSERT_NE(port, 0) << service.err_text;
+  ASSERT_NE(port, 0) << "\n" << service.ending();
   const std::string address = "127.0.0.1:" + std::to_string(port);
   ASSERT_TRUE(wait_for_error_output(service, "lobby service on " + address + "\n", 10s)) << service.err_text;
   EXPECT_TRUE(wait_for_error_output(service, "no LOBBY_SECRET, so rooms will hold no seats for lobbies\n", 2s));
@@ -70,7 +70,7 @@ TEST(LobbyProcess, APortAlreadyTakenEndsWithOneLineAndStatusOne) {
   const std::uint16_t port = std::get<0>(network::local_address(taken)).port();
   for (const std::string& value : std::vector<std::string>{"127.0.0.1:" + std::to_string(port), "127.0.0.1:notaport"}) {
     VantorProcess service({"--lobby", value});
-    EXPECT_EQ(service.wait_exit(10s), 1) << value;
+    EXPECT_EQ(service.wait_exit(10s), 1) << value << "\n" << service.ending();
     EXPECT_EQ(service.err_text.rfind("lobby: ", 0), 0u) << service.err_text;
     EXPECT_EQ(std::count(service.err_text.begin(), service.err_text.end(), '\n'), 1) << service.err_text;
   }
@@ -159,11 +159,11 @@ TEST(LobbyProcess, AStartHoldsTheRoomForItsMembers) {
   VantorProcess room({"--server", ANY_LOOPBACK_PORT});
   ::unsetenv("LOBBY_SECRET");
   const std::uint16_t lobby_port = service.wait_for_port("lobby service on ", 10s);
-  ASSERT_NE(lobby_port, 0) << service.err_text;
+  ASSERT_NE(lobby_port, 0) << "\n" << service.ending();
   const std::string lobby_address = "127.0.0.1:" + std::to_string(lobby_port);
   EXPECT_EQ(service.err_text.find("no LOBBY_SECRET"), std::string::npos);
   const std::uint16_t room_port = room.wait_for_port("listening on ", 10s);
-  ASSERT_NE(room_port, 0) << room.out_text << room.err_text;
+  ASSERT_NE(room_port, 0) << room.out_text << "\n" << room.ending();
   ASSERT_GE(room_port, lobby::DEV_ROOMS_FROM);
   const std::string room_address = "127.0.0.1:" + std::to_string(room_port);
 

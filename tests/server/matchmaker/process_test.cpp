@@ -174,7 +174,7 @@ TEST(MatchmakerProcess, AStopSignalMidExchangeEndsWithStatusZero) {
 TEST(MatchmakerProcess, APortAlreadyTakenEndsWithOneLineAndStatusOne) {
   const auto taken = std::get<0>(network::open_udp("127.0.0.1:0"));
   VantorProcess process({"--matchmaker", "127.0.0.1:" + std::to_string(std::get<0>(network::local_address(taken)).port())});
-  EXPECT_EQ(process.wait_exit(10s), 1);
+  EXPECT_EQ(process.wait_exit(10s), 1) << "\n" << process.ending();
   EXPECT_EQ(process.err_text.rfind("matchmaker: ", 0), 0u) << process.err_text;
   EXPECT_EQ(std::count(process.err_text.begin(), process.err_text.end(), '\n'), 1) << process.err_text;
 }

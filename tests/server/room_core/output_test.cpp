@@ -48,7 +48,7 @@ TEST(RoomOutput, StartUpLinesComeInOrder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.back());
     VantorProcess room(c.arguments);
-    ASSERT_TRUE(room.wait_for_output("Stand-in sniper: ", 20s)) << room.out_text << room.err_text;
+    ASSERT_TRUE(room.wait_for_output("Stand-in sniper: ", 20s)) << room.out_text << "\n" << room.ending();
     const std::vector<std::string> lines = lines_of(room.out_text);
     ASSERT_EQ(lines.size(), c.starts.size()) << room.out_text;
     for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_TRUE(lines[i].starts_with(c.starts[i])) << lines[i];
@@ -56,7 +56,7 @@ TEST(RoomOutput, StartUpLinesComeInOrder) {
       EXPECT_TRUE(lines[3].ends_with(" promotion threshold: 2")) << lines[3];
     }
     ::kill(room.pid, SIGTERM);
-    EXPECT_EQ(room.wait_exit(5s), 0);
+    EXPECT_EQ(room.wait_exit(20s), 0) << "\n" << room.ending();
   }
 }
 

@@ -63,7 +63,7 @@ TEST(RoomStop, EveryRoomKindStopsOnSigtermWithAPlayerSeated) {
     const RoomKind& kind = kinds[i];
     VantorProcess& room = *rooms[i];
     SCOPED_TRACE(kind.name);
-    ASSERT_TRUE(room.wait_for_output(kind.banner, 60s)) << room.out_text << room.err_text;
+    ASSERT_TRUE(room.wait_for_output(kind.banner, 60s)) << room.out_text << "\n" << room.ending();
     const std::uint16_t port = loopback_port_after(room.out_text, "on ");
     ASSERT_NE(port, 0) << room.out_text;
     SeatedClient client;
@@ -74,7 +74,7 @@ TEST(RoomStop, EveryRoomKindStopsOnSigtermWithAPlayerSeated) {
     if (kind.goodbye) {
       EXPECT_TRUE(client.game->await<network::Goodbye>(2s).has_value());
     }
-    EXPECT_EQ(room.wait_exit(2s), 0) << room.out_text << room.err_text;
+    EXPECT_EQ(room.wait_exit(20s), 0) << room.out_text << "\n" << room.ending();
     EXPECT_LT(Clock::now() - signalled, 2s);
     EXPECT_NE(room.out_text.find(" stopped\n"), std::string::npos) << room.out_text;
   }

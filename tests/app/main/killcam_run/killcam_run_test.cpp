@@ -64,7 +64,7 @@ TEST(KillcamRun, AFolderInTheFirstStillsPlaceEndsTheRunWithStatus1) {
 TEST(KillcamRun, AMissingDirectoryEndsTheRunWithItsMessage) {
   check_run::Folder folder("killcam-run-option");
   const child::Result r = folder.run({"--killcam-check", "--net-check", "x"});
-  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.status, 0) << "\n" << child::ending(r);
   EXPECT_NE(r.err.find("--killcam-check requires an output directory"), std::string::npos) << r.err;
 }
 

@@ -54,7 +54,7 @@ TEST(LaunchCapture, DuelRoomPlayedThenWatched) {
   ::setenv("SPECTATOR_SECRET", WATCH_SECRET, 1);
   VantorProcess room({"--server", ANY_LOOPBACK_PORT});
   const std::uint16_t port = room.wait_for_port("listening on ", 20000ms);
-  ASSERT_NE(port, 0) << room.out_text << room.err_text;
+  ASSERT_NE(port, 0) << room.out_text << "\n" << room.ending();
   const std::string address = "127.0.0.1:" + std::to_string(port);
 
   capture("connect", {"--connect", address});
@@ -62,7 +62,7 @@ TEST(LaunchCapture, DuelRoomPlayedThenWatched) {
   EXPECT_NE(room.out_text.find("joined"), std::string::npos) << room.out_text;
   // The client said goodbye on its way out: the seat is free at once.
   VantorProcess status({"--status", address});
-  ASSERT_EQ(status.wait_exit(10000ms), 0) << status.err_text;
+  ASSERT_EQ(status.wait_exit(10000ms), 0) << "\n" << status.ending();
   EXPECT_NE(status.out_text.find(": 0/2 players"), std::string::npos) << status.out_text;
 
   capture("spectate", {"--spectate", address, "--spectator-key", WATCH_SECRET});
