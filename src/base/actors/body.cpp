@@ -27,9 +27,8 @@ enum Point : std::uint8_t {
 // Rotations of the body pose record.
 enum Rotation : std::uint8_t { HandRotL = 0, HandRotR, FootRotL, FootRotR, PelvisRot, AbdomenRot, ChestRot, HeadRot };
 
-constexpr float TWIST_HINT = 0.02f;    // how far past a segment's end its twist hint lies
+constexpr float POLE_LEAN = 0.02f;  // how far a limb's pole leans toward the chest's back or the foot's front
 constexpr float MIN_REST_LENGTH = 0.001f;
-constexpr float PARALLEL_COS = 0.999f;  // a twist axis this close to the segment gives no side
 constexpr std::size_t HAND_JOINT = 9;  // + side
 
 struct NamedKind {
@@ -43,17 +42,17 @@ constexpr std::array<NamedKind, 6> PAIRED_NAMES = {{
     {"upper_arm", UpperArm}, {"forearm", Forearm}, {"hand", Hand}, {"thigh", Thigh}, {"shin", Shin}, {"foot", Foot},
 }};
 
-// The rotation turning +Y onto start -> end with +X toward `axis` made square to the segment.
-SegmentFrame limb_frame(glm::vec3 start, glm::vec3 end, glm::vec3 axis) {
-  const glm::vec3 d = end - start;
-  const float length = glm::length(d);
-  const glm::vec3 y = math::normalize_or(d, glm::vec3(0.0f, 1.0f, 0.0f));
-  const glm::vec3 hint = (end + axis * TWIST_HINT) - start;
-  const glm::vec3 square = hint - y * glm::dot(hint, y);
-  glm::vec3 x = math::normalize_or(square, axis);
-  if (std::abs(glm::dot(x, y)) > PARALLEL_COS) x = math::any_orthonormal(y);
-  x = glm::normalize(x - y * glm::dot(x, y));
-  return {math::basis_rotation(x, y, glm::cross(x, y)), start, true, length};
+// The side a limb bends to: the middle joint's offset from the root-end line, leaned a little toward
+// `lean`; `lean` itself when that gives no direction.
+glm::vec3 bend_pole(glm::vec3 root, glm::vec3 middle, glm::vec3 end, glm::vec3 lean) {
+  const glm::vec3 u = math::normalize_or(end - root, glm::vec3(0.0f));
+  const glm::vec3 offset = middle - (root + u * glm::dot(middle - root, u));
+  return math::normalize_or(offset + POLE_LEAN * lean, lean);
+}
+
+// The frame of the segment start -> end: +Y along it, -Z toward `hint`, with its length.
+SegmentFrame segment_along(glm::vec3 start, glm::vec3 end, glm::vec3 hint) {
+  return {aim_rotation(end - start, hint), start, true, glm::length(end - start)};
 }
 
 }  // namespace
@@ -130,8 +129,14 @@ SegmentFrame segment_frame(const BodyPoseRecord& pose, JointId joint) {
   const auto& r = pose.rotations;
   const std::size_t s = joint.side;
   if (joint.kind > Head && s > 1) fatal::end("body joint side");
-  const glm::vec3 chest_x = r[ChestRot] * glm::vec3(1.0f, 0.0f, 0.0f);
-  const glm::vec3 foot_back_x = r[FootRotL + s] * glm::vec3(-1.0f, 0.0f, 0.0f);
+  // The elbow bends out from the shoulder-wrist line (toward the chest's back without a bend), the knee
+  // from the hip-ankle line (toward the foot's front).
+  const auto arm_pole = [&] {
+    return bend_pole(p[ShoulderL + s], p[ElbowL + s], p[WristL + s], r[ChestRot] * glm::vec3(0.0f, 0.0f, 1.0f));
+  };
+  const auto leg_pole = [&] {
+    return bend_pole(p[HipL + s], p[KneeL + s], p[AnkleL + s], r[FootRotL + s] * glm::vec3(0.0f, 0.0f, -1.0f));
+  };
   switch (joint.kind) {
     case Pelvis: return {r[PelvisRot], p[PelvisP]};
     case Spine: return {r[AbdomenRot], p[AbdomenP]};
@@ -139,11 +144,11 @@ SegmentFrame segment_frame(const BodyPoseRecord& pose, JointId joint) {
     case Head: return {r[HeadRot], p[HeadP]};
     case Hand: return {r[HandRotL + s], p[WristL + s]};
     case Foot: return {r[FootRotL + s], p[AnkleL + s]};
-    case Neck: return limb_frame(p[NeckBaseP], p[HeadP], r[HeadRot] * glm::vec3(0.0f, 0.0f, -1.0f));
-    case UpperArm: return limb_frame(p[ShoulderL + s], p[ElbowL + s], chest_x);
-    case Forearm: return limb_frame(p[ElbowL + s], p[WristL + s], chest_x);
-    case Thigh: return limb_frame(p[HipL + s], p[KneeL + s], foot_back_x);
-    case Shin: return limb_frame(p[KneeL + s], p[AnkleL + s], foot_back_x);
+    case Neck: return segment_along(p[NeckBaseP], p[HeadP], r[HeadRot] * glm::vec3(0.0f, 0.0f, -1.0f));
+    case UpperArm: return segment_along(p[ShoulderL + s], p[ElbowL + s], -arm_pole());
+    case Forearm: return segment_along(p[ElbowL + s], p[WristL + s], -arm_pole());
+    case Thigh: return segment_along(p[HipL + s], p[KneeL + s], leg_pole());
+    case Shin: return segment_along(p[KneeL + s], p[AnkleL + s], leg_pole());
     default: fatal::end("body joint");
   }
 }

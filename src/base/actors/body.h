@@ -68,7 +68,10 @@ extern const std::array<std::uint8_t, JOINT_COUNT> JOINT_POINT;
 BodyPoseRecord rest_pose(const std::array<glm::vec3, JOINT_COUNT>& rest_points);
 
 // A joint's frame in a pose: the segment's start and direction (+Y along it) and, for the limb
-// segments and the neck, its length.
+// segments and the neck, its length. The limb segments face their bend: an arm's +Z toward the side the
+// elbow stands out from the shoulder-wrist line, a leg's -Z toward the side the knee stands out from the
+// hip-ankle line (each leaned 0.02 toward the chest's back or the foot's front, which it takes alone on a
+// straight limb); the neck's -Z toward the head's front.
 struct SegmentFrame {
   glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
   glm::vec3 origin{0.0f};

@@ -63,13 +63,63 @@ TEST(BodySegmentFrame, LimbsRunAlongPlusYWithTheirLength) {
   EXPECT_NEAR(thigh.length, 0.45f, EPS);
   expect_near(thigh.origin, {0.1f, 0.95f, 0.0f});
   expect_near(thigh.rotation * glm::vec3(0, 1, 0), {0, -1, 0});
-  // The leg's side axis leans toward the foot's -X.
-  EXPECT_LT((thigh.rotation * glm::vec3(1, 0, 0)).x, -0.99f);
-  const SegmentFrame arm = segment_frame(rest, {UpperArm, 0});
-  EXPECT_GT((arm.rotation * glm::vec3(1, 0, 0)).x, 0.99f);  // toward the chest's +X
   const SegmentFrame hand = segment_frame(rest, {Hand, 0});
   EXPECT_FALSE(hand.has_length);
   expect_near(hand.origin, {-0.24f, 0.9f, 0.0f});
+}
+
+// Which way a limb segment faces about its own length: toward the side its middle joint bends to, or on a
+// straight limb the chest's back (arms) or the foot's front (legs).
+TEST(BodySegmentFrame, LimbsFaceTheirBend) {
+  const struct {
+    const char* what;
+    void (*shape)(BodyPoseRecord&);
+    JointId joint;
+    glm::vec3 axis;  // local
+    glm::vec3 toward;
+  } cases[] = {
+      {"a straight arm faces the chest's back", [](BodyPoseRecord& p) {
+         p.points[2] = {-0.19f, 1.2f, 0.0f}, p.points[4] = {-0.19f, 0.95f, 0.0f};
+       }, {UpperArm, 0}, {0, 0, 1}, {0, 0, 1}},
+      {"the chest's back turns with the chest", [](BodyPoseRecord& p) {
+         p.points[2] = {-0.19f, 1.2f, 0.0f}, p.points[4] = {-0.19f, 0.95f, 0.0f};
+         p.rotations[6] = glm::angleAxis(glm::half_pi<float>(), glm::vec3(0, 1, 0));
+       }, {Forearm, 0}, {0, 0, 1}, {1, 0, 0}},
+      {"a bent arm faces its elbow's side", [](BodyPoseRecord& p) {
+         p.points[2] = {-0.4f, 1.2f, 0.0f}, p.points[4] = {-0.19f, 0.95f, 0.0f};
+       }, {UpperArm, 0}, {0, 0, 1}, {-1, 0, 0}},
+      {"the forearm of a bent arm too", [](BodyPoseRecord& p) {
+         p.points[2] = {-0.4f, 1.2f, 0.0f}, p.points[4] = {-0.19f, 0.95f, 0.0f};
+       }, {Forearm, 0}, {0, 0, 1}, {-1, 0, 0}},
+      {"a straight leg faces the foot's front", [](BodyPoseRecord&) {}, {Thigh, 1}, {0, 0, -1}, {0, 0, -1}},
+      {"a knee bent out to the side", [](BodyPoseRecord& p) { p.points[9] = {0.35f, 0.5f, 0.0f}; }, {Shin, 1},
+       {0, 0, -1}, {1, 0, 0}},
+      {"a knee bent forward", [](BodyPoseRecord& p) { p.points[8] = {-0.1f, 0.5f, -0.2f}; }, {Thigh, 0}, {0, 0, -1},
+       {0, 0, -1}},
+      {"the neck faces the head's front", [](BodyPoseRecord& p) {
+         p.rotations[7] = glm::angleAxis(glm::half_pi<float>(), glm::vec3(0, 1, 0));
+       }, {Neck, 0}, {0, 0, -1}, {-1, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    BodyPoseRecord pose = rest_pose(standing_points());
+    c.shape(pose);
+    const SegmentFrame f = segment_frame(pose, c.joint);
+    const glm::vec3 along = f.rotation * glm::vec3(0, 1, 0);
+    const glm::vec3 side = f.rotation * c.axis;
+    const glm::vec3 want = glm::normalize(c.toward - along * glm::dot(along, c.toward));
+    EXPECT_GT(glm::dot(side, want), 0.99f) << c.what;
+    EXPECT_NEAR(glm::length(f.rotation), 1.0f, EPS) << c.what;
+  }
+}
+
+TEST(BodySegmentFrame, ANeckOfNoLengthPointsUp) {
+  BodyPoseRecord pose = rest_pose(standing_points());
+  pose.points[15] = pose.points[16];
+  pose.rotations[7] = glm::angleAxis(0.7f, glm::vec3(1, 0, 0));
+  const SegmentFrame neck = segment_frame(pose, {Neck, 0});
+  EXPECT_TRUE(neck.has_length);
+  EXPECT_EQ(neck.length, 0.0f);
+  expect_near(neck.rotation * glm::vec3(0, 1, 0), {0, 1, 0});
 }
 
 TEST(BodyJointTransforms, RestIsUnstretchedAndALongerLimbStretches) {
