@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include <glm/glm.hpp>
@@ -227,18 +228,95 @@ TEST(SkinMeasure, RejectedMeshes) {
   const struct {
     const char* what;
     void (*spoil)(SkinMeshRecord&);
+    bool kept;
   } cases[] = {
-      {"lists of different lengths", [](SkinMeshRecord& m) { m.weights.pop_back(); }},
-      {"a vertex without weight", [](SkinMeshRecord& m) { m.weights[2] = glm::vec4(0.0f); }},
-      {"an influence past the skin", [](SkinMeshRecord& m) { m.joints[2][0] = 17; }},
+      {"lists of different lengths", [](SkinMeshRecord& m) { m.weights.pop_back(); }, false},
+      {"a vertex without weight", [](SkinMeshRecord& m) { m.weights[2] = glm::vec4(0.0f); }, false},
+      {"an influence past the skin", [](SkinMeshRecord& m) { m.joints[2][0] = 17; }, false},
+      {"a negative weight", [](SkinMeshRecord& m) { m.weights[2] = {1.5f, -0.5f, 0.0f, 0.0f}; }, false},
+      {"weights summing to 1.000002", [](SkinMeshRecord& m) { m.weights[2] = {0.5f, 0.500002f, 0.0f, 0.0f}; }, false},
+      {"weights summing to 0.999998", [](SkinMeshRecord& m) { m.weights[2] = {0.5f, 0.499998f, 0.0f, 0.0f}; }, false},
+      {"weights summing to 1.0000005", [](SkinMeshRecord& m) { m.weights[2] = {0.5f, 0.5000005f, 0.0f, 0.0f}; }, true},
+      {"a NaN weight", [](SkinMeshRecord& m) { m.weights[2].y = std::nanf(""); }, false},
+      {"a weighted skin joint that names no body joint",
+       [](SkinMeshRecord& m) {
+         m.skin_joints.push_back(std::nullopt);
+         m.joints[2] = {0, 17, 0, 0};
+         m.weights[2] = {0.75f, 0.25f, 0.0f, 0.0f};
+       },
+       false},
+      {"an unweighted skin joint that names no body joint",
+       [](SkinMeshRecord& m) {
+         m.skin_joints.push_back(std::nullopt);
+         m.joints[2] = {0, 17, 0, 0};
+         m.weights[2] = {1.0f, 0.0f, 0.0f, 0.0f};
+       },
+       true},
   };
   for (const auto& c : cases) {
     SkinMeshRecord mesh = body_mesh(points);
     c.spoil(mesh);
-    EXPECT_FALSE(measure_skin(rest, std::vector<SkinMeshRecord>{body_mesh(points), mesh}).has_value()) << c.what;
+    // One broken mesh spoils the whole body, whichever comes first.
+    EXPECT_EQ(measure_skin(rest, std::vector<SkinMeshRecord>{body_mesh(points), mesh}).has_value(), c.kept) << c.what;
+    EXPECT_EQ(measure_skin(rest, std::vector<SkinMeshRecord>{mesh, body_mesh(points)}).has_value(), c.kept) << c.what;
   }
   EXPECT_FALSE(measure_skin(rest, std::nullopt).has_value());
   EXPECT_TRUE(measure_skin(rest, std::vector<SkinMeshRecord>{}).has_value());
+  EXPECT_TRUE(measure_skin(rest, std::vector<SkinMeshRecord>{SkinMeshRecord{{JointId{Pelvis, 0}}, {}, {}, {}}})->probes.empty());
+}
+
+TEST(SkinMeasure, TheDirectionsRunDownTheSphere) {
+  const auto state = SkinMeasure::begin(rest_pose(standing_points()));
+  expect_near(state.directions[0], {0.2856524f, 0.9583333f, 0.0f});
+  expect_near(state.directions[1], {-0.3569772f, 0.875f, 0.3270204f});
+  EXPECT_NEAR(state.directions[23].y, -0.9583333f, EPS);
+}
+
+// A vertex is probed under every joint it weighs at least 0.25 on. Three spine vertices in one grid cell
+// on a line: the middle one is neither an extreme nor the farthest in its cell under the spine, so only
+// its weight on the chest can make it a probe.
+TEST(SkinMeasure, VerticesAreProbedUnderEveryJointTheyWeighEnoughOn) {
+  const auto points = standing_points();
+  const glm::vec3 middle(0.01f, 1.15f, 0.0f);
+  const struct {
+    float chest;
+    bool probed;
+  } cases[] = {{0.3f, true}, {0.25f, true}, {0.2f, false}, {0.0f, false}};
+  for (const auto& c : cases) {
+    SkinMeshRecord m;
+    m.skin_joints = {JointId{Spine, 0}, JointId{Chest, 0}};
+    m.positions = {{0.0f, 1.15f, 0.0f}, middle, {0.02f, 1.15f, 0.0f}};
+    m.joints = {{0, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 0, 0}};
+    m.weights = {{1, 0, 0, 0}, {1.0f - c.chest, c.chest, 0, 0}, {1, 0, 0, 0}};
+    const auto measure = measure_skin(rest_pose(points), std::vector<SkinMeshRecord>{m});
+    ASSERT_TRUE(measure.has_value());
+    const auto found = std::find_if(measure->probes.begin(), measure->probes.end(),
+                                    [&](const ContactProbe& p) { return p.rest == middle; });
+    EXPECT_EQ(found != measure->probes.end(), c.probed) << c.chest;
+    if (found != measure->probes.end()) {
+      EXPECT_EQ(found->anchor, 1u);  // still the spine's probe
+    }
+    EXPECT_EQ(measure->probes.size(), c.probed ? 3u : 2u) << c.chest;
+  }
+}
+
+TEST(SkinMeasure, EqualLargestWeightsTakeTheFirstJoint) {
+  const auto points = standing_points();
+  SkinMeshRecord m;
+  m.skin_joints = {JointId{Thigh, 0}, JointId{Foot, 0}};
+  m.positions = {{-0.1f, 0.6f, 0.0f}};  // near the knee end of the left thigh
+  m.joints = {{0, 1, 0, 0}};
+  m.weights = {{0.5f, 0.5f, 0.0f, 0.0f}};
+  const auto measure = measure_skin(rest_pose(points), std::vector<SkinMeshRecord>{m});
+  ASSERT_TRUE(measure.has_value());
+  ASSERT_EQ(measure->probes.size(), 1u);
+  EXPECT_EQ(measure->probes[0].cls, KneeProbe);
+  EXPECT_EQ(measure->probes[0].anchor, 11u);
+  m.joints = {{1, 0, 0, 0}};
+  const auto swapped = measure_skin(rest_pose(points), std::vector<SkinMeshRecord>{m});
+  ASSERT_TRUE(swapped.has_value());
+  EXPECT_EQ(swapped->probes[0].cls, FootProbe);
+  EXPECT_EQ(swapped->probes[0].anchor, 15u);
 }
 
 TEST(LiftLine, Fits) {
