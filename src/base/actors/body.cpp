@@ -4,10 +4,8 @@
 #include <bit>
 #include <cmath>
 #include <limits>
-#include <map>
 #include <numbers>
 #include <set>
-#include <tuple>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -344,18 +342,31 @@ void pick_probes(const SkinMeasure::State& state, std::size_t j, const std::vect
   glm::dvec3 n;
   for (int a = 0; a < 3; ++a) n[a] = std::min(std::floor((double(hi[a]) - double(lo[a])) / double(cell)) + 1.0, MAX_CELLS_PER_AXIS);
   const glm::vec3 centre = 0.5f * (lo + hi);
-  // Keyed (z, y, x): the order of the flat index x + n_x (y + n_y z).
-  std::map<std::tuple<std::int64_t, std::int64_t, std::int64_t>, std::pair<float, std::size_t>> grid;
+  // Each record's cell keyed (z, y, x), the order of the flat index x + n_x (y + n_y z); sorted stably, the
+  // first record of a cell's greatest distance is the one a strictly greater distance alone replaces.
+  struct Entry {
+    std::array<std::int64_t, 3> key;
+    float dist;
+    std::size_t record;
+  };
+  std::vector<Entry> entries;
+  entries.reserve(local.size());
   for (std::size_t i = 0; i < local.size(); ++i) {
     const glm::vec3 off = local[i] - centre;
-    const float dist = glm::dot(off, off);
-    const auto key = std::make_tuple(cell_of(local[i].z, lo.z, cell, n.z), cell_of(local[i].y, lo.y, cell, n.y),
-                                     cell_of(local[i].x, lo.x, cell, n.x));
-    auto& kept = grid.try_emplace(key, -std::numeric_limits<float>::infinity(), 0).first->second;
-    if (dist > kept.first) kept = {dist, under[i]};
+    entries.push_back({{cell_of(local[i].z, lo.z, cell, n.z), cell_of(local[i].y, lo.y, cell, n.y),
+                        cell_of(local[i].x, lo.x, cell, n.x)},
+                       glm::dot(off, off), under[i]});
   }
-  for (const auto& [key, entry] : grid) {
-    if (entry.first > -std::numeric_limits<float>::infinity()) cells.push_back(entry.second);
+  std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+  for (std::size_t i = 0; i < entries.size();) {
+    std::size_t end = i;
+    float best = -std::numeric_limits<float>::infinity();
+    std::optional<std::size_t> kept;
+    for (; end < entries.size() && entries[end].key == entries[i].key; ++end) {
+      if (entries[end].dist > best) best = entries[end].dist, kept = entries[end].record;
+    }
+    if (kept) cells.push_back(*kept);
+    i = end;
   }
 }
 
@@ -385,6 +396,7 @@ void SkinMeasure::add_mesh(State& state, const std::vector<std::optional<JointId
   }
   // The probed vertices, and per joint the ones weighing enough on it (once per such influence).
   std::vector<ContactProbe> records;
+  records.reserve(positions.size());
   std::array<std::vector<std::size_t>, JOINT_COUNT> under;
   for (std::size_t v = 0; v < positions.size(); ++v) {
     std::optional<ContactProbe> probe;
