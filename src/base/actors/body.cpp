@@ -1,10 +1,11 @@
 #include "base/actors/body.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
-#include <map>
-#include <tuple>
+#include <numbers>
+#include <set>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -27,9 +28,8 @@ enum Point : std::uint8_t {
 // Rotations of the body pose record.
 enum Rotation : std::uint8_t { HandRotL = 0, HandRotR, FootRotL, FootRotR, PelvisRot, AbdomenRot, ChestRot, HeadRot };
 
-constexpr float TWIST_HINT = 0.02f;    // how far past a segment's end its twist hint lies
+constexpr float POLE_LEAN = 0.02f;  // how far a limb's pole leans toward the chest's back or the foot's front
 constexpr float MIN_REST_LENGTH = 0.001f;
-constexpr float PARALLEL_COS = 0.999f;  // a twist axis this close to the segment gives no side
 constexpr std::size_t HAND_JOINT = 9;  // + side
 
 struct NamedKind {
@@ -43,17 +43,17 @@ constexpr std::array<NamedKind, 6> PAIRED_NAMES = {{
     {"upper_arm", UpperArm}, {"forearm", Forearm}, {"hand", Hand}, {"thigh", Thigh}, {"shin", Shin}, {"foot", Foot},
 }};
 
-// The rotation turning +Y onto start -> end with +X toward `axis` made square to the segment.
-SegmentFrame limb_frame(glm::vec3 start, glm::vec3 end, glm::vec3 axis) {
-  const glm::vec3 d = end - start;
-  const float length = glm::length(d);
-  const glm::vec3 y = math::normalize_or(d, glm::vec3(0.0f, 1.0f, 0.0f));
-  const glm::vec3 hint = (end + axis * TWIST_HINT) - start;
-  const glm::vec3 square = hint - y * glm::dot(hint, y);
-  glm::vec3 x = math::normalize_or(square, axis);
-  if (std::abs(glm::dot(x, y)) > PARALLEL_COS) x = math::any_orthonormal(y);
-  x = glm::normalize(x - y * glm::dot(x, y));
-  return {math::basis_rotation(x, y, glm::cross(x, y)), start, true, length};
+// The side a limb bends to: the middle joint's offset from the root-end line, leaned a little toward
+// `lean`; `lean` itself when that gives no direction.
+glm::vec3 bend_pole(glm::vec3 root, glm::vec3 middle, glm::vec3 end, glm::vec3 lean) {
+  const glm::vec3 u = math::normalize_or(end - root, glm::vec3(0.0f));
+  const glm::vec3 offset = middle - (root + u * glm::dot(middle - root, u));
+  return math::normalize_or(offset + POLE_LEAN * lean, lean);
+}
+
+// The frame of the segment start -> end: +Y along it, -Z toward `hint`, with its length.
+SegmentFrame segment_along(glm::vec3 start, glm::vec3 end, glm::vec3 hint) {
+  return {aim_rotation(end - start, hint), start, true, glm::length(end - start)};
 }
 
 }  // namespace
@@ -130,8 +130,14 @@ SegmentFrame segment_frame(const BodyPoseRecord& pose, JointId joint) {
   const auto& r = pose.rotations;
   const std::size_t s = joint.side;
   if (joint.kind > Head && s > 1) fatal::end("body joint side");
-  const glm::vec3 chest_x = r[ChestRot] * glm::vec3(1.0f, 0.0f, 0.0f);
-  const glm::vec3 foot_back_x = r[FootRotL + s] * glm::vec3(-1.0f, 0.0f, 0.0f);
+  // The elbow bends out from the shoulder-wrist line (toward the chest's back without a bend), the knee
+  // from the hip-ankle line (toward the foot's front).
+  const auto arm_pole = [&] {
+    return bend_pole(p[ShoulderL + s], p[ElbowL + s], p[WristL + s], r[ChestRot] * glm::vec3(0.0f, 0.0f, 1.0f));
+  };
+  const auto leg_pole = [&] {
+    return bend_pole(p[HipL + s], p[KneeL + s], p[AnkleL + s], r[FootRotL + s] * glm::vec3(0.0f, 0.0f, -1.0f));
+  };
   switch (joint.kind) {
     case Pelvis: return {r[PelvisRot], p[PelvisP]};
     case Spine: return {r[AbdomenRot], p[AbdomenP]};
@@ -139,11 +145,11 @@ SegmentFrame segment_frame(const BodyPoseRecord& pose, JointId joint) {
     case Head: return {r[HeadRot], p[HeadP]};
     case Hand: return {r[HandRotL + s], p[WristL + s]};
     case Foot: return {r[FootRotL + s], p[AnkleL + s]};
-    case Neck: return limb_frame(p[NeckBaseP], p[HeadP], r[HeadRot] * glm::vec3(0.0f, 0.0f, -1.0f));
-    case UpperArm: return limb_frame(p[ShoulderL + s], p[ElbowL + s], chest_x);
-    case Forearm: return limb_frame(p[ElbowL + s], p[WristL + s], chest_x);
-    case Thigh: return limb_frame(p[HipL + s], p[KneeL + s], foot_back_x);
-    case Shin: return limb_frame(p[KneeL + s], p[AnkleL + s], foot_back_x);
+    case Neck: return segment_along(p[NeckBaseP], p[HeadP], r[HeadRot] * glm::vec3(0.0f, 0.0f, -1.0f));
+    case UpperArm: return segment_along(p[ShoulderL + s], p[ElbowL + s], -arm_pole());
+    case Forearm: return segment_along(p[ElbowL + s], p[WristL + s], -arm_pole());
+    case Thigh: return segment_along(p[HipL + s], p[KneeL + s], leg_pole());
+    case Shin: return segment_along(p[KneeL + s], p[AnkleL + s], leg_pole());
     default: fatal::end("body joint");
   }
 }
@@ -229,18 +235,19 @@ constexpr float MIN_LENGTH = 0.001f;
 constexpr float PROBE_CELL = 0.05f;
 constexpr float HEAD_PROBE_CELL = 0.025f;
 constexpr float FAR_SHARE = 0.5f;  // of a segment's length: past it a vertex follows the segment's end
-constexpr float WEIGHT_TOLERANCE = 1e-6f;
+constexpr float WEIGHT_TOLERANCE = 1e-6f;  // how far a vertex's four weights may sum off 1
+constexpr float PROBE_WEIGHT = 0.25f;      // a vertex weighing this much on a joint is probed under it
+constexpr double MAX_CELLS_PER_AXIS = 1e12;  // keeps a broken mesh's grid coordinates in range
 
-// 24 directions over the sphere: heights +-(2k + 1) / 24, turned by the golden angle.
+// 24 directions over the sphere: heights 1 - (2i + 1) / 24 from the top down, turned by the golden angle.
 std::array<glm::vec3, PROBE_DIRECTIONS> probe_directions() {
-  constexpr float GOLDEN_ANGLE = 2.39996323f;
+  const double golden_angle = std::numbers::pi * (3.0 - std::sqrt(5.0));
   std::array<glm::vec3, PROBE_DIRECTIONS> out{};
   for (std::size_t i = 0; i < PROBE_DIRECTIONS; ++i) {
-    const std::size_t k = i / 2;
-    const float y = (i % 2 == 0 ? 1.0f : -1.0f) * float(2 * k + 1) / float(PROBE_DIRECTIONS);
-    const float r = std::sqrt(std::max(1.0f - y * y, 0.0f));
-    const float a = GOLDEN_ANGLE * float(i);
-    out[i] = {r * std::cos(a), y, r * std::sin(a)};
+    const double y = 1.0 - double(2 * i + 1) / double(PROBE_DIRECTIONS);
+    const double r = std::sqrt(1.0 - y * y);
+    const double a = double(i) * golden_angle;
+    out[i] = glm::vec3(float(r * std::cos(a)), float(y), float(r * std::sin(a)));
   }
   return out;
 }
@@ -269,37 +276,98 @@ std::optional<Classified> classify(JointId joint, float t, float f) {
   }
 }
 
-// The vertices of one dominant joint that become probes: the farthest in each direction and, per grid
-// cell of the joint's box, the farthest from the box's centre.
-std::vector<std::size_t> pick_probes(const std::vector<std::size_t>& verts, const std::vector<glm::vec3>& local,
-                                     const std::array<glm::vec3, PROBE_DIRECTIONS>& directions, float cell) {
-  std::vector<std::size_t> picked;
+// One vertex's probe, or none when it is not probed (bound mostly to a forearm or a hand); false when
+// the vertex is broken: a negative weight, weights summing off 1, or a weighted skin joint that is no
+// body joint.
+bool vertex_probe(const SkinMeasure::State& state, const std::vector<std::optional<JointId>>& skin_joints, glm::vec3 position,
+                  const std::array<std::uint16_t, 4>& joints, glm::vec4 weights, std::optional<ContactProbe>& out) {
+  out.reset();
+  for (int k = 0; k < 4; ++k) {
+    if (!(weights[k] >= 0.0f)) return false;
+  }
+  if (!(std::abs(weights[0] + weights[1] + weights[2] + weights[3] - 1.0f) <= WEIGHT_TOLERANCE)) return false;
+  std::array<ProbeInfluence, 4> influences{};
+  std::optional<std::size_t> dominant;
+  float best = 0.0f;
+  for (std::size_t k = 0; k < 4; ++k) {
+    const float w = weights[int(k)];
+    if (w == 0.0f) continue;
+    if (joints[k] >= skin_joints.size() || !skin_joints[joints[k]]) return false;
+    const std::size_t index = joint_index(*skin_joints[joints[k]]);
+    influences[k] = {index, w};
+    if (!dominant || w > best) best = w, dominant = index;
+  }
+  if (!dominant) return false;  // cannot be reached past the sum's check
+  const std::size_t j = *dominant;
+  const glm::vec3 local(state.inverse_rest[j] * glm::vec4(position, 1.0f));
+  const float f = state.has_length[j] ? std::clamp(local.y / std::max(state.length[j], MIN_LENGTH), 0.0f, 1.0f) : 1.0f;
+  const float t = (position.y - state.pelvis_height) / std::max(state.shoulder_height, MIN_SHOULDER_HEIGHT);
+  if (const auto c = classify(JOINTS[j], t, f)) out = ContactProbe{c->cls, c->t, c->side, c->divisor, influences, j, position};
+  return true;
+}
+
+// The grid cell of a coordinate: clamped into 0 .. n - 1 (a NaN to 0).
+std::int64_t cell_of(float p, float lo, float cell, double n) {
+  const double c = std::floor((double(p) - double(lo)) / double(cell));
+  if (!(c >= 0.0)) return 0;
+  return std::int64_t(std::min(c, n - 1.0));
+}
+
+// The probes of one joint over the records weighing at least PROBE_WEIGHT on it (in the joint's rest
+// frame): the farthest record in each direction, then, per grid cell of their box, the one farthest
+// from the box's centre, in cell order.
+void pick_probes(const SkinMeasure::State& state, std::size_t j, const std::vector<ContactProbe>& records,
+                 const std::vector<std::size_t>& under, std::vector<std::size_t>& extremes, std::vector<std::size_t>& cells) {
+  if (under.empty()) return;
+  std::vector<glm::vec3> local(under.size());
   glm::vec3 lo(std::numeric_limits<float>::infinity()), hi(-std::numeric_limits<float>::infinity());
-  for (const std::size_t v : verts) {
-    lo = glm::min(lo, local[v]);
-    hi = glm::max(hi, local[v]);
-  }
-  for (const glm::vec3& d : directions) {
-    std::size_t best = verts.front();
-    float reach = glm::dot(local[best], d);
-    for (const std::size_t v : verts) {
-      const float r = glm::dot(local[v], d);
-      if (r > reach) reach = r, best = v;
+  for (std::size_t i = 0; i < under.size(); ++i) {
+    local[i] = glm::vec3(state.inverse_rest[j] * glm::vec4(records[under[i]].rest, 1.0f));
+    for (int a = 0; a < 3; ++a) {
+      if (local[i][a] < lo[a]) lo[a] = local[i][a];  // a NaN leaves the bound
+      if (local[i][a] > hi[a]) hi[a] = local[i][a];
     }
-    picked.push_back(best);
   }
+  for (const glm::vec3& d : state.directions) {
+    std::size_t best = 0;
+    float reach = glm::dot(d, local[0]);
+    for (std::size_t i = 1; i < local.size(); ++i) {
+      const float r = glm::dot(d, local[i]);
+      if (r > reach) reach = r, best = i;
+    }
+    extremes.push_back(under[best]);
+  }
+  if (!std::isfinite(lo.x) || !std::isfinite(lo.y) || !std::isfinite(lo.z)) return;
+  const float cell = JOINTS[j].kind == Head ? HEAD_PROBE_CELL : PROBE_CELL;
+  glm::dvec3 n;
+  for (int a = 0; a < 3; ++a) n[a] = std::min(std::floor((double(hi[a]) - double(lo[a])) / double(cell)) + 1.0, MAX_CELLS_PER_AXIS);
   const glm::vec3 centre = 0.5f * (lo + hi);
-  std::map<std::tuple<int, int, int>, std::pair<float, std::size_t>> cells;
-  for (const std::size_t v : verts) {
-    const glm::ivec3 c = glm::ivec3(glm::floor((local[v] - lo) / cell));
-    const float dist = glm::distance(local[v], centre);
-    const auto [it, fresh] = cells.try_emplace({c.x, c.y, c.z}, dist, v);
-    if (!fresh && dist > it->second.first) it->second = {dist, v};
+  // Each record's cell keyed (z, y, x), the order of the flat index x + n_x (y + n_y z); sorted stably, the
+  // first record of a cell's greatest distance is the one a strictly greater distance alone replaces.
+  struct Entry {
+    std::array<std::int64_t, 3> key;
+    float dist;
+    std::size_t record;
+  };
+  std::vector<Entry> entries;
+  entries.reserve(local.size());
+  for (std::size_t i = 0; i < local.size(); ++i) {
+    const glm::vec3 off = local[i] - centre;
+    entries.push_back({{cell_of(local[i].z, lo.z, cell, n.z), cell_of(local[i].y, lo.y, cell, n.y),
+                        cell_of(local[i].x, lo.x, cell, n.x)},
+                       glm::dot(off, off), under[i]});
   }
-  for (const auto& [key, entry] : cells) picked.push_back(entry.second);
-  std::sort(picked.begin(), picked.end());
-  picked.erase(std::unique(picked.begin(), picked.end()), picked.end());
-  return picked;
+  std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+  for (std::size_t i = 0; i < entries.size();) {
+    std::size_t end = i;
+    float best = -std::numeric_limits<float>::infinity();
+    std::optional<std::size_t> kept;
+    for (; end < entries.size() && entries[end].key == entries[i].key; ++end) {
+      if (entries[end].dist > best) best = entries[end].dist, kept = entries[end].record;
+    }
+    if (kept) cells.push_back(*kept);
+    i = end;
+  }
 }
 
 }  // namespace
@@ -326,61 +394,38 @@ void SkinMeasure::add_mesh(State& state, const std::vector<std::optional<JointId
     state.valid = false;
     return;
   }
-  // Per vertex: its influences on body joints and its dominant joint (or none).
-  const std::size_t n = positions.size();
-  std::vector<std::array<ProbeInfluence, 4>> influences(n);
-  std::vector<int> dominant(n, -1);
-  for (std::size_t v = 0; v < n; ++v) {
-    float best = 0.0f;
-    bool any = false;
-    for (std::size_t k = 0; k < 4; ++k) {
-      const float w = weights[v][int(k)];
-      if (w == 0.0f) continue;
-      any = true;
-      if (joints[v][k] >= skin_joints.size()) {
-        state.valid = false;
-        return;
-      }
-      const auto& joint = skin_joints[joints[v][k]];
-      if (!joint) continue;
-      const std::size_t index = joint_index(*joint);
-      influences[v][k] = {index, w};
-      if (w > best) best = w, dominant[v] = int(index);
-    }
-    if (!any) {
+  // The probed vertices, and per joint the ones weighing enough on it (once per such influence).
+  std::vector<ContactProbe> records;
+  records.reserve(positions.size());
+  std::array<std::vector<std::size_t>, JOINT_COUNT> under;
+  for (std::size_t v = 0; v < positions.size(); ++v) {
+    std::optional<ContactProbe> probe;
+    if (!vertex_probe(state, skin_joints, positions[v], joints[v], weights[v], probe)) {
       state.valid = false;
       return;
     }
-  }
-  std::array<std::vector<std::size_t>, JOINT_COUNT> by_joint;
-  std::vector<glm::vec3> local(n);
-  for (std::size_t v = 0; v < n; ++v) {
-    if (dominant[v] < 0) continue;
-    local[v] = glm::vec3(state.inverse_rest[std::size_t(dominant[v])] * glm::vec4(positions[v], 1.0f));
-    by_joint[std::size_t(dominant[v])].push_back(v);
-  }
-  const float span = std::max(state.shoulder_height, MIN_SHOULDER_HEIGHT);
-  for (std::size_t j = 0; j < JOINT_COUNT; ++j) {
-    if (by_joint[j].empty()) continue;
-    const float cell = JOINTS[j].kind == Head ? HEAD_PROBE_CELL : PROBE_CELL;
-    for (const std::size_t v : pick_probes(by_joint[j], local, state.directions, cell)) {
-      const float t = (positions[v].y - state.pelvis_height) / span;
-      const float f =
-          state.has_length[j] ? std::clamp(local[v].y / std::max(state.length[j], MIN_LENGTH), 0.0f, 1.0f) : 1.0f;
-      const auto c = classify(JOINTS[j], t, f);
-      if (!c) continue;
-      state.probes.push_back({c->cls, c->t, c->side, c->divisor, influences[v], j, positions[v]});
+    if (!probe) continue;
+    for (const ProbeInfluence& inf : probe->influences) {
+      if (inf.weight >= PROBE_WEIGHT) under[inf.joint].push_back(records.size());
     }
+    records.push_back(*probe);
   }
+  std::vector<std::size_t> extremes, cells;
+  for (std::size_t j = 0; j < JOINT_COUNT; ++j) pick_probes(state, j, records, under[j], extremes, cells);
+  for (const std::size_t r : extremes) state.probes.push_back(records[r]);
+  for (const std::size_t r : cells) state.probes.push_back(records[r]);
 }
 
 std::optional<SkinMeasure> SkinMeasure::finish(State state) {
   if (!state.valid) return std::nullopt;
   SkinMeasure out;
   out.inverse_rest = state.inverse_rest;
-  std::map<std::tuple<float, float, float>, bool> seen;
+  // One probe per rest position, compared bit for bit.
+  std::set<std::array<std::uint32_t, 3>> seen;
   for (const ContactProbe& p : state.probes) {
-    if (seen.try_emplace({p.rest.x, p.rest.y, p.rest.z}, true).second) out.probes.push_back(p);
+    const std::array<std::uint32_t, 3> key = {std::bit_cast<std::uint32_t>(p.rest.x), std::bit_cast<std::uint32_t>(p.rest.y),
+                                              std::bit_cast<std::uint32_t>(p.rest.z)};
+    if (seen.insert(key).second) out.probes.push_back(p);
   }
   return out;
 }

@@ -68,7 +68,10 @@ extern const std::array<std::uint8_t, JOINT_COUNT> JOINT_POINT;
 BodyPoseRecord rest_pose(const std::array<glm::vec3, JOINT_COUNT>& rest_points);
 
 // A joint's frame in a pose: the segment's start and direction (+Y along it) and, for the limb
-// segments and the neck, its length.
+// segments and the neck, its length. The limb segments face their bend: an arm's +Z toward the side the
+// elbow stands out from the shoulder-wrist line, a leg's -Z toward the side the knee stands out from the
+// hip-ankle line (each leaned 0.02 toward the chest's back or the foot's front, which it takes alone on a
+// straight limb); the neck's -Z toward the head's front.
 struct SegmentFrame {
   glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
   glm::vec3 origin{0.0f};
@@ -134,7 +137,11 @@ struct SkinMeasure {
 
   struct State;
   // The measuring of one body: begun from its rest pose, fed every skinned mesh, finished into the
-  // measure or nothing when a mesh was rejected.
+  // measure or nothing when a mesh was rejected. A mesh is rejected for lists of different lengths or a
+  // broken vertex: a negative weight, four weights summing more than 0.000001 off 1, or a weighted skin
+  // joint past the skin or standing for no body joint. Each joint is probed over the vertices weighing at
+  // least 0.25 on it: the farthest in each of 24 directions and the farthest from the centre in each cell
+  // of a grid over their box (5 cm, 2.5 cm for the head); a probe keeps its vertex's dominant joint.
   static State begin(const BodyPoseRecord& rest);
   static void add_mesh(State& state, const std::vector<std::optional<JointId>>& skin_joints,
                        const std::vector<glm::vec3>& positions, const std::vector<std::array<std::uint16_t, 4>>& joints,

@@ -12,11 +12,10 @@ namespace {
 // Points and rotations of the body pose record used here.
 constexpr std::size_t ShoulderL = 0, ElbowL = 2, WristL = 4, HipL = 6, KneeL = 8, AnkleL = 10;
 constexpr std::size_t PelvisP = 12, AbdomenP = 13, ChestP = 14, NeckBaseP = 15, HeadP = 16;
-constexpr std::size_t HandRotL = 0, PelvisRot = 4, AbdomenRot = 5, ChestRot = 6, HeadRot = 7;
-// What turns with the torso.
-constexpr std::array<std::size_t, 12> TORSO_POINTS = {ShoulderL, ShoulderL + 1, ElbowL, ElbowL + 1, WristL, WristL + 1,
-                                                      HipL,      HipL + 1,      AbdomenP, ChestP,  NeckBaseP, HeadP};
-constexpr std::array<std::size_t, 6> TORSO_ROTATIONS = {HandRotL, HandRotL + 1, PelvisRot, AbdomenRot, ChestRot, HeadRot};
+constexpr std::size_t PelvisRot = 4, AbdomenRot = 5, ChestRot = 6, HeadRot = 7;
+// What turns with the torso: its points and both shoulders (the hips only rise), and its rotations.
+constexpr std::array<std::size_t, 7> TORSO_POINTS = {PelvisP, AbdomenP, ChestP, NeckBaseP, HeadP, ShoulderL, ShoulderL + 1};
+constexpr std::array<std::size_t, 4> TORSO_ROTATIONS = {PelvisRot, AbdomenRot, ChestRot, HeadRot};
 // Joint indices of the points the floor is probed under.
 constexpr std::size_t UPPER_ARM_JOINT = 5;  // + side: the shoulder's joint
 constexpr std::size_t TorsoLow = 0, TorsoHigh = 1, HeadLift = 2, ArmLift = 3, KneeLift = 5, FootLift = 7;  // lift slots
@@ -24,6 +23,10 @@ constexpr std::size_t TorsoLow = 0, TorsoHigh = 1, HeadLift = 2, ArmLift = 3, Kn
 const glm::vec3 NECK_BASE_OFFSET{0.0f, 0.3f, 0.012f};  // from the chest, in the chest's frame
 constexpr float SHOULDER_CLEARANCE = 0.1f;
 constexpr float ELBOW_REACH = 1.15f;  // of the upper arm's length, how far an elbow may hang below its shoulder
+constexpr float LEG_STRETCH = 1.15f;  // of a leg segment's length, how far a knee lift may stretch it
+constexpr float STRAIGHT_LEG = 0.9995f;  // of the leg's length: an ankle this far from the hip straightens it
+constexpr float MIN_LEG = 0.0001f;
+constexpr float MIN_KNEE_TURN = 0.0001f;  // of the knee's distance from the hip-ankle line and of its upward side
 constexpr float PROBE_SKIN = 0.008f;
 constexpr float IGNORED_DEPTH = 0.5f;    // a probe this deep (or over a floor this high) lies past a ledge
 constexpr float FLOOR_REUSE_HEIGHT = 0.15f;
@@ -35,10 +38,11 @@ constexpr float HEAD_SINK = 0.04f;
 constexpr float HEAD_CLEAR_LOW = 0.1f, HEAD_CLEAR_HIGH = 0.3f;
 constexpr float PARALLEL_COS = 0.99999976f;
 
-// The shortest rotation from direction a onto direction b.
+// The shortest rotation from direction a onto direction b (none when either has no direction).
 glm::quat shortest_rotation(glm::vec3 a, glm::vec3 b) {
-  const glm::vec3 u = math::normalize_or(a, glm::vec3(0, 1, 0));
-  const glm::vec3 v = math::normalize_or(b, glm::vec3(0, 1, 0));
+  const glm::vec3 u = math::normalize_or(a, glm::vec3(0.0f));
+  const glm::vec3 v = math::normalize_or(b, glm::vec3(0.0f));
+  if (u == glm::vec3(0.0f) || v == glm::vec3(0.0f)) return glm::quat(1, 0, 0, 0);
   const float c = glm::dot(u, v);
   if (c > PARALLEL_COS) return glm::quat(1, 0, 0, 0);
   if (c < -PARALLEL_COS) return glm::angleAxis(glm::pi<float>(), math::any_orthonormal(u));
@@ -51,20 +55,49 @@ glm::vec3 torso_vector(const BodyPoseRecord& w) {
 }
 
 // The torso turned about the pelvis so that its shoulder end rises by (high - low) more than its
-// pelvis end, then raised by `low`: every point and rotation above the legs follows.
+// pelvis end, then raised by `low`: its points, both shoulders and its rotations follow; the hips only rise.
 BodyPoseRecord turn_torso(const BodyPoseRecord& w, float low, float high) {
   BodyPoseRecord out = w;
   const glm::vec3 torso = torso_vector(w);
   const glm::quat q = shortest_rotation(torso, torso + glm::vec3(0, high - low, 0));
   const glm::vec3 pelvis = w.points[PelvisP];
   const glm::vec3 raise(0, low, 0);
-  for (const std::size_t p : TORSO_POINTS) {
-    out.points[p] = pelvis + q * (w.points[p] - pelvis) + raise;
+  for (const std::size_t p : TORSO_POINTS) out.points[p] = pelvis + q * (w.points[p] - pelvis) + raise;
+  for (std::size_t s = 0; s < 2; ++s) out.points[HipL + s] += raise;
+  for (const std::size_t r : TORSO_ROTATIONS) out.rotations[r] = q * w.rotations[r];
+  return out;
+}
+
+// How far a point at `offset` from a segment's other end may rise before the segment is longer than `most`.
+float rise_room(glm::vec3 offset, float most) {
+  const float d = offset.y * offset.y - glm::dot(offset, offset) + most * most;
+  return std::max(-offset.y + std::sqrt(std::max(d, 0.0f)), 0.0f);
+}
+
+// The knee raised by `lift`: first turned about the hip-ankle line toward up at its distance from the
+// line, then straight up by what the turn could not give, as far as neither the thigh nor the shin grows
+// past LEG_STRETCH times its length.
+glm::vec3 lift_knee(glm::vec3 hip, glm::vec3 knee, glm::vec3 ankle, float lift) {
+  const float thigh = glm::distance(hip, knee), shin = glm::distance(knee, ankle);
+  const glm::vec3 u = math::normalize_or(ankle - hip, glm::vec3(0.0f));
+  const glm::vec3 foot = hip + u * glm::dot(knee - hip, u);
+  const float r = glm::distance(knee, foot);
+  const glm::vec3 up_across = glm::vec3(0, 1, 0) - u * u.y;
+  const float across = glm::length(up_across);
+  glm::vec3 out = knee;
+  if (r >= MIN_KNEE_TURN && across >= MIN_KNEE_TURN) {
+    const glm::vec3 a = up_across / across;
+    const glm::vec3 b = (knee - foot) / r;
+    const float now = glm::dot(a, b);
+    const glm::vec3 side = math::normalize_or(b - now * a, glm::vec3(0.0f));
+    if (side != glm::vec3(0.0f)) {
+      const float turned = std::min(now + lift / (across * r), 1.0f);
+      out = foot + r * (turned * a + std::sqrt(std::max(1.0f - turned * turned, 0.0f)) * side);
+    }
   }
-  out.points[PelvisP] = pelvis + raise;
-  for (const std::size_t r : TORSO_ROTATIONS) {
-    out.rotations[r] = q * w.rotations[r];
-  }
+  const float left = lift - (out.y - knee.y);
+  const float room = std::min(rise_room(out - hip, LEG_STRETCH * thigh), rise_room(out - ankle, LEG_STRETCH * shin));
+  out.y += std::max(std::min(left, room), 0.0f);
   return out;
 }
 
@@ -114,31 +147,51 @@ bool cache_holds(const PoseCache& cache, const PoseInput& input) {
 
 std::array<math::Transform, JOINT_COUNT> settle_pose(const BodyPoseRecord& pose, const BodyPoseRecord& rest,
                                                      const std::array<glm::vec3, JOINT_COUNT>& ragdoll,
-                                                     const FloorQuery& floor, const Lifts& lifts) {
+                                                     const FloorQuery& floor, const Lifts& lifts,
+                                                     const std::array<math::Transform, JOINT_COUNT>& before) {
   const auto arms = upper_arm_lengths(pose);
   const auto legs = leg_lengths(pose);
-  BodyPoseRecord w = turn_torso(pose, lifts[TorsoLow], lifts[TorsoHigh]);
-  w.points[HeadP].y += lifts[HeadLift];
+  const float low = lifts[TorsoLow], high = lifts[TorsoHigh];
+  BodyPoseRecord w = turn_torso(pose, low, high);
+  std::array<float, 2> arm_lift{};
   for (std::size_t s = 0; s < 2; ++s) {
     glm::vec3& shoulder = w.points[ShoulderL + s];
     keep_above_floor(shoulder, ragdoll[UPPER_ARM_JOINT + s], floor, SHOULDER_CLEARANCE);
+  }
+  for (std::size_t s = 0; s < 2; ++s) {
+    const glm::vec3 shoulder = w.points[ShoulderL + s];
     glm::vec3& elbow = w.points[ElbowL + s];
     const glm::vec2 across(elbow.x - shoulder.x, elbow.z - shoulder.z);
     const float reach = ELBOW_REACH * arms[s];
-    const float lowest = shoulder.y - std::sqrt(std::max(reach * reach - glm::dot(across, across), 0.0f));
-    const float raised = std::max(elbow.y, lowest) + lifts[ArmLift + s] - elbow.y;
-    elbow.y += raised;
-    w.points[WristL + s].y += raised;
-    w.points[AnkleL + s].y += lifts[FootLift + s];
-    const float knee_lift = lifts[KneeLift + s];
-    // A leg measured off a degenerate pose (knee on the hip or the ankle) keeps its knee where it is.
-    if ((lifts[TorsoLow] > 0 || lifts[TorsoHigh] > 0 || knee_lift > 0) && two_bone_solvable(legs[s].thigh, legs[s].shin)) {
-      const glm::vec3 hip = w.points[HipL + s];
-      w.points[KneeL + s] = two_bone_ik(hip, w.points[AnkleL + s], legs[s].thigh, legs[s].shin, w.points[KneeL + s] - hip).middle;
+    const float hang = std::sqrt(std::max(reach * reach - glm::dot(across, across), 0.0f));
+    arm_lift[s] = std::max(shoulder.y - elbow.y - hang, 0.0f) + lifts[ArmLift + s];
+    elbow.y += arm_lift[s];
+    w.points[WristL + s].y += arm_lift[s];
+    const float ankle_lift = lifts[FootLift + s];
+    w.points[AnkleL + s].y += ankle_lift;
+    const glm::vec3 hip = w.points[HipL + s], ankle = w.points[AnkleL + s];
+    glm::vec3& knee = w.points[KneeL + s];
+    if (!(ankle_lift <= 0.0f && high <= 0.0f && low <= 0.0f)) {
+      // The knee solved again on the moved hip and ankle; a leg measured off a degenerate pose (knee on
+      // the hip or the ankle) that cannot be solved keeps its knee where it is.
+      const float l1 = legs[s].thigh, l2 = legs[s].shin;
+      if (glm::distance(hip, ankle) >= STRAIGHT_LEG * (l1 + l2)) {
+        knee = hip + (ankle - hip) * (l1 / std::max(l1 + l2, MIN_LEG));
+      } else if (two_bone_solvable(l1, l2)) {
+        knee = two_bone_ik(hip, ankle, l1, l2, legs[s].hip_to_knee).middle;
+      }
     }
-    w.points[KneeL + s].y += knee_lift;
+    if (lifts[KneeLift + s] > 0.0f) knee = lift_knee(hip, knee, ankle, lifts[KneeLift + s]);
   }
-  return fallen_joints(w, rest, ragdoll);
+  w.points[HeadP].y += lifts[HeadLift];
+  auto t = fallen_joints(w, rest, ragdoll);
+  // The forearms keep their unrefitted frames, raised with their elbows.
+  for (std::uint8_t s = 0; s < 2; ++s) {
+    const std::size_t j = joint_index({Forearm, s});
+    t[j] = before[j];
+    t[j].translation.y += arm_lift[s];
+  }
+  return t;
 }
 
 namespace {
@@ -214,7 +267,8 @@ std::array<math::Transform, JOINT_COUNT> settle(const BodyPoseRecord& pose, cons
     keep_above_floor(w.points[ShoulderL + s], ragdoll[UPPER_ARM_JOINT + s], floor, SHOULDER_CLEARANCE);
   }
   Lifts lifts{};
-  auto t = settle_pose(w, rest, ragdoll, floor, lifts);
+  const auto before = fallen_joints(pose, rest, ragdoll);
+  auto t = settle_pose(w, rest, ragdoll, floor, lifts, before);
   std::array<float, JOINT_COUNT> joint_floor{};
   for (std::size_t j = 0; j < JOINT_COUNT; ++j) joint_floor[j] = floor(t[j].translation);
   std::vector<FloorMemo> memo(measure.probes.size());
@@ -233,7 +287,7 @@ std::array<math::Transform, JOINT_COUNT> settle(const BodyPoseRecord& pose, cons
       if (std::abs(d) > LIFT_STEP) lifts[i] += d, moved = true;
     }
     if (!moved) break;
-    t = settle_pose(w, rest, ragdoll, floor, lifts);
+    t = settle_pose(w, rest, ragdoll, floor, lifts, before);
   }
   return t;
 }

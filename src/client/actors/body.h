@@ -66,10 +66,17 @@ using FloorQuery = std::function<float(glm::vec3)>;
 inline constexpr std::size_t LIFT_SLOTS = 9;  // torso at the pelvis, at the shoulders, head, upper arms, knees, feet
 using Lifts = std::array<float, LIFT_SLOTS>;
 
-// The settled body under `lifts` (all 0: the pose with only the shoulders kept off the floor).
+// The settled body under `lifts` (all 0: the pose with only the shoulders kept off the floor and the
+// elbows hanging at most 1.15 upper arms below them). The torso turns about the pelvis to rise by the
+// first lift there and the second at the shoulders (the hips only rise); the elbows and wrists rise by
+// what the elbows need and their lifts; the ankles by theirs, the knee solved again on them (or on a
+// lifted torso); a knee lift turns the knee up about the hip-ankle line, then raises it straight by what
+// is left, stretching neither leg segment past 1.15 times its length; the head rises by its lift. The
+// forearms keep their transforms of `before` (the fallen pose's joints), raised with their elbows.
 std::array<math::Transform, JOINT_COUNT> settle_pose(const BodyPoseRecord& pose, const BodyPoseRecord& rest,
                                                      const std::array<glm::vec3, JOINT_COUNT>& ragdoll,
-                                                     const FloorQuery& floor, const Lifts& lifts);
+                                                     const FloorQuery& floor, const Lifts& lifts,
+                                                     const std::array<math::Transform, JOINT_COUNT>& before);
 // The settled joints of a fallen body whose skin was measured: lifts raised until the probes clear the
 // floor (at most eight rounds).
 std::array<math::Transform, JOINT_COUNT> settle(const BodyPoseRecord& pose, const BodyPoseRecord& rest,

@@ -8,6 +8,8 @@
 #include "client/actors/world_knife.h"
 #include "client/figure/render_mesh.h"
 #include "client/midnight/environment.h"
+#include "client/rifle/materials.h"
+#include "client/rifle/surfaces.h"
 #include "client/rifle/world_rifle.h"
 #include "game/figure/shapes.h"
 #include "game/world/arena.h"
@@ -57,7 +59,8 @@ void add_limb(std::vector<PartId>& out, bool arm, bool left) {
   }
 }
 
-// The kit's material slots: base colour (sRGB), roughness, metallic, emissive (linear; black for none).
+// The kit's material slots: base colour (sRGB), roughness, metallic, emissive (linear; black for none),
+// and whether the slot draws the baked surface texture.
 struct MaterialRow {
   glm::vec3 base;
   float roughness, metallic;
@@ -220,10 +223,16 @@ render::Handle<render::StandardMaterial> kit_material(render::Store<render::Stan
 
 void build_soldier_kit(ecs::Commands& commands, engine::Assets& assets) {
   SoldierKit kit;
+  // The rifle's coat and polymer slots draw the baked surface (the materials keep the picture alive).
+  const render::StrongHandle<render::Image> surface = rifle::bake_surface_texture(assets.images);
   for (const MaterialRow& row : MATERIALS) {
     const render::Color base = render::srgb(row.base.x, row.base.y, row.base.z);
+    if (row.textured) {
+      kit.materials.push_back(rifle::textured_material(surface, assets.materials, base, row.roughness, row.metallic));
+      continue;
+    }
     if (row.emissive == glm::vec3(0.0f)) {
-      kit.materials.push_back(kit_material(assets.materials, base, row.roughness, row.metallic));
+      kit.materials.push_back(assets.materials.strong(kit_material(assets.materials, base, row.roughness, row.metallic)));
       continue;
     }
     render::StandardMaterial m;
@@ -231,7 +240,7 @@ void build_soldier_kit(ecs::Commands& commands, engine::Assets& assets) {
     m.emissive = render::linear(row.emissive.x, row.emissive.y, row.emissive.z);
     m.perceptual_roughness = row.roughness;
     m.metallic = row.metallic;
-    kit.materials.push_back(assets.materials.add(m));
+    kit.materials.push_back(assets.materials.add_strong(m));
   }
   for (const AlternateRow& row : ALTERNATES)
     midnight::equipment_material(commands, assets.materials, kit.materials[row.slot], row.base,

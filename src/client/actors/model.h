@@ -21,13 +21,14 @@
 namespace actors {
 
 // Resource: the figure's thirty-four meshes (four shared: unit cube, capsule, sphere and cylinder, then
-// the thirty part meshes) and sixteen materials, shared by every figure.
+// the thirty part meshes) and sixteen materials, shared by every figure; the kit holds its materials
+// (slots 12 and 13 draw the baked rifle surface, the rifle's body and stock slot 12).
 inline constexpr std::size_t SHARED_MESHES = 4;
 inline constexpr std::size_t PART_MESHES = 30;
 inline constexpr std::size_t KIT_MATERIALS = 16;
 struct SoldierKit {
   std::vector<render::Handle<render::Mesh>> meshes;
-  std::vector<render::Handle<render::StandardMaterial>> materials;
+  std::vector<render::StrongHandle<render::StandardMaterial>> materials;
 };
 enum SharedMesh : std::uint8_t { UnitCube = 0, UnitCapsule = 1, UnitSphere = 2, UnitCylinder = 3 };
 

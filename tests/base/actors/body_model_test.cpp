@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include <glm/glm.hpp>
@@ -63,13 +64,63 @@ TEST(BodySegmentFrame, LimbsRunAlongPlusYWithTheirLength) {
   EXPECT_NEAR(thigh.length, 0.45f, EPS);
   expect_near(thigh.origin, {0.1f, 0.95f, 0.0f});
   expect_near(thigh.rotation * glm::vec3(0, 1, 0), {0, -1, 0});
-  // The leg's side axis leans toward the foot's -X.
-  EXPECT_LT((thigh.rotation * glm::vec3(1, 0, 0)).x, -0.99f);
-  const SegmentFrame arm = segment_frame(rest, {UpperArm, 0});
-  EXPECT_GT((arm.rotation * glm::vec3(1, 0, 0)).x, 0.99f);  // toward the chest's +X
   const SegmentFrame hand = segment_frame(rest, {Hand, 0});
   EXPECT_FALSE(hand.has_length);
   expect_near(hand.origin, {-0.24f, 0.9f, 0.0f});
+}
+
+// Which way a limb segment faces about its own length: toward the side its middle joint bends to, or on a
+// straight limb the chest's back (arms) or the foot's front (legs).
+TEST(BodySegmentFrame, LimbsFaceTheirBend) {
+  const struct {
+    const char* what;
+    void (*shape)(BodyPoseRecord&);
+    JointId joint;
+    glm::vec3 axis;  // local
+    glm::vec3 toward;
+  } cases[] = {
+      {"a straight arm faces the chest's back", [](BodyPoseRecord& p) {
+         p.points[2] = {-0.19f, 1.2f, 0.0f}, p.points[4] = {-0.19f, 0.95f, 0.0f};
+       }, {UpperArm, 0}, {0, 0, 1}, {0, 0, 1}},
+      {"the chest's back turns with the chest", [](BodyPoseRecord& p) {
+         p.points[2] = {-0.19f, 1.2f, 0.0f}, p.points[4] = {-0.19f, 0.95f, 0.0f};
+         p.rotations[6] = glm::angleAxis(glm::half_pi<float>(), glm::vec3(0, 1, 0));
+       }, {Forearm, 0}, {0, 0, 1}, {1, 0, 0}},
+      {"a bent arm faces its elbow's side", [](BodyPoseRecord& p) {
+         p.points[2] = {-0.4f, 1.2f, 0.0f}, p.points[4] = {-0.19f, 0.95f, 0.0f};
+       }, {UpperArm, 0}, {0, 0, 1}, {-1, 0, 0}},
+      {"the forearm of a bent arm too", [](BodyPoseRecord& p) {
+         p.points[2] = {-0.4f, 1.2f, 0.0f}, p.points[4] = {-0.19f, 0.95f, 0.0f};
+       }, {Forearm, 0}, {0, 0, 1}, {-1, 0, 0}},
+      {"a straight leg faces the foot's front", [](BodyPoseRecord&) {}, {Thigh, 1}, {0, 0, -1}, {0, 0, -1}},
+      {"a knee bent out to the side", [](BodyPoseRecord& p) { p.points[9] = {0.35f, 0.5f, 0.0f}; }, {Shin, 1},
+       {0, 0, -1}, {1, 0, 0}},
+      {"a knee bent forward", [](BodyPoseRecord& p) { p.points[8] = {-0.1f, 0.5f, -0.2f}; }, {Thigh, 0}, {0, 0, -1},
+       {0, 0, -1}},
+      {"the neck faces the head's front", [](BodyPoseRecord& p) {
+         p.rotations[7] = glm::angleAxis(glm::half_pi<float>(), glm::vec3(0, 1, 0));
+       }, {Neck, 0}, {0, 0, -1}, {-1, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    BodyPoseRecord pose = rest_pose(standing_points());
+    c.shape(pose);
+    const SegmentFrame f = segment_frame(pose, c.joint);
+    const glm::vec3 along = f.rotation * glm::vec3(0, 1, 0);
+    const glm::vec3 side = f.rotation * c.axis;
+    const glm::vec3 want = glm::normalize(c.toward - along * glm::dot(along, c.toward));
+    EXPECT_GT(glm::dot(side, want), 0.99f) << c.what;
+    EXPECT_NEAR(glm::length(f.rotation), 1.0f, EPS) << c.what;
+  }
+}
+
+TEST(BodySegmentFrame, ANeckOfNoLengthPointsUp) {
+  BodyPoseRecord pose = rest_pose(standing_points());
+  pose.points[15] = pose.points[16];
+  pose.rotations[7] = glm::angleAxis(0.7f, glm::vec3(1, 0, 0));
+  const SegmentFrame neck = segment_frame(pose, {Neck, 0});
+  EXPECT_TRUE(neck.has_length);
+  EXPECT_EQ(neck.length, 0.0f);
+  expect_near(neck.rotation * glm::vec3(0, 1, 0), {0, 1, 0});
 }
 
 TEST(BodyJointTransforms, RestIsUnstretchedAndALongerLimbStretches) {
@@ -177,18 +228,95 @@ TEST(SkinMeasure, RejectedMeshes) {
   const struct {
     const char* what;
     void (*spoil)(SkinMeshRecord&);
+    bool kept;
   } cases[] = {
-      {"lists of different lengths", [](SkinMeshRecord& m) { m.weights.pop_back(); }},
-      {"a vertex without weight", [](SkinMeshRecord& m) { m.weights[2] = glm::vec4(0.0f); }},
-      {"an influence past the skin", [](SkinMeshRecord& m) { m.joints[2][0] = 17; }},
+      {"lists of different lengths", [](SkinMeshRecord& m) { m.weights.pop_back(); }, false},
+      {"a vertex without weight", [](SkinMeshRecord& m) { m.weights[2] = glm::vec4(0.0f); }, false},
+      {"an influence past the skin", [](SkinMeshRecord& m) { m.joints[2][0] = 17; }, false},
+      {"a negative weight", [](SkinMeshRecord& m) { m.weights[2] = {1.5f, -0.5f, 0.0f, 0.0f}; }, false},
+      {"weights summing to 1.000002", [](SkinMeshRecord& m) { m.weights[2] = {0.5f, 0.500002f, 0.0f, 0.0f}; }, false},
+      {"weights summing to 0.999998", [](SkinMeshRecord& m) { m.weights[2] = {0.5f, 0.499998f, 0.0f, 0.0f}; }, false},
+      {"weights summing to 1.0000005", [](SkinMeshRecord& m) { m.weights[2] = {0.5f, 0.5000005f, 0.0f, 0.0f}; }, true},
+      {"a NaN weight", [](SkinMeshRecord& m) { m.weights[2].y = std::nanf(""); }, false},
+      {"a weighted skin joint that names no body joint",
+       [](SkinMeshRecord& m) {
+         m.skin_joints.push_back(std::nullopt);
+         m.joints[2] = {0, 17, 0, 0};
+         m.weights[2] = {0.75f, 0.25f, 0.0f, 0.0f};
+       },
+       false},
+      {"an unweighted skin joint that names no body joint",
+       [](SkinMeshRecord& m) {
+         m.skin_joints.push_back(std::nullopt);
+         m.joints[2] = {0, 17, 0, 0};
+         m.weights[2] = {1.0f, 0.0f, 0.0f, 0.0f};
+       },
+       true},
   };
   for (const auto& c : cases) {
     SkinMeshRecord mesh = body_mesh(points);
     c.spoil(mesh);
-    EXPECT_FALSE(measure_skin(rest, std::vector<SkinMeshRecord>{body_mesh(points), mesh}).has_value()) << c.what;
+    // One broken mesh spoils the whole body, whichever comes first.
+    EXPECT_EQ(measure_skin(rest, std::vector<SkinMeshRecord>{body_mesh(points), mesh}).has_value(), c.kept) << c.what;
+    EXPECT_EQ(measure_skin(rest, std::vector<SkinMeshRecord>{mesh, body_mesh(points)}).has_value(), c.kept) << c.what;
   }
   EXPECT_FALSE(measure_skin(rest, std::nullopt).has_value());
   EXPECT_TRUE(measure_skin(rest, std::vector<SkinMeshRecord>{}).has_value());
+  EXPECT_TRUE(measure_skin(rest, std::vector<SkinMeshRecord>{SkinMeshRecord{{JointId{Pelvis, 0}}, {}, {}, {}}})->probes.empty());
+}
+
+TEST(SkinMeasure, TheDirectionsRunDownTheSphere) {
+  const auto state = SkinMeasure::begin(rest_pose(standing_points()));
+  expect_near(state.directions[0], {0.2856524f, 0.9583333f, 0.0f});
+  expect_near(state.directions[1], {-0.3569772f, 0.875f, 0.3270204f});
+  EXPECT_NEAR(state.directions[23].y, -0.9583333f, EPS);
+}
+
+// A vertex is probed under every joint it weighs at least 0.25 on. Three spine vertices in one grid cell
+// on a line: the middle one is neither an extreme nor the farthest in its cell under the spine, so only
+// its weight on the chest can make it a probe.
+TEST(SkinMeasure, VerticesAreProbedUnderEveryJointTheyWeighEnoughOn) {
+  const auto points = standing_points();
+  const glm::vec3 middle(0.01f, 1.15f, 0.0f);
+  const struct {
+    float chest;
+    bool probed;
+  } cases[] = {{0.3f, true}, {0.25f, true}, {0.2f, false}, {0.0f, false}};
+  for (const auto& c : cases) {
+    SkinMeshRecord m;
+    m.skin_joints = {JointId{Spine, 0}, JointId{Chest, 0}};
+    m.positions = {{0.0f, 1.15f, 0.0f}, middle, {0.02f, 1.15f, 0.0f}};
+    m.joints = {{0, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 0, 0}};
+    m.weights = {{1, 0, 0, 0}, {1.0f - c.chest, c.chest, 0, 0}, {1, 0, 0, 0}};
+    const auto measure = measure_skin(rest_pose(points), std::vector<SkinMeshRecord>{m});
+    ASSERT_TRUE(measure.has_value());
+    const auto found = std::find_if(measure->probes.begin(), measure->probes.end(),
+                                    [&](const ContactProbe& p) { return p.rest == middle; });
+    EXPECT_EQ(found != measure->probes.end(), c.probed) << c.chest;
+    if (found != measure->probes.end()) {
+      EXPECT_EQ(found->anchor, 1u);  // still the spine's probe
+    }
+    EXPECT_EQ(measure->probes.size(), c.probed ? 3u : 2u) << c.chest;
+  }
+}
+
+TEST(SkinMeasure, EqualLargestWeightsTakeTheFirstJoint) {
+  const auto points = standing_points();
+  SkinMeshRecord m;
+  m.skin_joints = {JointId{Thigh, 0}, JointId{Foot, 0}};
+  m.positions = {{-0.1f, 0.6f, 0.0f}};  // near the knee end of the left thigh
+  m.joints = {{0, 1, 0, 0}};
+  m.weights = {{0.5f, 0.5f, 0.0f, 0.0f}};
+  const auto measure = measure_skin(rest_pose(points), std::vector<SkinMeshRecord>{m});
+  ASSERT_TRUE(measure.has_value());
+  ASSERT_EQ(measure->probes.size(), 1u);
+  EXPECT_EQ(measure->probes[0].cls, KneeProbe);
+  EXPECT_EQ(measure->probes[0].anchor, 11u);
+  m.joints = {{1, 0, 0, 0}};
+  const auto swapped = measure_skin(rest_pose(points), std::vector<SkinMeshRecord>{m});
+  ASSERT_TRUE(swapped.has_value());
+  EXPECT_EQ(swapped->probes[0].cls, FootProbe);
+  EXPECT_EQ(swapped->probes[0].anchor, 15u);
 }
 
 TEST(LiftLine, Fits) {

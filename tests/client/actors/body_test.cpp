@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -92,12 +93,12 @@ TEST(BodySettle, NoLiftsLeaveThePoseButTheShoulderClamp) {
   const BodyPoseRecord rest = rest_pose(standing_points());
   const BodyPoseRecord lying = rest_pose(lying_points());
   const FloorQuery deep = [](glm::vec3) { return -10.0f; };
-  const auto t = settle_pose(lying, rest, NO_OFFSETS, deep, Lifts{});
   const auto plain = joint_transforms(lying, rest);
+  const auto t = settle_pose(lying, rest, NO_OFFSETS, deep, Lifts{}, plain);
   for (std::size_t j = 0; j < JOINT_COUNT; ++j) EXPECT_NEAR(glm::distance(t[j].translation, plain[j].translation), 0.0f, EPS) << j;
   // A floor at the shoulders' height lifts only the shoulders, to 0.1 above it.
   const FloorQuery high = [](glm::vec3) { return 0.1f; };
-  const auto clamped = settle_pose(lying, rest, NO_OFFSETS, high, Lifts{});
+  const auto clamped = settle_pose(lying, rest, NO_OFFSETS, high, Lifts{}, plain);
   EXPECT_NEAR(clamped[5].translation.y, 0.2f, EPS);
   EXPECT_NEAR(clamped[0].translation.y, 0.1f, EPS);
 }
@@ -111,11 +112,107 @@ TEST(BodySettle, AFallenLegWithItsKneeOnTheHipKeepsItsKnee) {
   Lifts lifts{};
   lifts[5] = 0.05f;  // the left knee's lift
   lifts[0] = 0.02f;  // the torso's at the pelvis
-  const auto t = settle_pose(lying, rest, NO_OFFSETS, [](glm::vec3) { return -10.0f; }, lifts);
+  const auto t = settle_pose(lying, rest, NO_OFFSETS, [](glm::vec3) { return -10.0f; }, lifts, joint_transforms(lying, rest));
   for (const math::Transform& joint : t) EXPECT_TRUE(std::isfinite(joint.translation.y));
   EXPECT_FALSE(two_bone_solvable(0.0f, 0.45f));
   EXPECT_FALSE(two_bone_solvable(std::numeric_limits<float>::quiet_NaN(), 0.45f));
   EXPECT_TRUE(two_bone_solvable(0.45f, 0.45f));
+}
+
+// The same body lying on its back up a slope of `angle` radians (head uphill), its knees fallen out to
+// the sides by `bend` off the hip-ankle lines.
+BodyPoseRecord lying_on_slope(float angle, float bend) {
+  std::array<glm::vec3, JOINT_COUNT> p = lying_points();
+  p[8].x -= bend, p[9].x += bend;
+  const glm::quat tilt = glm::angleAxis(angle, glm::vec3(1, 0, 0));  // -Z (the head's way) rises
+  for (glm::vec3& q : p) q = tilt * q;
+  return rest_pose(p);
+}
+
+// Hip, knee and ankle of one side off a refit with no offsets.
+struct Leg {
+  glm::vec3 hip, knee, ankle;
+};
+Leg leg_of(const std::array<math::Transform, JOINT_COUNT>& t, std::size_t side) {
+  return {t[11 + side].translation, t[13 + side].translation, t[15 + side].translation};
+}
+
+// The knee lift turns the knee up about the hip-ankle line, then raises it straight by what the turn
+// could not give, never stretching a leg segment past 1.15 times its length; the knee is solved again only
+// on an ankle or torso lift, never on its own lift.
+TEST(BodySettle, KneeLifts) {
+  const BodyPoseRecord rest = rest_pose(standing_points());
+  const FloorQuery deep = [](glm::vec3) { return -10.0f; };
+  const struct {
+    const char* what;
+    float angle, bend;
+    std::size_t slot;  // the lift slot raised
+    float lift;
+    float rise;     // of the knee; negative: as far as the stretch cap lets it
+    float stretch;  // the most a leg segment grows, times its length (0: not checked)
+  } cases[] = {
+      {"a small lift on a bent knee is all turn", 0.0f, 0.08f, 5, 0.05f, 0.05f, 1.0f},
+      {"a small lift on a bent knee up a slope", 0.35f, 0.08f, 5, 0.05f, 0.05f, 1.0f},
+      {"a straight knee cannot turn and rises straight", 0.0f, 0.0f, 5, 0.1f, 0.1f, 0.0f},
+      {"a lift past the bent leg's reach is cut at 1.15", 0.35f, 0.08f, 5, 0.5f, -1.0f, 1.15f},
+      {"a lift past the straight leg's reach is cut at 1.15", 0.35f, 0.0f, 5, 0.5f, -1.0f, 1.15f},
+      {"an ankle lift solves the knee again", 0.35f, 0.08f, 7, 0.1f, 0.0f, 1.0f},
+  };
+  for (const auto& c : cases) {
+    const BodyPoseRecord lying = lying_on_slope(c.angle, c.bend);
+    Lifts lifts{};
+    lifts[c.slot] = c.lift;
+    const auto before = joint_transforms(lying, rest);
+    const auto after = settle_pose(lying, rest, NO_OFFSETS, deep, lifts, before);
+    const Leg was = leg_of(before, 0), now = leg_of(after, 0);
+    const float thigh = glm::distance(was.hip, was.knee), shin = glm::distance(was.knee, was.ankle);
+    const float thigh_now = glm::distance(now.hip, now.knee), shin_now = glm::distance(now.knee, now.ankle);
+    EXPECT_LE(thigh_now, 1.15f * thigh + 1e-4f) << c.what;
+    EXPECT_LE(shin_now, 1.15f * shin + 1e-4f) << c.what;
+    if (c.stretch > 0.0f) {
+      EXPECT_NEAR(std::max(thigh_now / thigh, shin_now / shin), c.stretch, 1e-3f) << c.what;
+    }
+    if (c.slot == 5) {
+      if (c.rise >= 0.0f) {
+        EXPECT_NEAR(now.knee.y - was.knee.y, c.rise, 1e-4f) << c.what;
+      } else {
+        EXPECT_LT(now.knee.y - was.knee.y, c.lift - 0.05f) << c.what;
+      }
+      EXPECT_EQ(now.ankle, was.ankle) << c.what;
+    } else {
+      EXPECT_NEAR(now.ankle.y - was.ankle.y, c.lift, EPS) << c.what;
+      EXPECT_GT(glm::distance(now.knee, was.knee), 0.01f) << c.what;
+    }
+    EXPECT_EQ(leg_of(after, 1).knee, leg_of(before, 1).knee) << c.what;  // the other leg stays as it lay
+  }
+}
+
+// The torso turns about the pelvis with the shoulders; the hips only rise; the elbows and wrists rise by
+// their lift, and the forearms keep the fallen pose's transforms, raised with their elbows.
+TEST(BodySettle, TorsoAndArmLifts) {
+  const BodyPoseRecord rest = rest_pose(standing_points());
+  const BodyPoseRecord lying = rest_pose(lying_points());
+  Lifts lifts{};
+  lifts[0] = 0.02f;  // the torso at the pelvis
+  lifts[1] = 0.12f;  // at the shoulders
+  lifts[3] = 0.05f;  // the left elbow
+  const FloorQuery deep = [](glm::vec3) { return -10.0f; };
+  auto before = joint_transforms(lying, rest);
+  before[7].rotation = glm::angleAxis(0.3f, glm::vec3(0, 0, 1));  // a forearm frame of its own
+  const auto t = settle_pose(lying, rest, NO_OFFSETS, deep, lifts, before);
+  EXPECT_NEAR(t[0].translation.y, 0.12f, EPS);  // the pelvis rose by the pelvis end's lift
+  // The shoulders turned up about the pelvis, 0.45 m behind them, toward a rise of 0.1 more there.
+  EXPECT_NEAR(t[5].translation.y, 0.12f + 0.45f * std::sin(std::atan2(0.1f, 0.45f)), EPS);
+  EXPECT_NEAR(t[5].translation.x, -0.19f, EPS);
+  for (std::size_t s = 0; s < 2; ++s) {
+    EXPECT_NEAR(t[11 + s].translation.y, 0.12f, EPS) << s;  // the hips only rise
+    EXPECT_NEAR(t[11 + s].translation.z, 0.05f, EPS) << s;
+  }
+  EXPECT_EQ(t[7].rotation, before[7].rotation);
+  EXPECT_NEAR(t[7].translation.y, before[7].translation.y + 0.05f, EPS);
+  EXPECT_EQ(t[7].translation.x, before[7].translation.x);
+  EXPECT_EQ(t[8], before[8]);  // the right elbow needed no lift
+  EXPECT_NEAR(t[9].translation.y, 0.15f, EPS);  // the left wrist rose with its elbow
 }
 
 TEST(BodySettle, LiftsTheSunkBodyClearOfTheFloor) {
@@ -134,7 +231,7 @@ TEST(BodySettle, ProbesDeepUnderALedgeAreIgnoredAndLiftsStayUnderTheirCap) {
   const BodyPoseRecord rest = rest_pose(standing_points());
   const SkinMeasure measure = measured(rest);
   const BodyPoseRecord lying = rest_pose(lying_points());
-  const auto plain = settle_pose(lying, rest, NO_OFFSETS, [](glm::vec3) { return -1.0f; }, Lifts{});
+  const auto plain = settle_pose(lying, rest, NO_OFFSETS, [](glm::vec3) { return -1.0f; }, Lifts{}, joint_transforms(lying, rest));
   // A floor 0.6 above the body: every probe lies past a ledge, nothing is lifted.
   const FloorQuery ledge = [](glm::vec3 p) { return p.y > 0.5f ? -1.0f : 0.7f; };
   const auto t = settle(lying, rest, NO_OFFSETS, measure, ledge);
