@@ -7,8 +7,8 @@
 #include "base/maps/catalogue.h"
 #include "net/queue/key.h"
 
-// One entry per role of the executable; each returns the process's exit status. A role whose
-// subsystem is not in this build says so in one line and ends with status 1.
+// One entry per role of the executable; each returns the process's exit status (1 when the role could
+// not run: a service that stopped on an error, a room that answered no status).
 namespace launch {
 
 inline constexpr int ROLE_FAILED_EXIT_STATUS = 1;

@@ -283,9 +283,9 @@ DecalSet all_owned() {
   return set;
 }
 
-DecalSet owned_from_names(const std::vector<std::string>& names) {
+DecalSet owned_from_names(const std::vector<std::string_view>& names) {
   DecalSet set;
-  for (const std::string& name : names) {
+  for (const std::string_view name : names) {
     if (const auto id = find_decal(name)) set.insert(*id);
   }
   return set;

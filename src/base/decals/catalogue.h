@@ -51,7 +51,7 @@ struct DecalSet {
 DecalSet all_owned();
 
 // The set of the decals the texts name; texts naming no decal are skipped.
-DecalSet owned_from_names(const std::vector<std::string>& names);
+DecalSet owned_from_names(const std::vector<std::string_view>& names);
 
 // The roster's text form of a decal choice: the slug, or the empty text for none.
 std::string_view roster_name(std::optional<DecalId> id);

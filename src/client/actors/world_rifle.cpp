@@ -97,7 +97,7 @@ void swap(ecs::Commands commands, ecs::OptRes<rifle_models::PresentedRifles> pre
     r.rifle = wanted;
     r.broken = false;
     swapped = true;
-    const std::string path = gltf::scene_path(rifle_look::embedded_model(wanted).path, 0);
+    const std::string path = gltf::with_scene(rifle_models::embedded_path(wanted), 0);
     ecs::EntityCommands root =
         commands.spawn(gltf::SceneRoot{path, {}}, math::Transform{}, ecs::GlobalTransform{}, engine::Visibility::Inherited);
     root.set_parent(holder);

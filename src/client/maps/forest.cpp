@@ -38,6 +38,7 @@
 #include "game/maps/forest_ground.h"
 #include "game/maps/forest_landmarks.h"
 #include "game/maps/forest_placement.h"
+#include "game/maps/forest_queries.h"
 #include "game/maps/forest_sky.h"
 #include "game/world/world_entity.h"
 
@@ -164,7 +165,7 @@ render::Mesh manifest_mesh(std::span<const std::uint8_t> blob, const MeshRecord&
   render::Mesh read = mesh_from_buffers(read_mesh(blob, mesh));
   // A sedge's blades cannot collapse: farther out it keeps fewer of them.
   render::Mesh made = has_prefix(mesh.name, SEDGE_PREFIX) ? thinned_by_pieces(std::move(read))
-                      : has_prefix(mesh.name, BIRD_PREFIX)  ? detailed_from(std::move(read), BIRD_LOD_DISTANCES)
+                      : is_zizavuvoza(mesh)  ? detailed_from(std::move(read), BIRD_LOD_DISTANCES)
                                                             : detailed(std::move(read));
   if (has_prefix(mesh.name, TERRAIN_PREFIX)) made = terrain_mesh(std::move(made));
   return made;
@@ -254,7 +255,7 @@ void spawn_objects(ecs::Commands& commands, engine::Assets& assets, forest_gathe
       }
       continue;
     }
-    if (merged_object(uses[object.mesh], mesh.indices / 3) && !has_prefix(mesh.name, BIRD_PREFIX)) {
+    if (merged_object(uses[object.mesh], mesh.indices / 3) && !is_zizavuvoza(mesh)) {
       for (forest_cells::ForestCell& cell : forest_cells::split_into_cells(read_mesh(blob, mesh), p.transform)) {
         merge_piece(merged, material_index, p, std::move(cell));
       }
@@ -268,7 +269,7 @@ void spawn_objects(ecs::Commands& commands, engine::Assets& assets, forest_gathe
       const auto terrain = terrain_meshes.find(object.mesh);
       render::Mesh made = terrain != terrain_meshes.end() ? render::Mesh(terrain->second) : manifest_mesh(blob, mesh);
       // The terrain, its clusters made, stays a mesh of its own.
-      if (!has_prefix(mesh.name, BIRD_PREFIX) && !made.made_clusters) part = forest_gather::add_part(parts, made, material);
+      if (!is_zizavuvoza(mesh) && !made.made_clusters) part = forest_gather::add_part(parts, made, material);
       if (!part) slot = engine::add_scene_asset(assets.meshes, std::move(made));
       if (const FarShell far = far_shell(mesh.name); part && far.fewest > 0) shelled[part->key][{far.of, far.fewest}].push_back(part->part);
     }
@@ -589,7 +590,7 @@ forest_dens::NamedMeshes bird_meshes(const Manifest& manifest, std::span<const s
   forest_dens::NamedMeshes named;
   for (std::size_t i = 0; i < manifest.meshes.size(); ++i) {
     const MeshRecord& mesh = manifest.meshes[i];
-    if (!has_prefix(mesh.name, BIRD_PREFIX)) continue;
+    if (!is_zizavuvoza(mesh)) continue;
     if (!cache[i]) {
       cache[i] = engine::add_scene_asset(assets.meshes, detailed_from(mesh_from_buffers(read_mesh(blob, mesh)), BIRD_LOD_DISTANCES));
     }

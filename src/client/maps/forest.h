@@ -30,7 +30,6 @@ inline constexpr std::string_view CEDAR_PREFIX = "Spire cedar /";
 inline constexpr std::string_view CEDAR_WOOD_PREFIX = "Spire cedar / wood";
 inline constexpr std::string_view FERN_PREFIX = "Fern /";
 inline constexpr std::string_view SEDGE_PREFIX = "Sedge /";
-inline constexpr std::string_view BIRD_PREFIX = "Zizavuvoza /";
 inline constexpr std::string_view SHORE_PREFIX = "Shore /";
 inline constexpr std::string_view CREEK_PREFIX = "Creek /";
 inline constexpr std::string_view TERRAIN_PREFIX = "Terrain /";

@@ -8,6 +8,7 @@
 
 #include "game/maps/forest_dens.h"
 #include "game/maps/forest_ground.h"
+#include "game/maps/forest_queries.h"
 
 namespace maps::forest {
 
@@ -61,7 +62,7 @@ void emit_triangle(forest_life::MeshBuffers& buffers, glm::vec2 a, glm::vec2 b, 
 void sample_grid(forest_life::MeshBuffers& buffers, CellRect cells, const SkinShape& skin) {
   for (std::int64_t ix = cells.ix0; ix <= cells.ix1; ++ix)
     for (std::int64_t iz = cells.iz0; iz <= cells.iz1; ++iz) {
-      if (!forest_dens::cell_is_dry(static_cast<std::int32_t>(ix), static_cast<std::int32_t>(iz))) continue;
+      if (forest::wet_cell(static_cast<std::int32_t>(ix), static_cast<std::int32_t>(iz))) continue;
       const float x = static_cast<float>(ix), z = static_cast<float>(iz);
       const glm::vec2 a(x, z), b(x + 1.0f, z), c(x, z + 1.0f), d(x + 1.0f, z + 1.0f);
       cut_triangle(buffers, a, b, c, skin);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/fatal/fatal.h"
+#include "game/maps/forest_queries.h"
 
 namespace maps::forest {
 
@@ -101,7 +102,7 @@ std::vector<glm::vec3> base_vertices(const MeshRecord& mesh, std::span<const std
   std::vector<glm::vec3> out;
   for (std::uint64_t v = 0; v < mesh.vertices; ++v) {
     const glm::vec3 p = vec3_at(vertices + v * VERTEX_BYTES);
-    if (p.y < lowest + BASE_BAND) out.push_back(p);
+    if (cedar_base_vertex(p, lowest)) out.push_back(p);
   }
   return out;
 }

@@ -48,8 +48,8 @@ struct MeshBounds {
 MeshBounds mesh_bounds(std::span<const std::uint8_t> blob, const MeshRecord& mesh);
 std::vector<MeshBounds> mesh_bounds(std::span<const MeshRecord> meshes, std::span<const std::uint8_t> blob);
 
-// The positions of the mesh's vertices lower than `lowest` + 0.05, in vertex order: a trunk's foot.
-inline constexpr float BASE_BAND = 0.05f;
+// The positions of the mesh's vertices at its base (`cedar_base_vertex` of `lowest`), in vertex order: a
+// trunk's foot.
 std::vector<glm::vec3> base_vertices(const MeshRecord& mesh, std::span<const std::uint8_t> blob, float lowest);
 
 // A render-only triangle mesh of positions, normals and first texture coordinates.

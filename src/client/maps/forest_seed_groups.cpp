@@ -3,6 +3,7 @@
 #include "base/authored/once.h"
 #include "game/maps/forest_arena.h"
 #include "game/maps/forest_ground.h"
+#include "game/maps/forest_queries.h"
 #include "game/maps/forest_seed_lanterns.h"
 #include "game/simulation/deathmatch.h"
 
@@ -14,7 +15,7 @@ std::vector<SeedLanternGroup> build() {
   const std::vector<glm::vec3> sites = forest_spawn_sites(MapId::LanternWilds);
   std::vector<float> yaws;
   for (const glm::vec3& site : sites) yaws.push_back(simulation::deathmatch::spawn_facing(forest::arena(), site));
-  return seed_lanterns(manifest.obstacles, seed_clusters(seed_positions(manifest)), sites, yaws);
+  return seed_lanterns(forest::obstacles(), seed_clusters(maps::forest::amber_seed_positions(manifest)), sites, yaws);
 }
 constinit authored::Lazy<std::vector<SeedLanternGroup>> GROUPS(build);
 

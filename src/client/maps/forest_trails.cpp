@@ -146,14 +146,12 @@ std::vector<float> cost_field(const ForestGround& ground, std::span<const Point>
 std::optional<std::uint32_t> nearest_open_cell(const std::vector<float>& cost, float x, float z) {
   const auto col0 = static_cast<int>(axis_cell(x)), row0 = static_cast<int>(axis_cell(z));
   std::optional<std::uint32_t> best;
-  float best_distance = INF;
   for (int row = row0 - OPEN_WINDOW; row <= row0 + OPEN_WINDOW; ++row) {
     for (int col = col0 - OPEN_WINDOW; col <= col0 + OPEN_WINDOW; ++col) {
       if (row < 0 || col < 0 || row >= static_cast<int>(GRID_SIDE) || col >= static_cast<int>(GRID_SIDE)) continue;
       const auto cell = static_cast<std::uint32_t>(row) * GRID_SIDE + static_cast<std::uint32_t>(col);
-      if (!std::isfinite(cost[cell])) continue;
-      const float d = distance(cell_point(cell), {x, z});
-      if (d < best_distance || (d == best_distance && cell < *best)) best = cell, best_distance = d;
+      if (!finite_cost(cost, cell)) continue;
+      if (!best || by_distance({x, z}, cell, *best)) best = cell;
     }
   }
   return best;
@@ -162,13 +160,16 @@ std::optional<std::uint32_t> nearest_open_cell(const std::vector<float>& cost, f
 Search shortest_paths(const std::vector<float>& cost, std::uint32_t start) {
   Search s{std::vector<float>(cost.size(), INF), std::vector<std::uint32_t>(cost.size(), NO_CELL)};
   const auto side = static_cast<int>(GRID_SIDE);
-  const auto finite = [&](int col, int row) { return std::isfinite(cost[static_cast<std::size_t>(row * side + col)]); };
+  const auto finite = [&](int col, int row) { return finite_cost(cost, static_cast<std::uint32_t>(row * side + col)); };
+  std::vector<std::uint64_t> settled((cost.size() + 63) / 64, 0);
   std::vector<world::HeapEntry> heap;
   s.best[start] = 0.0f;
   world::heap_push(heap, {0.0f, start});
   while (const auto top = world::heap_pop_min(heap)) {
     const auto [c, i] = *top;
-    if (c > s.best[i]) continue;
+    const auto cell = static_cast<std::uint16_t>(i);
+    if (cell_marked(settled, cell)) continue;
+    settled[i / 64] |= std::uint64_t{1} << (i % 64);
     const int col = static_cast<int>(i % GRID_SIDE), row = static_cast<int>(i / GRID_SIDE);
     for (const auto& [dc, dr] : STEPS) {
       const int nc = col + dc, nr = row + dr;
@@ -176,7 +177,7 @@ Search shortest_paths(const std::vector<float>& cost, std::uint32_t start) {
       const bool diagonal = dc != 0 && dr != 0;
       if (diagonal && (!finite(col + dc, row) || !finite(col, row + dr))) continue;
       const auto n = static_cast<std::uint32_t>(nr * side + nc);
-      if (std::isinf(cost[n])) continue;
+      if (std::isinf(cost[n]) || !cell_clear(settled, static_cast<std::uint16_t>(n))) continue;
       const float candidate = (cost[n] + cost[i]) * (diagonal ? DIAGONAL : 1.0f) + c;
       if (s.best[n] > candidate) {
         s.best[n] = candidate;

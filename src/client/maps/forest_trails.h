@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-#include "client/maps/forest_queries.h"
+#include "game/maps/forest_queries.h"
 #include "game/maps/forest_placement.h"
 
 namespace maps::forest_trails {

@@ -12,9 +12,11 @@ namespace play {
 // The pair a room's roster presents.
 rifle_models::PresentedRifles room_rifles(const network::RoomClient& room);
 
-// Every frame, before the offline presenter: the room's pair while a room is joined; off a room the
-// record stops being the room's (its pair stays until the offline presenter rewrites it). Written only
-// when it differs.
-void present_room_rifles(ecs::Res<Controls> controls, ecs::ResMut<rifle_models::PresentedRifles> presented);
+// Every frame, before the offline presenter: the room's pair while a room is joined; on the first frame
+// off a room the record stops being the room's (its pair stays until the offline presenter rewrites it).
+// Without a room left behind the record is not touched, so a pair another writer marked as supplied
+// stays. Written only when it differs.
+void present_room_rifles(ecs::Res<Controls> controls, ecs::ResMut<rifle_models::PresentedRifles> presented,
+                         ecs::Local<bool> in_room);
 
 }  // namespace play

@@ -290,9 +290,7 @@ StoredSettings read_document(const json& doc) {
   s.theme = exact_choice(doc, "theme", THEME_NAMES, Theme::Future);
   s.title_music = bool_at(doc, "title_music", s.title_music);
 
-  for (const std::string_view name : texts_at(doc, UNLOCK_KEYS[list_index(UnlockList::Decals)])) {
-    if (const auto id = decals::find_decal(name)) s.unlocked_decals.insert(*id);
-  }
+  s.unlocked_decals = decals::owned_from_names(texts_at(doc, UNLOCK_KEYS[list_index(UnlockList::Decals)]));
   for (const std::string_view name : texts_at(doc, UNLOCK_KEYS[list_index(UnlockList::DroneSkins)])) {
     const std::uint8_t skin = cargo::parse_drone_skin(name);
     if (skin != cargo::NO_DRONE_SKIN) s.unlocked_drone_skins |= bit_of(skin);

@@ -19,7 +19,7 @@ namespace {
 // The model entity for rifle `rifle`, spawned under `root`. Every entity of its scene is on the weapon
 // layer from its spawn, so nothing of it reaches the world camera before the model is prepared.
 ecs::Entity spawn_model(ecs::Commands& commands, ecs::Entity root, std::uint8_t rifle) {
-  gltf::SceneRoot scene{gltf::scene_path(model_path(rifle), 0),
+  gltf::SceneRoot scene{gltf::with_scene(embedded_path(rifle), 0),
                         [](ecs::EntityCommands& e) { e.insert(engine::RenderLayers{view::WEAPON_LAYER}); }};
   return commands
       .spawn(ModelScene{}, std::move(scene), MODEL_PLACE, ecs::GlobalTransform{math::to_matrix(MODEL_PLACE)},

@@ -587,9 +587,11 @@ std::optional<ScenePath> parse_scene_path(std::string_view text) {
   return out;
 }
 
-std::string scene_path(std::string_view path, int scene) {
-  return std::string(kScheme) + std::string(path) + std::string(kLabel) + std::to_string(scene);
+std::string with_scene(std::string_view embedded, int scene) {
+  return std::string(embedded) + std::string(kLabel) + std::to_string(scene);
 }
+
+std::string scene_path(std::string_view path, int scene) { return with_scene(std::string(kScheme) + std::string(path), scene); }
 
 namespace {
 

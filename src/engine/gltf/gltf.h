@@ -105,6 +105,8 @@ struct ScenePath {
 };
 std::optional<ScenePath> parse_scene_path(std::string_view text);
 std::string scene_path(std::string_view path, int scene = 0);
+// An "embedded://PATH" text with the label of scene N appended.
+std::string with_scene(std::string_view embedded, int scene = 0);
 
 // ---- components
 

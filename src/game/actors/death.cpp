@@ -126,8 +126,6 @@ bool advance(DeathReaction& r, float dt) {
   return before < r.fall.settle_time && r.time >= r.fall.settle_time;
 }
 
-vec3 fall_heading(const DeathReaction& r) { return yaw_rotation(r.yaw) * r.heading; }
-
 float ground_under(const DeathReaction& r, const world::Arena& arena, vec3 offset) {
   vec3 p = r.root + yaw_rotation(r.yaw) * offset;
   p.y = r.root.y;

@@ -66,9 +66,6 @@ DeathReaction start_fall(const world::Arena& arena, glm::vec3 root, float yaw, c
 // the clock reached the settle time in this step.
 bool advance(DeathReaction& r, float dt);
 
-// World direction along which the body lies.
-glm::vec3 fall_heading(const DeathReaction& r);
-
 poses::FigurePose fallen_pose(const DeathReaction& r, const world::Arena& arena);
 std::optional<math::Transform> part_at_death(const DeathReaction& r, std::uint8_t kind, std::uint8_t sub);
 math::Transform fallen_part_transform(const DeathReaction& r, std::uint8_t kind, std::uint8_t sub,

@@ -7,6 +7,7 @@
 #include "base/authored/once.h"
 #include "base/math/transform.h"
 #include "game/maps/forest_ground.h"
+#include "game/maps/forest_queries.h"
 #include "game/world/convert.h"
 
 namespace maps::forest_dens {
@@ -127,7 +128,7 @@ void lay_ring_pebbles(DenLayout& layout, std::span<const forest::ForestObstacle>
     const float cx = den.position.x + r * std::cos(theta), cz = den.position.z + r * std::sin(theta);
     const float size = 0.04f + 0.08f * u(n, RING_SIZE_SALTS[0]) * u(n, RING_SIZE_SALTS[1]);
     if (!(den_edge(den, i, cx, cz) > RING_PEBBLE_INSET)) continue;
-    if (!cell_is_dry(world::saturating_i32(std::floor(cx)), world::saturating_i32(std::floor(cz)))) continue;
+    if (forest::wet_cell(world::saturating_i32(std::floor(cx)), world::saturating_i32(std::floor(cz)))) continue;
     if (!clear_of_boxes(boxes, cx, cz, size + PEBBLE_GAP)) continue;
     layout.pebbles.push_back(DenPebble{i, cx, cz, size, false});
   }
@@ -145,7 +146,7 @@ void lay_patch_pebbles(DenLayout& layout, std::span<const forest::ForestObstacle
     const float cx = patch.x + patch.side * perp[0] * across + patch.heading[0] * along;
     const float cz = patch.z + patch.side * perp[1] * across + patch.heading[1] * along;
     const float size = 0.03f + 0.04f * u(n, PATCH_SIZE_SALT);
-    if (!cell_is_dry(world::saturating_i32(std::floor(cx)), world::saturating_i32(std::floor(cz)))) continue;
+    if (forest::wet_cell(world::saturating_i32(std::floor(cx)), world::saturating_i32(std::floor(cz)))) continue;
     if (!clear_of_boxes(boxes, cx, cz, size + PEBBLE_GAP)) continue;
     layout.pebbles.push_back(DenPebble{patch.den, cx, cz, size, true});
   }
@@ -181,17 +182,10 @@ float lattice_noise(float x, float z, float cell, std::uint32_t salt) {
   return a + (b - a) * sz;
 }
 
-bool cell_is_dry(std::int32_t ix, std::int32_t iz) {
-  const float x = static_cast<float>(ix), z = static_cast<float>(iz);
-  if (std::max(std::fabs(x + 0.5f), std::fabs(z + 0.5f)) >= forest::SCATTER_BOUND) return false;
-  return ground_height(x, z) >= forest_life::WATER_LINE && ground_height(x + 1.0f, z) >= forest_life::WATER_LINE &&
-         ground_height(x, z + 1.0f) >= forest_life::WATER_LINE && ground_height(x + 1.0f, z + 1.0f) >= forest_life::WATER_LINE;
-}
-
 bool any_wet_cell(std::int32_t ix0, std::int32_t ix1, std::int32_t iz0, std::int32_t iz1) {
   for (std::int64_t ix = ix0; ix <= ix1; ++ix)
     for (std::int64_t iz = iz0; iz <= iz1; ++iz) {
-      if (!cell_is_dry(static_cast<std::int32_t>(ix), static_cast<std::int32_t>(iz))) return true;
+      if (forest::wet_cell(static_cast<std::int32_t>(ix), static_cast<std::int32_t>(iz))) return true;
     }
   return false;
 }

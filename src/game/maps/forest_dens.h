@@ -31,9 +31,8 @@ float lattice_noise(float x, float z, float cell, std::uint32_t salt);
 
 // The terrain height with x and z clamped into the height grid (the forest's shared reading).
 using forest_life::ground_height;
-// Whether the 1 m cell with corner (ix, iz) is off the border band and has no corner below the water line.
-bool cell_is_dry(std::int32_t ix, std::int32_t iz);
-// Whether a cell of the inclusive rectangle (ix outer, iz inner) is not dry; false for an empty one.
+// Whether a cell of the inclusive rectangle (ix outer, iz inner) is wet (`forest::wet_cell`); false for
+// an empty one.
 bool any_wet_cell(std::int32_t ix0, std::int32_t ix1, std::int32_t iz0, std::int32_t iz1);
 // Whether the 3 x 3 cells around (x, z) touch water or leave the map: no den stands there.
 bool den_area_wet(float x, float z);

@@ -1,27 +1,11 @@
 #include "game/maps/forest_grids.h"
 
 #include <cmath>
-#include <string_view>
 
 #include "base/authored/once.h"
+#include "game/maps/forest_queries.h"
 
 namespace maps::forest_grid {
-namespace {
-
-constexpr std::string_view CANOPY_PREFIXES[] = {"Canopy / saffron", "Canopy / copper"};
-
-bool canopy_material(const forest::Manifest& manifest, const forest::ObjectRecord& object) {
-  if (object.mesh >= manifest.meshes.size()) return false;
-  const auto material = manifest.meshes[object.mesh].material;
-  if (material >= manifest.materials.size()) return false;
-  const std::string_view name = manifest.materials[material].name;
-  for (const std::string_view prefix : CANOPY_PREFIXES) {
-    if (name.starts_with(prefix)) return true;
-  }
-  return false;
-}
-
-}  // namespace
 
 int cell_of(float c) {
   const float cell = std::floor((c + 200.0f) * 0.125f);
@@ -32,9 +16,8 @@ int cell_of(float c) {
 
 PointGrid canopy_grid(const forest::Manifest& manifest) {
   PointGrid grid;
-  for (const auto& object : manifest.objects) {
-    if (!canopy_material(manifest, object)) continue;
-    const float x = object.position[0], z = object.position[2];
+  for (const forest::CanopySite& site : forest::canopy_sites(manifest)) {
+    const float x = site.position[0], z = site.position[2];
     grid.add(x - CANOPY_REACH, z - CANOPY_REACH, x + CANOPY_REACH, z + CANOPY_REACH, {x, z});
   }
   return grid;

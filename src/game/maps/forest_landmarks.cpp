@@ -6,6 +6,7 @@
 #include "base/authored/once.h"
 #include "game/maps/forest_ground.h"
 #include "game/maps/forest_placement.h"
+#include "game/maps/forest_queries.h"
 
 namespace maps::forest_landmarks {
 
@@ -35,8 +36,7 @@ constexpr std::uint32_t CROWN_RADIUS_SALT = 95;
 constexpr float CROWN_SINK = 0.25f;
 
 // The strings.
-constexpr float STANDING_REACH = 0.8f;
-constexpr float RING_NEAR = 6.0f, RING_FAR = 32.0f, HIDING_ANGLE = 15.0f, RING_SPAN = 32.0f;
+constexpr float RING_FAR = 32.0f, HIDING_ANGLE = 15.0f, RING_SPAN = 32.0f;
 constexpr float CROSS_SPAN = 50.0f, CROSS_OFFSET = 3.0f, CROSS_T0 = 0.2f, CROSS_T1 = 0.8f, CROSS_APART = 30.0f;
 constexpr std::size_t CROSS_MOST = 2;
 constexpr float COLUMN_OVERLAP = 0.3f;
@@ -48,7 +48,6 @@ constexpr float SAG_SHARE = 0.05f, SAG_LEAST = 0.1f, SAG_EASE = 0.8f;
 constexpr float LANTERN_SPACING = 4.5f;
 constexpr std::uint32_t LANTERNS_MIN = 6, LANTERNS_MAX = 10;
 constexpr float ROPE_SAMPLES_PER_METRE = 4.0f;
-constexpr float HEADROOM = 3.6f;
 
 glm::vec3 centre(const ForestObstacle& o) {
   return glm::vec3((o.min[0] + o.max[0]) * 0.5f, (o.min[1] + o.max[1]) * 0.5f, (o.min[2] + o.max[2]) * 0.5f);
@@ -71,10 +70,7 @@ bool inside_any(Obstacles obstacles, std::span<const std::uint32_t> list, std::o
   return false;
 }
 
-bool standing_trunk(const ForestObstacle& o) {
-  const glm::vec3 c = centre(o);
-  return o.kind == "trunk" && o.min[1] < terrain(c.x, c.z) + STANDING_REACH;
-}
+bool standing_trunk(const ForestObstacle& o) { return o.kind == "trunk" && forest::grounded_obstacle_centre(o).has_value(); }
 
 struct Candidate {
   float bearing = 0.0f;
@@ -88,7 +84,7 @@ std::vector<Candidate> visible_trunks(Obstacles obstacles, glm::vec2 start) {
     if (!standing_trunk(obstacles[i])) continue;
     const glm::vec3 c = centre(obstacles[i]);
     const float d = std::hypot(c.x - start.x, c.z - start.y);
-    if (RING_NEAR <= d && d < RING_FAR) candidates.push_back({std::atan2(c.z - start.y, c.x - start.x), d, i});
+    if (!forest::near_point({c.x, c.z}, start) && d < RING_FAR) candidates.push_back({std::atan2(c.z - start.y, c.x - start.x), d, i});
   }
   std::vector<Candidate> visible;
   for (const Candidate& c : candidates) {
@@ -127,17 +123,18 @@ std::optional<std::array<glm::vec3, 2>> rope_ends(Obstacles obstacles, std::span
 // Whether a rope and its lanterns pass the headroom, span-box and clearance checks.
 bool string_passes(Obstacles obstacles, const LanternString& s, std::uint32_t samples, std::span<const std::uint32_t> span,
                    std::span<const std::uint32_t> excluded) {
+  std::vector<forest::FlightCircle> bodies;
+  bodies.reserve(s.lanterns.size());
+  for (const HangingLantern& l : s.lanterns) bodies.push_back({l.anchor, l.cord, l.radius});
+  if (forest::flight_too_low(s.end_a, s.end_b, s.sag, samples, bodies)) return false;
   for (std::uint32_t i = 0; i <= samples; ++i) {
     const glm::vec3 p = rope_point(s, static_cast<float>(i) / static_cast<float>(samples));
-    if (!(p.y >= terrain(p.x, p.z) + HEADROOM)) return false;
     for (std::uint32_t b : span) {
       if (std::find(excluded.begin(), excluded.end(), b) != excluded.end()) continue;
       if (inside_widened(obstacles[b], p, BOX_SKIN)) return false;
     }
   }
   for (const HangingLantern& l : s.lanterns) {
-    const float bottom = l.anchor.y - l.cord - BODY_LENGTH * l.radius;
-    if (!(bottom >= terrain(l.anchor.x, l.anchor.z) + HEADROOM)) return false;
     if (!lantern_clear(obstacles, l, span)) return false;
   }
   return true;
@@ -145,7 +142,7 @@ bool string_passes(Obstacles obstacles, const LanternString& s, std::uint32_t sa
 
 LandmarkSet build_embedded() {
   const glm::vec3 start = forest_start_point();
-  return build_landmarks(forest::manifest().obstacles, glm::vec2(start.x, start.z));
+  return build_landmarks(forest::obstacles(), glm::vec2(start.x, start.z));
 }
 constinit authored::Lazy<LandmarkSet> LANDMARKS(build_embedded);
 

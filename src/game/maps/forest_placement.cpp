@@ -10,6 +10,7 @@
 
 #include "base/authored/once.h"
 #include "game/maps/forest_ground.h"
+#include "game/maps/forest_queries.h"
 #include "game/world/convert.h"
 
 namespace maps::forest_life {
@@ -55,8 +56,6 @@ namespace {
 using forest_life::ground_height;
 
 constexpr float STANDING_HEADROOM = 1.5f;  // a box beginning this high above the ground never blocks
-constexpr float TRUNK_FOOT = 0.8f;         // a trunk box beginning this high is not standing
-constexpr std::string_view SEED_MESH = "Seed / faceted amber core";
 
 ForestGround build_embedded_ground() {
   const glm::vec3 start = forest_start_point();
@@ -89,13 +88,10 @@ std::vector<TrunkCentre> standing_trunks(const Manifest& manifest) {
   for (std::size_t i = 0; i < manifest.obstacles.size(); ++i) {
     const ForestObstacle& o = manifest.obstacles[i];
     if (o.kind != "trunk") continue;
-    const float cx = (o.min[0] + o.max[0]) / 2.0f, cz = (o.min[2] + o.max[2]) / 2.0f;
-    if (o.min[1] < ground_height(cx, cz) + TRUNK_FOOT) out.push_back({cx, cz, static_cast<std::uint32_t>(i)});
+    if (const std::optional<glm::vec2> c = grounded_obstacle_centre(o)) out.push_back({c->x, c->y, static_cast<std::uint32_t>(i)});
   }
   return out;
 }
-
-bool is_seed_mesh(const std::string& name) { return std::string_view(name).starts_with(SEED_MESH); }
 
 }  // namespace maps::forest
 
@@ -135,8 +131,6 @@ constexpr float MEADOW_TRUNK_SQUARED = 6.25f;
 // Trunk spots.
 constexpr float TRUNK_SHARE = 0.35f, TRUNK_GAP = 0.35f, TRUNK_GAP_SPREAD = 0.4f;
 
-constexpr std::string_view SAFFRON = "Canopy / saffron", COPPER = "Canopy / copper";
-
 float distance(float ax, float az, float bx, float bz) { return std::hypot(ax - bx, az - bz); }
 
 bool grass(const ForestGround& g, float x, float z) { return grass_at(*g.masks, x, z); }
@@ -152,7 +146,7 @@ float slope_at(float x, float z) {
 void seed_clumps(const ForestGround& g, std::vector<Spot>& out) {
   std::uint32_t i = 0;
   for (const auto& object : g.manifest->objects) {
-    if (!forest::is_seed_mesh(g.manifest->meshes.at(object.mesh).name)) continue;
+    if (!forest::is_amber_seed(*g.manifest, object)) continue;
     for (std::uint32_t k = 0; k < 2; ++k) {
       const float angle = forest_unit(i, k + 1) * TAU;
       const float radius = SEED_CLUMP_MIN + forest_unit(i, k + 3) * SEED_CLUMP_SPREAD;
@@ -250,8 +244,7 @@ std::vector<Spot> trunk_spots(const ForestGround& g, const std::vector<forest::T
     const float reach = std::max(o.max[0] - o.min[0], o.max[2] - o.min[2]) * 0.5f + TRUNK_GAP +
                         forest_unit(t, 73) * TRUNK_GAP_SPREAD;
     const float x = trunks[t].x + reach * std::cos(angle), z = trunks[t].z + reach * std::sin(angle);
-    if (inside_scatter(x, z) && dry(x, z) && !forest::blocked_at(g, x, z, 0.0f) &&
-        distance(x, z, g.start_x, g.start_z) >= NEAR_START_CLEARANCE) {
+    if (forest::open_ground(g, x, z) && distance(x, z, g.start_x, g.start_z) >= NEAR_START_CLEARANCE) {
       out.push_back({x, z});
     }
   }
@@ -260,15 +253,9 @@ std::vector<Spot> trunk_spots(const ForestGround& g, const std::vector<forest::T
 
 std::vector<CanopySpot> canopy_spots(const forest::Manifest& m) {
   std::vector<CanopySpot> out;
-  for (const auto& object : m.objects) {
-    const std::string_view material = m.materials.at(m.meshes.at(object.mesh).material).name;
-    std::uint8_t tint = 0;
-    if (material.starts_with(SAFFRON)) {
-      tint = 1;
-    } else if (!material.starts_with(COPPER)) {
-      continue;
-    }
-    if (inside_scatter(object.position[0], object.position[2])) out.push_back({object.position[0], object.position[2], tint});
+  for (const forest::CanopySite& site : forest::canopy_sites(m)) {
+    const float x = site.position[0], z = site.position[2];
+    if (inside_scatter(x, z)) out.push_back({x, z, static_cast<std::uint8_t>(site.saffron ? 1 : 0)});
   }
   return out;
 }

@@ -63,9 +63,6 @@ struct TrunkCentre {
 };
 std::vector<TrunkCentre> standing_trunks(const Manifest& manifest);
 
-// Whether the name begins with the amber seed's mesh name.
-bool is_seed_mesh(const std::string& name);
-
 }  // namespace maps::forest
 
 namespace maps::forest_life {

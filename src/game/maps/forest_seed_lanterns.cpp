@@ -62,16 +62,6 @@ std::vector<HangingLantern> group_lanterns(Obstacles obstacles, const SeedCluste
 
 }  // namespace
 
-std::vector<glm::vec3> seed_positions(const forest::Manifest& manifest) {
-  std::vector<glm::vec3> out;
-  for (const auto& object : manifest.objects) {
-    if (forest::is_seed_mesh(manifest.meshes.at(object.mesh).name)) {
-      out.emplace_back(object.position[0], object.position[1], object.position[2]);
-    }
-  }
-  return out;
-}
-
 std::vector<SeedCluster> seed_clusters(std::span<const glm::vec3> seeds) {
   std::vector<std::uint32_t> parent(seeds.size());
   std::iota(parent.begin(), parent.end(), 0u);

@@ -22,9 +22,7 @@ struct SeedCluster {
   glm::vec2 centre{0.0f};          // mean x and z
 };
 
-// The positions of the objects drawn with the amber seed's core, in manifest order.
-std::vector<glm::vec3> seed_positions(const forest::Manifest& manifest);
-// The clusters in the order of their first seed.
+// The clusters of the seeds (`forest::amber_seed_positions`) in the order of their first seed.
 std::vector<SeedCluster> seed_clusters(std::span<const glm::vec3> seeds);
 
 // Where a site looks: tried in order, a cluster at most this far off the forward direction and at

@@ -8,6 +8,7 @@
 
 #include "client/maps/forest_ground_skin.h"
 #include "game/maps/forest_ground.h"
+#include "game/maps/forest_queries.h"
 #include "game/world/world_entity.h"
 
 namespace maps::forest_dens {
@@ -58,7 +59,7 @@ TEST(GroundSkin, WetAndBorderCellsGiveNothing) {
   // A dry cell gives 18 small triangles.
   const glm::vec3 site = forest_den_sites(MapId::LanternWilds)[0];
   const std::int32_t ix = static_cast<std::int32_t>(std::floor(site.x)), iz = static_cast<std::int32_t>(std::floor(site.z));
-  ASSERT_TRUE(cell_is_dry(ix, iz));
+  ASSERT_FALSE(maps::forest::wet_cell(ix, iz));
   forest_life::MeshBuffers one;
   forest::sample_grid(one, {ix, ix, iz, iz}, everywhere);
   EXPECT_EQ(one.indices.size(), 18u * 3u);
@@ -222,7 +223,7 @@ TEST(DenGroundMeshes, TheRinglessDenHasNoFloorAndFloorsStayOffWater) {
   ASSERT_FALSE(first.floor.indices.empty());
   EXPECT_FALSE(first.floor_pebbles.indices.empty());
   for (const glm::vec3& p : first.floor.positions) {
-    EXPECT_TRUE(cell_is_dry(static_cast<std::int32_t>(std::floor(p.x)), static_cast<std::int32_t>(std::floor(p.z))));
+    EXPECT_FALSE(maps::forest::wet_cell(static_cast<std::int32_t>(std::floor(p.x)), static_cast<std::int32_t>(std::floor(p.z))));
     EXPECT_GE(p.y, ground_height(p.x, p.z) + 0.025f - 1e-4f);
   }
 }

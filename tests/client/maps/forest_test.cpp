@@ -28,6 +28,7 @@
 #include "engine/render/clusters.h"
 #include "game/maps/assembly.h"
 #include "game/maps/forest_ground.h"
+#include "game/maps/forest_queries.h"
 
 namespace {
 
@@ -231,7 +232,7 @@ TEST(ForestBuild, EveryFamilyIsDrawnCoarserFartherOut) {
     if (mesh->indices.size() / 3 <= kFewTriangles) return;
     const ecs::Parent* parent = world.get<ecs::Parent>(e);
     const std::string material_name = d.item.material.index < materials.size() ? materials[d.item.material.index].name : "";
-    const bool nest_bird = material_name.starts_with(maps::forest::BIRD_PREFIX);
+    const bool nest_bird = material_name.starts_with(maps::forest::BIRD_PART);
     const maps::forest_look::ForestSurface* surface = world.get<maps::forest_look::ForestSurface>(e);
     const bool shore = surface && (*surface == maps::forest_look::ForestSurface::Rock || *surface == maps::forest_look::ForestSurface::Floor) &&
                        !d.item.casts_shadows && d.item.part;

@@ -25,4 +25,15 @@ TEST(RoomCosmetics, ARoomSuppliesTheRiflePairAndLeavingHandsItBack) {
   EXPECT_EQ(presented(), (rifle_models::PresentedRifles{false, 5, 9}));
 }
 
+// A pair marked as supplied without any room (a scripted run's peer) is left as it is.
+TEST(RoomCosmetics, APairSuppliedWithoutARoomStays) {
+  ecs::App app;
+  app.insert_resource(Controls{});
+  app.insert_resource(rifle_models::PresentedRifles{true, 2, 0});
+  app.add_systems(ecs::Update, play::present_room_rifles);
+  app.update();
+  app.update();
+  EXPECT_EQ(app.world().resource<rifle_models::PresentedRifles>(), (rifle_models::PresentedRifles{true, 2, 0}));
+}
+
 }  // namespace

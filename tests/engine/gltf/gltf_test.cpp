@@ -136,6 +136,7 @@ TEST(Gltf, BrokenFilesAndPathsAreRefusedNotFatal) {
     }
   }
   EXPECT_EQ(gltf::scene_path("x/y.glb"), "embedded://x/y.glb#Scene0");
+  EXPECT_EQ(gltf::with_scene("embedded://x/y.glb", 2), "embedded://x/y.glb#Scene2");
 }
 
 // The scene-ready event: OnAdd<SceneSpawned> reaches the root once, after its whole scene is spawned

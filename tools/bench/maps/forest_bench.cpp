@@ -31,6 +31,7 @@
 #include "engine/ecs/hierarchy.h"
 #include "engine/engine/engine.h"
 #include "engine/ui_layout/still.h"
+#include "game/maps/forest_queries.h"
 #include "run_self.h"
 
 namespace bench_maps {
@@ -166,7 +167,7 @@ Family family_of(ecs::World& world, ecs::Entity e, const engine::Mesh3d& drawn, 
   if (parent && world.get<maps::forest_dens::DenBird>(parent->entity)) return Family::Birds;
   const auto& manifest = maps::forest::manifest();
   if (const auto found = built.find(e);
-      found != built.end() && manifest.materials[found->second].name.starts_with(maps::forest::BIRD_PREFIX)) {
+      found != built.end() && manifest.materials[found->second].name.starts_with(maps::forest::BIRD_PART)) {
     return Family::Birds;
   }
   const auto like = [material](const render::StandardMaterial& m) {

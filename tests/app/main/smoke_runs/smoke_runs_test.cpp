@@ -125,6 +125,7 @@ TEST(SmokeRuns, Skins) {
                 {"all_passed", "skins_check"},
                 {"36-skins-960x540.png", "37-skin-bolt.png", "37-skin-hipfire.png", "37-skin-reload.png",
                  "38-peer-skin.png", "skins-report.json"});
+  EXPECT_NE(r.report.find("\"peer_rifle\": \"lunar-50\""), std::string::npos) << r.report;  // the scripted rival rifle
 }
 
 TEST(SmokeRuns, Respawn) {

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "game/maps/forest_ground.h"
+#include "game/maps/forest_queries.h"
 
 namespace maps::forest_dens {
 namespace {
@@ -58,13 +59,13 @@ TEST(DenGroundTests, NearbyBoxesAreStrictAndSkipRaisedBoxes) {
 TEST(DenGroundTests, WetAreaLooksOneCellAroundAndAtTheBorder) {
   // The border band: cell 196 (centre 196.5) is outside, so 195.2 is wet however high the ground is.
   EXPECT_TRUE(den_area_wet(195.2f, 0.0f));
-  EXPECT_FALSE(cell_is_dry(196, 0));
+  EXPECT_TRUE(maps::forest::wet_cell(196, 0));
   EXPECT_FALSE(any_wet_cell(3, 2, 0, 0));  // an empty rectangle
   // A dry cell beside water: its own corners are dry, but the area of a point in it touches the water.
   bool found = false;
   for (std::int32_t ix = -190; ix < 190 && !found; ++ix)
     for (std::int32_t iz = -190; iz < 190 && !found; iz += 2) {
-      if (!cell_is_dry(ix, iz) || cell_is_dry(ix + 1, iz) || !cell_is_dry(ix - 1, iz)) continue;
+      if (maps::forest::wet_cell(ix, iz) || !maps::forest::wet_cell(ix + 1, iz) || maps::forest::wet_cell(ix - 1, iz)) continue;
       found = true;
       EXPECT_TRUE(den_area_wet(static_cast<float>(ix) + 0.3f, static_cast<float>(iz) + 0.5f));
     }

@@ -6,6 +6,7 @@
 #include "game/maps/forest_ground.h"
 #include "game/maps/forest_manifest.h"
 #include "game/maps/forest_placement.h"
+#include "game/maps/forest_queries.h"
 #include "game/maps/forest_seed_lanterns.h"
 
 namespace {
@@ -85,7 +86,7 @@ TEST(ForestSeedLanterns, LanternsHangClearAroundTheirCluster) {
 }
 
 TEST(ForestSeedLanterns, EmbeddedSeedsStandInClustersAheadOfEverySite) {
-  const auto seeds = fl::seed_positions(maps::forest::manifest());
+  const auto seeds = maps::forest::amber_seed_positions(maps::forest::manifest());
   ASSERT_EQ(seeds.size(), 339u);
   const auto clusters = fl::seed_clusters(seeds);
   for (const auto& c : clusters) {

@@ -1,4 +1,4 @@
-#include "client/maps/forest_queries.h"
+#include "game/maps/forest_queries.h"
 
 #include <algorithm>
 #include <bit>
@@ -9,11 +9,12 @@
 #include <glm/geometric.hpp>
 
 #include "base/fatal/fatal.h"
-#include "client/maps/forest_geometry.h"
 
 namespace maps::forest {
 
 namespace {
+
+using forest_life::ground_height;
 
 constexpr float BODY_SPREAD = 2.2f;  // a circle reaches this many spreads below its centre
 
@@ -45,39 +46,42 @@ bool is_amber_seed(const Manifest& manifest, const ObjectRecord& object) {
   return std::string_view(mesh_of(manifest, object).name).starts_with(AMBER_SEED);
 }
 
-std::vector<std::array<float, 3>> amber_seed_positions(const Manifest& manifest) {
-  std::vector<std::array<float, 3>> out;
+std::vector<glm::vec3> amber_seed_positions(const Manifest& manifest) {
+  std::vector<glm::vec3> out;
   for (const ObjectRecord& o : manifest.objects) {
-    if (is_amber_seed(manifest, o)) out.push_back(o.position);
+    if (is_amber_seed(manifest, o)) out.emplace_back(o.position[0], o.position[1], o.position[2]);
   }
   return out;
 }
 
 const std::vector<ForestObstacle>& obstacles() { return manifest().obstacles; }
 
-float clamped_height(float x, float z) { return forest_life::ground_height(x, z); }
+bool open_ground(const ForestGround& ground, float x, float z) {
+  return inside_scatter(x, z) && ground_height(x, z) >= forest_life::WATER_LINE &&
+         !blocked_at(ground, x, z, 0.0f);
+}
+
+bool open_ground(float x, float z) { return open_ground(embedded_ground(), x, z); }
 
 bool wet_cell(std::int32_t a, std::int32_t b) {
   const float ca = static_cast<float>(a) + 0.5f, cb = static_cast<float>(b) + 0.5f;
-  if (std::max(std::abs(ca), std::abs(cb)) >= BORDER) return true;
+  if (std::max(std::abs(ca), std::abs(cb)) >= SCATTER_BOUND) return true;
   const float x = static_cast<float>(a), z = static_cast<float>(b);
   for (const glm::vec2 corner : {glm::vec2(x, z), glm::vec2(x + 1, z), glm::vec2(x, z + 1), glm::vec2(x + 1, z + 1)}) {
-    if (clamped_height(corner.x, corner.y) < forest_life::WATER_LINE) return true;
+    if (ground_height(corner.x, corner.y) < forest_life::WATER_LINE) return true;
   }
   return false;
 }
 
-bool grounded_point(std::span<const float> r) { return r.size() >= 4 && r[3] < clamped_height(r[0], r[1]) + GROUNDED; }
-
 std::optional<glm::vec2> grounded_obstacle_centre(const ForestObstacle& o) {
   const glm::vec2 centre((o.min[0] + o.max[0]) * 0.5f, (o.min[2] + o.max[2]) * 0.5f);
-  if (o.min[1] < clamped_height(centre.x, centre.y) + GROUNDED) return centre;
+  if (o.min[1] < ground_height(centre.x, centre.y) + GROUNDED) return centre;
   return std::nullopt;
 }
 
-bool near_point(glm::vec2 p, glm::vec2 reference) { return glm::length(p - reference) < NEAR; }
+bool near_point(glm::vec2 p, glm::vec2 reference) { return std::hypot(p.x - reference.x, p.y - reference.y) < NEAR; }
 
-bool low_point(glm::vec3 p) { return p.y < clamped_height(p.x, p.z) + LOW_FLIGHT; }
+bool low_point(glm::vec3 p) { return p.y < ground_height(p.x, p.z) + LOW_FLIGHT; }
 
 bool flight_too_low(glm::vec3 a, glm::vec3 b, float sag, std::uint32_t samples, std::span<const FlightCircle> circles) {
   for (std::uint32_t i = 0; i <= samples; ++i) {
@@ -86,7 +90,7 @@ bool flight_too_low(glm::vec3 a, glm::vec3 b, float sag, std::uint32_t samples, 
     if (low_point(p)) return true;
   }
   for (const FlightCircle& c : circles) {
-    if (c.centre.y - c.radius - BODY_SPREAD * c.spread < clamped_height(c.centre.x, c.centre.z) + LOW_FLIGHT) return true;
+    if (c.centre.y - c.radius - BODY_SPREAD * c.spread < ground_height(c.centre.x, c.centre.z) + LOW_FLIGHT) return true;
   }
   return false;
 }
@@ -116,7 +120,8 @@ bool finite_cost(std::span<const float> costs, std::uint32_t cell) {
 }
 
 bool by_distance(glm::vec2 p, std::uint32_t a, std::uint32_t b) {
-  const float da = glm::length(cell_centre(a) - p), db = glm::length(cell_centre(b) - p);
+  const glm::vec2 ca = cell_centre(a), cb = cell_centre(b);
+  const float da = std::hypot(ca.x - p.x, ca.y - p.y), db = std::hypot(cb.x - p.x, cb.y - p.y);
   const std::strong_ordering order = std::strong_order(da, db);
   if (order != 0) return order < 0;
   return a < b;

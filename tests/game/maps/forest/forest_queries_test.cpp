@@ -1,4 +1,4 @@
-#include "client/maps/forest_queries.h"
+#include "game/maps/forest_queries.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 
 namespace {
 
-using maps::forest::clamped_height;
+using maps::forest_life::ground_height;
 
 // Three meshes (a saffron crown, a seed of olive, a copper crown) and four objects: crown, seed, crown, seed.
 maps::forest::Manifest small_manifest() {
@@ -68,20 +68,39 @@ TEST(ForestGroundTests, WetCellsBordersAndHeights) {
   // A cell whose four corners are all high ground is dry; the creek's bed is wet.
   std::int32_t dry_found = 0, wet_found = 0;
   for (std::int32_t a = -150; a < 150; a += 7) {
-    const bool high = clamped_height(a, 0) >= 0.06f && clamped_height(a + 1, 0) >= 0.06f && clamped_height(a, 1) >= 0.06f &&
-                      clamped_height(a + 1, 1) >= 0.06f;
+    const bool high = ground_height(a, 0) >= 0.06f && ground_height(a + 1, 0) >= 0.06f && ground_height(a, 1) >= 0.06f &&
+                      ground_height(a + 1, 1) >= 0.06f;
     EXPECT_EQ(maps::forest::wet_cell(a, 0), !high) << a;
     (high ? dry_found : wet_found) += 1;
   }
   EXPECT_GT(dry_found, 0);
 }
 
+// Open ground is inside the border, dry and under no standing box; the trunks' feet, the water and the
+// border line itself are not.
+TEST(ForestGroundTests, OpenGroundIsInsideDryAndClear) {
+  EXPECT_FALSE(maps::forest::open_ground(196.0f, 0.0f));
+  EXPECT_FALSE(maps::forest::open_ground(-10.0f, -196.0f));
+  const auto trunks = maps::forest::standing_trunks(maps::forest::manifest());
+  ASSERT_FALSE(trunks.empty());
+  EXPECT_FALSE(maps::forest::open_ground(trunks.front().x, trunks.front().z));
+  bool wet_seen = false, open_seen = false;
+  for (float z = -60.0f; z <= 60.0f; z += 6.0f) {
+    for (float x = -100.0f; x <= 100.0f; x += 0.5f) {
+      if (ground_height(x, z) < 0.06f) {
+        EXPECT_FALSE(maps::forest::open_ground(x, z)) << x << ", " << z;
+        wet_seen = true;
+      } else if (!maps::forest::blocked_at(x, z, 0.0f)) {
+        EXPECT_TRUE(maps::forest::open_ground(x, z)) << x << ", " << z;
+        open_seen = true;
+      }
+    }
+  }
+  EXPECT_TRUE(wet_seen && open_seen);
+}
+
 TEST(ForestGroundTests, GroundedLowAndNear) {
-  const float x = 40.0f, z = -60.0f, g = clamped_height(x, z);
-  const float grounded[] = {x, z, 0.0f, g + 0.79f};
-  const float raised[] = {x, z, 0.0f, g + 0.8f};
-  EXPECT_TRUE(maps::forest::grounded_point(grounded));
-  EXPECT_FALSE(maps::forest::grounded_point(raised));
+  const float x = 40.0f, z = -60.0f, g = ground_height(x, z);
   maps::forest::ForestObstacle box{"trunk", {x - 1, g + 0.5f, z - 1}, {x + 1, g + 4, z + 1}};
   EXPECT_EQ(maps::forest::grounded_obstacle_centre(box), glm::vec2(x, z));
   box.min[1] = g + 0.9f;
@@ -95,12 +114,12 @@ TEST(ForestGroundTests, GroundedLowAndNear) {
 }
 
 TEST(ForestGroundTests, FlightsSagAndCirclesReachDown) {
-  const glm::vec3 a(10, clamped_height(10, 10) + 10.0f, 10), b(12, clamped_height(12, 10) + 10.0f, 10);
+  const glm::vec3 a(10, ground_height(10, 10) + 10.0f, 10), b(12, ground_height(12, 10) + 10.0f, 10);
   EXPECT_FALSE(maps::forest::flight_too_low(a, b, 0.0f, 8, {}));
   EXPECT_FALSE(maps::forest::flight_too_low(a, b, 2.0f, 8, {}));  // 8 m over the ground at its middle
   EXPECT_TRUE(maps::forest::flight_too_low(a, b, 7.0f, 8, {}));   // 3 m: too low
-  const maps::forest::FlightCircle high{{30, clamped_height(30, 30) + 10.0f, 30}, 1.0f, 1.0f};
-  const maps::forest::FlightCircle low{{30, clamped_height(30, 30) + 6.0f, 30}, 1.0f, 1.0f};
+  const maps::forest::FlightCircle high{{30, ground_height(30, 30) + 10.0f, 30}, 1.0f, 1.0f};
+  const maps::forest::FlightCircle low{{30, ground_height(30, 30) + 6.0f, 30}, 1.0f, 1.0f};
   EXPECT_FALSE(maps::forest::flight_too_low(a, b, 0.0f, 4, std::span(&high, 1)));
   EXPECT_TRUE(maps::forest::flight_too_low(a, b, 0.0f, 4, std::span(&low, 1)));
 }

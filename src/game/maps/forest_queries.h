@@ -1,9 +1,10 @@
 #pragma once
 
-// Small shared questions about the forest: which manifest objects are canopies, amber seeds or den
-// birds by their names, whether a ground point is water, near the ground or too low for a flight, and
-// the orderings of the trail search's cells. Every ground test samples the terrain with x and z
-// clamped to the height grid's inner border.
+// Small shared questions about the forest, asked by its placement, dens, landmarks and trails alike so
+// that their thresholds agree: which manifest objects are canopies, amber seeds or den birds by their
+// names, whether a ground point is open, water, near the ground or too low for a flight, and the
+// orderings of the trail search's cells. Every ground test samples the terrain with x and z clamped to
+// the height grid's inner border (`forest_life::ground_height`).
 
 #include <array>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include <glm/vec3.hpp>
 
 #include "game/maps/forest_manifest.h"
+#include "game/maps/forest_placement.h"
 
 namespace maps::forest {
 
@@ -34,7 +36,7 @@ struct CanopySite {
 std::optional<CanopySite> canopy_site(const Manifest& manifest, const ObjectRecord& object);
 std::vector<CanopySite> canopy_sites(const Manifest& manifest);
 bool is_amber_seed(const Manifest& manifest, const ObjectRecord& object);
-std::vector<std::array<float, 3>> amber_seed_positions(const Manifest& manifest);
+std::vector<glm::vec3> amber_seed_positions(const Manifest& manifest);
 inline bool is_zizavuvoza(const MeshRecord& mesh) { return std::string_view(mesh.name).starts_with(BIRD_PART); }
 
 // The manifest's collision boxes (the manifest read first).
@@ -42,21 +44,21 @@ const std::vector<ForestObstacle>& obstacles();
 
 // ---- the ground
 
-inline constexpr float BORDER = 196.0f;     // scatter and paths keep inside this square
-inline constexpr float GROUNDED = 0.8f;     // a box or point this near the ground stands on it
+inline constexpr float GROUNDED = 0.8f;     // a box beginning this near the ground stands on it
 inline constexpr float LOW_FLIGHT = 3.6f;   // nearer the ground than this a flight is too low
 inline constexpr float NEAR = 6.0f;
 
-float clamped_height(float x, float z);
-
-// Whether the 1 m cell (a, b) lies on the border band or touches water at a corner.
+// Inside the scatter square (`inside_scatter`), dry (at least `forest_life::WATER_LINE`) and under no
+// standing obstacle box (`blocked_at` with no margin).
+bool open_ground(const ForestGround& ground, float x, float z);
+bool open_ground(float x, float z);
+// Whether the 1 m cell (a, b) lies on the border band or touches water at a corner (tried in the
+// order (a, b), (a + 1, b), (a, b + 1), (a + 1, b + 1)).
 bool wet_cell(std::int32_t a, std::int32_t b);
-// A record (x, z, _, y, ...) standing on the ground.
-bool grounded_point(std::span<const float> record);
 // The box's horizontal centre when its bottom stands on the ground there.
 std::optional<glm::vec2> grounded_obstacle_centre(const ForestObstacle& obstacle);
 bool low_point(glm::vec3 p);
-bool near_point(glm::vec2 p, glm::vec2 reference);
+bool near_point(glm::vec2 p, glm::vec2 reference);  // nearer than NEAR on the ground
 inline bool cedar_base_vertex(glm::vec3 vertex, float lowest) { return vertex.y < lowest + 0.05f; }
 
 // A cord from `from` to `to` sagging `sag` at its middle, sampled at `samples` + 1 points, and circles
