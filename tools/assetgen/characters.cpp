@@ -70,7 +70,7 @@ void vertex(SkinnedVertices& v, Vec3 p, Vec3 n, Region region, float s, float t,
   const Vec3 tangent = unit(cross({0, 1, 0}, n)[0] == 0 && cross({0, 1, 0}, n)[2] == 0 ? Vec3{1, 0, 0} : cross({0, 1, 0}, n));
   v.tangents.push_back({tangent[0], tangent[1], tangent[2], 1.0f});
   const float wb = blend <= 0.0f || a == b ? 0.0f : blend;
-  v.joints.push_back({a, wb > 0.0f ? b : a, 0, 0});
+  v.joints.push_back({a, wb > 0.0f ? b : std::uint16_t{0}, 0, 0});
   v.weights.push_back({1.0f - wb, wb, 0.0f, 0.0f});
 }
 
