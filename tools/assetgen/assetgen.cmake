@@ -4,10 +4,12 @@
 set(ASSETGEN_DIR ${CMAKE_BINARY_DIR}/generated/assets)
 file(GLOB assetgen_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/assetgen/*.cpp)
 # The sounds are made with the game's own synthesis primitives (plain C++, no game headers).
-# The pictures are written banded by the renderer's own PNG writer (zlib only); the decal masks follow the
+# The pictures are written banded by the renderer's own PNG writer (zlib only), and the models' tangents by its
+# tangent-space builder; the decal masks follow the
 # decal catalogue's slugs; the body models wear the outfit catalogue's surface recipes.
 add_executable(assetgen ${assetgen_sources} ${CMAKE_SOURCE_DIR}/src/client/sound/synth.cpp
                ${CMAKE_SOURCE_DIR}/src/engine/render/png_bands.cpp
+               ${CMAKE_SOURCE_DIR}/src/engine/render/mikktspace.cpp
                ${CMAKE_SOURCE_DIR}/src/base/decals/catalogue.cpp ${CMAKE_SOURCE_DIR}/src/base/text/fold.cpp
                ${CMAKE_SOURCE_DIR}/src/base/text/utf8.cpp ${CMAKE_SOURCE_DIR}/src/base/actors/outfit.cpp
                ${CMAKE_SOURCE_DIR}/src/base/fatal/fatal.cpp)

@@ -7,7 +7,8 @@
 // One material: the outfit's colour and metallic-roughness pictures (4096 x 4096; the layout's regions
 // painted with the outfit's surfaces as the soldier figure wears them: recipe colour times outfit texture,
 // its roughness and metalness) and a 2 x 2 stand-in normal texture, which the game replaces by the shared
-// map. Beside them, each outfit's portrait card for the skins screen, portrait_<outfit>.png.
+// map, and an emissive picture of the outfit's light lines (4096 x 4096, black but for the lines). Beside
+// them, each outfit's portrait card for the skins screen, portrait_<outfit>.png.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -70,7 +71,7 @@ void vertex(SkinnedVertices& v, Vec3 p, Vec3 n, Region region, float s, float t,
   const Vec3 tangent = unit(cross({0, 1, 0}, n)[0] == 0 && cross({0, 1, 0}, n)[2] == 0 ? Vec3{1, 0, 0} : cross({0, 1, 0}, n));
   v.tangents.push_back({tangent[0], tangent[1], tangent[2], 1.0f});
   const float wb = blend <= 0.0f || a == b ? 0.0f : blend;
-  v.joints.push_back({a, wb > 0.0f ? b : a, 0, 0});
+  v.joints.push_back({a, wb > 0.0f ? b : std::uint16_t{0}, 0, 0});
   v.weights.push_back({1.0f - wb, wb, 0.0f, 0.0f});
 }
 
@@ -173,8 +174,32 @@ SkinnedVertices hands_mesh() {
 }
 
 struct Pictures {
-  std::vector<std::uint8_t> color, data;  // RGB
+  std::vector<std::uint8_t> color, data, glow;  // RGB
 };
+
+// Each outfit's light lines (linear; its card names their colour).
+constexpr std::array<Vec3, 8> kLightLines = {{
+    {0.1f, 0.75f, 1.0f},   // vanguard: cyan
+    {0.2f, 0.9f, 0.15f},   // canopy: green
+    {0.8f, 0.9f, 1.0f},    // glacier: ice-white
+    {1.0f, 0.06f, 0.04f},  // nightfall: red
+    {1.0f, 0.45f, 0.05f},  // freight: amber
+    {1.0f, 0.8f, 0.55f},   // heirloom: warm white
+    {0.55f, 0.15f, 1.0f},  // wraith: violet
+    {0.35f, 0.7f, 1.0f},   // arctic: ice-blue
+}};
+constexpr float kLineHalfWidth = 0.008f;  // of a region's s (around its tubes)
+
+// Whether (s, t) of `region` lies on a light line: along the jacket's and the trousers' tubes at their
+// front, back and flanks (s a multiple of a quarter), round the plate carrier's foot (under the chest's
+// decal) and round the helmet above its rim.
+bool on_light_line(int region, float s, float t) {
+  const auto near = [](float a, float b) { return std::abs(a - b) < kLineHalfWidth; };
+  if (region == Jacket || region == Trousers) return near(s, std::round(4.0f * s) / 4.0f) && t > 0.12f && t < 0.88f;
+  if (region == Plates) return std::abs(t - 0.14f) < 2.0f * kLineHalfWidth;
+  if (region == Helmet) return std::abs(t - 0.22f) < 2.0f * kLineHalfWidth;
+  return false;
+}
 
 // The surface a region wears, as the soldier figure's parts of that region: the body shell (trousers and
 // jacket), the carrier (plate carrier, pack and pads), the helmet shell (the carrier's where the outfit wears gear
@@ -229,6 +254,8 @@ Pictures pictures(OutfitId outfit, std::uint32_t seed) {
   Pictures p;
   p.color.resize(std::size_t(kPicture) * kPicture * 3);
   p.data.resize(p.color.size());
+  p.glow.assign(p.color.size(), 0);
+  const Vec3 line = kLightLines[std::size_t(outfit)];
   for (int y = 0; y < kPicture; ++y) {
     for (int x = 0; x < kPicture; ++x) {
       const float u = (x + 0.5f) / kPicture, t = (y + 0.5f) / kPicture;
@@ -255,6 +282,8 @@ Pictures pictures(OutfitId outfit, std::uint32_t seed) {
       p.data[i] = 255;  // occlusion
       p.data[i + 1] = std::uint8_t(std::lround(rough * 255));
       p.data[i + 2] = std::uint8_t(std::lround(metal * 255));
+      if (!glove && on_light_line(region, s, tt))
+        for (int k = 0; k < 3; ++k) p.glow[i + k] = srgb_byte(line[k]);
     }
   }
   return p;
@@ -298,7 +327,8 @@ Bytes character_glb(OutfitId outfit, std::uint32_t seed) {
   std::vector<std::uint8_t> stand_in = flat;
   for (std::size_t i = 0; i < stand_in.size(); i += 3) stand_in[i] = 128, stand_in[i + 1] = 128, stand_in[i + 2] = 255;
   nlohmann::json images = nlohmann::json::array(), textures = nlohmann::json::array();
-  const std::array<std::pair<const std::vector<std::uint8_t>*, int>, 3> pngs = {{{&pics.color, kPicture}, {&pics.data, kPicture}, {&stand_in, kStandIn}}};
+  const std::array<std::pair<const std::vector<std::uint8_t>*, int>, 4> pngs = {
+      {{&pics.color, kPicture}, {&pics.data, kPicture}, {&stand_in, kStandIn}, {&pics.glow, kPicture}}};
   for (const auto& [picture, side] : pngs) {
     const Bytes png = png_rgb8(side, side, *picture);
     images.push_back({{"bufferView", add_buffer_view(bin, views, png.data(), png.size(), 0)}, {"mimeType", "image/png"}});
@@ -320,6 +350,8 @@ Bytes character_glb(OutfitId outfit, std::uint32_t seed) {
        {{"baseColorTexture", {{"index", 0}}}, {"metallicRoughnessTexture", {{"index", 1}}}, {"metallicFactor", 1.0}, {"roughnessFactor", 1.0}}},
       {"normalTexture", {{"index", 2}}},
       {"occlusionTexture", {{"index", 1}}},
+      {"emissiveTexture", {{"index", 3}}},
+      {"emissiveFactor", {1.0, 1.0, 1.0}},
   };
   while (bin.size() % 4) bin.push_back(0);
   const nlohmann::json doc = {

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "engine/render/mikktspace.h"
 #include "engine/render/png_bands.h"
 
 extern "C" unsigned char* stbi_zlib_compress(unsigned char* data, int data_len, int* out_len, int quality);
@@ -235,6 +236,21 @@ std::uint32_t rgb9e5(const double c[3]) {
   }
   std::uint32_t out = static_cast<std::uint32_t>(std::clamp(exponent, 0, 31)) << 27;
   for (int k = 0; k < 3; ++k) out |= static_cast<std::uint32_t>(std::min(511L, std::lround(v[k] / scale))) << (9 * k);
+  return out;
+}
+
+std::vector<std::array<float, 4>> mesh::tangents(const std::vector<Vec3>& positions, const std::vector<Vec3>& normals,
+                                                 const std::vector<std::array<float, 2>>& uv, const std::vector<std::uint32_t>& indices) {
+  render::Mesh m;
+  for (const Vec3& p : positions) m.positions.emplace_back(p[0], p[1], p[2]);
+  for (const Vec3& n : normals) m.normals.emplace_back(n[0], n[1], n[2]);
+  for (const auto& t : uv) m.uv0.emplace_back(t[0], t[1]);
+  m.indices = indices;
+  std::string why;
+  if (!render::mikktspace_tangents(m, &why)) throw std::runtime_error("no tangents: " + why);
+  std::vector<std::array<float, 4>> out;
+  out.reserve(m.tangents.size());
+  for (const glm::vec4& t : m.tangents) out.push_back({t.x, t.y, t.z, t.w});
   return out;
 }
 

@@ -39,8 +39,8 @@ Bytes png_rgba16(int width, int height, std::span<const std::uint16_t> rgba);
 // `views` with the given target (0: none) and returns the view's index.
 int add_buffer_view(Bytes& bin, nlohmann::json& views, const void* data, std::size_t bytes, int target);
 // Binary glTF: an accessor of `items` (`component` and `type` as glTF names them) over a new buffer view
-// of them, appended to `accessors`; returns its index. With `bounds`, a list of three-float positions
-// also carries its minimum and maximum.
+// of them, appended to `accessors`; returns its index. With `bounds`, a list of three-float positions or
+// of single floats (an animation's key times) also carries its minimum and maximum.
 template <class T>
 int add_accessor(Bytes& bin, nlohmann::json& views, nlohmann::json& accessors, const std::vector<T>& items, int component,
                  const char* type, int target, bool bounds = false) {
@@ -53,6 +53,13 @@ int add_accessor(Bytes& bin, nlohmann::json& views, nlohmann::json& accessors, c
         for (std::size_t c = 0; c < 3; ++c) lo[c] = std::min(lo[c], p[c]), hi[c] = std::max(hi[c], p[c]);
       a["min"] = lo;
       a["max"] = hi;
+    }
+  }
+  if constexpr (std::is_same_v<T, float>) {
+    if (bounds && !items.empty()) {
+      const auto [lo, hi] = std::minmax_element(items.begin(), items.end());
+      a["min"] = {*lo};
+      a["max"] = {*hi};
     }
   }
   accessors.push_back(a);
@@ -120,6 +127,11 @@ inline Vec3 unit(Vec3 a) {
   const float l = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
   return l > 1e-9f ? scale(a, 1.0f / l) : Vec3{0, 1, 0};
 }
+
+// The tangents (xyz, w the bitangent's sign) of a triangle list, the way the game and the normal maps'
+// bakers make them (render::mikktspace_tangents); a list it cannot take throws, naming why.
+std::vector<std::array<float, 4>> tangents(const std::vector<Vec3>& positions, const std::vector<Vec3>& normals,
+                                           const std::vector<std::array<float, 2>>& uv, const std::vector<std::uint32_t>& indices);
 
 }  // namespace mesh
 

@@ -270,9 +270,7 @@ nlohmann::json clip_of(Bytes& bin, nlohmann::json& views, nlohmann::json& access
       sizes[b].push_back({float(local.scale), float(local.scale), float(local.scale)});
     }
   }
-  const int input = add_accessor(bin, views, accessors, times, kFloat, "SCALAR", 0);
-  accessors[input]["min"] = {times.front()};
-  accessors[input]["max"] = {times.back()};
+  const int input = add_accessor(bin, views, accessors, times, kFloat, "SCALAR", 0, true);
   nlohmann::json channels = nlohmann::json::array(), samplers = nlohmann::json::array();
   for (std::size_t b = 0; b < bones.size(); ++b) {
     if (bones[b].parent < 0) continue;
@@ -368,12 +366,14 @@ Bytes creature_model(const nlohmann::json& contract, const ZonesAt& zones_at, co
                            {{"baseColorTexture", {{"index", 0}}}, {"metallicRoughnessTexture", {{"index", 1}}}, {"metallicFactor", 1.0},
                             {"roughnessFactor", 1.0}}},
                           {"emissiveTexture", {{"index", 2}}},
-                          {"emissiveFactor", {4.0, 4.0, 4.0}},
+                          {"emissiveFactor", {1.0, 1.0, 1.0}},
+                          {"extensions", {{"KHR_materials_emissive_strength", {{"emissiveStrength", 4.0}}}}},
                           {"doubleSided", two_sided}};
   };
   while (bin.size() % 4) bin.push_back(0);
   const nlohmann::json doc = {
       {"asset", {{"version", "2.0"}, {"generator", "vantor assetgen"}}},
+      {"extensionsUsed", {"KHR_materials_emissive_strength"}},
       {"scene", 0},
       {"scenes", {{{"name", slug}, {"nodes", {top, bones.size()}}}}},
       {"nodes", nodes},

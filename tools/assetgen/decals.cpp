@@ -1,6 +1,7 @@
 // The decal projector document and its projection maps, baked from the soldier bodies' texture layout:
 // every texel of the plate carrier's and the pack's picture rectangles is put back on its surface, and
-// each plate's decal square is projected onto it (the back's lands on the pack over the back plate). A spot lists the 32 x 32 atlas cells it reaches (sorted by
+// each spot's decal square is projected onto its own plate: the chest's onto the carrier, the back's onto
+// the pack over the back plate. A spot lists the 32 x 32 atlas cells it reaches (sorted by
 // row then column); its map is a 16-bit RGBA PNG, 32 wide and 32 per cell high, whose pixels carry the
 // decal coordinate (red, green), the facing weight (blue) and coverage (alpha).
 #include <algorithm>
@@ -27,18 +28,22 @@ constexpr double FACING_NONE = 0.25, FACING_FULL = 0.6;
 // The share of the decal square's half-size from which the weight fades out to its edge.
 constexpr double EDGE_FADE = 0.9;
 
+// The plate a spot paints: the carrier (the chest plate on its front) or the pack over the back plate.
+enum class Plate { Carrier, Pack };
+
 struct Spot {
   const char* name;
   const char* label;
   const char* file;
   Vec3 centre, right, forward;  // forward: the projection's direction, into the plate
   double size;                  // the decal square's side, metres
+  Plate plate;
 };
 
 constexpr Vec3 UP = {0, 1, 0};
 constexpr Spot SPOTS[] = {
-    {"chest", "chest plate, front", "map-chest.png", {0, 1.365, -0.15}, {-1, 0, 0}, {0, 0, 1}, 0.24},
-    {"back", "back plate", "map-back.png", {0, 1.385, 0.15}, {1, 0, 0}, {0, 0, -1}, 0.26},
+    {"chest", "chest plate, front", "map-chest.png", {0, 1.365, -0.15}, {-1, 0, 0}, {0, 0, 1}, 0.24, Plate::Carrier},
+    {"back", "back plate", "map-back.png", {0, 1.385, 0.15}, {1, 0, 0}, {0, 0, -1}, 0.26, Plate::Pack},
 };
 
 double dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
@@ -92,7 +97,7 @@ SurfacePoint pack_point(double s, double t) {
   return out;
 }
 
-// The unwrapped surfaces a decal can land on: their picture rectangles and their points.
+// The unwrapped plates a decal can land on, in Plate order: their picture rectangles and their points.
 struct Surface {
   std::array<float, 4> rect;
   SurfacePoint (*at)(double s, double t);
@@ -115,9 +120,12 @@ std::uint16_t channel(double x) { return static_cast<std::uint16_t>(std::lround(
 // The spot's texels by cell (row, column): each cell's 32 x 32 entries, row by row.
 using Cells = std::map<std::pair<int, int>, std::vector<std::uint16_t>>;
 
+// Only the spot's own plate is painted: the chest's square reaches the pack's inner face behind the
+// carrier, and the back's the carrier's back under the pack, where no decal would show.
 Cells bake(const Spot& spot) {
   Cells cells;
-  for (const Surface& surface : SURFACES) {
+  {
+    const Surface& surface = SURFACES[static_cast<std::size_t>(spot.plate)];
     const auto& r = surface.rect;
     const int x0 = int(std::floor(r[0] * ATLAS)), x1 = int(std::ceil(r[2] * ATLAS));
     const int y0 = int(std::floor(r[1] * ATLAS)), y1 = int(std::ceil(r[3] * ATLAS));

@@ -311,12 +311,15 @@ struct Document {
   nlohmann::json views = nlohmann::json::array(), accessors = nlohmann::json::array();
   nlohmann::json meshes = nlohmann::json::array();
 
-  nlohmann::json primitive(const Vertices& v, int material) {
-    const int position = add_accessor(bin, views, accessors, v.positions, kFloat, "VEC3", kArrayBuffer, true);
-    const int normal = add_accessor(bin, views, accessors, v.normals, kFloat, "VEC3", kArrayBuffer);
-    const int uv = add_accessor(bin, views, accessors, v.uv, kFloat, "VEC2", kArrayBuffer);
+  // A primitive under a normal-mapped material (`normal_mapped`) carries its tangents.
+  nlohmann::json primitive(const Vertices& v, int material, bool normal_mapped) {
+    nlohmann::json attributes = {{"POSITION", add_accessor(bin, views, accessors, v.positions, kFloat, "VEC3", kArrayBuffer, true)},
+                                 {"NORMAL", add_accessor(bin, views, accessors, v.normals, kFloat, "VEC3", kArrayBuffer)},
+                                 {"TEXCOORD_0", add_accessor(bin, views, accessors, v.uv, kFloat, "VEC2", kArrayBuffer)}};
+    if (normal_mapped)
+      attributes["TANGENT"] = add_accessor(bin, views, accessors, mesh::tangents(v.positions, v.normals, v.uv, v.indices), kFloat, "VEC4", kArrayBuffer);
     const int indices = add_accessor(bin, views, accessors, v.indices, kUnsignedInt, "SCALAR", kIndexBuffer);
-    return {{"attributes", {{"POSITION", position}, {"NORMAL", normal}, {"TEXCOORD_0", uv}}}, {"indices", indices}, {"material", material}};
+    return {{"attributes", attributes}, {"indices", indices}, {"material", material}};
   }
   int mesh(const char* name, nlohmann::json primitives) {
     meshes.push_back({{"name", name}, {"primitives", std::move(primitives)}});
@@ -329,15 +332,15 @@ enum MaterialIndex { BODY = 0, ACCENT = 1, EYE = 2, TRIM = 3 };
 Bytes drone_glb(const Skin& skin, const cargo::SkinRow& look, std::uint32_t seed) {
   const Airframe a = skin.build();
   Document d;
-  const int hull = d.mesh("hull", nlohmann::json::array({d.primitive(a.body, BODY), d.primitive(a.trim, TRIM), d.primitive(a.accent, ACCENT)}));
-  const int eye = d.mesh("eye", nlohmann::json::array({d.primitive(a.eye, EYE)}));
+  const int hull = d.mesh("hull", nlohmann::json::array({d.primitive(a.body, BODY, true), d.primitive(a.trim, TRIM, true), d.primitive(a.accent, ACCENT, false)}));
+  const int eye = d.mesh("eye", nlohmann::json::array({d.primitive(a.eye, EYE, false)}));
   nlohmann::json nodes = nlohmann::json::array();
   nodes.push_back({{"name", "hull"}, {"mesh", hull}});
   const Vec3 eye_at = skin.build == wraith ? Vec3{0, 0.0f, 0.222f} : skin.build == lumen ? Vec3{0, -0.01f, 0.118f}
                       : skin.build == saber ? Vec3{0, -0.02f, 0.142f} : Vec3{0, 0.0f, 0.172f};
   nodes.push_back({{"name", "eye"}, {"mesh", eye}, {"translation", eye_at}, {"rotation", {std::sin(kPi / 4), 0, 0, std::cos(kPi / 4)}}});
   for (int i = 0; i < 4; ++i) {
-    const int rotor = d.mesh(ROTOR_NAMES[i], nlohmann::json::array({d.primitive(a.rotors[i], TRIM)}));
+    const int rotor = d.mesh(ROTOR_NAMES[i], nlohmann::json::array({d.primitive(a.rotors[i], TRIM, true)}));
     nlohmann::json node = {{"name", ROTOR_NAMES[i]}, {"mesh", rotor}, {"translation", a.hubs.at[i]}};
     if (skin.rotor_extras) node["extras"] = {{"spin", LUMEN_SPIN[i]}, {"blur_radius", LUMEN_BLUR_RADIUS}};
     nodes.push_back(node);

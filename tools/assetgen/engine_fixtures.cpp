@@ -97,7 +97,7 @@ Vertices skinned_bar() {
         v.positions.push_back({end ? x1 : x0, y, end ? z1 : z0});
         v.normals.push_back({nx, 0.0f, nz});
         v.uv0.push_back({(static_cast<float>(side) + static_cast<float>(end)) / 4.0f, 1.0f - y / kBarHeight});
-        v.joints.push_back({0, 1, 0, 0});
+        v.joints.push_back({0, w > 0.0f ? std::uint16_t{1} : std::uint16_t{0}, 0, 0});
         v.weights.push_back({1.0f - w, w, 0.0f, 0.0f});
       }
     }
@@ -137,8 +137,8 @@ Bytes skinned_bar_glb() {
   const int binds = d.accessor(inverse_binds, kFloat, "MAT4", 0);
   constexpr float kQuarter = std::numbers::pi_v<float> / 2;
   const std::vector<float> three_keys = {0.0f, 0.5f, 1.0f}, two_keys = {0.0f, 1.0f};
-  const int times3 = d.accessor(three_keys, kFloat, "SCALAR", 0);
-  const int times2 = d.accessor(two_keys, kFloat, "SCALAR", 0);
+  const int times3 = d.accessor(three_keys, kFloat, "SCALAR", 0, true);
+  const int times2 = d.accessor(two_keys, kFloat, "SCALAR", 0, true);
   const std::vector<std::array<float, 4>> turns = {z_turn(0), z_turn(kQuarter / 2), z_turn(kQuarter)};
   const int turn_values = d.accessor(turns, kFloat, "VEC4", 0);
   // A cubic key is (in-tangent, value, out-tangent); flat tangents ease in and out.
@@ -150,9 +150,10 @@ Bytes skinned_bar_glb() {
                           {"samplers", {{{"input", input}, {"output", output}, {"interpolation", interpolation}}}}};
   };
   nlohmann::json doc = {
-      {"scenes", {{{"nodes", {0}}}}},
+      // The skinned mesh stands at the scene's root: its skin, not a parent node, places it.
+      {"scenes", {{{"nodes", {0, 3}}}}},
       {"nodes",
-       {{{"name", "bar_rig"}, {"children", {1, 3}}},
+       {{{"name", "bar_rig"}, {"children", {1}}},
         {{"name", "root_bone"}, {"children", {2}}},
         {{"name", "tip_bone"}, {"translation", {0.0, 1.0, 0.0}}},
         {{"name", "bar_mesh"}, {"mesh", 0}, {"skin", 0}}}},

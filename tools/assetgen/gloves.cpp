@@ -3,7 +3,7 @@
 // four fingers and a thumb of three segments each (running along their joint's +y, curling toward the
 // palm's +z), a skinned leather mesh ("R.leather", material "glove.leather": base colour, normal and
 // occlusion-roughness-metallic pictures, double-sided) and skinned armour plates over the knuckles and
-// the finger backs ("R.plates", material "glove.plate"). Each vertex follows one joint. The hand roots
+// the finger backs ("R.plates", material "glove.plate"), both at the scene's root. Each vertex follows one joint. The hand roots
 // are turned so that the fingers lie where the view model's procedural gloves put them.
 #include <array>
 #include <cmath>
@@ -308,13 +308,14 @@ Bytes gloves_glb() {
                      {"inverseBindMatrices", d.accessor(binds, kFloat, "MAT4", 0)}});
     const int skin = static_cast<int>(skins.size() - 1);
     meshes.push_back({{"name", side + ".leather"}, {"primitives", {d.primitive(leather(joints, at), 0)}}});
-    nodes.push_back({{"name", side + ".leather"}, {"mesh", meshes.size() - 1}, {"skin", skin}});
-    root_children.push_back(static_cast<int>(nodes.size() - 1));
-    meshes.push_back({{"name", side + ".plates"}, {"primitives", {d.primitive(plates(joints, at), 1)}}});
-    nodes.push_back({{"name", side + ".plates"}, {"mesh", meshes.size() - 1}, {"skin", skin}});
-    root_children.push_back(static_cast<int>(nodes.size() - 1));
     nodes[static_cast<std::size_t>(root)]["children"] = root_children;
     roots.push_back(root);
+    // The skinned meshes stand at the scene's root: their joints, not a parent node, place them.
+    nodes.push_back({{"name", side + ".leather"}, {"mesh", meshes.size() - 1}, {"skin", skin}});
+    roots.push_back(static_cast<int>(nodes.size() - 1));
+    meshes.push_back({{"name", side + ".plates"}, {"primitives", {d.primitive(plates(joints, at), 1)}}});
+    nodes.push_back({{"name", side + ".plates"}, {"mesh", meshes.size() - 1}, {"skin", skin}});
+    roots.push_back(static_cast<int>(nodes.size() - 1));
   }
   nlohmann::json images = nlohmann::json::array(), textures = nlohmann::json::array();
   for (const Bytes& png : leather_pictures()) {

@@ -300,6 +300,7 @@ Bytes knife_glb(const Kind& kind, std::uint32_t seed) {
   accessors[position]["max"] = hi;
   const int normal = add_accessor(bin, views, accessors, v.normals, kFloat, "VEC3", kArrayBuffer);
   const int uv = add_accessor(bin, views, accessors, v.uv, kFloat, "VEC2", kArrayBuffer);
+  const int tangent = add_accessor(bin, views, accessors, mesh::tangents(v.positions, v.normals, v.uv, v.indices), kFloat, "VEC4", kArrayBuffer);
   const int indices = add_accessor(bin, views, accessors, v.indices, kUnsignedInt, "SCALAR", kIndexBuffer);
 
   const Pictures pics = pictures(kind, seed);
@@ -318,7 +319,7 @@ Bytes knife_glb(const Kind& kind, std::uint32_t seed) {
       {"occlusionTexture", {{"index", 1}}},
   };
   const nlohmann::json primitive = {
-      {"attributes", {{"POSITION", position}, {"NORMAL", normal}, {"TEXCOORD_0", uv}}}, {"indices", indices}, {"material", 0}};
+      {"attributes", {{"POSITION", position}, {"NORMAL", normal}, {"TEXCOORD_0", uv}, {"TANGENT", tangent}}}, {"indices", indices}, {"material", 0}};
   while (bin.size() % 4) bin.push_back(0);
   const nlohmann::json doc = {
       {"asset", {{"version", "2.0"}, {"generator", "vantor assetgen"}}},

@@ -1,8 +1,8 @@
 // The eight first-person arms models (binary glTF), viewarms_<outfit>.glb, and the shared normal map of
 // their cloth, viewarms_normal.png (2048 x 2048, a fine weave with seams). Each model's scene holds one
 // rig root whose direct children are the six joint nodes "upper_arm.L/.R", "forearm.L/.R", "hand.L/.R"
-// (translation only, in the rig's frame: ".L" toward -X, the face toward -Z) and one skinned mesh over
-// them: per arm a shoulder pad, the upper sleeve, the forearm sleeve and a ribbed cuff at the wrist, each
+// (translation only, in the rig's frame: ".L" toward -X, the face toward -Z) and, beside the rig at the
+// scene's root, one skinned mesh over them: per arm a shoulder pad, the upper sleeve, the forearm sleeve and a ribbed cuff at the wrist, each
 // vertex with positions, normals, texture coordinates, tangents, four 16-bit joints and four weights
 // summing to 1. One material: the outfit's colour, metallic-roughness (with occlusion in red) and emissive
 // pictures (2048 x 2048: the upper sleeve, forearm sleeve, cuff and pad regions, a glowing seam strip on
@@ -75,7 +75,7 @@ void vertex(SkinnedVertices& v, Vec3 p, Vec3 n, Vec3 tangent, Region region, flo
   const Vec3 tu = unit(tangent);
   v.tangents.push_back({tu[0], tu[1], tu[2], 1.0f});
   const float wb = blend <= 0.0f || a == b ? 0.0f : blend;
-  v.joints.push_back({a, wb > 0.0f ? b : a, 0, 0});
+  v.joints.push_back({a, wb > 0.0f ? b : std::uint16_t{0}, 0, 0});
   v.weights.push_back({1.0f - wb, wb, 0.0f, 0.0f});
 }
 
@@ -266,7 +266,6 @@ Bytes arms_glb(const ArmsLook& look, std::uint32_t seed) {
     skin_joints.push_back(j + 1);
   }
   nodes.push_back({{"name", std::string(look.name) + "_arms"}, {"mesh", 0}, {"skin", 0}});
-  nodes[0]["children"].push_back(kJointNames.size() + 1);
   const nlohmann::json material = {
       {"name", std::string(look.name) + "_sleeves"},
       {"pbrMetallicRoughness",
@@ -280,7 +279,7 @@ Bytes arms_glb(const ArmsLook& look, std::uint32_t seed) {
   const nlohmann::json doc = {
       {"asset", {{"version", "2.0"}, {"generator", "vantor assetgen"}}},
       {"scene", 0},
-      {"scenes", {{{"name", "viewarms"}, {"nodes", {0}}}}},
+      {"scenes", {{{"name", "viewarms"}, {"nodes", {0, kJointNames.size() + 1}}}}},
       {"nodes", nodes},
       {"skins", {{{"joints", skin_joints}, {"inverseBindMatrices", bind_accessor}, {"skeleton", 0}}}},
       {"meshes", {{{"name", std::string(look.name) + "_arms"}, {"primitives", {arms}}}}},

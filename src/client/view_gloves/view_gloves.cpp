@@ -169,6 +169,18 @@ std::optional<render::Handle<render::StandardMaterial>> prepare_scene(ecs::World
     const view_gpu::Parking parking{hand_at[left ? 0 : 1], view_gpu::ViewSlot::Gloves};
     world.insert(glove, parking, view_gpu::park_target(parking, show));
   }
+  // A skinned mesh stands at the file's root (its joints place it); it goes under its hand's root so
+  // that it is shown and hidden with that hand.
+  for (const ecs::Entity e : found.meshes) {
+    const auto* skin = world.get<engine::SkinnedMesh>(e);
+    const auto* drawn_under = world.get<ecs::Parent>(e);
+    if (!skin || skin->joints.empty() || !drawn_under) continue;
+    const ecs::Entity node = drawn_under->entity;
+    const auto* node_under = world.get<ecs::Parent>(node);
+    if (!node_under || node_under->entity != root) continue;
+    for (const Found::Tagged& t : found.joints)
+      if (t.entity == skin->joints.front()) world.set_parent(node, *found.hands[t.side]);
+  }
   std::optional<render::Handle<render::StandardMaterial>> leather;
   engine::Assets* assets = world.has_resource<engine::Assets>() ? &world.resource_mut<engine::Assets>().write() : nullptr;
   // One pass over the whole scene: an image two meshes share is queued once.

@@ -1,5 +1,6 @@
 #include "engine/gltf/gltf.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -219,6 +220,13 @@ double extension_number(const tinygltf::Material& m, const char* extension, cons
   return found->second.Get(key).GetNumberAsDouble();
 }
 
+// A factor the format keeps in 0..1, clamped into it (a value that is not a number is 0).
+float unit_factor(double value) { return value >= 0.0 ? static_cast<float>(std::min(value, 1.0)) : 0.0f; }
+
+bool emissive_factor_in_range(const tinygltf::Material& m) {
+  return std::all_of(m.emissiveFactor.begin(), m.emissiveFactor.end(), [](double v) { return v >= 0.0 && v <= 1.0; });
+}
+
 render::StandardMaterial standard(const tinygltf::Material& m) {
   render::StandardMaterial out;
   const auto& pbr = m.pbrMetallicRoughness;
@@ -229,9 +237,10 @@ render::StandardMaterial standard(const tinygltf::Material& m) {
   out.metallic = static_cast<float>(pbr.metallicFactor);
   out.perceptual_roughness = static_cast<float>(pbr.roughnessFactor);
   if (m.emissiveFactor.size() == 3) {
+    // The factor lies in 0..1 (a brighter emission is the strength extension's); one past it is clamped.
     const auto strength = static_cast<float>(extension_number(m, kEmissiveStrength, "emissiveStrength", 1.0));
-    out.emissive = render::Color{static_cast<float>(m.emissiveFactor[0]) * strength, static_cast<float>(m.emissiveFactor[1]) * strength,
-                                 static_cast<float>(m.emissiveFactor[2]) * strength, 1.0f};
+    const auto factor = [&](std::size_t c) { return unit_factor(m.emissiveFactor[c]) * strength; };
+    out.emissive = render::Color{factor(0), factor(1), factor(2), 1.0f};
   }
   out.clearcoat = static_cast<float>(extension_number(m, kClearcoat, "clearcoatFactor", 0.0));
   out.clearcoat_perceptual_roughness = static_cast<float>(extension_number(m, kClearcoat, "clearcoatRoughnessFactor", 0.0));
@@ -315,6 +324,7 @@ void read_materials(const tinygltf::Model& model, Scene& scene) {
     const tinygltf::Material& m = model.materials[i];
     Material out{m.name, standard(m), {}};
     const std::string item = "material " + std::to_string(i) + (m.name.empty() ? "" : " (" + m.name + ")");
+    if (!emissive_factor_in_range(m)) scene.warnings.push_back(item + " emissive factor clamped to 0..1 (a brighter emission is KHR_materials_emissive_strength)");
     // `uv` is the texture's place in the material's coordinate choice; texCoord picks the mesh's set.
     const auto slot = [&](TextureSlot s, int texture, int tex_coord, render::UvSet& uv, bool srgb, const char* what) {
       const std::string name = item + " " + what + " texture";

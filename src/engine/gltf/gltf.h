@@ -95,7 +95,9 @@ struct Parsed {
 // Parses a binary (or text) glTF file and returns its scene number `index` (-1: the default scene,
 // else the first). A skin whose joint and inverse bind counts differ or whose mesh names a joint it
 // lacks, a clip with keys that are not numbers, do not increase or do not match their values, and a
-// picture that does not decode are left out with a warning; the rest of the scene stands.
+// picture that does not decode are left out with a warning, and an emissive factor outside 0..1 is
+// clamped with one; the rest of the scene stands. A clip's key times need no bounds in the file. A
+// mesh whose accessor does not fit its buffer refuses the file.
 Parsed parse(std::span<const std::uint8_t> bytes, int index = -1);
 
 // Splits "embedded://PATH#SceneN" into PATH and N (N 0 without a label); nothing for other forms.

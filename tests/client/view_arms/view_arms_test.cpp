@@ -46,10 +46,12 @@ TEST(ArmsModel, EveryModelHasTheJointsAndTheStandInTheArmsNeed) {
     ASSERT_TRUE(parsed.scene) << parsed.error;
     const gltf::Scene& scene = *parsed.scene;
     EXPECT_TRUE(scene.warnings.empty()) << asset.path;
-    ASSERT_EQ(scene.roots.size(), 1u);
+    ASSERT_EQ(scene.roots.size(), 2u);  // the rig, and the skinned mesh beside it (its joints place it)
     const gltf::Node& rig = scene.nodes[scene.roots[0]];
+    std::vector<std::uint32_t> listed = rig.children;
+    listed.push_back(scene.roots[1]);
     std::size_t found = 0, meshes = 0;
-    for (const std::uint32_t c : rig.children) {
+    for (const std::uint32_t c : listed) {
       const gltf::Node& n = scene.nodes[c];
       if (const auto it = joints.find(n.name); it != joints.end()) {
         ++found;

@@ -56,7 +56,11 @@ TEST(GltfFixtures, TheSkinnedBarHasItsSkinIntegerJointsWeightsNamesAndClips) {
   const render::Mesh& mesh = scene.primitives[0].mesh;
   ASSERT_EQ(mesh.joints.size(), mesh.positions.size());
   ASSERT_EQ(mesh.weights.size(), mesh.positions.size());
-  EXPECT_EQ(mesh.joints[0], glm::u16vec4(0, 1, 0, 0));  // joint numbers, not scaled to 0..1
+  EXPECT_EQ(mesh.joints.back(), glm::u16vec4(1, 0, 0, 0));  // joint numbers, not scaled to 0..1 (the top cap's)
+  // A slot of weight 0 past the first names joint 0.
+  for (std::size_t i = 0; i < mesh.joints.size(); ++i)
+    for (int c = 1; c < 4; ++c)
+      if (mesh.weights[i][c] == 0.0f) EXPECT_EQ(mesh.joints[i][c], 0) << i;
   for (const glm::vec4& w : mesh.weights) EXPECT_NEAR(w.x + w.y + w.z + w.w, 1.0f, 1e-5f);
   const struct {
     const char* name;
@@ -251,6 +255,64 @@ TEST(GltfFixtures, BadSkinsClipsAndPicturesAreLeftOutWithAWarning) {
   }
 }
 
+// The validator's error classes, each made in a fixture: a file the format only bounds (an emissive
+// factor past 1, clip times without their bounds) is read, the factor clamped with a warning; one whose
+// accessors do not fit is refused with the loader's message.
+TEST(GltfFixtures, TheValidatorsFaultsAreReadOrRefusedAsTheFormatSays) {
+  const auto bar = assets::fixtures::fixture_skinned_bar();
+  const auto box = assets::fixtures::fixture_textured_box();
+  const auto position = [](const nlohmann::json& d) { return d["meshes"][0]["primitives"][0]["attributes"]["POSITION"].get<int>(); };
+  const struct {
+    const char* name;
+    std::span<const std::uint8_t> file;
+    std::function<void(nlohmann::json&, Bytes&)> change;
+    const char* error;    // empty: read
+    const char* warning;  // empty: none
+  } cases[] = {
+      {"an emissive factor past 1", box,
+       [](nlohmann::json& d, Bytes&) {
+         d["materials"][0]["emissiveFactor"] = {4.0, 0.5, -1.0};
+         d["materials"][0].erase("extensions");
+         d.erase("extensionsUsed");
+       },
+       "", "material 0 (box_all_slots) emissive factor clamped to 0..1"},
+      {"clip times without bounds", bar,
+       [](nlohmann::json& d, Bytes&) {
+         for (const auto& clip : d["animations"])
+           for (const auto& sampler : clip["samplers"]) d["accessors"][sampler["input"].get<int>()].erase("min"), d["accessors"][sampler["input"].get<int>()].erase("max");
+       },
+       "", ""},
+      {"positions past their buffer", bar, [&](nlohmann::json& d, Bytes&) { d["accessors"][position(d)]["count"] = 100000; },
+       "mesh 0: accessor runs past its buffer", ""},
+      {"positions in a buffer view out of range", bar, [&](nlohmann::json& d, Bytes&) { d["accessors"][position(d)]["bufferView"] = 999; },
+       "mesh 0: buffer view out of range", ""},
+      {"joints past their buffer", bar,
+       [](nlohmann::json& d, Bytes&) { d["accessors"][d["meshes"][0]["primitives"][0]["attributes"]["JOINTS_0"].get<int>()]["byteOffset"] = 1 << 20; },
+       "mesh 0: joints do not match", ""},
+  };
+  for (const auto& c : cases) {
+    const gltf::Parsed parsed = gltf::parse(rewritten(c.file, c.change));
+    if (*c.error) {
+      EXPECT_FALSE(parsed.scene) << c.name;
+      EXPECT_EQ(parsed.error, c.error) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(parsed.scene) << c.name << ": " << parsed.error;
+    const gltf::Scene& scene = *parsed.scene;
+    if (*c.warning) EXPECT_TRUE(warned(scene, c.warning)) << c.name;
+    EXPECT_EQ(scene.warnings.size(), *c.warning ? 1u : 0u) << c.name << (scene.warnings.empty() ? "" : ": " + scene.warnings[0]);
+  }
+  // The clamped factor, and the clips read without their bounds.
+  const gltf::Parsed bright = gltf::parse(rewritten(box, cases[0].change));
+  const render::Color emissive = bright.scene->materials[0].material.emissive;
+  EXPECT_FLOAT_EQ(emissive.r, 1.0f);
+  EXPECT_FLOAT_EQ(emissive.g, 0.5f);
+  EXPECT_FLOAT_EQ(emissive.b, 0.0f);
+  const gltf::Parsed unbounded = gltf::parse(rewritten(bar, cases[1].change));
+  ASSERT_EQ(unbounded.scene->clips.size(), 3u);
+  EXPECT_FLOAT_EQ(unbounded.scene->clips[1].clip.duration, 1.0f);
+}
+
 // An app with the loader and the engine's stores, fed the fixtures.
 struct LoaderApp {
   ecs::App app;
@@ -344,6 +406,22 @@ TEST(GltfFixtures, TheLoaderWarnsOnceNamingTheFile) {
   EXPECT_EQ(printed.find(line, at + 1), std::string::npos) << printed;
   EXPECT_TRUE(loader.app.world().get<gltf::SceneSpawned>(first)->loaded);
   EXPECT_EQ(loader.app.world().query<const engine::SkinnedMesh>().count(), 0u);
+}
+
+// A file the loader refuses is reported once, naming it with the reason, and its asker is marked unloaded.
+TEST(GltfFixtures, ARefusedFileIsReportedNamingIt) {
+  const Bytes broken = rewritten(assets::fixtures::fixture_skinned_bar(), [](nlohmann::json& d, Bytes&) {
+    d["accessors"][d["meshes"][0]["primitives"][0]["attributes"]["POSITION"].get<int>()]["count"] = 100000;
+  });
+  LoaderApp loader;
+  loader.app.world().resource_mut<gltf::EmbeddedFiles>()->insert("fixtures/broken_bar.glb", broken);
+  testing::internal::CaptureStderr();
+  const ecs::Entity asker = loader.ask("fixtures/broken_bar.glb");
+  loader.run_until([&] { return loader.spawned(asker); });
+  const std::string printed = testing::internal::GetCapturedStderr();
+  EXPECT_NE(printed.find("scene embedded://fixtures/broken_bar.glb#Scene0: mesh 0: accessor runs past its buffer"), std::string::npos) << printed;
+  EXPECT_FALSE(loader.app.world().get<gltf::SceneSpawned>(asker)->loaded);
+  EXPECT_EQ(loader.app.world().query<const engine::Mesh3d>().count(), 0u);
 }
 
 // The bar spawned by the loader: the node names, the skin's joints, the player bound by path once the
