@@ -327,8 +327,10 @@ std::optional<Replay> replay_phase(const Killcam& k) {
 }
 
 std::optional<float> victim_history_time(const Killcam& k) {
-  if (!k.armed() || k.time < WAIT) return std::nullopt;
+  if (!k.armed()) return std::nullopt;
   const std::optional<Replay> r = replay_phase(k);
+  // The wait already shows the victim, held at the first replayed moment.
+  if (k.time < WAIT) return k.kill_time - k.flight_span - k.lead_in;
   if (k.time < r->t1) return k.kill_time - k.flight_span - k.lead_in + (k.time - WAIT);
   if (k.time < r->t2) return k.kill_time - k.flight_span + std::min((k.time - r->t1) * k.flight_speed, k.flight_span);
   return std::nullopt;
@@ -441,7 +443,7 @@ void lead_in_camera(Killcam& k, const Replay& r, const sound::Sound* sound,
 void chase_camera(Killcam& k, const Replay& r, const world::Arena& arena, float delta,
                   ecs::Query<math::Transform, engine::Camera, ecs::With<view::WorldCamera>>& cameras) {
   glm::vec3 wanted, look, standoff_target;
-  if (r.phase == Phase::Flight || r.phase == Phase::Impact) {
+  if (r.phase == Phase::Wait || r.phase == Phase::Flight || r.phase == Phase::Impact) {
     wanted = k.anchor + chase_offset(k.side, k.direction);
     look = k.anchor - LOOK_AHEAD * k.direction;
     standoff_target = k.anchor;
@@ -492,7 +494,7 @@ void drive(ecs::Commands commands, ecs::Res<ecs::Time> time, ecs::Res<view::View
   const Replay r = *replay_phase(k);
   const sound::Sound* player = sound ? &sound.get() : nullptr;
 
-  if (r.phase != Phase::Wait && k.cleared == 0) {
+  if (k.cleared == 0) {
     k.cleared = 1;
     particles.each([&](ecs::Entity e, const math::Transform& at) {
       const bool near_anchor = glm::distance(at.translation, k.anchor) <= CLEAR_RADIUS;
@@ -540,7 +542,7 @@ void drive(ecs::Commands commands, ecs::Res<ecs::Time> time, ecs::Res<view::View
 
   if (r.phase == Phase::LeadIn && k.lead_in_target != NO_LEAD_IN)
     lead_in_camera(k, r, player, cameras);
-  else if (r.phase != Phase::Wait && r.phase != Phase::LeadIn)
+  else if (r.phase != Phase::LeadIn)
     chase_camera(k, r, *arena, time->delta_secs(), cameras);
 }
 

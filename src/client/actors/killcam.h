@@ -142,8 +142,8 @@ struct Arming {
 // the replay enabled). `round_timer` is the seconds left of the round-over phase.
 void arm(Killcam& killcam, const Arming& arming, bool round_over, float round_timer, const world::Arena& arena);
 
-// The history time the victim is drawn at, while armed and at least WAIT into the replay; none once the
-// ragdoll takes over.
+// The history time the victim is drawn at while armed (held at the first replayed moment during the
+// wait); none once the ragdoll takes over.
 std::optional<float> victim_history_time(const Killcam& killcam);
 // The victim's ragdoll clock increment this frame: frozen until the impact beat ends, then slowed, then
 // real time.

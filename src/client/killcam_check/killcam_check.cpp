@@ -169,7 +169,7 @@ PendingStill measure(ecs::World& world, KillcamCheck& check, std::size_t stage, 
   bool in_view = true, clear = true;
   if (still == KillerView) {
     in_view = in_frame(camera.matrix, camera.fov, camera.aspect, killcam.victim_head, HEAD_MARGIN);
-  } else if (still != CutIn && still != Respawn) {
+  } else if (still != Respawn) {
     in_view = in_frame(camera.matrix, camera.fov, camera.aspect, killcam.victim_chest, CHEST_MARGIN);
     clear = unoccluded(arena, at, killcam.victim_chest);
   }

@@ -72,7 +72,6 @@ bool correct_state(const Seen& s) {
   const bool victim_hidden = s.victim_root == engine::Visibility::Hidden;
   const bool victim_shown = s.victim_root == engine::Visibility::Visible;
   switch (s.still) {
-    case CutIn: return dead && victim_hidden;
     case KillerView:
       return dead && victim_shown && s.killer_root == engine::Visibility::Hidden && s.lead_in &&
              s.lead_in_zoom == s.scope_overlay && std::abs(s.fov - lead_in_fov(s.lead_in_zoom)) < FOV_TOLERANCE &&

@@ -108,7 +108,6 @@ Seen good(Still still, bool rifle) {
   s.fov = REPLAY_FOV;
   s.visible_meshes = 43;
   s.tracers = still == Replay && rifle ? 1 : 0;
-  if (still == CutIn) s.victim_root = engine::Visibility::Hidden;
   if (still == KillerView) {
     s.killer_root = engine::Visibility::Hidden;
     s.lead_in = true;
@@ -133,7 +132,9 @@ TEST(KillcamStills, EveryStateRuleFailsWithOneFactWrong) {
   };
   const Case cases[] = {
       {"cut-in with the victim alive", CutIn, true, [](Seen& s) { s.health = 1; }},
-      {"cut-in with the victim's body shown", CutIn, true, [](Seen& s) { s.victim_root = engine::Visibility::Visible; }},
+      {"cut-in with the victim's body hidden", CutIn, true, [](Seen& s) { s.victim_root = engine::Visibility::Hidden; }},
+      {"cut-in with none of the body drawn", CutIn, false, [](Seen& s) { s.visible_meshes = 0; }},
+      {"cut-in through the killer's scope", CutIn, true, [](Seen& s) { s.fov = lead_in_fov(1); }},
       {"killer-view with the killer shown", KillerView, true, [](Seen& s) { s.killer_root = engine::Visibility::Visible; }},
       {"killer-view with no killer actor", KillerView, true, [](Seen& s) { s.killer_root.reset(); }},
       {"killer-view out of the lead-in", KillerView, true, [](Seen& s) { s.lead_in = false; }},
