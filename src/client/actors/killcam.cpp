@@ -41,6 +41,11 @@ constexpr float SIDE_OUT = 1.9f, SHOT_BACK = 0.35f, CHASE_UP = 0.1f, LOOK_AHEAD 
 constexpr float AFTERMATH_DISTANCE = 2.8f, AFTERMATH_HEIGHT = 1.3f, SWING_REACTION = 0.35f, ORBIT_RATE = 0.12f;
 
 constexpr float STANDOFF_MIN_LENGTH = 1e-4f, STANDOFF_GAP = 0.2f, STANDOFF_CLOSEST = 0.3f, FLOOR_GAP = 0.2f;
+// A camera that the geometry would pull in nearer than this to what it films swings about it instead.
+constexpr float FRAMING_CLOSEST = 1.2f;
+constexpr float FRAMING_SLACK = 0.01f;   // a swung heading keeps the whole wanted distance but this
+constexpr float SWING_STEP = 0.2617994f;  // 15°
+constexpr int SWING_STEPS = 12;          // either way, up to half a turn
 
 constexpr float CLEAR_RADIUS = 2.0f, BLAST_CLEAR_RADIUS = 4.5f;
 constexpr float TRACER_SPEED = 14.0f, TRACER_REACH = 9.0f;
@@ -398,6 +403,30 @@ float camera_clearance(const world::Arena& arena, glm::vec3 target, glm::vec3 sh
   return std::min(first, second);
 }
 
+glm::vec3 framing_standoff(const world::Arena& arena, glm::vec3 target, glm::vec3 wanted) {
+  const glm::vec3 first = camera_standoff(arena, target, wanted);
+  const glm::vec3 offset = wanted - target;
+  const float length = glm::length(offset);
+  float best_distance = glm::distance(first, target);
+  if (!(best_distance < std::min(length, FRAMING_CLOSEST))) return first;
+  const float need = length - FRAMING_SLACK;
+  glm::vec3 best = first;
+  for (int step = 1; step <= SWING_STEPS; ++step)
+    for (const float sign : {1.0f, -1.0f}) {
+      const float angle = sign * SWING_STEP * static_cast<float>(step);
+      const float c = std::cos(angle), s = std::sin(angle);
+      const glm::vec3 turned{c * offset.x + s * offset.z, offset.y, -s * offset.x + c * offset.z};
+      const glm::vec3 camera = camera_standoff(arena, target, target + turned);
+      const float distance = glm::distance(camera, target);
+      if (distance >= need) return camera;
+      if (distance > best_distance) {
+        best_distance = distance;
+        best = camera;
+      }
+    }
+  return best;
+}
+
 void drive_children(ecs::ChildBuilder& children, const effects::EffectAssets& assets) {
   if (!assets.sphere_mesh || !assets.tracer_material) return;
   for (const TracerPiece& piece : {TRACER_HEAD, TRACER_TRAIL}) {
@@ -459,7 +488,7 @@ void chase_camera(Killcam& k, const Replay& r, const world::Arena& arena, float 
     look = f.look_target;
     standoff_target = k.victim_chest;
   }
-  glm::vec3 camera = camera_standoff(arena, standoff_target, wanted);
+  glm::vec3 camera = framing_standoff(arena, standoff_target, wanted);
   if (k.state != ARMED) {
     const float ease = 1.0f - std::exp(-CAMERA_EASE * delta);
     camera = ease * camera + (1.0f - ease) * k.camera;

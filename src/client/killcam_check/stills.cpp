@@ -17,7 +17,7 @@ constexpr float IN_FRONT = 0.1f;
 constexpr float COLLIDER_GROW = 0.02f;
 constexpr float FLOOR_CLEARANCE = 0.1f;
 constexpr float SIGHT_SLACK = 0.05f;
-constexpr float NEAR_ENOUGH = 0.4f;
+constexpr float AGAINST_THE_LENS = 0.4f;
 
 bool finite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
@@ -123,7 +123,7 @@ bool camera_above_floor(const world::Arena& arena, glm::vec3 camera) {
 
 bool unoccluded(const world::Arena& arena, glm::vec3 camera, glm::vec3 point) {
   const float length = glm::distance(camera, point);
-  if (length < NEAR_ENOUGH) return true;
+  if (length < AGAINST_THE_LENS) return false;
   const std::optional<float> hit = arena.ray_cast(camera, (point - camera) / length, length, true);
   return !hit || *hit >= length - SIGHT_SLACK;
 }

@@ -90,7 +90,8 @@ inline constexpr float CHEST_MARGIN = 0.04f;
 bool camera_finite(const glm::mat4& camera);
 bool camera_outside_colliders(const world::Arena& arena, glm::vec3 camera);
 bool camera_above_floor(const world::Arena& arena, glm::vec3 camera);
-// Nothing between the camera and `point` (a hit within 5 cm of it, or a point nearer than 0.4 m, is fine).
+// Nothing between the camera and `point` (a hit within 5 cm of it is fine); a point nearer than 0.4 m is
+// not in view but against the lens.
 bool unoccluded(const world::Arena& arena, glm::vec3 camera, glm::vec3 point);
 
 }  // namespace killcam_check

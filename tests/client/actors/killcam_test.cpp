@@ -386,6 +386,42 @@ TEST(KillcamCamera, StandoffPullsTheCameraOffWallsAndFloors) {
   }
 }
 
+TEST(KillcamCamera, AWallByTheBodySwingsTheCameraToAClearHeading) {
+  // A wall 0.5 m beyond the body on +Z and a post 1.6 m away on -X, open elsewhere.
+  world::Arena cover;
+  cover.boxes.push_back({{-5.0f, 0.0f, 0.5f}, {5.0f, 5.0f, 1.5f}, false});
+  cover.boxes.push_back({{-1.7f, 0.0f, -0.2f}, {-1.6f, 5.0f, 0.2f}, false});
+  struct Case {
+    const char* name;
+    glm::vec3 wanted;
+    float distance;  // kept from the body
+    bool moved;  // off the wanted camera
+  };
+  const Case cases[] = {
+      {"open: as wanted", {0.0f, 1.0f, -2.8f}, 2.8f, false},
+      {"blocked: swung round at the full distance", {0.0f, 1.0f, 2.8f}, 2.8f, true},
+      {"pulled in, yet not nearer than 1.2 m: stays", {-2.8f, 1.0f, 0.0f}, 1.4f, true},
+      {"a wanted camera nearer than 1.2 m in the open stays", {0.0f, 1.0f, -0.45f}, 0.45f, false},
+  };
+  const glm::vec3 body{0.0f, 1.0f, 0.0f};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const glm::vec3 camera = framing_standoff(cover, body, c.wanted);
+    EXPECT_NEAR(glm::distance(camera, body), c.distance, 1e-3f);
+    EXPECT_EQ(glm::distance(camera, c.wanted) > 0.01f, c.moved);
+    EXPECT_LT(camera.z, 0.5f);  // never in or behind the wall
+  }
+  // Walled in on every side 0.8 m away: the heading that keeps the most room, toward a corner.
+  world::Arena room;
+  room.boxes.push_back({{-2.0f, 0.0f, 0.8f}, {2.0f, 5.0f, 1.0f}, false});
+  room.boxes.push_back({{-2.0f, 0.0f, -1.0f}, {2.0f, 5.0f, -0.8f}, false});
+  room.boxes.push_back({{0.8f, 0.0f, -2.0f}, {1.0f, 5.0f, 2.0f}, false});
+  room.boxes.push_back({{-1.0f, 0.0f, -2.0f}, {-0.8f, 5.0f, 2.0f}, false});
+  const glm::vec3 cornered = framing_standoff(room, body, {0.0f, 1.0f, 2.8f});
+  EXPECT_NEAR(glm::distance(camera_standoff(room, body, {0.0f, 1.0f, 2.8f}), body), 0.6f, 1e-3f);
+  EXPECT_NEAR(glm::distance(cornered, body), 0.8f * std::sqrt(2.0f) - 0.2f, 0.02f);
+}
+
 TEST(KillcamCamera, ClearanceIsTheFreeShareOfTheWayToTheCamera) {
   const glm::vec3 target{0, 1, 0}, shot{0, 0, 1}, side{1, 0, 0};
   EXPECT_FLOAT_EQ(camera_clearance(OPEN, target, shot, side, 0.0f, 0.0f), 1.0f);

@@ -213,7 +213,8 @@ TEST(KillcamStills, TheCameraChecks) {
   EXPECT_FALSE(camera_finite(flat));
   EXPECT_FALSE(unoccluded(a, {0.5f, 0.5f, -3.0f}, {0.5f, 0.5f, 3.0f}));  // through the box
   EXPECT_TRUE(unoccluded(a, {0.5f, 0.5f, -3.0f}, {0.5f, 0.5f, -0.03f}));  // stops 3 cm short of it
-  EXPECT_TRUE(unoccluded(a, {0.5f, 0.5f, 1.2f}, {0.5f, 0.5f, 0.9f}));     // nearer than 0.4 m
+  EXPECT_TRUE(unoccluded(a, {0.5f, 0.5f, 1.5f}, {0.5f, 0.5f, 1.05f}));    // 45 cm off, in the clear
+  EXPECT_FALSE(unoccluded(a, {0.5f, 0.5f, 1.4f}, {0.5f, 0.5f, 1.05f}));   // 35 cm off: against the lens
 }
 
 Value shot(std::uint64_t player, bool hit, bool head, bool dead) {
