@@ -128,4 +128,24 @@ bool unoccluded(const world::Arena& arena, glm::vec3 camera, glm::vec3 point) {
   return !hit || *hit >= length - SIGHT_SLACK;
 }
 
+BodyBox body_box(const std::vector<glm::vec3>& parts) {
+  BodyBox box;
+  for (const glm::vec3& p : parts) {
+    if (!finite(p)) continue;
+    box.min = box.any ? glm::min(box.min, p) : p;
+    box.max = box.any ? glm::max(box.max, p) : p;
+    box.any = true;
+  }
+  if (box.any) {
+    box.min -= glm::vec3(BODY_GROW);
+    box.max += glm::vec3(BODY_GROW);
+  }
+  return box;
+}
+
+bool camera_outside_body(const BodyBox& body, glm::vec3 c) {
+  if (!body.any) return true;
+  return c.x < body.min.x || c.x > body.max.x || c.y < body.min.y || c.y > body.max.y || c.z < body.min.z || c.z > body.max.z;
+}
+
 }  // namespace killcam_check

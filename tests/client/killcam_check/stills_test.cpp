@@ -217,6 +217,25 @@ TEST(KillcamStills, TheCameraChecks) {
   EXPECT_FALSE(unoccluded(a, {0.5f, 0.5f, 1.4f}, {0.5f, 0.5f, 1.05f}));   // 35 cm off: against the lens
 }
 
+TEST(KillcamStills, ACameraInTheBodysBoxIsNotFilmingIt) {
+  // A body lying along x at chest height 0.3, its parts' origins 0.2 m apart.
+  const std::vector<glm::vec3> lying = {{0.0f, 0.3f, 0.0f}, {0.4f, 0.3f, 0.1f}, {0.8f, 0.25f, 0.0f}, {1.6f, 0.2f, -0.1f}};
+  const BodyBox body = body_box(lying);
+  struct Case {
+    const char* name;
+    glm::vec3 camera;
+    bool outside;
+  } cases[] = {
+      {"pressed against the chest", {0.3f, 0.45f, 0.25f}, false},
+      {"just inside the grown box", {1.79f, 0.3f, 0.0f}, false},
+      {"just beyond it", {1.81f, 0.3f, 0.0f}, true},
+      {"at the framing distance", {0.4f, 1.3f, 2.8f}, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(camera_outside_body(body, c.camera), c.outside) << c.name;
+  EXPECT_TRUE(camera_outside_body(body_box({}), {0.0f, 0.3f, 0.0f}));  // no drawn parts
+  EXPECT_TRUE(camera_outside_body(body_box({glm::vec3(std::nanf(""))}), {0.0f, 0.0f, 0.0f}));
+}
+
 Value shot(std::uint64_t player, bool hit, bool head, bool dead) {
   Object o;
   o["player"] = player;
