@@ -38,6 +38,26 @@ PlayerReading read_player(ecs::World& world, MonsterKind kind) {
   return reading;
 }
 
+// How many meshes of the first monster visual of `kind` the frame drew in view.
+std::uint64_t drawn_meshes(ecs::World& world, MonsterKind kind) {
+  std::optional<ecs::Entity> visual;
+  world.query<ecs::Entity, const actors::creature::CreatureVisual>().each(
+      [&](ecs::Entity e, const actors::creature::CreatureVisual& v) {
+        if (!visual && v.kind == kind) visual = e;
+      });
+  if (!visual) return 0;
+  std::uint64_t drawn = 0;
+  std::vector<ecs::Entity> open{*visual};
+  while (!open.empty()) {
+    const ecs::Entity e = open.back();
+    open.pop_back();
+    const engine::ViewVisibility* seen = world.get<engine::ViewVisibility>(e);
+    if (world.has<engine::Mesh3d>(e) && seen && seen->visible) ++drawn;
+    if (const ecs::Children* children = world.get<ecs::Children>(e)) open.insert(open.end(), children->list.begin(), children->list.end());
+  }
+  return drawn;
+}
+
 void finish(ecs::World& world, CreatureCheck& check) {
   const bool on_disk = check_frame::stills_on_disk(check.dir, check.files);
   switch (finish_step(on_disk, check.files.size(), check.poses.size(), check.frame)) {
@@ -119,7 +139,7 @@ void capture(ecs::World& world) {
   if (!i) return;
   const CreaturePose& pose = check.poses[*i];
   const actors::creature::Creatures& shown = world.resource<actors::creature::Creatures>();
-  check.states.push_back(state_record(pose, read_player(world, pose.kind), shown.list));
+  check.states.push_back(state_record(pose, read_player(world, pose.kind), drawn_meshes(world, pose.kind), shown.list));
   check_frame::queue_check_shot(world.resource_mut<engine::Screenshots>().bypass(), check.dir, pose.file, OPTION, check.files);
 }
 

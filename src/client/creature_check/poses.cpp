@@ -185,7 +185,7 @@ std::vector<actors::creature::CreaturePose> creatures_for(const CreatureView& vi
   return {strider, matriarch};
 }
 
-report_json::Value state_record(const CreaturePose& pose, const PlayerReading& reading,
+report_json::Value state_record(const CreaturePose& pose, const PlayerReading& reading, std::uint64_t drawn_meshes,
                                 const std::vector<actors::creature::CreaturePose>& shown) {
   Array listed;
   for (const actors::creature::CreaturePose& c : shown) {
@@ -208,6 +208,7 @@ report_json::Value state_record(const CreaturePose& pose, const PlayerReading& r
   record["time"] = number(pose.time);
   record["playing_animations"] = std::uint64_t{reading.playing};
   record["seek_time"] = number(reading.first_seek_time.value_or(std::numeric_limits<float>::quiet_NaN()));
+  record["drawn_meshes"] = drawn_meshes;
   record["shown"] = std::move(listed);
   return record;
 }
@@ -223,11 +224,25 @@ bool posed_as_asked(const report_json::Array& states) {
   return true;
 }
 
+bool all_in_view(const report_json::Array& states) {
+  for (const Value& state : states) {
+    const Object* o = std::get_if<Object>(&state.v);
+    if (!o) return false;
+    const auto drawn = o->find("drawn_meshes");
+    if (drawn == o->end()) return false;
+    const std::uint64_t* count = std::get_if<std::uint64_t>(&drawn->second.v);
+    if (!count || *count == 0) return false;
+  }
+  return true;
+}
+
 report_json::Value report(bool stills_on_disk, const std::vector<std::string>& files, const report_json::Array& states) {
   const bool asked = posed_as_asked(states);
+  const bool in_view = all_in_view(states);
   Object o;
-  o["passed"] = stills_on_disk && asked;
+  o["passed"] = stills_on_disk && asked && in_view;
   o["posed_as_asked"] = asked;
+  o["in_view"] = in_view;
   Array names;
   for (const std::string& f : files) names.emplace_back(f);
   o["files"] = std::move(names);

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -104,12 +105,15 @@ struct PlayerReading {
   std::optional<float> first_seek_time;
 };
 
-// The state record of a still: the pose, what its monster played, and every creature listed.
-report_json::Value state_record(const CreaturePose& pose, const PlayerReading& reading,
+// The state record of a still: the pose, what its monster played, how many of its meshes the frame drew
+// in view, and every creature listed.
+report_json::Value state_record(const CreaturePose& pose, const PlayerReading& reading, std::uint64_t drawn_meshes,
                                 const std::vector<actors::creature::CreaturePose>& shown);
 
 // Each posed monster played exactly one animation, sought to its pose's time within the tolerance.
 bool posed_as_asked(const report_json::Array& states);
+// Each still's posed monster had a mesh drawn in view (none off screen or culled away).
+bool all_in_view(const report_json::Array& states);
 
 report_json::Value report(bool stills_on_disk, const std::vector<std::string>& files, const report_json::Array& states);
 
