@@ -5,6 +5,7 @@
 #include "base/anim_check/look.h"
 #include "base/fatal/fatal.h"
 #include "client/check_frame/frame.h"
+#include "client/maps/forest.h"
 #include "client/play/figures.h"
 #include "client/play/camera.h"
 #include "engine/animation/animation.h"
@@ -99,7 +100,7 @@ void stage(ecs::ResMut<CreatureCheck> check, ecs::Res<world::Arena> arena, ecs::
   ++c.frame;
   if (view.get().menu_open) view->menu_open = false;
   if (!c.view) {
-    const ViewFound found = search_view(*arena);
+    const ViewFound found = search_view(*arena, maps::forest::crown_boxes());
     if (found.clear_points < VIEW_POINTS) say(NO_CLEAR_VIEW);
     c.view = found.view;
   }

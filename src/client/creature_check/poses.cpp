@@ -4,6 +4,7 @@
 #include <limits>
 #include <span>
 
+#include <glm/geometric.hpp>
 #include <nlohmann/json.hpp>
 
 #include "client/check_frame/sight.h"
@@ -109,7 +110,18 @@ std::variant<std::vector<CreaturePose>, std::string> read_poses(std::string_view
   return poses;
 }
 
-ViewFound search_view(const world::Arena& arena) {
+bool crown_between(std::span<const world::ColliderBox> crowns, glm::vec3 eye, glm::vec3 point) {
+  const float d = glm::distance(eye, point);
+  if (d < check_frame::TOUCHING) return false;
+  const glm::vec3 along = (point - eye) / d;
+  for (const world::ColliderBox& crown : crowns) {
+    const std::optional<world::BoxSpan> span = world::ray_box_span(eye, along, crown);
+    if (span && span->exit >= 0.0f && span->entry < d - check_frame::TOUCHING) return true;
+  }
+  return false;
+}
+
+ViewFound search_view(const world::Arena& arena, std::span<const world::ColliderBox> crowns) {
   const glm::vec3 spawn = arena.side_spawns[0];
   const glm::vec3 eye = spawn + glm::vec3(0.0f, EYE_HEIGHT, 0.0f);
   std::optional<ViewFound> best;
@@ -127,7 +139,8 @@ ViewFound search_view(const world::Arena& arena) {
           strider + STRIDER_POINTS[0] * up, strider + STRIDER_POINTS[1] * up, strider + STRIDER_POINTS[2] * up,
           matriarch, matriarch - WING_SPAN * right, matriarch + WING_SPAN * right, matriarch + MATRIARCH_TOP * up};
       std::uint32_t score = 0;
-      for (const glm::vec3& p : points) score += check_frame::in_clear(arena, eye, p) ? 1 : 0;
+      for (const glm::vec3& p : points)
+        score += check_frame::in_clear(arena, eye, p) && !crown_between(crowns, eye, p) ? 1 : 0;
       if (best && score <= best->clear_points) continue;
       CreatureView view;
       view.eye = eye;

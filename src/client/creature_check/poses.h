@@ -84,8 +84,12 @@ struct ViewFound {
 inline constexpr std::uint32_t VIEW_POINTS = 7;
 
 // Searches, from the arena's first spawn, the headings (72, 5° apart) and three distance pairs for both
-// monsters with every point in the clear; else the first view with the most clear points.
-ViewFound search_view(const world::Arena& arena);
+// monsters with every point in the clear; else the first view with the most clear points. A point is in
+// the clear when neither the arena nor any of `crowns` (the trees' crown boxes, which the arena does not
+// collide with) stands between the eye and it.
+ViewFound search_view(const world::Arena& arena, std::span<const world::ColliderBox> crowns = {});
+// The crowns stand between `eye` and `point` (one is entered before 5 cm short of the point).
+bool crown_between(std::span<const world::ColliderBox> crowns, glm::vec3 eye, glm::vec3 point);
 
 // The pose on show `frame` frames into the run, both monsters posable since `posed_from`: none while
 // resting or once the poses are over.

@@ -140,6 +140,29 @@ TEST(CreatureView, AHiddenMatriarchTopSendsTheSearchOnAndAWalledSpawnKeepsTheFir
   EXPECT_EQ(none.view.strider_at, glm::vec3(8.0f, 0.0f, -44.0f));
 }
 
+TEST(CreatureView, ACrownTheArenaDoesNotCollideWithSendsTheSearchOnToo) {
+  // The same crown, given as a tree's crown box beside an arena without it.
+  const std::vector<world::ColliderBox> crowns{world::ColliderBox{{-9.0f, 10.2f, -41.0f}, {-7.0f, 11.0f, -39.0f}, true}};
+  const creature_check::ViewFound next = creature_check::search_view(open_arena(), crowns);
+  EXPECT_EQ(next.clear_points, 7u);
+  EXPECT_EQ(next.view.matriarch_at, glm::vec3(-8.0f, 9.0f, -34.0f));
+  const glm::vec3 eye{0.0f, 1.6256f, 0.0f};
+  const glm::vec3 centre{-8.0f, 10.6f, -40.0f};  // the crown's; its near face is at z = -39
+  struct Case {
+    const char* name;
+    glm::vec3 point;
+    bool hidden;
+  } cases[] = {
+      {"behind the crown", eye + 1.1f * (centre - eye), true},
+      {"inside it", centre, true},
+      {"halfway to it", eye + 0.5f * (centre - eye), false},
+      {"0.2 m short of its face", eye + 0.97f * (centre - eye), false},
+      {"beside it", {8.0f, 10.5f, -45.0f}, false},
+      {"at the eye", eye, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(creature_check::crown_between(crowns, eye, c.point), c.hidden) << c.name;
+}
+
 TEST(CreatureSchedule, EachPoseHoldsFourFramesFromThirtyAfterThePosableFrame) {
   constexpr std::uint32_t P = 12;
   struct Case {
