@@ -78,7 +78,7 @@ struct Frame {
 };
 
 bool replaying(const Frame& fr, std::uint64_t slot) {
-  return fr.killcam && fr.killcam->armed() && slot == fr.killcam->victim && fr.killcam->time >= killcam::WAIT;
+  return fr.killcam && fr.killcam->armed() && slot == fr.killcam->victim;
 }
 
 // The local fighter's death armed into the kill-cam, with the kill as the frame learnt it.

@@ -41,6 +41,11 @@ constexpr float SIDE_OUT = 1.9f, SHOT_BACK = 0.35f, CHASE_UP = 0.1f, LOOK_AHEAD 
 constexpr float AFTERMATH_DISTANCE = 2.8f, AFTERMATH_HEIGHT = 1.3f, SWING_REACTION = 0.35f, ORBIT_RATE = 0.12f;
 
 constexpr float STANDOFF_MIN_LENGTH = 1e-4f, STANDOFF_GAP = 0.2f, STANDOFF_CLOSEST = 0.3f, FLOOR_GAP = 0.2f;
+// A camera that the geometry would pull in nearer than this to what it films swings about it instead.
+constexpr float FRAMING_CLOSEST = 1.2f;
+constexpr float FRAMING_SLACK = 0.01f;   // a swung heading keeps the whole wanted distance but this
+constexpr float SWING_STEP = 0.2617994f;  // 15°
+constexpr int SWING_STEPS = 12;          // either way, up to half a turn
 
 constexpr float CLEAR_RADIUS = 2.0f, BLAST_CLEAR_RADIUS = 4.5f;
 constexpr float TRACER_SPEED = 14.0f, TRACER_REACH = 9.0f;
@@ -327,8 +332,10 @@ std::optional<Replay> replay_phase(const Killcam& k) {
 }
 
 std::optional<float> victim_history_time(const Killcam& k) {
-  if (!k.armed() || k.time < WAIT) return std::nullopt;
+  if (!k.armed()) return std::nullopt;
   const std::optional<Replay> r = replay_phase(k);
+  // The wait already shows the victim, held at the first replayed moment.
+  if (k.time < WAIT) return k.kill_time - k.flight_span - k.lead_in;
   if (k.time < r->t1) return k.kill_time - k.flight_span - k.lead_in + (k.time - WAIT);
   if (k.time < r->t2) return k.kill_time - k.flight_span + std::min((k.time - r->t1) * k.flight_speed, k.flight_span);
   return std::nullopt;
@@ -396,6 +403,30 @@ float camera_clearance(const world::Arena& arena, glm::vec3 target, glm::vec3 sh
   return std::min(first, second);
 }
 
+glm::vec3 framing_standoff(const world::Arena& arena, glm::vec3 target, glm::vec3 wanted) {
+  const glm::vec3 first = camera_standoff(arena, target, wanted);
+  const glm::vec3 offset = wanted - target;
+  const float length = glm::length(offset);
+  float best_distance = glm::distance(first, target);
+  if (!(best_distance < std::min(length, FRAMING_CLOSEST))) return first;
+  const float need = length - FRAMING_SLACK;
+  glm::vec3 best = first;
+  for (int step = 1; step <= SWING_STEPS; ++step)
+    for (const float sign : {1.0f, -1.0f}) {
+      const float angle = sign * SWING_STEP * static_cast<float>(step);
+      const float c = std::cos(angle), s = std::sin(angle);
+      const glm::vec3 turned{c * offset.x + s * offset.z, offset.y, -s * offset.x + c * offset.z};
+      const glm::vec3 camera = camera_standoff(arena, target, target + turned);
+      const float distance = glm::distance(camera, target);
+      if (distance >= need) return camera;
+      if (distance > best_distance) {
+        best_distance = distance;
+        best = camera;
+      }
+    }
+  return best;
+}
+
 void drive_children(ecs::ChildBuilder& children, const effects::EffectAssets& assets) {
   if (!assets.sphere_mesh || !assets.tracer_material) return;
   for (const TracerPiece& piece : {TRACER_HEAD, TRACER_TRAIL}) {
@@ -441,7 +472,7 @@ void lead_in_camera(Killcam& k, const Replay& r, const sound::Sound* sound,
 void chase_camera(Killcam& k, const Replay& r, const world::Arena& arena, float delta,
                   ecs::Query<math::Transform, engine::Camera, ecs::With<view::WorldCamera>>& cameras) {
   glm::vec3 wanted, look, standoff_target;
-  if (r.phase == Phase::Flight || r.phase == Phase::Impact) {
+  if (r.phase == Phase::Wait || r.phase == Phase::Flight || r.phase == Phase::Impact) {
     wanted = k.anchor + chase_offset(k.side, k.direction);
     look = k.anchor - LOOK_AHEAD * k.direction;
     standoff_target = k.anchor;
@@ -457,7 +488,7 @@ void chase_camera(Killcam& k, const Replay& r, const world::Arena& arena, float 
     look = f.look_target;
     standoff_target = k.victim_chest;
   }
-  glm::vec3 camera = camera_standoff(arena, standoff_target, wanted);
+  glm::vec3 camera = framing_standoff(arena, standoff_target, wanted);
   if (k.state != ARMED) {
     const float ease = 1.0f - std::exp(-CAMERA_EASE * delta);
     camera = ease * camera + (1.0f - ease) * k.camera;
@@ -492,7 +523,7 @@ void drive(ecs::Commands commands, ecs::Res<ecs::Time> time, ecs::Res<view::View
   const Replay r = *replay_phase(k);
   const sound::Sound* player = sound ? &sound.get() : nullptr;
 
-  if (r.phase != Phase::Wait && k.cleared == 0) {
+  if (k.cleared == 0) {
     k.cleared = 1;
     particles.each([&](ecs::Entity e, const math::Transform& at) {
       const bool near_anchor = glm::distance(at.translation, k.anchor) <= CLEAR_RADIUS;
@@ -540,7 +571,7 @@ void drive(ecs::Commands commands, ecs::Res<ecs::Time> time, ecs::Res<view::View
 
   if (r.phase == Phase::LeadIn && k.lead_in_target != NO_LEAD_IN)
     lead_in_camera(k, r, player, cameras);
-  else if (r.phase != Phase::Wait && r.phase != Phase::LeadIn)
+  else if (r.phase != Phase::LeadIn)
     chase_camera(k, r, *arena, time->delta_secs(), cameras);
 }
 

@@ -142,8 +142,8 @@ struct Arming {
 // the replay enabled). `round_timer` is the seconds left of the round-over phase.
 void arm(Killcam& killcam, const Arming& arming, bool round_over, float round_timer, const world::Arena& arena);
 
-// The history time the victim is drawn at, while armed and at least WAIT into the replay; none once the
-// ragdoll takes over.
+// The history time the victim is drawn at while armed (held at the first replayed moment during the
+// wait); none once the ragdoll takes over.
 std::optional<float> victim_history_time(const Killcam& killcam);
 // The victim's ragdoll clock increment this frame: frozen until the impact beat ends, then slowed, then
 // real time.
@@ -177,6 +177,11 @@ Framing frame_camera(glm::vec3 target, glm::vec3 direction, glm::vec3 side, floa
                      float progress);
 // The wanted camera pulled in front of the geometry between it and `target`, and above the floor.
 glm::vec3 camera_standoff(const world::Arena& arena, glm::vec3 target, glm::vec3 wanted);
+// The kill-cam's own stand-off: where the geometry would pull the camera nearer than 1.2 m to `target`
+// (nearer than the wanted camera, when that is nearer), the wanted camera swings about the vertical
+// through `target` in 15° steps, either way by turns, to the first heading that keeps the whole wanted
+// distance; with none, the heading that keeps the most.
+glm::vec3 framing_standoff(const world::Arena& arena, glm::vec3 target, glm::vec3 wanted);
 // How much of the way from `target` to the chase camera on `side` is free of geometry (0..1).
 float camera_clearance(const world::Arena& arena, glm::vec3 target, glm::vec3 shot, glm::vec3 side,
                        float horizontal_x, float horizontal_z);

@@ -5,6 +5,7 @@
 #include "base/anim_check/look.h"
 #include "base/fatal/fatal.h"
 #include "client/check_frame/frame.h"
+#include "client/maps/forest.h"
 #include "client/play/figures.h"
 #include "client/play/camera.h"
 #include "engine/animation/animation.h"
@@ -36,6 +37,26 @@ PlayerReading read_player(ecs::World& world, MonsterKind kind) {
   reading.playing = animation::playing_count(*player);
   if (!player->playing.empty()) reading.first_seek_time = player->playing.front().seek_time;
   return reading;
+}
+
+// How many meshes of the first monster visual of `kind` the frame drew in view.
+std::uint64_t drawn_meshes(ecs::World& world, MonsterKind kind) {
+  std::optional<ecs::Entity> visual;
+  world.query<ecs::Entity, const actors::creature::CreatureVisual>().each(
+      [&](ecs::Entity e, const actors::creature::CreatureVisual& v) {
+        if (!visual && v.kind == kind) visual = e;
+      });
+  if (!visual) return 0;
+  std::uint64_t drawn = 0;
+  std::vector<ecs::Entity> open{*visual};
+  while (!open.empty()) {
+    const ecs::Entity e = open.back();
+    open.pop_back();
+    const engine::ViewVisibility* seen = world.get<engine::ViewVisibility>(e);
+    if (world.has<engine::Mesh3d>(e) && seen && seen->visible) ++drawn;
+    if (const ecs::Children* children = world.get<ecs::Children>(e)) open.insert(open.end(), children->list.begin(), children->list.end());
+  }
+  return drawn;
 }
 
 void finish(ecs::World& world, CreatureCheck& check) {
@@ -79,7 +100,7 @@ void stage(ecs::ResMut<CreatureCheck> check, ecs::Res<world::Arena> arena, ecs::
   ++c.frame;
   if (view.get().menu_open) view->menu_open = false;
   if (!c.view) {
-    const ViewFound found = search_view(*arena);
+    const ViewFound found = search_view(*arena, maps::forest::crown_boxes());
     if (found.clear_points < VIEW_POINTS) say(NO_CLEAR_VIEW);
     c.view = found.view;
   }
@@ -119,7 +140,7 @@ void capture(ecs::World& world) {
   if (!i) return;
   const CreaturePose& pose = check.poses[*i];
   const actors::creature::Creatures& shown = world.resource<actors::creature::Creatures>();
-  check.states.push_back(state_record(pose, read_player(world, pose.kind), shown.list));
+  check.states.push_back(state_record(pose, read_player(world, pose.kind), drawn_meshes(world, pose.kind), shown.list));
   check_frame::queue_check_shot(world.resource_mut<engine::Screenshots>().bypass(), check.dir, pose.file, OPTION, check.files);
 }
 

@@ -4,6 +4,7 @@
 #include <limits>
 #include <span>
 
+#include <glm/geometric.hpp>
 #include <nlohmann/json.hpp>
 
 #include "client/check_frame/sight.h"
@@ -109,7 +110,18 @@ std::variant<std::vector<CreaturePose>, std::string> read_poses(std::string_view
   return poses;
 }
 
-ViewFound search_view(const world::Arena& arena) {
+bool crown_between(std::span<const world::ColliderBox> crowns, glm::vec3 eye, glm::vec3 point) {
+  const float d = glm::distance(eye, point);
+  if (d < check_frame::TOUCHING) return false;
+  const glm::vec3 along = (point - eye) / d;
+  for (const world::ColliderBox& crown : crowns) {
+    const std::optional<world::BoxSpan> span = world::ray_box_span(eye, along, crown);
+    if (span && span->exit >= 0.0f && span->entry < d - check_frame::TOUCHING) return true;
+  }
+  return false;
+}
+
+ViewFound search_view(const world::Arena& arena, std::span<const world::ColliderBox> crowns) {
   const glm::vec3 spawn = arena.side_spawns[0];
   const glm::vec3 eye = spawn + glm::vec3(0.0f, EYE_HEIGHT, 0.0f);
   std::optional<ViewFound> best;
@@ -127,7 +139,8 @@ ViewFound search_view(const world::Arena& arena) {
           strider + STRIDER_POINTS[0] * up, strider + STRIDER_POINTS[1] * up, strider + STRIDER_POINTS[2] * up,
           matriarch, matriarch - WING_SPAN * right, matriarch + WING_SPAN * right, matriarch + MATRIARCH_TOP * up};
       std::uint32_t score = 0;
-      for (const glm::vec3& p : points) score += check_frame::in_clear(arena, eye, p) ? 1 : 0;
+      for (const glm::vec3& p : points)
+        score += check_frame::in_clear(arena, eye, p) && !crown_between(crowns, eye, p) ? 1 : 0;
       if (best && score <= best->clear_points) continue;
       CreatureView view;
       view.eye = eye;
@@ -185,7 +198,7 @@ std::vector<actors::creature::CreaturePose> creatures_for(const CreatureView& vi
   return {strider, matriarch};
 }
 
-report_json::Value state_record(const CreaturePose& pose, const PlayerReading& reading,
+report_json::Value state_record(const CreaturePose& pose, const PlayerReading& reading, std::uint64_t drawn_meshes,
                                 const std::vector<actors::creature::CreaturePose>& shown) {
   Array listed;
   for (const actors::creature::CreaturePose& c : shown) {
@@ -208,6 +221,7 @@ report_json::Value state_record(const CreaturePose& pose, const PlayerReading& r
   record["time"] = number(pose.time);
   record["playing_animations"] = std::uint64_t{reading.playing};
   record["seek_time"] = number(reading.first_seek_time.value_or(std::numeric_limits<float>::quiet_NaN()));
+  record["drawn_meshes"] = drawn_meshes;
   record["shown"] = std::move(listed);
   return record;
 }
@@ -223,11 +237,25 @@ bool posed_as_asked(const report_json::Array& states) {
   return true;
 }
 
+bool all_in_view(const report_json::Array& states) {
+  for (const Value& state : states) {
+    const Object* o = std::get_if<Object>(&state.v);
+    if (!o) return false;
+    const auto drawn = o->find("drawn_meshes");
+    if (drawn == o->end()) return false;
+    const std::uint64_t* count = std::get_if<std::uint64_t>(&drawn->second.v);
+    if (!count || *count == 0) return false;
+  }
+  return true;
+}
+
 report_json::Value report(bool stills_on_disk, const std::vector<std::string>& files, const report_json::Array& states) {
   const bool asked = posed_as_asked(states);
+  const bool in_view = all_in_view(states);
   Object o;
-  o["passed"] = stills_on_disk && asked;
+  o["passed"] = stills_on_disk && asked && in_view;
   o["posed_as_asked"] = asked;
+  o["in_view"] = in_view;
   Array names;
   for (const std::string& f : files) names.emplace_back(f);
   o["files"] = std::move(names);

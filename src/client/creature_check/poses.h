@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -83,8 +84,12 @@ struct ViewFound {
 inline constexpr std::uint32_t VIEW_POINTS = 7;
 
 // Searches, from the arena's first spawn, the headings (72, 5° apart) and three distance pairs for both
-// monsters with every point in the clear; else the first view with the most clear points.
-ViewFound search_view(const world::Arena& arena);
+// monsters with every point in the clear; else the first view with the most clear points. A point is in
+// the clear when neither the arena nor any of `crowns` (the trees' crown boxes, which the arena does not
+// collide with) stands between the eye and it.
+ViewFound search_view(const world::Arena& arena, std::span<const world::ColliderBox> crowns = {});
+// The crowns stand between `eye` and `point` (one is entered before 5 cm short of the point).
+bool crown_between(std::span<const world::ColliderBox> crowns, glm::vec3 eye, glm::vec3 point);
 
 // The pose on show `frame` frames into the run, both monsters posable since `posed_from`: none while
 // resting or once the poses are over.
@@ -104,12 +109,15 @@ struct PlayerReading {
   std::optional<float> first_seek_time;
 };
 
-// The state record of a still: the pose, what its monster played, and every creature listed.
-report_json::Value state_record(const CreaturePose& pose, const PlayerReading& reading,
+// The state record of a still: the pose, what its monster played, how many of its meshes the frame drew
+// in view, and every creature listed.
+report_json::Value state_record(const CreaturePose& pose, const PlayerReading& reading, std::uint64_t drawn_meshes,
                                 const std::vector<actors::creature::CreaturePose>& shown);
 
 // Each posed monster played exactly one animation, sought to its pose's time within the tolerance.
 bool posed_as_asked(const report_json::Array& states);
+// Each still's posed monster had a mesh drawn in view (none off screen or culled away).
+bool all_in_view(const report_json::Array& states);
 
 report_json::Value report(bool stills_on_disk, const std::vector<std::string>& files, const report_json::Array& states);
 

@@ -169,10 +169,15 @@ PendingStill measure(ecs::World& world, KillcamCheck& check, std::size_t stage, 
   bool in_view = true, clear = true;
   if (still == KillerView) {
     in_view = in_frame(camera.matrix, camera.fov, camera.aspect, killcam.victim_head, HEAD_MARGIN);
-  } else if (still != CutIn && still != Respawn) {
+  } else if (still != Respawn) {
     in_view = in_frame(camera.matrix, camera.fov, camera.aspect, killcam.victim_chest, CHEST_MARGIN);
     clear = unoccluded(arena, at, killcam.victim_chest);
   }
+  std::vector<glm::vec3> drawn_parts;
+  for (const ecs::Entity e : pending.parts)
+    if (world.has<engine::Mesh3d>(e))
+      if (const ecs::GlobalTransform* placed = world.get<ecs::GlobalTransform>(e)) drawn_parts.emplace_back(placed->matrix[3]);
+  const bool off_body = still == Respawn || camera_outside_body(body_box(drawn_parts), at);
   const bool finite = camera_finite(camera.matrix);
   const bool outside = camera_outside_colliders(arena, at);
   const bool above = camera_above_floor(arena, at);
@@ -202,6 +207,7 @@ PendingStill measure(ecs::World& world, KillcamCheck& check, std::size_t stage, 
   r["camera_finite"] = finite;
   r["camera_outside_colliders"] = outside;
   r["camera_above_floor"] = above;
+  r["camera_outside_victim"] = off_body;
   r["victim_in_frame"] = in_view;
   r["victim_unoccluded"] = clear;
   r["victim_root"] = visibility_name(seen.victim_root);
@@ -211,7 +217,7 @@ PendingStill measure(ecs::World& world, KillcamCheck& check, std::size_t stage, 
   r["killer_root"] = seen.killer_root ? visibility_name(*seen.killer_root) : Value();
   pending.capture = check.captures.size();
   pending.seen = seen;
-  pending.framed = clear && in_view && finite && above && outside;
+  pending.framed = clear && in_view && finite && above && outside && off_body;
   check.captures.emplace_back(std::move(r));
   return pending;
 }

@@ -17,7 +17,7 @@ constexpr float IN_FRONT = 0.1f;
 constexpr float COLLIDER_GROW = 0.02f;
 constexpr float FLOOR_CLEARANCE = 0.1f;
 constexpr float SIGHT_SLACK = 0.05f;
-constexpr float NEAR_ENOUGH = 0.4f;
+constexpr float AGAINST_THE_LENS = 0.4f;
 
 bool finite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
@@ -72,7 +72,6 @@ bool correct_state(const Seen& s) {
   const bool victim_hidden = s.victim_root == engine::Visibility::Hidden;
   const bool victim_shown = s.victim_root == engine::Visibility::Visible;
   switch (s.still) {
-    case CutIn: return dead && victim_hidden;
     case KillerView:
       return dead && victim_shown && s.killer_root == engine::Visibility::Hidden && s.lead_in &&
              s.lead_in_zoom == s.scope_overlay && std::abs(s.fov - lead_in_fov(s.lead_in_zoom)) < FOV_TOLERANCE &&
@@ -124,9 +123,29 @@ bool camera_above_floor(const world::Arena& arena, glm::vec3 camera) {
 
 bool unoccluded(const world::Arena& arena, glm::vec3 camera, glm::vec3 point) {
   const float length = glm::distance(camera, point);
-  if (length < NEAR_ENOUGH) return true;
+  if (length < AGAINST_THE_LENS) return false;
   const std::optional<float> hit = arena.ray_cast(camera, (point - camera) / length, length, true);
   return !hit || *hit >= length - SIGHT_SLACK;
+}
+
+BodyBox body_box(const std::vector<glm::vec3>& parts) {
+  BodyBox box;
+  for (const glm::vec3& p : parts) {
+    if (!finite(p)) continue;
+    box.min = box.any ? glm::min(box.min, p) : p;
+    box.max = box.any ? glm::max(box.max, p) : p;
+    box.any = true;
+  }
+  if (box.any) {
+    box.min -= glm::vec3(BODY_GROW);
+    box.max += glm::vec3(BODY_GROW);
+  }
+  return box;
+}
+
+bool camera_outside_body(const BodyBox& body, glm::vec3 c) {
+  if (!body.any) return true;
+  return c.x < body.min.x || c.x > body.max.x || c.y < body.min.y || c.y > body.max.y || c.z < body.min.z || c.z > body.max.z;
 }
 
 }  // namespace killcam_check

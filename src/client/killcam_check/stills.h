@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
@@ -90,7 +91,18 @@ inline constexpr float CHEST_MARGIN = 0.04f;
 bool camera_finite(const glm::mat4& camera);
 bool camera_outside_colliders(const world::Arena& arena, glm::vec3 camera);
 bool camera_above_floor(const world::Arena& arena, glm::vec3 camera);
-// Nothing between the camera and `point` (a hit within 5 cm of it, or a point nearer than 0.4 m, is fine).
+// Nothing between the camera and `point` (a hit within 5 cm of it is fine); a point nearer than 0.4 m is
+// not in view but against the lens.
 bool unoccluded(const world::Arena& arena, glm::vec3 camera, glm::vec3 point);
+
+// The box about the victim's drawn body parts (their origins), grown by BODY_GROW on every side: a
+// camera inside it is in the body, not filming it. Without parts no camera is inside.
+inline constexpr float BODY_GROW = 0.2f;
+struct BodyBox {
+  glm::vec3 min{0.0f}, max{0.0f};
+  bool any = false;
+};
+BodyBox body_box(const std::vector<glm::vec3>& part_origins);
+bool camera_outside_body(const BodyBox& body, glm::vec3 camera);
 
 }  // namespace killcam_check

@@ -295,6 +295,33 @@ const render::Image& albedo_mips() { return ALBEDO.get(); }
 std::vector<MeshBounds> find_mesh_bounds() { return mesh_bounds(manifest().meshes, GEOMETRY.get()); }
 constinit authored::Lazy<std::vector<MeshBounds>> MESH_BOUNDS(find_mesh_bounds);
 
+// The box about every tree crown (an object in a "Canopy /" material, or a spire cedar's foliage), placed
+// as the object is.
+std::vector<world::ColliderBox> find_crown_boxes() {
+  const Manifest& m = manifest();
+  const std::vector<MeshBounds>& bounds = MESH_BOUNDS.get();
+  std::vector<world::ColliderBox> crowns;
+  for (const ObjectRecord& object : m.objects) {
+    const MeshRecord& mesh = checked(m.meshes, object.mesh, "mesh");
+    const std::string_view material = checked(m.materials, mesh.material, "material").name;
+    if (!has_prefix(material, CANOPY_PREFIX) && !has_prefix(material, CEDAR_PREFIX)) continue;
+    const MeshBounds& b = bounds[object.mesh];
+    if (!(b.min.x <= b.max.x && b.min.y <= b.max.y && b.min.z <= b.max.z)) continue;
+    const glm::quat q = rotation_of(object.rotation);
+    const glm::vec3 position = vec3_of(object.position), scale = vec3_of(object.scale);
+    world::ColliderBox box{glm::vec3(std::numeric_limits<float>::infinity()), glm::vec3(-std::numeric_limits<float>::infinity()), true};
+    for (int corner = 0; corner < 8; ++corner) {
+      const glm::vec3 local{corner & 1 ? b.max.x : b.min.x, corner & 2 ? b.max.y : b.min.y, corner & 4 ? b.max.z : b.min.z};
+      const glm::vec3 w = position + q * (scale * local);
+      box.min = glm::min(box.min, w);
+      box.max = glm::max(box.max, w);
+    }
+    crowns.push_back(box);
+  }
+  return crowns;
+}
+constinit authored::Lazy<std::vector<world::ColliderBox>> CROWN_BOXES(find_crown_boxes);
+
 // The embedded terrain meshes as drawn, by manifest mesh, made once a process.
 std::map<std::uint64_t, render::Mesh> make_terrain_meshes() {
   const Manifest& m = manifest();
@@ -600,6 +627,8 @@ forest_dens::NamedMeshes bird_meshes(const Manifest& manifest, std::span<const s
 }
 
 }  // namespace
+
+const std::vector<world::ColliderBox>& crown_boxes() { return CROWN_BOXES.get(); }
 
 PositionKey position_key(const std::array<float, 3>& p) {
   return {std::bit_cast<std::uint32_t>(p[0]), std::bit_cast<std::uint32_t>(p[1]), std::bit_cast<std::uint32_t>(p[2])};

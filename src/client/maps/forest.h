@@ -15,6 +15,7 @@
 #include "client/maps/forest_cells.h"
 #include "client/maps/forest_meshes.h"
 #include "client/maps/forest_surface.h"
+#include "game/world/arena.h"
 #include "client/maps/forest_levels.h"
 #include "client/maps/sky.h"
 #include "client/preferences/run_settings.h"
@@ -34,6 +35,7 @@ inline constexpr std::string_view SHORE_PREFIX = "Shore /";
 inline constexpr std::string_view CREEK_PREFIX = "Creek /";
 inline constexpr std::string_view TERRAIN_PREFIX = "Terrain /";
 inline constexpr std::string_view IRONWOOD_PREFIX = "Ironwood ";
+inline constexpr std::string_view CANOPY_PREFIX = "Canopy /";  // a material: a tree's crown
 inline constexpr std::string_view CROWN_WORD = "/ crown ";
 
 // How a manifest mesh's coarsest level is drawn far off (forest_levels::shells_at_coarsest), `fewest`
@@ -94,6 +96,10 @@ std::optional<forest_look::ForestSurface> surface_of(std::uint8_t surface_class)
 
 // The terrain albedo as an sRGB image with its mip chain.
 render::Image albedo_image();
+
+// The box about every tree crown and spire cedar's foliage of the forest, as placed (pass-through
+// boxes: the crowns are no colliders of the arena), found once a process.
+const std::vector<world::ColliderBox>& crown_boxes();
 
 // Spawns the whole forest: the manifest's objects, the living details and the landmarks.
 void build(ecs::Commands& commands, engine::Assets& assets);

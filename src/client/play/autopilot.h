@@ -29,8 +29,15 @@ void steer(CaptureAutopilot& pilot, const simulation::Fighter& me, const simulat
 // In a deathmatch or hunt: the nearest other fighter that is shown and alive, none without one.
 std::optional<simulation::Fighter> nearest_other_fighter(const LocalDeathmatch& match, glm::vec3 from);
 
-// In the warm-up range or a survival run still going: the nearest live drone, none without one.
-std::optional<glm::vec3> nearest_range_drone(const Controls& controls, glm::vec3 from);
+// One frame of walking sideways, turning back after a while: out from behind cover.
+void step_aside(CaptureAutopilot& pilot, simulation::FighterInput& input, float dt);
+// Some drone of the range or the survival run is live.
+bool drones_up(const Controls& controls);
+// A warm-up range or a survival run is set up: its drones are what the capture run films.
+bool drone_run(const Controls& controls);
+// In the warm-up range or a survival run still going: the nearest live drone in sight from `from`, none
+// without one.
+std::optional<glm::vec3> nearest_range_drone(const Controls& controls, const world::Arena& arena, glm::vec3 from);
 
 // Pre-update system, after input collection; runs only while the resource exists.
 void drive_capture_autopilot(ecs::ResMut<CaptureAutopilot> pilot, ecs::Res<simulation::Simulation> sim,

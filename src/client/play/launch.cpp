@@ -31,7 +31,9 @@ void launch_offline(Launch launch, simulation::Simulation& sim, const world::Are
   controls.match_started = true;
   controls.in_play = true;
   controls.frame_input.yaw = sim.fighters[0].yaw;
-  controls.frame_input.pitch = sim.fighters[0].pitch;
+  // A drone run starts level along its start yaw: the rival that pitch was taken toward is parked out of it.
+  const bool drone_run = launch == Launch::Wilds || launch == Launch::SurvivalRun;
+  controls.frame_input.pitch = drone_run ? 0.0f : sim.fighters[0].pitch;
   controls.frame_input.drone_mode = static_cast<std::uint8_t>(settings.drone_stance);
   view.menu_open = false;
 }

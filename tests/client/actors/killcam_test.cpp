@@ -264,7 +264,7 @@ TEST(KillcamTimeline, TheVictimIsReplayedFromItsHistoryThenFallsSlowedThenInReal
   k.aftermath_rate = 0.5f;
   k.aftermath_span = 1.0f;
   k.time = 0.1f;
-  EXPECT_FALSE(victim_history_time(k));  // the wait
+  EXPECT_NEAR(*victim_history_time(k), 20.0f - 0.35f - 0.8f, 1e-4f);  // the wait holds the first replayed moment
   k.time = 0.5f;
   EXPECT_NEAR(*victim_history_time(k), 20.0f - 0.35f - 0.8f + 0.38f, 1e-4f);
   k.time = 1.42f;
@@ -386,6 +386,42 @@ TEST(KillcamCamera, StandoffPullsTheCameraOffWallsAndFloors) {
   }
 }
 
+TEST(KillcamCamera, AWallByTheBodySwingsTheCameraToAClearHeading) {
+  // A wall 0.5 m beyond the body on +Z and a post 1.6 m away on -X, open elsewhere.
+  world::Arena cover;
+  cover.boxes.push_back({{-5.0f, 0.0f, 0.5f}, {5.0f, 5.0f, 1.5f}, false});
+  cover.boxes.push_back({{-1.7f, 0.0f, -0.2f}, {-1.6f, 5.0f, 0.2f}, false});
+  struct Case {
+    const char* name;
+    glm::vec3 wanted;
+    float distance;  // kept from the body
+    bool moved;  // off the wanted camera
+  };
+  const Case cases[] = {
+      {"open: as wanted", {0.0f, 1.0f, -2.8f}, 2.8f, false},
+      {"blocked: swung round at the full distance", {0.0f, 1.0f, 2.8f}, 2.8f, true},
+      {"pulled in, yet not nearer than 1.2 m: stays", {-2.8f, 1.0f, 0.0f}, 1.4f, true},
+      {"a wanted camera nearer than 1.2 m in the open stays", {0.0f, 1.0f, -0.45f}, 0.45f, false},
+  };
+  const glm::vec3 body{0.0f, 1.0f, 0.0f};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const glm::vec3 camera = framing_standoff(cover, body, c.wanted);
+    EXPECT_NEAR(glm::distance(camera, body), c.distance, 1e-3f);
+    EXPECT_EQ(glm::distance(camera, c.wanted) > 0.01f, c.moved);
+    EXPECT_LT(camera.z, 0.5f);  // never in or behind the wall
+  }
+  // Walled in on every side 0.8 m away: the heading that keeps the most room, toward a corner.
+  world::Arena room;
+  room.boxes.push_back({{-2.0f, 0.0f, 0.8f}, {2.0f, 5.0f, 1.0f}, false});
+  room.boxes.push_back({{-2.0f, 0.0f, -1.0f}, {2.0f, 5.0f, -0.8f}, false});
+  room.boxes.push_back({{0.8f, 0.0f, -2.0f}, {1.0f, 5.0f, 2.0f}, false});
+  room.boxes.push_back({{-1.0f, 0.0f, -2.0f}, {-0.8f, 5.0f, 2.0f}, false});
+  const glm::vec3 cornered = framing_standoff(room, body, {0.0f, 1.0f, 2.8f});
+  EXPECT_NEAR(glm::distance(camera_standoff(room, body, {0.0f, 1.0f, 2.8f}), body), 0.6f, 1e-3f);
+  EXPECT_NEAR(glm::distance(cornered, body), 0.8f * std::sqrt(2.0f) - 0.2f, 0.02f);
+}
+
 TEST(KillcamCamera, ClearanceIsTheFreeShareOfTheWayToTheCamera) {
   const glm::vec3 target{0, 1, 0}, shot{0, 0, 1}, side{1, 0, 0};
   EXPECT_FLOAT_EQ(camera_clearance(OPEN, target, shot, side, 0.0f, 0.0f), 1.0f);
@@ -464,10 +500,13 @@ TEST(KillcamDrive, ReplaysTheShotInTheRoundOver) {
   ASSERT_EQ(k.lead_in_target, 1);
   const float t1 = WAIT + k.lead_in, t2 = t1 + k.flight_span / k.flight_speed, t3 = t2 + IMPACT_BEAT;
 
-  // The wait: the camera is left alone, nothing is cleared yet.
+  // The wait cuts in beside the victim at once, as the flight frames it, and clears the effects there.
   stage.at(0.05f);
-  EXPECT_EQ(stage.placed(), math::Transform{});
-  EXPECT_EQ(stage.killcam().cleared, 0);
+  EXPECT_NEAR(glm::distance(stage.placed().translation, k.anchor + 1.9f * k.side - 0.35f * k.direction + glm::vec3(0, 0.1f, 0)),
+              0.0f, 1e-3f);
+  EXPECT_NEAR(stage.fov(), 0.87266463f, 1e-6f);
+  EXPECT_EQ(stage.killcam().cleared, 1);
+  EXPECT_EQ(stage.tracers(), 0u);
 
   // The lead-in: from the shot's origin through the scope at the victim's head; the shot is heard once.
   stage.at(WAIT + 0.1f);
@@ -475,7 +514,7 @@ TEST(KillcamDrive, ReplaysTheShotInTheRoundOver) {
   expect_near(stage.placed().translation, k.origin);
   EXPECT_GT(glm::dot(stage.placed().rotation * glm::vec3(0, 0, -1), glm::normalize(k.victim_head - k.origin)), 0.99f);
   EXPECT_NEAR(stage.fov(), 2.0f * std::atan(0.75f * std::tan(0.7853982f)), 1e-5f);  // no scope zoom recorded
-  EXPECT_EQ(stage.killcam().state, ARMED);  // the lead-in leaves the chase camera unstarted
+  EXPECT_EQ(stage.killcam().state, FILMING);  // started by the wait
   EXPECT_EQ(stage.tracers(), 0u);
 
   // The flight: a tracer ahead of the anchor, the chase camera beside it at 50°.
@@ -554,7 +593,7 @@ TEST(KillcamDrive, DoesNothingDisarmedOrUnderTheMenu) {
   EXPECT_EQ(stage.placed(), before);
 }
 
-TEST(KillcamDrive, ANearbyEffectIsClearedWhenTheReplayStarts) {
+TEST(KillcamDrive, ANearbyEffectIsClearedInTheReplaysFirstFrame) {
   ReplayStage stage;
   const glm::vec3 anchor = stage.killcam().anchor;
   ecs::World& w = stage.app.world();
@@ -566,9 +605,6 @@ TEST(KillcamDrive, ANearbyEffectIsClearedWhenTheReplayStarts) {
   const ecs::Entity flare = w.spawn(pyro::Flare{}, math::Transform{anchor + glm::vec3(0, 0, 1.0f)});
   const ecs::Entity far_sprite = w.spawn(pyro::Particle{}, math::Transform{anchor + glm::vec3(0, 0, 3.0f)});
   stage.at(0.05f);
-  EXPECT_TRUE(w.alive(near));
-  EXPECT_TRUE(w.alive(sprite));
-  stage.at(WAIT);
   EXPECT_FALSE(w.alive(near));
   EXPECT_TRUE(w.alive(far));
   EXPECT_FALSE(w.alive(sprite));

@@ -20,6 +20,7 @@ using creature_check::CreatureCheck;
 struct Drawing {
   float off = 0.0f;
   bool write_stills = true;
+  bool in_view = true;  // the renderer drew the monsters' meshes in the camera's view
 };
 
 void pose_players(ecs::World& world) {
@@ -73,7 +74,9 @@ struct CheckWorld {
     for (const MonsterKind kind : {MonsterKind::Strider, MonsterKind::Matriarch}) {
       std::optional<ecs::Entity> player;
       if (players) player = world.spawn(animation::AnimationPlayer{});
-      world.spawn(actors::creature::CreatureVisual{player, static_cast<std::uint8_t>(kind), kind, true});
+      const ecs::Entity visual = world.spawn(actors::creature::CreatureVisual{player, static_cast<std::uint8_t>(kind), kind, true});
+      const ecs::Entity body = world.spawn(engine::Mesh3d{}, engine::ViewVisibility{drawing.in_view});
+      world.set_parent(body, visual);
     }
     app.add_systems(ecs::Update, ecs::systems(creature_check::stage, pose_players).chain());
     app.add_systems(ecs::PostUpdate, ecs::systems(creature_check::capture, save_stills).chain());
@@ -104,6 +107,8 @@ TEST(CreatureCheckFrames, PosedAsAskedItReportsAPassRightAfterTheLastStill) {
   const nlohmann::json report = w.report();
   EXPECT_EQ(report["passed"], true);
   EXPECT_EQ(report["posed_as_asked"], true);
+  EXPECT_EQ(report["in_view"], true);
+  EXPECT_EQ(report["states"][0]["drawn_meshes"], 1);
   EXPECT_EQ(report["states"][0]["file"], "strider-idle-1.png");
   EXPECT_EQ(report["states"][44]["file"], "matriarch-death-3.png");
   EXPECT_EQ(report["states"][44]["shown"][1]["clip"], "death");
@@ -121,6 +126,16 @@ TEST(CreatureCheckFrames, AMonsterPosedAMomentOffFailsTheReport) {
   const nlohmann::json report = w.report();
   EXPECT_EQ(report["passed"], false);
   EXPECT_EQ(report["posed_as_asked"], false);
+}
+
+TEST(CreatureCheckFrames, AMonsterNotDrawnInViewFailsTheReport) {
+  CheckWorld w(Drawing{0.0f, true, false});
+  EXPECT_EQ(w.run(400), 1);
+  const nlohmann::json report = w.report();
+  EXPECT_EQ(report["passed"], false);
+  EXPECT_EQ(report["posed_as_asked"], true);
+  EXPECT_EQ(report["in_view"], false);
+  EXPECT_EQ(report["states"][0]["drawn_meshes"], 0);
 }
 
 TEST(CreatureCheckFrames, StillsThatNeverReachTheDiskFailTheReportAfterFrame12000) {

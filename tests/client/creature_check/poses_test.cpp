@@ -140,6 +140,29 @@ TEST(CreatureView, AHiddenMatriarchTopSendsTheSearchOnAndAWalledSpawnKeepsTheFir
   EXPECT_EQ(none.view.strider_at, glm::vec3(8.0f, 0.0f, -44.0f));
 }
 
+TEST(CreatureView, ACrownTheArenaDoesNotCollideWithSendsTheSearchOnToo) {
+  // The same crown, given as a tree's crown box beside an arena without it.
+  const std::vector<world::ColliderBox> crowns{world::ColliderBox{{-9.0f, 10.2f, -41.0f}, {-7.0f, 11.0f, -39.0f}, true}};
+  const creature_check::ViewFound next = creature_check::search_view(open_arena(), crowns);
+  EXPECT_EQ(next.clear_points, 7u);
+  EXPECT_EQ(next.view.matriarch_at, glm::vec3(-8.0f, 9.0f, -34.0f));
+  const glm::vec3 eye{0.0f, 1.6256f, 0.0f};
+  const glm::vec3 centre{-8.0f, 10.6f, -40.0f};  // the crown's; its near face is at z = -39
+  struct Case {
+    const char* name;
+    glm::vec3 point;
+    bool hidden;
+  } cases[] = {
+      {"behind the crown", eye + 1.1f * (centre - eye), true},
+      {"inside it", centre, true},
+      {"halfway to it", eye + 0.5f * (centre - eye), false},
+      {"0.2 m short of its face", eye + 0.97f * (centre - eye), false},
+      {"beside it", {8.0f, 10.5f, -45.0f}, false},
+      {"at the eye", eye, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(creature_check::crown_between(crowns, eye, c.point), c.hidden) << c.name;
+}
+
 TEST(CreatureSchedule, EachPoseHoldsFourFramesFromThirtyAfterThePosableFrame) {
   constexpr std::uint32_t P = 12;
   struct Case {
@@ -207,10 +230,11 @@ TEST(CreatureState, ARecordNamesThePoseWhatPlayedAndEveryMonsterNonFiniteAsNull)
   shown[1].slot = 1;
   shown[1].kind = MonsterKind::Matriarch;
   shown[1].clip = "hover";
-  const Value record = creature_check::state_record(pose, {1, 0.64f}, shown);
+  const Value record = creature_check::state_record(pose, {1, 0.64f}, 12, shown);
   EXPECT_EQ(report_json::write(record),
             "{\n"
             "  \"clip\": \"walk\",\n"
+            "  \"drawn_meshes\": 12,\n"
             "  \"file\": \"strider-walk-1.png\",\n"
             "  \"kind\": \"Strider\",\n"
             "  \"playing_animations\": 1,\n"
@@ -245,7 +269,7 @@ TEST(CreatureState, ARecordNamesThePoseWhatPlayedAndEveryMonsterNonFiniteAsNull)
             "  ],\n"
             "  \"time\": 0.6399999856948853\n"
             "}");
-  const Object unbound = state(creature_check::state_record(pose, {}, shown));
+  const Object unbound = state(creature_check::state_record(pose, {}, 0, shown));
   EXPECT_EQ(std::get<std::uint64_t>(unbound.at("playing_animations").v), 0u);
   EXPECT_TRUE(std::holds_alternative<std::monostate>(unbound.at("seek_time").v));
 }
@@ -267,36 +291,40 @@ TEST(CreatureVerdict, EachMonsterPlaysOneAnimationAtItsPoseTime) {
       {{1, std::numeric_limits<float>::quiet_NaN()}, false},
   };
   for (const Case& c : cases) {
-    const Array states{creature_check::state_record(idle, c.reading, {})};
+    const Array states{creature_check::state_record(idle, c.reading, 1, {})};
     EXPECT_EQ(creature_check::posed_as_asked(states), c.asked) << c.reading.playing << " " << c.reading.first_seek_time.value_or(-9);
   }
   const CreaturePose timeless{"strider-idle-1.png", "idle", std::numeric_limits<float>::quiet_NaN(), MonsterKind::Strider};
-  EXPECT_TRUE(creature_check::posed_as_asked({creature_check::state_record(timeless, {1, -1.0f}, {})}))
+  EXPECT_TRUE(creature_check::posed_as_asked({creature_check::state_record(timeless, {1, -1.0f}, 1, {})}))
       << "a time that is no number counts as -1";
-  EXPECT_FALSE(creature_check::posed_as_asked({creature_check::state_record(idle, {1, 1.6f}, {}),
-                                               creature_check::state_record(idle, {1, 0.0f}, {})}));
+  EXPECT_FALSE(creature_check::posed_as_asked({creature_check::state_record(idle, {1, 1.6f}, 1, {}),
+                                               creature_check::state_record(idle, {1, 0.0f}, 1, {})}));
   EXPECT_TRUE(creature_check::posed_as_asked({}));
 }
 
-TEST(CreatureVerdict, TheReportPassesOnlyWithEveryStillOnDiskAndEveryPoseAsAsked) {
+TEST(CreatureVerdict, TheReportPassesOnlyWithEveryStillOnDiskEveryPoseAsAskedAndEveryMonsterInView) {
   const CreaturePose idle{"strider-idle-1.png", "idle", 1.6f, MonsterKind::Strider};
-  const Array good{creature_check::state_record(idle, {1, 1.6f}, {})};
-  const Array bad{creature_check::state_record(idle, {1, 4.0f}, {})};
+  const Array good{creature_check::state_record(idle, {1, 1.6f}, 30, {})};
+  const Array bad{creature_check::state_record(idle, {1, 4.0f}, 30, {})};
+  const Array unseen{creature_check::state_record(idle, {1, 1.6f}, 0, {})};  // off screen, or not drawn at all
   const std::vector<std::string> files{"strider-idle-1.png"};
   struct Case {
     bool on_disk;
     const Array* states;
-    bool passed, asked;
+    bool passed, asked, in_view;
   };
-  const Case cases[] = {{true, &good, true, true}, {false, &good, false, true}, {true, &bad, false, false}, {false, &bad, false, false}};
+  const Case cases[] = {{true, &good, true, true, true},   {false, &good, false, true, true},
+                        {true, &bad, false, false, true},  {false, &bad, false, false, true},
+                        {true, &unseen, false, true, false}};
   for (const Case& c : cases) {
     const Object r = state(creature_check::report(c.on_disk, files, *c.states));
     EXPECT_EQ(std::get<bool>(r.at("passed").v), c.passed);
     EXPECT_EQ(std::get<bool>(r.at("posed_as_asked").v), c.asked);
+    EXPECT_EQ(std::get<bool>(r.at("in_view").v), c.in_view);
     EXPECT_EQ(std::get<Array>(r.at("files").v).size(), 1u);
     EXPECT_EQ(std::get<Array>(r.at("states").v).size(), 1u);
     EXPECT_EQ(std::get<std::string>(r.at("visual_review_required").v), creature_check::VISUAL_REVIEW);
-    EXPECT_EQ(r.size(), 5u);
+    EXPECT_EQ(r.size(), 6u);
   }
 }
 

@@ -108,7 +108,6 @@ Seen good(Still still, bool rifle) {
   s.fov = REPLAY_FOV;
   s.visible_meshes = 43;
   s.tracers = still == Replay && rifle ? 1 : 0;
-  if (still == CutIn) s.victim_root = engine::Visibility::Hidden;
   if (still == KillerView) {
     s.killer_root = engine::Visibility::Hidden;
     s.lead_in = true;
@@ -133,7 +132,9 @@ TEST(KillcamStills, EveryStateRuleFailsWithOneFactWrong) {
   };
   const Case cases[] = {
       {"cut-in with the victim alive", CutIn, true, [](Seen& s) { s.health = 1; }},
-      {"cut-in with the victim's body shown", CutIn, true, [](Seen& s) { s.victim_root = engine::Visibility::Visible; }},
+      {"cut-in with the victim's body hidden", CutIn, true, [](Seen& s) { s.victim_root = engine::Visibility::Hidden; }},
+      {"cut-in with none of the body drawn", CutIn, false, [](Seen& s) { s.visible_meshes = 0; }},
+      {"cut-in through the killer's scope", CutIn, true, [](Seen& s) { s.fov = lead_in_fov(1); }},
       {"killer-view with the killer shown", KillerView, true, [](Seen& s) { s.killer_root = engine::Visibility::Visible; }},
       {"killer-view with no killer actor", KillerView, true, [](Seen& s) { s.killer_root.reset(); }},
       {"killer-view out of the lead-in", KillerView, true, [](Seen& s) { s.lead_in = false; }},
@@ -212,7 +213,27 @@ TEST(KillcamStills, TheCameraChecks) {
   EXPECT_FALSE(camera_finite(flat));
   EXPECT_FALSE(unoccluded(a, {0.5f, 0.5f, -3.0f}, {0.5f, 0.5f, 3.0f}));  // through the box
   EXPECT_TRUE(unoccluded(a, {0.5f, 0.5f, -3.0f}, {0.5f, 0.5f, -0.03f}));  // stops 3 cm short of it
-  EXPECT_TRUE(unoccluded(a, {0.5f, 0.5f, 1.2f}, {0.5f, 0.5f, 0.9f}));     // nearer than 0.4 m
+  EXPECT_TRUE(unoccluded(a, {0.5f, 0.5f, 1.5f}, {0.5f, 0.5f, 1.05f}));    // 45 cm off, in the clear
+  EXPECT_FALSE(unoccluded(a, {0.5f, 0.5f, 1.4f}, {0.5f, 0.5f, 1.05f}));   // 35 cm off: against the lens
+}
+
+TEST(KillcamStills, ACameraInTheBodysBoxIsNotFilmingIt) {
+  // A body lying along x at chest height 0.3, its parts' origins 0.2 m apart.
+  const std::vector<glm::vec3> lying = {{0.0f, 0.3f, 0.0f}, {0.4f, 0.3f, 0.1f}, {0.8f, 0.25f, 0.0f}, {1.6f, 0.2f, -0.1f}};
+  const BodyBox body = body_box(lying);
+  struct Case {
+    const char* name;
+    glm::vec3 camera;
+    bool outside;
+  } cases[] = {
+      {"pressed against the chest", {0.3f, 0.45f, 0.25f}, false},
+      {"just inside the grown box", {1.79f, 0.3f, 0.0f}, false},
+      {"just beyond it", {1.81f, 0.3f, 0.0f}, true},
+      {"at the framing distance", {0.4f, 1.3f, 2.8f}, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(camera_outside_body(body, c.camera), c.outside) << c.name;
+  EXPECT_TRUE(camera_outside_body(body_box({}), {0.0f, 0.3f, 0.0f}));  // no drawn parts
+  EXPECT_TRUE(camera_outside_body(body_box({glm::vec3(std::nanf(""))}), {0.0f, 0.0f, 0.0f}));
 }
 
 Value shot(std::uint64_t player, bool hit, bool head, bool dead) {

@@ -44,19 +44,67 @@ TEST(CaptureAutopilot, InADeathmatchTheNearestOtherFighterOnShowIsTheRival) {
 
 namespace {
 
-// In the warm-up range or a survival run still going, the capture run watches the nearest live drone.
-TEST(CaptureAutopilot, InTheRangeTheNearestLiveDroneIsWatched) {
+// In the warm-up range or a survival run still going, the capture run watches the nearest live drone
+// in sight.
+TEST(CaptureAutopilot, InTheRangeTheNearestLiveDroneInSightIsWatched) {
+  const world::Arena open;
+  world::Arena crate;  // a crate between the eye and the nearest drone
+  crate.boxes.push_back({{4.0f, 0.0f, -1.0f}, {4.5f, 6.0f, 1.0f}, false});
   Controls controls;
-  EXPECT_FALSE(play::nearest_range_drone(controls, glm::vec3(0.0f)));
+  EXPECT_FALSE(play::drone_run(controls));
+  EXPECT_FALSE(play::nearest_range_drone(controls, open, glm::vec3(0.0f)));
   controls.survival.active = 1;
+  EXPECT_TRUE(play::drone_run(controls));
+  EXPECT_FALSE(play::nearest_range_drone(controls, open, glm::vec3(0.0f))) << "none in the air yet";
   controls.survival.drones = {warmup::Drone{{2, 3, 0}, 0, {}, 0, 0, 0}, warmup::Drone{{9, 3, 0}, 0, {}, 0, 0, 1},
-                              warmup::Drone{{5, 3, 0}, 0, {}, 0, 0, 1}};
-  EXPECT_EQ(play::nearest_range_drone(controls, glm::vec3(0.0f)), glm::vec3(5, 3, 0));
+                              warmup::Drone{{5, 3, 0}, 0, {}, 0, 0, 1}, warmup::Drone{{0, 3, -12}, 0, {}, 0, 0, 1}};
+  EXPECT_EQ(play::nearest_range_drone(controls, open, glm::vec3(0.0f)), glm::vec3(5, 3, 0));
+  EXPECT_EQ(play::nearest_range_drone(controls, crate, glm::vec3(0.0f)), glm::vec3(0, 3, -12)) << "the crate hides both on +x";
   controls.survival.over = 1;
-  EXPECT_FALSE(play::nearest_range_drone(controls, glm::vec3(0.0f))) << "the run is over";
+  EXPECT_FALSE(play::nearest_range_drone(controls, open, glm::vec3(0.0f))) << "the run is over";
   controls.warmup.active = 1;
   controls.warmup.drones = {warmup::Drone{{-4, 2, 0}, 0, {}, 0, 0, 1}};
-  EXPECT_EQ(play::nearest_range_drone(controls, glm::vec3(0.0f)), glm::vec3(-4, 2, 0));
+  EXPECT_EQ(play::nearest_range_drone(controls, open, glm::vec3(0.0f)), glm::vec3(-4, 2, 0));
+}
+
+// A survival run's stills keep the run's own start view while no drone is in sight: the parked rival,
+// far overhead, is never looked at.
+TEST(CaptureAutopilot, ASurvivalRunKeepsItsStartViewUntilADroneIsInSight) {
+  ecs::App app;
+  app.insert_resource(play::CaptureAutopilot{});
+  simulation::Simulation sim;
+  sim.fighters[0].feet = {0.0f, 0.0f, 0.0f};
+  sim.fighters[1].feet = {0.0f, 400.0f, 0.0f};
+  sim.fighters[0].health = sim.fighters[1].health = 100;
+  app.insert_resource(sim);
+  app.insert_resource(world::Arena{});
+  app.insert_resource(ViewState{});
+  Controls controls;
+  controls.survival.active = 1;
+  controls.frame_input.yaw = 0.5f;
+  controls.frame_input.pitch = 0.0f;
+  app.insert_resource(std::move(controls));
+  app.insert_resource(ecs::Time{});
+  app.add_systems(ecs::Update, play::drive_capture_autopilot);
+  app.update();
+  const simulation::FighterInput& kept = app.world().resource<Controls>().frame_input;
+  EXPECT_FLOAT_EQ(kept.yaw, 0.5f);
+  EXPECT_FLOAT_EQ(kept.pitch, 0.0f);
+  EXPECT_EQ(kept.move_right, 0.0f);
+  // A drone up behind the crate in front: the view stays, the fighter steps aside.
+  world::Arena& arena = *app.world().resource_mut<world::Arena>();
+  arena.boxes.push_back({{-1.0f, 0.0f, -3.0f}, {1.0f, 3.0f, -2.0f}, false});
+  app.world().resource_mut<Controls>()->survival.drones = {warmup::Drone{{0, 1.6256f, -10}, 0, {}, 0, 0, 1}};
+  app.update();
+  const simulation::FighterInput& hidden = app.world().resource<Controls>().frame_input;
+  EXPECT_FLOAT_EQ(hidden.yaw, 0.5f);
+  EXPECT_NE(hidden.move_right, 0.0f);
+  arena.boxes.clear();
+  app.update();
+  const simulation::FighterInput& watched = app.world().resource<Controls>().frame_input;
+  EXPECT_NEAR(watched.yaw, 0.0f, 1e-5f);
+  EXPECT_NEAR(watched.pitch, 0.0f, 1e-5f);
+  EXPECT_EQ(watched.move_right, 0.0f);
 }
 
 }  // namespace

@@ -92,3 +92,23 @@ TEST(OfflineTick, SurvivalNeverLetsTheBotDrive) {
 }
 
 }  // namespace
+
+namespace {
+
+// A drone run starts level, facing the way its start point faces: the rival it would otherwise look at
+// is parked out of the run.
+TEST(OfflineLaunch, ASurvivalOrForestRunStartsLevelAlongTheStartYaw) {
+  for (const MapId map : {MapId::Courtyard, MapId::LanternWilds}) {
+    SCOPED_TRACE(static_cast<int>(map));
+    TickFixture f;
+    f.arena = maps::build_arena(map);
+    f.settings.map = map;
+    play::launch_offline(map == MapId::LanternWilds ? play::Launch::Wilds : play::Launch::SurvivalRun, f.sim, f.arena,
+                         f.controls, f.view, f.settings, f.feedback);
+    const simulation::Simulation fresh = simulation::Simulation::create(f.arena, false, map, false);
+    EXPECT_FLOAT_EQ(f.controls.frame_input.yaw, fresh.fighters[0].yaw);
+    EXPECT_EQ(f.controls.frame_input.pitch, 0.0f);
+  }
+}
+
+}  // namespace

@@ -46,12 +46,14 @@ TEST(CreatureCheckRun, PosesBothMonstersThroughEveryClipWritesItsStillsAndPasses
   const nlohmann::json report = nlohmann::json::parse(check_run::read_text(out / "report.json"));
   EXPECT_EQ(report["passed"], true);
   EXPECT_EQ(report["posed_as_asked"], true);
+  EXPECT_EQ(report["in_view"], true);
   EXPECT_EQ(report["files"].get<std::vector<std::string>>(), names);
   ASSERT_EQ(report["states"].size(), 45u);
   EXPECT_TRUE(report["visual_review_required"].is_string());
   for (const nlohmann::json& state : report["states"]) {
     EXPECT_EQ(state["playing_animations"], 1) << state["file"];
     EXPECT_EQ(state["shown"].size(), 2u) << state["file"];
+    EXPECT_GT(state["drawn_meshes"].get<int>(), 0) << state["file"];
   }
 
   for (const std::string& name : names) EXPECT_TRUE(check_run::window_sized(out / name)) << name;
