@@ -26,6 +26,9 @@
 #include "client/deathmatch_play/views.h"
 #include "engine/engine/engine.h"
 #include "engine/ui_layout/node.h"
+#include "engine/ui_layout/systems.h"
+#include "client/post_style/uniform.h"
+#include "client/ui/widgets.h"
 #include "game/simulation/deathmatch.h"
 #include "game/world/arena.h"
 
@@ -101,15 +104,54 @@ bool ui_shown(ecs::World& world, ecs::Entity e) {
   return false;
 }
 
-// Some shown text of the interface is `text` (exact) or holds it.
+// Some text that the interface's last drawn frame put on the surface is `text` (exact) or holds it.
 bool text_shown(ecs::World& world, std::string_view text, bool exact) {
-  std::vector<ecs::Entity> matches;
-  world.query<ecs::Entity, const ui_layout::Text>().each([&](ecs::Entity e, const ui_layout::Text& t) {
-    if (exact ? t.text == text : t.text.find(text) != std::string::npos) matches.push_back(e);
-  });
-  for (ecs::Entity e : matches)
-    if (ui_shown(world, e)) return true;
+  const auto* ui = world.get_resource<ui_layout::UiContext>();
+  if (!ui) return false;
+  for (const ui_layout::UiContext::DrawnText& drawn : ui->drawn_texts) {
+    const ui_layout::Text* t = world.get<ui_layout::Text>(drawn.entity);
+    if (t && (exact ? t->text == text : t->text.find(text) != std::string::npos)) return true;
+  }
   return false;
+}
+
+// The menu screen the last drawn frame shows: some drawn text hangs under a node of that screen, and
+// none under a node of screens without it.
+bool screen_drawn(ecs::World& world, ui::MenuScreen screen) {
+  const auto* ui = world.get_resource<ui_layout::UiContext>();
+  if (!ui) return false;
+  const std::uint16_t bit = ui::screen_bit(screen);
+  bool seen = false;
+  for (const ui_layout::UiContext::DrawnText& drawn : ui->drawn_texts) {
+    ecs::Entity e = drawn.entity;
+    for (int depth = 0; depth < 64; ++depth) {
+      if (const ui::OnScreens* on = world.get<ui::OnScreens>(e)) {
+        if ((on->mask & bit) == 0) return false;
+        seen = true;
+        break;
+      }
+      const ecs::Parent* parent = world.get<ecs::Parent>(e);
+      if (!parent) break;
+      e = parent->entity;
+    }
+  }
+  return seen;
+}
+
+// The pause menu's score line as drawn: "YOU  5  -  2  RIVAL".
+std::string score_line(std::uint32_t own, std::uint32_t rival) {
+  return "YOU  " + std::to_string(own) + "  -  " + std::to_string(rival) + "  RIVAL";
+}
+
+// The title's reveal as the look pass draws it holds the probe's point: the lens, or the brush's reticle.
+bool reveal_at_probe(ecs::World& world, glm::vec2 probe_physical) {
+  bool found = false;
+  world.query<const post_style::PostStyleView>().each([&](const post_style::PostStyleView& view) {
+    const glm::vec4 lens = view.clean, aim = view.aim;
+    if (lens.z >= 1.0f && glm::distance(glm::vec2(lens), probe_physical) <= lens.z) found = true;
+    if (aim.z > 0.0f && aim.w > 0.0f && glm::distance(glm::vec2(aim), probe_physical) <= aim.w) found = true;
+  });
+  return found;
 }
 
 void reset_controls(SmokeRun& run, const simulation::Simulation& sim) {
@@ -443,13 +485,9 @@ void respawn_frame(ecs::World& world, SmokeRun& run, std::uint32_t frame) {
 bool fact_holds(ecs::World& world, const PendingStill& still) {
   const simulation::Simulation& sim = world.resource<simulation::Simulation>();
   const Settings& settings = world.resource<Settings>();
-  const auto score = [&](float value) {
-    const auto both = static_cast<std::uint32_t>(value);
-    return sim.scores[0] == both / 10 && sim.scores[1] == both % 10;
-  };
   switch (still.fact) {
     case Fact::None: return true;
-    case Fact::Screen: return world.resource<ui::MenuScreenState>().screen == static_cast<ui::MenuScreen>(still.value);
+    case Fact::Screen: return screen_drawn(world, static_cast<ui::MenuScreen>(still.value));
     case Fact::StatusShown: {
       const std::string& status = world.resource<Controls>().status_line;
       return !status.empty() && text_shown(world, status, false);
@@ -458,10 +496,22 @@ bool fact_holds(ecs::World& world, const PendingStill& still) {
       const auto* look = world.get_resource<menu::SmokeLook>();
       return look && look->dedicated_server && sim.phase == MatchPhase::Warmup && text_shown(world, DEDICATED_TEXT, false);
     }
-    case Fact::MatchOver: return sim.phase == MatchPhase::MatchOver && score(still.value);
+    case Fact::MatchOver: {
+      // The score as the menu drew it, over a match the simulation holds over.
+      const auto both = static_cast<std::uint32_t>(still.value);
+      return sim.phase == MatchPhase::MatchOver && text_shown(world, score_line(both / 10, both % 10), false);
+    }
     case Fact::Probe: {
       const auto* probe = world.get_resource<post_style::PointerProbe>();
-      return probe && probe->set;
+      const auto* window = world.get_resource<engine::PrimaryWindow>();
+      if (!probe || !probe->set) return false;
+      float scale = 1.0f;
+      if (window) {
+        const glm::uvec2 pixels = engine::window_pixels(*window);
+        const glm::uvec2 logical = platform::window_size(window->window);
+        if (logical.x > 0) scale = static_cast<float>(pixels.x) / static_cast<float>(logical.x);
+      }
+      return reveal_at_probe(world, probe->position * scale);
     }
     case Fact::LiveRifle: {
       bool shown = false;
@@ -558,7 +608,9 @@ void install(ecs::App& app) {
   app.insert_resource(std::move(run));
   app.add_systems(ecs::PreUpdate, ecs::systems(direct).after(&play::collect_input));
   app.add_systems(ecs::FixedUpdate, ecs::systems(hold).after(&play::tick));
-  app.add_systems(ecs::PostUpdate, ecs::systems(observe).after(ecs::TransformSystem::Propagate));
+  // After the interface is drawn: the stills' facts read what the frame drew.
+  app.add_systems(ecs::PostUpdate,
+                  ecs::systems(observe).after(ecs::TransformSystem::Propagate).after(ui_layout::UiSet::Draw));
 }
 
 void hold(ecs::World& world) {

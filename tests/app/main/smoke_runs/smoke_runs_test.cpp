@@ -159,7 +159,9 @@ TEST(SmokeRuns, Survival) {
   EXPECT_EQ(top_keys(r.report),
             (std::vector<std::string>{"adapter", "beacon", "downed", "result", "survival_check", "survived"}))
       << r.report;
-  EXPECT_NE(r.report.find("\"downed\": 9"), std::string::npos) << r.report;
+  // What the run itself counted: the check's drone downed by its one shot, and the verdict on it.
+  EXPECT_NE(r.report.find("\"downed\": 1"), std::string::npos) << r.report;
+  EXPECT_NE(r.report.find("\"survival_check\": true"), std::string::npos) << r.report;
   EXPECT_NE(r.result.err.find("[Vantor] survival check ready ("), std::string::npos) << r.result.err;
   EXPECT_EQ(check_run::listing(r.out), (std::set<std::string>{"survival-beacon.png", "survival-result.png", "survival-report.json"}));
   for (const char* still : {"survival-beacon.png", "survival-result.png"}) EXPECT_TRUE(still_check::drawn(r.out / still));
