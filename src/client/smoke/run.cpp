@@ -1,5 +1,6 @@
 #include "client/smoke/run.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -408,9 +409,17 @@ void report(ecs::World& world, SmokeRun& run, std::uint32_t frame) {
     const render::AdapterInfo* info = adapter && adapter->info ? &*adapter->info : nullptr;
     const Smoke& smoke = world.resource<Smoke>();
     const simulation::Simulation& sim = world.resource<simulation::Simulation>();
-    const report_json::Value value =
+    report_json::Value value =
         main_report(smoke, on_disk, config_record(settings, info), performance_record(world.resource<smoke::FrameStats>()),
                     sim.fighters[0].feet, frame, sim.tick);
+    if (run.real_clock) {
+      // On the frames' own time a check can miss a moment the script times in frames: the report names
+      // the keys that held inside their window and no longer when read, a limit of the machine's frame
+      // rate, not of the game.
+      report_json::Array keys;
+      for (std::string_view key : outpaced(smoke, run.held_early)) keys.push_back(std::string(key));
+      std::get<report_json::Object>(value.v)["outpaced"] = std::move(keys);
+    }
     write_report_file(run.dir, report_file(run.variant), value, option);
     end_run(world, run, all_held(smoke) && on_disk);
     return;
@@ -581,6 +590,45 @@ void run_check(ecs::World& world, WorldCheck check) {
   }
 }
 
+namespace {
+
+struct KeyedCheck {
+  std::string_view key;
+  WorldCheck check;
+  bool Smoke::*flag;
+};
+constexpr KeyedCheck KEYED_CHECKS[] = {
+    {"particles_visible", WorldCheck::Particles, &Smoke::particles_visible},
+    {"timeout_draw_clean", WorldCheck::TimeoutDraw, &Smoke::timeout_draw_clean},
+};
+
+const KeyedCheck* keyed(std::string_view key) {
+  for (const KeyedCheck& k : KEYED_CHECKS)
+    if (k.key == key) return &k;
+  return nullptr;
+}
+
+}  // namespace
+
+bool check_holds_now(ecs::World& world, std::string_view key) {
+  const KeyedCheck* k = keyed(key);
+  if (!k) return false;
+  Smoke& smoke = res<Smoke>(world);
+  const Smoke saved = smoke;
+  run_check(world, k->check);
+  const bool held = smoke.*(k->flag);
+  smoke = saved;
+  return held;
+}
+
+std::vector<std::string_view> outpaced(const Smoke& smoke, const std::vector<std::string_view>& held_early) {
+  std::vector<std::string_view> out;
+  for (const KeyedCheck& k : KEYED_CHECKS)
+    if (!(smoke.*(k.flag)) && std::find(held_early.begin(), held_early.end(), k.key) != held_early.end())
+      out.push_back(k.key);
+  return out;
+}
+
 std::string_view run_option(const Settings& s) {
   constexpr std::string_view NAMES[] = {"--smoke-test", "--smoke-settings", "--smoke-hero", "--smoke-skins",
                                         "--smoke-practice", "--smoke-respawn", "--intro-check"};
@@ -597,6 +645,7 @@ void install(ecs::App& app) {
   run.variant = variant_of(*settings);
   run.tag = std::string(run_option(*settings));
   run.skip_stills = run.variant == Variant::Main && settings->benchmark;
+  run.real_clock = settings->benchmark;
   run.keys.assign(check_keys(run.variant).size(), true);
   std::error_code error;
   // An old report must not count for this run.
@@ -666,6 +715,12 @@ void observe(ecs::World& world) {
       std::fprintf(stderr, "%s: %s does not show what it stands for\n", run.tag.c_str(), still.name.c_str());
     }
   }
+  if (run.real_clock)
+    for (const PacedWindow& w : paced_windows(run.variant))
+      if (w.first <= frame && frame <= w.last &&
+          std::find(run.held_early.begin(), run.held_early.end(), w.key) == run.held_early.end() &&
+          check_holds_now(world, w.key))
+        run.held_early.push_back(w.key);
   if (run.variant == Variant::Intro) intro_frame(world, run, frame);
   if (run.variant == Variant::Respawn) respawn_frame(world, run, frame);
   if (run.report_due != 0) report(world, run, frame);

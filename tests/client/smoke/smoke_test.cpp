@@ -60,6 +60,22 @@ TEST(SmokeScript, TheMainScriptTakesTwentyThreeStillsTheFirstOnFrame300) {
   EXPECT_TRUE(smoke::steps_at(smoke::script(Variant::Main), 299).empty());
 }
 
+// Each paced window of the main script lies between the step that stages its moment and the one that reads it.
+TEST(SmokeScript, PacedWindowsSitBetweenTheirStagingAndTheirReading) {
+  const auto ops_at = [](std::uint32_t frame) {
+    std::set<Op> ops;
+    for (const Step* s : smoke::steps_at(smoke::script(Variant::Main), frame)) ops.insert(s->op);
+    return ops;
+  };
+  const auto windows = smoke::paced_windows(Variant::Main);
+  ASSERT_EQ(windows.size(), 2u);
+  EXPECT_TRUE(ops_at(windows[0].first - 1).contains(Op::Fire));
+  EXPECT_TRUE(ops_at(windows[0].last).contains(Op::ParticleRequest));  // read as drawn, a frame later
+  EXPECT_TRUE(ops_at(windows[1].first - 1).contains(Op::Timer));
+  EXPECT_TRUE(ops_at(windows[1].last + 1).contains(Op::QueueTimeoutDraw));
+  EXPECT_TRUE(smoke::paced_windows(Variant::Settings).empty());
+}
+
 TEST(SmokeScript, RangesActOnEveryFrameOfTheirSpan) {
   const auto main = smoke::script(Variant::Main);
   const auto has = [&](std::uint32_t frame, Op op) {

@@ -165,6 +165,26 @@ TEST_F(Frame, TheDrawShowsItsHeadlineAndButtonThenTheRoundRestarts) {
   EXPECT_FALSE(smoke().draw_restarted);
 }
 
+// On the benchmark's real clock: a paced check is tried in its window without touching the run's flags,
+// and a key that held there but failed when read is named as outpaced by the frames.
+TEST_F(Frame, APacedCheckHeldEarlyButFailedLateIsOutpaced) {
+  sim().phase = MatchPhase::RoundOver;
+  sim().draw = true;
+  sim().scores = {4, 4};
+  text("ROUND DRAW  /  NO POINT");
+  text("NEXT ROUND");
+  draw_ui();
+  EXPECT_TRUE(smoke::check_holds_now(world, "timeout_draw_clean"));
+  EXPECT_FALSE(smoke().timeout_draw_clean);  // the run's own flag is the one read at the script's frame
+  EXPECT_FALSE(smoke::check_holds_now(world, "particles_visible"));
+
+  const std::vector<std::string_view> early = {"timeout_draw_clean"};
+  EXPECT_EQ(smoke::outpaced(smoke(), early), early);
+  EXPECT_TRUE(smoke::outpaced(smoke(), {}).empty());  // never held: a fault of the game, not of the frames
+  smoke().timeout_draw_clean = true;
+  EXPECT_TRUE(smoke::outpaced(smoke(), early).empty());
+}
+
 // The scope still's probe counts when the look pass draws the title's reveal over its point.
 TEST_F(Frame, TheProbeFactNeedsTheRevealDrawnAtThePoint) {
   EXPECT_FALSE(holds(Fact::Probe));
