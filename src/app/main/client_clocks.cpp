@@ -43,13 +43,22 @@ void stop_update_clock(ecs::Res<smoke::Smoke> smoke, ecs::ResMut<smoke::FrameSta
 }
 
 
-void record_frames(ecs::Res<ecs::RealTime> clock, ecs::Res<smoke::Smoke> smoke, ecs::ResMut<smoke::FrameStats> stats,
+std::optional<float> frame_time_ms(std::optional<std::chrono::steady_clock::time_point>& last_end,
+                                   std::chrono::steady_clock::time_point now) {
+  const std::optional<std::chrono::steady_clock::time_point> before = std::exchange(last_end, now);
+  if (!before) return std::nullopt;
+  return elapsed_ms(now - *before);
+}
+
+void record_frames(ecs::Res<smoke::Smoke> smoke, ecs::ResMut<smoke::FrameStats> stats,
                    ecs::Query<ecs::Entity, ecs::Changed<ui_layout::Text>> texts,
                    ecs::Query<ecs::Entity, ecs::Changed<ui_layout::Node>> nodes,
                    ecs::Query<ecs::Entity, ecs::Changed<ui_layout::Visible>> visibilities) {
+  smoke::FrameStats& s = stats.bypass();
+  const std::optional<float> frame_ms = frame_time_ms(s.last_frame_end, std::chrono::steady_clock::now());
   if (!measuring(*smoke)) return;
-  smoke::FrameStats& s = *stats;
-  s.frame_ms.push_back(clock->delta_secs() * 1000.0f);
+  stats.set_changed();
+  if (frame_ms) s.frame_ms.push_back(*frame_ms);
   s.changed_texts += texts.count();
   s.changed_nodes += nodes.count();
   s.changed_visibilities += visibilities.count();

@@ -22,9 +22,14 @@ void start_update_clock(ecs::ResMut<smoke::FrameStats> stats);
 // Last: stores the frame's update time, and collects it inside the measurement window.
 void stop_update_clock(ecs::Res<smoke::Smoke> smoke, ecs::ResMut<smoke::FrameStats> stats);
 
-// Every frame: inside the measurement window, the frame's real duration and the interface's changed
-// texts, nodes and visibilities.
-void record_frames(ecs::Res<ecs::RealTime> clock, ecs::Res<smoke::Smoke> smoke, ecs::ResMut<smoke::FrameStats> stats,
+// The wall time from the last frame's end (`last_end`, then set to `now`) in milliseconds; none for the
+// first frame.
+std::optional<float> frame_time_ms(std::optional<std::chrono::steady_clock::time_point>& last_end,
+                                   std::chrono::steady_clock::time_point now);
+
+// Every frame: inside the measurement window, the frame's duration on the wall clock (also under a
+// check run's fixed clock) and the interface's changed texts, nodes and visibilities.
+void record_frames(ecs::Res<smoke::Smoke> smoke, ecs::ResMut<smoke::FrameStats> stats,
                    ecs::Query<ecs::Entity, ecs::Changed<ui_layout::Text>> texts,
                    ecs::Query<ecs::Entity, ecs::Changed<ui_layout::Node>> nodes,
                    ecs::Query<ecs::Entity, ecs::Changed<ui_layout::Visible>> visibilities);

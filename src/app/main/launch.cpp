@@ -9,6 +9,7 @@
 #include "app/main/version.h"
 #include "base/fatal/fatal.h"
 #include "base/posix/env.h"
+#include "client/hunt_preview/output_dir.h"
 #include "client/hunt_view/options.h"
 #include "client/preferences/location.h"
 #include "net/queue/key.h"
@@ -66,12 +67,19 @@ int run_client_path(const Roles& roles, const Args& args, SharedOptions options,
                     servers::RoomWatch room_watch) {
   if (const std::optional<std::string> message = check_map_check(args)) exit_with_string(*message);
   ClientStart start;
-  start.check_folder = check_chain_folder(args);
+  start.check_folder = value_or_exit(check_chain_folder(args));
   create_folder(start.check_folder, SMOKE_FOLDER_FAILURE);
   start.menu_check_folder = value_or_exit(read_required_text(args, MENU_CHECK, MENU_CHECK_MESSAGE));
   create_folder(start.menu_check_folder, MENU_CHECK_FOLDER_FAILURE);
   start.survival_check_folder = value_or_exit(read_required_text(args, SURVIVAL_CHECK, SURVIVAL_CHECK_MESSAGE));
   create_folder(start.survival_check_folder, SURVIVAL_CHECK_FOLDER_FAILURE);
+  // The timed capture and the hunt preview read their folders themselves; another option is never one.
+  if (const std::optional<std::string> folder = arg_value(args, CAPTURE); folder && !option_value(folder)) {
+    exit_with_string(folder_message(CAPTURE));
+  }
+  if (std::holds_alternative<hunt_preview::MissingDir>(hunt_preview::output_dir_in(args))) {
+    exit_with_message(hunt_preview::MISSING_DIR_MESSAGE);
+  }
 
   start.window_position = value_or_exit(read_window_position(args));
   hunt_shots::ParsedShots shots = hunt_shots::parse_options(args);

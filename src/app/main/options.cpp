@@ -183,11 +183,19 @@ std::optional<std::string> check_map_check(const Args& args) {
   return std::nullopt;
 }
 
-std::optional<std::string> check_chain_folder(const Args& args) {
+std::string folder_message(std::string_view option) { return std::string(option) + " requires an output directory."; }
+
+Read<std::optional<std::string>> check_chain_folder(const Args& args) {
+  // Every option of the chain that carries an argument is checked, so that another option is never
+  // taken for a folder, whichever option's folder the run then uses.
+  std::optional<std::string> chosen;
   for (const std::string_view name : CHECK_CHAIN) {
-    if (std::optional<std::string> folder = arg_value(args, name)) return folder;
+    std::optional<std::string> folder = arg_value(args, name);
+    if (!folder) continue;
+    if (!option_value(folder)) return folder_message(name);
+    if (!chosen) chosen = std::move(folder);
   }
-  return std::nullopt;
+  return chosen;
 }
 
 std::optional<WindowPosition> parse_window_position(std::string_view text) {

@@ -58,8 +58,13 @@ Read<std::optional<std::string>> read_required_text(const Args& args, std::strin
 // "--map-check", validated on its own before the check chain is looked at.
 std::optional<std::string> check_map_check(const Args& args);
 
-// The check output folder: the value of the first check option present with a following argument.
-std::optional<std::string> check_chain_folder(const Args& args);
+// The check output folder: the value of the first check option present with a following argument. An
+// option of the chain whose argument is empty or starts with "--" gives "<option> requires an output
+// directory." (the first such in the chain's order).
+Read<std::optional<std::string>> check_chain_folder(const Args& args);
+
+// "<option> requires an output directory.", the message of a folder option without a folder.
+std::string folder_message(std::string_view option);
 
 // "XxY" or "X,Y", each from -16384 to 16384.
 std::optional<WindowPosition> parse_window_position(std::string_view text);

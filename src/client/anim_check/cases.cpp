@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "game/simulation/body.h"
+
 namespace anim_check {
 
 namespace {
@@ -251,8 +253,18 @@ report_json::Value capture_record(std::string_view file, std::string_view case_n
   return o;
 }
 
-bool all_passed(bool files_complete, const std::vector<report_json::Value>& captures) {
-  if (!files_complete || captures.size() != SHOT_COUNT) return false;
+float standing_high_expected() {
+  const simulation::StanceGeometry& body = simulation::stance_geometry(false);
+  return body.head_centre + body.head_radius;
+}
+
+bool standing_heights_hold(float low, float high) {
+  return std::isfinite(low) && std::isfinite(high) && std::fabs(low - STANDING_LOW_EXPECTED) <= STANDING_TOLERANCE &&
+         std::fabs(high - standing_high_expected()) <= STANDING_TOLERANCE;
+}
+
+bool all_passed(bool files_complete, const std::vector<report_json::Value>& captures, bool standing_held) {
+  if (!files_complete || !standing_held || captures.size() != SHOT_COUNT) return false;
   return std::ranges::all_of(captures, [](const report_json::Value& record) {
     const auto* o = std::get_if<report_json::Object>(&record.v);
     if (!o) return false;

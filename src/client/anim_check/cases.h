@@ -145,8 +145,18 @@ std::optional<Span> height_span(std::span<const float> heights);
 report_json::Value capture_record(std::string_view file, std::string_view case_name, std::string_view stage, bool finite,
                                   std::optional<Span> parts);
 
-// The run passed: every still on disk, exactly 82 records, each of them finite.
-bool all_passed(bool files_complete, const std::vector<report_json::Value>& captures);
+// The idle figure's heights above its feet that the fighter's body gives: its soles on the ground and
+// the top of its standing head sphere (1.66 + 0.19), each measured height within the tolerance (gear
+// over the head and soles a little under the feet fit in it, a sunk, floating or squashed figure not).
+inline constexpr float STANDING_LOW_EXPECTED = 0.0f;
+inline constexpr float STANDING_TOLERANCE = 0.125f;
+float standing_high_expected();
+// Both heights finite and within the tolerance of the expected ones.
+bool standing_heights_hold(float low, float high);
+
+// The run passed: every still on disk, exactly 82 records, each of them finite, and the standing heights
+// as the body gives them.
+bool all_passed(bool files_complete, const std::vector<report_json::Value>& captures, bool standing_held);
 
 inline constexpr std::string_view VISUAL_REVIEW =
     "Inspect the PNG strips for foot contact, joint bends, rifle hold, and silhouette.";

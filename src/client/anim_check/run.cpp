@@ -178,7 +178,7 @@ void finish(ecs::World& world, AnimCheck& check) {
   const report_json::Value out = report(check, complete, world.get_resource<skins::PresentedOutfits>(),
                                         world.get_resource<rifle_models::PresentedRifles>(), renderer);
   check_frame::write_report(check.dir, out, OPTION);
-  const bool passed = all_passed(complete, check.captures);
+  const bool passed = all_passed(complete, check.captures, standing_heights_hold(check.standing_low, check.standing_high));
   world.resource_mut<ecs::Events<ecs::AppExit>>()->send(passed ? ecs::AppExit::success() : ecs::AppExit::error(1));
 }
 
@@ -292,7 +292,8 @@ void present_rifles(ecs::Res<AnimCosmetics> cosmetics, ecs::ResMut<rifle_models:
 report_json::Value report(const AnimCheck& check, bool files_complete, const skins::PresentedOutfits* outfits,
                           const rifle_models::PresentedRifles* rifles, const std::string& renderer) {
   report_json::Object o;
-  o["all_passed"] = all_passed(files_complete, check.captures);
+  const bool standing_held = standing_heights_hold(check.standing_low, check.standing_high);
+  o["all_passed"] = all_passed(files_complete, check.captures, standing_held);
   o["files_complete"] = files_complete;
   o["expected_captures"] = static_cast<std::uint64_t>(SHOT_COUNT);
   o["outfit"] = outfits ? actors::outfit::outfit_name(outfits->pair[0]) : DEFAULT_OUTFIT;
@@ -301,6 +302,10 @@ report_json::Value report(const AnimCheck& check, bool files_complete, const ski
   o["standing_low"] = check.standing_low;
   o["standing_high"] = check.standing_high;
   o["standing_span"] = check.standing_high - check.standing_low;
+  // What the heights are held to: the body's, within the tolerance.
+  o["standing_expected"] = report_json::Array{STANDING_LOW_EXPECTED, standing_high_expected()};
+  o["standing_held"] = standing_held;
+  o["standing_tolerance"] = STANDING_TOLERANCE;
   o["renderer"] = renderer;
   o["visual_review_required"] = VISUAL_REVIEW;
   o["captures"] = check.captures;

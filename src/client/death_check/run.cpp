@@ -17,6 +17,7 @@
 #include "client/play/tick.h"
 #include "client/preferences/run_settings.h"
 #include "game/actors/death.h"
+#include "game/simulation/step_support.h"
 #include "game/world/arena.h"
 
 namespace death_check {
@@ -77,6 +78,8 @@ void write_kill(ecs::World& world, const Case& c) {
   sim->fighters[1].health = 0;
   sim->phase = simulation::MatchPhase::RoundOver;
   sim->winner = 0;
+  // The round is the shooter's, as after a real kill: the banner's score counts it.
+  sim->scores[0] = simulation::support::saturating_increment(sim->scores[0]);
   sim->timer = ROUND_OVER_SECONDS;
 }
 

@@ -191,8 +191,9 @@ bool refresh_hud(ui::UiState& ui, ui::MenuScreen screen, const Controls& control
   assign(ui.connect_status, controls.status_line);
   DroneLineFrame drone;
   drone.seat = view.seat;
+  // A deathmatch or hunt, in a room or on this machine, has no support drone of the duel.
   drone.hidden = controls.warmup.active != 0 || (controls.survival.active != 0 && controls.survival.over == 0) ||
-                 (controls.deathmatch() && controls.deathmatch()->active && controls.deathmatch()->online);
+                 (controls.deathmatch() && controls.deathmatch()->active);
   drone.spectating = controls.watch() != nullptr;
   drone.practice = settings.practice;
   drone.stance = static_cast<std::uint8_t>(settings.drone_stance);

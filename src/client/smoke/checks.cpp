@@ -10,6 +10,8 @@
 #include "client/ui/state.h"
 #include "engine/engine/engine.h"
 #include "engine/ui_layout/node.h"
+#include "engine/ui_layout/systems.h"
+#include "game/survival/run.h"
 #include "game/simulation/simulation.h"
 
 namespace smoke {
@@ -23,6 +25,7 @@ constexpr std::string_view MENU_READY = "[Vantor] menu ready (";
 constexpr std::string_view MENU_TIMED_OUT = "[Vantor] menu check timed out before the title menu showed";
 constexpr std::string_view SURVIVAL_WRITE_FAILED = "[Vantor] survival check could not write report: ";
 constexpr std::string_view SURVIVAL_READY = "[Vantor] survival check ready (";
+constexpr std::string_view SURVIVAL_FAILED = "[Vantor] survival check failed: the run did not end with a drone downed";
 constexpr std::string_view SURVIVAL_TIMED_OUT = "[Vantor] survival check timed out before both stills were saved";
 constexpr std::uint8_t RESULT_SCREEN = static_cast<std::uint8_t>(ui::MenuScreen::Pause);
 
@@ -48,13 +51,25 @@ std::optional<std::string> adapter_text(ecs::World& world) {
   return check_frame::adapter_text(*adapter->info);
 }
 
-bool play_shown(ecs::World& world) {
-  bool found = false;
-  world.query<const ui_layout::Text>().each([&](const ui_layout::Text& t) { found = found || t.text == PLAY_TEXT; });
-  return found;
+}  // namespace
+
+bool play_drawn(ecs::World& world) {
+  const auto* ui = world.get_resource<ui_layout::UiContext>();
+  const auto* surface = world.get_resource<ui_layout::UiSurface>();
+  if (!ui || !surface) return false;
+  for (const ui_layout::UiContext::DrawnText& drawn : ui->drawn_texts) {
+    const ui_layout::Text* text = world.get<ui_layout::Text>(drawn.entity);
+    if (!text || text->text != PLAY_TEXT) continue;
+    const glm::vec4& r = drawn.rect;
+    if (r.x >= 0.0f && r.y >= 0.0f && r.z <= surface->size.x && r.w <= surface->size.y && r.x < r.z && r.y < r.w)
+      return true;
+  }
+  return false;
 }
 
-}  // namespace
+bool survival_passed(const survival::Run& run) {
+  return run.over != 0 && run.kills >= 1 && std::isfinite(run.final_time) && run.final_time >= 0.0f;
+}
 
 MenuStep menu_step(std::uint32_t counter, bool play_shown, bool adapter_known) {
   if (play_shown && counter >= 2 && adapter_known) return MenuStep::Report;
@@ -66,7 +81,8 @@ void install_checks(ecs::App& app) {
   if (!settings) return;
   if (settings->menu_check_dir) {
     app.insert_resource(MenuState{});
-    app.add_systems(ecs::PostUpdate, ecs::systems(reach_title_menu).after(ecs::TransformSystem::Propagate));
+    // After the interface is drawn: the check reads what the frame drew.
+    app.add_systems(ecs::PostUpdate, ecs::systems(reach_title_menu).after(ui_layout::UiSet::Draw));
   }
   if (settings->survival_check_dir) {
     app.insert_resource(SurvivalState{});
@@ -80,7 +96,7 @@ void reach_title_menu(ecs::World& world) {
   if (state.done || !settings.menu_check_dir || !world.has_resource<engine::PrimaryWindow>()) return;
   ++state.counter;
   const std::optional<std::string> adapter = adapter_text(world);
-  switch (menu_step(state.counter, play_shown(world), adapter.has_value())) {
+  switch (menu_step(state.counter, play_drawn(world), adapter.has_value())) {
     case MenuStep::Wait: return;
     case MenuStep::GiveUp:
       state.done = true;
@@ -126,9 +142,8 @@ void survival_check_shots(ecs::World& world) {
     shoot(SURVIVAL_BEACON);
     state.stage = 1;
   }
+  // The player falls: the run ends on its next step, with the time and the drones downed it counted.
   if (n == SURVIVAL_END_FRAME && state.stage == 1) {
-    run.clock = SURVIVAL_ELAPSED;
-    run.kills = SURVIVAL_DOWNED;
     run.hold = 0;
     sim.fighters[0].health = 0;
   }
@@ -142,19 +157,21 @@ void survival_check_shots(ecs::World& world) {
       const std::optional<std::string> adapter = adapter_text(world);
       const std::string adapter_line = adapter.value_or(std::string(UNKNOWN_ADAPTER));
       const float survived = run.over != 0 ? run.final_time : run.clock;
+      const bool passed = survival_passed(run);
       report_json::Object o;
       o["adapter"] = adapter_line;
       o["beacon"] = SURVIVAL_BEACON;
       o["downed"] = run.kills;
       o["result"] = SURVIVAL_RESULT;
-      o["survival_check"] = true;
+      o["survival_check"] = passed;
       o["survived"] = std::isfinite(survived) ? report_json::Value{survived} : report_json::Value{};
       if (const auto error = try_write_report(dir / SURVIVAL_REPORT, o)) {
         line(stderr, SURVIVAL_WRITE_FAILED, *error);
         send_exit(world, false);
       } else {
-        line(stderr, SURVIVAL_READY, adapter_line, ")");
-        send_exit(world, true);
+        if (passed) line(stderr, SURVIVAL_READY, adapter_line, ")");
+        else line(stderr, SURVIVAL_FAILED);
+        send_exit(world, passed);
         state.stage = 3;
         return;
       }

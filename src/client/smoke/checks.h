@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "engine/ecs/ecs.h"
+#include "game/survival/run.h"
 
 // The menu check ("--menu-check DIR": the title menu comes up, "menu-report.json") and the survival
 // check ("--survival-check DIR": a survival run played to its end, two stills, "survival-report.json").
@@ -35,8 +36,13 @@ inline constexpr std::uint32_t SURVIVAL_END_FRAME = 165;
 inline constexpr std::uint32_t SURVIVAL_RESULT_FRAME = 190;
 inline constexpr std::uint32_t SURVIVAL_REPORT_AFTER = 200;
 inline constexpr std::uint32_t SURVIVAL_GIVE_UP_AFTER = 900;
-inline constexpr float SURVIVAL_ELAPSED = 84.0f;
-inline constexpr std::uint32_t SURVIVAL_DOWNED = 9;
+
+// Whether the last drawn frame put the title's "PLAY" (exact) on the surface, wholly in view.
+bool play_drawn(ecs::World& world);
+
+// The survival check's verdict on the game's own run: it ended, with at least the check's drone downed
+// and a finite time.
+bool survival_passed(const survival::Run& run);
 
 // Inserts the checks' systems when their folders are set.
 void install_checks(ecs::App& app);

@@ -1,5 +1,6 @@
 #include "client/smoke/run.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -26,6 +27,9 @@
 #include "client/deathmatch_play/views.h"
 #include "engine/engine/engine.h"
 #include "engine/ui_layout/node.h"
+#include "engine/ui_layout/systems.h"
+#include "client/post_style/uniform.h"
+#include "client/ui/widgets.h"
 #include "game/simulation/deathmatch.h"
 #include "game/world/arena.h"
 
@@ -101,15 +105,54 @@ bool ui_shown(ecs::World& world, ecs::Entity e) {
   return false;
 }
 
-// Some shown text of the interface is `text` (exact) or holds it.
+// Some text that the interface's last drawn frame put on the surface is `text` (exact) or holds it.
 bool text_shown(ecs::World& world, std::string_view text, bool exact) {
-  std::vector<ecs::Entity> matches;
-  world.query<ecs::Entity, const ui_layout::Text>().each([&](ecs::Entity e, const ui_layout::Text& t) {
-    if (exact ? t.text == text : t.text.find(text) != std::string::npos) matches.push_back(e);
-  });
-  for (ecs::Entity e : matches)
-    if (ui_shown(world, e)) return true;
+  const auto* ui = world.get_resource<ui_layout::UiContext>();
+  if (!ui) return false;
+  for (const ui_layout::UiContext::DrawnText& drawn : ui->drawn_texts) {
+    const ui_layout::Text* t = world.get<ui_layout::Text>(drawn.entity);
+    if (t && (exact ? t->text == text : t->text.find(text) != std::string::npos)) return true;
+  }
   return false;
+}
+
+// The menu screen the last drawn frame shows: some drawn text hangs under a node of that screen, and
+// none under a node of screens without it.
+bool screen_drawn(ecs::World& world, ui::MenuScreen screen) {
+  const auto* ui = world.get_resource<ui_layout::UiContext>();
+  if (!ui) return false;
+  const std::uint16_t bit = ui::screen_bit(screen);
+  bool seen = false;
+  for (const ui_layout::UiContext::DrawnText& drawn : ui->drawn_texts) {
+    ecs::Entity e = drawn.entity;
+    for (int depth = 0; depth < 64; ++depth) {
+      if (const ui::OnScreens* on = world.get<ui::OnScreens>(e)) {
+        if ((on->mask & bit) == 0) return false;
+        seen = true;
+        break;
+      }
+      const ecs::Parent* parent = world.get<ecs::Parent>(e);
+      if (!parent) break;
+      e = parent->entity;
+    }
+  }
+  return seen;
+}
+
+// The pause menu's score line as drawn: "YOU  5  -  2  RIVAL".
+std::string score_line(std::uint32_t own, std::uint32_t rival) {
+  return "YOU  " + std::to_string(own) + "  -  " + std::to_string(rival) + "  RIVAL";
+}
+
+// The title's reveal as the look pass draws it holds the probe's point: the lens, or the brush's reticle.
+bool reveal_at_probe(ecs::World& world, glm::vec2 probe_physical) {
+  bool found = false;
+  world.query<const post_style::PostStyleView>().each([&](const post_style::PostStyleView& view) {
+    const glm::vec4 lens = view.clean, aim = view.aim;
+    if (lens.z >= 1.0f && glm::distance(glm::vec2(lens), probe_physical) <= lens.z) found = true;
+    if (aim.z > 0.0f && aim.w > 0.0f && glm::distance(glm::vec2(aim), probe_physical) <= aim.w) found = true;
+  });
+  return found;
 }
 
 void reset_controls(SmokeRun& run, const simulation::Simulation& sim) {
@@ -366,9 +409,17 @@ void report(ecs::World& world, SmokeRun& run, std::uint32_t frame) {
     const render::AdapterInfo* info = adapter && adapter->info ? &*adapter->info : nullptr;
     const Smoke& smoke = world.resource<Smoke>();
     const simulation::Simulation& sim = world.resource<simulation::Simulation>();
-    const report_json::Value value =
+    report_json::Value value =
         main_report(smoke, on_disk, config_record(settings, info), performance_record(world.resource<smoke::FrameStats>()),
                     sim.fighters[0].feet, frame, sim.tick);
+    if (run.real_clock) {
+      // On the frames' own time a check can miss a moment the script times in frames: the report names
+      // the keys that held inside their window and no longer when read, a limit of the machine's frame
+      // rate, not of the game.
+      report_json::Array keys;
+      for (std::string_view key : outpaced(smoke, run.held_early)) keys.push_back(std::string(key));
+      std::get<report_json::Object>(value.v)["outpaced"] = std::move(keys);
+    }
     write_report_file(run.dir, report_file(run.variant), value, option);
     end_run(world, run, all_held(smoke) && on_disk);
     return;
@@ -443,13 +494,9 @@ void respawn_frame(ecs::World& world, SmokeRun& run, std::uint32_t frame) {
 bool fact_holds(ecs::World& world, const PendingStill& still) {
   const simulation::Simulation& sim = world.resource<simulation::Simulation>();
   const Settings& settings = world.resource<Settings>();
-  const auto score = [&](float value) {
-    const auto both = static_cast<std::uint32_t>(value);
-    return sim.scores[0] == both / 10 && sim.scores[1] == both % 10;
-  };
   switch (still.fact) {
     case Fact::None: return true;
-    case Fact::Screen: return world.resource<ui::MenuScreenState>().screen == static_cast<ui::MenuScreen>(still.value);
+    case Fact::Screen: return screen_drawn(world, static_cast<ui::MenuScreen>(still.value));
     case Fact::StatusShown: {
       const std::string& status = world.resource<Controls>().status_line;
       return !status.empty() && text_shown(world, status, false);
@@ -458,10 +505,22 @@ bool fact_holds(ecs::World& world, const PendingStill& still) {
       const auto* look = world.get_resource<menu::SmokeLook>();
       return look && look->dedicated_server && sim.phase == MatchPhase::Warmup && text_shown(world, DEDICATED_TEXT, false);
     }
-    case Fact::MatchOver: return sim.phase == MatchPhase::MatchOver && score(still.value);
+    case Fact::MatchOver: {
+      // The score as the menu drew it, over a match the simulation holds over.
+      const auto both = static_cast<std::uint32_t>(still.value);
+      return sim.phase == MatchPhase::MatchOver && text_shown(world, score_line(both / 10, both % 10), false);
+    }
     case Fact::Probe: {
       const auto* probe = world.get_resource<post_style::PointerProbe>();
-      return probe && probe->set;
+      const auto* window = world.get_resource<engine::PrimaryWindow>();
+      if (!probe || !probe->set) return false;
+      float scale = 1.0f;
+      if (window) {
+        const glm::uvec2 pixels = engine::window_pixels(*window);
+        const glm::uvec2 logical = platform::window_size(window->window);
+        if (logical.x > 0) scale = static_cast<float>(pixels.x) / static_cast<float>(logical.x);
+      }
+      return reveal_at_probe(world, probe->position * scale);
     }
     case Fact::LiveRifle: {
       bool shown = false;
@@ -531,6 +590,45 @@ void run_check(ecs::World& world, WorldCheck check) {
   }
 }
 
+namespace {
+
+struct KeyedCheck {
+  std::string_view key;
+  WorldCheck check;
+  bool Smoke::*flag;
+};
+constexpr KeyedCheck KEYED_CHECKS[] = {
+    {"particles_visible", WorldCheck::Particles, &Smoke::particles_visible},
+    {"timeout_draw_clean", WorldCheck::TimeoutDraw, &Smoke::timeout_draw_clean},
+};
+
+const KeyedCheck* keyed(std::string_view key) {
+  for (const KeyedCheck& k : KEYED_CHECKS)
+    if (k.key == key) return &k;
+  return nullptr;
+}
+
+}  // namespace
+
+bool check_holds_now(ecs::World& world, std::string_view key) {
+  const KeyedCheck* k = keyed(key);
+  if (!k) return false;
+  Smoke& smoke = res<Smoke>(world);
+  const Smoke saved = smoke;
+  run_check(world, k->check);
+  const bool held = smoke.*(k->flag);
+  smoke = saved;
+  return held;
+}
+
+std::vector<std::string_view> outpaced(const Smoke& smoke, const std::vector<std::string_view>& held_early) {
+  std::vector<std::string_view> out;
+  for (const KeyedCheck& k : KEYED_CHECKS)
+    if (!(smoke.*(k.flag)) && std::find(held_early.begin(), held_early.end(), k.key) != held_early.end())
+      out.push_back(k.key);
+  return out;
+}
+
 std::string_view run_option(const Settings& s) {
   constexpr std::string_view NAMES[] = {"--smoke-test", "--smoke-settings", "--smoke-hero", "--smoke-skins",
                                         "--smoke-practice", "--smoke-respawn", "--intro-check"};
@@ -547,6 +645,7 @@ void install(ecs::App& app) {
   run.variant = variant_of(*settings);
   run.tag = std::string(run_option(*settings));
   run.skip_stills = run.variant == Variant::Main && settings->benchmark;
+  run.real_clock = settings->benchmark;
   run.keys.assign(check_keys(run.variant).size(), true);
   std::error_code error;
   // An old report must not count for this run.
@@ -558,7 +657,9 @@ void install(ecs::App& app) {
   app.insert_resource(std::move(run));
   app.add_systems(ecs::PreUpdate, ecs::systems(direct).after(&play::collect_input));
   app.add_systems(ecs::FixedUpdate, ecs::systems(hold).after(&play::tick));
-  app.add_systems(ecs::PostUpdate, ecs::systems(observe).after(ecs::TransformSystem::Propagate));
+  // After the interface is drawn: the stills' facts read what the frame drew.
+  app.add_systems(ecs::PostUpdate,
+                  ecs::systems(observe).after(ecs::TransformSystem::Propagate).after(ui_layout::UiSet::Draw));
 }
 
 void hold(ecs::World& world) {
@@ -614,6 +715,12 @@ void observe(ecs::World& world) {
       std::fprintf(stderr, "%s: %s does not show what it stands for\n", run.tag.c_str(), still.name.c_str());
     }
   }
+  if (run.real_clock)
+    for (const PacedWindow& w : paced_windows(run.variant))
+      if (w.first <= frame && frame <= w.last &&
+          std::find(run.held_early.begin(), run.held_early.end(), w.key) == run.held_early.end() &&
+          check_holds_now(world, w.key))
+        run.held_early.push_back(w.key);
   if (run.variant == Variant::Intro) intro_frame(world, run, frame);
   if (run.variant == Variant::Respawn) respawn_frame(world, run, frame);
   if (run.report_due != 0) report(world, run, frame);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "client/smoke/script.h"
+#include "client/smoke/state.h"
 #include "engine/ecs/ecs.h"
 #include "game/simulation/simulation.h"
 
@@ -47,6 +48,9 @@ struct SmokeRun {
   RespawnShots respawn;
   IntroShots intro;
   std::uint32_t report_due = 0;  // the frame the report fell due; 0 before
+  bool real_clock = false;  // the benchmark: the game runs on the frames' own time
+  // The paced checks (`paced_windows`) seen holding inside their window, by report key.
+  std::vector<std::string_view> held_early;
   bool ended = false;
 };
 
@@ -66,5 +70,11 @@ void observe(ecs::World& world);
 bool fact_holds(ecs::World& world, const PendingStill& still);
 // Runs one queued world check and stores its result in `smoke::Smoke`.
 void run_check(ecs::World& world, WorldCheck check);
+
+// Whether the world check of a report key holds in this frame, leaving `smoke::Smoke` as it was.
+bool check_holds_now(ecs::World& world, std::string_view key);
+
+// The paced keys that failed though they held earlier in their window: the frames outran the script.
+std::vector<std::string_view> outpaced(const Smoke& smoke, const std::vector<std::string_view>& held_early);
 
 }  // namespace smoke

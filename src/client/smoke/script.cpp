@@ -78,6 +78,10 @@ constexpr Step MAIN[] = {
     at(4220, Op::Report),
 };
 
+// The impact shot of frame 2310 has its particles read at 2320 (drawn, so read a frame later); the round
+// that times out at 3780 is read as drawn at 3860.
+constexpr PacedWindow MAIN_PACED[] = {{"particles_visible", 2311, 2320}, {"timeout_draw_clean", 3781, 3859}};
+
 // The settings run's keys, by the steps' `key`.
 constexpr std::uint8_t SETTINGS_KEY = 0, BROWSER_KEY = 1, FUNNEL_KEY = 2, PLAY_AGAIN_KEY = 3, SCOPE_KEY = 4;
 constexpr std::string_view SETTINGS_KEYS[] = {"settings_check", "browser_check", "funnel_check", "play_again_check",
@@ -222,6 +226,11 @@ std::string_view report_file(Variant variant) {
     case Variant::Intro: return "intro-report.json";
   }
   return "report.json";
+}
+
+std::span<const PacedWindow> paced_windows(Variant variant) {
+  if (variant == Variant::Main) return MAIN_PACED;
+  return {};
 }
 
 std::vector<const Step*> steps_at(std::span<const Step> steps, std::uint32_t frame) {

@@ -111,6 +111,16 @@ std::span<const std::string_view> check_keys(Variant variant);
 // The variant's report file name.
 std::string_view report_file(Variant variant);
 
+// A world check whose moment the main script times in frames after the step that stages it: at the check
+// clock's 60 frames a second the moment holds through `first`..`last` and the check reads it after; on
+// the benchmark's real clock a slow frame can carry the game past it first (the impact's particles have
+// faded, the drawn round has restarted). `key` is the report key the check sets.
+struct PacedWindow {
+  std::string_view key;
+  std::uint32_t first = 0, last = 0;
+};
+std::span<const PacedWindow> paced_windows(Variant variant);
+
 // The steps that act on `frame`, in table order.
 std::vector<const Step*> steps_at(std::span<const Step> steps, std::uint32_t frame);
 

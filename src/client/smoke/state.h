@@ -34,6 +34,9 @@ struct FrameStats {
   std::vector<float> frame_ms;
   std::vector<float> update_ms;
   std::optional<std::chrono::steady_clock::time_point> update_started;
+  // The wall clock at the end of the last frame: frame times are measured on it, never read from the
+  // engine's clock, which a check run fixes to its 60 Hz step.
+  std::optional<std::chrono::steady_clock::time_point> last_frame_end;
   std::uint64_t changed_texts = 0;
   std::uint64_t changed_nodes = 0;
   std::uint64_t changed_visibilities = 0;

@@ -261,14 +261,21 @@ ecs::World& world) {
   if (!std::isnan(s) && surface.get().scale != s) surface->scale = s;
 }
 
+bool offered(const UiState& st, Action a) {
+  // A finished deathmatch has no match to go back to: its menu offers no resume.
+  return !(a.kind == ActionKind::Resume && st.deathmatch && st.match_over);
+}
+
 void update(ecs::World& world) {
   const MenuScreen screen = world.resource<MenuScreenState>().screen;
   const UiState& st = world.resource<UiState>();
   const std::uint16_t bit = screen_bit(screen);
-  world.query<const OnScreens, ui_layout::Node>().each([&](const OnScreens& on, ecs::Mut<ui_layout::Node> n) {
-    const Display want = (on.mask & bit) != 0 ? Display::Flex : Display::None;
-    if (n.get().style.display != want) n->style.display = want;
-  });
+  world.query<const OnScreens, ui_layout::Node, ecs::Opt<const Action>>().each(
+      [&](const OnScreens& on, ecs::Mut<ui_layout::Node> n, const Action* action) {
+        const bool shown = (on.mask & bit) != 0 && !(action && !offered(st, *action));
+        const Display want = shown ? Display::Flex : Display::None;
+        if (n.get().style.display != want) n->style.display = want;
+      });
   show<MenuRoot>(world, st.menu_open);
   show<HudRoot>(world, !st.menu_open);
   // The overlay follows the level the HUD is at: the living fighter's scope, or the kill-cam lead-in's zoom.

@@ -188,6 +188,13 @@ struct UiContext {
     bool button = false;
   };
   std::vector<Target> targets;
+  // The texts of the last drawn frame that put at least one glyph on the surface, with the box of their
+  // drawn glyphs (x0 y0 x1 y1, physical pixels).
+  struct DrawnText {
+    ecs::Entity entity;
+    glm::vec4 rect;
+  };
+  std::vector<DrawnText> drawn_texts;
   std::vector<render::Sprite> sprites;  // the drawn frame
 };
 

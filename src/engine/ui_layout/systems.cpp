@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "engine/engine/engine.h"
 #include "engine/render/camera.h"
@@ -375,6 +376,7 @@ struct Painter {
       auto px_of = [&](Val v) { return v.kind == Val::Kind::Px ? v.value * sc : 0.0f; };
       const glm::vec2 origin = p0 + glm::vec2(px_of(style.padding.left) + px_of(style.border.left),
                                               px_of(style.padding.top) + px_of(style.border.top));
+      std::optional<glm::vec4> drawn;
       for (const ui_text::Placed& g : w.glyphs) {
         render::Sprite sp;
         sp.position = origin + g.position * s;
@@ -386,7 +388,12 @@ struct Painter {
         sp.z = st.z;
         set_clip(sp, st);
         out.push_back(sp);
+        const glm::vec4 box{sp.position, sp.position + sp.size};
+        drawn = drawn ? glm::vec4(glm::min(glm::vec2(*drawn), glm::vec2(box)), glm::max(glm::vec2(drawn->z, drawn->w),
+                                                                                     glm::vec2(box.z, box.w)))
+                      : box;
       }
+      if (drawn) ctx.drawn_texts.push_back({e, *drawn});
     }
   }
 };
@@ -398,6 +405,7 @@ void draw(ecs::World& world) {
   std::vector<render::Sprite>& out = world.resource_mut<engine::SpriteList>().bypass().sprites;
   out.clear();
   ctx.targets.clear();
+  ctx.drawn_texts.clear();
   if (!ctx.atlas) return;
   Painter p{world, ctx, world.resource<ImageIds>(), out, ui_text::white_uv(*ctx.atlas), ctx.atlas->image};
   for (std::size_t k = 0; k < ctx.roots.size(); ++k) {

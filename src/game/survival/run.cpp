@@ -39,8 +39,6 @@ constexpr float RING_BOX_MARGIN = 1.0f;
 constexpr float PARKED_ABOVE = 150.0f;
 constexpr float ROUND_CLOCK = 90.0f;
 constexpr float CHECK_DISTANCE = 14.0f;
-constexpr float CHECK_CLOCK = 10.2f;
-constexpr std::uint32_t CHECK_KILLS = 4;
 constexpr float CHECK_DRONE_COOLDOWN = 30.0f;
 
 constexpr warmup::SwarmTuning SWARM{4.2f, 6.3f, 46.0f, 1.7f, std::uint64_t{1} << 42, 3.0f, 8.0f};
@@ -189,8 +187,6 @@ void place_check_drone(Run& run, const simulation::Fighter& fighter) {
   const glm::vec3 forward{-std::sin(fighter.yaw) * cp, std::sin(fighter.pitch), -std::cos(fighter.yaw) * cp};
   const glm::vec3 at = eye + CHECK_DISTANCE * forward;
   run.drones = {warmup::Drone{at, 0.0f, at, 0.0f, CHECK_DRONE_COOLDOWN, 1}};
-  run.clock = CHECK_CLOCK;
-  run.kills = CHECK_KILLS;
   run.active = 1;
   run.over = 0;
   run.hold = 1;

@@ -104,6 +104,11 @@ TEST(Launch, ClientPathMessages) {
       {{"--map-check"}, 2, "", "--map-check requires an output directory.\n"},
       {{"--menu-check"}, 2, "", "--menu-check requires an output directory.\n"},
       {{"--survival-check", "--x"}, 2, "", "--survival-check requires an output directory.\n"},
+      // Every option that takes a folder refuses another option as one.
+      {{"--smoke-test", "--benchmark"}, 2, "", "--smoke-test requires an output directory.\n"},
+      {{"--anim-check", "--window-size", "960x540"}, 2, "", "--anim-check requires an output directory.\n"},
+      {{"--capture", "--capture-at", "1"}, 2, "", "--capture requires an output directory.\n"},
+      {{"--hunt-preview", "--x"}, 2, "", "--hunt-preview requires an output directory\n"},
       {{"--window-position", "16385x0"}, 2, "", WINDOW_POSITION_MESSAGE},
       {{"--window-position", "10"}, 2, "", WINDOW_POSITION_MESSAGE},
       {{"--window-position", "--10x5"}, 2, "", WINDOW_POSITION_MESSAGE},

@@ -108,11 +108,22 @@ TEST(WindowPosition, Values) {
 }
 
 TEST(CheckChain, FirstPresentWithAValue) {
-  EXPECT_EQ(launch::check_chain_folder({"vantor"}), std::nullopt);
-  EXPECT_EQ(launch::check_chain_folder({"vantor", "--benchmark", "b", "--smoke-test", "s"}), "s");
-  EXPECT_EQ(launch::check_chain_folder({"vantor", "--benchmark", "b", "--smoke-test"}), "b");
-  EXPECT_EQ(launch::check_chain_folder({"vantor", "--creature-check", "c", "--net-check", "n"}), "n");
-  EXPECT_EQ(launch::check_chain_folder({"vantor", "--smoke-test", "--benchmark"}), "--benchmark");
+  using Folder = launch::Read<std::optional<std::string>>;
+  const std::vector<std::pair<Args, Folder>> cases = {
+      {{"vantor"}, std::optional<std::string>{}},
+      {{"vantor", "--benchmark", "b", "--smoke-test", "s"}, std::optional<std::string>{"s"}},
+      {{"vantor", "--benchmark", "b", "--smoke-test"}, std::optional<std::string>{"b"}},
+      {{"vantor", "--creature-check", "c", "--net-check", "n"}, std::optional<std::string>{"n"}},
+      // A one-character folder is a folder, even "-".
+      {{"vantor", "--anim-check", "-"}, std::optional<std::string>{"-"}},
+      // Another option is never taken for a folder, nor is an empty argument; the chain's order decides
+      // which option is named.
+      {{"vantor", "--smoke-test", "--benchmark"}, std::string("--smoke-test requires an output directory.")},
+      {{"vantor", "--death-check", ""}, std::string("--death-check requires an output directory.")},
+      {{"vantor", "--benchmark", "--x", "--smoke-test", "s"}, std::string("--benchmark requires an output directory.")},
+      {{"vantor", "--pyro-check", "--x", "--knife-check", "--y"}, std::string("--knife-check requires an output directory.")},
+  };
+  for (const auto& [args, folder] : cases) EXPECT_EQ(launch::check_chain_folder(args), folder) << args.back();
 }
 
 }  // namespace

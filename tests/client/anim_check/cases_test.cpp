@@ -272,11 +272,30 @@ std::vector<report_json::Value> records(std::size_t count, std::optional<std::si
 }
 
 TEST(AnimVerdict, PassesOnlyWithEveryStillOnDiskExactlyEightyTwoRecordsAndAllOfThemFinite) {
-  EXPECT_TRUE(anim_check::all_passed(true, records(82)));
-  EXPECT_FALSE(anim_check::all_passed(false, records(82)));
-  EXPECT_FALSE(anim_check::all_passed(true, records(81)));
-  EXPECT_FALSE(anim_check::all_passed(true, records(83)));  // a shot taken again while the clock was held
-  EXPECT_FALSE(anim_check::all_passed(true, records(82, 40)));
+  EXPECT_TRUE(anim_check::all_passed(true, records(82), true));
+  EXPECT_FALSE(anim_check::all_passed(false, records(82), true));
+  EXPECT_FALSE(anim_check::all_passed(true, records(81), true));
+  EXPECT_FALSE(anim_check::all_passed(true, records(83), true));  // a shot taken again while the clock was held
+  EXPECT_FALSE(anim_check::all_passed(true, records(82, 40), true));
+  EXPECT_FALSE(anim_check::all_passed(true, records(82), false));  // standing heights off the body's
+}
+
+// The idle figure stands on its soles with its head at the body's height (1.85), within 0.125 m.
+TEST(AnimVerdict, StandingHeightsAreTheBodysWithinTheTolerance) {
+  const float NaN = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_FLOAT_EQ(anim_check::standing_high_expected(), 1.85f);
+  const struct {
+    float low, high;
+    bool held;
+  } cases[] = {
+      {0.0f, 1.85f, true},   {-0.1f, 1.95f, true},  {0.1f, 1.75f, true},
+      {-0.3f, 1.55f, false},  // sunk into the ground
+      {0.3f, 2.15f, false},   // floating
+      {0.0f, 1.2f, false},    // squashed
+      {0.0f, 2.4f, false},    // stretched
+      {NaN, 1.85f, false},    {0.0f, INFINITY, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(anim_check::standing_heights_hold(c.low, c.high), c.held) << c.low << " " << c.high;
 }
 
 TEST(AnimReport, NamesTheCosmeticsAndLeavesWhatWasNotMeasuredNull) {
@@ -288,7 +307,14 @@ TEST(AnimReport, NamesTheCosmeticsAndLeavesWhatWasNotMeasuredNull) {
   EXPECT_NE(unmeasured.find("\"outfit\": \"vanguard\""), std::string::npos) << unmeasured;
   EXPECT_NE(unmeasured.find("\"rifle\": \"classic\""), std::string::npos) << unmeasured;
   EXPECT_NE(unmeasured.find("\"expected_captures\": 82"), std::string::npos) << unmeasured;
-  EXPECT_NE(unmeasured.find("\"all_passed\": true"), std::string::npos) << unmeasured;
+  // Heights never measured are not the body's: the run fails on them.
+  EXPECT_NE(unmeasured.find("\"standing_held\": false"), std::string::npos) << unmeasured;
+  EXPECT_NE(unmeasured.find("\"all_passed\": false"), std::string::npos) << unmeasured;
+  check.standing_low = 0.0f;
+  check.standing_high = 1.85f;
+  const std::string standing = report_json::write(anim_check::report(check, true, nullptr, nullptr, "native x"));
+  EXPECT_NE(standing.find("\"standing_held\": true"), std::string::npos) << standing;
+  EXPECT_NE(standing.find("\"all_passed\": true"), std::string::npos) << standing;
 
   check.standing_low = -0.0625f;
   check.standing_high = 1.75f;

@@ -25,6 +25,9 @@ struct Finish : ::testing::Test {
     world.insert_resource(ecs::Events<ecs::AppExit>{});
     anim_check::AnimCheck check;
     check.dir = dir;
+    // The idle figure as measured: on its soles, its head at the body's height.
+    check.standing_low = -0.01f;
+    check.standing_high = 1.86f;
     for (std::size_t i = 0; i < anim_check::CASES.size(); ++i)
       for (const anim_check::AnimShot& shot : anim_check::CASES[i].shots) {
         const std::string file = anim_check::still_name(i, shot);
@@ -57,6 +60,15 @@ TEST_F(Finish, EveryStillOnDiskReportsAtClock3040AndPasses) {
   EXPECT_EQ(capture_at(3040), 0);
   EXPECT_NE(report().find("\"files_complete\": true"), std::string::npos) << report();
   EXPECT_NE(report().find("\"all_passed\": true"), std::string::npos) << report();
+}
+
+// A staged fault: the idle figure measured sunk half a metre into the ground fails the run.
+TEST_F(Finish, ASunkFigureFailsTheRun) {
+  world.resource_mut<anim_check::AnimCheck>()->standing_low = -0.5f;
+  world.resource_mut<anim_check::AnimCheck>()->standing_high = 1.35f;
+  EXPECT_EQ(capture_at(3040), 1);
+  EXPECT_NE(report().find("\"standing_held\": false"), std::string::npos) << report();
+  EXPECT_NE(report().find("\"all_passed\": false"), std::string::npos) << report();
 }
 
 TEST_F(Finish, AMissingStillWaitsUntilClock3280AndFails) {

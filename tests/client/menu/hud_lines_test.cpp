@@ -162,6 +162,23 @@ TEST(HudLines, DroneRangeLines) {
   }
 }
 
+// The duel's support drone has its line; a deathmatch on this machine has no such drone and no line.
+TEST(HudLines, ADeathmatchShowsNoDroneLine) {
+  MatchFixture m;
+  m.sim.phase = simulation::MatchPhase::Active;
+  m.sim.drones[0].active = false;
+  ui::UiState duel;
+  refresh_hud(duel, ui::MenuScreen::Pause, m.controls, m.view, m.settings, m.sim, m.feedback);
+  EXPECT_EQ(duel.drone_line, "DRONE OBJECTIVE  /  DOWN");
+  auto match = std::make_shared<play::LocalDeathmatch>();
+  match->active = true;
+  play::start_session(m.controls, play::LocalDeathmatchSession{match});
+  ui::UiState deathmatch;
+  deathmatch.drone_line = "DRONE OBJECTIVE  /  DOWN";
+  refresh_hud(deathmatch, ui::MenuScreen::Pause, m.controls, m.view, m.settings, m.sim, m.feedback);
+  EXPECT_EQ(deathmatch.drone_line, "");
+}
+
 // A two-against-two room: the seat on the mode line, and its pilot's drone and status lines by the drone.
 TEST(HudLines, TwoAgainstTwoSeatAndPilotLines) {
   struct Case {

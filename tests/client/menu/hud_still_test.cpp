@@ -20,6 +20,7 @@
 #include "base/decals/catalogue.h"
 #include "engine/engine/engine.h"
 #include "engine/ui_layout/still.h"
+#include "engine/ui_layout/systems.h"
 #include "game/maps/assembly.h"
 
 namespace menu {
@@ -59,6 +60,34 @@ struct ScreenStills {
 
   bool has(const std::string& want) const { return std::find(texts.begin(), texts.end(), want) != texts.end(); }
 };
+
+// A deathmatch on this machine: its HUD draws no duel drone line, and once the match is over its menu draws
+// PLAY AGAIN and no resume; with MENU_STILLS_DIR set, both are written as PNGs.
+TEST(HudStill, ADeathmatchDrawsNoDuelDroneLineAndItsFinishedMenuNoResume) {
+  ScreenStills stills;
+  MenuFixture& f = stills.f;
+  auto match = std::make_shared<play::LocalDeathmatch>();
+  match->active = true;
+  match->sim.phase = simulation::MatchPhase::Active;
+  play::start_session(f.controls, play::LocalDeathmatchSession{match});
+  f.sim.drones[0].active = false;
+  const auto drawn = [&](std::string_view part) {
+    const ui_layout::UiContext& ui = stills.u.world.resource<ui_layout::UiContext>();
+    return std::any_of(ui.drawn_texts.begin(), ui.drawn_texts.end(), [&](const ui_layout::UiContext::DrawnText& d) {
+      const ui_layout::Text* t = stills.u.world.get<ui_layout::Text>(d.entity);
+      return t && t->text.find(part) != std::string::npos;
+    });
+  };
+  f.view.menu_open = false;
+  stills.show(MenuScreen::Pause, "hud-deathmatch.png");
+  EXPECT_FALSE(drawn("DRONE OBJECTIVE"));
+  EXPECT_TRUE(drawn("FRAGS / BEST"));
+  match->sim.phase = simulation::MatchPhase::MatchOver;
+  f.view.menu_open = true;
+  stills.show(MenuScreen::Pause, "menu-deathmatch-over.png");
+  EXPECT_FALSE(drawn("RESUME"));
+  EXPECT_TRUE(drawn("PLAY AGAIN"));
+}
 
 // The walk from the title menu into a duel against the bot on the real UI tree, with the HUD texts of
 // the running round checked; with MENU_STILLS_DIR set, each step is written as a PNG.

@@ -7,6 +7,10 @@
 #include "client/smoke/checks.h"
 #include "client/smoke/records.h"
 #include "client/smoke/script.h"
+#include "engine/ui_layout/node.h"
+#include "engine/ui_layout/systems.h"
+
+#include <cmath>
 
 namespace {
 
@@ -54,6 +58,22 @@ TEST(SmokeScript, TheMainScriptTakesTwentyThreeStillsTheFirstOnFrame300) {
   ASSERT_EQ(at300.size(), 1u);
   EXPECT_EQ(at300[0]->name, "01-menu.png");
   EXPECT_TRUE(smoke::steps_at(smoke::script(Variant::Main), 299).empty());
+}
+
+// Each paced window of the main script lies between the step that stages its moment and the one that reads it.
+TEST(SmokeScript, PacedWindowsSitBetweenTheirStagingAndTheirReading) {
+  const auto ops_at = [](std::uint32_t frame) {
+    std::set<Op> ops;
+    for (const Step* s : smoke::steps_at(smoke::script(Variant::Main), frame)) ops.insert(s->op);
+    return ops;
+  };
+  const auto windows = smoke::paced_windows(Variant::Main);
+  ASSERT_EQ(windows.size(), 2u);
+  EXPECT_TRUE(ops_at(windows[0].first - 1).contains(Op::Fire));
+  EXPECT_TRUE(ops_at(windows[0].last).contains(Op::ParticleRequest));  // read as drawn, a frame later
+  EXPECT_TRUE(ops_at(windows[1].first - 1).contains(Op::Timer));
+  EXPECT_TRUE(ops_at(windows[1].last + 1).contains(Op::QueueTimeoutDraw));
+  EXPECT_TRUE(smoke::paced_windows(Variant::Settings).empty());
 }
 
 TEST(SmokeScript, RangesActOnEveryFrameOfTheirSpan) {
@@ -274,6 +294,51 @@ TEST(MenuCheck, WaitsForPlayAndTheAdapterThenGivesUp) {
       {1800, true, false, smoke::MenuStep::GiveUp},
   };
   for (const auto& c : cases) EXPECT_EQ(smoke::menu_step(c.counter, c.play, c.adapter), c.step) << c.counter;
+}
+
+// The menu check counts the title's "PLAY" only when the interface drew it, wholly on the surface.
+TEST(MenuCheck, PlayCountsOnlyWhenDrawnInView) {
+  ecs::World world;
+  ui_layout::insert_ui_resources(world);
+  const auto frame = [&] {
+    ui_layout::layout(world);
+    ui_layout::draw(world);
+    world.increment_change_tick();
+    return smoke::play_drawn(world);
+  };
+  EXPECT_FALSE(frame());
+  ui_layout::Style button;
+  button.width = ui_layout::px(200);
+  button.height = ui_layout::px(40);
+  const ecs::Entity play = world.spawn(ui_layout::Node{button}, ui_layout::Text{"PLAY", 17});
+  EXPECT_TRUE(frame());
+  world.insert(play, ui_layout::Visible{ui_layout::Visibility::Hidden});  // the menu not drawn
+  EXPECT_FALSE(frame());
+  world.insert(play, ui_layout::Visible{ui_layout::Visibility::Inherited});
+  ui_layout::Style away = button;  // laid out past the window's edge
+  away.position = ui_layout::Position::Absolute;
+  away.left = ui_layout::px(-4000);
+  world.get_mut<ui_layout::Node>(play).bypass().style = away;
+  EXPECT_FALSE(frame());
+  world.get_mut<ui_layout::Node>(play).bypass().style = button;
+  world.get_mut<ui_layout::Text>(play).bypass().text = "PLAY AGAIN";
+  EXPECT_FALSE(frame());
+}
+
+// The survival check's verdict is the game's run: ended, with a drone downed and a finite time.
+TEST(SurvivalCheck, PassesOnlyOnAnEndedRunThatDownedADrone) {
+  const auto run = [](std::uint8_t over, std::uint32_t kills, float time) {
+    survival::Run r;
+    r.over = over;
+    r.kills = kills;
+    r.final_time = time;
+    return r;
+  };
+  EXPECT_TRUE(smoke::survival_passed(run(1, 1, 0.0f)));
+  EXPECT_TRUE(smoke::survival_passed(run(1, 3, 12.5f)));
+  EXPECT_FALSE(smoke::survival_passed(run(1, 0, 12.5f)));  // nobody downed
+  EXPECT_FALSE(smoke::survival_passed(run(0, 1, 12.5f)));  // the run never ended
+  EXPECT_FALSE(smoke::survival_passed(run(1, 1, NAN)));
 }
 
 }  // namespace

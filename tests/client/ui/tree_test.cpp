@@ -157,6 +157,25 @@ TEST_F(Tree, EachScreenShowsItsOwnItems) {
   EXPECT_TRUE(box(w, music).displayed);
 }
 
+// A finished deathmatch's menu offers no resume: there is no match to go back to. A finished duel's and
+// a live deathmatch's keep it.
+TEST_F(Tree, AFinishedDeathmatchOffersNoResume) {
+  const auto resume_shown = [&] {
+    show(MenuScreen::Pause);
+    const std::vector<std::string> items = shown_items(w, MenuScreen::Pause);
+    return std::count(items.begin(), items.end(), "RESUME DUEL") == 1;
+  };
+  UiState& st = w.resource_mut<UiState>().bypass();
+  st.match_over = true;
+  EXPECT_TRUE(resume_shown());
+  st.deathmatch = true;
+  EXPECT_FALSE(resume_shown());
+  const std::vector<std::string> items = shown_items(w, MenuScreen::Pause);
+  EXPECT_EQ(std::count(items.begin(), items.end(), "PLAY AGAIN"), 1);
+  st.match_over = false;
+  EXPECT_TRUE(resume_shown());
+}
+
 TEST_F(Tree, PageCounts) {
   ui.frame();
   EXPECT_EQ(with<BindRow>(w).size(), 17u);

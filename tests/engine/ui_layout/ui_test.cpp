@@ -106,6 +106,34 @@ TEST(UiEngine, AClickPressesTheTopmostButtonForOneFrame) {
   EXPECT_EQ(ui.state(behind), Interaction::Pressed);
 }
 
+// The drawn texts of a frame: only those that put glyphs on the surface, with their glyphs' box.
+TEST(UiEngine, TheDrawnTextsAreTheShownOnesWithTheirGlyphBox) {
+  Ui ui;
+  Style s;
+  s.width = px(200);
+  s.height = px(40);
+  const ecs::Entity shown = ui.world.spawn(Node{s}, Text{"shown", 14});
+  const ecs::Entity hidden = ui.world.spawn(Node{s}, Text{"hidden", 14}, Visible{Visibility::Hidden});
+  Style off = s;
+  off.display = Display::None;
+  ui.world.spawn(Node{off}, Text{"not laid out", 14});
+  ui.frame();
+  const auto drawn = [&] { return ui.world.resource<UiContext>().drawn_texts; };
+  ASSERT_EQ(drawn().size(), 1u);
+  EXPECT_EQ(drawn()[0].entity, shown);
+  const glm::vec4 box = drawn()[0].rect;
+  const glm::vec2 centre = glm::vec2(800, 450) + ui.computed(shown).offset;
+  EXPECT_LT(box.x, box.z);
+  EXPECT_LT(box.y, box.w);
+  EXPECT_GE(box.x, centre.x - 100.0f);
+  EXPECT_LE(box.z, centre.x + 100.0f);
+  ui.world.insert(shown, Visible{Visibility::Hidden});
+  ui.world.insert(hidden, Visible{Visibility::Visible});
+  ui.frame();
+  ASSERT_EQ(drawn().size(), 1u);
+  EXPECT_EQ(drawn()[0].entity, hidden);
+}
+
 TEST(UiEngine, StableFramesReuseTheLayoutAndANaNScaleKeepsTheLast) {
   Ui ui;
   Style s;

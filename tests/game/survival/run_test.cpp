@@ -113,7 +113,9 @@ TEST(Survival, CheckDroneIsHitFromTheEye) {
   simulation::Fighter f;
   f.yaw = 0.4f;
   place_check_drone(run, f);
-  EXPECT_EQ(run.kills, 4u);
+  // The check counts only what its run does: no time and no drone downed before its shot.
+  EXPECT_EQ(run.kills, 0u);
+  EXPECT_EQ(run.clock, 0.0f);
   EXPECT_EQ(run.hold, 1);
   simulation::Simulation sim;
   const glm::vec3 eye = simulation::eye_point(f);
@@ -121,7 +123,7 @@ TEST(Survival, CheckDroneIsHitFromTheEye) {
   sim.events = {simulation::event::Shot{false, false, false, eye, eye + 100.0f * forward, 0}};
   ASSERT_EQ(shot_hits(run, sim).size(), 1u);
   EXPECT_NEAR(glm::length(sim.fighters[0].last_shot_to - eye), 13.55f, 1e-3f);
-  EXPECT_EQ(run.kills, 5u);
+  EXPECT_EQ(run.kills, 1u);
   clear(run);
   EXPECT_EQ(run.active, 0);
   EXPECT_EQ(run.spawn_timer, 4.0f);

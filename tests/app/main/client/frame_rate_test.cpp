@@ -1,6 +1,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -88,11 +89,24 @@ TEST(MenuFrameCap, KeepsItsPhaseRestartsAfterALateFrameAndStandsDownOutsideMenus
   EXPECT_TRUE(client::automated_run(hero));
 }
 
+void slow_frame(ecs::World&) { std::this_thread::sleep_for(30ms); }
+
+TEST(FrameStats, FrameTimeIsTheWallTimeBetweenFrameEnds) {
+  std::optional<std::chrono::steady_clock::time_point> last;
+  const std::chrono::steady_clock::time_point t0{};
+  EXPECT_EQ(client::frame_time_ms(last, t0), std::nullopt);
+  EXPECT_EQ(last, t0);
+  EXPECT_FLOAT_EQ(*client::frame_time_ms(last, t0 + 250ms), 250.0f);
+  EXPECT_FLOAT_EQ(*client::frame_time_ms(last, t0 + 250ms + 16667us), 16.667f);
+}
+
 TEST(FrameStats, RecordsFramesAndChangesOnlyInsideTheWindow) {
   ecs::App app;
+  // The fixed clock of a check run: the recorded times are the frames' own, not its 8 ms step.
   app.insert_resource(ecs::TimeUpdateStrategy::manual_duration(8ms));
   app.init_resource<smoke::Smoke>();
   app.init_resource<smoke::FrameStats>();
+  app.add_systems(ecs::Update, slow_frame);
   app.add_systems(ecs::Last, client::record_frames);
   const ecs::Entity label = app.world().spawn(ui_layout::Text{});
   for (std::uint32_t step : {500u, 501u, 1599u, 1600u}) {
@@ -102,7 +116,7 @@ TEST(FrameStats, RecordsFramesAndChangesOnlyInsideTheWindow) {
   }
   const smoke::FrameStats& stats = app.world().resource<smoke::FrameStats>();
   ASSERT_EQ(stats.frame_ms.size(), 2u);
-  EXPECT_FLOAT_EQ(stats.frame_ms[0], 8.0f);
+  EXPECT_GE(stats.frame_ms[0], 30.0f);
   EXPECT_EQ(stats.changed_texts, 2u);
 }
 

@@ -3,6 +3,7 @@
 // and ends with status 0 only when every check held. A still whose path a folder holds fails the run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -86,6 +87,30 @@ TEST(SmokeRuns, Main) {
                  "report.json"});
 }
 
+// The benchmark plays the main script on the frames' own time at the CI graphics: no stills, the
+// measured frames in its report, and a verdict that fails only on a game fault or on a check that the
+// machine's frames outran (named in "outpaced").
+TEST(SmokeRuns, Benchmark) {
+  check_run::Folder folder("smoke-runs-benchmark");
+  const std::filesystem::path out = folder.root / "out";
+  const child::Result result = folder.run({"--benchmark", out.string()}, check_run::ci_graphics("low"));
+  const std::string report = check_run::read_text(out / "report.json");
+  std::vector<std::string> keys = MAIN_KEYS;
+  keys.insert(std::find(keys.begin(), keys.end(), "particles_visible"), "outpaced");
+  EXPECT_EQ(top_keys(report), keys) << report;
+  EXPECT_EQ(check_run::listing(out), (std::set<std::string>{"report.json"}));
+  for (const char* fact : {"\"benchmark\": true", "\"clock\": \"real\"", "\"frames\": 1099", "\"window\": [\n      960"})
+    EXPECT_NE(report.find(fact), std::string::npos) << fact << "\n" << report;
+  const bool passed = report.find("\"all_passed\": true") != std::string::npos;
+  EXPECT_EQ(result.status, passed ? 0 : 1) << child::ending(result);
+  const std::string outpaced = report.substr(report.find("\"outpaced\""), report.find("\"particles_visible\": ") - report.find("\"outpaced\""));
+  for (const std::string& key : main_true_keys()) {
+    if (key == "all_passed" || report.find("\"" + key + "\": false") == std::string::npos) continue;
+    EXPECT_NE(outpaced.find("\"" + key + "\""), std::string::npos) << key << " failed, and not for the frames' pace\n" << report;
+  }
+  check_run::expect_no_warning(result, "--benchmark");
+}
+
 TEST(SmokeRuns, Settings) {
   check_run::Folder folder("smoke-runs-settings");
   const RunResult r = run_once(folder, {"--smoke-settings"}, "settings-report.json");
@@ -160,7 +185,9 @@ TEST(SmokeRuns, Survival) {
   EXPECT_EQ(top_keys(r.report),
             (std::vector<std::string>{"adapter", "beacon", "downed", "result", "survival_check", "survived"}))
       << r.report;
-  EXPECT_NE(r.report.find("\"downed\": 9"), std::string::npos) << r.report;
+  // What the run itself counted: the check's drone downed by its one shot, and the verdict on it.
+  EXPECT_NE(r.report.find("\"downed\": 1"), std::string::npos) << r.report;
+  EXPECT_NE(r.report.find("\"survival_check\": true"), std::string::npos) << r.report;
   EXPECT_NE(r.result.err.find("[Vantor] survival check ready ("), std::string::npos) << r.result.err;
   EXPECT_EQ(check_run::listing(r.out), (std::set<std::string>{"survival-beacon.png", "survival-result.png", "survival-report.json"}));
   for (const char* still : {"survival-beacon.png", "survival-result.png"}) EXPECT_TRUE(still_check::drawn(r.out / still));
