@@ -117,9 +117,11 @@ void mirror_play_into_ui(ecs::Res<ViewState> view, ecs::Res<Controls> controls, 
   const simulation::Fighter& f = sim->fighters[seat];
   const std::uint16_t vital = shown_vital(*controls, *view, *sim);
   const std::uint8_t overlay = scope_overlay_level(f, killcam ? &*killcam : nullptr);
+  const bool knife = rifle::knife_in_hand(f);
   const bool same = now.menu_open == view->menu_open && now.piloting == view->piloting && now.local_fighter == seat &&
                     now.own_score == sim->scores[seat] && now.rival_score == sim->scores[1 - seat] && now.vital == vital &&
-                    now.magazine_rounds == f.magazine && now.reserve_rounds == f.reserve && now.scoped == (f.scope != 0) && now.scope_overlay == overlay;
+                    now.magazine_rounds == f.magazine && now.reserve_rounds == f.reserve && now.scoped == (f.scope != 0) && now.scope_overlay == overlay &&
+                    now.knife_in_hand == knife;
   if (same) return;
   ui::UiState& out = *ui_state;
   out.menu_open = view->menu_open;
@@ -132,6 +134,7 @@ void mirror_play_into_ui(ecs::Res<ViewState> view, ecs::Res<Controls> controls, 
   out.reserve_rounds = f.reserve;
   out.scoped = f.scope != 0;
   out.scope_overlay = overlay;
+  out.knife_in_hand = knife;
 }
 
 kill_feed::FeedEntry kill_feed_line(const KillEntry& kill) {

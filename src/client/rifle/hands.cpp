@@ -140,6 +140,8 @@ math::Transform piece_transform(ArmPiece piece, const ArmRecord& arm) {
   return {};
 }
 
+bool knife_in_hand(const simulation::Fighter& f) { return f.knife_out && f.health != 0; }
+
 ArmsFrame arms_frame(const MotionFrame& motion, const simulation::Fighter& f) {
   const ActionPose& a = motion.action;
   const float c = a.bolt_hand, lift = a.bolt_lift, pull = a.bolt_pull, seat = a.seat;
@@ -179,7 +181,7 @@ ArmsFrame arms_frame(const MotionFrame& motion, const simulation::Fighter& f) {
   off_hand = {hand, off_turn, glm::vec3(OFF_HAND_SCALE - HAND_SHRINK * wc)};
   off = solve(off_shoulder, L, OFF_FOREARM, off_hint);
 
-  out.knife_in_hand = f.knife_out && f.health != 0;
+  out.knife_in_hand = knife_in_hand(f);
   if (out.knife_in_hand) {
     const math::Transform back = inverse(motion.lowered);
     const math::Transform knife_hand =

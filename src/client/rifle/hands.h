@@ -75,6 +75,9 @@ struct ArmsFrame {
   bool knife_in_hand = false;
 };
 
+// Whether the trigger hand holds the knife: it is out and the fighter lives.
+bool knife_in_hand(const simulation::Fighter& f);
+
 // The hands and arms of one frame of motion for fighter `f`.
 ArmsFrame arms_frame(const MotionFrame& motion, const simulation::Fighter& f);
 
