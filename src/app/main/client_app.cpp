@@ -235,6 +235,9 @@ void assemble(ecs::App& app, const ClientRun& run) {
   // The held rifle and its model, beside the knives in the same registry; the rifles on show follow the
   // room while one supplies them, the settings otherwise.
   app.add_plugins(rifle_models::RifleModelsPlugin{});
+  // The stow holds the view model out of sight on the frames the presentation asks it to.
+  app.init_resource<rifle::OutOfSight>();
+  app.configure_sets(ecs::Update, ecs::sets(&rifle::stow).after(&play::presentation));
   app.add_systems(ecs::Update, ecs::systems(play::present_room_rifles, rifle_models::present_offline_rifles).chain());
   app.add_systems(ecs::Update, play::knife_view_flags);
   // The glTF gloves on the view model's hands, posed from the rifle's motion of the frame.

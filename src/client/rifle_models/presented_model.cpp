@@ -42,7 +42,7 @@ std::vector<ecs::Entity> tree_of(const ecs::World& world, ecs::Entity root) {
 void sync_model(ecs::Commands commands, ecs::Res<Settings> settings, ecs::ResMut<ActiveModel> active,
                 ecs::Query<ecs::Entity, ecs::With<rifle::RifleModel>> roots,
                 ecs::Query<const gltf::SceneSpawned, ecs::With<ModelScene>> scenes,
-                ecs::Query<engine::Visibility, ecs::With<rifle::ClassicPart>> classic) {
+                ecs::Query<engine::Visibility, ecs::With<rifle::ClassicPart>> classic, ecs::OptRes<view_gpu::ViewGpu> gpu) {
   const auto choice = static_cast<std::uint8_t>(settings->rifle_model);
   if (choice != active.get().rifle) {
     // With its tree; an entity already gone is passed over.
@@ -56,12 +56,14 @@ void sync_model(ecs::Commands commands, ecs::Res<Settings> settings, ecs::ResMut
     });
     if (count == 1) active->model = spawn_model(commands, *root, choice);
   }
-  // The procedural rifle stands in until the model's scene is in, and for a model that could not load.
+  // The procedural rifle stands in until the model's scene is in and warm (drawn out of sight until then),
+  // and for a model that could not load.
   const std::optional<ecs::Entity>& model = active.get().model;
   bool ready = false;
   if (model) {
     if (auto in = scenes.get(*model)) ready = std::get<0>(*in).loaded;
   }
+  if (ready && gpu) ready = view_gpu::slot_ready(*gpu, view_gpu::ViewSlot::Rifle);
   const engine::Visibility wanted = ready ? engine::Visibility::Hidden : engine::Visibility::Inherited;
   classic.each([&](ecs::Mut<engine::Visibility> v) { v.set_if_neq(wanted); });
 }

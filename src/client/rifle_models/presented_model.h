@@ -17,6 +17,7 @@
 #include "client/rifle/parts.h"
 #include "client/rifle_look/model.h"
 #include "client/view/records.h"
+#include "client/view_gpu/warmup.h"
 #include "engine/ecs/ecs.h"
 #include "engine/engine/engine.h"
 
@@ -37,12 +38,12 @@ inline const math::Transform MODEL_PLACE{MODEL_TRANSLATION, glm::quat(-4.371139e
 
 // Every frame: when the settings' rifle choice differs from the active one, the old model goes (with
 // its tree) and, when exactly one rifle root exists, the new one is spawned under it. The procedural
-// rifle's pieces are hidden while the active model's scene is in, and shown while it is not (still
-// loading, failed, or no model).
+// rifle's pieces are hidden while the active model's scene is in and warm, and shown while it is not
+// (still loading or warming, failed, or no model).
 void sync_model(ecs::Commands commands, ecs::Res<Settings> settings, ecs::ResMut<ActiveModel> active,
                 ecs::Query<ecs::Entity, ecs::With<rifle::RifleModel>> roots,
                 ecs::Query<const gltf::SceneSpawned, ecs::With<ModelScene>> scenes,
-                ecs::Query<engine::Visibility, ecs::With<rifle::ClassicPart>> classic);
+                ecs::Query<engine::Visibility, ecs::With<rifle::ClassicPart>> classic, ecs::OptRes<view_gpu::ViewGpu> gpu);
 
 // Every model whose scene has come in: its textures queued for their mip chains, the finish of a
 // showroom rifle still active, then its meshes on the weapon layer without shadows or culling and

@@ -172,6 +172,18 @@ TEST(RifleWorld, ParkedMeshesWaitBehindTheViewWhileWarming) {
   EXPECT_EQ(stage.visibility(model), engine::Visibility::Inherited);
 }
 
+// Out of sight (drawn only to warm up), the whole tree stands far behind the view; seen, where the motion puts it.
+TEST(RifleWorld, OutOfSightTheTreeStandsBehindTheView) {
+  RifleStage stage;
+  stage.app.insert_resource(OutOfSight{true});
+  stage.app.update();
+  const math::Transform placed = stage.at(stage.root);
+  EXPECT_NEAR(placed.translation.z, hip_pose().translation.z + view_gpu::PARK_DISTANCE, 1e-3f);
+  stage.app.insert_resource(OutOfSight{false});
+  stage.app.update();
+  EXPECT_NEAR(glm::distance(stage.at(stage.root).translation, hip_pose().translation), 0.0f, 0.01f);
+}
+
 TEST(RifleStow, ShowsUnlessTheKnifeIsFullyDrawn) {
   struct Row {
     bool knife_out;
@@ -337,6 +349,21 @@ TEST(RifleModelWorld, OneModelUnderTheRootTaggedLayeredAndTheClassicRifleHidden)
     EXPECT_FALSE(mesh.item.casts_shadows);
     EXPECT_FALSE(mesh.item.frustum_culled);
   });
+}
+
+// With the view warm-up tracked, the procedural rifle stands in until the loaded model is warm too: a
+// frame never goes without a rifle while the model waits out of sight.
+TEST(RifleModelWorld, TheClassicRifleStandsInUntilTheModelIsWarm) {
+  ModelStage stage(RifleId::Shadow50);
+  auto shared = std::make_shared<view_gpu::ViewGpuShared>();
+  shared->renderer = true;
+  stage.app.insert_resource(view_gpu::ViewGpu{shared});
+  ASSERT_TRUE(stage.until_prepared());
+  stage.app.update();
+  EXPECT_EQ(*stage.world().get<engine::Visibility>(stage.classic), engine::Visibility::Inherited);
+  shared->slots[static_cast<std::size_t>(view_gpu::ViewSlot::Rifle)].state.ready = true;
+  stage.app.update();
+  EXPECT_EQ(*stage.world().get<engine::Visibility>(stage.classic), engine::Visibility::Hidden);
 }
 
 TEST(RifleModelWorld, TheModelsTexturesGetTheirFullMipChains) {

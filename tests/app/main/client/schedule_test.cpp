@@ -112,6 +112,8 @@ TEST(ClientAssembly, SchedulesHoldTheirSystemsInOrder) {
   EXPECT_TRUE(runs_before(update, &rifle::animate, &knife::animate_held));
   EXPECT_TRUE(runs_before(update, &play::knife_view_flags, &knife::animate_held));
   EXPECT_TRUE(runs_before(update, &view_gpu::track, &rifle::stow));
+  // The stow holds the tree out of sight on the frame the presentation asks.
+  EXPECT_TRUE(runs_before(update, &play::presentation, &rifle::stow));
   EXPECT_TRUE(runs_before(update, &play::present_room_rifles, &rifle_models::present_offline_rifles));
   for (ecs::Label l : {ecs::Label(&icon::set_window_icon), ecs::Label(&client::note_window_up), ecs::Label(&client::timed_capture)})
     EXPECT_TRUE(has(update, l));
