@@ -184,6 +184,31 @@ TEST(RifleWorld, OutOfSightTheTreeStandsBehindTheView) {
   EXPECT_NEAR(glm::distance(stage.at(stage.root).translation, hip_pose().translation), 0.0f, 0.01f);
 }
 
+// A shot out of the scope: the scope drops, the kick throws the rifle back, and for the first frames the
+// pose would put the eye inside the receiver; the rifle waits out of sight until the pose clears the eye.
+TEST(RifleWorld, AScopedShotKeepsTheRifleOffTheEye) {
+  RifleStage stage;
+  stage.fighter().scope = 1;
+  for (int i = 0; i < 60; ++i) stage.app.update();
+  stage.fighter().scope = 0;
+  stage.fighter().recoil = 0.97f;
+  stage.fighter().bolt_timer = BOLT_CYCLE;
+  int hidden = 0, shown_from = -1;
+  for (int i = 0; i < 40; ++i) {
+    stage.app.update();
+    const bool far = stage.at(stage.root).translation.z > view_gpu::PARK_DISTANCE / 2;
+    if (far) ++hidden;
+    if (far) EXPECT_EQ(shown_from, -1) << "hidden again on frame " << i;
+    if (!far && shown_from < 0) shown_from = i;
+    stage.fighter().recoil = std::max(stage.fighter().recoil - 0.05f, 0.0f);
+    stage.fighter().bolt_timer -= 1.0f / 60.0f;
+  }
+  EXPECT_GT(hidden, 0);
+  EXPECT_LE(shown_from, 8);
+  // Once clear it is where the motion puts it, on its way to the hip.
+  EXPECT_LT(stage.at(stage.root).translation.z, -0.3f);
+}
+
 TEST(RifleStow, ShowsUnlessTheKnifeIsFullyDrawn) {
   struct Row {
     bool knife_out;
