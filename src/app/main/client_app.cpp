@@ -247,7 +247,7 @@ void assemble(ecs::App& app, const ClientRun& run) {
   // The skins screen's turntable and panels (the skins smoke run shows the equipped outfit whatever points).
   actors::showcase::install(app, s.smoke_skins);
   // The knives after the rifle's motion of the frame (the held knife follows it).
-  app.add_systems(ecs::Update, ecs::systems(knife::animate_held, knife::sync_held_scene, knife::animate, knife::prepare_knife)
+  app.add_systems(ecs::Update, ecs::systems(knife::animate_held, knife::sync_held_scene, knife::animate, knife::prepare_knife, knife::light_held_knife)
                                    .chain()
                                    .after(&play::presentation)
                                    .after(&play::knife_view_flags)
