@@ -24,6 +24,8 @@
 #include "client/play/camera.h"
 #include "client/lightmaps/apply.h"
 #include "client/maps/models.h"
+#include "client/maps/sky.h"
+#include "client/rifle/lighting.h"
 #include "client/menu/actions.h"
 #include "client/menu/hud_lines.h"
 #include "client/forest_look/look.h"
@@ -117,9 +119,11 @@ void mirror_play_into_ui(ecs::Res<ViewState> view, ecs::Res<Controls> controls, 
   const simulation::Fighter& f = sim->fighters[seat];
   const std::uint16_t vital = shown_vital(*controls, *view, *sim);
   const std::uint8_t overlay = scope_overlay_level(f, killcam ? &*killcam : nullptr);
+  const bool knife = rifle::knife_in_hand(f);
   const bool same = now.menu_open == view->menu_open && now.piloting == view->piloting && now.local_fighter == seat &&
                     now.own_score == sim->scores[seat] && now.rival_score == sim->scores[1 - seat] && now.vital == vital &&
-                    now.magazine_rounds == f.magazine && now.reserve_rounds == f.reserve && now.scoped == (f.scope != 0) && now.scope_overlay == overlay;
+                    now.magazine_rounds == f.magazine && now.reserve_rounds == f.reserve && now.scoped == (f.scope != 0) && now.scope_overlay == overlay &&
+                    now.knife_in_hand == knife;
   if (same) return;
   ui::UiState& out = *ui_state;
   out.menu_open = view->menu_open;
@@ -132,6 +136,7 @@ void mirror_play_into_ui(ecs::Res<ViewState> view, ecs::Res<Controls> controls, 
   out.reserve_rounds = f.reserve;
   out.scoped = f.scope != 0;
   out.scope_overlay = overlay;
+  out.knife_in_hand = knife;
 }
 
 kill_feed::FeedEntry kill_feed_line(const KillEntry& kill) {
@@ -232,6 +237,11 @@ void assemble(ecs::App& app, const ClientRun& run) {
   // The held rifle and its model, beside the knives in the same registry; the rifles on show follow the
   // room while one supplies them, the settings otherwise.
   app.add_plugins(rifle_models::RifleModelsPlugin{});
+  // The stow holds the view model out of sight on the frames the presentation asks it to.
+  app.init_resource<rifle::OutOfSight>();
+  app.configure_sets(ecs::Update, ecs::sets(&rifle::stow).after(&play::presentation));
+  // The weapon layer's lights turn with the held rifle after the looks have placed them for the frame.
+  app.configure_sets(ecs::Update, ecs::sets(&rifle::follow_rims).after(&midnight::environment).after(&maps::sky::follow));
   app.add_systems(ecs::Update, ecs::systems(play::present_room_rifles, rifle_models::present_offline_rifles).chain());
   app.add_systems(ecs::Update, play::knife_view_flags);
   // The glTF gloves on the view model's hands, posed from the rifle's motion of the frame.
@@ -241,7 +251,7 @@ void assemble(ecs::App& app, const ClientRun& run) {
   // The skins screen's turntable and panels (the skins smoke run shows the equipped outfit whatever points).
   actors::showcase::install(app, s.smoke_skins);
   // The knives after the rifle's motion of the frame (the held knife follows it).
-  app.add_systems(ecs::Update, ecs::systems(knife::animate_held, knife::sync_held_scene, knife::animate, knife::prepare_knife)
+  app.add_systems(ecs::Update, ecs::systems(knife::animate_held, knife::sync_held_scene, knife::animate, knife::prepare_knife, knife::light_held_knife)
                                    .chain()
                                    .after(&play::presentation)
                                    .after(&play::knife_view_flags)

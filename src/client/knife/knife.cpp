@@ -1,6 +1,8 @@
 #include "client/knife/knife.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 #include <glm/geometric.hpp>
@@ -128,6 +130,30 @@ void prepare_knife(ecs::Query<engine::Mesh3d, const KnifeScenePart> parts) {
     if (!item.casts_shadows && item.receives_shadows == receives) return;
     mesh->item.casts_shadows = false;
     mesh->item.receives_shadows = receives;
+  });
+}
+
+render::StandardMaterial held_look(const render::StandardMaterial& loaded) {
+  render::StandardMaterial m = loaded;
+  m.metallic = std::min(m.metallic, HELD_STEEL_METALLIC);
+  return m;
+}
+
+void light_held_knife(ecs::Commands commands, ecs::ResMut<engine::Assets> assets,
+                      ecs::Local<std::vector<std::pair<render::Handle<render::StandardMaterial>, render::StrongHandle<render::StandardMaterial>>>> copies,
+                      ecs::Query<ecs::Entity, engine::Mesh3d, const KnifeScenePart, ecs::Without<HeldKnifeLook>> parts) {
+  parts.each([&](ecs::Entity e, ecs::Mut<engine::Mesh3d> mesh, const KnifeScenePart& part) {
+    if (!part.overlay) return;
+    const render::Handle<render::StandardMaterial> loaded = mesh.get().item.material;
+    const render::StandardMaterial* source = assets.get().materials.get(loaded);
+    if (!source) return;  // not in yet: tried again next frame
+    auto found = std::find_if(copies->begin(), copies->end(), [&](const auto& c) { return c.first == loaded; });
+    if (found == copies->end()) {
+      copies->emplace_back(loaded, assets->materials.add_strong(held_look(*source)));
+      found = std::prev(copies->end());
+    }
+    mesh->item.material = found->second.id();
+    commands.entity(e).insert(HeldKnifeLook{});
   });
 }
 

@@ -13,6 +13,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
@@ -77,5 +79,18 @@ gltf::SceneRoot knife_scene(const std::string& path, bool overlay);
 // Per frame: the meshes of knife model scenes spawned so far stop casting shadows; the held one's also
 // stop receiving them. Written only when they differ.
 void prepare_knife(ecs::Query<engine::Mesh3d, const KnifeScenePart> parts);
+
+// The held knife's steel under the view's lights: a knife model is a mirror-polished metal, which at
+// night reflects only the dark sky and leaves the blade in the hand a dark sliver. The held knife's
+// meshes take a copy of their material that is half metal, so the blade shows its own grey steel.
+inline constexpr float HELD_STEEL_METALLIC = 0.45f;
+struct HeldKnifeLook {};
+// The copy of `loaded` the held knife shows.
+render::StandardMaterial held_look(const render::StandardMaterial& loaded);
+// Per frame: every held knife mesh not yet dressed takes the held copy of its material (one copy per
+// loaded material, kept for the run).
+void light_held_knife(ecs::Commands commands, ecs::ResMut<engine::Assets> assets,
+                      ecs::Local<std::vector<std::pair<render::Handle<render::StandardMaterial>, render::StrongHandle<render::StandardMaterial>>>> copies,
+                      ecs::Query<ecs::Entity, engine::Mesh3d, const KnifeScenePart, ecs::Without<HeldKnifeLook>> parts);
 
 }  // namespace knife

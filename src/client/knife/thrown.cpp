@@ -66,8 +66,19 @@ glm::quat flight_rotation(glm::vec3 velocity, float age) {
   return look_rotation(h.dir, h.up) * glm::angleAxis(TUMBLE_RATE * age, X);
 }
 
+glm::vec3 stuck_direction(glm::vec3 dir) {
+  const glm::vec3 down{0.0f, -1.0f, 0.0f};
+  const float to_down = std::acos(std::clamp(glm::dot(dir, down), -1.0f, 1.0f));
+  const glm::vec3 axis = glm::cross(dir, down);
+  const float len = glm::length(axis);
+  if (!(len > 1e-6f)) return dir;  // straight down already, or straight up: no side to turn toward
+  return glm::normalize(glm::angleAxis(std::min(STUCK_STEEPER, to_down), axis / len) * dir);
+}
+
 math::Transform stuck_placement(const simulation::KnifeMark& mark) {
-  const Heading h = heading(mark.direction);
+  Heading h = heading(mark.direction);
+  h.dir = stuck_direction(h.dir);
+  h.up = std::abs(h.dir.y) > STEEP ? Z : Y;
   const float roll = STUCK_ROLL_PER_SERIAL * static_cast<float>(mark.serial);
   return math::Transform{mark.point - STUCK_GUARD_SHORT * h.dir, look_rotation(h.dir, h.up) * glm::angleAxis(roll, Z),
                          glm::vec3(1.0f)};

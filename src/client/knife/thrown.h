@@ -29,6 +29,11 @@ inline constexpr float SNAP_DISTANCE = 2.0f;
 inline constexpr float TUMBLE_RATE = 18.0f;      // radians a second about the knife's own x axis
 inline constexpr float STUCK_ROLL_PER_SERIAL = 0.7f;
 inline constexpr float STUCK_GUARD_SHORT = 0.09f;  // the guard short of the hit point
+// A knife flies along its thrower's line of sight, so stuck along its flight it would face the thrower
+// end on, a dot: it stands this much steeper than it flew (never past straight down), in profile to them.
+inline constexpr float STUCK_STEEPER = 0.6f;
+// The direction a knife that flew along unit `dir` stands in when stuck.
+glm::vec3 stuck_direction(glm::vec3 dir);
 
 struct KnifeInFlight {
   std::optional<glm::vec3> launch_offset;  // set when the visual is first shown

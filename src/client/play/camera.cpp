@@ -79,7 +79,8 @@ CameraPose camera_pose(const simulation::Simulation& sim, const ViewState& view,
 void presentation(ecs::Res<ecs::Time> time, ecs::Res<Settings> settings, ecs::Res<simulation::Simulation> sim,
                   ecs::Res<ViewState> view, ecs::Res<Controls> controls, ecs::ResMut<Feedback> feedback,
                   ecs::Query<math::Transform, engine::Camera, ecs::With<WorldCamera>> camera,
-                  ecs::Query<engine::Visibility, ecs::With<rifle::RifleModel>> view_models) {
+                  ecs::Query<engine::Visibility, ecs::With<rifle::RifleModel>> view_models,
+                  ecs::OptRes<view_gpu::ViewGpu> gpu, ecs::OptResMut<rifle::OutOfSight> out_of_sight) {
   run_down_feedback(feedback.bypass(), time->delta_secs());
   feedback.set_changed();
   const CameraPose pose = camera_pose(*sim, *view, *controls, settings->map, time->elapsed_secs());
@@ -93,8 +94,15 @@ void presentation(ecs::Res<ecs::Time> time, ecs::Res<Settings> settings, ecs::Re
       if (next.fov_y != p->fov_y || next.far != p->far) cam->camera.projection = next;
     }
   }
-  const engine::Visibility wanted = pose.view_model_visible ? engine::Visibility::Inherited : engine::Visibility::Hidden;
-  view_models.each([&](ecs::Mut<engine::Visibility> v) { v.set_if_neq(wanted); });
+  const ViewModelLook look = view_model_look(pose.view_model_visible, !gpu || view_gpu::all_ready(*gpu));
+  view_models.each([&](ecs::Mut<engine::Visibility> v) { v.set_if_neq(look.visibility); });
+  if (out_of_sight) out_of_sight.set_if_neq(rifle::OutOfSight{look.out_of_sight});
+}
+
+ViewModelLook view_model_look(bool seen, bool warm) {
+  if (seen) return {engine::Visibility::Inherited, false};
+  if (!warm) return {engine::Visibility::Inherited, true};
+  return {engine::Visibility::Hidden, false};
 }
 
 bool killcam_allowed(const ViewState& view, const Controls& controls, const simulation::Simulation& sim) {

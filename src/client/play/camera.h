@@ -4,6 +4,8 @@
 #include "client/actors/spectate.h"
 #include "client/play/records.h"
 #include "client/rifle/parts.h"
+#include "client/rifle/stow.h"
+#include "client/view_gpu/warmup.h"
 #include "engine/ecs/ecs.h"
 #include "engine/engine/engine.h"
 
@@ -37,7 +39,16 @@ void run_down_feedback(Feedback& feedback, float dt);
 void presentation(ecs::Res<ecs::Time> time, ecs::Res<Settings> settings, ecs::Res<simulation::Simulation> sim,
                   ecs::Res<ViewState> view, ecs::Res<Controls> controls, ecs::ResMut<Feedback> feedback,
                   ecs::Query<math::Transform, engine::Camera, ecs::With<WorldCamera>> camera,
-                  ecs::Query<engine::Visibility, ecs::With<rifle::RifleModel>> view_models);
+                  ecs::Query<engine::Visibility, ecs::With<rifle::RifleModel>> view_models,
+                  ecs::OptRes<view_gpu::ViewGpu> gpu, ecs::OptResMut<rifle::OutOfSight> out_of_sight);
+
+// The view model's visibility and whether it is held out of sight: shown when it can be seen; else drawn
+// out of sight while the first-person pieces still warm up, so that they are ready when it shows; else hidden.
+struct ViewModelLook {
+  engine::Visibility visibility = engine::Visibility::Hidden;
+  bool out_of_sight = false;
+};
+ViewModelLook view_model_look(bool seen, bool warm);
 
 // Whether the kill-cam may run: not while the player flies a drone or spectates, not on the warm-up
 // range or a survival run, not in a payload match.

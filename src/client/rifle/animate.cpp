@@ -1,6 +1,8 @@
 #include "client/rifle/animate.h"
 
 #include "base/fatal/fatal.h"
+#include "client/rifle/clearance.h"
+#include "client/view_gpu/warmup.h"
 
 namespace rifle {
 
@@ -28,15 +30,19 @@ void animate(ecs::Res<simulation::Simulation> sim, ecs::Res<ViewState> view, ecs
   const simulation::Fighter& f = local_fighter(*sim, *view);
   const MotionFrame frame = step_motion(*motion, f, pin ? &*pin : nullptr, time->delta_secs());
 
-  roots.each([&](ecs::Mut<math::Transform> at) { *at = frame.lowered; });
+  const ArmsFrame arms = arms_frame(frame, f);
+  // A pose that would put the eye inside the rifle or an arm (the scope's blend and the kick bring the
+  // rifle back to the face) is drawn far behind the view, past the gun camera's far plane, until it clears.
+  math::Transform placed = frame.lowered;
+  if (!eye_clear(frame.lowered, arms)) placed.translation.z += view_gpu::PARK_DISTANCE;
+  roots.each([&](ecs::Mut<math::Transform> at) { *at = placed; });
   bolts.each([&](ecs::Mut<math::Transform> at) {
     at->rotation = frame.bolt.rotation;
     at->translation = frame.bolt.translation;
   });
   held->transform = frame.held_motion;
-  model_pose.set_if_neq(rifle_models::ModelPose{frame.bolt_angle, frame.bolt_travel, frame.magazine_offset});
+  model_pose.set_if_neq(rifle_models::ModelPose{frame.bolt_angle, frame.bolt_travel, frame.magazine_offset, arms.magazine_turn});
 
-  const ArmsFrame arms = arms_frame(frame, f);
   parts.each([&](ecs::Mut<math::Transform> at, const HandPart* hand, const SleevePart* sleeve, const CuffPart* cuff,
                  const MagazinePart* magazine, const UpperArmPart* upper, const ElbowPart* elbow, const ShoulderPart* shoulder) {
     if (hand) {
@@ -46,8 +52,8 @@ void animate(ecs::Res<simulation::Simulation> sim, ecs::Res<ViewState> view, ecs
     } else if (cuff) {
       *at = piece_transform(ArmPiece::Cuff, arms.arms[arm_of(cuff->off_arm)]);
     } else if (magazine) {
-      at->translation = magazine->rest + frame.magazine_offset;
-      at->rotation = glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+      at->translation = magazine_point(magazine->rest, frame.magazine_offset, arms.magazine_turn);
+      at->rotation = arms.magazine_turn;
     } else if (upper) {
       *at = piece_transform(ArmPiece::UpperArm, arms.arms[arm_of(upper->off_arm)]);
     } else if (elbow) {

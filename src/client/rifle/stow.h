@@ -15,6 +15,13 @@
 
 namespace rifle {
 
+// Set while the view model is drawn only to warm its meshes up, when it is not to be seen (a scope up, a
+// menu, a death): the stow then holds the whole tree far behind the view, past the gun camera's far plane.
+struct OutOfSight {
+  bool parked = false;
+  bool operator==(const OutOfSight&) const = default;
+};
+
 // Whether the off hand and the model show: always, unless the knife is out and its draw has finished.
 bool rifle_shown(const simulation::Fighter& f);
 // The model's visibility: drawn while shown or while the view meshes are still warming.
@@ -24,6 +31,8 @@ engine::Visibility model_visibility(bool shown, bool warm);
 void stow(ecs::Res<simulation::Simulation> sim, ecs::Res<ViewState> view, ecs::OptRes<view_gpu::ViewGpu> gpu,
           ecs::OptRes<ActiveModel> active, ecs::Query<const HandPart, engine::Visibility> hands,
           ecs::Query<engine::Visibility, ecs::Without<HandPart>> visibilities,
-          ecs::Query<const view_gpu::Parking, math::Transform> parked);
+          ecs::Query<const view_gpu::Parking, math::Transform> parked,
+          ecs::OptRes<OutOfSight> out_of_sight,
+          ecs::Query<math::Transform, ecs::With<RifleModel>, ecs::Without<view_gpu::Parking>> roots);
 
 }  // namespace rifle

@@ -6,6 +6,7 @@
 #include "base/fatal/fatal.h"
 #include "client/body/mips.h"
 #include "client/rifle/animate.h"
+#include "client/rifle/lighting.h"
 #include "client/rifle/stow.h"
 #include "client/rifle_look/finishes.h"
 #include "client/view/records.h"
@@ -42,7 +43,7 @@ std::vector<ecs::Entity> tree_of(const ecs::World& world, ecs::Entity root) {
 void sync_model(ecs::Commands commands, ecs::Res<Settings> settings, ecs::ResMut<ActiveModel> active,
                 ecs::Query<ecs::Entity, ecs::With<rifle::RifleModel>> roots,
                 ecs::Query<const gltf::SceneSpawned, ecs::With<ModelScene>> scenes,
-                ecs::Query<engine::Visibility, ecs::With<rifle::ClassicPart>> classic) {
+                ecs::Query<engine::Visibility, ecs::With<rifle::ClassicPart>> classic, ecs::OptRes<view_gpu::ViewGpu> gpu) {
   const auto choice = static_cast<std::uint8_t>(settings->rifle_model);
   if (choice != active.get().rifle) {
     // With its tree; an entity already gone is passed over.
@@ -56,12 +57,14 @@ void sync_model(ecs::Commands commands, ecs::Res<Settings> settings, ecs::ResMut
     });
     if (count == 1) active->model = spawn_model(commands, *root, choice);
   }
-  // The procedural rifle stands in until the model's scene is in, and for a model that could not load.
+  // The procedural rifle stands in until the model's scene is in and warm (drawn out of sight until then),
+  // and for a model that could not load.
   const std::optional<ecs::Entity>& model = active.get().model;
   bool ready = false;
   if (model) {
     if (auto in = scenes.get(*model)) ready = std::get<0>(*in).loaded;
   }
+  if (ready && gpu) ready = view_gpu::slot_ready(*gpu, view_gpu::ViewSlot::Rifle);
   const engine::Visibility wanted = ready ? engine::Visibility::Hidden : engine::Visibility::Inherited;
   classic.each([&](ecs::Mut<engine::Visibility> v) { v.set_if_neq(wanted); });
 }
@@ -86,14 +89,24 @@ void prepare_models(ecs::World& world) {
   }
 }
 
+math::Transform model_magazine(const ModelPose& pose) {
+  // The model's origin from the off hand as it grips the magazine at the well, turned with the hand.
+  const glm::vec3 from_hand = MODEL_TRANSLATION - rifle::WELL_HAND;
+  const glm::quat& q = pose.magazine_turn;
+  const glm::vec3 moved =
+      q == glm::quat(1.0f, 0.0f, 0.0f, 0.0f) ? pose.magazine_offset : pose.magazine_offset + (q * from_hand - from_hand);
+  // The model sits a half turn about y from the procedural rifle's frame.
+  return {rifle_look::magazine_translation(moved), glm::quat(q.w, -q.x, q.y, -q.z), glm::vec3(1.0f)};
+}
+
 void drive_model(ecs::Res<ModelPose> pose, ecs::Query<math::Transform, ecs::With<rifle_look::ModelBolt>> bolts,
                  ecs::Query<math::Transform, ecs::With<rifle_look::ModelMagazine>, ecs::Without<rifle_look::ModelBolt>> magazines) {
   const math::Transform bolt = rifle_look::bolt_transform(pose->bolt_angle, pose->bolt_travel);
   bolts.each([&](ecs::Mut<math::Transform> at) { *at = bolt; });
-  const glm::vec3 shift = rifle_look::magazine_translation(pose->magazine_offset);
+  const math::Transform magazine = model_magazine(*pose);
   magazines.each([&](ecs::Mut<math::Transform> at) {
-    at->translation = shift;
-    at->rotation = glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+    at->translation = magazine.translation;
+    at->rotation = magazine.rotation;
   });
 }
 
@@ -107,10 +120,12 @@ bool gun_camera_lit(ecs::World& world) {
 void show_ocular(ecs::World& world) { rifle_look::show_ocular(world, gun_camera_lit(world)); }
 
 void turn_sky(ecs::Query<const math::Transform, ecs::With<view::WorldCamera>> world_cameras,
-              ecs::Query<engine::Camera, ecs::With<view::GunCamera>> gun_cameras) {
+              ecs::Query<engine::Camera, ecs::With<view::GunCamera>> gun_cameras, ecs::OptRes<HeldMotion> held) {
   const auto world = world_cameras.single();
   if (!world) return;
-  const glm::quat back = glm::conjugate(std::get<0>(*world).rotation);
+  // Turned with the held rifle's motion too, so the rifle reflects the sky as it does at rest.
+  const glm::quat against = glm::conjugate(std::get<0>(*world).rotation);
+  const glm::quat back = held ? glm::normalize(held->transform.rotation * against) : against;
   gun_cameras.each([&](ecs::Mut<engine::Camera> camera) {
     const std::optional<render::EnvironmentMap>& light = camera.get().camera.environment;
     if (light && light->rotation != back) camera->camera.environment->rotation = back;
@@ -130,6 +145,7 @@ void RifleModelsPlugin::build(ecs::App& app) {
   app.init_resource<ActiveModel>();
   app.add_systems(ecs::Update, ecs::systems(sync_model, prepare_models, rifle::animate, drive_model).chain().after(&gltf::spawn_scenes));
   app.add_systems(ecs::Update, ecs::systems(rifle::stow).after(&rifle::animate).after(&view_gpu::track));
+  app.add_systems(ecs::Update, ecs::systems(rifle::follow_rims).after(&rifle::animate));
   app.add_systems(ecs::PostUpdate, ecs::systems(turn_sky, show_ocular));
 }
 

@@ -17,6 +17,7 @@
 #include "client/rifle/parts.h"
 #include "client/rifle_look/model.h"
 #include "client/view/records.h"
+#include "client/view_gpu/warmup.h"
 #include "engine/ecs/ecs.h"
 #include "engine/engine/engine.h"
 
@@ -37,17 +38,21 @@ inline const math::Transform MODEL_PLACE{MODEL_TRANSLATION, glm::quat(-4.371139e
 
 // Every frame: when the settings' rifle choice differs from the active one, the old model goes (with
 // its tree) and, when exactly one rifle root exists, the new one is spawned under it. The procedural
-// rifle's pieces are hidden while the active model's scene is in, and shown while it is not (still
-// loading, failed, or no model).
+// rifle's pieces are hidden while the active model's scene is in and warm, and shown while it is not
+// (still loading or warming, failed, or no model).
 void sync_model(ecs::Commands commands, ecs::Res<Settings> settings, ecs::ResMut<ActiveModel> active,
                 ecs::Query<ecs::Entity, ecs::With<rifle::RifleModel>> roots,
                 ecs::Query<const gltf::SceneSpawned, ecs::With<ModelScene>> scenes,
-                ecs::Query<engine::Visibility, ecs::With<rifle::ClassicPart>> classic);
+                ecs::Query<engine::Visibility, ecs::With<rifle::ClassicPart>> classic, ecs::OptRes<view_gpu::ViewGpu> gpu);
 
 // Every model whose scene has come in: its textures queued for their mip chains, the finish of a
 // showroom rifle still active, then its meshes on the weapon layer without shadows or culling and
 // tracked by the view warm-up, the bolt and magazine tags and the rear lens's looks. Once per model.
 void prepare_models(ecs::World& world);
+
+// A model magazine node's transform for the pose: moved with the off hand and turned about it, in the
+// model's own frame.
+math::Transform model_magazine(const ModelPose& pose);
 
 // Every frame, after the rifle's motion: the whole bolt transform on every tagged bolt node and the
 // magazine translation on every tagged magazine node.
@@ -61,9 +66,10 @@ void show_ocular(ecs::World& world);
 
 // Post-update: with exactly one world camera, every gun camera's environment light turned the other way
 // from it, so that the held weapons (drawn by a camera that does not turn) reflect the world's sky where
-// the view looks; written only when it differs.
+// the view looks, and turned with the held rifle's motion, so the rifle meets the sky as it does at rest;
+// written only when it differs.
 void turn_sky(ecs::Query<const math::Transform, ecs::With<view::WorldCamera>> world_cameras,
-              ecs::Query<engine::Camera, ecs::With<view::GunCamera>> gun_cameras);
+              ecs::Query<engine::Camera, ecs::With<view::GunCamera>> gun_cameras, ecs::OptRes<HeldMotion> held);
 
 // Every frame while no room supplies the pair: the settings' rifle for the local player and, for the
 // rival, the same in practice or the next rifle otherwise; written only when it differs.

@@ -45,6 +45,14 @@ bool slot_ready(const ViewGpu& gpu, ViewSlot slot) {
   return gpu.shared->slots[static_cast<std::size_t>(slot)].state.ready;
 }
 
+bool all_ready(const ViewGpu& gpu) {
+  if (!gpu.shared->renderer) return true;
+  const std::lock_guard guard(gpu.shared->lock);
+  for (const SharedSlot& slot : gpu.shared->slots)
+    if (!slot.state.ready) return false;
+  return true;
+}
+
 math::Transform park_target(const Parking& parking, bool ready) {
   math::Transform at = parking.place;
   if (!ready) at.translation.z += PARK_DISTANCE;

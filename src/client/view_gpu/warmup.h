@@ -67,6 +67,8 @@ struct ViewGpu {
 
 // A slot's ready flag as an owner reads it: always ready without a render world.
 bool slot_ready(const ViewGpu& gpu, ViewSlot slot);
+// Whether every slot reads ready (always without a render world).
+bool all_ready(const ViewGpu& gpu);
 
 // Where a parked entity stands: its place, or 10000 units along z from it until its slot is ready.
 math::Transform park_target(const Parking& parking, bool ready);

@@ -145,3 +145,35 @@ TEST(KnifeLook, LookRotationTurnsMinusZOntoForward) {
 
 }  // namespace
 }  // namespace knife
+
+namespace {
+
+// The held knife's meshes take a half-metal copy of their material, one copy per loaded material; a
+// knife in the world keeps its polished one.
+TEST(KnifeLook, TheHeldKnifeShowsItsSteelAndTheWorldKnifeKeepsItsMaterial) {
+  ecs::App app;
+  app.insert_resource(engine::Assets{});
+  render::StandardMaterial polished;
+  polished.metallic = 1.0f;
+  polished.perceptual_roughness = 0.2f;
+  engine::Assets& assets = *app.world().resource_mut<engine::Assets>();
+  const render::Handle<render::StandardMaterial> loaded = assets.materials.add(polished);
+  const render::Handle<render::Mesh> mesh = assets.meshes.add(render::Mesh{});
+  const ecs::Entity held_blade = app.world().spawn(engine::mesh3d(mesh, loaded), knife::KnifeScenePart{true});
+  const ecs::Entity held_grip = app.world().spawn(engine::mesh3d(mesh, loaded), knife::KnifeScenePart{true});
+  const ecs::Entity stuck = app.world().spawn(engine::mesh3d(mesh, loaded), knife::KnifeScenePart{false});
+  app.add_systems(ecs::Update, knife::light_held_knife);
+  app.update();
+  app.update();
+  const auto material_of = [&](ecs::Entity e) { return app.world().get<engine::Mesh3d>(e)->item.material; };
+  EXPECT_EQ(material_of(stuck), loaded);
+  EXPECT_NE(material_of(held_blade), loaded);
+  EXPECT_EQ(material_of(held_grip), material_of(held_blade));
+  const render::StandardMaterial* shown = app.world().resource<engine::Assets>().materials.get(material_of(held_blade));
+  ASSERT_NE(shown, nullptr);
+  EXPECT_FLOAT_EQ(shown->metallic, knife::HELD_STEEL_METALLIC);
+  EXPECT_FLOAT_EQ(shown->perceptual_roughness, 0.2f);
+  EXPECT_TRUE(app.world().has<knife::HeldKnifeLook>(held_blade));
+}
+
+}  // namespace

@@ -40,14 +40,39 @@ TEST(ThrownKnife, FlightTurnsAlongTheVelocityAndTumbles) {
 
 TEST(ThrownKnife, StuckKnivesRollBySerialWithTheGuardShortOfTheHit) {
   simulation::KnifeMark mark{0, 0, {1, 2, 3}, {0, 0, -2}};
+  // Flown level along -z, it stands 0.6 steeper, tip down into the hit, the guard 0.09 short of it.
+  const glm::vec3 stands{0, -std::sin(STUCK_STEEPER), -std::cos(STUCK_STEEPER)};
   math::Transform at = stuck_placement(mark);
-  EXPECT_NEAR(glm::distance(at.translation, glm::vec3(1, 2, 3.09f)), 0.0f, 1e-6f);
-  EXPECT_NEAR(glm::distance(at.rotation * glm::vec3(0, 1, 0), glm::vec3(0, 1, 0)), 0.0f, 1e-5f);  // serial 0: no roll
+  EXPECT_NEAR(glm::distance(at.translation, glm::vec3(1, 2, 3) - 0.09f * stands), 0.0f, 1e-6f);
+  EXPECT_NEAR(glm::distance(at.rotation * glm::vec3(0, 0, -1), stands), 0.0f, 1e-5f);
+  EXPECT_NEAR(glm::distance(at.rotation * glm::vec3(1, 0, 0), glm::vec3(1, 0, 0)), 0.0f, 1e-5f);  // serial 0: no roll
   mark.serial = 3;
   at = stuck_placement(mark);
-  EXPECT_NEAR(glm::distance(at.rotation * glm::vec3(0, 1, 0), glm::vec3(-std::sin(2.1f), std::cos(2.1f), 0)), 0.0f, 1e-5f);
+  EXPECT_NEAR(glm::distance(at.rotation * glm::vec3(1, 0, 0), glm::vec3(std::cos(2.1f), std::sin(2.1f) * std::cos(STUCK_STEEPER),
+                                                                        -std::sin(2.1f) * std::sin(STUCK_STEEPER))),
+              0.0f, 1e-5f);
   mark.direction = {0, 0, 0};  // no direction: -z
-  EXPECT_NEAR(glm::distance(stuck_placement(mark).translation, glm::vec3(1, 2, 3.09f)), 0.0f, 1e-6f);
+  EXPECT_NEAR(glm::distance(stuck_placement(mark).translation, glm::vec3(1, 2, 3) - 0.09f * stands), 0.0f, 1e-6f);
+}
+
+// Seen from where it was thrown, a stuck knife shows in profile: it never stands along its flight, and
+// a steep throw stands no further than straight down.
+TEST(ThrownKnife, StuckKnivesStandSteeperThanTheyFlew) {
+  struct Case {
+    glm::vec3 flew;
+    float angle_to_flight;
+  } cases[] = {
+      {glm::normalize(glm::vec3(0.91f, -0.415f, 0.0f)), STUCK_STEEPER},  // thrown into the ground ahead
+      {glm::vec3(0, 0, -1), STUCK_STEEPER},                                // into a wall
+      {glm::normalize(glm::vec3(0.2f, -1.0f, 0.0f)), std::acos(1.0f / std::sqrt(1.04f))},  // nearly down: down
+      {glm::vec3(0, -1, 0), 0.0f},
+  };
+  for (const Case& c : cases) {
+    const glm::vec3 stands = stuck_direction(c.flew);
+    EXPECT_NEAR(glm::length(stands), 1.0f, 1e-5f);
+    EXPECT_NEAR(std::acos(std::clamp(glm::dot(stands, c.flew), -1.0f, 1.0f)), c.angle_to_flight, 2e-3f);
+    EXPECT_LE(stands.y, c.flew.y + 1e-6f);
+  }
 }
 
 TEST(ThrownKnife, LaunchOffsetBlendsFromTheHandOntoThePath) {

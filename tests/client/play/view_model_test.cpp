@@ -44,6 +44,38 @@ TEST(ViewModelSetUp, OneTreeUnderTheGunCameraShownByThePresentation) {
   w.resource_mut<simulation::Simulation>()->fighters[0].scope = 1;
   app.update();
   EXPECT_EQ(*w.get<engine::Visibility>(roots[0]), engine::Visibility::Hidden);
+  // Scoped before the first-person pieces are warm: drawn, held out of sight.
+  auto shared = std::make_shared<view_gpu::ViewGpuShared>();
+  shared->renderer = true;
+  w.insert_resource(view_gpu::ViewGpu{shared});
+  w.insert_resource(rifle::OutOfSight{});
+  app.update();
+  EXPECT_EQ(*w.get<engine::Visibility>(roots[0]), engine::Visibility::Inherited);
+  EXPECT_TRUE(w.resource<rifle::OutOfSight>().parked);
+  for (view_gpu::SharedSlot& slot : shared->slots) slot.state.ready = true;
+  app.update();
+  EXPECT_EQ(*w.get<engine::Visibility>(roots[0]), engine::Visibility::Hidden);
+  EXPECT_FALSE(w.resource<rifle::OutOfSight>().parked);
+}
+
+// Unseen (scoped, dead, in a menu) the view model is hidden once its pieces are warm; before that it is
+// drawn out of sight so that they warm up before the first frame that shows them.
+TEST(ViewModelLook, DrawnOutOfSightWhileThePiecesWarm) {
+  struct Case {
+    bool seen, warm;
+    engine::Visibility visibility;
+    bool out_of_sight;
+  } cases[] = {
+      {true, true, engine::Visibility::Inherited, false},
+      {true, false, engine::Visibility::Inherited, false},
+      {false, true, engine::Visibility::Hidden, false},
+      {false, false, engine::Visibility::Inherited, true},
+  };
+  for (const Case& c : cases) {
+    const play::ViewModelLook look = play::view_model_look(c.seen, c.warm);
+    EXPECT_EQ(look.visibility, c.visibility) << c.seen << c.warm;
+    EXPECT_EQ(look.out_of_sight, c.out_of_sight) << c.seen << c.warm;
+  }
 }
 
 }  // namespace

@@ -109,8 +109,19 @@ TEST(RifleWorld, TheBoltCycleTurnsTheBoltAndTheReloadCarriesTheMagazine) {
   reload.app.update();
   const glm::vec3 offset = reload.res<rifle_models::ModelPose>().magazine_offset;
   EXPECT_NEAR(glm::distance(offset, glm::vec3(-0.28f, -0.38f - 0.026f, 0.16f + 0.056f)), 0.0f, 1e-5f);
-  EXPECT_NEAR(glm::distance(reload.at(reload.magazine).translation, RifleStage::MAGAZINE_REST + offset), 0.0f, 1e-6f);
   EXPECT_NEAR(glm::distance(reload.at(reload.off_hand).translation, glm::vec3(-0.28f, -0.38f, 0.16f)), 0.0f, 1e-5f);
+  // The magazine stays where the hand took it at the well: moved with the hand and turned about it as
+  // the hand turns toward the pouch, so its place in the hand's own frame is the one it had at the well.
+  const glm::quat turn = reload.res<rifle_models::ModelPose>().magazine_turn;
+  EXPECT_GT(std::abs(glm::angle(turn)), 0.3f);
+  EXPECT_NEAR(glm::distance(reload.at(reload.magazine).translation, magazine_point(RifleStage::MAGAZINE_REST, offset, turn)), 0.0f, 1e-6f);
+  const math::Transform& hand = reload.at(reload.off_hand);
+  const math::Transform& magazine = reload.at(reload.magazine);
+  const glm::vec3 in_hand = glm::inverse(hand.rotation) * (magazine.translation - hand.translation);
+  const glm::quat hand_at_well = glm::inverse(turn) * hand.rotation;
+  const glm::vec3 in_hand_at_well = glm::inverse(hand_at_well) * (RifleStage::MAGAZINE_REST - WELL_HAND);
+  EXPECT_NEAR(glm::distance(in_hand, in_hand_at_well), 0.0f, 1e-5f);
+  EXPECT_NEAR(glm::angle(glm::inverse(hand.rotation) * magazine.rotation * hand_at_well), 0.0f, 1e-3f);
 }
 
 TEST(RifleWorld, WithoutItsRecordsTheMotionStandsStill) {
@@ -170,6 +181,43 @@ TEST(RifleWorld, ParkedMeshesWaitBehindTheViewWhileWarming) {
   stage.app.update();
   EXPECT_EQ(stage.at(model), rifle_models::MODEL_PLACE);
   EXPECT_EQ(stage.visibility(model), engine::Visibility::Inherited);
+}
+
+// Out of sight (drawn only to warm up), the whole tree stands far behind the view; seen, where the motion puts it.
+TEST(RifleWorld, OutOfSightTheTreeStandsBehindTheView) {
+  RifleStage stage;
+  stage.app.insert_resource(OutOfSight{true});
+  stage.app.update();
+  const math::Transform placed = stage.at(stage.root);
+  EXPECT_NEAR(placed.translation.z, hip_pose().translation.z + view_gpu::PARK_DISTANCE, 1e-3f);
+  stage.app.insert_resource(OutOfSight{false});
+  stage.app.update();
+  EXPECT_NEAR(glm::distance(stage.at(stage.root).translation, hip_pose().translation), 0.0f, 0.01f);
+}
+
+// A shot out of the scope: the scope drops, the kick throws the rifle back, and for the first frames the
+// pose would put the eye inside the receiver; the rifle waits out of sight until the pose clears the eye.
+TEST(RifleWorld, AScopedShotKeepsTheRifleOffTheEye) {
+  RifleStage stage;
+  stage.fighter().scope = 1;
+  for (int i = 0; i < 60; ++i) stage.app.update();
+  stage.fighter().scope = 0;
+  stage.fighter().recoil = 0.97f;
+  stage.fighter().bolt_timer = BOLT_CYCLE;
+  int hidden = 0, shown_from = -1;
+  for (int i = 0; i < 40; ++i) {
+    stage.app.update();
+    const bool far = stage.at(stage.root).translation.z > view_gpu::PARK_DISTANCE / 2;
+    if (far) ++hidden;
+    if (far) EXPECT_EQ(shown_from, -1) << "hidden again on frame " << i;
+    if (!far && shown_from < 0) shown_from = i;
+    stage.fighter().recoil = std::max(stage.fighter().recoil - 0.05f, 0.0f);
+    stage.fighter().bolt_timer -= 1.0f / 60.0f;
+  }
+  EXPECT_GT(hidden, 0);
+  EXPECT_LE(shown_from, 8);
+  // Once clear it is where the motion puts it, on its way to the hip.
+  EXPECT_LT(stage.at(stage.root).translation.z, -0.3f);
 }
 
 TEST(RifleStow, ShowsUnlessTheKnifeIsFullyDrawn) {
@@ -339,6 +387,21 @@ TEST(RifleModelWorld, OneModelUnderTheRootTaggedLayeredAndTheClassicRifleHidden)
   });
 }
 
+// With the view warm-up tracked, the procedural rifle stands in until the loaded model is warm too: a
+// frame never goes without a rifle while the model waits out of sight.
+TEST(RifleModelWorld, TheClassicRifleStandsInUntilTheModelIsWarm) {
+  ModelStage stage(RifleId::Shadow50);
+  auto shared = std::make_shared<view_gpu::ViewGpuShared>();
+  shared->renderer = true;
+  stage.app.insert_resource(view_gpu::ViewGpu{shared});
+  ASSERT_TRUE(stage.until_prepared());
+  stage.app.update();
+  EXPECT_EQ(*stage.world().get<engine::Visibility>(stage.classic), engine::Visibility::Inherited);
+  shared->slots[static_cast<std::size_t>(view_gpu::ViewSlot::Rifle)].state.ready = true;
+  stage.app.update();
+  EXPECT_EQ(*stage.world().get<engine::Visibility>(stage.classic), engine::Visibility::Hidden);
+}
+
 TEST(RifleModelWorld, TheModelsTexturesGetTheirFullMipChains) {
   ModelStage stage(RifleId::PolymerX);
   stage.app.add_systems(ecs::Update, actors::body::finish_mips);
@@ -466,6 +529,15 @@ TEST(RifleModelWorld, TheGunCamerasSkyTurnsAgainstTheWorldCamera) {
   EXPECT_EQ(turned, glm::conjugate(quarter));
   EXPECT_NEAR(glm::distance(turned * glm::vec3(1.0f, 0.0f, 0.0f), glm::vec3(0.0f, 0.0f, 1.0f)), 0.0f, 1e-6f);  // the other way
   EXPECT_FALSE(app.world().get<engine::Camera>(plain)->camera.environment.has_value());
+  // The held rifle's turn goes on top: a reflection off the rolled rifle reads the sky it reads at rest.
+  const glm::quat roll = glm::angleAxis(-0.38f, glm::vec3(0.0f, 0.0f, 1.0f));
+  app.insert_resource(HeldMotion{math::Transform{glm::vec3(0.0f), roll, glm::vec3(1.0f)}});
+  app.update();
+  const glm::quat held_turn = app.world().get<engine::Camera>(gun)->camera.environment->rotation;
+  const glm::vec3 at_rest = glm::vec3(0.3f, 0.8f, -0.5f);
+  EXPECT_NEAR(glm::distance(glm::inverse(held_turn) * (roll * at_rest), glm::inverse(turned) * at_rest), 0.0f, 1e-5f);
+  app.world().remove_resource<HeldMotion>();
+  app.update();
   // With a second world camera nothing turns.
   app.world().spawn(view::WorldCamera{}, math::Transform{});
   app.world().get_mut<math::Transform>(world)->rotation = glm::quat(1, 0, 0, 0);
@@ -501,6 +573,20 @@ TEST(RifleModelWorld, TaggedPartsTakeTheirTransformsAndOthersStay) {
   EXPECT_EQ(world.get<math::Transform>(magazine)->translation, glm::vec3(-0.01f, -0.02f, -0.03f));
   EXPECT_EQ(world.get<math::Transform>(magazine)->scale, glm::vec3(2.0f));
   EXPECT_EQ(*world.get<math::Transform>(stock), scaled);
+}
+
+// A model magazine turned with the off hand lands where the procedural magazine point it stands for
+// goes: the model's half turn applied on both sides.
+TEST(RifleModelWorld, TheModelsMagazineTurnsWithTheHand) {
+  rifle_models::ModelPose pose;
+  pose.magazine_offset = glm::vec3(-0.14f, -0.086f, 0.036f);
+  pose.magazine_turn = glm::angleAxis(-0.6f, glm::vec3(0, 1, 0));
+  const math::Transform node = rifle_models::model_magazine(pose);
+  const math::Transform& place = rifle_models::MODEL_PLACE;
+  for (const glm::vec3 v : {glm::vec3(0.0f), glm::vec3(0.01f, 0.05f, -0.03f)}) {
+    const glm::vec3 seen = apply(place, apply(node, v));
+    EXPECT_NEAR(glm::distance(seen, magazine_point(apply(place, v), pose.magazine_offset, pose.magazine_turn)), 0.0f, 1e-5f);
+  }
 }
 
 TEST(PresentedRifleWorld, OfflineFollowsTheSettingsUntilARoomSuppliesThePair) {

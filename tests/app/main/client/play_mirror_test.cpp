@@ -71,3 +71,44 @@ TEST(PlayMirror, TheScopeOverlayFollowsTheLeadInElseTheLivingLocalFighter) {
 }
 
 }  // namespace
+
+namespace {
+
+// The HUD's hand line: the knife while the local fighter has it out and lives, the rifle otherwise.
+TEST(PlayMirror, TheKnifeInHandFollowsTheLivingLocalFighter) {
+  struct Case {
+    const char* name;
+    std::uint8_t seat;
+    bool knife_out;
+    std::uint16_t health;
+    bool knife_in_hand;
+  } cases[] = {
+      {"rifle in hand", 0, false, 100, false},
+      {"knife out", 0, true, 100, true},
+      {"knife out, dead", 0, true, 0, false},
+      {"the rival's knife out", 1, false, 100, false},
+  };
+  for (const Case& c : cases) {
+    ecs::World world;
+    world.insert_resource(Controls{});
+    ViewState view;
+    view.seat = c.seat;
+    world.insert_resource(view);
+    simulation::Simulation sim;
+    sim.fighters[c.seat].knife_out = c.knife_out;
+    sim.fighters[c.seat].health = c.health;
+    sim.fighters[1 - c.seat].knife_out = true;
+    sim.fighters[1 - c.seat].health = 100;
+    world.insert_resource(sim);
+    world.insert_resource(ui::UiState{});
+    ecs::System mirror = ecs::make_system(client::mirror_play_into_ui);
+    ecs::run_system(mirror, world);
+    EXPECT_EQ(world.resource<ui::UiState>().knife_in_hand, c.knife_in_hand) << c.name;
+    // Putting the knife away takes the flag down on the next frame.
+    world.resource_mut<simulation::Simulation>()->fighters[c.seat].knife_out = false;
+    ecs::run_system(mirror, world);
+    EXPECT_FALSE(world.resource<ui::UiState>().knife_in_hand) << c.name;
+  }
+}
+
+}  // namespace
