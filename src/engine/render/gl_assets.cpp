@@ -276,6 +276,7 @@ GLuint texture_for(RendererState& s, const Store<Image>& store, Handle<Image> ha
         GLint levels = 1;
         glGetTextureParameteriv(gpu.texture, GL_TEXTURE_IMMUTABLE_LEVELS, &levels);
         gpu.levels = static_cast<std::uint32_t>(levels);
+        gpu.bytes = gl_texture_bytes(gpu.texture, gpu.target);
         gpu.anisotropy = image->sampler.anisotropy;
         if (gpu.anisotropy > s.anisotropy_limit) limit_anisotropy(gpu, s.anisotropy_limit);
         GLint filter = 0;
@@ -358,6 +359,7 @@ const GpuMesh* mesh_for(RendererState& s, const Store<Mesh>& store, Handle<Mesh>
   glCreateVertexArrays(1, &gpu.vao);
   glCreateBuffers(1, &gpu.vbo);
   glNamedBufferStorage(gpu.vbo, total, nullptr, GL_DYNAMIC_STORAGE_BIT);
+  gpu.bytes = static_cast<std::uint64_t>(total);
   GLintptr offset = 0;
   attribute(gpu.vao, gpu.vbo, 0, positions, 3, GL_FLOAT, offset);
   attribute(gpu.vao, gpu.vbo, 1, normals, 3, GL_FLOAT, offset);
@@ -385,6 +387,7 @@ const GpuMesh* mesh_for(RendererState& s, const Store<Mesh>& store, Handle<Mesh>
     glNamedBufferStorage(gpu.ibo, static_cast<GLsizeiptr>(clustered->indices.size() * 4), clustered->indices.data(), 0);
     glVertexArrayElementBuffer(gpu.vao, gpu.ibo);
     gpu.indexed = true;
+    gpu.bytes += clustered->indices.size() * 4;
     gpu.count = static_cast<GLsizei>(clustered->indices.size());
     gpu.clusters = std::move(clustered->clusters);
     gpu.parts = std::move(clustered->parts);
@@ -396,6 +399,7 @@ const GpuMesh* mesh_for(RendererState& s, const Store<Mesh>& store, Handle<Mesh>
     glNamedBufferStorage(gpu.ibo, static_cast<GLsizeiptr>(mesh->indices.size() * 4), mesh->indices.data(), 0);
     glVertexArrayElementBuffer(gpu.vao, gpu.ibo);
     gpu.indexed = true;
+    gpu.bytes += mesh->indices.size() * 4;
     gpu.count = valid ? static_cast<GLsizei>(mesh->indices.size()) : 0;
   } else {
     gpu.count = static_cast<GLsizei>(n);

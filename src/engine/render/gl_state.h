@@ -135,6 +135,7 @@ struct GpuMesh {
   std::uint64_t upload_ticket = 0;  // its place in the line of uploads (for asset `ticket_generation`)
   std::uint32_t ticket_generation = 0;
   glm::vec3 half_extent{0.0f};  // of the box around the vertices, about `centre`
+  std::uint64_t bytes = 0;  // of its vertex and index buffers
   std::vector<Cluster> clusters;  // a big mesh's, in the order of its index list; empty: drawn whole
   std::vector<ClusteredPart> parts;  // a mesh of parts' (Mesh::parts), their clusters among `clusters`
   std::vector<float> lod_distances;  // the mesh's
@@ -157,6 +158,7 @@ struct GpuImage {
   GLuint texture = 0;
   GLenum target = GL_TEXTURE_2D;
   std::uint32_t levels = 0;  // mip levels of the texture
+  std::uint64_t bytes = 0;   // its texels, every level and layer
   float anisotropy = 1.0f;   // as the image asks; the renderer's limit may lower it
   bool mip_blended = false;  // a 2-D or cube image asking for linear filtering between mip levels
   std::uint64_t upload_ticket = 0;  // as GpuMesh's
@@ -466,6 +468,12 @@ struct RendererState {
 }  // namespace render
 
 namespace render::gl {
+
+// The bytes a texture holds, every level and layer (or sample), from the sizes and internal format GL
+// reports; 0 for no texture.
+std::uint64_t gl_texture_bytes(GLuint texture, GLenum target = GL_TEXTURE_2D);
+// The same of a renderbuffer.
+std::uint64_t gl_renderbuffer_bytes(GLuint renderbuffer);
 
 // Programs (gl_programs.cpp)
 GLuint link_program(const std::string& vertex, const std::string& fragment, const std::string& name,

@@ -256,6 +256,23 @@ bool material_resident(const Renderer& renderer, const Store<StandardMaterial>& 
 // The mip levels of an image's GPU copy; none while it has no current copy.
 std::optional<std::uint32_t> resident_mip_levels(const Renderer& renderer, const Store<Image>& store, Handle<Image> handle);
 
+// The bytes the renderer's GL copies hold, by kind: the images' textures (every mip level), the meshes'
+// vertex and index buffers, the shadow maps, and the picture-sized targets (the HDR picture with its
+// depths, normals and occlusion, the multisampled copies, the spare, display and bloom targets, the
+// fog and history of the effects, and each image camera's own set). Worked out from the sizes and
+// formats the copies were made with; a software rasteriser holds each in the process's memory.
+struct HeldBytes {
+  std::uint64_t textures = 0;
+  std::uint64_t buffers = 0;
+  std::uint64_t shadow_maps = 0;
+  std::uint64_t targets = 0;
+  std::uint64_t total() const { return textures + buffers + shadow_maps + targets; }
+  bool operator==(const HeldBytes&) const = default;
+};
+HeldBytes held_bytes(const Renderer& renderer);
+// The bytes of an image's texture; 0 while it has no current copy.
+std::uint64_t resident_texture_bytes(const Renderer& renderer, const Store<Image>& store, Handle<Image> handle);
+
 // Asks for a PNG of the next finished frame. Results come back from take_screenshot_results after it.
 void request_screenshot(Renderer& renderer, std::filesystem::path path);
 std::vector<ScreenshotResult> take_screenshot_results(Renderer& renderer);
