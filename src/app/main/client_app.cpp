@@ -1,8 +1,10 @@
 #include "app/main/client_app.h"
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
+#include "base/posix/env.h"
 #include "engine/engine/engine.h"
 #include "engine/platform/window.h"
 #include "base/fatal/fatal.h"
@@ -351,6 +353,24 @@ void assemble(ecs::App& app, const ClientRun& run) {
   app.add_systems(ecs::Update, report_capture_failures);
 }
 
+namespace {
+
+// The last line of a capture run: the process's peak resident set and what the renderer holds.
+void report_capture_memory(ecs::App& app) {
+  constexpr double kMiB = 1024.0 * 1024.0;
+  const std::optional<std::uint64_t> peak = posix::peak_resident_bytes();
+  render::HeldBytes held;
+  if (ecs::SubApp* render_app = app.sub_app(ecs::RenderApp); render_app && render_app->world.has_resource<engine::RenderDevice>())
+    held = render::held_bytes(render_app->world.resource_mut<engine::RenderDevice>().bypass().renderer);
+  std::printf("capture: peak resident %.0f MiB; renderer holds %.0f MiB (textures %.0f, buffers %.0f, shadow maps %.0f, targets %.0f)\n",
+              peak ? static_cast<double>(*peak) / kMiB : 0.0, static_cast<double>(held.total()) / kMiB,
+              static_cast<double>(held.textures) / kMiB, static_cast<double>(held.buffers) / kMiB,
+              static_cast<double>(held.shadow_maps) / kMiB, static_cast<double>(held.targets) / kMiB);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
 int run(ClientRun run) {
   ecs::set_failure_handler(static_cast<void (*)(std::string_view)>(&fatal::end));
   int code = 0;
@@ -359,6 +379,7 @@ int run(ClientRun run) {
     insert_client_resources(app, run);
     assemble(app, run);
     code = app.run();
+    if (app.world().has_resource<TimedCapture>()) report_capture_memory(app);
   }
   platform::stop_layers();
   return code;

@@ -1,6 +1,8 @@
 #include "base/posix/env.h"
 
+#include <charconv>
 #include <cstdlib>
+#include <fstream>
 #include <system_error>
 
 namespace posix {
@@ -48,6 +50,18 @@ bool is_valid_utf8(std::string_view text) {
     i += length;
   }
   return true;
+}
+
+std::optional<std::uint64_t> peak_resident_bytes() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (!line.starts_with("VmHWM:")) continue;
+    std::uint64_t kib = 0;
+    const char* begin = line.data() + line.find_first_not_of(" \t", 6);
+    if (std::from_chars(begin, line.data() + line.size(), kib).ec != std::errc{}) return std::nullopt;
+    return kib * 1024;
+  }
+  return std::nullopt;
 }
 
 }  // namespace posix

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -14,5 +15,8 @@ std::optional<std::string> env_var(const char* name);
 std::optional<std::filesystem::path> executable_path();
 
 bool is_valid_utf8(std::string_view text);
+
+// The process's peak resident set so far (VmHWM in /proc/self/status), in bytes; none when unreadable.
+std::optional<std::uint64_t> peak_resident_bytes();
 
 }  // namespace posix

@@ -313,7 +313,8 @@ struct TextureReader {
     // only copies it. `generate_mips` stays set: an owner with a rule of its own may make its own.
     render::append_mip_chain(*image.image, srgb ? render::MipMode::Srgb : render::MipMode::Linear);
     slot = static_cast<std::uint32_t>(scene.images.size());
-    scene.images.push_back(std::move(*image.image));
+    // Its bytes shared: every instance's image asset refers to the parsed scene's, never a copy.
+    scene.images.push_back(render::share_pixels(std::move(*image.image)));
     return slot;
   }
 };

@@ -135,6 +135,7 @@ struct GpuMesh {
   std::uint64_t upload_ticket = 0;  // its place in the line of uploads (for asset `ticket_generation`)
   std::uint32_t ticket_generation = 0;
   glm::vec3 half_extent{0.0f};  // of the box around the vertices, about `centre`
+  std::uint64_t bytes = 0;  // of its vertex and index buffers
   std::vector<Cluster> clusters;  // a big mesh's, in the order of its index list; empty: drawn whole
   std::vector<ClusteredPart> parts;  // a mesh of parts' (Mesh::parts), their clusters among `clusters`
   std::vector<float> lod_distances;  // the mesh's
@@ -157,6 +158,7 @@ struct GpuImage {
   GLuint texture = 0;
   GLenum target = GL_TEXTURE_2D;
   std::uint32_t levels = 0;  // mip levels of the texture
+  std::uint64_t bytes = 0;   // its texels, every level and layer
   float anisotropy = 1.0f;   // as the image asks; the renderer's limit may lower it
   bool mip_blended = false;  // a 2-D or cube image asking for linear filtering between mip levels
   std::uint64_t upload_ticket = 0;  // as GpuMesh's
@@ -361,6 +363,7 @@ struct RendererState {
   GLuint lamp_lists = 0;    // the lamp_tiles buffer as a buffer texture of R32I
   GLuint lamp_records = 0;  // the lights block's point lights as a buffer texture of RGBA32F
   GLint max_texture_buffer = 0;  // texels a buffer texture may hold
+  GLint max_texture_size = 0;    // texels on a side of a 2-D texture (0: not asked)
   // What the opaque shading pass leaves for the screen-space passes after it, beside the picture in
   // hdr_framebuffer's second and third targets: the surfaces' normals (see kSurfacePacking) and their
   // occludable light; then the occlusion computed from the normals and depth (half size, raw and blurred).
@@ -372,6 +375,7 @@ struct RendererState {
   Target bloom;
   glm::uvec2 bloom_size{0, 0}, bloom_origin{0, 0}, bloom_texture_size{0, 0};
 
+  std::uint32_t dropped_levels = 0;  // set_texture_detail
   UploadTurns uploads;  // under an upload budget, the meshes and images waiting for their turn
   std::unordered_map<std::uint32_t, GpuMesh> meshes;
   // The frame's mesh uploads worked out ahead on worker threads (by mesh slot), taken as they upload.
@@ -466,6 +470,12 @@ struct RendererState {
 }  // namespace render
 
 namespace render::gl {
+
+// The bytes a texture holds, every level and layer (or sample), from the sizes and internal format GL
+// reports; 0 for no texture.
+std::uint64_t gl_texture_bytes(GLuint texture, GLenum target = GL_TEXTURE_2D);
+// The same of a renderbuffer.
+std::uint64_t gl_renderbuffer_bytes(GLuint renderbuffer);
 
 // Programs (gl_programs.cpp)
 GLuint link_program(const std::string& vertex, const std::string& fragment, const std::string& name,

@@ -186,3 +186,63 @@ GLuint solid_texture(GLenum internal, const std::uint8_t (&rgba)[4]) {
 }
 
 }  // namespace render::gl
+
+namespace render::gl {
+
+namespace {
+
+// Bytes a texel of an internal format holds (uncompressed formats the renderer makes; 4 for others).
+std::uint64_t texel_bytes(GLint internal) {
+  switch (internal) {
+    case GL_R8: case GL_SR8_EXT: return 1;
+    case GL_RG8: case GL_DEPTH_COMPONENT16: case GL_R16F: return 2;
+    case GL_DEPTH_COMPONENT24: return 4;
+    case GL_RGBA16F: case GL_RG32F: return 8;
+    case GL_RGBA32F: return 16;
+    case GL_RGB16F: return 6;
+    case GL_RGB32F: return 12;
+    default: return 4;  // RGBA8 (linear or sRGB), RGB9E5, R32F, R32I, 32-bit depth, R11G11B10
+  }
+}
+
+}  // namespace
+
+std::uint64_t gl_texture_bytes(GLuint texture, GLenum target) {
+  if (!texture) return 0;
+  GLint levels = 0;
+  glGetTextureParameteriv(texture, GL_TEXTURE_IMMUTABLE_LEVELS, &levels);
+  const std::uint64_t faces = target == GL_TEXTURE_CUBE_MAP ? 6 : 1;
+  std::uint64_t bytes = 0;
+  for (GLint level = 0; level < std::max(levels, 1); ++level) {
+    GLint w = 0, h = 0, d = 0, internal = 0, samples = 0, compressed = 0;
+    glGetTextureLevelParameteriv(texture, level, GL_TEXTURE_WIDTH, &w);
+    glGetTextureLevelParameteriv(texture, level, GL_TEXTURE_HEIGHT, &h);
+    glGetTextureLevelParameteriv(texture, level, GL_TEXTURE_DEPTH, &d);
+    glGetTextureLevelParameteriv(texture, level, GL_TEXTURE_INTERNAL_FORMAT, &internal);
+    glGetTextureLevelParameteriv(texture, level, GL_TEXTURE_SAMPLES, &samples);
+    glGetTextureLevelParameteriv(texture, level, GL_TEXTURE_COMPRESSED, &compressed);
+    if (w <= 0 || h <= 0) break;
+    if (compressed) {
+      GLint size = 0;
+      glGetTextureLevelParameteriv(texture, level, GL_TEXTURE_COMPRESSED_IMAGE_SIZE, &size);
+      bytes += static_cast<std::uint64_t>(std::max(size, 0)) * faces;
+      continue;
+    }
+    bytes += static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) * static_cast<std::uint64_t>(std::max(d, 1)) *
+             static_cast<std::uint64_t>(std::max(samples, 1)) * texel_bytes(internal) * faces;
+  }
+  return bytes;
+}
+
+std::uint64_t gl_renderbuffer_bytes(GLuint renderbuffer) {
+  if (!renderbuffer) return 0;
+  GLint w = 0, h = 0, internal = 0, samples = 0;
+  glGetNamedRenderbufferParameteriv(renderbuffer, GL_RENDERBUFFER_WIDTH, &w);
+  glGetNamedRenderbufferParameteriv(renderbuffer, GL_RENDERBUFFER_HEIGHT, &h);
+  glGetNamedRenderbufferParameteriv(renderbuffer, GL_RENDERBUFFER_INTERNAL_FORMAT, &internal);
+  glGetNamedRenderbufferParameteriv(renderbuffer, GL_RENDERBUFFER_SAMPLES, &samples);
+  return static_cast<std::uint64_t>(std::max(w, 0)) * static_cast<std::uint64_t>(std::max(h, 0)) *
+         static_cast<std::uint64_t>(std::max(samples, 1)) * texel_bytes(internal);
+}
+
+}  // namespace render::gl

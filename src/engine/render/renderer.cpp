@@ -151,6 +151,7 @@ CreatedRenderer create_renderer(const RendererDesc& desc) {
   glCreateTextures(GL_TEXTURE_BUFFER, 1, &s.lamp_records);
   glTextureBufferRange(s.lamp_records, GL_RGBA32F, s.lights_block, 0, sizeof(gl::LightsBlock::points));
   glGetIntegerv(GL_MAX_TEXTURE_BUFFER_SIZE, &s.max_texture_buffer);
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &s.max_texture_size);
   glCreateVertexArrays(1, &s.empty_vao);
   create_sprite_layer(s);
   s.white = solid_texture(GL_RGBA8, {255, 255, 255, 255});
@@ -772,6 +773,41 @@ std::optional<std::uint32_t> resident_mip_levels(const Renderer& renderer, const
   const GpuImage* gpu = gl::current_copy(renderer.state->images, store, handle);
   if (!gpu || gpu->texture == 0) return std::nullopt;
   return gpu->levels;
+}
+
+namespace {
+
+// The bytes of one picture size's targets (the renderer's own, or an image camera's).
+template <class Targets>
+std::uint64_t picture_bytes(const Targets& t) {
+  std::uint64_t bytes = gl::gl_texture_bytes(t.hdr_colour) + gl::gl_texture_bytes(t.depth) + gl::gl_texture_bytes(t.scene_depth) +
+                        gl::gl_texture_bytes(t.normals) + gl::gl_texture_bytes(t.occludable) +
+                        gl::gl_texture_bytes(t.hdr_spare.colour) + gl::gl_texture_bytes(t.ldr[0].colour) +
+                        gl::gl_texture_bytes(t.ldr[1].colour) + gl::gl_texture_bytes(t.fxaa_marks) +
+                        gl::gl_texture_bytes(t.occlusion.colour) + gl::gl_texture_bytes(t.occlusion_blurred.colour);
+  bytes += gl::gl_renderbuffer_bytes(t.ms_colour) + gl::gl_texture_bytes(t.ms_depth, GL_TEXTURE_2D_MULTISAMPLE);
+  return bytes;  // ldr_bytes is a view of ldr[0]: no storage of its own
+}
+
+}  // namespace
+
+void set_texture_detail(Renderer& renderer, std::uint32_t dropped_levels) { renderer.state->dropped_levels = dropped_levels; }
+
+HeldBytes held_bytes(const Renderer& renderer) {
+  const RendererState& s = *renderer.state;
+  HeldBytes held;
+  for (const auto& [slot, gpu] : s.images) held.textures += gpu.texture ? gpu.bytes : 0;
+  for (const auto& [slot, gpu] : s.meshes) held.buffers += gpu.vao ? gpu.bytes : 0;
+  held.shadow_maps = gl::gl_texture_bytes(s.shadow_maps, GL_TEXTURE_2D_ARRAY);
+  held.targets = picture_bytes(s) + gl::gl_texture_bytes(s.bloom.colour) + gl::gl_texture_bytes(s.effects.fog_colour) +
+                 gl::gl_texture_bytes(s.effects.history[0]) + gl::gl_texture_bytes(s.effects.history[1]);
+  for (const auto& [slot, targets] : s.image_targets) held.targets += picture_bytes(targets);
+  return held;
+}
+
+std::uint64_t resident_texture_bytes(const Renderer& renderer, const Store<Image>& store, Handle<Image> handle) {
+  const GpuImage* gpu = gl::current_copy(renderer.state->images, store, handle);
+  return gpu && gpu->texture ? gpu->bytes : 0;
 }
 
 void set_window_size(Renderer& renderer, glm::uvec2 size) {

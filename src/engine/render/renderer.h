@@ -154,6 +154,12 @@ void set_mip_blending(Renderer& renderer, bool blend);
 // the shadow reads): the cheap filter for low settings. Off by default.
 void set_shadow_one_tap(Renderer& renderer, bool one_tap);
 
+// The largest mip levels a picture with a chain made ahead leaves out of its texture, so that it takes
+// a quarter of the memory for each level left out (the cheap detail for low settings; 0, the default,
+// keeps them all). Only 2-D pictures and arrays whose largest side is over 512 texels lose levels, down
+// to that size at most, and never their last level. Applies to the pictures uploaded from then on.
+void set_texture_detail(Renderer& renderer, std::uint32_t dropped_levels);
+
 // Draws the frame into the window's back buffer (framebuffer 0) of `target_size` pixels.
 void render_frame(Renderer& renderer, const AssetRefs& assets, const Frame& frame, glm::uvec2 target_size);
 // The size of the window's back buffer, in pixels (as it stands before each frame; {0, 0}, the start:
@@ -255,6 +261,23 @@ bool mesh_resident(const Renderer& renderer, const Store<Mesh>& store, Handle<Me
 bool material_resident(const Renderer& renderer, const Store<StandardMaterial>& store, Handle<StandardMaterial> handle);
 // The mip levels of an image's GPU copy; none while it has no current copy.
 std::optional<std::uint32_t> resident_mip_levels(const Renderer& renderer, const Store<Image>& store, Handle<Image> handle);
+
+// The bytes the renderer's GL copies hold, by kind: the images' textures (every mip level), the meshes'
+// vertex and index buffers, the shadow maps, and the picture-sized targets (the HDR picture with its
+// depths, normals and occlusion, the multisampled copies, the spare, display and bloom targets, the
+// fog and history of the effects, and each image camera's own set). Worked out from the sizes and
+// formats the copies were made with; a software rasteriser holds each in the process's memory.
+struct HeldBytes {
+  std::uint64_t textures = 0;
+  std::uint64_t buffers = 0;
+  std::uint64_t shadow_maps = 0;
+  std::uint64_t targets = 0;
+  std::uint64_t total() const { return textures + buffers + shadow_maps + targets; }
+  bool operator==(const HeldBytes&) const = default;
+};
+HeldBytes held_bytes(const Renderer& renderer);
+// The bytes of an image's texture; 0 while it has no current copy.
+std::uint64_t resident_texture_bytes(const Renderer& renderer, const Store<Image>& store, Handle<Image> handle);
 
 // Asks for a PNG of the next finished frame. Results come back from take_screenshot_results after it.
 void request_screenshot(Renderer& renderer, std::filesystem::path path);

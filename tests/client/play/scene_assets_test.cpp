@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <thread>
 
@@ -95,6 +96,36 @@ TEST(SceneAssets, FiveMapChangesLeaveStoresAndGpuCopiesAtOneScenes) {
     EXPECT_EQ(changes.app.world().has_resource<maps::kit::KitPaint>(), maps::kit::has_model(map)) << static_cast<int>(map);
   }
   EXPECT_EQ(changes.held(), one);
+}
+
+}  // namespace
+
+namespace {
+
+// Each map's scene, built a second time after the other four, has the renderer hold the bytes it held
+// the first time: its textures, buffers, shadow maps and targets, none left over from another map.
+TEST(SceneAssets, RendererHoldsTheSameBytesEachTimeAMapComesBack) {
+  std::string error;
+  std::optional<ui_layout::StillRig> rig = ui_layout::open_still_rig(error);
+  ASSERT_TRUE(rig) << error;
+  MapChanges changes(*rig);
+  const std::array<MapId, 5> maps = {MapId::Gallery, MapId::Breakwater, MapId::Courtyard, MapId::LanternWilds, MapId::NightShuttle};
+  std::array<render::HeldBytes, 5> first{};
+  for (std::size_t i = 0; i < maps.size(); ++i) {
+    changes.change_to(maps[i]);
+    if (::testing::Test::HasFatalFailure()) return;
+    first[i] = render::held_bytes(rig->renderer);
+    EXPECT_GT(first[i].textures, 0u) << static_cast<int>(maps[i]);
+  }
+  for (std::size_t i = 0; i < maps.size(); ++i) {
+    changes.change_to(maps[i]);
+    if (::testing::Test::HasFatalFailure()) return;
+    const render::HeldBytes again = render::held_bytes(rig->renderer);
+    EXPECT_EQ(again.textures, first[i].textures) << static_cast<int>(maps[i]);
+    EXPECT_EQ(again.buffers, first[i].buffers) << static_cast<int>(maps[i]);
+    EXPECT_EQ(again.shadow_maps, first[i].shadow_maps) << static_cast<int>(maps[i]);
+    EXPECT_EQ(again.targets, first[i].targets) << static_cast<int>(maps[i]);
+  }
 }
 
 }  // namespace

@@ -126,9 +126,12 @@ TEST(GltfFixtures, EveryPictureCarriesTheRenderersMipChainMadeAtTheParse) {
     const bool srgb = image.format == render::TextureFormat::Rgba8Srgb;
     ASSERT_EQ(image.mip_levels, 7u) << int(image.format);  // 64 x 64 down to 1 x 1
     EXPECT_TRUE(image.generate_mips);
-    EXPECT_EQ(image.data.size(), render::rgba_chain_bytes(64, 64));
+    // Its bytes are shared, so each instance's image asset refers to them rather than copying them.
+    EXPECT_TRUE(image.shared);
+    const std::span<const std::uint8_t> bytes = render::pixels(image);
+    EXPECT_EQ(bytes.size(), render::rgba_chain_bytes(64, 64));
     // Level 1's first texel from the 2 x 2 block at level 0's corner.
-    const std::uint8_t* row0 = image.data.data();
+    const std::uint8_t* row0 = bytes.data();
     const std::uint8_t* row1 = row0 + 64 * 4;
     const std::uint8_t* texel = row0 + 64 * 64 * 4;
     for (int c = 0; c < 4; ++c) {

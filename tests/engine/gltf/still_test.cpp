@@ -96,7 +96,9 @@ TEST_F(GltfStill, ThePicturesChainsMadeAtTheParseDrawAsTheRenderersOwn) {
   gltf::Scene generated = *parsed.scene;
   for (render::Image& image : generated.images) {
     ASSERT_GT(image.mip_levels, 1u);
-    image.data.resize(std::size_t(image.size.x) * image.size.y * render::bytes_per_texel(image.format));
+    const std::span<const std::uint8_t> chain = render::pixels(image);
+    image.data.assign(chain.begin(), chain.begin() + std::size_t(image.size.x) * image.size.y * render::bytes_per_texel(image.format));
+    image.shared = nullptr;
     image.mip_levels = 1;
   }
   const gltf::StillView far{{5.6f, 4.8f, 7.2f}, {0.0f, 0.0f, 0.0f}, {160, 160}};
