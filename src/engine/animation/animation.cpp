@@ -249,8 +249,10 @@ void animate_player(ecs::World& world, const Animations& animations, ecs::Entity
         if (found != index.end() && found->first == k) blend = &blends[found->second];
       }
       if (!blend) {
-        blends.push_back(Blend{target, curve.property});
-        blend = &blends.back();
+        // Filled field by field: a whole Blend built aside and copied in stalls on its own stores.
+        blend = &blends.emplace_back();
+        blend->entity = target;
+        blend->property = curve.property;
       } else if (curve.property == Property::Rotation && glm::dot(blend->sum, value) < 0.0f) {
         value = -value;
       }
