@@ -29,6 +29,7 @@ struct Sharing {
   std::vector<std::uint32_t> owner;  // the first cluster using each vertex
   std::vector<std::uint8_t> border;  // 1: used by more than one cluster
   std::vector<glm::vec3> lows, highs;
+  std::vector<std::uint32_t> met;  // one cluster's vertices while it is made
 };
 
 // A triangle's centre beside its number: the splits move these records, not indices into a table.
@@ -50,20 +51,28 @@ Cluster append_cluster(const Mesh& mesh, const std::vector<std::uint32_t>& order
   const glm::vec3* const positions = mesh.positions.data();
   std::uint32_t* const owners = sharing.owner.data();
   std::uint8_t* const border = sharing.border.data();
+  const std::uint32_t* const indices = mesh.indices.empty() ? nullptr : mesh.indices.data();
+  const std::uint32_t* const triangles = order.data();
+  // The box and the sphere take each vertex once (a vertex of a grid is in about six triangles): the
+  // ones this cluster is the first to use are met once, those of an earlier cluster at every use.
+  std::vector<std::uint32_t>& met = sharing.met;
+  met.clear();
   glm::vec3 low(std::numeric_limits<float>::max()), high(-std::numeric_limits<float>::max());
   for (std::size_t t = begin; t < end; ++t) {
-    const std::size_t base = std::size_t{order[t]} * 3;
+    const std::size_t base = std::size_t{triangles[t]} * 3;
     for (std::size_t k = 0; k < 3; ++k) {
-      const std::uint32_t v = corner(mesh, base + k);
+      const std::uint32_t v = indices ? indices[base + k] : static_cast<std::uint32_t>(base + k);
       *at++ = v;
-      low = glm::min(low, positions[v]);
-      high = glm::max(high, positions[v]);
       std::uint32_t& owner = owners[v];
+      if (owner == id) continue;
       if (owner == kNone) {
         owner = id;
-      } else if (owner != id) {
+      } else {
         border[v] = 1;
       }
+      met.push_back(v);
+      low = glm::min(low, positions[v]);
+      high = glm::max(high, positions[v]);
     }
   }
   sharing.lows.push_back(low);
@@ -72,8 +81,8 @@ Cluster append_cluster(const Mesh& mesh, const std::vector<std::uint32_t>& order
   c.centre = (low + high) * 0.5f;
   c.half_extent = glm::max(high - low, glm::vec3(0.0f)) * 0.5f;
   float radius_squared = 0.0f;
-  for (const std::uint32_t* v = written; v != at; ++v) {
-    const glm::vec3 d = positions[*v] - c.centre;
+  for (const std::uint32_t v : met) {
+    const glm::vec3 d = positions[v] - c.centre;
     radius_squared = std::max(radius_squared, glm::dot(d, d));
   }
   c.radius = std::sqrt(radius_squared);
@@ -107,8 +116,14 @@ void split_by_halves(std::vector<Centred>& items, std::vector<std::pair<std::siz
     const std::size_t clusters = (n + kClusterTriangles - 1) / kClusterTriangles;
     const float cut = part.low[axis] + extent[axis] * static_cast<float>(clusters / 2) / static_cast<float>(clusters);
     const auto at = [&](std::size_t i) { return items.begin() + static_cast<std::ptrdiff_t>(i); };
-    auto middle = static_cast<std::size_t>(
-        std::partition(at(part.begin), at(part.end), [&](const Centred& c) { return c.centre[axis] < cut; }) - items.begin());
+    // One predicate per axis: a coordinate picked by number is a switch on every record.
+    const auto split = [&](auto coordinate) {
+      return static_cast<std::size_t>(
+          std::partition(at(part.begin), at(part.end), [&](const Centred& c) { return coordinate(c.centre) < cut; }) - items.begin());
+    };
+    auto middle = axis == 0   ? split([](const glm::vec3& p) { return p.x; })
+                  : axis == 1 ? split([](const glm::vec3& p) { return p.y; })
+                              : split([](const glm::vec3& p) { return p.z; });
     if (middle == part.begin || middle == part.end) {
       // All centres on one side (a box of no extent along any axis): halve by position in the list.
       middle = part.begin + n / 2;
@@ -483,7 +498,7 @@ ClusteredMesh one_cluster(const Mesh& mesh, std::size_t triangles, MadeLevels ma
   ClusteredMesh out;
   std::vector<std::uint32_t> order(triangles);
   std::iota(order.begin(), order.end(), 0u);
-  Sharing sharing{std::vector<std::uint32_t>(mesh.positions.size(), kNone), std::vector<std::uint8_t>(mesh.positions.size(), 0), {}, {}};
+  Sharing sharing{std::vector<std::uint32_t>(mesh.positions.size(), kNone), std::vector<std::uint8_t>(mesh.positions.size(), 0), {}, {}, {}};
   out.clusters.push_back(append_cluster(mesh, order, 0, triangles, out.indices, 0, sharing));
   Cluster& cluster = out.clusters[0];
   if (mesh.joints.empty()) {
@@ -537,7 +552,7 @@ std::optional<ClusteredMesh> cluster_mesh(const Mesh& mesh, float cell, MadeLeve
   ClusteredMesh out;
   out.indices.reserve(triangles * 3 + triangles * 3 / 4);  // the coarser levels add about a seventh
   out.clusters.reserve(parts.size());
-  Sharing sharing{std::vector<std::uint32_t>(n, kNone), std::vector<std::uint8_t>(n, 0), {}, {}};
+  Sharing sharing{std::vector<std::uint32_t>(n, kNone), std::vector<std::uint8_t>(n, 0), {}, {}, {}};
   for (const auto& [begin, end] : parts) {
     const auto id = static_cast<std::uint32_t>(out.clusters.size());
     out.clusters.push_back(append_cluster(mesh, order, begin, end, out.indices, id, sharing));
@@ -610,7 +625,7 @@ ClusteredMesh whole_part(const Mesh& part) {
   ClusteredMesh out;
   std::vector<std::uint32_t> order(part.indices.size() / 3);
   std::iota(order.begin(), order.end(), 0u);
-  Sharing sharing{std::vector<std::uint32_t>(part.positions.size(), kNone), std::vector<std::uint8_t>(part.positions.size(), 0), {}, {}};
+  Sharing sharing{std::vector<std::uint32_t>(part.positions.size(), kNone), std::vector<std::uint8_t>(part.positions.size(), 0), {}, {}, {}};
   out.clusters.push_back(append_cluster(part, order, 0, order.size(), out.indices, 0, sharing));
   return out;
 }
