@@ -18,10 +18,6 @@ namespace render {
 
 namespace {
 
-std::uint32_t corner(const Mesh& mesh, std::size_t i) {
-  return mesh.indices.empty() ? static_cast<std::uint32_t>(i) : mesh.indices[i];
-}
-
 constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 
 // What the levels of detail need of every cluster: its box, and which vertices it shares.
@@ -92,7 +88,7 @@ Cluster append_cluster(const Mesh& mesh, const std::vector<std::uint32_t>& order
 // Splits [begin, end) across the longest extent of its centres' box, at the share of the extent that
 // leaves whole clusters' worth on each side were the triangles spread evenly (one pass, no sort),
 // until every part holds at most kClusterTriangles. A child's box is its parent's cut at the split.
-void split_by_halves(std::vector<Centred>& items, std::vector<std::pair<std::size_t, std::size_t>>& parts) {
+void split_by_halves(std::span<Centred> items, std::vector<std::pair<std::size_t, std::size_t>>& parts) {
   struct Part {
     std::size_t begin, end;
     glm::vec3 low, high;
@@ -138,7 +134,7 @@ void split_by_halves(std::vector<Centred>& items, std::vector<std::pair<std::siz
 }
 
 // Groups the triangles by the cell of their centres, cells in order of their coordinates.
-void split_by_cells(std::vector<Centred>& items, float cell, std::vector<std::pair<std::size_t, std::size_t>>& parts) {
+void split_by_cells(std::span<Centred> items, float cell, std::vector<std::pair<std::size_t, std::size_t>>& parts) {
   const auto key = [&](const Centred& t) {
     const glm::vec3 c = glm::floor(t.centre / cell);
     return std::tuple<float, float, float>(c.x, c.y, c.z);
@@ -179,26 +175,32 @@ void append_levels(const Mesh& mesh, Sharing& sharing, std::vector<Cluster>& clu
       const IndexRange before = cluster_level(cluster, static_cast<std::uint32_t>(level));
       const glm::vec3 low = sharing.lows[c], high = sharing.highs[c];
       const float per_metre = static_cast<float>(g) / std::max({high.x - low.x, high.y - low.y, high.z - low.z, 1e-6f});
-      touched.clear();
-      assigned.clear();
+      // Plain arrays with room for every mark (a cell is touched once, a corner's vertex assigned once):
+      // the loop below runs over every corner of a mesh of millions.
       if (coarse.size() < before.count) coarse.resize(before.count);
+      if (assigned.size() < before.count) assigned.resize(before.count);
+      if (touched.size() < cells.size()) touched.resize(cells.size());
+      std::uint32_t* const stand_ins = merged.data();
+      std::uint32_t* const cell_of = cells.data();
+      std::uint32_t* touched_end = touched.data();
+      std::uint32_t* assigned_end = assigned.data();
       const std::uint32_t* const corners = out.data() + before.first;
       std::uint32_t* made = coarse.data();
       for (std::uint32_t i = 0; i + 2 < before.count; i += 3) {
         std::array<std::uint32_t, 3> stand_in{};
         for (std::size_t k = 0; k < 3; ++k) {
           const std::uint32_t v = corners[i + k];
-          std::uint32_t m = merged[v];  // a border vertex, or one met before
+          std::uint32_t m = stand_ins[v];  // a border vertex, or one met before
           if (m == kNone) {
             const glm::uvec3 at = glm::min(glm::uvec3((positions[v] - low) * per_metre), glm::uvec3(g - 1));
             const std::uint32_t index = (at.z * g + at.y) * g + at.x;
-            std::uint32_t& cell = cells[index];
+            std::uint32_t& cell = cell_of[index];
             if (cell == kNone) {
               cell = v;
-              touched.push_back(index);
+              *touched_end++ = index;
             }
-            assigned.push_back(v);
-            m = merged[v] = cell;
+            *assigned_end++ = v;
+            m = stand_ins[v] = cell;
           }
           stand_in[k] = m;
         }
@@ -207,8 +209,8 @@ void append_levels(const Mesh& mesh, Sharing& sharing, std::vector<Cluster>& clu
       }
       const auto count = static_cast<std::uint32_t>(made - coarse.data());
       // Undo this cluster's marks for the next one.
-      for (const std::uint32_t cell : touched) cells[cell] = kNone;
-      for (const std::uint32_t v : assigned) merged[v] = kNone;
+      for (const std::uint32_t* cell = touched.data(); cell != touched_end; ++cell) cell_of[*cell] = kNone;
+      for (const std::uint32_t* v = assigned.data(); v != assigned_end; ++v) stand_ins[*v] = kNone;
       if (count == 0 || static_cast<float>(count) > kWorthwhile * static_cast<float>(before.count)) {
         alive[c] = false;
         continue;
@@ -530,18 +532,21 @@ std::optional<ClusteredMesh> cluster_mesh(const Mesh& mesh, float cell, MadeLeve
   }
   if (std::any_of(mesh.indices.begin(), mesh.indices.end(), [n](std::uint32_t i) { return i >= n; })) return std::nullopt;
   if (small || skinned) return one_cluster(mesh, triangles, made);
-  const auto centre = [&](std::size_t t) {
-    return (mesh.positions[corner(mesh, 3 * t)] + mesh.positions[corner(mesh, 3 * t + 1)] +
-            mesh.positions[corner(mesh, 3 * t + 2)]) / 3.0f;
-  };
   // The triangles in cluster order; the records the splits moved are let go before the output is
   // made, which keeps the build's memory (and the fresh pages it touches) to what it was before.
   std::vector<std::uint32_t> order(triangles);
   std::vector<std::pair<std::size_t, std::size_t>> parts;
   {
-    std::vector<Centred> items;
-    items.reserve(triangles);
-    for (std::size_t t = 0; t < triangles; ++t) items.push_back({centre(t), static_cast<std::uint32_t>(t)});
+    // Filled in one plain loop over every triangle (not zeroed first, nor checked for room).
+    const std::unique_ptr<Centred[]> records(new Centred[triangles]);
+    const std::span<Centred> items(records.get(), triangles);
+    const glm::vec3* const positions = mesh.positions.data();
+    const std::uint32_t* const indices = mesh.indices.empty() ? nullptr : mesh.indices.data();
+    for (std::size_t t = 0; t < triangles; ++t) {
+      const std::size_t base = 3 * t;
+      const auto at = [&](std::size_t k) { return positions[indices ? indices[base + k] : base + k]; };
+      items[t] = {(at(0) + at(1) + at(2)) / 3.0f, static_cast<std::uint32_t>(t)};
+    }
     if (celled) {
       split_by_cells(items, cell, parts);
     } else {
