@@ -19,6 +19,8 @@ namespace render {
 namespace {
 
 constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+// How many corners on the loops over a mesh's corners ask for the tables' rows they will read.
+constexpr std::uint32_t kAhead = 48;
 
 // What the levels of detail need of every cluster: its box, and which vertices it shares.
 struct Sharing {
@@ -55,6 +57,13 @@ Cluster append_cluster(const Mesh& mesh, const std::vector<std::uint32_t>& order
   met.clear();
   glm::vec3 low(std::numeric_limits<float>::max()), high(-std::numeric_limits<float>::max());
   for (std::size_t t = begin; t < end; ++t) {
+    // The corners of triangles further on are asked for now, and the vertex rows of nearer ones.
+    if (indices && t + kAhead / 3 < end) {
+      __builtin_prefetch(indices + std::size_t{triangles[t + kAhead / 3]} * 3);
+      const std::uint32_t near = indices[std::size_t{triangles[t + kAhead / 6]} * 3];
+      __builtin_prefetch(owners + near);
+      __builtin_prefetch(positions + near);
+    }
     const std::size_t base = std::size_t{triangles[t]} * 3;
     for (std::size_t k = 0; k < 3; ++k) {
       const std::uint32_t v = indices ? indices[base + k] : static_cast<std::uint32_t>(base + k);
@@ -187,6 +196,11 @@ void append_levels(const Mesh& mesh, Sharing& sharing, std::vector<Cluster>& clu
       const std::uint32_t* const corners = out.data() + before.first;
       std::uint32_t* made = coarse.data();
       for (std::uint32_t i = 0; i + 2 < before.count; i += 3) {
+        // The vertices a few triangles on are asked for now: their rows are spread over the tables.
+        if (i + kAhead < before.count) {
+          __builtin_prefetch(stand_ins + corners[i + kAhead]);
+          __builtin_prefetch(positions + corners[i + kAhead]);
+        }
         std::array<std::uint32_t, 3> stand_in{};
         for (std::size_t k = 0; k < 3; ++k) {
           const std::uint32_t v = corners[i + k];
