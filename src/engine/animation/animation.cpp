@@ -1,7 +1,9 @@
 #include "engine/animation/animation.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <utility>
 
@@ -22,6 +24,46 @@ glm::vec4 normalised_rotation(glm::vec4 q) {
 std::size_t span_of(const std::vector<float>& times, float time) {
   const auto after = std::upper_bound(times.begin(), times.end(), time);
   return static_cast<std::size_t>(after - times.begin()) - 1;
+}
+
+// What a rotation span's shorter arc needs that does not depend on the time within it (the keys as
+// unit quaternions, the far one on the near side, and the angle between them), kept per thread for
+// the spans met last and found again by the keys' own bits: a pose sampled frame after frame within
+// one span works it out once. The arc is glm::slerp's, step for step.
+struct Arc {
+  glm::vec4 from, to;  // the keys as stored
+  glm::quat x, z;
+  float angle = 0.0f, sin_angle = 0.0f;
+  bool straight = false;  // the keys so close that the arc is a plain mix
+  bool known = false;
+};
+
+glm::quat slerp_keys(const glm::vec4& a, const glm::vec4& b, float t) {
+  thread_local std::array<Arc, 1024> arcs;
+  const auto at = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&a) >> 4);
+  Arc& arc = arcs[(at * 0x9E3779B97F4A7C15ull) >> 54];
+  if (!arc.known || std::memcmp(&arc.from, &a, sizeof a) != 0 || std::memcmp(&arc.to, &b, sizeof b) != 0) {
+    arc.from = a;
+    arc.to = b;
+    arc.known = true;
+    arc.x = glm::normalize(as_quat(a));
+    const glm::quat y = glm::normalize(as_quat(b));
+    arc.z = y;
+    float cos_theta = glm::dot(arc.x, y);
+    if (cos_theta < 0.0f) {
+      arc.z = -y;
+      cos_theta = -cos_theta;
+    }
+    arc.straight = cos_theta > 1.0f - glm::epsilon<float>();
+    if (!arc.straight) {
+      arc.angle = std::acos(cos_theta);
+      arc.sin_angle = std::sin(arc.angle);
+    }
+  }
+  const glm::quat& x = arc.x;
+  const glm::quat& z = arc.z;
+  if (arc.straight) return glm::quat(glm::mix(x.w, z.w, t), glm::mix(x.x, z.x, t), glm::mix(x.y, z.y, t), glm::mix(x.z, z.z, t));
+  return (std::sin((1.0f - t) * arc.angle) * x + std::sin(t * arc.angle) * z) / arc.sin_angle;
 }
 
 // Hermite basis over one span of length `dt`, tangents per second.
@@ -113,7 +155,7 @@ glm::vec4 sample(const Curve& c, float time) {
       const glm::vec4& a = key_value(c, i);
       const glm::vec4& b = key_value(c, i + 1);
       if (!rotation) return a + (b - a) * t;
-      return as_vec4(glm::slerp(glm::normalize(as_quat(a)), glm::normalize(as_quat(b)), t));  // glm takes the shorter arc
+      return as_vec4(slerp_keys(a, b, t));  // the shorter arc
     }
     case Interpolation::CubicSpline: {
       const glm::vec4& p0 = c.values[3 * i + 1];
@@ -249,8 +291,10 @@ void animate_player(ecs::World& world, const Animations& animations, ecs::Entity
         if (found != index.end() && found->first == k) blend = &blends[found->second];
       }
       if (!blend) {
-        blends.push_back(Blend{target, curve.property});
-        blend = &blends.back();
+        // Filled field by field: a whole Blend built aside and copied in stalls on its own stores.
+        blend = &blends.emplace_back();
+        blend->entity = target;
+        blend->property = curve.property;
       } else if (curve.property == Property::Rotation && glm::dot(blend->sum, value) < 0.0f) {
         value = -value;
       }

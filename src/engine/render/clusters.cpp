@@ -18,17 +18,16 @@ namespace render {
 
 namespace {
 
-std::uint32_t corner(const Mesh& mesh, std::size_t i) {
-  return mesh.indices.empty() ? static_cast<std::uint32_t>(i) : mesh.indices[i];
-}
-
 constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+// How many corners on the loops over a mesh's corners ask for the tables' rows they will read.
+constexpr std::uint32_t kAhead = 48;
 
 // What the levels of detail need of every cluster: its box, and which vertices it shares.
 struct Sharing {
   std::vector<std::uint32_t> owner;  // the first cluster using each vertex
   std::vector<std::uint8_t> border;  // 1: used by more than one cluster
   std::vector<glm::vec3> lows, highs;
+  std::vector<std::uint32_t> met;  // one cluster's vertices while it is made
 };
 
 // A triangle's centre beside its number: the splits move these records, not indices into a table.
@@ -50,20 +49,35 @@ Cluster append_cluster(const Mesh& mesh, const std::vector<std::uint32_t>& order
   const glm::vec3* const positions = mesh.positions.data();
   std::uint32_t* const owners = sharing.owner.data();
   std::uint8_t* const border = sharing.border.data();
+  const std::uint32_t* const indices = mesh.indices.empty() ? nullptr : mesh.indices.data();
+  const std::uint32_t* const triangles = order.data();
+  // The box and the sphere take each vertex once (a vertex of a grid is in about six triangles): the
+  // ones this cluster is the first to use are met once, those of an earlier cluster at every use.
+  std::vector<std::uint32_t>& met = sharing.met;
+  met.clear();
   glm::vec3 low(std::numeric_limits<float>::max()), high(-std::numeric_limits<float>::max());
   for (std::size_t t = begin; t < end; ++t) {
-    const std::size_t base = std::size_t{order[t]} * 3;
+    // The corners of triangles further on are asked for now, and the vertex rows of nearer ones.
+    if (indices && t + kAhead / 3 < end) {
+      __builtin_prefetch(indices + std::size_t{triangles[t + kAhead / 3]} * 3);
+      const std::uint32_t near = indices[std::size_t{triangles[t + kAhead / 6]} * 3];
+      __builtin_prefetch(owners + near);
+      __builtin_prefetch(positions + near);
+    }
+    const std::size_t base = std::size_t{triangles[t]} * 3;
     for (std::size_t k = 0; k < 3; ++k) {
-      const std::uint32_t v = corner(mesh, base + k);
+      const std::uint32_t v = indices ? indices[base + k] : static_cast<std::uint32_t>(base + k);
       *at++ = v;
-      low = glm::min(low, positions[v]);
-      high = glm::max(high, positions[v]);
       std::uint32_t& owner = owners[v];
+      if (owner == id) continue;
       if (owner == kNone) {
         owner = id;
-      } else if (owner != id) {
+      } else {
         border[v] = 1;
       }
+      met.push_back(v);
+      low = glm::min(low, positions[v]);
+      high = glm::max(high, positions[v]);
     }
   }
   sharing.lows.push_back(low);
@@ -72,8 +86,8 @@ Cluster append_cluster(const Mesh& mesh, const std::vector<std::uint32_t>& order
   c.centre = (low + high) * 0.5f;
   c.half_extent = glm::max(high - low, glm::vec3(0.0f)) * 0.5f;
   float radius_squared = 0.0f;
-  for (const std::uint32_t* v = written; v != at; ++v) {
-    const glm::vec3 d = positions[*v] - c.centre;
+  for (const std::uint32_t v : met) {
+    const glm::vec3 d = positions[v] - c.centre;
     radius_squared = std::max(radius_squared, glm::dot(d, d));
   }
   c.radius = std::sqrt(radius_squared);
@@ -83,7 +97,7 @@ Cluster append_cluster(const Mesh& mesh, const std::vector<std::uint32_t>& order
 // Splits [begin, end) across the longest extent of its centres' box, at the share of the extent that
 // leaves whole clusters' worth on each side were the triangles spread evenly (one pass, no sort),
 // until every part holds at most kClusterTriangles. A child's box is its parent's cut at the split.
-void split_by_halves(std::vector<Centred>& items, std::vector<std::pair<std::size_t, std::size_t>>& parts) {
+void split_by_halves(std::span<Centred> items, std::vector<std::pair<std::size_t, std::size_t>>& parts) {
   struct Part {
     std::size_t begin, end;
     glm::vec3 low, high;
@@ -107,8 +121,14 @@ void split_by_halves(std::vector<Centred>& items, std::vector<std::pair<std::siz
     const std::size_t clusters = (n + kClusterTriangles - 1) / kClusterTriangles;
     const float cut = part.low[axis] + extent[axis] * static_cast<float>(clusters / 2) / static_cast<float>(clusters);
     const auto at = [&](std::size_t i) { return items.begin() + static_cast<std::ptrdiff_t>(i); };
-    auto middle = static_cast<std::size_t>(
-        std::partition(at(part.begin), at(part.end), [&](const Centred& c) { return c.centre[axis] < cut; }) - items.begin());
+    // One predicate per axis: a coordinate picked by number is a switch on every record.
+    const auto split = [&](auto coordinate) {
+      return static_cast<std::size_t>(
+          std::partition(at(part.begin), at(part.end), [&](const Centred& c) { return coordinate(c.centre) < cut; }) - items.begin());
+    };
+    auto middle = axis == 0   ? split([](const glm::vec3& p) { return p.x; })
+                  : axis == 1 ? split([](const glm::vec3& p) { return p.y; })
+                              : split([](const glm::vec3& p) { return p.z; });
     if (middle == part.begin || middle == part.end) {
       // All centres on one side (a box of no extent along any axis): halve by position in the list.
       middle = part.begin + n / 2;
@@ -123,7 +143,7 @@ void split_by_halves(std::vector<Centred>& items, std::vector<std::pair<std::siz
 }
 
 // Groups the triangles by the cell of their centres, cells in order of their coordinates.
-void split_by_cells(std::vector<Centred>& items, float cell, std::vector<std::pair<std::size_t, std::size_t>>& parts) {
+void split_by_cells(std::span<Centred> items, float cell, std::vector<std::pair<std::size_t, std::size_t>>& parts) {
   const auto key = [&](const Centred& t) {
     const glm::vec3 c = glm::floor(t.centre / cell);
     return std::tuple<float, float, float>(c.x, c.y, c.z);
@@ -164,26 +184,37 @@ void append_levels(const Mesh& mesh, Sharing& sharing, std::vector<Cluster>& clu
       const IndexRange before = cluster_level(cluster, static_cast<std::uint32_t>(level));
       const glm::vec3 low = sharing.lows[c], high = sharing.highs[c];
       const float per_metre = static_cast<float>(g) / std::max({high.x - low.x, high.y - low.y, high.z - low.z, 1e-6f});
-      touched.clear();
-      assigned.clear();
+      // Plain arrays with room for every mark (a cell is touched once, a corner's vertex assigned once):
+      // the loop below runs over every corner of a mesh of millions.
       if (coarse.size() < before.count) coarse.resize(before.count);
+      if (assigned.size() < before.count) assigned.resize(before.count);
+      if (touched.size() < cells.size()) touched.resize(cells.size());
+      std::uint32_t* const stand_ins = merged.data();
+      std::uint32_t* const cell_of = cells.data();
+      std::uint32_t* touched_end = touched.data();
+      std::uint32_t* assigned_end = assigned.data();
       const std::uint32_t* const corners = out.data() + before.first;
       std::uint32_t* made = coarse.data();
       for (std::uint32_t i = 0; i + 2 < before.count; i += 3) {
+        // The vertices a few triangles on are asked for now: their rows are spread over the tables.
+        if (i + kAhead < before.count) {
+          __builtin_prefetch(stand_ins + corners[i + kAhead]);
+          __builtin_prefetch(positions + corners[i + kAhead]);
+        }
         std::array<std::uint32_t, 3> stand_in{};
         for (std::size_t k = 0; k < 3; ++k) {
           const std::uint32_t v = corners[i + k];
-          std::uint32_t m = merged[v];  // a border vertex, or one met before
+          std::uint32_t m = stand_ins[v];  // a border vertex, or one met before
           if (m == kNone) {
             const glm::uvec3 at = glm::min(glm::uvec3((positions[v] - low) * per_metre), glm::uvec3(g - 1));
             const std::uint32_t index = (at.z * g + at.y) * g + at.x;
-            std::uint32_t& cell = cells[index];
+            std::uint32_t& cell = cell_of[index];
             if (cell == kNone) {
               cell = v;
-              touched.push_back(index);
+              *touched_end++ = index;
             }
-            assigned.push_back(v);
-            m = merged[v] = cell;
+            *assigned_end++ = v;
+            m = stand_ins[v] = cell;
           }
           stand_in[k] = m;
         }
@@ -192,8 +223,8 @@ void append_levels(const Mesh& mesh, Sharing& sharing, std::vector<Cluster>& clu
       }
       const auto count = static_cast<std::uint32_t>(made - coarse.data());
       // Undo this cluster's marks for the next one.
-      for (const std::uint32_t cell : touched) cells[cell] = kNone;
-      for (const std::uint32_t v : assigned) merged[v] = kNone;
+      for (const std::uint32_t* cell = touched.data(); cell != touched_end; ++cell) cell_of[*cell] = kNone;
+      for (const std::uint32_t* v = assigned.data(); v != assigned_end; ++v) stand_ins[*v] = kNone;
       if (count == 0 || static_cast<float>(count) > kWorthwhile * static_cast<float>(before.count)) {
         alive[c] = false;
         continue;
@@ -483,7 +514,7 @@ ClusteredMesh one_cluster(const Mesh& mesh, std::size_t triangles, MadeLevels ma
   ClusteredMesh out;
   std::vector<std::uint32_t> order(triangles);
   std::iota(order.begin(), order.end(), 0u);
-  Sharing sharing{std::vector<std::uint32_t>(mesh.positions.size(), kNone), std::vector<std::uint8_t>(mesh.positions.size(), 0), {}, {}};
+  Sharing sharing{std::vector<std::uint32_t>(mesh.positions.size(), kNone), std::vector<std::uint8_t>(mesh.positions.size(), 0), {}, {}, {}};
   out.clusters.push_back(append_cluster(mesh, order, 0, triangles, out.indices, 0, sharing));
   Cluster& cluster = out.clusters[0];
   if (mesh.joints.empty()) {
@@ -515,18 +546,21 @@ std::optional<ClusteredMesh> cluster_mesh(const Mesh& mesh, float cell, MadeLeve
   }
   if (std::any_of(mesh.indices.begin(), mesh.indices.end(), [n](std::uint32_t i) { return i >= n; })) return std::nullopt;
   if (small || skinned) return one_cluster(mesh, triangles, made);
-  const auto centre = [&](std::size_t t) {
-    return (mesh.positions[corner(mesh, 3 * t)] + mesh.positions[corner(mesh, 3 * t + 1)] +
-            mesh.positions[corner(mesh, 3 * t + 2)]) / 3.0f;
-  };
   // The triangles in cluster order; the records the splits moved are let go before the output is
   // made, which keeps the build's memory (and the fresh pages it touches) to what it was before.
   std::vector<std::uint32_t> order(triangles);
   std::vector<std::pair<std::size_t, std::size_t>> parts;
   {
-    std::vector<Centred> items;
-    items.reserve(triangles);
-    for (std::size_t t = 0; t < triangles; ++t) items.push_back({centre(t), static_cast<std::uint32_t>(t)});
+    // Filled in one plain loop over every triangle (not zeroed first, nor checked for room).
+    const std::unique_ptr<Centred[]> records(new Centred[triangles]);
+    const std::span<Centred> items(records.get(), triangles);
+    const glm::vec3* const positions = mesh.positions.data();
+    const std::uint32_t* const indices = mesh.indices.empty() ? nullptr : mesh.indices.data();
+    for (std::size_t t = 0; t < triangles; ++t) {
+      const std::size_t base = 3 * t;
+      const auto at = [&](std::size_t k) { return positions[indices ? indices[base + k] : base + k]; };
+      items[t] = {(at(0) + at(1) + at(2)) / 3.0f, static_cast<std::uint32_t>(t)};
+    }
     if (celled) {
       split_by_cells(items, cell, parts);
     } else {
@@ -537,7 +571,7 @@ std::optional<ClusteredMesh> cluster_mesh(const Mesh& mesh, float cell, MadeLeve
   ClusteredMesh out;
   out.indices.reserve(triangles * 3 + triangles * 3 / 4);  // the coarser levels add about a seventh
   out.clusters.reserve(parts.size());
-  Sharing sharing{std::vector<std::uint32_t>(n, kNone), std::vector<std::uint8_t>(n, 0), {}, {}};
+  Sharing sharing{std::vector<std::uint32_t>(n, kNone), std::vector<std::uint8_t>(n, 0), {}, {}, {}};
   for (const auto& [begin, end] : parts) {
     const auto id = static_cast<std::uint32_t>(out.clusters.size());
     out.clusters.push_back(append_cluster(mesh, order, begin, end, out.indices, id, sharing));
@@ -610,7 +644,7 @@ ClusteredMesh whole_part(const Mesh& part) {
   ClusteredMesh out;
   std::vector<std::uint32_t> order(part.indices.size() / 3);
   std::iota(order.begin(), order.end(), 0u);
-  Sharing sharing{std::vector<std::uint32_t>(part.positions.size(), kNone), std::vector<std::uint8_t>(part.positions.size(), 0), {}, {}};
+  Sharing sharing{std::vector<std::uint32_t>(part.positions.size(), kNone), std::vector<std::uint8_t>(part.positions.size(), 0), {}, {}, {}};
   out.clusters.push_back(append_cluster(part, order, 0, order.size(), out.indices, 0, sharing));
   return out;
 }
