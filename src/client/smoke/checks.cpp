@@ -85,6 +85,9 @@ void install_checks(ecs::App& app) {
     app.add_systems(ecs::PostUpdate, ecs::systems(reach_title_menu).after(ui_layout::UiSet::Draw));
   }
   if (settings->survival_check_dir) {
+    // The check clock: the run's steps follow the frame count, so its time and its stills are the same
+    // however slowly the frames draw.
+    check_frame::use_check_frames(app);
     app.insert_resource(SurvivalState{});
     app.add_systems(ecs::PostUpdate, ecs::systems(survival_check_shots).after(ecs::TransformSystem::Propagate));
   }
@@ -134,9 +137,11 @@ void survival_check_shots(ecs::World& world) {
   const auto shoot = [&](std::string_view name) {
     check_frame::queue_check_shot(world.resource_mut<engine::Screenshots>().bypass(), dir, name, "--survival-check", taken);
   };
+  // The check's drone and its straight shot in one frame: the rifle's spread, drawn from the step it
+  // fires on, would miss the drone at 14 m on most steps.
   if (n == SURVIVAL_SHOT_FRAME) {
     survival::place_check_drone(run, sim.fighters[0]);
-    controls.frame_input.fire = 1;
+    survival::check_shot(run, sim);
   }
   if (n == SURVIVAL_BEACON_FRAME && state.stage == 0) {
     shoot(SURVIVAL_BEACON);

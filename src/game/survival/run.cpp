@@ -94,6 +94,13 @@ void spawn(Run& run, const world::Arena& arena, const Simulation& sim) {
   }
 }
 
+// The point `distance` from the fighter's eye along its view.
+glm::vec3 along_view(const simulation::Fighter& fighter, float distance) {
+  const float cp = std::cos(fighter.pitch);
+  const glm::vec3 forward{-std::sin(fighter.yaw) * cp, std::sin(fighter.pitch), -std::cos(fighter.yaw) * cp};
+  return simulation::eye_point(fighter) + distance * forward;
+}
+
 }  // namespace
 
 std::vector<glm::vec3> measure_headroom(std::vector<glm::vec3> points, const world::Arena& arena) {
@@ -182,14 +189,21 @@ void clear(Run& run) {
 }
 
 void place_check_drone(Run& run, const simulation::Fighter& fighter) {
-  const glm::vec3 eye = simulation::eye_point(fighter);
-  const float cp = std::cos(fighter.pitch);
-  const glm::vec3 forward{-std::sin(fighter.yaw) * cp, std::sin(fighter.pitch), -std::cos(fighter.yaw) * cp};
-  const glm::vec3 at = eye + CHECK_DISTANCE * forward;
+  const glm::vec3 at = along_view(fighter, CHECK_DISTANCE);
   run.drones = {warmup::Drone{at, 0.0f, at, 0.0f, CHECK_DRONE_COOLDOWN, 1}};
   run.active = 1;
   run.over = 0;
   run.hold = 1;
+}
+
+std::vector<warmup::Event> check_shot(Run& run, Simulation& sim) {
+  const simulation::Fighter& f = sim.fighters[0];
+  // The step's own events were shown with it; the straight shot is tested alone and leaves them as they were.
+  std::vector<simulation::SimEvent> stepped = std::move(sim.events);
+  sim.events = {simulation::event::Shot{false, false, false, simulation::eye_point(f), along_view(f, CHECK_DISTANCE), 0}};
+  std::vector<warmup::Event> hits = shot_hits(run, sim);
+  sim.events = std::move(stepped);
+  return hits;
 }
 
 }  // namespace survival

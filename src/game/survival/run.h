@@ -42,5 +42,8 @@ std::vector<warmup::Event> shot_hits(Run& run, simulation::Simulation& sim);
 void clear(Run& run);
 // The survival check's set-up: one still drone 14 m along the fighter's view.
 void place_check_drone(Run& run, const simulation::Fighter& fighter);
+// The survival check's shot: one straight shot 14 m from fighter 0's eye along its view, without the
+// rifle's spread, tested against the swarm like the step's own shots.
+std::vector<warmup::Event> check_shot(Run& run, simulation::Simulation& sim);
 
 }  // namespace survival

@@ -2,8 +2,10 @@
 // and intro state machines, the frame spread, the report records and the menu check's step.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 
+#include "client/preferences/run_settings.h"
 #include "client/smoke/checks.h"
 #include "client/smoke/records.h"
 #include "client/smoke/script.h"
@@ -339,6 +341,20 @@ TEST(SurvivalCheck, PassesOnlyOnAnEndedRunThatDownedADrone) {
   EXPECT_FALSE(smoke::survival_passed(run(1, 0, 12.5f)));  // nobody downed
   EXPECT_FALSE(smoke::survival_passed(run(0, 1, 12.5f)));  // the run never ended
   EXPECT_FALSE(smoke::survival_passed(run(1, 1, NAN)));
+}
+
+// The survival check's script counts frames: on the check clock its frame 24 falls on the same step of
+// the run however slowly the frames draw. Without the option the clock is the measured one.
+TEST(SurvivalCheck, RunsOnTheCheckClock) {
+  for (const bool check : {true, false}) {
+    ecs::App app;
+    Settings settings;
+    if (check) settings.survival_check_dir = std::filesystem::temp_directory_path() / "vantor_survival_clock";
+    app.insert_resource(settings);
+    smoke::install_checks(app);
+    const std::optional<ecs::Duration> wanted = check ? std::optional(ecs::CHECK_FRAME_TIME) : std::nullopt;
+    EXPECT_EQ(app.world().resource<ecs::TimeUpdateStrategy>().manual, wanted) << check;
+  }
 }
 
 }  // namespace

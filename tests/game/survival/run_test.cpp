@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "game/survival/run.h"
@@ -127,6 +128,42 @@ TEST(Survival, CheckDroneIsHitFromTheEye) {
   clear(run);
   EXPECT_EQ(run.active, 0);
   EXPECT_EQ(run.spawn_timer, 4.0f);
+}
+
+// The check's shot is straight along the view, whatever the facing, the stance and the step: it downs
+// the check's drone at 13.55 m and leaves the step's own events as they were.
+TEST(Survival, CheckShotDownsTheCheckDroneAlongAnyView) {
+  struct Case {
+    float yaw, pitch;
+    bool crouched;
+    std::uint64_t tick;
+  };
+  for (const Case c : {Case{-1.951303f, 0.0f, false, 57}, Case{0.4f, 0.3f, false, 58}, Case{2.8f, -0.5f, true, 1001}}) {
+    survival::Run run;
+    const world::Arena arena = open_arena();
+    auto sim = start(run, arena, MapId::Courtyard);
+    simulation::Fighter& f = sim.fighters[0];
+    f.yaw = c.yaw;
+    f.pitch = c.pitch;
+    f.crouched = c.crouched;
+    sim.tick = c.tick;
+    sim.events = {simulation::event::Footstep{0}};
+    place_check_drone(run, f);
+    const auto hits = check_shot(run, sim);
+    ASSERT_EQ(hits.size(), 1u) << c.yaw;
+    EXPECT_EQ(run.kills, 1u);
+    EXPECT_EQ(run.drones[0].live, 0);
+    EXPECT_NEAR(glm::length(f.last_shot_to - simulation::eye_point(f)), 13.55f, 1e-3f);
+    ASSERT_EQ(sim.events.size(), 1u);
+    EXPECT_TRUE(std::holds_alternative<simulation::event::Footstep>(sim.events[0]));
+  }
+  // Nothing is left to down: a second shot misses.
+  survival::Run run;
+  auto sim = start(run, open_arena(), MapId::Courtyard);
+  place_check_drone(run, sim.fighters[0]);
+  EXPECT_EQ(check_shot(run, sim).size(), 1u);
+  EXPECT_TRUE(check_shot(run, sim).empty());
+  EXPECT_EQ(run.kills, 1u);
 }
 
 TEST(Survival, ForestRingSkipsPointsOutsideTheBoundsOrInsideBoxes) {
