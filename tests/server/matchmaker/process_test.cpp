@@ -32,7 +32,11 @@ struct Service {
   Clock::time_point started;  // when the banner came: the service's clock started before
   std::optional<network::Address> address;
 
-  explicit Service(std::vector<std::string> extra = {}) : process(arguments(std::move(extra))) {
+  // With a registry port, the service is started with registry settings naming a registry there.
+  explicit Service(std::vector<std::string> extra = {}, int registry_port = 0)
+      : process((registry_settings(registry_port), arguments(std::move(extra)))) {
+    ::unsetenv("REGISTRY_URL");
+    ::unsetenv("REGISTRY_KEY");
     constexpr std::string_view BANNER = "queue matchmaker on ";
     if (!wait_for_error_output(process, "\n", 10s)) return;
     started = Clock::now();
@@ -40,6 +44,11 @@ struct Service {
     if (text.rfind(BANNER, 0) != 0) return;
     const auto resolved = network::resolve(text.substr(BANNER.size(), text.find('\n') - BANNER.size()));
     if (network::ok(resolved) && !std::get<0>(resolved).empty()) address = std::get<0>(resolved).front();
+  }
+  static void registry_settings(int port) {
+    if (port <= 0) return;
+    ::setenv("REGISTRY_URL", ("http://127.0.0.1:" + std::to_string(port)).c_str(), 1);
+    ::setenv("REGISTRY_KEY", "registry-key", 1);
   }
   static std::vector<std::string> arguments(std::vector<std::string> extra) {
     std::vector<std::string> all{"--matchmaker", "127.0.0.1:0"};
@@ -322,11 +331,7 @@ struct SilentRegistry {
 TEST(MatchmakerProcess, ASilentRegistryHoldsBackOnlyTheJoinsThatWaitForIt) {
   const SilentRegistry registry;
   ASSERT_GT(registry.port, 0);
-  ::setenv("REGISTRY_URL", ("http://127.0.0.1:" + std::to_string(registry.port)).c_str(), 1);
-  ::setenv("REGISTRY_KEY", "registry-key", 1);
-  Service matchmaker;
-  ::unsetenv("REGISTRY_URL");
-  ::unsetenv("REGISTRY_KEY");
+  Service matchmaker({}, registry.port);
   ASSERT_TRUE(matchmaker.address) << matchmaker.process.err_text;
 
   QueueClient joiner(*matchmaker.address, 7, 1);
@@ -356,11 +361,7 @@ TEST(MatchmakerProcess, ASilentRegistryHoldsBackOnlyTheJoinsThatWaitForIt) {
 TEST(MatchmakerProcess, ASilentRegistryUnderAJoinFloodStillAnswersARealJoin) {
   const SilentRegistry registry;
   ASSERT_GT(registry.port, 0);
-  ::setenv("REGISTRY_URL", ("http://127.0.0.1:" + std::to_string(registry.port)).c_str(), 1);
-  ::setenv("REGISTRY_KEY", "registry-key", 1);
-  Service matchmaker;
-  ::unsetenv("REGISTRY_URL");
-  ::unsetenv("REGISTRY_KEY");
+  Service matchmaker({}, registry.port);
   ASSERT_TRUE(matchmaker.address) << matchmaker.process.err_text;
 
   std::vector<QueueClient> flood;
