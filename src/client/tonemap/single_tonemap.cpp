@@ -92,7 +92,6 @@ render::Image lut_image() {
 
 float anisotropy_limit(Quality anti_aliasing) { return anti_aliasing == Quality::High ? 16.0f : 1.0f; }
 bool mip_blending(Quality anti_aliasing) { return anti_aliasing == Quality::High; }
-std::uint32_t dropped_texture_levels(Quality anti_aliasing) { return anti_aliasing == Quality::High ? 0 : 1; }
 
 void TonemapPlugin::build(ecs::App& app) {
   app.add_systems(ecs::PostUpdate, single_tonemap);
@@ -105,7 +104,6 @@ void TonemapPlugin::build(ecs::App& app) {
     render::Renderer& renderer = sub.resource_mut<engine::RenderDevice>().bypass().renderer;
     render::set_anisotropy_limit(renderer, anisotropy_limit(settings->anti_aliasing));
     render::set_mip_blending(renderer, mip_blending(settings->anti_aliasing));
-    render::set_texture_detail(renderer, dropped_texture_levels(settings->anti_aliasing));
     render::set_shadow_one_tap(renderer, settings->shadows == Shadows::Low);
   };
 }

@@ -40,9 +40,6 @@ float anisotropy_limit(Quality anti_aliasing);
 // Whether textures blend their mip levels under an anti-aliasing setting: HIGH does; LOW and OFF take the
 // nearest level (half the texture reads of the opaque pass on a software rasteriser).
 bool mip_blending(Quality anti_aliasing);
-// The largest mip levels the pictures leave out under the anti-aliasing setting (render::set_texture_detail):
-// one below HIGH, so the large maps take a quarter of their memory.
-std::uint32_t dropped_texture_levels(Quality anti_aliasing);
 
 // Gives the renderer the tonemapping volume and the texture filtering of the settings (render world)
 // and runs single_tonemap every frame.

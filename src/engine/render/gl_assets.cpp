@@ -1,7 +1,6 @@
 #include "engine/render/gl_state.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <atomic>
 #include <cstddef>
 #include <system_error>
@@ -103,28 +102,9 @@ GLuint upload_volume(const Image& image, const FormatInfo& info, GLenum& target)
   return texture;
 }
 
-// The levels of a picture's stored chain left out of its texture: `dropped` of them (at most all but
-// the last), for a 2-D picture or array with a chain made ahead whose largest side is over kDetailFloor.
-constexpr std::uint32_t kDetailFloor = 512;
-// A picture larger on a side than the GL takes (`max_side`) loses levels until it fits, whatever the
-// detail asks, with one line on the log.
-std::uint32_t skipped_levels(const Image& image, std::uint32_t dropped, std::uint32_t max_side) {
-  if (image.mip_levels <= 1) return 0;
-  if (image.dimension != ImageDimension::D2 && image.dimension != ImageDimension::D2Array) return 0;
-  std::uint32_t skip = 0;
-  std::uint32_t side = std::max(image.size.x, image.size.y);
-  for (; skip < dropped && skip + 1 < image.mip_levels && side > kDetailFloor; side /= 2) ++skip;
-  if (max_side > 0 && side > max_side) {
-    for (; skip + 1 < image.mip_levels && side > max_side; side /= 2) ++skip;
-    std::fprintf(stderr, "render: a %ux%u picture is larger than the GL takes (%u a side); drawn at %ux%u\n", image.size.x,
-                 image.size.y, max_side, std::max(image.size.x >> skip, 1u), std::max(image.size.y >> skip, 1u));
-  }
-  return skip;
-}
-
-GLuint upload_texture(const Image& image, GLenum& target, std::uint32_t dropped_levels, std::uint32_t max_side) {
+GLuint upload_texture(const Image& image, GLenum& target) {
   if (image.format == TextureFormat::R8Srgb && !epoxy_has_gl_extension("GL_EXT_texture_sRGB_R8")) {
-    return upload_texture(expand_grey(image), target, dropped_levels, max_side);
+    return upload_texture(expand_grey(image), target);
   }
   const FormatInfo info = format_info(image.format);
   const bool cube = image.dimension == ImageDimension::Cube;
@@ -132,12 +112,10 @@ GLuint upload_texture(const Image& image, GLenum& target, std::uint32_t dropped_
   if (image.dimension == ImageDimension::D3) return upload_volume(image, info, target);
   target = cube ? GL_TEXTURE_CUBE_MAP : image.dimension == ImageDimension::D2Array ? GL_TEXTURE_2D_ARRAY : GL_TEXTURE_2D;
   const bool generate = image.generate_mips && image.mip_levels == 1;
-  const std::uint32_t skip = skipped_levels(image, dropped_levels, max_side);
-  const glm::uvec2 base = glm::max(image.size >> skip, glm::uvec2(1));
-  const std::uint32_t levels = generate ? full_chain(image.size) : std::max(image.mip_levels, 1u) - skip;
+  const std::uint32_t levels = generate ? full_chain(image.size) : std::max(image.mip_levels, 1u);
   GLuint texture = 0;
   glCreateTextures(target, 1, &texture);
-  const auto w = static_cast<GLsizei>(base.x), h = static_cast<GLsizei>(base.y);
+  const auto w = static_cast<GLsizei>(image.size.x), h = static_cast<GLsizei>(image.size.y);
   if (target == GL_TEXTURE_2D_ARRAY) {
     glTextureStorage3D(texture, static_cast<GLsizei>(levels), info.internal, w, h, static_cast<GLsizei>(layers));
   } else {
@@ -150,13 +128,11 @@ GLuint upload_texture(const Image& image, GLenum& target, std::uint32_t dropped_
     glm::uvec2 size = image.size;
     for (std::uint32_t level = 0; level < stored_levels; ++level) {
       const auto lw = static_cast<GLsizei>(size.x), lh = static_cast<GLsizei>(size.y);
-      const auto at = static_cast<GLint>(level) - static_cast<GLint>(skip);
-      if (at < 0) {
-        // a level left out: the texture starts at the next
-      } else if (target == GL_TEXTURE_2D) {
-        glTextureSubImage2D(texture, at, 0, 0, lw, lh, info.format, info.type, cursor);
+      if (target == GL_TEXTURE_2D) {
+        glTextureSubImage2D(texture, static_cast<GLint>(level), 0, 0, lw, lh, info.format, info.type, cursor);
       } else {
-        glTextureSubImage3D(texture, at, 0, 0, static_cast<GLint>(layer), lw, lh, 1, info.format, info.type, cursor);
+        glTextureSubImage3D(texture, static_cast<GLint>(level), 0, 0, static_cast<GLint>(layer), lw, lh, 1,
+                            info.format, info.type, cursor);
       }
       cursor += static_cast<std::size_t>(size.x) * size.y * bytes_per_texel(image.format);
       size = glm::max(size / 2u, glm::uvec2(1));
@@ -276,7 +252,7 @@ void blend_mips(const GpuImage& gpu, bool blend) {
 // The GL texture of an image, uploaded when new or changed; 0 when the handle is dead, the pixel
 // data does not fit the image's shape (reported once per version) or the texture is not of the
 // kind the caller samples (`target`).
-GLuint upload_image(const Image& image, GLenum& target) { return upload_texture(image, target, 0, 0); }
+GLuint upload_image(const Image& image, GLenum& target) { return upload_texture(image, target); }
 
 GLuint texture_for(RendererState& s, const Store<Image>& store, Handle<Image> handle, GLenum target, bool paced) {
   const Image* image = store.get(handle);
@@ -295,7 +271,7 @@ GLuint texture_for(RendererState& s, const Store<Image>& store, Handle<Image> ha
       s.errors.push_back(image->render_only && pixels(*image).empty() ? "a render-only image was changed after its bytes went"
                                                                        : "image data does not match its size");
     } else {
-      gpu.texture = upload_texture(*image, gpu.target, s.dropped_levels, static_cast<std::uint32_t>(std::max(s.max_texture_size, 0)));
+      gpu.texture = upload_texture(*image, gpu.target);
       if (gpu.texture) {
         GLint levels = 1;
         glGetTextureParameteriv(gpu.texture, GL_TEXTURE_IMMUTABLE_LEVELS, &levels);

@@ -363,7 +363,6 @@ struct RendererState {
   GLuint lamp_lists = 0;    // the lamp_tiles buffer as a buffer texture of R32I
   GLuint lamp_records = 0;  // the lights block's point lights as a buffer texture of RGBA32F
   GLint max_texture_buffer = 0;  // texels a buffer texture may hold
-  GLint max_texture_size = 0;    // texels on a side of a 2-D texture (0: not asked)
   // What the opaque shading pass leaves for the screen-space passes after it, beside the picture in
   // hdr_framebuffer's second and third targets: the surfaces' normals (see kSurfacePacking) and their
   // occludable light; then the occlusion computed from the normals and depth (half size, raw and blurred).
@@ -375,7 +374,6 @@ struct RendererState {
   Target bloom;
   glm::uvec2 bloom_size{0, 0}, bloom_origin{0, 0}, bloom_texture_size{0, 0};
 
-  std::uint32_t dropped_levels = 0;  // set_texture_detail
   UploadTurns uploads;  // under an upload budget, the meshes and images waiting for their turn
   std::unordered_map<std::uint32_t, GpuMesh> meshes;
   // The frame's mesh uploads worked out ahead on worker threads (by mesh slot), taken as they upload.

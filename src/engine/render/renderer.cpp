@@ -151,7 +151,6 @@ CreatedRenderer create_renderer(const RendererDesc& desc) {
   glCreateTextures(GL_TEXTURE_BUFFER, 1, &s.lamp_records);
   glTextureBufferRange(s.lamp_records, GL_RGBA32F, s.lights_block, 0, sizeof(gl::LightsBlock::points));
   glGetIntegerv(GL_MAX_TEXTURE_BUFFER_SIZE, &s.max_texture_buffer);
-  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &s.max_texture_size);
   glCreateVertexArrays(1, &s.empty_vao);
   create_sprite_layer(s);
   s.white = solid_texture(GL_RGBA8, {255, 255, 255, 255});
@@ -790,8 +789,6 @@ std::uint64_t picture_bytes(const Targets& t) {
 }
 
 }  // namespace
-
-void set_texture_detail(Renderer& renderer, std::uint32_t dropped_levels) { renderer.state->dropped_levels = dropped_levels; }
 
 HeldBytes held_bytes(const Renderer& renderer) {
   const RendererState& s = *renderer.state;

@@ -154,12 +154,6 @@ void set_mip_blending(Renderer& renderer, bool blend);
 // the shadow reads): the cheap filter for low settings. Off by default.
 void set_shadow_one_tap(Renderer& renderer, bool one_tap);
 
-// The largest mip levels a picture with a chain made ahead leaves out of its texture, so that it takes
-// a quarter of the memory for each level left out (the cheap detail for low settings; 0, the default,
-// keeps them all). Only 2-D pictures and arrays whose largest side is over 512 texels lose levels, down
-// to that size at most, and never their last level. Applies to the pictures uploaded from then on.
-void set_texture_detail(Renderer& renderer, std::uint32_t dropped_levels);
-
 // Draws the frame into the window's back buffer (framebuffer 0) of `target_size` pixels.
 void render_frame(Renderer& renderer, const AssetRefs& assets, const Frame& frame, glm::uvec2 target_size);
 // The size of the window's back buffer, in pixels (as it stands before each frame; {0, 0}, the start:

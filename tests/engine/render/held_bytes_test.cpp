@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "engine/render/mip_chain.h"
 #include "engine/render/renderer.h"
 #include "gl_fixture.h"
 #include "scene.h"
@@ -50,35 +49,6 @@ TEST_F(HeldBytesTest, AssetsCountWhileTheyStandAndComeBackOnceTheyGo) {
   const HeldBytes after = held_bytes(*renderer_);
   EXPECT_EQ(after.textures, start.textures);
   EXPECT_EQ(after.buffers, start.buffers);
-}
-
-// The detail setting leaves the largest levels out of pictures with a chain made ahead, down to 512
-// texels a side and never below; a smaller picture, or the full detail, keeps every level.
-TEST_F(HeldBytesTest, TextureDetailLeavesOutTheLargestLevelsOfLargePicturesOnly) {
-  struct Case {
-    std::uint32_t side, dropped, levels;
-    std::uint64_t bytes;
-  };
-  const Case cases[] = {
-      {1024, 0, 11, rgba_chain_bytes(1024)},
-      {1024, 1, 10, rgba_chain_bytes(512)},
-      {1024, 3, 10, rgba_chain_bytes(512)},  // no further than 512 a side
-      {256, 1, 9, rgba_chain_bytes(256)},
-  };
-  for (const Case& c : cases) {
-    test::Stores stores;
-    const Frame frame = test::lit_scene(stores);
-    const Handle<Image> ground{0, stores.images.slots[0].generation};  // the scene's first picture
-    Image picture = test::checker(c.side, 8, {200, 200, 190, 255}, {120, 125, 120, 255});
-    ASSERT_TRUE(append_mip_chain(picture, MipMode::Srgb));
-    *stores.images.edit(ground) = std::move(picture);
-    set_texture_detail(*renderer_, c.dropped);
-    render_frame(*renderer_, stores.refs(), frame, kSize);
-    set_texture_detail(*renderer_, 0);
-    EXPECT_EQ(resident_mip_levels(*renderer_, stores.images, ground), c.levels) << c.side << " " << c.dropped;
-    EXPECT_EQ(resident_texture_bytes(*renderer_, stores.images, ground), c.bytes) << c.side << " " << c.dropped;
-    EXPECT_TRUE(new_errors().empty());
-  }
 }
 
 }  // namespace
