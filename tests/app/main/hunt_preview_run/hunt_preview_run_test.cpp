@@ -46,11 +46,12 @@ TEST(HuntPreviewRun, ShootsThePadTheMonstersAndTheHudThenEnds) {
   check_run::keep_stills(out);
 }
 
-// Without a usable folder after it the option ends the program with its message.
+// Without a usable folder after it the option ends the program with its message and the status of a
+// wrong command line.
 TEST(HuntPreviewRun, WithoutAFolderTheRunEndsWithItsMessage) {
   check_run::Folder folder("hunt-preview-option");
   const child::Result r = folder.run({"--hunt-preview", "--net-check"}, {});
-  EXPECT_EQ(r.status, 101) << child::ending(r);
+  EXPECT_EQ(r.status, 2) << child::ending(r);
   EXPECT_NE(r.err.find("--hunt-preview requires an output directory"), std::string::npos) << r.err;
 }
 
