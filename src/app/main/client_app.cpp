@@ -26,8 +26,6 @@
 #include "client/play/camera.h"
 #include "client/lightmaps/apply.h"
 #include "client/maps/models.h"
-#include "client/maps/sky.h"
-#include "client/rifle/lighting.h"
 #include "client/menu/actions.h"
 #include "client/menu/hud_lines.h"
 #include "client/forest_look/look.h"
@@ -242,8 +240,6 @@ void assemble(ecs::App& app, const ClientRun& run) {
   // The stow holds the view model out of sight on the frames the presentation asks it to.
   app.init_resource<rifle::OutOfSight>();
   app.configure_sets(ecs::Update, ecs::sets(&rifle::stow).after(&play::presentation));
-  // The weapon layer's lights turn with the held rifle after the looks have placed them for the frame.
-  app.configure_sets(ecs::Update, ecs::sets(&rifle::follow_rims).after(&midnight::environment).after(&maps::sky::follow));
   app.add_systems(ecs::Update, ecs::systems(play::present_room_rifles, rifle_models::present_offline_rifles).chain());
   app.add_systems(ecs::Update, play::knife_view_flags);
   // The glTF gloves on the view model's hands, posed from the rifle's motion of the frame.

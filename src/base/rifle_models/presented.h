@@ -2,7 +2,6 @@
 
 #include <cstdint>
 
-#include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
 #include "base/rifle_models/finishes.h"
@@ -30,9 +29,6 @@ struct ModelPose {
   float bolt_angle = 0;   // radians about the bore
   float bolt_travel = 0;  // metres back along +z
   glm::vec3 magazine_offset{0.0f};
-  // The turn the magazine takes with the off hand while it travels with it (about the hand, from the
-  // hand's turn at the magazine well); none while it rests in the rifle.
-  glm::quat magazine_turn{1.0f, 0.0f, 0.0f, 0.0f};
   bool operator==(const ModelPose&) const = default;
 };
 

@@ -41,7 +41,7 @@ void animate(ecs::Res<simulation::Simulation> sim, ecs::Res<ViewState> view, ecs
     at->translation = frame.bolt.translation;
   });
   held->transform = frame.held_motion;
-  model_pose.set_if_neq(rifle_models::ModelPose{frame.bolt_angle, frame.bolt_travel, frame.magazine_offset, arms.magazine_turn});
+  model_pose.set_if_neq(rifle_models::ModelPose{frame.bolt_angle, frame.bolt_travel, frame.magazine_offset});
 
   parts.each([&](ecs::Mut<math::Transform> at, const HandPart* hand, const SleevePart* sleeve, const CuffPart* cuff,
                  const MagazinePart* magazine, const UpperArmPart* upper, const ElbowPart* elbow, const ShoulderPart* shoulder) {
@@ -52,8 +52,8 @@ void animate(ecs::Res<simulation::Simulation> sim, ecs::Res<ViewState> view, ecs
     } else if (cuff) {
       *at = piece_transform(ArmPiece::Cuff, arms.arms[arm_of(cuff->off_arm)]);
     } else if (magazine) {
-      at->translation = magazine_point(magazine->rest, frame.magazine_offset, arms.magazine_turn);
-      at->rotation = arms.magazine_turn;
+      at->translation = magazine->rest + frame.magazine_offset;
+      at->rotation = glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
     } else if (upper) {
       *at = piece_transform(ArmPiece::UpperArm, arms.arms[arm_of(upper->off_arm)]);
     } else if (elbow) {

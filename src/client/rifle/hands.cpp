@@ -23,7 +23,6 @@ constexpr glm::vec3 TRIGGER_REST{0.065f, -0.04f, 0.18f};
 constexpr glm::vec3 OFF_ON_FORE{-0.04358772f, -0.0082471995f, 0.0861493f};
 constexpr glm::vec3 OFF_ON_MAGAZINE{-0.005f, -0.073f, 0.045f};
 constexpr float POUCH_SCALAR = 1.6f;
-constexpr float WELL_SCALAR = 1.0f;  // the per-key scalar of the hand at the magazine well
 // The trigger hand piece.
 constexpr glm::vec3 TRIGGER_HAND_REST{-0.005f, 0.069f, 0.121f};
 constexpr glm::vec3 TRIGGER_HAND_ON_KNOB{0.0628f, -0.0292f, 0.0164f};
@@ -80,13 +79,6 @@ void write_wrist(std::array<float, 32>& rig, std::size_t at_index, const math::T
     rig[at_index + i] = wrist[i];
     rig[at_index + 3 + i] = dir[i];
   }
-}
-
-// The off hand's turn for its per-key scalar and the seating pulse.
-glm::quat off_hand_turn(float w, float seat) {
-  const float wc = std::clamp(w, 0.0f, 1.0f);
-  return glm::slerp(OFF_HAND_REST,
-                    glm::angleAxis(-w, Y) * glm::angleAxis(0.15f * w, Z) * glm::angleAxis(0.14f * seat - 0.35f * w, X), wc);
 }
 
 }  // namespace
@@ -148,12 +140,6 @@ math::Transform piece_transform(ArmPiece piece, const ArmRecord& arm) {
   return {};
 }
 
-glm::vec3 magazine_point(glm::vec3 rest, glm::vec3 offset, const glm::quat& turn) {
-  const glm::vec3 from_hand = rest - WELL_HAND;
-  if (turn == glm::quat(1.0f, 0.0f, 0.0f, 0.0f)) return rest + offset;
-  return rest + offset + (turn * from_hand - from_hand);
-}
-
 bool knife_in_hand(const simulation::Fighter& f) { return f.knife_out && f.health != 0; }
 
 ArmsFrame arms_frame(const MotionFrame& motion, const simulation::Fighter& f) {
@@ -189,8 +175,9 @@ ArmsFrame arms_frame(const MotionFrame& motion, const simulation::Fighter& f) {
   math::Transform& trigger_hand = out.hands[static_cast<std::size_t>(Arm::Trigger)];
   math::Transform& off_hand = out.hands[static_cast<std::size_t>(Arm::Off)];
 
-  const glm::quat off_turn = off_hand_turn(w, seat);
-  if (a.mag_in_hand) out.magazine_turn = glm::normalize(off_turn * glm::inverse(off_hand_turn(WELL_SCALAR, 0.0f)));
+  const glm::quat off_turn = glm::slerp(
+      OFF_HAND_REST,
+      glm::angleAxis(-w, Y) * glm::angleAxis(0.15f * w, Z) * glm::angleAxis(0.14f * seat - 0.35f * w, X), wc);
   off_hand = {hand, off_turn, glm::vec3(OFF_HAND_SCALE - HAND_SHRINK * wc)};
   off = solve(off_shoulder, L, OFF_FOREARM, off_hint);
 

@@ -73,13 +73,7 @@ struct ArmsFrame {
   ViewArmJoints joints;
   ViewGloveRig rig;
   bool knife_in_hand = false;
-  // The off hand's turn since it gripped the magazine at the well, while the magazine travels with it.
-  glm::quat magazine_turn{1.0f, 0.0f, 0.0f, 0.0f};
 };
-
-// Where a magazine point resting at `rest` goes with the off hand: moved by `offset` (the hand's travel
-// from the well) and turned by `turn` about the hand, so the magazine stays where the hand took it.
-glm::vec3 magazine_point(glm::vec3 rest, glm::vec3 offset, const glm::quat& turn);
 
 // Whether the trigger hand holds the knife: it is out and the fighter lives.
 bool knife_in_hand(const simulation::Fighter& f);

@@ -6,7 +6,6 @@
 #include "base/fatal/fatal.h"
 #include "client/body/mips.h"
 #include "client/rifle/animate.h"
-#include "client/rifle/lighting.h"
 #include "client/rifle/stow.h"
 #include "client/rifle_look/finishes.h"
 #include "client/view/records.h"
@@ -89,24 +88,14 @@ void prepare_models(ecs::World& world) {
   }
 }
 
-math::Transform model_magazine(const ModelPose& pose) {
-  // The model's origin from the off hand as it grips the magazine at the well, turned with the hand.
-  const glm::vec3 from_hand = MODEL_TRANSLATION - rifle::WELL_HAND;
-  const glm::quat& q = pose.magazine_turn;
-  const glm::vec3 moved =
-      q == glm::quat(1.0f, 0.0f, 0.0f, 0.0f) ? pose.magazine_offset : pose.magazine_offset + (q * from_hand - from_hand);
-  // The model sits a half turn about y from the procedural rifle's frame.
-  return {rifle_look::magazine_translation(moved), glm::quat(q.w, -q.x, q.y, -q.z), glm::vec3(1.0f)};
-}
-
 void drive_model(ecs::Res<ModelPose> pose, ecs::Query<math::Transform, ecs::With<rifle_look::ModelBolt>> bolts,
                  ecs::Query<math::Transform, ecs::With<rifle_look::ModelMagazine>, ecs::Without<rifle_look::ModelBolt>> magazines) {
   const math::Transform bolt = rifle_look::bolt_transform(pose->bolt_angle, pose->bolt_travel);
   bolts.each([&](ecs::Mut<math::Transform> at) { *at = bolt; });
-  const math::Transform magazine = model_magazine(*pose);
+  const glm::vec3 shift = rifle_look::magazine_translation(pose->magazine_offset);
   magazines.each([&](ecs::Mut<math::Transform> at) {
-    at->translation = magazine.translation;
-    at->rotation = magazine.rotation;
+    at->translation = shift;
+    at->rotation = glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
   });
 }
 
@@ -120,12 +109,10 @@ bool gun_camera_lit(ecs::World& world) {
 void show_ocular(ecs::World& world) { rifle_look::show_ocular(world, gun_camera_lit(world)); }
 
 void turn_sky(ecs::Query<const math::Transform, ecs::With<view::WorldCamera>> world_cameras,
-              ecs::Query<engine::Camera, ecs::With<view::GunCamera>> gun_cameras, ecs::OptRes<HeldMotion> held) {
+              ecs::Query<engine::Camera, ecs::With<view::GunCamera>> gun_cameras) {
   const auto world = world_cameras.single();
   if (!world) return;
-  // Turned with the held rifle's motion too, so the rifle reflects the sky as it does at rest.
-  const glm::quat against = glm::conjugate(std::get<0>(*world).rotation);
-  const glm::quat back = held ? glm::normalize(held->transform.rotation * against) : against;
+  const glm::quat back = glm::conjugate(std::get<0>(*world).rotation);
   gun_cameras.each([&](ecs::Mut<engine::Camera> camera) {
     const std::optional<render::EnvironmentMap>& light = camera.get().camera.environment;
     if (light && light->rotation != back) camera->camera.environment->rotation = back;
@@ -145,7 +132,6 @@ void RifleModelsPlugin::build(ecs::App& app) {
   app.init_resource<ActiveModel>();
   app.add_systems(ecs::Update, ecs::systems(sync_model, prepare_models, rifle::animate, drive_model).chain().after(&gltf::spawn_scenes));
   app.add_systems(ecs::Update, ecs::systems(rifle::stow).after(&rifle::animate).after(&view_gpu::track));
-  app.add_systems(ecs::Update, ecs::systems(rifle::follow_rims).after(&rifle::animate));
   app.add_systems(ecs::PostUpdate, ecs::systems(turn_sky, show_ocular));
 }
 

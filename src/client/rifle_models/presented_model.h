@@ -50,10 +50,6 @@ void sync_model(ecs::Commands commands, ecs::Res<Settings> settings, ecs::ResMut
 // tracked by the view warm-up, the bolt and magazine tags and the rear lens's looks. Once per model.
 void prepare_models(ecs::World& world);
 
-// A model magazine node's transform for the pose: moved with the off hand and turned about it, in the
-// model's own frame.
-math::Transform model_magazine(const ModelPose& pose);
-
 // Every frame, after the rifle's motion: the whole bolt transform on every tagged bolt node and the
 // magazine translation on every tagged magazine node.
 void drive_model(ecs::Res<ModelPose> pose, ecs::Query<math::Transform, ecs::With<rifle_look::ModelBolt>> bolts,
@@ -66,10 +62,9 @@ void show_ocular(ecs::World& world);
 
 // Post-update: with exactly one world camera, every gun camera's environment light turned the other way
 // from it, so that the held weapons (drawn by a camera that does not turn) reflect the world's sky where
-// the view looks, and turned with the held rifle's motion, so the rifle meets the sky as it does at rest;
-// written only when it differs.
+// the view looks; written only when it differs.
 void turn_sky(ecs::Query<const math::Transform, ecs::With<view::WorldCamera>> world_cameras,
-              ecs::Query<engine::Camera, ecs::With<view::GunCamera>> gun_cameras, ecs::OptRes<HeldMotion> held);
+              ecs::Query<engine::Camera, ecs::With<view::GunCamera>> gun_cameras);
 
 // Every frame while no room supplies the pair: the settings' rifle for the local player and, for the
 // rival, the same in practice or the next rifle otherwise; written only when it differs.

@@ -109,19 +109,8 @@ TEST(RifleWorld, TheBoltCycleTurnsTheBoltAndTheReloadCarriesTheMagazine) {
   reload.app.update();
   const glm::vec3 offset = reload.res<rifle_models::ModelPose>().magazine_offset;
   EXPECT_NEAR(glm::distance(offset, glm::vec3(-0.28f, -0.38f - 0.026f, 0.16f + 0.056f)), 0.0f, 1e-5f);
+  EXPECT_NEAR(glm::distance(reload.at(reload.magazine).translation, RifleStage::MAGAZINE_REST + offset), 0.0f, 1e-6f);
   EXPECT_NEAR(glm::distance(reload.at(reload.off_hand).translation, glm::vec3(-0.28f, -0.38f, 0.16f)), 0.0f, 1e-5f);
-  // The magazine stays where the hand took it at the well: moved with the hand and turned about it as
-  // the hand turns toward the pouch, so its place in the hand's own frame is the one it had at the well.
-  const glm::quat turn = reload.res<rifle_models::ModelPose>().magazine_turn;
-  EXPECT_GT(std::abs(glm::angle(turn)), 0.3f);
-  EXPECT_NEAR(glm::distance(reload.at(reload.magazine).translation, magazine_point(RifleStage::MAGAZINE_REST, offset, turn)), 0.0f, 1e-6f);
-  const math::Transform& hand = reload.at(reload.off_hand);
-  const math::Transform& magazine = reload.at(reload.magazine);
-  const glm::vec3 in_hand = glm::inverse(hand.rotation) * (magazine.translation - hand.translation);
-  const glm::quat hand_at_well = glm::inverse(turn) * hand.rotation;
-  const glm::vec3 in_hand_at_well = glm::inverse(hand_at_well) * (RifleStage::MAGAZINE_REST - WELL_HAND);
-  EXPECT_NEAR(glm::distance(in_hand, in_hand_at_well), 0.0f, 1e-5f);
-  EXPECT_NEAR(glm::angle(glm::inverse(hand.rotation) * magazine.rotation * hand_at_well), 0.0f, 1e-3f);
 }
 
 TEST(RifleWorld, WithoutItsRecordsTheMotionStandsStill) {
@@ -529,15 +518,6 @@ TEST(RifleModelWorld, TheGunCamerasSkyTurnsAgainstTheWorldCamera) {
   EXPECT_EQ(turned, glm::conjugate(quarter));
   EXPECT_NEAR(glm::distance(turned * glm::vec3(1.0f, 0.0f, 0.0f), glm::vec3(0.0f, 0.0f, 1.0f)), 0.0f, 1e-6f);  // the other way
   EXPECT_FALSE(app.world().get<engine::Camera>(plain)->camera.environment.has_value());
-  // The held rifle's turn goes on top: a reflection off the rolled rifle reads the sky it reads at rest.
-  const glm::quat roll = glm::angleAxis(-0.38f, glm::vec3(0.0f, 0.0f, 1.0f));
-  app.insert_resource(HeldMotion{math::Transform{glm::vec3(0.0f), roll, glm::vec3(1.0f)}});
-  app.update();
-  const glm::quat held_turn = app.world().get<engine::Camera>(gun)->camera.environment->rotation;
-  const glm::vec3 at_rest = glm::vec3(0.3f, 0.8f, -0.5f);
-  EXPECT_NEAR(glm::distance(glm::inverse(held_turn) * (roll * at_rest), glm::inverse(turned) * at_rest), 0.0f, 1e-5f);
-  app.world().remove_resource<HeldMotion>();
-  app.update();
   // With a second world camera nothing turns.
   app.world().spawn(view::WorldCamera{}, math::Transform{});
   app.world().get_mut<math::Transform>(world)->rotation = glm::quat(1, 0, 0, 0);
@@ -573,20 +553,6 @@ TEST(RifleModelWorld, TaggedPartsTakeTheirTransformsAndOthersStay) {
   EXPECT_EQ(world.get<math::Transform>(magazine)->translation, glm::vec3(-0.01f, -0.02f, -0.03f));
   EXPECT_EQ(world.get<math::Transform>(magazine)->scale, glm::vec3(2.0f));
   EXPECT_EQ(*world.get<math::Transform>(stock), scaled);
-}
-
-// A model magazine turned with the off hand lands where the procedural magazine point it stands for
-// goes: the model's half turn applied on both sides.
-TEST(RifleModelWorld, TheModelsMagazineTurnsWithTheHand) {
-  rifle_models::ModelPose pose;
-  pose.magazine_offset = glm::vec3(-0.14f, -0.086f, 0.036f);
-  pose.magazine_turn = glm::angleAxis(-0.6f, glm::vec3(0, 1, 0));
-  const math::Transform node = rifle_models::model_magazine(pose);
-  const math::Transform& place = rifle_models::MODEL_PLACE;
-  for (const glm::vec3 v : {glm::vec3(0.0f), glm::vec3(0.01f, 0.05f, -0.03f)}) {
-    const glm::vec3 seen = apply(place, apply(node, v));
-    EXPECT_NEAR(glm::distance(seen, magazine_point(apply(place, v), pose.magazine_offset, pose.magazine_turn)), 0.0f, 1e-5f);
-  }
 }
 
 TEST(PresentedRifleWorld, OfflineFollowsTheSettingsUntilARoomSuppliesThePair) {

@@ -14,7 +14,6 @@
 #include "client/icon/icon.h"
 #include "client/play/camera.h"
 #include "client/play/figures.h"
-#include "client/maps/sky.h"
 #include "client/midnight/animate.h"
 #include "client/midnight/door_field.h"
 #include "client/midnight/environment.h"
@@ -29,7 +28,6 @@
 #include "client/play/view_flags.h"
 #include "client/rifle/animate.h"
 #include "client/rifle_models/presented_model.h"
-#include "client/rifle/lighting.h"
 #include "client/rifle/stow.h"
 #include "client/splash/splash.h"
 #include "client/view_gpu/warmup.h"
@@ -116,10 +114,6 @@ TEST(ClientAssembly, SchedulesHoldTheirSystemsInOrder) {
   EXPECT_TRUE(runs_before(update, &view_gpu::track, &rifle::stow));
   // The stow holds the tree out of sight on the frame the presentation asks.
   EXPECT_TRUE(runs_before(update, &play::presentation, &rifle::stow));
-  // The weapon layer's lights turn with the frame's motion, over the looks' placing of them.
-  EXPECT_TRUE(runs_before(update, &rifle::animate, &rifle::follow_rims));
-  EXPECT_TRUE(runs_before(update, &midnight::environment, &rifle::follow_rims));
-  EXPECT_TRUE(runs_before(update, &maps::sky::follow, &rifle::follow_rims));
   EXPECT_TRUE(runs_before(update, &play::present_room_rifles, &rifle_models::present_offline_rifles));
   for (ecs::Label l : {ecs::Label(&icon::set_window_icon), ecs::Label(&client::note_window_up), ecs::Label(&client::timed_capture)})
     EXPECT_TRUE(has(update, l));
